@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Stand-in for the Tavix Cloud API, for tests and the demo. Python 3 standard library only.
+
+    python3 server.py --port 0 --data DIR [--access-ttl S] [--refresh-ttl S] [--code-ttl S] [--test-hooks]
+
+Binds 127.0.0.1 only. When it is ready it prints "LISTENING <port>" on standard output and
+writes the port to DIR/port. With --test-hooks it also answers the /test/ requests below,
+which tests use to read state and shape the next replies:
+
+    GET  /test/code?email=E     the newest e-mail code sent to E (also in DIR/outbox.jsonl)
+    GET  /test/stats            {"requests": {"POST v1/auth/refresh": 2, ...}}
+    POST /test/config           {"access_ttl": 2, "refresh_delay_ms": 500, "signup_session": true}
+    POST /test/faults           {"path": "v1/me", "status": 401, "count": 1, "body": {...}}
+    POST /test/revoke-access    every access token given out so far stops being accepted
+"""
+
+import argparse
+import base64
+import hashlib
+import json
+import os
+import sys
+import threading
+import time
+from collections import Counter
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from store import Lifetimes, Refusal, Store  # noqa: E402
+
+MAX_BODY = 16 * 1024 * 1024
+
+
+class Service:
+    """What the handler threads share: the store, its lock, counters and test settings."""
+
+    def __init__(self, store, test_hooks):
+        self.store = store
+        self.test_hooks = test_hooks
+        self.lock = threading.Lock()
+        self.requests = Counter()
+        self.faults = []
+        self.refresh_delay = 0.0
+        self.signup_session = False
+
+    def take_fault(self, path):
+        with self.lock:
+            for fault in self.faults:
+                if fault["path"] == path and fault["count"] > 0:
+                    fault["count"] -= 1
+                    return fault
+        return None
+
+
+def visual_proposal(prompt, image):
+    # A deterministic "model": the same screenshot and prompt always give the same click.
+    seed = hashlib.sha256(prompt.encode("utf-8") + image).digest()
+    x, y = 100 + seed[0] * 3, 100 + seed[1] * 3
+    return {"output": f"Thought: the next control.\nAction: click(start_box='({x},{y})')",
+            "model": "vellom-standin-1", "thinking_level": "low"}
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "TavixCloudStandin/1"
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        # Request lines only; bodies (passwords, tokens) are never logged.
+        sys.stderr.write("cloud-standin: %s %s\n" % (self.command, urlsplit(self.path).path))
+
+    @property
+    def service(self):
+        return self.server.service
+
+    # -- plumbing --------------------------------------------------------------------------------
+
+    def reply(self, status, body):
+        data = json.dumps(body).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def refuse(self, refusal):
+        body = {"code": refusal.code}
+        if refusal.detail:
+            body["detail"] = refusal.detail
+        self.reply(refusal.status, body)
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_BODY:
+            raise Refusal(413, "too_large", "Request body too large.")
+        raw = self.rfile.read(length) if length else b""
+        if not raw:
+            return {}
+        try:
+            body = json.loads(raw)
+        except ValueError:
+            raise Refusal(400, "invalid_json", "Request body is not JSON.") from None
+        if not isinstance(body, dict):
+            raise Refusal(400, "invalid_json", "Request body must be a JSON object.")
+        return body
+
+    def text(self, body, key):
+        value = body.get(key)
+        if not isinstance(value, str):
+            raise Refusal(400, "invalid_request", f"Missing {key}.")
+        return value
+
+    def bearer_subject(self):
+        header = self.headers.get("Authorization") or ""
+        token = header[len("Bearer "):] if header.startswith("Bearer ") else None
+        with self.service.lock:
+            subject = self.service.store.subject_for_access(token)
+        if subject is None:
+            raise Refusal(401, "invalid_token", "Session expired. Sign in again.")
+        return subject
+
+    def do_GET(self):
+        self.dispatch()
+
+    def do_POST(self):
+        self.dispatch()
+
+    def do_PUT(self):
+        self.dispatch()
+
+    def do_DELETE(self):
+        self.dispatch()
+
+    def dispatch(self):
+        url = urlsplit(self.path)
+        path = url.path.lstrip("/")
+        with self.service.lock:
+            self.service.requests[f"{self.command} {path}"] += 1
+        try:
+            body = self.read_body()
+            if path.startswith("test/") and self.service.test_hooks:
+                return self.reply(200, self.test_hook(path, parse_qs(url.query), body))
+            fault = self.service.take_fault(path)
+            if fault is not None:
+                return self.reply(fault["status"], fault.get("body", {}))
+            route = ROUTES.get((self.command, path))
+            if route is None:
+                return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
+            status, reply = route(self, body)
+            self.reply(status, reply)
+        except Refusal as refusal:
+            self.refuse(refusal)
+
+    # -- authentication --------------------------------------------------------------------------
+
+    def sign_in(self, body):
+        email, password = self.text(body, "email"), self.text(body, "password")
+        with self.service.lock:
+            return 200, self.service.store.sign_in(email, password)
+
+    def sign_up(self, body):
+        email, password = self.text(body, "email"), self.text(body, "password")
+        with self.service.lock:
+            return 200, self.service.store.sign_up(email, password, not self.service.signup_session)
+
+    def verify(self, body):
+        email, code = self.text(body, "email"), self.text(body, "code")
+        with self.service.lock:
+            return 200, self.service.store.verify(email, code)
+
+    def resend(self, body):
+        email = self.text(body, "email")
+        with self.service.lock:
+            return 200, self.service.store.resend(email)
+
+    def refresh(self, body):
+        token = self.text(body, "refresh_token")
+        with self.service.lock:
+            tokens = self.service.store.refresh(token)
+        # The rotation is done; a slow reply lets tests act while the client waits for it.
+        time.sleep(self.service.refresh_delay)
+        return 200, tokens
+
+    def sign_out(self, body):
+        token = self.text(body, "refresh_token")
+        with self.service.lock:
+            self.service.store.sign_out(token)
+        return 200, {"signed_out": True}
+
+    def delete_account(self, body):
+        subject = self.bearer_subject()
+        password = self.text(body, "password")
+        with self.service.lock:
+            return 200, self.service.store.delete(subject, password)
+
+    # -- authenticated data ----------------------------------------------------------------------
+
+    def me(self, body):
+        subject = self.bearer_subject()
+        with self.service.lock:
+            account = self.service.store.account_by_subject(subject)
+        return 200, {"subject": subject, "email": account["email"]}
+
+    def context(self, body):
+        subject = self.bearer_subject()
+        with self.service.lock:
+            if self.command == "GET":
+                return 200, self.service.store.context(subject)
+            return 200, self.service.store.save_context(subject, body)
+
+    def visual(self, body):
+        self.bearer_subject()
+        prompt, encoded = self.text(body, "prompt"), self.text(body, "image_base64")
+        try:
+            image = base64.b64decode(encoded, validate=True)
+        except ValueError:
+            raise Refusal(400, "invalid_image", "The screenshot is not valid base64.") from None
+        return 200, visual_proposal(prompt, image)
+
+    # -- test hooks ------------------------------------------------------------------------------
+
+    def test_hook(self, path, query, body):
+        service = self.service
+        with service.lock:
+            if path == "test/code":
+                return {"code": service.store.latest_code((query.get("email") or [""])[0])}
+            if path == "test/stats":
+                return {"requests": dict(service.requests)}
+            if path == "test/config":
+                if "access_ttl" in body:
+                    service.store.lifetimes.access = int(body["access_ttl"])
+                if "refresh_ttl" in body:
+                    service.store.lifetimes.refresh = int(body["refresh_ttl"])
+                if "code_ttl" in body:
+                    service.store.lifetimes.code = int(body["code_ttl"])
+                if "refresh_delay_ms" in body:
+                    service.refresh_delay = float(body["refresh_delay_ms"]) / 1000
+                if "signup_session" in body:
+                    service.signup_session = bool(body["signup_session"])
+                return {"ok": True}
+            if path == "test/faults":
+                service.faults.append({"path": body["path"], "status": int(body["status"]),
+                                       "count": int(body.get("count", 1)), "body": body.get("body", {})})
+                return {"ok": True}
+            if path == "test/revoke-access":
+                service.store.revoke_all_access()
+                return {"ok": True}
+        raise Refusal(404, "no_route", f"No test hook {path}.")
+
+
+ROUTES = {
+    ("POST", "v1/auth/sign-in"): Handler.sign_in,
+    ("POST", "v1/auth/sign-up"): Handler.sign_up,
+    ("POST", "v1/auth/verify-email"): Handler.verify,
+    ("POST", "v1/auth/resend-verification"): Handler.resend,
+    ("POST", "v1/auth/refresh"): Handler.refresh,
+    ("POST", "v1/auth/sign-out"): Handler.sign_out,
+    ("DELETE", "v1/auth/account"): Handler.delete_account,
+    ("GET", "v1/me"): Handler.me,
+    ("GET", "v1/context"): Handler.context,
+    ("POST", "v1/context"): Handler.context,
+    ("POST", "v1/context/answers/save"): Handler.context,
+    ("POST", "v1/context/reviewed-choices/save"): Handler.context,
+    ("POST", "v1/visual-proposal"): Handler.visual,
+}
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--data", required=True, help="folder for accounts, sessions and mail")
+    parser.add_argument("--access-ttl", type=int, default=900, help="access token lifetime, seconds")
+    parser.add_argument("--refresh-ttl", type=int, default=30 * 86400, help="refresh token lifetime")
+    parser.add_argument("--code-ttl", type=int, default=600, help="e-mail code lifetime, seconds")
+    parser.add_argument("--test-hooks", action="store_true", help="answer the /test/ requests")
+    args = parser.parse_args(argv)
+
+    store = Store(args.data, Lifetimes(args.access_ttl, args.refresh_ttl, args.code_ttl))
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.service = Service(store, args.test_hooks)
+    port = server.server_address[1]
+    port_file = os.path.join(args.data, "port")
+    with open(port_file + ".tmp", "w", encoding="utf-8") as f:
+        f.write(f"{port}\n")
+    os.replace(port_file + ".tmp", port_file)
+    print(f"LISTENING {port}", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,303 @@
+"""Accounts, tokens and applicant contexts of the cloud stand-in, kept in one JSON file.
+
+Secrets are never stored in the clear: passwords are salted PBKDF2 hashes, and access and
+refresh tokens are kept only as their SHA-256 digests. Every change is written atomically
+with mode 0600. The caller serialises access (one lock in the server).
+"""
+
+import hashlib
+import hmac
+import json
+import os
+import secrets
+import tempfile
+import time
+import uuid
+
+PBKDF2_ROUNDS = 60_000
+
+
+def digest(token):
+    return hashlib.sha256(token.encode("utf-8")).hexdigest()
+
+
+def hash_password(password, salt):
+    return hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), bytes.fromhex(salt),
+                               PBKDF2_ROUNDS).hex()
+
+
+def mask_email(email):
+    name, _, domain = email.partition("@")
+    return (name[:1] + "***@" + domain) if domain else "***"
+
+
+def empty_context():
+    return {"profile_fields": [], "answers": [], "summary": {"profile_fields": 0, "saved_answers": 0},
+            "resume_ready": False}
+
+
+class Refusal(Exception):
+    """A request the service refuses: HTTP status, machine code and the text shown to the user."""
+
+    def __init__(self, status, code, detail=None):
+        super().__init__(detail or code)
+        self.status = status
+        self.code = code
+        self.detail = detail
+
+
+class Lifetimes:
+    def __init__(self, access=900, refresh=30 * 86400, code=600):
+        self.access = access
+        self.refresh = refresh
+        self.code = code
+
+
+class Store:
+    MAX_FAILED_SIGN_INS = 5
+    LOCK_SECONDS = 300
+
+    def __init__(self, folder, lifetimes=None, clock=time.time):
+        self.folder = folder
+        self.path = os.path.join(folder, "state.json")
+        self.outbox = os.path.join(folder, "outbox.jsonl")
+        self.lifetimes = lifetimes or Lifetimes()
+        self.clock = clock
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}}
+        if os.path.exists(self.path):
+            with open(self.path, encoding="utf-8") as f:
+                self.state.update(json.load(f))
+
+    # -- persistence ---------------------------------------------------------------------------
+
+    def save(self):
+        fd, tmp = tempfile.mkstemp(dir=self.folder, prefix=".state-")
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            json.dump(self.state, f, indent=1, sort_keys=True)
+        os.chmod(tmp, 0o600)
+        os.replace(tmp, self.path)
+
+    def send_mail(self, email, code):
+        # The stand-in's mailbox: tests read the newest code for an address from here.
+        with open(self.outbox, "a", encoding="utf-8") as f:
+            f.write(json.dumps({"email": email, "code": code, "at": int(self.clock())}) + "\n")
+        os.chmod(self.outbox, 0o600)
+
+    def latest_code(self, email):
+        if not os.path.exists(self.outbox):
+            return None
+        code = None
+        with open(self.outbox, encoding="utf-8") as f:
+            for line in f:
+                entry = json.loads(line)
+                if entry["email"] == email:
+                    code = entry["code"]
+        return code
+
+    # -- tokens ----------------------------------------------------------------------------------
+
+    def issue_tokens(self, account, family=None):
+        now = self.clock()
+        access = "at_" + secrets.token_urlsafe(24)
+        refresh = "rt_" + secrets.token_urlsafe(32)
+        self.state["access"][digest(access)] = {"subject": account["subject"],
+                                                "expires": now + self.lifetimes.access}
+        self.state["refresh"][digest(refresh)] = {"subject": account["subject"],
+                                                  "family": family or uuid.uuid4().hex,
+                                                  "expires": now + self.lifetimes.refresh,
+                                                  "used": False, "revoked": False}
+        return {"access_token": access, "refresh_token": refresh, "token_type": "bearer",
+                "expires_in": self.lifetimes.access,
+                "user": {"id": account["subject"], "email": account["email"], "role": "applicant"}}
+
+    def revoke_family(self, family):
+        for entry in self.state["refresh"].values():
+            if entry["family"] == family:
+                entry["revoked"] = True
+
+    def refresh(self, token):
+        entry = self.state["refresh"].get(digest(token))
+        if entry is None or entry["revoked"] and not entry["used"]:
+            raise Refusal(401, "invalid_refresh_token")
+        if entry["used"]:
+            # A rotated token came back: someone holds a copy. End the whole session family.
+            self.revoke_family(entry["family"])
+            self.save()
+            raise Refusal(401, "refresh_reused")
+        if entry["revoked"] or entry["expires"] <= self.clock():
+            raise Refusal(401, "invalid_refresh_token")
+        account = self.account_by_subject(entry["subject"])
+        if account is None:
+            raise Refusal(401, "invalid_refresh_token")
+        entry["used"] = True
+        tokens = self.issue_tokens(account, entry["family"])
+        self.save()
+        return tokens
+
+    def sign_out(self, token):
+        entry = self.state["refresh"].get(digest(token))
+        if entry is not None:
+            self.revoke_family(entry["family"])
+            self.save()
+
+    def subject_for_access(self, token):
+        entry = self.state["access"].get(digest(token)) if token else None
+        if entry is None or entry["expires"] <= self.clock():
+            return None
+        return entry["subject"] if self.account_by_subject(entry["subject"]) else None
+
+    def revoke_all_access(self):
+        self.state["access"] = {}
+        self.save()
+
+    # -- accounts --------------------------------------------------------------------------------
+
+    def account_by_subject(self, subject):
+        for account in self.state["accounts"].values():
+            if account["subject"] == subject:
+                return account
+        return None
+
+    def new_code(self, account):
+        code = "".join(secrets.choice("0123456789") for _ in range(6))
+        account["code"] = code
+        account["code_expires"] = self.clock() + self.lifetimes.code
+        self.send_mail(account["email"], code)
+
+    def sign_up(self, email, password, verification=True):
+        if "@" not in email or email.startswith("@") or email.endswith("@"):
+            raise Refusal(400, "invalid_email", "Enter a valid email address.")
+        if len(password) < 8:
+            raise Refusal(400, "weak_password", "Use a password of at least 8 characters.")
+        existing = self.state["accounts"].get(email)
+        if existing is not None and existing["verified"]:
+            raise Refusal(409, "email_taken", "An account with this email already exists.")
+        salt = secrets.token_hex(16)
+        account = {"email": email, "subject": existing["subject"] if existing else "usr_" + uuid.uuid4().hex,
+                   "salt": salt, "password": hash_password(password, salt), "verified": not verification,
+                   "failed": 0, "locked_until": 0}
+        self.state["accounts"][email] = account
+        if verification:
+            self.new_code(account)
+            self.save()
+            return {"verification_required": True, "destination": mask_email(email)}
+        session = self.issue_tokens(account)
+        self.save()
+        return {"verification_required": False, "session": session}
+
+    def check_password(self, account, password):
+        now = self.clock()
+        if account["locked_until"] > now:
+            raise Refusal(429, "account_locked")
+        if hmac.compare_digest(hash_password(password, account["salt"]), account["password"]):
+            account["failed"] = 0
+            return
+        account["failed"] += 1
+        if account["failed"] >= self.MAX_FAILED_SIGN_INS:
+            account["failed"] = 0
+            account["locked_until"] = now + self.LOCK_SECONDS
+        self.save()
+        raise Refusal(401, "invalid_credentials")
+
+    def sign_in(self, email, password):
+        account = self.state["accounts"].get(email)
+        if account is None:
+            raise Refusal(401, "invalid_credentials")
+        self.check_password(account, password)
+        if not account["verified"]:
+            raise Refusal(403, "email_unverified")
+        tokens = self.issue_tokens(account)
+        self.save()
+        return tokens
+
+    def verify(self, email, code):
+        account = self.state["accounts"].get(email)
+        if account is None or account["verified"] or not account.get("code"):
+            raise Refusal(400, "invalid_code")
+        if not hmac.compare_digest(code, account["code"]):
+            raise Refusal(400, "invalid_code")
+        if account["code_expires"] <= self.clock():
+            raise Refusal(400, "expired_code")
+        account["verified"] = True
+        account.pop("code", None)
+        account.pop("code_expires", None)
+        tokens = self.issue_tokens(account)
+        self.save()
+        return tokens
+
+    def resend(self, email):
+        account = self.state["accounts"].get(email)
+        if account is not None and not account["verified"]:
+            self.new_code(account)
+            self.save()
+        # The same answer whether or not the address has an account waiting for its code.
+        return {"sent": True, "destination": mask_email(email)}
+
+    def delete(self, subject, password):
+        account = self.account_by_subject(subject)
+        if account is None:
+            raise Refusal(401, "invalid_token", "Session expired. Sign in again.")
+        try:
+            self.check_password(account, password)
+        except Refusal as refusal:
+            # A wrong password must not read as an expired session to the client.
+            raise Refusal(403, refusal.code) from None
+        del self.state["accounts"][account["email"]]
+        self.state["contexts"].pop(subject, None)
+        self.state["access"] = {k: v for k, v in self.state["access"].items() if v["subject"] != subject}
+        for entry in self.state["refresh"].values():
+            if entry["subject"] == subject:
+                entry["revoked"] = True
+        self.save()
+        return {"deleted": True, "deleted_at": int(self.clock())}
+
+    # -- applicant context ----------------------------------------------------------------------
+
+    def context(self, subject):
+        return self.state["contexts"].get(subject) or empty_context()
+
+    def save_context(self, subject, body):
+        context = self.context(subject)
+        answers = body.get("answers") if isinstance(body.get("answers"), list) else []
+        fields = body.get("profile_fields") if isinstance(body.get("profile_fields"), list) else []
+        saved = skipped = profile_saved = profile_skipped = 0
+        for item in answers:
+            label = item.get("label") if isinstance(item, dict) else None
+            value = item.get("value") if isinstance(item, dict) else None
+            if not isinstance(label, str) or not label.strip() or not isinstance(value, str):
+                skipped += 1
+                continue
+            options = item.get("options") if isinstance(item.get("options"), list) else None
+            existing = next((a for a in context["answers"]
+                             if a["question"].strip().lower() == label.strip().lower()), None)
+            if existing is None:
+                existing = {"id": max([a["id"] for a in context["answers"]], default=0) + 1,
+                            "question": label.strip(), "source": "user", "outcome": "saved"}
+                context["answers"].append(existing)
+            existing["answer"] = value
+            existing["field_type"] = item.get("type") if isinstance(item.get("type"), str) else "text"
+            if options:
+                existing["options"] = [{"label": o.get("label", ""), "value": o.get("value", "")}
+                                       for o in options if isinstance(o, dict)]
+            saved += 1
+        for item in fields:
+            key = item.get("key") if isinstance(item, dict) else None
+            value = item.get("value") if isinstance(item, dict) else None
+            if not isinstance(key, str) or not key or not isinstance(value, str):
+                profile_skipped += 1
+                continue
+            existing = next((f for f in context["profile_fields"] if f["key"] == key), None)
+            if existing is None:
+                existing = {"id": item.get("id") if isinstance(item.get("id"), str) else key, "key": key,
+                            "label": key.rsplit(".", 1)[-1].replace("_", " ").capitalize()}
+                context["profile_fields"].append(existing)
+            existing["value"] = value
+            existing["kind"] = item.get("kind") if isinstance(item.get("kind"), str) else "text"
+            profile_saved += 1
+        context["summary"] = {"profile_fields": len(context["profile_fields"]),
+                              "saved_answers": len(context["answers"])}
+        self.state["contexts"][subject] = context
+        self.save()
+        return {"saved": saved, "skipped": skipped, "profile_saved": profile_saved,
+                "profile_skipped": profile_skipped, "context": context}

@@ -1,0 +1,249 @@
+"""Tests that the cloud stand-in answers its contract: started as a process on a free port."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "server.py")
+
+
+class StandIn:
+    def __init__(self, data, *extra):
+        self.process = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--data", data,
+                                         "--test-hooks", *extra],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("LISTENING "):
+            self.process.kill()
+            raise RuntimeError("stand-in did not start: " + line)
+        self.port = int(line.split()[1])
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+    def call(self, method, path, body=None, token=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/{path}", data=data, method=method)
+        request.add_header("Content-Type", "application/json")
+        if token:
+            request.add_header("Authorization", "Bearer " + token)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return response.status, json.loads(response.read() or b"null")
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read() or b"null")
+
+
+class CloudStandInTest(unittest.TestCase):
+    EMAIL, PASSWORD = "ada@example.com", "correct horse"
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.cloud = StandIn(self.folder.name)
+
+    def tearDown(self):
+        self.cloud.stop()
+        self.folder.cleanup()
+
+    def signed_up(self):
+        status, reply = self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual(status, 200)
+        _, code = self.cloud.call("GET", f"test/code?email={self.EMAIL}")
+        status, tokens = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": code["code"]})
+        self.assertEqual(status, 200)
+        return tokens
+
+    def test_sign_up_needs_code_then_signs_in(self):
+        status, reply = self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual((status, reply), (200, {"verification_required": True, "destination": "a***@example.com"}))
+        status, reply = self.cloud.call("POST", "v1/auth/sign-in", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual((status, reply["code"]), (403, "email_unverified"))
+        # The code is in the data folder's outbox as well as behind the test hook.
+        with open(os.path.join(self.folder.name, "outbox.jsonl")) as f:
+            mailed = json.loads(f.readlines()[-1])["code"]
+        status, reply = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": "000000" if mailed != "000000" else "111111"})
+        self.assertEqual((status, reply["code"]), (400, "invalid_code"))
+        status, tokens = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": mailed})
+        self.assertEqual(status, 200)
+        self.assertEqual(tokens["token_type"], "bearer")
+        self.assertEqual(set(tokens), {"access_token", "refresh_token", "expires_in", "token_type", "user"})
+        status, me = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
+        self.assertEqual(status, 200)
+        self.assertTrue(me["subject"])
+        self.assertTrue(all(isinstance(v, str) for v in me.values()))
+
+    def test_resend_replaces_the_code(self):
+        self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        _, first = self.cloud.call("GET", f"test/code?email={self.EMAIL}")
+        status, reply = self.cloud.call("POST", "v1/auth/resend-verification", {"email": self.EMAIL})
+        self.assertEqual((status, reply["sent"]), (200, True))
+        _, second = self.cloud.call("GET", f"test/code?email={self.EMAIL}")
+        if first["code"] != second["code"]:
+            status, reply = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": first["code"]})
+            self.assertEqual(reply["code"], "invalid_code")
+        status, _ = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": second["code"]})
+        self.assertEqual(status, 200)
+
+    def test_expired_code(self):
+        self.cloud.call("POST", "test/config", {"code_ttl": 0})
+        self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        _, code = self.cloud.call("GET", f"test/code?email={self.EMAIL}")
+        status, reply = self.cloud.call("POST", "v1/auth/verify-email", {"email": self.EMAIL, "code": code["code"]})
+        self.assertEqual((status, reply["code"]), (400, "expired_code"))
+
+    def test_sign_up_with_session(self):
+        self.cloud.call("POST", "test/config", {"signup_session": True})
+        status, reply = self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual(status, 200)
+        self.assertFalse(reply["verification_required"])
+        self.assertEqual(reply["session"]["token_type"], "bearer")
+
+    def test_sign_in_refusals_and_lock(self):
+        self.signed_up()
+        status, reply = self.cloud.call("POST", "v1/auth/sign-in", {"email": "nobody@example.com", "password": "x"})
+        self.assertEqual((status, reply["code"]), (401, "invalid_credentials"))
+        for _ in range(5):
+            status, reply = self.cloud.call("POST", "v1/auth/sign-in", {"email": self.EMAIL, "password": "wrong"})
+            self.assertEqual(reply["code"], "invalid_credentials")
+        status, reply = self.cloud.call("POST", "v1/auth/sign-in", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual((status, reply["code"]), (429, "account_locked"))
+
+    def test_refresh_rotates_and_refuses_reuse(self):
+        tokens = self.signed_up()
+        status, renewed = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual(status, 200)
+        self.assertNotEqual(renewed["refresh_token"], tokens["refresh_token"])
+        status, reply = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual((status, reply["code"]), (401, "refresh_reused"))
+        # Reuse ends the whole family: the rotated token stops working too.
+        status, reply = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": renewed["refresh_token"]})
+        self.assertEqual(status, 401)
+        status, reply = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": "rt_unknown"})
+        self.assertEqual((status, reply["code"]), (401, "invalid_refresh_token"))
+
+    def test_access_token_expiry(self):
+        self.cloud.call("POST", "test/config", {"access_ttl": 1})
+        tokens = self.signed_up()
+        self.assertEqual(tokens["expires_in"], 1)
+        time.sleep(1.2)
+        status, reply = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
+        self.assertEqual(status, 401)
+        status, _ = self.cloud.call("GET", "v1/me")
+        self.assertEqual(status, 401)
+
+    def test_sign_out_ends_refresh(self):
+        tokens = self.signed_up()
+        status, reply = self.cloud.call("POST", "v1/auth/sign-out", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual((status, reply), (200, {"signed_out": True}))
+        status, reply = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual((status, reply["code"]), (401, "invalid_refresh_token"))
+
+    def test_account_deletion(self):
+        tokens = self.signed_up()
+        status, reply = self.cloud.call("DELETE", "v1/auth/account", {"password": "wrong"}, tokens["access_token"])
+        self.assertEqual((status, reply["code"]), (403, "invalid_credentials"))
+        status, reply = self.cloud.call("DELETE", "v1/auth/account", {"password": self.PASSWORD})
+        self.assertEqual(status, 401)
+        status, reply = self.cloud.call("DELETE", "v1/auth/account", {"password": self.PASSWORD}, tokens["access_token"])
+        self.assertEqual(status, 200)
+        self.assertTrue(reply["deleted"])
+        self.assertIsInstance(reply["deleted_at"], int)
+        status, _ = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
+        self.assertEqual(status, 401)
+        status, reply = self.cloud.call("POST", "v1/auth/sign-in", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual(reply["code"], "invalid_credentials")
+
+    def test_context_paths(self):
+        token = self.signed_up()["access_token"]
+        status, context = self.cloud.call("GET", "v1/context", token=token)
+        self.assertEqual((status, context["summary"]), (200, {"profile_fields": 0, "saved_answers": 0}))
+        body = {"answers": [{"label": "Years of Python?", "value": "7", "type": "text", "options": []},
+                            {"label": "", "value": "x", "type": "text"}],
+                "profile_fields": [{"id": "personal.city", "key": "personal.city", "value": "Lyon", "kind": "text"}]}
+        status, saved = self.cloud.call("POST", "v1/context/answers/save", body, token)
+        self.assertEqual(status, 200)
+        self.assertEqual((saved["saved"], saved["skipped"], saved["profile_saved"], saved["profile_skipped"]), (1, 1, 1, 0))
+        choice = {"answers": [{"label": "Country", "value": "FR", "type": "catalog-combobox",
+                               "options": [{"label": "France", "value": "FR"}]}], "profile_fields": []}
+        status, saved = self.cloud.call("POST", "v1/context/reviewed-choices/save", choice, token)
+        self.assertEqual((status, saved["saved"]), (200, 1))
+        status, context = self.cloud.call("GET", "v1/context", token=token)
+        self.assertEqual(context["summary"], {"profile_fields": 1, "saved_answers": 2})
+        self.assertEqual([a["field_type"] for a in context["answers"]], ["text", "catalog-combobox"])
+        self.assertEqual(context["answers"][1]["options"], [{"label": "France", "value": "FR"}])
+
+    def test_visual_proposal(self):
+        token = self.signed_up()["access_token"]
+        body = {"prompt": "Click Next", "image_base64": "aGVsbG8="}
+        status, first = self.cloud.call("POST", "v1/visual-proposal", body, token)
+        self.assertEqual(status, 200)
+        self.assertEqual(set(first), {"output", "model", "thinking_level"})
+        self.assertIn("click(start_box=", first["output"])
+        self.assertEqual(self.cloud.call("POST", "v1/visual-proposal", body, token)[1], first)
+        status, reply = self.cloud.call("POST", "v1/visual-proposal", {"prompt": "x", "image_base64": "@@"}, token)
+        self.assertEqual((status, reply["code"]), (400, "invalid_image"))
+
+    def test_faults_and_stats(self):
+        token = self.signed_up()["access_token"]
+        self.cloud.call("POST", "test/faults", {"path": "v1/me", "status": 401, "count": 1, "body": {"detail": "No."}})
+        self.assertEqual(self.cloud.call("GET", "v1/me", token=token), (401, {"detail": "No."}))
+        self.assertEqual(self.cloud.call("GET", "v1/me", token=token)[0], 200)
+        _, stats = self.cloud.call("GET", "test/stats")
+        self.assertEqual(stats["requests"]["GET v1/me"], 2)
+        self.cloud.call("POST", "test/revoke-access")
+        self.assertEqual(self.cloud.call("GET", "v1/me", token=token)[0], 401)
+
+    def test_malformed_requests(self):
+        self.assertEqual(self.cloud.call("POST", "v1/auth/sign-in", {"email": "a@b.c"})[1]["code"], "invalid_request")
+        self.assertEqual(self.cloud.call("POST", "v1/auth/sign-in", [1, 2])[1]["code"], "invalid_json")
+        self.assertEqual(self.cloud.call("GET", "v1/nowhere")[0], 404)
+
+    def test_accounts_persist_and_secrets_are_hashed(self):
+        tokens = self.signed_up()
+        self.cloud.stop()
+        with open(os.path.join(self.folder.name, "state.json")) as f:
+            state = f.read()
+        for secret in (self.PASSWORD, tokens["access_token"], tokens["refresh_token"]):
+            self.assertNotIn(secret, state)
+        self.assertEqual(os.stat(os.path.join(self.folder.name, "state.json")).st_mode & 0o777, 0o600)
+        self.cloud = StandIn(self.folder.name)
+        status, _ = self.cloud.call("POST", "v1/auth/sign-in", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual(status, 200)
+        status, _ = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual(status, 200)
+
+    def test_binds_loopback_only(self):
+        # The listening socket's local address, as the kernel reports it.
+        listening = []
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                local, state = line.split()[1], line.split()[3]
+                address, port = local.split(":")
+                if int(port, 16) == self.cloud.port and state == "0A":
+                    listening.append(address)
+        self.assertEqual(listening, ["0100007F"])
+
+    def test_concurrent_refreshes_of_one_token_rotate_once(self):
+        tokens = self.signed_up()
+        results = []
+        def renew():
+            results.append(self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})[0])
+        threads = [threading.Thread(target=renew) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(sorted(results), [200, 401, 401, 401])
+
+
+if __name__ == "__main__":
+    unittest.main()
