@@ -1,0 +1,110 @@
+"""The demo queue, profile and applicant context the service starts with.
+
+Every job points at a made-up tenant of a real applicant-tracking domain; the fixture site server
+serves those hosts from fixtures/sites/<host>/ through its proxy.
+"""
+
+import copy
+
+GUIDED = "The application may assist on this site; you review and submit."
+
+
+def _job(job_id, url, target_url, title, company, site, **extra):
+    host = target_url.split("/")[2]
+    job = {
+        "id": job_id,
+        "url": url,
+        "target_url": target_url,
+        "title": title,
+        "company": company,
+        "site": site,
+        "strategy": "ats_feed",
+        "state": "scored",
+        "has_resume": False,
+        "has_cover_letter": False,
+        "discovered_at": "2026-12-01T09:00:00Z",
+        "posted_at": "2026-11-28",
+        "policy": {"mode": "guided", "host": host, "reason": GUIDED},
+    }
+    job.update(extra)
+    return job
+
+
+DEMO_JOBS = [
+    _job("demo-workday-1",
+         "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231",
+         "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231/apply",
+         "Senior Software Engineer", "Northwind Traders", "Workday",
+         location="Denver, CO", salary="$150,000 - $180,000", fit_score=86,
+         score_reasoning="Strong match on C++ and distributed systems.",
+         description="Build the order platform.", has_resume=True,
+         matched_skills=["C++", "Python", "SQL"], skill_match_count=3),
+    _job("demo-smartrecruiters-1",
+         "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst",
+         "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst/apply",
+         "Data Analyst", "Contoso", "SmartRecruiters",
+         location="Remote, US", fit_score=74, description="Own the weekly metrics."),
+    _job("demo-greenhouse-1",
+         "http://boards.greenhouse.io/fabrikam/jobs/4012345",
+         "http://boards.greenhouse.io/fabrikam/jobs/4012345#app",
+         "Backend Engineer", "Fabrikam", "Greenhouse",
+         location="Austin, TX", fit_score=81, state="ready"),
+    _job("demo-oracle-1",
+         "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044",
+         "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",
+         "Platform Engineer", "Litware", "Oracle",
+         location="Chicago, IL", state="needs_human",
+         needs_human_reason="The site asks for an e-mail code.",
+         needs_human_instructions="Open the application and enter the code from your inbox."),
+    _job("demo-lever-1",
+         "http://jobs.lever.co/tailspin/5d1f0c2e-7a41-4d8e-9f3a-2b6c8e1d4a90",
+         "http://jobs.lever.co/tailspin/5d1f0c2e-7a41-4d8e-9f3a-2b6c8e1d4a90/apply",
+         "Site Reliability Engineer", "Tailspin Toys", "Lever",
+         location="Remote, US", state="archived"),
+]
+
+DEMO_PROFILE = {
+    "name": "Avery Quinn",
+    "location": "Denver, CO",
+    "email_configured": True,
+    "phone_configured": True,
+    "resume_ready": True,
+}
+
+# The applicant context the answer planner reads its values from.
+DEMO_CONTEXT = {
+    "first_name": "Avery",
+    "last_name": "Quinn",
+    "full_name": "Avery Quinn",
+    "email": "avery.quinn@example.com",
+    "phone": "+1 303 555 0142",
+    "city": "Denver",
+    "state": "Colorado",
+    "country": "United States",
+    "postal_code": "80202",
+    "address": "1200 Larimer St",
+    "linkedin": "https://www.linkedin.com/in/avery-quinn-example",
+    "website": "https://averyquinn.example",
+    "work_authorization": "Yes",
+    "sponsorship": "No",
+    "salary": "165000",
+    "notice_period": "Two weeks",
+    "current_company": "Adventure Works",
+    "current_title": "Software Engineer",
+}
+
+DEMO_HISTORY = {
+    "work": [
+        {"title": "Software Engineer", "company": "Adventure Works", "dates": "2021 - present",
+         "description": "Order routing services in C++ and Python."},
+        {"title": "Junior Developer", "company": "Blue Yonder Airlines", "dates": "2018 - 2021"},
+    ],
+    "education": [
+        {"school": "University of Colorado", "degree": "B.S. Computer Science",
+         "dates": "2014 - 2018"},
+    ],
+}
+
+
+def demo_jobs():
+    return copy.deepcopy(DEMO_JOBS)

@@ -1,0 +1,157 @@
+"""Entry point: python -m corvane.desktop_service --port P --token T --parent-pid PID.
+
+Serves on 127.0.0.1 only, refuses every request without the launch's bearer token, and exits when
+the process that launched it is gone or when it receives SIGTERM.
+"""
+
+import argparse
+import hmac
+import json
+import os
+import signal
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+from .folders import Folders
+from .routes import BadRequest, Routes
+from .store import Store
+
+MAX_BODY = 64 * 1024 * 1024
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "Corvane"
+    protocol_version = "HTTP/1.1"
+
+    def _reply(self, status, value):
+        data = json.dumps(value, ensure_ascii=False).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def _authorized(self):
+        expected = "Bearer " + self.server.token
+        given = self.headers.get("Authorization", "")
+        return hmac.compare_digest(given.encode("utf-8", "replace"), expected.encode("utf-8"))
+
+    def _body(self):
+        try:
+            length = int(self.headers.get("Content-Length") or 0)
+        except ValueError:
+            raise BadRequest("Content-Length is not a number.") from None
+        if length < 0 or length > MAX_BODY:
+            raise BadRequest("The request body is too large.", status=413)
+        raw = self.rfile.read(length) if length else b""
+        if self.command == "GET":
+            return {}
+        if not raw.strip():
+            raise BadRequest("The request body must be a JSON object.")
+        try:
+            value = json.loads(raw.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            raise BadRequest("The request body is not valid JSON.") from None
+        if not isinstance(value, dict):
+            raise BadRequest("The request body must be a JSON object.")
+        return value
+
+    def _handle(self):
+        if not self._authorized():
+            # Drain the body so the connection stays in step, then refuse.
+            try:
+                length = min(int(self.headers.get("Content-Length") or 0), MAX_BODY)
+                if length > 0:
+                    self.rfile.read(length)
+            except ValueError:
+                pass
+            self._reply(401, {"error": "Missing or invalid bearer token."})
+            return
+        path = urlsplit(self.path).path
+        route = self.server.routes.table.get((self.command, path))
+        try:
+            body = self._body()
+            if route is None:
+                raise BadRequest("Unknown endpoint: %s %s" % (self.command, path), status=404)
+            self._reply(200, route(body))
+        except BadRequest as refusal:
+            self._reply(refusal.status, {"error": str(refusal)})
+        except Exception as failure:  # a bug in the service: report it, keep serving
+            sys.stderr.write("corvane: %s %s failed: %r\n" % (self.command, path, failure))
+            self._reply(500, {"error": "The local service failed: %s" % failure})
+
+    do_GET = _handle
+    do_POST = _handle
+
+    def log_message(self, fmt, *args):
+        if os.environ.get("CORVANE_LOG_REQUESTS"):
+            sys.stderr.write("corvane: " + (fmt % args) + "\n")
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = False
+
+
+def _parent_alive(pid, direct_child):
+    if direct_child and os.getppid() != pid:
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def watch_parent(server, pid, interval=0.5):
+    direct_child = os.getppid() == pid
+
+    def loop():
+        while _parent_alive(pid, direct_child):
+            time.sleep(interval)
+        sys.stderr.write("corvane: parent process %d is gone; exiting\n" % pid)
+        server.shutdown()
+
+    threading.Thread(target=loop, name="parent-watch", daemon=True).start()
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(prog="corvane.desktop_service")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--token", required=True)
+    parser.add_argument("--parent-pid", type=int, required=True)
+    args = parser.parse_args(argv)
+    if not 1 <= args.port <= 65535:
+        parser.error("--port must be between 1 and 65535")
+    if len(args.token) < 32:
+        parser.error("--token is too short")
+    return args
+
+
+def main(argv=None):
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    folders = Folders.from_environment()
+    store = Store(folders)
+    try:
+        server = Server(("127.0.0.1", args.port), Handler)
+    except OSError as failure:
+        sys.stderr.write("corvane: cannot listen on 127.0.0.1:%d: %s\n" % (args.port, failure))
+        return 2
+    server.token = args.token
+    server.routes = Routes(store, os.environ.get("CORVANE_RELEASE", "development"))
+    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
+    watch_parent(server, args.parent_pid)
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

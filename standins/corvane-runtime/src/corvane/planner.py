@@ -1,0 +1,126 @@
+"""Rule-based answers for the assist calls.
+
+The plan maps each scanned form field to a value of the applicant context by keywords of its label
+(and name). Fields the rules cannot answer go to the manual list for the user; controls that carry
+no answer (files, buttons, hidden inputs) are ignored.
+"""
+
+import re
+from urllib.parse import urlsplit
+
+from . import demo
+
+# Ordered: the first rule whose pattern matches the field's label or name wins.
+RULES = [
+    (r"\bfirst\s*name\b|\bgiven\s*name\b", "first_name"),
+    (r"\blast\s*name\b|\bfamily\s*name\b|\bsurname\b", "last_name"),
+    (r"\bfull\s*name\b|^name$|\byour\s*name\b", "full_name"),
+    (r"e-?mail", "email"),
+    (r"\bphone\b|\bmobile\b|\btelephone\b", "phone"),
+    (r"linkedin", "linkedin"),
+    (r"\bwebsite\b|\bportfolio\b", "website"),
+    (r"\bzip\b|\bpostal\b", "postal_code"),
+    (r"\bcity\b", "city"),
+    (r"\bstate\b|\bprovince\b", "state"),
+    (r"\bcountry\b", "country"),
+    (r"\baddress\b", "address"),
+    (r"sponsor", "sponsorship"),
+    (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
+    (r"\bsalary\b|\bcompensation\b", "salary"),
+    (r"notice period|\bstart date\b|available to start", "notice_period"),
+    (r"current (employer|company)", "current_company"),
+    (r"current (job )?title", "current_title"),
+]
+
+IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
+
+
+def _lookup(field, context):
+    text = " ".join([str(field.get("label", "")), str(field.get("name", ""))]).lower()
+    for pattern, key in RULES:
+        if re.search(pattern, text) and context.get(key):
+            return context[key]
+    return None
+
+
+def _choose_option(value, options):
+    wanted = value.strip().lower()
+    for option in options:
+        if option.get("value", "").strip().lower() == wanted:
+            return option["value"]
+    for option in options:
+        if option.get("label", "").strip().lower() == wanted:
+            return option["value"]
+    for option in options:
+        if wanted and wanted in option.get("label", "").lower():
+            return option["value"]
+    return None
+
+
+def _planned(field, **extra):
+    planned = {"id": field["id"], "label": field.get("label", ""), "type": field.get("type", "")}
+    if isinstance(field.get("required"), bool):
+        planned["required"] = field["required"]
+    if field.get("options"):
+        planned["options"] = field["options"]
+    for key in ("historySection", "historyIndex", "historyKey"):
+        if field.get(key) is not None:
+            planned[key] = field[key]
+    planned.update(extra)
+    return planned
+
+
+def policy_for(url):
+    parts = urlsplit(url if isinstance(url, str) else "")
+    if parts.scheme not in ("http", "https") or not parts.hostname:
+        return {"mode": "manual", "reason": "The address is not a web application page."}
+    return {"mode": "guided", "host": parts.hostname, "reason": demo.GUIDED}
+
+
+def plan(body, context):
+    planned, manual, ignored = [], [], []
+    for field in body["fields"]:
+        kind = str(field.get("type", "")).lower()
+        if kind in IGNORED_TYPES:
+            ignored.append(_planned(field, reason="This control takes no typed answer."))
+            continue
+        value = _lookup(field, context)
+        options = field.get("options") or []
+        if value is not None and options:
+            value = _choose_option(value, options)
+        if value is None:
+            manual.append(_planned(field, reason="No approved answer is stored."))
+        else:
+            planned.append(_planned(field, value=value, source="applicant context",
+                                    reason="Matched the question to your saved context."))
+    summary = {
+        "safe": len(planned),
+        "manual": len(manual),
+        "ignored": len(ignored),
+        "work_history_count": len(demo.DEMO_HISTORY["work"]),
+        "education_history_count": len(demo.DEMO_HISTORY["education"]),
+        "resume_history": demo.DEMO_HISTORY,
+    }
+    return {"policy": policy_for(body.get("url")),
+            "plan": {"planned": planned, "manual": manual, "ignored": ignored, "summary": summary}}
+
+
+_RESUME = re.compile(r"r[eé]sum[eé]|\bcv\b|curriculum", re.IGNORECASE)
+_COVER = re.compile(r"cover", re.IGNORECASE)
+
+
+def choose_resume_upload(candidates):
+    """The first candidate whose texts mention a résumé and not a cover letter."""
+    for candidate in candidates:
+        text = " ".join(candidate.values())
+        if _RESUME.search(text) and not _COVER.search(text):
+            return candidate.get("id") or candidate.get("field_id")
+    return None
+
+
+VISUAL_PROPOSAL = {
+    "output": "Thought: The highlighted button continues the application.\n"
+              "Action: click(start_box='(480,520,520,560)')",
+    "model": "vellom-standin",
+    "thinking_level": "low",
+}
