@@ -1,0 +1,15 @@
+#pragma once
+// The shared DOM library (`dom`) and the portal search guard that every control-enumerating
+// script carries.
+#include <string>
+
+namespace tavix::scripts {
+
+// One statement declaring the constant `dom`; ends in "})();". Built once.
+const std::string& applicationDOMScript();
+
+// The library directly followed by the guard text (declares `dom`, `isPortalSearchControl`,
+// `isExpandedWorkdayChoice`, `activeWorkdayChoiceRoot`, `choiceIsActionable`). Built once.
+const std::string& portalSearchGuardScript();
+
+}  // namespace tavix::scripts

@@ -1,0 +1,94 @@
+// Lists the planned fields that the page still shows as unanswered or invalid.
+// Runs after the portal search guard; argument: fields (planned fields).
+const plannedFields = typeof fields !== 'undefined' && Array.isArray(fields) ? fields : [];
+const missingClean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
+const missingWorkdayHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);
+const missingMarker = (id) => {
+  const escaped = CSS.escape(String(id));
+  return `[data-vorn-apply-field="${escaped}"],[data-vorn-apply-group="${escaped}"],[data-vorn-apply-radio-group="${escaped}"]`;
+};
+const missingChecked = (element) => element.checked === true
+  || element.getAttribute('aria-checked') === 'true'
+  || element.getAttribute('aria-pressed') === 'true';
+const missingFormOf = (element) => element.form || dom.closest(element, 'form');
+const placeholderChoice = /^(select(?: one| an option)?|choose(?: one| an option)?)[.\s…]*$/i;
+const tokenSelector = '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"],[aria-label]';
+
+const workdayTokenShown = (element) => {
+  const container = dom.closest(element, '[data-automation-id="multiSelectContainer"]');
+  if (!container) return false;
+  return dom.all(container, tokenSelector).some((token) => {
+    if (!dom.visible(token)) return false;
+    if (/press delete to clear value/i.test(token.getAttribute('aria-label') || '')) return true;
+    return token.matches('[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"]')
+      && missingClean(dom.text(token)) !== '';
+  });
+};
+
+const hasValue = (element, field) => {
+  const countryMatch = dom.residenceCountryMatches(element, { label: field.label || '', value: field.value || '' });
+  if (countryMatch === true || countryMatch === false) return countryMatch;
+  const type = String(element.type || '').toLowerCase();
+  const role = element.getAttribute('role');
+  if (element.tagName === 'INPUT' && type === 'radio') {
+    return dom.all(document, 'input[type=radio]').some((other) =>
+      other.name === element.name && missingFormOf(other) === missingFormOf(element) && other.checked);
+  }
+  if ((element.tagName === 'INPUT' && type === 'checkbox') || role === 'checkbox') {
+    const endedRole = (field.historySection === 'work' || field.historySection === 'education')
+      && field.historyKey === 'current'
+      && /^(?:no|false|0)$/i.test(String(field.value ?? '').trim());
+    return endedRole ? !missingChecked(element) : missingChecked(element);
+  }
+  if (role === 'radiogroup') return !!dom.one(element, ':checked,[aria-checked=true]');
+  if (field.type === 'combobox' && (element.tagName === 'BUTTON' || element.matches(dom.workdayPickerSelector))) {
+    const shown = String(element.getAttribute('aria-valuetext') || dom.text(element) || '').trim();
+    return shown !== '' && !placeholderChoice.test(shown);
+  }
+  if (field.type === 'combobox' && missingWorkdayHost
+    && dom.closest(element, '[data-automation-id="multiSelectContainer"]')) {
+    return workdayTokenShown(element);
+  }
+  if (dom.freeTextStreetAddress(element, field.label || '')) return missingClean(element.value) !== '';
+  if (role === 'combobox') {
+    if (dom.committedChoiceValues(element).length) return true;
+    if (missingClean(element.getAttribute('aria-valuetext'))) return true;
+    const group = dom.closest(element, '[class*="select__container"], [class*="select-container"]') || dom.parent(element);
+    if (group && dom.one(group, '[class*="singleValue"],[class*="single-value"],[aria-selected=true]')) return true;
+    const committed = element.getAttribute('data-vorn-apply-committed-choice');
+    return committed !== null && committed === element.value;
+  }
+  return missingClean(element.value) !== '' || missingClean(element.getAttribute('aria-valuetext')) !== '';
+};
+
+// Workday clears a school's search box after the selection; the selection is the value.
+const emptySelectedSearch = (element, field) => {
+  if (String(element.value ?? '') !== '') return false;
+  if (!(element.validity && element.validity.valueMissing)) return false;
+  if (dom.committedChoiceValues(element).length) return true;
+  return element.getAttribute('role') === 'combobox' && missingWorkdayHost
+    && !!dom.closest(element, '[data-automation-id="multiSelectContainer"]') && hasValue(element, field);
+};
+
+const listed = [];
+for (const field of plannedFields) {
+  if (!field || field.id === undefined || field.id === null) continue;
+  const elements = dom.all(document, missingMarker(field.id)).filter((element) =>
+    !dom.closest(element, '[hidden],[inert],[aria-hidden=true]')
+    && !isPortalSearchControl(element)
+    && !element.disabled
+    && (dom.visible(element) || dom.labels(element).some((label) => dom.visible(label))));
+  if (!elements.length) continue;
+  const value = String(field.value ?? '').trim();
+  const label = String(field.label ?? '');
+  const valid = String(field.type || '').endsWith('-group')
+    ? elements.some((element) => missingChecked(element) || !!dom.one(element, ':checked,[aria-checked=true]'))
+    : elements.some((element) => hasValue(element, field));
+  const due = field.required === true
+    || (value !== '' && (dom.ethnicityChoicePrompt(label) || /gender|ethnicity|race|veteran status/i.test(label)))
+    || (!!field.historySection && value !== '');
+  const invalid = elements.some((element) => element.getAttribute('aria-invalid') === 'true'
+    || (dom.nativeInvalid(element) && !emptySelectedSearch(element, field)));
+  if ((due && !valid) || invalid) listed.push(field.id);
+}
+return listed;

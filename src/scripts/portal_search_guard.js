@@ -1,0 +1,234 @@
+// Portal search guard: appended directly to the DOM library, it tells portal chrome — a job-search
+// box, a keyword form, a site-wide search, an account or settings menu, a footer language picker —
+// from application questions, and decides which options of an open Workday choice list may be read
+// or clicked. Every script that enumerates or fills controls starts with it, so no applicant answer
+// is ever typed into a job search. The functions never throw; a non-element is never chrome.
+
+// The rules live in one scope so that the carrying script sees only the four functions below.
+const portalSearchGuardRules = (() => {
+  // Lower-case words of a name or label: "jobSearch" and "job_search" both read "job search".
+  function searchCleaned(value) {
+    return String(value ?? "")
+      .replace(/([a-z])([A-Z])/g, "$1 $2")
+      .replace(/[_-]+/g, " ")
+      .replace(/\s+/g, " ")
+      .trim()
+      .toLowerCase();
+  }
+
+  function guardOnWorkdayHost() {
+    const host = String(location.hostname || "").toLowerCase();
+    return ["myworkdayjobs.com", "myworkdaysite.com"].some((domain) => host === domain || host.endsWith(`.${domain}`));
+  }
+
+  function guardClosest(element, selector) {
+    try {
+      return dom.closest(element, selector);
+    } catch (_) {
+      return null;
+    }
+  }
+
+  function guardMatches(element, selector) {
+    try {
+      return element.matches(selector);
+    } catch (_) {
+      return false;
+    }
+  }
+
+  // The label a button shows: aria-label, else value, else text.
+  function buttonCaption(button) {
+    return button.getAttribute("aria-label") || button.value || dom.text(button);
+  }
+
+  const SEARCH_FORM_NAME = /^(?:(?:job|career|site|global) )?search(?: form)?$/;
+  const SEARCH_FORM_ACTION = /(?:^|\/)(?:search|job-search|search-jobs)(?:\/|\?|$)/i;
+  const QUERY_FIELD_NAME = /^(?:q|query|keywords?)$/;
+  const APPLICANT_WORDS = /\b(?:first name|last name|full name|email|phone|resume)\b/;
+  const SEARCH_SUBMIT = /^(?:search(?: (?:jobs|careers|opportunities))?|find (?:jobs|opportunities))$/;
+  const STEP_ACTION =
+    /^(?:next|continue|save (?:and|&) continue|review(?: (?:your|the) application)?|submit(?: (?:my )?application)?|apply(?: now)?)$/i;
+  const LANGUAGE_LABEL = /^(?:choose|select)(?: your)? language(?:$| )/;
+  const LANGUAGE_PROMPT = /^(?:choose|select)(?: your)? language$/;
+  const SEARCH_LABEL =
+    /^(?:search (?:for )?(?:jobs?|careers?|opportunities|openings|positions|site)|find (?:jobs|opportunities)|keywords?|query)$/;
+  const SEARCH_IDENTITY = /^(?:(?:job|career|site|global) search|search (?:jobs?|careers?|query)|keywords?|query|q)$/;
+
+  // Whether the control's own form is a search form rather than an application.
+  function searchForm(element) {
+    const form = element.form || guardClosest(element, "form");
+    if (!form) return false;
+    if (guardMatches(form, ".newsletter-signup__form")) return true;
+    const formName = searchCleaned(form.getAttribute("id") || form.getAttribute("name"));
+    if (SEARCH_FORM_NAME.test(formName) || SEARCH_FORM_ACTION.test(form.getAttribute("action") || "")) return true;
+
+    const inputs = dom.all(form, "input, textarea");
+    const queryField = inputs.some((input) => {
+      if (input.tagName !== "INPUT") return false;
+      const name = searchCleaned(input.getAttribute("name") || input.id);
+      if (QUERY_FIELD_NAME.test(name)) return true;
+      return (
+        String(input.type).toLowerCase() === "search" &&
+        !dom.workdayMonikerInput(input) &&
+        !guardMatches(input, '[role="combobox"], [aria-autocomplete="list"], [aria-autocomplete="both"], [list]')
+      );
+    });
+    const applicantField = inputs.some((input) => {
+      const type = String(input.type).toLowerCase();
+      if (input.tagName === "TEXTAREA" || ["file", "email", "tel"].includes(type)) return true;
+      const words = [input.getAttribute("name"), input.id, input.getAttribute("autocomplete")].map(searchCleaned).join(" ");
+      return APPLICANT_WORDS.test(words);
+    });
+    if (queryField && !applicantField) return true;
+
+    const buttons = dom.all(form, 'button, input[type="submit"]');
+    const searchSubmit = buttons.some(
+      (button) => String(button.type).toLowerCase() === "submit" && SEARCH_SUBMIT.test(searchCleaned(buttonCaption(button))),
+    );
+    if (searchSubmit) {
+      const stepAction = dom
+        .all(form, "button, input")
+        .filter((button) => button.tagName === "BUTTON" || String(button.type).toLowerCase() === "submit")
+        .some((button) => STEP_ACTION.test(String(buttonCaption(button)).trim()));
+      if (!stepAction) return true;
+    }
+    return false;
+  }
+
+  // Whether a URL-ish option value navigates (a site path or an absolute web address).
+  function navigatingValue(value) {
+    return /^\/(?!\/)/.test(value) || /^https?:\/\//i.test(value);
+  }
+
+  function portalChrome(element) {
+    if (!element || typeof element.closest !== "function") return false;
+    const workday = guardOnWorkdayHost();
+
+    if (workday && `${element.id || ""} ${element.getAttribute("data-automation-id") || ""}`.toLowerCase().includes("settingsselector")) {
+      return true;
+    }
+    if (workday && guardMatches(element, "button,[role=button],[role=combobox],a[aria-haspopup]")) {
+      const menuLabel = String(element.getAttribute("aria-label") || dom.text(element)).replace(/\s+/g, " ").trim();
+      if (menuLabel.toLowerCase() === "settings" || /^[^\s@]+@[^\s@]*\.[^\s@]*$/.test(menuLabel)) return true;
+      if (element.hasAttribute("aria-haspopup") && guardClosest(element, "header,nav,[role=banner],[role=navigation]")) {
+        return true;
+      }
+    }
+    if (guardClosest(element, 'search, [role="search"]')) return true;
+
+    const chrome = guardClosest(element, 'header, nav, [role="banner"], [role="navigation"]');
+    if (chrome && guardMatches(element, 'input, select, textarea, [role="combobox"], [role="radio"], [role="checkbox"]')) {
+      const dialog = guardClosest(element, 'dialog, [role="dialog"], [data-testid="dialog-content"]');
+      if (!(dialog && !dom.contains(dialog, chrome))) return true;
+    }
+
+    if (searchForm(element)) return true;
+
+    const labelTexts = [
+      element.getAttribute("aria-label"),
+      dom.labelledBy(element),
+      element.getAttribute("placeholder"),
+      ...dom.labels(element).map((label) => dom.text(label)),
+      guardMatches(element, 'button, [role="button"]') ? dom.text(element) : "",
+    ]
+      .map(searchCleaned)
+      .filter(Boolean);
+    const identities = [element.getAttribute("name"), element.id].map(searchCleaned).filter(Boolean);
+
+    const footer = guardClosest(element, 'footer,[role="contentinfo"]');
+    if (footer && labelTexts.some((label) => LANGUAGE_LABEL.test(label))) return true;
+    if (footer && element.tagName === "SELECT") {
+      const options = [...element.options];
+      const prompt = options.some((option) => option.disabled && LANGUAGE_PROMPT.test(searchCleaned(option.text)));
+      const valued = options.filter((option) => !option.disabled && option.value);
+      if (prompt && valued.length > 0 && valued.every((option) => navigatingValue(option.value))) return true;
+    }
+
+    if (labelTexts.some((label) => SEARCH_LABEL.test(label)) || identities.some((identity) => SEARCH_IDENTITY.test(identity))) {
+      return true;
+    }
+
+    const autocomplete = String(element.getAttribute("aria-autocomplete") || "").toLowerCase();
+    const choicePicker =
+      guardMatches(element, 'select, [role="combobox"], [aria-haspopup="listbox"]') ||
+      autocomplete === "list" ||
+      autocomplete === "both" ||
+      element.hasAttribute("list");
+    if (choicePicker || dom.workdayMonikerInput(element)) return false;
+
+    if (workday) {
+      const field = guardClosest(element, "[data-automation-id^=formField]");
+      const fieldLabel = field ? dom.one(field, "label") : null;
+      if (fieldLabel && /school|university|field.?of.?study/i.test(dom.text(fieldLabel))) return false;
+      if (labelTexts.some((label) => /^(?:type to add )?skills$/.test(label))) return false;
+    }
+
+    return (
+      String(element.type || "").toLowerCase() === "search" ||
+      element.getAttribute("role") === "searchbox" ||
+      labelTexts.includes("search") ||
+      identities.includes("search")
+    );
+  }
+
+  function expandedWorkdayChoice(element) {
+    if (!element || typeof element.closest !== "function" || !guardOnWorkdayHost()) return false;
+    const picker =
+      guardMatches(element, dom.workdayPickerSelector) ||
+      guardMatches(element, '[role="combobox"]') ||
+      dom.workdayMonikerInput(element);
+    return picker && element.getAttribute("aria-expanded") === "true";
+  }
+
+  // Whether an option may be read or clicked: any visible, enabled option; an invisible one only
+  // inside the focused open Workday list of this picker (which fades in, so opacity is not tested).
+  function actionableChoice(candidate, picker) {
+    if (!candidate || typeof candidate.closest !== "function") return false;
+    if (dom.visible(candidate)) return !guardClosest(candidate, '[aria-disabled="true"],[disabled]');
+    const root = dom.workdayFocusedChoiceRoot(picker);
+    if (!root || !dom.contains(root, candidate) || !candidate.isConnected) return false;
+    if (guardClosest(candidate, '[inert],[hidden],[aria-hidden="true"],[aria-disabled="true"],[disabled]')) return false;
+    for (let node = candidate; node; node = dom.parent(node)) {
+      const style = getComputedStyle(node);
+      if (style.display === "none" || style.visibility !== "visible" || style.contentVisibility === "hidden") return false;
+    }
+    if (getComputedStyle(candidate).pointerEvents === "none") return false;
+    if (typeof candidate.checkVisibility === "function" &&
+        !candidate.checkVisibility({ visibilityProperty: true, opacityProperty: false })) {
+      return false;
+    }
+    const box = candidate.getBoundingClientRect();
+    return box.width > 0 && box.height > 0;
+  }
+
+  return { portalChrome, expandedWorkdayChoice, actionableChoice };
+})();
+
+function isPortalSearchControl(element) {
+  try {
+    return portalSearchGuardRules.portalChrome(element);
+  } catch (_) {
+    return false;
+  }
+}
+
+function isExpandedWorkdayChoice(element) {
+  try {
+    return portalSearchGuardRules.expandedWorkdayChoice(element);
+  } catch (_) {
+    return false;
+  }
+}
+
+function activeWorkdayChoiceRoot(element) {
+  return dom.workdayFocusedChoiceRoot(element);
+}
+
+function choiceIsActionable(candidate, picker) {
+  try {
+    return portalSearchGuardRules.actionableChoice(candidate, picker);
+  } catch (_) {
+    return false;
+  }
+}
