@@ -2,14 +2,30 @@
 
 #include <gio/gio.h>
 
-extern "C" GResource* tavix_scripts_get_resource(void);
+extern "C" {
+GResource* tavix_scripts_get_resource(void);
+void tavix_scripts_register_resource(void);
+}
 
 namespace tavix::scripts {
+namespace {
+
+// The compiled-in bundle, initialised on first use (the resource is registered by hand so that a
+// static library keeps it without relying on constructor functions).
+GResource* scriptBundle() {
+  static GResource* const bundle = [] {
+    tavix_scripts_register_resource();
+    return tavix_scripts_get_resource();
+  }();
+  return bundle;
+}
+
+}  // namespace
 
 std::string loadScriptLiteral(std::string_view fileName) {
   const std::string path = "/tavix/scripts/" + std::string(fileName);
   GError* error = nullptr;
-  GBytes* bytes = g_resource_lookup_data(tavix_scripts_get_resource(), path.c_str(),
+  GBytes* bytes = g_resource_lookup_data(scriptBundle(), path.c_str(),
                                          G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (bytes == nullptr) {
     std::string message = "page script " + path + " is not compiled in";

@@ -1,0 +1,58 @@
+// Frame bridge: installed at document start in every frame. The browser's page-script calls reach
+// the main frame only, so the main frame asks embedded application frames through window messages,
+// and each frame's bridge answers the application directly through the vornApply handler:
+//   "vorn-apply-scan-frame"    → scan this frame; post "frame-scan-result" or "frame-scan-error"
+//   "vorn-apply-attach-resume" → open this frame's résumé upload control; post "frame-upload-target"
+// Other messages are ignored. Messages are accepted from any sender: they only start a scan or
+// open a file panel, and every answer goes to the application, never back to the sender.
+(() => {
+  // A frame is served once, however often the script is injected.
+  if (window.__vornApplyFrameScannerInstalled) return;
+  window.__vornApplyFrameScannerInstalled = true;
+
+  const post = (message) => {
+    const handler = window.webkit?.messageHandlers?.vornApply;
+    if (handler) handler.postMessage(message);
+  };
+
+  // A full field scan of this frame; `eagerOptionDiscovery` is the scanner's argument.
+  const scanThisFrame = async (eagerOptionDiscovery) => await __SCAN_FIELDS__;
+
+  // Whether this frame is an iCIMS job page showing its "apply online" control.
+  const applicationNavigation = () => __FRAME_NAVIGATION__;
+
+  // Looks for this frame's résumé upload target and clicks it (opening the file panel); called
+  // without any of the upload script's arguments.
+  const openResumeUpload = async () => {
+    __RESUME_UPLOAD__
+  };
+
+  window.addEventListener("message", async (event) => {
+    const data = event.data;
+    const type = data && typeof data === "object" ? data.type : undefined;
+    if (type === "vorn-apply-scan-frame") {
+      const requestID = data.requestID;
+      try {
+        const fields = await scanThisFrame(data.eagerOptionDiscovery !== false);
+        const noFields = Array.isArray(fields) && fields.length === 0;
+        post({
+          type: "frame-scan-result",
+          requestID,
+          fields,
+          applicationNavigation: noFields ? applicationNavigation() === true : false,
+        });
+      } catch (error) {
+        const message = error?.message || (error ? String(error) : "") || "Embedded form scan failed.";
+        post({ type: "frame-scan-error", requestID, message });
+      }
+    } else if (type === "vorn-apply-attach-resume") {
+      let found = false;
+      try {
+        found = await openResumeUpload();
+      } catch (_) {
+        found = false;
+      }
+      post({ type: "frame-upload-target", found });
+    }
+  });
+})();

@@ -1,0 +1,1114 @@
+// Field scanner: reads the application form of one frame and returns its questions as a list of
+// fields — every shown text input, select, text area, combobox, button-based picker, radio group
+// and checkbox group, with its prompt, options, requiredness and, for work and education history
+// rows, which entry and which part of it the control is.
+//
+// Every reported control is tagged with an identifier (data-vorn-apply-field, -group,
+// -radio-group) that the plan, the fill script and the widget drivers use to find it again, and
+// identity receipts are left on window so that those scripts can refuse a control that has since
+// changed:
+//   __vornApplyFieldScan              the running scan's token {cancelled}
+//   __vornApplyTextIdentities         text control → does it still have its scanned identity?
+//   __vornApplyTextPlanIdentities     field id → does a candidate have that field's identity?
+//   __tavixScannedFieldIdentities     field id → {element, descriptor, valid} for single controls
+//   __tavixScannedChoiceGroups        group id → {id, label, type, options, url, controls, valid}
+//   __vornApplyComboboxOptionCache    option-cache key → options read from that combobox
+//
+// Arguments (free variables, both optional):
+//   eagerOptionDiscovery  absent or true: open every custom combobox without cached options;
+//                         false: open only the sensitive prompts (demographics, work authorisation)
+//   optionFieldIDs        field ids of the latest full scan: read only their options and return
+//                         [{id, options}] (option-discovery mode)
+//
+// The whole text is one immediately invoked async arrow function; it evaluates to a promise that
+// rejects with "Application field scan cancelled" when a newer scan starts while this one runs.
+(async () => {
+  __PORTAL_SEARCH_GUARD__
+
+  const MAX_FIELDS = 250;
+  const CANCELLED = "Application field scan cancelled";
+
+  // --- Scan token -------------------------------------------------------------------------------
+
+  if (window.__vornApplyFieldScan) window.__vornApplyFieldScan.cancelled = true;
+  const token = { cancelled: false };
+  window.__vornApplyFieldScan = token;
+  const checkPoint = () => {
+    if (token.cancelled) throw new Error(CANCELLED);
+  };
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  const requestedFieldIDs =
+    typeof optionFieldIDs !== "undefined" && Array.isArray(optionFieldIDs) ? optionFieldIDs : null;
+  const discoveryMode = requestedFieldIDs !== null;
+  const eager =
+    typeof eagerOptionDiscovery === "undefined" || eagerOptionDiscovery === null || eagerOptionDiscovery === true;
+
+  if (!discoveryMode) {
+    window.__vornApplyTextPlanIdentities = new Map();
+    window.__tavixScannedFieldIdentities = new Map();
+    window.__tavixScannedChoiceGroups = new Map();
+  }
+  window.__vornApplyTextIdentities ||= new WeakMap();
+
+  // An embedded Greenhouse application is scanned inside its own frame, through the frame bridge.
+  if (dom.greenhouseApplicationFrame(document)) return [];
+
+  window.__vornApplyComboboxOptionCache ||= new Map();
+  const optionCache = window.__vornApplyComboboxOptionCache;
+
+  // --- Text helpers ---------------------------------------------------------------------------
+
+  const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+  const clip = (value, limit = 1000) => clean(value).slice(0, limit);
+  const attr = (element, name) => element?.getAttribute?.(name) ?? null;
+  const is = (element, selector) => {
+    try {
+      return !!element && element.nodeType === 1 && element.matches(selector);
+    } catch (_) {
+      return false;
+    }
+  };
+  const host = String(location.hostname || "").toLowerCase();
+  const hostIs = (domain) => host === domain || host.endsWith(`.${domain}`);
+  const workdayHost = hostIs("myworkdayjobs.com") || hostIs("myworkdaysite.com");
+  const smartRecruitersHost = host === "jobs.smartrecruiters.com";
+  const greenhouseBoardHost = ["boards.greenhouse.io", "job-boards.greenhouse.io"].includes(host);
+  const greenhouseDomain = host.endsWith("greenhouse.io");
+  const linkedInPage = host.endsWith("linkedin.com");
+  const pageAddress = () => location.href;
+  const idTime = () => Date.now().toString(36);
+  const HIDDEN_SCOPE = "[hidden],[inert],[aria-hidden=true]";
+
+  const MEANINGLESS =
+    /^(?:yes|no|(?:select|choose)(?: one| an option)?(?:[.\s…]*required)?[.\s…]*|required|search|start typing\.\.\.|clear selection|unlabelled field)$/i;
+  const meaningful = (value) => {
+    const clipped = clip(value);
+    return clipped.length > 1 && clipped !== "*" && !MEANINGLESS.test(clipped);
+  };
+
+  // --- Scan root ------------------------------------------------------------------------------
+
+  const STEP_ACTION =
+    /^(next|continue( to next step)?|review(?: (?:your|the) application)?|submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
+  const scanRoot = (() => {
+    if (!linkedInPage) return document;
+    const candidates = [];
+    for (const selector of [
+      '[data-testid="dialog-content"], .jobs-easy-apply-modal__content, .artdeco-modal__content',
+      '[role="dialog"]',
+    ]) {
+      for (const found of dom.all(document, selector)) {
+        if (!candidates.includes(found) && dom.visible(found)) candidates.push(found);
+      }
+    }
+    const holdsControl = (root) =>
+      dom.one(root, 'input, select, textarea, [role="combobox"], [role="radio"], [role="checkbox"]') !== null;
+    const holdsStepAction = (root) =>
+      dom
+        .all(root, 'button, input[type="submit"], [role="button"]')
+        .some((button) => STEP_ACTION.test(clip(attr(button, "aria-label") || button.value || dom.text(button))));
+    return (
+      candidates.find((root) => holdsControl(root) && holdsStepAction(root)) ||
+      candidates.find(holdsControl) ||
+      document
+    );
+  })();
+  let scanRootText = null;
+  const rootText = () => {
+    if (scanRootText === null) scanRootText = dom.text(scanRoot === document ? document.body : scanRoot);
+    return scanRootText;
+  };
+
+  // --- Shown controls -------------------------------------------------------------------------
+
+  const inputType = (control) => String(control?.type || "").toLowerCase();
+  const firstLabel = (control) => dom.labels(control)[0] || dom.closest(control, "label");
+  const shown = (control) => {
+    if (dom.closest(control, HIDDEN_SCOPE)) return false;
+    if (dom.visible(control) || dom.historyMonthVisible(control)) return true;
+    if (control.tagName === "INPUT" && ["radio", "checkbox"].includes(inputType(control))) {
+      // Sites hide the native circle or box and draw the label instead.
+      const label = firstLabel(control);
+      return !!label && dom.visible(label);
+    }
+    return false;
+  };
+
+  // --- Prompts --------------------------------------------------------------------------------
+
+  const precedingText = (node) => {
+    let level = node;
+    for (let depth = 0; level && depth < 6; depth += 1, level = dom.parent(level)) {
+      if (level.tagName === "BODY") break;
+      let sibling = level.previousElementSibling;
+      for (let count = 0; sibling && count < 4; count += 1, sibling = sibling.previousElementSibling) {
+        const candidate = clip(dom.text(sibling), 2000);
+        if (meaningful(candidate)) return candidate;
+      }
+    }
+    return "";
+  };
+
+  const labelText = (label) => {
+    if (!label) return "";
+    const plain = clip(dom.labelPromptText(label), 2000);
+    if (meaningful(plain)) return plain;
+    const composed = clip(dom.text(label), 2000);
+    return meaningful(composed) ? composed : "";
+  };
+
+  const SHOWN_CONTROL = `input:not([type=hidden]),select,textarea,${dom.workdayPickerSelector},[role=combobox]`;
+  const STRIPPED_FROM_PROMPT =
+    "input,select,textarea,button,[role=button],[role=combobox],[role=listbox],[role=option],[hidden],[inert],[aria-hidden=true]";
+
+  const labelFor = (control) => {
+    if (workdayHost) {
+      const owner = dom.closest(control, '[data-automation-id^="formField"]');
+      const label = owner
+        ? dom.one(
+            owner,
+            'label,legend,[data-automation-id="fieldLabel"],[data-automation-id="questionLabel"]',
+          )
+        : null;
+      const fieldLabel = labelText(label);
+      if (
+        meaningful(fieldLabel) &&
+        (is(control, 'button,[role="button"],[role="combobox"]') ||
+          /search/i.test(attr(control, "placeholder") || ""))
+      ) {
+        return clip(fieldLabel, 2000);
+      }
+      if (is(control, dom.workdayPickerSelector) || is(control, "[role=combobox]")) {
+        let node = dom.parent(control);
+        for (let depth = 0; node && depth < 8; depth += 1, node = dom.parent(node)) {
+          if (node.tagName === "BODY" || node.tagName === "FORM") break;
+          const neighbour = dom
+            .all(node, SHOWN_CONTROL)
+            .some(
+              (other) =>
+                other !== control &&
+                dom.visible(other) &&
+                !dom.closest(other, HIDDEN_SCOPE) &&
+                !dom.contains(other, control) &&
+                !dom.contains(control, other),
+            );
+          if (neighbour) break;
+          const copy = node.cloneNode(true);
+          for (const stripped of copy.querySelectorAll(STRIPPED_FROM_PROMPT)) stripped.remove();
+          const prompt = clip(copy.textContent, 2000);
+          if (meaningful(prompt)) return prompt;
+        }
+      }
+    }
+    if (is(control, "input[type=checkbox],[role=checkbox]")) {
+      const question = dom.closest(control, ".application-question");
+      const leverLabel = labelText(question ? dom.one(question, ".application-label") : null);
+      if (meaningful(leverLabel)) return clip(leverLabel, 2000);
+    }
+    const named = clip(dom.labelledBy(control), 2000) || attr(control, "aria-label");
+    const choices = [
+      meaningful(named) ? named : "",
+      labelText(dom.labels(control)[0]),
+      labelText(dom.closest(control, "label")),
+      precedingText(control),
+      attr(control, "placeholder"),
+      attr(control, "name"),
+      control.id,
+      "Unlabelled field",
+    ];
+    return clip(choices.find((choice) => clean(choice)), 2000);
+  };
+
+  const rawPromptOf = (control, basePrompt) => {
+    if (is(control, 'input[type=checkbox],[role=checkbox]') && /^(?:i accept|i agree|accept|agree)$/i.test(basePrompt)) {
+      return clip(`${precedingText(control)} ${basePrompt}`, 2000);
+    }
+    return basePrompt;
+  };
+
+  // --- Choice labels --------------------------------------------------------------------------
+
+  const optionLabel = (control) => {
+    if (is(control, "button[aria-pressed]")) return clip(attr(control, "aria-label")) || dom.text(control);
+    const wrapper = dom.closest(
+      control,
+      '[role="radio"], [role="checkbox"], .fb-text-selectable__option, [data-test-text-selectable-option__input]',
+    );
+    if (wrapper === control) {
+      const own = clip(dom.labelledBy(control) || attr(control, "aria-label") || dom.choiceText(control));
+      if (own) return own;
+    }
+    const container = wrapper === control ? dom.parent(control) : wrapper || dom.parent(control);
+    const wrapping = dom.closest(control, "label");
+    const choices = [
+      dom.labels(control)[0]?.textContent,
+      wrapping?.textContent,
+      container?.innerText,
+      container?.textContent,
+      attr(wrapper, "aria-label"),
+      attr(control, "aria-label"),
+      dom.text(control),
+      control.value,
+    ];
+    return clip(choices.find((choice) => clean(choice)));
+  };
+
+  const escapeRegExp = (value) => value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+  const groupLabel = (container, controls, fallback) => {
+    const legend = container ? [...container.children].find((child) => child.tagName === "LEGEND") : null;
+    const direct = clip(
+      [legend?.textContent, attr(container, "aria-label"), dom.labelledBy(container || controls[0])].find((value) =>
+        clean(value),
+      ),
+      2000,
+    );
+    if (meaningful(direct)) return direct;
+    if (container) {
+      const ashby = [...container.children].find(
+        (child) => is(child, ".ashby-application-form-question-title") && dom.visible(child),
+      );
+      if (ashby && meaningful(dom.text(ashby))) return clip(dom.text(ashby), 2000);
+      let rest = clip(container.innerText || container.textContent, 2000);
+      for (const control of controls) {
+        const option = optionLabel(control);
+        if (option) rest = rest.replace(option, " ");
+      }
+      rest = clip(rest.replace(/\b(?:clear selection|yes|no)\b/gi, " "), 2000);
+      if (meaningful(rest)) return rest;
+    }
+    const before = precedingText(container || controls[0]);
+    if (meaningful(before)) return before;
+    return fallback;
+  };
+
+  // --- History placement ----------------------------------------------------------------------
+
+  const HISTORY_KEYS = [
+    "title", "company", "school", "degree", "field_of_study", "location", "description", "start_date", "end_date", "current",
+  ];
+
+  const smartRecruitersHistory = (control) => {
+    const marked = dom.closest(control, "[data-tavix-history-section]");
+    if (!marked) return null;
+    const section = marked.dataset.tavixHistorySection;
+    const index = Number(marked.dataset.tavixHistoryIndex);
+    const key = marked.dataset.tavixHistoryKey;
+    if (!["work", "education"].includes(section) || !/^\d+$/.test(marked.dataset.tavixHistoryIndex || "")) return null;
+    if (!(index >= 0 && index <= 31) || !HISTORY_KEYS.includes(key)) return null;
+    return { historySection: section, historyIndex: index, historyKey: key };
+  };
+
+  const GREENHOUSE_WORK_ID = /^(company-name|title|(?:start|end)-date-(?:month|year)|current-role)-(\d+)(?:_\d+)?$/i;
+  const GREENHOUSE_WORK_KEYS = {
+    "company-name": "company", title: "title", "start-date-month": "start_month", "start-date-year": "start_year",
+    "end-date-month": "end_month", "end-date-year": "end_year", "current-role": "current",
+  };
+  const GREENHOUSE_EDUCATION_ID = /^(school|degree|discipline|(?:start|end)[-_](?:date[-_])?(?:month|year))--(\d+)$/i;
+
+  const greenhouseHistory = (control) => {
+    const identity = control.id || attr(control, "name") || "";
+    const form = dom.closest(control, ".employment-form");
+    if (form) {
+      const found = GREENHOUSE_WORK_ID.exec(identity);
+      if (!found) return null;
+      const row = Number(found[2]);
+      if (!Number.isSafeInteger(row)) return null;
+      const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, ".employment-form") === form);
+      const unique = (id, prompt) =>
+        ownInputs.filter((input) => input.id === id && prompt.test(labelFor(input))).length === 1;
+      if (!unique(`company-name-${row}`, /^company name\s*\**$/i) || !unique(`title-${row}`, /^title\s*\**$/i)) {
+        return null;
+      }
+      return {
+        historySection: "work",
+        historyIndex: row,
+        historyKey: GREENHOUSE_WORK_KEYS[found[1].toLowerCase()],
+      };
+    }
+    const found = GREENHOUSE_EDUCATION_ID.exec(identity);
+    if (!found) return null;
+    const row = Number(found[2]);
+    const schools = dom
+      .all(document, "input,select,[role=combobox]")
+      .filter((input) => (input.id || attr(input, "name")) === `school--${found[2]}`);
+    if (schools.length !== 1 || !/^school\s*\**$/i.test(labelFor(schools[0]))) return null;
+    const key = found[1].toLowerCase().replace(/[-_]date[-_]/, "_").replace(/-/g, "_");
+    return {
+      historySection: "education",
+      historyIndex: row,
+      historyKey: key === "discipline" ? "field_of_study" : key,
+    };
+  };
+
+  const WORKDAY_ROW_HEADING = /^(work experience|education)\s+(\d+)$/;
+  const WORKDAY_SECTIONS = ["work experience", "education", "languages", "skills", "resume", "certifications"];
+  const HEADINGS = 'h2,h3,h4,h5,h6,[role="heading"]';
+  let documentHeadings = null;
+  const visibleHeadings = () => {
+    if (documentHeadings === null) documentHeadings = dom.all(document, HEADINGS).filter(dom.visible);
+    return documentHeadings;
+  };
+
+  const workdayHistory = (control, prompt) => {
+    const chain = [];
+    for (let node = control; node && chain.length < 12 && node.tagName !== "BODY"; node = dom.parent(node)) {
+      chain.push(node);
+    }
+    const identityText = chain
+      .map((node) => [node.id, attr(node, "name"), attr(node, "data-automation-id")].filter(Boolean).join(" "))
+      .filter(Boolean)
+      .join(" ");
+    let kind = null;
+    let index = null;
+    const identified = /(?:workExperience|education)[-_](\d+)/i.exec(identityText);
+    if (identified) {
+      kind = /^workExperience/i.test(identified[0]) ? "work" : "education";
+      index = Number(identified[1]) - 1;
+    } else {
+      for (const node of chain) {
+        const rows = dom.all(node, HEADINGS).filter(
+          (heading) => dom.visible(heading) && WORKDAY_ROW_HEADING.test(dom.workdaySectionName(dom.text(heading))),
+        );
+        if (rows.length > 1) break;
+        if (rows.length === 1) {
+          const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.text(rows[0])));
+          kind = row[1] === "education" ? "education" : "work";
+          index = Number(row[2]) - 1;
+          break;
+        }
+      }
+    }
+    let section = null;
+    for (const heading of visibleHeadings()) {
+      if (!(heading.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
+      const name = dom.workdaySectionName(dom.text(heading));
+      if (WORKDAY_SECTIONS.includes(name)) section = name;
+    }
+    if (!kind) {
+      if (section === "work experience") kind = "work";
+      else if (section === "education") kind = "education";
+    }
+    if (!kind) return null;
+    if (index === null) {
+      const marker = kind === "work" ? /jobTitle/i : /school/i;
+      const marked = dom
+        .all(document, "input")
+        .filter((input) => [input.id, attr(input, "name"), attr(input, "data-automation-id")].some((v) => v && marker.test(v)));
+      if (marked.length === 1) index = 0;
+    }
+    if (index === null || index < 0) return null;
+
+    const owner = dom.closest(control, '[data-automation-id^="formField"]');
+    const ownerLabel = owner ? dom.one(owner, "label") : null;
+    const description = clip([prompt, identityText, ownerLabel ? dom.text(ownerLabel) : ""].join(" ")).toLowerCase();
+    const work = kind === "work";
+    let key = null;
+    if (/currently work|current job|currentlywork|currentemploy/.test(description)) key = "current";
+    else if (/job.?title/.test(description)) key = "title";
+    else if (work && /company|employer/.test(description)) key = "company";
+    else if (!work && /school|university|institution/.test(description)) key = "school";
+    else if (!work && /degree/.test(description)) key = "degree";
+    else if (work && /role.?description|responsibilit|job.?description/.test(description)) key = "description";
+    else if (!work && /field.?of.?study|major/.test(description)) key = "field_of_study";
+    else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
+    else if (/location/.test(description)) key = "location";
+    else if (/month|year/.test(description)) {
+      const part = /month/.test(description) ? "month" : "year";
+      if (/from|start/.test(description)) key = `start_${part}`;
+      else if (/to.?date|end/.test(description)) key = `end_${part}`;
+    }
+    const placement = { historySection: kind, historyIndex: index };
+    if (key) placement.historyKey = key;
+    return placement;
+  };
+
+  const historyFor = (control, prompt) => {
+    if (smartRecruitersHost) return smartRecruitersHistory(control);
+    if (greenhouseBoardHost) return greenhouseHistory(control);
+    if (workdayHost) return workdayHistory(control, prompt);
+    return null;
+  };
+
+  // --- Phone country codes --------------------------------------------------------------------
+
+  const PHONE_WORDS = /phone|telephone|mobile/;
+  const displayedValue = (control) =>
+    clip(control.value || attr(control, "value") || attr(control, "aria-valuetext") || dom.text(control));
+  const phoneFieldset = (control) => {
+    const fieldset = dom.closest(control, "fieldset");
+    if (!fieldset) return false;
+    const legend = [...fieldset.children].find((child) => child.tagName === "LEGEND");
+    const marked = fieldset.classList.contains("phone-input") || /phone/i.test(legend?.textContent || "");
+    return marked && !!dom.one(fieldset, 'input[type="tel"]');
+  };
+  const phonePrompt = (input) => PHONE_WORDS.test(labelFor(input).toLowerCase());
+  const phoneGroup = (control) => {
+    let group = dom.closest(control, "spl-phone-field");
+    let node = dom.parent(control);
+    for (let depth = 0; node && depth < 5 && node.tagName !== "BODY"; depth += 1, node = dom.parent(node)) {
+      if (!PHONE_WORDS.test(clip(dom.text(node), 500).toLowerCase())) continue;
+      const other = dom
+        .all(node, "input")
+        .some(
+          (input) =>
+            input !== control &&
+            (["tel", "tel-national"].includes(attr(input, "autocomplete")) || phonePrompt(input)),
+        );
+      if (other) {
+        group = node;
+        break;
+      }
+    }
+    return group;
+  };
+  const phoneInputAdjacent = (control) => {
+    const box = control.getBoundingClientRect();
+    return dom
+      .all(scanRoot, "input")
+      .some((input) => {
+        if (input === control || !shown(input) || !phonePrompt(input)) return false;
+        const other = input.getBoundingClientRect();
+        return Math.abs(other.top - box.top) < 90 && other.left > box.left;
+      });
+  };
+  const phoneCountryCode = (control, combobox, rawPrompt) => {
+    if (!combobox && control.tagName !== "SELECT") return false;
+    if (greenhouseDomain && control.id === "country" && combobox) return true;
+    const prompt = rawPrompt.toLowerCase();
+    const dialed = /^\+\d{1,4}\b/.test(displayedValue(control));
+    if (/^(?:phone )?country code$|^(?:international )?dial(?:ing)? code$/.test(prompt)) {
+      if (dialed || phoneFieldset(control) || phoneGroup(control) || phoneInputAdjacent(control)) return true;
+    }
+    if (["country", "phone country", "country code", "phone country code"].includes(prompt)) {
+      if (phoneFieldset(control) || phoneGroup(control)) return true;
+    }
+    if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
+    return dialed && !!phoneGroup(control);
+  };
+
+  // --- Combobox option reading ----------------------------------------------------------------
+
+  const SENSITIVE_PROMPT =
+    /\b(?:gender identity|(?:military )?veteran or (?:military )?service member|lgbt[qia]* community|(?:authori[sz]ed|eligible|right) to work)\b/i;
+
+  const optionCacheKey = (control, rawPrompt) =>
+    [pageAddress(), attr(control, "name"), rawPrompt, control.tagName, control.type]
+      .map((part) => clip(part).toLowerCase())
+      .join("\u0000");
+
+  const dispatchPointerSequence = (target) => {
+    const box = target.getBoundingClientRect();
+    const x = box.width < 24 ? box.left + box.width / 2 : box.left + 12;
+    const y = box.height < 24 ? box.top + box.height / 2 : box.top + 12;
+    const common = { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, button: 0 };
+    const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
+    if (typeof PointerEvent === "function") target.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
+    target.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+    if (typeof PointerEvent === "function") target.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
+    target.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
+    target.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
+  };
+
+  const openCombobox = async (control) => {
+    if (attr(control, "aria-expanded") === "true" || isPortalSearchControl(control)) return;
+    control.scrollIntoView({ block: "nearest" });
+    const input = is(control, "input,textarea")
+      ? control
+      : dom.one(control, 'input[role="combobox"], input:not([type="hidden"]), textarea') || control;
+    input.focus?.({ preventScroll: true });
+    const target = dom.closest(control, '[class*="select__control"], [aria-haspopup="listbox"]') || control;
+    if (typeof window.__vornApplyPointAt === "function") await window.__vornApplyPointAt(target);
+    checkPoint();
+    if (isPortalSearchControl(control) || isPortalSearchControl(target)) return;
+    dispatchPointerSequence(target);
+    await wait(120);
+  };
+
+  const splitIds = (value) => String(value || "").split(/\s+/).filter(Boolean);
+
+  const comboboxRoots = (control) => {
+    const workdayRoot = activeWorkdayChoiceRoot(control);
+    if (workdayRoot) return [workdayRoot];
+    const owners = [control];
+    const owning = dom.closest(dom.parent(control), "[aria-controls],[aria-owns]");
+    if (owning) owners.push(owning);
+    owners.push(...dom.all(control, "[aria-controls],[aria-owns]"));
+    const roots = [];
+    for (const owner of owners) {
+      for (const id of [...splitIds(attr(owner, "aria-controls")), ...splitIds(attr(owner, "aria-owns"))]) {
+        const root = dom.byId(id, control);
+        if (root && !roots.includes(root)) roots.push(root);
+      }
+    }
+    if (roots.length) return roots;
+    if (isExpandedWorkdayChoice(control)) return [];
+    return dom
+      .all(document, '[role="listbox"]')
+      .filter((list) => dom.visible(list) && !is(list, '[data-automation-id="selectedItemList"]'));
+  };
+
+  const OPTION_SELECTOR =
+    '[role="option"], li, [data-value], .basic-typeahead__selectable, spl-select-option, [data-automation-id="promptOption"]';
+  const PLACEHOLDER_ROW = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
+
+  const comboboxOptions = (control, roots) => {
+    let found = [];
+    for (const root of roots) {
+      if (is(root, '[role="option"]')) found.push(root);
+      found.push(...dom.all(root, OPTION_SELECTOR));
+    }
+    found.push(...dom.pickerGridCells(control));
+    found.push(...dom.all(document, ".basic-typeahead__selectable"));
+    if (!found.length && !isExpandedWorkdayChoice(control)) found = dom.all(document, '[role="option"]');
+    const result = [];
+    for (let option of found) {
+      if (option.tagName === "SPL-SELECT-OPTION") option = dom.one(option, '[role="option"]') || option;
+      if (result.includes(option)) continue;
+      if (!choiceIsActionable(option, control)) continue;
+      if (PLACEHOLDER_ROW.test(dom.choiceText(option).trim())) continue;
+      result.push(option);
+    }
+    return result;
+  };
+
+  // Scrolls each scrollable list past what it already shows; true when some list moved.
+  const scrollLists = (control, roots) => {
+    const nodes = [];
+    for (const root of roots) {
+      for (const node of [root, ...dom.all(root, '[role="listbox"], [class*="menu"], [class*="list"]')]) {
+        if (!nodes.includes(node) && node.scrollHeight - node.clientHeight > 2) nodes.push(node);
+      }
+    }
+    let moved = false;
+    for (const node of nodes) {
+      const box = node.getBoundingClientRect();
+      const style = getComputedStyle(node);
+      const borderTop = parseFloat(style.borderTopWidth) || 0;
+      const paddingTop = parseFloat(style.paddingTop) || 0;
+      const current = node.scrollTop;
+      const ranges = comboboxOptions(control, [node])
+        .filter((option) => dom.contains(node, option))
+        .map((option) => {
+          const rect = option.getBoundingClientRect();
+          return {
+            start: rect.top - box.top - borderTop + current,
+            end: rect.bottom - box.top - borderTop + current,
+          };
+        })
+        .sort((a, b) => a.start - b.start);
+      let covered = current + paddingTop;
+      for (const range of ranges) {
+        if (range.start > covered + 2) break;
+        covered = Math.max(covered, range.end);
+      }
+      const maximum = node.scrollHeight - node.clientHeight;
+      const next = Math.min(
+        maximum,
+        Math.max(current + Math.max(120, node.clientHeight * 0.8), covered - node.clientHeight * 0.2),
+      );
+      if (next > current + 1) {
+        node.scrollTop = next;
+        node.dispatchEvent(new Event("scroll", { bubbles: true, composed: true }));
+        if (node.scrollTop > current + 1) moved = true;
+      }
+    }
+    return moved;
+  };
+
+  const collectComboboxOptions = async (control) => {
+    const kept = new Map();
+    let quietRounds = 0;
+    while (quietRounds < 4) {
+      checkPoint();
+      const roots = comboboxRoots(control);
+      let foundNew = false;
+      for (const option of comboboxOptions(control, roots)) {
+        const label = clip(dom.choiceText(option));
+        if (!label) continue;
+        const value = clip(attr(option, "data-value")) || label;
+        const key = `${label.toLowerCase()}\u0000${value.toLowerCase()}`;
+        if (!kept.has(key)) foundNew = true;
+        kept.set(key, { label, value });
+      }
+      const moved = scrollLists(control, roots);
+      quietRounds = moved || foundNew ? 0 : quietRounds + 1;
+      await wait(moved ? 55 : 160);
+    }
+    return [...kept.values()];
+  };
+
+  const closeCombobox = async (control) => {
+    if (attr(control, "aria-expanded") === "false") {
+      control.blur?.();
+      return;
+    }
+    const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
+    const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true };
+    target.dispatchEvent(new KeyboardEvent("keydown", escape));
+    target.dispatchEvent(new KeyboardEvent("keyup", escape));
+    target.blur?.();
+    await wait(20);
+  };
+
+  const readOptions = async (control) => {
+    await openCombobox(control);
+    checkPoint();
+    const options = await collectComboboxOptions(control);
+    await closeCombobox(control);
+    checkPoint();
+    return options;
+  };
+
+  const copies = (options) => options.map((option) => ({ label: option.label, value: option.value }));
+
+  // --- Option-discovery mode ------------------------------------------------------------------
+
+  if (discoveryMode) {
+    const results = [];
+    const receipts = window.__tavixScannedFieldIdentities;
+    const current = (id, control) => {
+      if (!control.isConnected) return false;
+      if (!receipts) return true;
+      const receipt = receipts.get(id);
+      return !!receipt && receipt.element === control && receipt.valid();
+    };
+    for (const id of requestedFieldIDs) {
+      checkPoint();
+      const control = dom.one(document, `[data-vorn-apply-field="${CSS.escape(String(id))}"]`);
+      if (!control || !dom.visible(control) || control.disabled || isPortalSearchControl(control)) continue;
+      if (!current(id, control)) continue;
+      await openCombobox(control);
+      checkPoint();
+      let options = [];
+      if (current(id, control)) options = await collectComboboxOptions(control);
+      if (!token.cancelled && current(id, control)) await closeCombobox(control);
+      checkPoint();
+      if (!current(id, control)) continue;
+      const key = attr(control, "data-vorn-apply-option-cache-key") || "";
+      if (options.length && key.startsWith(`${pageAddress().toLowerCase()}\u0000`)) optionCache.set(key, copies(options));
+      results.push({ id, options });
+    }
+    return results;
+  }
+
+  // --- Checkbox groups ------------------------------------------------------------------------
+
+  const fields = [];
+  const groupMembers = new Set();
+  const groupRecords = [];
+
+  const uniqueElements = (lists) => {
+    const result = [];
+    const seen = new Set();
+    for (const list of lists) {
+      for (const element of list) {
+        if (!seen.has(element)) {
+          seen.add(element);
+          result.push(element);
+        }
+      }
+    }
+    return result;
+  };
+
+  const checkboxCandidates = dom
+    .all(scanRoot, 'input[type="checkbox"], [role="checkbox"]')
+    .filter(
+      (candidate) =>
+        !isPortalSearchControl(candidate) &&
+        shown(candidate) &&
+        (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
+    )
+    .filter((candidate) => historyFor(candidate, labelFor(candidate))?.historyKey !== "current");
+
+  const ancestorHolding = (control, maxLevels, stopAtForm, members, low, high) => {
+    let node = dom.parent(control);
+    for (let depth = 0; node && depth < maxLevels; depth += 1, node = dom.parent(node)) {
+      if (node.tagName === "BODY" || (stopAtForm && node.tagName === "FORM")) break;
+      const count = members.filter((member) => dom.contains(node, member)).length;
+      if (count >= low && count <= high) return node;
+    }
+    return null;
+  };
+
+  const checkboxContainer = (control) =>
+    dom.closest(control, ".application-question") ||
+    dom.closest(control, 'fieldset, [role="group"]') ||
+    ancestorHolding(control, 7, true, checkboxCandidates, 2, 24) ||
+    dom.parent(control);
+
+  const nameOf = (control) => attr(control, "name") || "";
+  const nameCounts = new Map();
+  for (const candidate of checkboxCandidates) {
+    const name = nameOf(candidate);
+    if (name) nameCounts.set(name, (nameCounts.get(name) || 0) + 1);
+  }
+
+  const groupBy = (candidates, keyOf, containerOf) => {
+    const groups = new Map();
+    for (const candidate of candidates) {
+      const container = containerOf(candidate);
+      const key = keyOf(candidate, container);
+      if (!groups.has(key)) groups.set(key, { container, members: [] });
+      groups.get(key).members.push(candidate);
+    }
+    return [...groups.values()];
+  };
+
+  const choiceOptions = (members) =>
+    members.map((member) => {
+      const label = optionLabel(member);
+      const value = clip(member.value ?? "");
+      return { label, value: !value || value.toLowerCase() === "on" ? label : value };
+    });
+
+  const checkboxGroups = groupBy(
+    checkboxCandidates,
+    (candidate, container) => {
+      const name = nameOf(candidate);
+      return name && nameCounts.get(name) > 1 ? `name:${name}` : container;
+    },
+    checkboxContainer,
+  );
+  let checkboxIndex = 0;
+  for (const group of checkboxGroups) {
+    if (group.members.length < 2) continue;
+    if (fields.length >= MAX_FIELDS) break;
+    const id = `vorn-group-${idTime()}-${checkboxIndex}`;
+    checkboxIndex += 1;
+    for (const member of group.members) {
+      member.setAttribute("data-vorn-apply-group", id);
+      groupMembers.add(member);
+    }
+    const label = groupLabel(group.container, group.members, "Checkbox choices");
+    const field = {
+      id,
+      label,
+      name: clip(nameOf(group.members[0]), 240),
+      tag: group.container ? group.container.tagName.toLowerCase() : "group",
+      type: "checkbox-group",
+      required:
+        attr(group.container, "aria-required") === "true" || group.members.some((member) => member.required === true),
+      options: choiceOptions(group.members),
+    };
+    fields.push(field);
+    groupRecords.push({ field, attribute: "data-vorn-apply-group", containerOf: checkboxContainer, fallback: "Checkbox choices" });
+  }
+
+  // --- Radio groups ---------------------------------------------------------------------------
+
+  const radioCandidates = dom
+    .all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]')
+    .filter(
+      (candidate) =>
+        !isPortalSearchControl(candidate) &&
+        shown(candidate) &&
+        ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
+          is(candidate, "button[aria-pressed]") ||
+          !candidate.querySelector('input[type="radio"]')),
+    );
+  const radioContainer = (control) =>
+    dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
+    ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||
+    dom.parent(control);
+  const radioGroups = groupBy(
+    radioCandidates,
+    (candidate, container) => (nameOf(candidate) ? `name:${nameOf(candidate)}` : container),
+    radioContainer,
+  );
+  let radioIndex = 0;
+  for (const group of radioGroups) {
+    if (group.members.length < 2) continue;
+    if (fields.length >= MAX_FIELDS) break;
+    const id = `vorn-radio-${idTime()}-${radioIndex}`;
+    radioIndex += 1;
+    for (const member of group.members) {
+      member.setAttribute("data-vorn-apply-radio-group", id);
+      groupMembers.add(member);
+    }
+    const field = {
+      id,
+      label: groupLabel(group.container, group.members, "Choose an option"),
+      name: clip(nameOf(group.members[0]), 240),
+      tag: group.container ? group.container.tagName.toLowerCase() : "group",
+      type: "radio-group",
+      required: dom.choiceGroupRequired(group.container, group.members),
+      options: choiceOptions(group.members),
+    };
+    fields.push(field);
+    groupRecords.push({ field, attribute: "data-vorn-apply-radio-group", containerOf: radioContainer, fallback: "Choose an option" });
+  }
+
+  // --- Single controls ------------------------------------------------------------------------
+
+  const singleCandidates = uniqueElements([
+    dom.all(scanRoot, "input, select, textarea"),
+    dom.all(scanRoot, '[role="combobox"]'),
+    workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
+  ]).filter((control) => {
+    if (isPortalSearchControl(control) || !shown(control) || groupMembers.has(control)) return false;
+    const workdayPicker = workdayHost && is(control, dom.workdayPickerSelector);
+    if (
+      control.tagName === "INPUT" &&
+      ["submit", "reset", "image", "button"].includes(inputType(control)) &&
+      attr(control, "role") !== "combobox" &&
+      !workdayPicker
+    ) {
+      return false;
+    }
+    return !dom.closest(dom.parent(control), '[role="combobox"]');
+  });
+  const kept = singleCandidates.slice(0, Math.max(0, MAX_FIELDS - fields.length));
+
+  const TEXT_TYPES = ["text", "email", "tel", "url", "search", "textarea"];
+  const isTextInput = (control) =>
+    is(control, 'input:not([role="combobox"]),textarea') && TEXT_TYPES.includes(inputType(control));
+
+  const isCombobox = (control, basePrompt) => {
+    if (attr(control, "role") === "combobox") return true;
+    if (workdayHost && is(control, dom.workdayPickerSelector)) return true;
+    if (dom.workdayMonikerInput(control)) return true;
+    if (["list", "both"].includes(String(attr(control, "aria-autocomplete") || "").toLowerCase())) return true;
+    if (attr(control, "aria-haspopup") === "listbox") return true;
+    if (linkedInPage && is(control, "input,textarea")) {
+      if (dom.closest(control, '[class*="typeahead"], [data-test*="typeahead"]')) return true;
+      if (/location|city|school|university|company|degree/i.test(basePrompt)) return true;
+    }
+    if (workdayHost && control.tagName === "INPUT") {
+      if (/^(?:type to add )?skills$/i.test(basePrompt)) return true;
+      if (
+        /^(?:school(?: or university)?|field of study)\s*\**$/i.test(basePrompt) &&
+        (/search/i.test(attr(control, "placeholder") || "") ||
+          dom.closest(control, '[data-automation-id="multiSelectContainer"]'))
+      ) {
+        return true;
+      }
+    }
+    return false;
+  };
+
+  const roleOf = (control) => attr(control, "role") || "";
+
+  // The identity of a single control: what the field was when it was scanned.
+  const controlIdentity = (control) => {
+    const prompt = labelFor(control);
+    const history = historyFor(control, rawPromptOf(control, prompt)) || {};
+    return JSON.stringify([
+      pageAddress(),
+      prompt,
+      nameOf(control),
+      control.type ?? null,
+      roleOf(control),
+      history.historySection ?? null,
+      history.historyIndex ?? null,
+      history.historyKey ?? null,
+    ]);
+  };
+  const textIdentity = (control) =>
+    JSON.stringify([pageAddress(), labelFor(control), nameOf(control), control.type ?? null, roleOf(control)]);
+
+  for (let index = 0; index < kept.length; index += 1) {
+    checkPoint();
+    const control = kept[index];
+    const id = `vorn-${idTime()}-${index}`;
+    control.setAttribute("data-vorn-apply-field", id);
+    const basePrompt = labelFor(control);
+
+    if (isTextInput(control)) {
+      const scanned = textIdentity(control);
+      window.__vornApplyTextIdentities.set(control, () => textIdentity(control) === scanned);
+      window.__vornApplyTextPlanIdentities.set(id, (candidate) => {
+        try {
+          return !!candidate && textIdentity(candidate) === scanned;
+        } catch (_) {
+          return false;
+        }
+      });
+    }
+
+    const combobox = isCombobox(control, basePrompt);
+    const rawPrompt = rawPromptOf(control, basePrompt);
+    const phoneCode = phoneCountryCode(control, combobox, rawPrompt);
+
+    let options = [];
+    if (control.tagName === "SELECT") {
+      options = [...control.options]
+        .filter((option) => !dom.closest(option, "[disabled],[hidden],[aria-disabled=true],[aria-hidden=true]"))
+        .map((option) => ({ label: clip(option.label || option.text), value: option.value }));
+    }
+
+    const history = historyFor(control, rawPrompt);
+    const datePart = dom.currentApplicationDatePart(control);
+    const historyKey = history?.historyKey;
+    const smartFreeText =
+      smartRecruitersHost &&
+      !!history &&
+      ["title", "company", "school", "location"].includes(historyKey) &&
+      is(control, "input[type=text],input[type=search],input:not([type])");
+    const smartMonth =
+      smartRecruitersHost &&
+      !!history &&
+      ["start_date", "end_date"].includes(historyKey) &&
+      String(attr(control, "type") || "").toLowerCase() === "month";
+    const streetLine = dom.freeTextStreetAddress(control, rawPrompt);
+
+    if (
+      combobox &&
+      !streetLine &&
+      !smartFreeText &&
+      !phoneCode &&
+      !control.disabled &&
+      !control.readOnly &&
+      attr(control, "aria-disabled") !== "true"
+    ) {
+      const cacheKey = optionCacheKey(control, rawPrompt);
+      control.setAttribute("data-vorn-apply-option-cache-key", cacheKey);
+      const cached = optionCache.get(cacheKey);
+      if (cached && cached.length) {
+        options = copies(cached);
+      } else if (
+        eager ||
+        dom.ethnicityChoicePrompt(rawPrompt) ||
+        SENSITIVE_PROMPT.test(rawPrompt.replace(/\+/g, "")) ||
+        (!history && /\S\s+employment history[\s*✱?:]*$/i.test(rawPrompt))
+      ) {
+        const read = await readOptions(control);
+        if (read.length) optionCache.set(cacheKey, copies(read));
+        options = read;
+      }
+    }
+
+    const descriptor = controlIdentity(control);
+    window.__tavixScannedFieldIdentities.set(id, {
+      element: control,
+      descriptor,
+      valid: () =>
+        control.isConnected &&
+        attr(control, "data-vorn-apply-field") === id &&
+        controlIdentity(control) === descriptor,
+    });
+
+    let label = clip(rawPrompt, 2000);
+    let type;
+    if (datePart) {
+      type = `workday-current-date-${datePart}`;
+      label = `Application date – ${datePart}`;
+    } else if (attr(control, "data-tavix-history-format") === "month-picker" && history) {
+      type = "smart-history-month";
+    } else if (smartMonth) {
+      type = "month";
+    } else if (workdayHost && /^(?:type to add )?skills$/i.test(rawPrompt)) {
+      type = "workday-skills";
+    } else if (phoneCode) {
+      type = "phone-country-code";
+      label = "Phone country code";
+    } else if (control.tagName === "TEXTAREA" && /your own original,\s*unassisted writing/i.test(rootText())) {
+      type = "manual-writing";
+    } else if (smartFreeText || streetLine) {
+      type = "text";
+    } else if (combobox) {
+      type = "combobox";
+    } else {
+      type = String(control.type || control.tagName).toLowerCase().slice(0, 100);
+    }
+
+    const field = { id, label };
+    if (history) {
+      field.historySection = history.historySection;
+      field.historyIndex = history.historyIndex;
+      if (history.historyKey) field.historyKey = history.historyKey;
+    }
+    Object.assign(field, {
+      name: clip(nameOf(control), 240),
+      tag: control.tagName.toLowerCase(),
+      type,
+      required: dom.required(control),
+      options,
+    });
+    fields.push(field);
+  }
+
+  // --- LinkedIn merge -------------------------------------------------------------------------
+
+  if (linkedInPage) {
+    const questionKey = (field) => `${field.type}\u0000${field.label.replace(/\*+\s*$/, "").trim().toLowerCase()}`;
+    const firstByKey = new Map();
+    for (let index = 0; index < fields.length; index += 1) {
+      const field = fields[index];
+      if (field.type !== "radio-group" && field.type !== "checkbox-group") continue;
+      const key = questionKey(field);
+      const earlier = firstByKey.get(key);
+      if (!earlier) {
+        firstByKey.set(key, field);
+        continue;
+      }
+      const attribute = field.type === "radio-group" ? "data-vorn-apply-radio-group" : "data-vorn-apply-group";
+      for (const member of dom.all(scanRoot, `[${attribute}="${CSS.escape(field.id)}"]`)) {
+        member.setAttribute(attribute, earlier.id);
+      }
+      for (const option of field.options) {
+        if (!option.label) continue;
+        const at = earlier.options.findIndex((known) => known.label.toLowerCase() === option.label.toLowerCase());
+        if (at >= 0) earlier.options[at] = option;
+        else earlier.options.push(option);
+      }
+      earlier.required = earlier.required || field.required;
+      fields.splice(index, 1);
+      index -= 1;
+    }
+  }
+
+  // --- Choice-group receipts ------------------------------------------------------------------
+
+  const groupReceipts = new Map();
+  for (const record of groupRecords) {
+    const { field, attribute, containerOf, fallback } = record;
+    if (!fields.includes(field)) continue;
+    const members = dom.all(scanRoot, `[${attribute}="${CSS.escape(field.id)}"]`);
+    if (!members.length) continue;
+    const shape = (member) => {
+      const container = containerOf(member);
+      return {
+        label: optionLabel(member),
+        value: member.value,
+        container,
+        name: nameOf(member),
+        form: member.form ?? null,
+        type: member.type,
+        role: roleOf(member),
+      };
+    };
+    const scanned = members.map(shape);
+    const containers = [...new Set(scanned.map((entry) => entry.container))];
+    const scannedLabel = field.label;
+    const url = pageAddress();
+    groupReceipts.set(field.id, {
+      id: field.id,
+      label: field.label,
+      type: field.type,
+      options: field.options,
+      url,
+      controls: members,
+      valid: () => {
+        const same = members.every((member, index) => {
+          if (!member.isConnected || attr(member, attribute) !== field.id) return false;
+          const now = shape(member);
+          const then = scanned[index];
+          return Object.keys(then).every((key) => now[key] === then[key]);
+        });
+        if (!same) return false;
+        const tagged = dom.all(scanRoot, `[${attribute}="${CSS.escape(field.id)}"]`);
+        if (tagged.length !== members.length || tagged.some((element) => !members.includes(element))) return false;
+        return containers.every(
+          (container) =>
+groupLabel(container, members, fallback) === scannedLabel,
+        );
+      },
+    });
+  }
+  window.__tavixScannedChoiceGroups = groupReceipts;
+
+  return fields;
+})()
