@@ -1,0 +1,226 @@
+#include "platform/native_input/native_input.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tavix {
+
+namespace {
+
+// Event times in milliseconds, strictly increasing so that WebKit never sees two presses at the
+// same instant (it would count them as a double click when they are close enough anyway).
+guint32 eventTime() {
+  static guint32 last = 0;
+  last = std::max<guint32>(last + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
+  return last;
+}
+
+GdkWindow* windowOf(WebKitWebView* view) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  if (window == nullptr || !gtk_widget_get_realized(GTK_WIDGET(view))) {
+    throw NativeInputError("the web view is not in a realized window");
+  }
+  return window;
+}
+
+GdkSeat* seatOf(WebKitWebView* view) {
+  return gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)));
+}
+
+guint gdkState(unsigned modifiers) {
+  guint state = 0;
+  if (modifiers & kShiftModifier) state |= GDK_SHIFT_MASK;
+  if (modifiers & kControlModifier) state |= GDK_CONTROL_MASK;
+  if (modifiers & kAltModifier) state |= GDK_MOD1_MASK;
+  return state;
+}
+
+void deliver(WebKitWebView* view, GdkEvent* event) {
+  gtk_widget_event(GTK_WIDGET(view), event);
+  gdk_event_free(event);  // also drops the event's window reference and key string
+}
+
+// Widget coordinates of a page point, checked against the view's size.
+void widgetPoint(WebKitWebView* view, PagePoint point, double* x, double* y) {
+  const double zoom = webkit_web_view_get_zoom_level(view);
+  *x = point.x * zoom;
+  *y = point.y * zoom;
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+  if (!std::isfinite(*x) || !std::isfinite(*y) || *x < 0 || *y < 0 || *x >= width || *y >= height) {
+    throw NativeInputError("the point lies outside the web view");
+  }
+}
+
+void fillPointer(WebKitWebView* view, GdkWindow* window, double x, double y, gdouble* ex, gdouble* ey,
+                 gdouble* rootX, gdouble* rootY) {
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(window, &originX, &originY);
+  *ex = x;
+  *ey = y;
+  *rootX = originX + x;
+  *rootY = originY + y;
+  (void)view;
+}
+
+void sendMotionAt(WebKitWebView* view, double x, double y, guint state) {
+  GdkWindow* window = windowOf(view);
+  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+  event->motion.window = GDK_WINDOW(g_object_ref(window));
+  event->motion.time = eventTime();
+  fillPointer(view, window, x, y, &event->motion.x, &event->motion.y, &event->motion.x_root,
+              &event->motion.y_root);
+  event->motion.state = state;
+  gdk_event_set_device(event, gdk_seat_get_pointer(seatOf(view)));
+  deliver(view, event);
+}
+
+void sendButton(WebKitWebView* view, GdkEventType type, double x, double y, guint state) {
+  GdkWindow* window = windowOf(view);
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.time = eventTime();
+  fillPointer(view, window, x, y, &event->button.x, &event->button.y, &event->button.x_root,
+              &event->button.y_root);
+  event->button.button = GDK_BUTTON_PRIMARY;
+  // The release reports the button as still held, as X does.
+  event->button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+  gdk_event_set_device(event, gdk_seat_get_pointer(seatOf(view)));
+  deliver(view, event);
+}
+
+struct KeymapKey {
+  guint16 keycode = 0;
+  guint8 group = 0;
+  int level = 0;
+  bool found = false;
+};
+
+KeymapKey keymapKey(WebKitWebView* view, unsigned keyval) {
+  KeymapKey key;
+  GdkKeymapKey* entries = nullptr;
+  gint count = 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(view)));
+  if (gdk_keymap_get_entries_for_keyval(keymap, keyval, &entries, &count) && count > 0) {
+    // Prefer the first layout group, then the lowest level (unshifted before shifted).
+    int best = 0;
+    for (int i = 1; i < count; ++i) {
+      const auto rank = [](const GdkKeymapKey& k) { return std::make_pair(k.group, k.level); };
+      if (rank(entries[i]) < rank(entries[best])) best = i;
+    }
+    key = {static_cast<guint16>(entries[best].keycode), static_cast<guint8>(entries[best].group),
+           entries[best].level, true};
+  }
+  g_free(entries);
+  return key;
+}
+
+bool isModifierKeyval(unsigned keyval) {
+  switch (keyval) {
+    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
+    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Presses or releases the modifier keys of `modifiers`, one by one, each with the state of the
+// ones already held.
+void sendModifierKeys(WebKitWebView* view, unsigned modifiers, bool press) {
+  const unsigned order[] = {kControlModifier, kAltModifier, kShiftModifier};
+  const unsigned keyvals[] = {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_Shift_L};
+  unsigned held = press ? 0 : modifiers;
+  for (int i = press ? 0 : 2; press ? i < 3 : i >= 0; i += press ? 1 : -1) {
+    if (!(modifiers & order[i])) continue;
+    sendKeyEvent(view, keyvals[i], held, press);
+    held = press ? held | order[i] : held & ~order[i];
+  }
+}
+
+}  // namespace
+
+bool focusWebView(WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(toplevel)) return false;
+  gtk_widget_grab_focus(widget);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+void sendMouseMove(WebKitWebView* view, PagePoint point) {
+  double x = 0, y = 0;
+  widgetPoint(view, point, &x, &y);
+  sendMotionAt(view, x, y, 0);
+}
+
+void sendClick(WebKitWebView* view, PagePoint point, unsigned modifiers) {
+  double x = 0, y = 0;
+  widgetPoint(view, point, &x, &y);
+  const guint state = gdkState(modifiers);
+  sendMotionAt(view, x, y, state);
+  sendButton(view, GDK_BUTTON_PRESS, x, y, state);
+  sendButton(view, GDK_BUTTON_RELEASE, x, y, state);
+}
+
+void sendKeyEvent(WebKitWebView* view, unsigned keyval, unsigned modifiers, bool press) {
+  GdkWindow* window = windowOf(view);
+  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.time = eventTime();
+  event->key.state = gdkState(modifiers);
+  event->key.keyval = keyval;
+  const KeymapKey key = keymapKey(view, keyval);
+  event->key.hardware_keycode = key.keycode;
+  event->key.group = key.group;
+  event->key.is_modifier = isModifierKeyval(keyval);
+  char text[8] = {0};
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  if (character >= 0x20 && character != 0x7f && !(modifiers & kControlModifier)) {
+    text[g_unichar_to_utf8(character, text)] = '\0';
+  }
+  event->key.string = g_strdup(text);
+  event->key.length = static_cast<gint>(strlen(text));
+  gdk_event_set_device(event, gdk_seat_get_keyboard(seatOf(view)));
+  deliver(view, event);
+}
+
+void sendKey(WebKitWebView* view, unsigned keyval, unsigned modifiers) {
+  sendModifierKeys(view, modifiers, /*press=*/true);
+  sendKeyEvent(view, keyval, modifiers, /*press=*/true);
+  sendKeyEvent(view, keyval, modifiers, /*press=*/false);
+  sendModifierKeys(view, modifiers, /*press=*/false);
+}
+
+void typeText(WebKitWebView* view, std::string_view text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    throw NativeInputError("the text is not UTF-8");
+  }
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+    const gunichar character = g_utf8_get_char(p);
+    unsigned keyval = 0;
+    switch (character) {
+      case '\n': case '\r': keyval = GDK_KEY_Return; break;
+      case '\t': keyval = GDK_KEY_Tab; break;
+      case '\b': keyval = GDK_KEY_BackSpace; break;
+      default: keyval = gdk_unicode_to_keyval(character);
+    }
+    if (keyval == 0 || (character < 0x20 && keyval == (0x01000000u | character))) {
+      throw NativeInputError("a character of the text has no key symbol");
+    }
+    const KeymapKey key = keymapKey(view, keyval);
+    sendKey(view, keyval, key.found && key.level % 2 == 1 ? kShiftModifier : kNoModifier);
+  }
+}
+
+void insertText(WebKitWebView* view, const std::string& text) {
+  webkit_web_view_execute_editing_command_with_argument(view, "InsertText", text.c_str());
+}
+
+}  // namespace tavix

@@ -1,0 +1,65 @@
+// Real input for a web view: synthesized GDK pointer and key events handed to the view, which the
+// page sees as trusted events. Works for views in visible windows and in Gtk::OffscreenWindow
+// (no window focus is needed; never send a focus-change event to an offscreen window).
+// Main thread only; every function returns once the events were handed to the view (the page
+// reacts to them later).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tavix {
+
+class NativeInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Modifier keys held during a key press or click (bit set).
+enum KeyModifier : unsigned {
+  kNoModifier = 0,
+  kShiftModifier = 1u << 0,
+  kControlModifier = 1u << 1,
+  kAltModifier = 1u << 2,
+};
+
+// A point of the page: CSS pixels from the top-left corner of the main frame's viewport, as a
+// page script measures it (getBoundingClientRect). The view's zoom level is applied here.
+struct PagePoint {
+  double x = 0;
+  double y = 0;
+};
+
+// Makes the view the focus widget of its window. Returns whether it now is.
+bool focusWebView(WebKitWebView* view);
+
+// Pointer moves to the point. Throws NativeInputError when the view is not realized or the point
+// lies outside the view (negative, not finite, or at or beyond its width or height).
+void sendMouseMove(WebKitWebView* view, PagePoint point);
+
+// Left click: a move to the point, then button press and release there.
+void sendClick(WebKitWebView* view, PagePoint point, unsigned modifiers = kNoModifier);
+
+// One key press and release of `keyval` (a GDK key symbol) with the given modifiers held; the
+// modifier keys themselves are pressed around it. The hardware key code comes from the keymap
+// (0 when the keymap has no key for the symbol: WebKit still takes its character).
+void sendKey(WebKitWebView* view, unsigned keyval, unsigned modifiers = kNoModifier);
+
+// Half of a key press, for callers that need the two apart.
+void sendKeyEvent(WebKitWebView* view, unsigned keyval, unsigned modifiers, bool press);
+
+// Types `text` (UTF-8) key by key: each character with its own key symbol, Shift added when the
+// keymap puts the character on a shifted level. "\n" presses Return, "\t" Tab, "\b" BackSpace.
+// Characters the keymap lacks (é, €, ...) are still typed. Throws NativeInputError for text that
+// is not UTF-8 or a character with no key symbol.
+void typeText(WebKitWebView* view, std::string_view text);
+
+// Inserts `text` as one edit at the caret (the page sees beforeinput/input for the whole text,
+// no key events), the way an input method commits a composed text.
+void insertText(WebKitWebView* view, const std::string& text);
+
+}  // namespace tavix

@@ -1,0 +1,54 @@
+#include "platform/web/web_context.h"
+
+#include <glib.h>
+
+#ifndef TAVIX_WEBEXT_DIR
+#error "TAVIX_WEBEXT_DIR is set by src/webext/CMakeLists.txt"
+#endif
+
+namespace tavix {
+
+namespace {
+
+constexpr const char* kPreparedKey = "tavix-webext-prepared";
+
+void onInitializeWebExtensions(WebKitWebContext* context, gpointer) {
+  webkit_web_context_set_web_extensions_directory(context, webExtensionDirectory().c_str());
+}
+
+}  // namespace
+
+std::string webExtensionDirectory() {
+  const char* overridden = g_getenv("TAVIX_WEBEXT_DIR");
+  return overridden && *overridden ? overridden : TAVIX_WEBEXT_DIR;
+}
+
+void loadWebExtension(WebKitWebContext* context) {
+  if (g_object_get_data(G_OBJECT(context), kPreparedKey) != nullptr) return;
+  g_object_set_data(G_OBJECT(context), kPreparedKey, GINT_TO_POINTER(1));
+  // With the sandbox on, a folder that is not added here is invisible to the web process and the
+  // extension is silently not loaded. Paths must be added before the first web process starts.
+  webkit_web_context_add_path_to_sandbox(context, webExtensionDirectory().c_str(), /*read_only=*/TRUE);
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(&onInitializeWebExtensions), nullptr);
+}
+
+WebKitWebContext* makeWebContext(WebKitWebsiteDataManager* dataManager) {
+  WebKitWebsiteDataManager* manager = dataManager ? WEBKIT_WEBSITE_DATA_MANAGER(g_object_ref(dataManager))
+                                                  : webkit_website_data_manager_new_ephemeral();
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
+  g_object_unref(manager);
+  loadWebExtension(context);
+  return context;
+}
+
+void useHttpProxy(WebKitWebsiteDataManager* dataManager, const std::string& proxyUri,
+                  const std::vector<std::string>& directHosts) {
+  std::vector<const char*> ignore;
+  for (const auto& host : directHosts) ignore.push_back(host.c_str());
+  ignore.push_back(nullptr);
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxyUri.c_str(), ignore.data());
+  webkit_website_data_manager_set_network_proxy_settings(dataManager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
+}  // namespace tavix

@@ -1,0 +1,30 @@
+// Web contexts and their website data: every context the application makes loads the
+// web-process extension (src/webext) before its first web process starts.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace tavix {
+
+// The folder that holds the web-process extension: $TAVIX_WEBEXT_DIR when set, else the folder
+// the build wrote it to.
+[[nodiscard]] std::string webExtensionDirectory();
+
+// Makes `context` load the extension into each of its web processes, also with WebKit's sandbox
+// on (the folder is made readable inside it). Call before the context's first web view loads
+// anything; calling it again for the same context does nothing.
+void loadWebExtension(WebKitWebContext* context);
+
+// A new web context on `dataManager` (ephemeral when null) that loads the extension.
+// Returns a new reference.
+[[nodiscard]] WebKitWebContext* makeWebContext(WebKitWebsiteDataManager* dataManager);
+
+// Sends the context's http and https traffic through `proxyUri` (for example
+// "http://127.0.0.1:8080"), except for the hosts in `directHosts`, which are reached directly.
+void useHttpProxy(WebKitWebsiteDataManager* dataManager, const std::string& proxyUri,
+                  const std::vector<std::string>& directHosts);
+
+}  // namespace tavix

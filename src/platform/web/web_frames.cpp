@@ -1,0 +1,403 @@
+#include "platform/web/web_frames.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/web/web_messages.h"
+
+namespace tavix {
+
+using nlohmann::json;
+
+namespace {
+
+using GObjectPtr = std::unique_ptr<GCancellable, decltype(&g_object_unref)>;
+
+bool isIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    if (!(letter || (i > 0 && c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+json normalizedArguments(json arguments) {
+  if (arguments.is_null()) return json::object();
+  if (!arguments.is_object()) {
+    throw FrameCallError(FrameCallError::Kind::kBadArguments, "arguments must be a JSON object");
+  }
+  for (const auto& [name, value] : arguments.items()) {
+    (void)value;
+    if (!isIdentifier(name)) {
+      throw FrameCallError(FrameCallError::Kind::kBadArguments,
+                           "argument name is not an identifier: " + name);
+    }
+  }
+  return arguments;
+}
+
+FrameCallError::Kind kindOf(webmsg::CallErrorKind kind) {
+  switch (kind) {
+    case webmsg::CallErrorKind::kScript: return FrameCallError::Kind::kScript;
+    case webmsg::CallErrorKind::kNoSuchFrame:
+    case webmsg::CallErrorKind::kStaleProcess: return FrameCallError::Kind::kFrameGone;
+    case webmsg::CallErrorKind::kDocumentChanged: return FrameCallError::Kind::kDocumentChanged;
+    case webmsg::CallErrorKind::kBadArguments: return FrameCallError::Kind::kBadArguments;
+    case webmsg::CallErrorKind::kNotSerializable: return FrameCallError::Kind::kNotSerializable;
+    case webmsg::CallErrorKind::kAbandoned: return FrameCallError::Kind::kAbandoned;
+    case webmsg::CallErrorKind::kNone: break;
+  }
+  return FrameCallError::Kind::kTransport;
+}
+
+template <typename T>
+std::exception_ptr errorOf(T error) {
+  return std::make_exception_ptr(std::move(error));
+}
+
+// Parses JSON text that came from the web process.
+json parseResult(const char* text) {
+  json value = json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    throw FrameCallError(FrameCallError::Kind::kTransport, "the web process sent a result that is not JSON");
+  }
+  return value;
+}
+
+bool hasType(GVariant* params, const char* type) {
+  return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
+}
+
+// Cancels `cancellable` when the current task is cancelled, for as long as the registration is
+// held; hold it no longer than the cancellable.
+Task<CancellationRegistration> cancelWithTask(GCancellable* cancellable) {
+  auto token = co_await currentCancellation();
+  co_return token->onCancel([cancellable] { g_cancellable_cancel(cancellable); });
+}
+
+}  // namespace
+
+struct WebFrames::Shared {
+  std::uint64_t currentToken = 0;
+  std::vector<FrameInfo> frames;  // current process only; main frame first
+  // Main-frame calls run through WebKit's own call; they are failed here when the main frame
+  // gets a new document or the view goes.
+  std::map<std::uint64_t, Continuation<json>> mainFrameCalls;
+  std::uint64_t nextCallId = 1;
+  std::optional<FileInputActivation> lastFileInput;
+
+  FrameInfo* find(std::uint64_t token, std::uint64_t frameId) {
+    if (token != currentToken) return nullptr;
+    auto it = std::find_if(frames.begin(), frames.end(),
+                           [&](const FrameInfo& f) { return f.frameId == frameId; });
+    return it == frames.end() ? nullptr : &*it;
+  }
+  void failMainFrameCalls(FrameCallError::Kind kind, const std::string& why) {
+    auto calls = std::move(mainFrameCalls);
+    mainFrameCalls.clear();
+    for (auto& [id, call] : calls) {
+      (void)id;
+      call.fail(errorOf(FrameCallError(kind, why)));
+    }
+  }
+};
+
+WebFrames::WebFrames(WebKitWebView* view) : view_(view), shared_(std::make_shared<Shared>()) {
+  messageHandler_ = g_signal_connect(view_, "user-message-received", G_CALLBACK(&WebFrames::onUserMessage), this);
+}
+
+WebFrames::~WebFrames() {
+  g_signal_handler_disconnect(view_, messageHandler_);
+  shared_->failMainFrameCalls(FrameCallError::Kind::kFrameGone, "the web view is gone");
+}
+
+std::optional<FrameInfo> WebFrames::mainFrame() const {
+  if (shared_->frames.empty() || !shared_->frames.front().isMainFrame) return std::nullopt;
+  return shared_->frames.front();
+}
+
+std::vector<FrameInfo> WebFrames::frames() const { return shared_->frames; }
+
+std::optional<FrameInfo> WebFrames::frame(std::uint64_t processToken, std::uint64_t frameId) const {
+  if (const FrameInfo* found = shared_->find(processToken, frameId)) return *found;
+  return std::nullopt;
+}
+
+bool WebFrames::isCurrent(const FrameInfo& frame) const {
+  const FrameInfo* found = shared_->find(frame.processToken, frame.frameId);
+  return found != nullptr && found->documentGeneration == frame.documentGeneration;
+}
+
+std::optional<FileInputActivation> WebFrames::fileInputActivation(std::chrono::milliseconds maxAge) const {
+  const auto& last = shared_->lastFileInput;
+  if (!last) return std::nullopt;
+  const std::int64_t age = g_get_monotonic_time() - last->atMicros;
+  if (age > std::chrono::duration_cast<std::chrono::microseconds>(maxAge).count()) return std::nullopt;
+  return last;
+}
+
+// ---- calls --------------------------------------------------------------------------------------
+
+Task<json> WebFrames::call(FrameInfo frame, std::string body, json arguments,
+                           std::chrono::milliseconds timeout) {
+  arguments = normalizedArguments(std::move(arguments));
+  if (frame.isMainFrame) {
+    co_return co_await withTimeout(timeout, callMainFrame(shared_, std::move(frame), std::move(body),
+                                                          std::move(arguments)));
+  }
+  co_return co_await withTimeout(timeout, callThroughExtension(shared_, std::move(frame), std::move(body),
+                                                               std::move(arguments)));
+}
+
+Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                    json arguments) {
+  if (frame.documentGeneration != 0) {
+    const FrameInfo* main = shared->find(frame.processToken, frame.frameId);
+    if (main == nullptr) throw FrameCallError(FrameCallError::Kind::kFrameGone, "no such frame");
+    if (main->documentGeneration != frame.documentGeneration) {
+      throw FrameCallError(FrameCallError::Kind::kDocumentChanged, "the frame shows another document");
+    }
+  }
+  // The arguments go into the source as JSON literals (ASCII-escaped): the page may have replaced
+  // JSON.parse, and a literal needs no parsing by page code.
+  std::string names, values;
+  for (const auto& [name, value] : arguments.items()) {
+    names += (names.empty() ? "" : ", ") + name;
+    values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', /*ensure_ascii=*/true);
+  }
+  const std::string source =
+      "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
+
+  Continuation<json> done;
+  const std::uint64_t id = shared->nextCallId++;
+  shared->mainFrameCalls.emplace(id, done);
+  GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
+  CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
+  webkit_web_view_call_async_javascript_function(
+      view_, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
+      cancellable.get(),
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (value == nullptr) {
+          std::string message = error ? error->message : "the script failed";
+          const bool script = error && error->domain == WEBKIT_JAVASCRIPT_ERROR;
+          if (error) g_error_free(error);
+          return done->fail(errorOf(FrameCallError(
+              script ? FrameCallError::Kind::kScript : FrameCallError::Kind::kTransport, message)));
+        }
+        std::string text = "null";
+        if (!jsc_value_is_undefined(value)) {
+          char* serialized = jsc_value_to_json(value, 0);
+          JSCContext* context = jsc_value_get_context(value);
+          if (jsc_context_get_exception(context) != nullptr) {
+            jsc_context_clear_exception(context);
+            g_free(serialized);
+            g_object_unref(value);
+            return done->fail(errorOf(
+                FrameCallError(FrameCallError::Kind::kNotSerializable, "the result is not JSON-serializable")));
+          }
+          if (serialized) text = serialized;
+          g_free(serialized);
+        }
+        g_object_unref(value);
+        try {
+          done->resume(parseResult(text.c_str()));
+        } catch (...) {
+          done->fail(std::current_exception());
+        }
+      },
+      new Continuation<json>(done));
+  struct Forget {
+    std::shared_ptr<Shared> shared;
+    std::uint64_t id;
+    ~Forget() { shared->mainFrameCalls.erase(id); }
+  } forget{shared, id};
+  co_return co_await done;
+}
+
+Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared>, FrameInfo frame, std::string body,
+                                           json arguments) {
+  GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
+                                   frame.documentGeneration, body.c_str(), arguments.dump().c_str());
+  Continuation<json> done;
+  GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
+  CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
+  webkit_web_view_send_message_to_page(
+      view_, webkit_user_message_new(webmsg::kFrameCall, params), cancellable.get(),
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
+        GError* error = nullptr;
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (reply == nullptr) {
+          std::string message = error ? error->message : "no reply from the web process";
+          if (error) g_error_free(error);
+          return done->fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, message)));
+        }
+        GVariant* payload = webkit_user_message_get_parameters(reply);
+        if (!g_str_equal(webkit_user_message_get_name(reply), webmsg::kFrameCallReply) ||
+            !hasType(payload, webmsg::kFrameCallReplyType)) {
+          g_object_unref(reply);
+          return done->fail(
+              errorOf(FrameCallError(FrameCallError::Kind::kTransport, "malformed reply from the web process")));
+        }
+        gboolean ok = FALSE;
+        const char* resultJson = nullptr;
+        guint32 kind = 0;
+        const char* message = nullptr;
+        g_variant_get(payload, "(b&su&s)", &ok, &resultJson, &kind, &message);
+        try {
+          if (!ok) throw FrameCallError(kindOf(static_cast<webmsg::CallErrorKind>(kind)), message);
+          done->resume(parseResult(resultJson));
+        } catch (...) {
+          done->fail(std::current_exception());
+        }
+        g_object_unref(reply);
+      },
+      new Continuation<json>(done));
+  co_return co_await done;
+}
+
+Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds timeout) {
+  auto ask = [](WebKitWebView* view) -> Task<std::vector<FrameInfo>> {
+    Continuation<std::vector<FrameInfo>> done;
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(webmsg::kFrameList, nullptr), nullptr,
+        +[](GObject* object, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Continuation<std::vector<FrameInfo>>> done(
+              static_cast<Continuation<std::vector<FrameInfo>>*>(data));
+          GError* error = nullptr;
+          WebKitUserMessage* reply =
+              webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
+          if (reply == nullptr) {
+            std::string message = error ? error->message : "no reply from the web process";
+            if (error) g_error_free(error);
+            return done->fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, message)));
+          }
+          GVariant* payload = webkit_user_message_get_parameters(reply);
+          if (!hasType(payload, webmsg::kFrameListReplyType)) {
+            g_object_unref(reply);
+            return done->fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, "malformed frame list")));
+          }
+          std::vector<FrameInfo> frames;
+          guint64 token = 0;
+          GVariantIter* iter = nullptr;
+          g_variant_get(payload, "(ta(ttbs))", &token, &iter);
+          guint64 id = 0, generation = 0;
+          gboolean isMain = FALSE;
+          const char* url = nullptr;
+          while (g_variant_iter_next(iter, "(ttb&s)", &id, &generation, &isMain, &url)) {
+            frames.push_back(FrameInfo{token, id, generation, static_cast<bool>(isMain), url});
+          }
+          g_variant_iter_free(iter);
+          std::stable_partition(frames.begin(), frames.end(), [](const FrameInfo& f) { return f.isMainFrame; });
+          g_object_unref(reply);
+          done->resume(std::move(frames));
+        },
+        new Continuation<std::vector<FrameInfo>>(done));
+    co_return co_await done;
+  };
+  co_return co_await withTimeout(timeout, ask(view_));
+}
+
+// ---- messages from the web process ---------------------------------------------------------------
+
+gboolean WebFrames::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  return static_cast<WebFrames*>(self)->handleUserMessage(message) ? TRUE : FALSE;
+}
+
+bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
+  const std::string_view name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  guint64 token = 0, frameId = 0, generation = 0;
+  const char* text = nullptr;
+
+  if (name == webmsg::kFrameAppeared || name == webmsg::kFrameLoaded) {
+    if (!hasType(params, webmsg::kFrameEventType)) return true;
+    gboolean isMain = FALSE;
+    g_variant_get(params, "(tttb&s)", &token, &frameId, &generation, &isMain, &text);
+    FrameInfo info{token, frameId, generation, static_cast<bool>(isMain), text};
+    if (name == webmsg::kFrameAppeared) {
+      frameAppeared(std::move(info));
+      return true;
+    }
+    FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || known->documentGeneration != generation) return true;
+    known->url = info.url;
+    FrameInfo copy = *known;
+    frameLoaded_.emit(copy);
+    return true;
+  }
+  if (name == webmsg::kFrameGone) {
+    if (!hasType(params, webmsg::kFrameGoneType)) return true;
+    g_variant_get(params, "(ttt)", &token, &frameId, &generation);
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known != nullptr && known->documentGeneration == generation) frameGone(token, frameId);
+    return true;
+  }
+  if (name == webmsg::kPageMessage || name == webmsg::kFileInputActivated) {
+    if (!hasType(params, webmsg::kPageMessageType)) return true;  // both are (ttts)
+    g_variant_get(params, "(ttt&s)", &token, &frameId, &generation, &text);
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
+    json body = json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
+    if (body.is_discarded()) return true;
+    FrameInfo frame = *known;
+    if (name == webmsg::kPageMessage) {
+      pageMessage_.emit(frame, body);
+    } else if (body.is_object()) {
+      FileInputActivation activation{std::move(frame), std::move(body), g_get_monotonic_time()};
+      shared_->lastFileInput = activation;
+      fileInputActivated_.emit(activation);
+    }
+    return true;
+  }
+  return false;
+}
+
+void WebFrames::frameAppeared(FrameInfo frame) {
+  if (frame.isMainFrame) {
+    if (frame.processToken != shared_->currentToken) {
+      // The page now lives in another web process: every frame of the old one is gone.
+      std::vector<FrameInfo> old = std::move(shared_->frames);
+      shared_->frames.clear();
+      shared_->currentToken = frame.processToken;
+      for (const auto& gone : old) frameGone_.emit(gone);
+    }
+    shared_->failMainFrameCalls(FrameCallError::Kind::kDocumentChanged,
+                                "the frame navigated to another document");
+    auto& frames = shared_->frames;
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [&](const FrameInfo& f) { return f.frameId == frame.frameId; }),
+                 frames.end());
+    frames.insert(frames.begin(), frame);
+  } else {
+    if (frame.processToken != shared_->currentToken) return;  // a process that no longer shows the page
+    if (FrameInfo* known = shared_->find(frame.processToken, frame.frameId)) {
+      if (known->isMainFrame) return;  // a subframe cannot take the main frame's id
+      *known = frame;
+    } else {
+      shared_->frames.push_back(frame);
+    }
+  }
+  frameAppeared_.emit(frame);
+}
+
+void WebFrames::frameGone(std::uint64_t token, std::uint64_t frameId) {
+  auto& frames = shared_->frames;
+  auto it = std::find_if(frames.begin(), frames.end(), [&](const FrameInfo& f) {
+    return token == shared_->currentToken && f.frameId == frameId;
+  });
+  if (it == frames.end()) return;
+  FrameInfo gone = *it;
+  frames.erase(it);
+  if (gone.isMainFrame) shared_->failMainFrameCalls(FrameCallError::Kind::kFrameGone, "the frame was removed");
+  frameGone_.emit(gone);
+}
+
+}  // namespace tavix

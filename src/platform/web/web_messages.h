@@ -1,0 +1,76 @@
+// Messages between the UI process and the web-process extension (src/webext).
+//
+// Both sides include this header; it depends on GLib only, so the extension links no UI code.
+// Names are `Area.Verb`; each payload is a GVariant tuple of the type given next to the name.
+// Every side checks the payload type before reading it: the web process runs page code and is
+// never trusted by the UI process.
+//
+// Identity of a frame across the two processes:
+//   process token  random 64-bit number chosen by each web process at start (frame ids are only
+//                  unique inside one web process, and a page may move to a new one)
+//   frame id       webkit_frame_get_id() inside that process
+//   generation     number of the document shown in the frame; a new document (navigation,
+//                  reload, document.open) gets a new number, never reused inside the process
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+
+namespace tavix::webmsg {
+
+// ---- UI process -> page (webkit_web_view_send_message_to_page) ------------------------------
+
+// Run an async function body in one frame's page world.
+// (token, frameId, generation, body, argumentsJson); generation 0 = whatever document is there.
+// argumentsJson is a JSON object; each member becomes a parameter of that name.
+inline constexpr const char* kFrameCall = "Frame.Call";
+inline constexpr const char* kFrameCallType = "(tttss)";
+// Reply: (ok, resultJson, errorKind, errorMessage). resultJson is "null" for undefined.
+inline constexpr const char* kFrameCallReply = "Frame.CallReply";
+inline constexpr const char* kFrameCallReplyType = "(bsus)";
+
+// The frames the extension knows for this page.
+inline constexpr const char* kFrameList = "Frame.List";
+// Reply: (token, [(frameId, generation, isMain, url)]).
+inline constexpr const char* kFrameListReply = "Frame.ListReply";
+inline constexpr const char* kFrameListReplyType = "(ta(ttbs))";
+
+// ---- page -> UI process (webkit_web_page_send_message_to_view) ------------------------------
+
+// A frame got a new document (sent before any page script of that document runs).
+// (token, frameId, generation, isMain, url)
+inline constexpr const char* kFrameAppeared = "Frame.Appeared";
+// The frame's document finished parsing (DOMContentLoaded). Same payload as Frame.Appeared.
+inline constexpr const char* kFrameLoaded = "Frame.Loaded";
+inline constexpr const char* kFrameEventType = "(tttbs)";
+// The frame was destroyed. (token, frameId, generation)
+inline constexpr const char* kFrameGone = "Frame.Gone";
+inline constexpr const char* kFrameGoneType = "(ttt)";
+
+// window.webkit.messageHandlers.vornApply.postMessage(body) in a frame.
+// (token, frameId, generation, bodyJson)
+inline constexpr const char* kPageMessage = "Page.Message";
+inline constexpr const char* kPageMessageType = "(ttts)";
+
+// A file input was activated (clicked, by the user or by a script) in a frame, just before
+// the page's file chooser opens. (token, frameId, generation, inputJson {id, name, multiple, accept})
+inline constexpr const char* kFileInputActivated = "FileInput.Activated";
+inline constexpr const char* kFileInputActivatedType = "(ttts)";
+
+// Name of the page's message channel: window.webkit.messageHandlers.<name>.
+inline constexpr const char* kMessageHandlerName = "vornApply";
+
+// Why a frame call failed. Crosses the process boundary: do not renumber.
+enum class CallErrorKind : std::uint32_t {
+  kNone = 0,
+  kScript = 1,           // the body threw or rejected; the message is the error's message
+  kNoSuchFrame = 2,      // unknown frame id, or the frame was destroyed while the call ran
+  kDocumentChanged = 3,  // the frame shows another document than the one asked for (or got one)
+  kStaleProcess = 4,     // the token names another web process than the one that answered
+  kBadArguments = 5,     // arguments are not a JSON object or a name is not an identifier
+  kNotSerializable = 6,  // the result could not be turned into JSON
+  kAbandoned = 7,        // the promise can never settle: the engine collected it
+};
+
+}  // namespace tavix::webmsg

@@ -1,0 +1,214 @@
+#include "webext/frame_calls.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "webext/extension_state.h"
+#include "webext/frame_table.h"
+
+namespace tavix::webext {
+
+namespace {
+
+using webmsg::CallErrorKind;
+
+void sendReply(WebKitUserMessage* message, bool ok, const std::string& result, CallErrorKind kind,
+               const std::string& error) {
+  GVariant* params = g_variant_new(webmsg::kFrameCallReplyType, ok, result.c_str(),
+                                   static_cast<guint32>(kind), error.c_str());
+  webkit_user_message_send_reply(message, webkit_user_message_new(webmsg::kFrameCallReply, params));
+}
+
+gboolean replyAbandoned(gpointer data) {
+  auto* message = static_cast<WebKitUserMessage*>(data);
+  sendReply(message, false, "", CallErrorKind::kAbandoned,
+            "the called function's promise was collected without settling");
+  g_object_unref(message);
+  return G_SOURCE_REMOVE;
+}
+
+// Shared by the two settle callbacks of one call; the call lives as long as either of them.
+using CallHandle = std::shared_ptr<PendingCall>;
+
+void deleteHandle(gpointer data) { delete static_cast<CallHandle*>(data); }
+
+void onFulfilled(JSCValue* value, gpointer data) {
+  PendingCall& call = **static_cast<CallHandle*>(data);
+  if (call.answered()) return;
+  if (jsc_value_is_undefined(value)) return call.succeed("null");
+  std::string json = takeString(jsc_value_to_json(value, 0));
+  std::string error;
+  if (takeException(jsc_value_get_context(value), &error)) {
+    return call.fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + error);
+  }
+  // Functions and symbols have no JSON form; JSON.stringify would drop them as well.
+  call.succeed(json.empty() ? "null" : json);
+}
+
+std::string errorMessageOf(JSCValue* error) {
+  if (jsc_value_is_object(error)) {
+    JSCValue* message = jsc_value_object_get_property(error, "message");
+    std::string text = jsc_value_is_undefined(message) ? takeString(jsc_value_to_string(error))
+                                                        : takeString(jsc_value_to_string(message));
+    g_object_unref(message);
+    return text;
+  }
+  return takeString(jsc_value_to_string(error));
+}
+
+void onRejected(JSCValue* error, gpointer data) {
+  PendingCall& call = **static_cast<CallHandle*>(data);
+  if (call.answered()) return;
+  std::string message = errorMessageOf(error);
+  std::string ignored;
+  takeException(jsc_value_get_context(error), &ignored);  // a throwing `message` getter
+  call.fail(CallErrorKind::kScript, message);
+}
+
+bool isIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    const bool digit = c >= '0' && c <= '9';
+    if (!(letter || (i > 0 && digit))) return false;
+  }
+  return true;
+}
+
+struct Arguments {
+  std::vector<std::string> names;
+  std::vector<JSCValue*> values;  // owned
+  ~Arguments() {
+    for (JSCValue* value : values) g_object_unref(value);
+  }
+};
+
+// Parses the JSON object into named values; returns an error text when it is not usable.
+std::string readArguments(JSCContext* context, const char* json, Arguments* out) {
+  JSCValue* object = jsc_value_new_from_json(context, json && *json ? json : "{}");
+  std::string error;
+  if (takeException(context, &error) || object == nullptr || !jsc_value_is_object(object) ||
+      jsc_value_is_array(object)) {
+    if (object) g_object_unref(object);
+    return "arguments must be a JSON object" + (error.empty() ? std::string() : ": " + error);
+  }
+  char** names = jsc_value_object_enumerate_properties(object);
+  for (char** name = names; name && *name; ++name) {
+    if (!isIdentifier(*name)) {
+      error = std::string("argument name is not an identifier: ") + *name;
+      break;
+    }
+    out->names.emplace_back(*name);
+    out->values.push_back(jsc_value_object_get_property(object, *name));
+  }
+  g_strfreev(names);
+  g_object_unref(object);
+  return error;
+}
+
+// One evaluation makes the caller's async function and a runner that awaits it. `await` settles
+// through the engine itself, so a page that replaced Promise.prototype.then cannot see or change
+// the result. The source comes from native code: a Content-Security-Policy without
+// 'unsafe-eval' does not apply to it.
+std::string runnerSource(const std::string& body, const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+  return "(async function (__tavixFulfil, __tavixReject" + std::string(names.empty() ? "" : ", ") +
+         list + ") {\n  let __tavixResult;\n  try {\n    __tavixResult = await (async function (" +
+         list + ") {\n" + body + "\n})(" + list +
+         ");\n  } catch (error) {\n    __tavixReject(error);\n    return;\n  }\n"
+         "  __tavixFulfil(__tavixResult);\n})";
+}
+
+}  // namespace
+
+PendingCall::PendingCall(WebKitUserMessage* message)
+    : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+
+PendingCall::~PendingCall() {
+  // May run inside a garbage-collection sweep (the settle callbacks were collected): no IPC here.
+  if (message_) g_idle_add(&replyAbandoned, message_);
+}
+
+void PendingCall::succeed(const std::string& resultJson) {
+  if (!message_) return;
+  sendReply(message_, true, resultJson, CallErrorKind::kNone, "");
+  g_clear_object(&message_);
+}
+
+void PendingCall::fail(CallErrorKind kind, const std::string& message) {
+  if (!message_) return;
+  sendReply(message_, false, "", kind, message);
+  g_clear_object(&message_);
+}
+
+void failPendingCalls(FrameRecord& record, CallErrorKind kind, const std::string& why) {
+  auto pending = std::move(record.pendingCalls);
+  record.pendingCalls.clear();
+  for (auto& weak : pending) {
+    if (auto call = weak.lock()) call->fail(kind, why);
+  }
+}
+
+void runFrameCall(WebKitUserMessage* message) {
+  guint64 token = 0, frameId = 0, generation = 0;
+  const char* body = nullptr;
+  const char* argumentsJson = nullptr;
+  g_variant_get(webkit_user_message_get_parameters(message), webmsg::kFrameCallType, &token,
+                &frameId, &generation, &body, &argumentsJson);
+  auto call = std::make_shared<PendingCall>(message);
+  // g_variant_get with "s" copies the strings.
+  std::unique_ptr<char, decltype(&g_free)> bodyOwner(const_cast<char*>(body), &g_free);
+  std::unique_ptr<char, decltype(&g_free)> argumentsOwner(const_cast<char*>(argumentsJson), &g_free);
+
+  if (token != state().token) {
+    return call->fail(CallErrorKind::kStaleProcess, "the frame belongs to another web process");
+  }
+  FrameRecord* record = state().frames->find(frameId);
+  if (record == nullptr || record->frame == nullptr) {
+    return call->fail(CallErrorKind::kNoSuchFrame, "no such frame");
+  }
+  if (generation != 0 && generation != record->generation) {
+    return call->fail(CallErrorKind::kDocumentChanged, "the frame shows another document");
+  }
+
+  JSCContext* context = webkit_frame_get_js_context(record->frame);
+  if (context == nullptr) return call->fail(CallErrorKind::kNoSuchFrame, "the frame has no script context");
+  Arguments arguments;
+  std::string error = readArguments(context, argumentsJson, &arguments);
+  if (!error.empty()) {
+    g_object_unref(context);
+    return call->fail(CallErrorKind::kBadArguments, error);
+  }
+  const std::string source = runnerSource(body ? body : "", arguments.names);
+  JSCValue* runner = jsc_context_evaluate_with_source_uri(context, source.c_str(), -1,
+                                                          "tavix-frame-call", 1);
+  if (takeException(context, &error) || runner == nullptr || !jsc_value_is_function(runner)) {
+    if (runner) g_object_unref(runner);
+    g_object_unref(context);
+    return call->fail(CallErrorKind::kScript, error.empty() ? "the body does not compile" : error);
+  }
+  JSCValue* fulfil = jsc_value_new_function(context, nullptr, G_CALLBACK(onFulfilled),
+                                            new CallHandle(call), &deleteHandle, G_TYPE_NONE, 1,
+                                            JSC_TYPE_VALUE);
+  JSCValue* reject = jsc_value_new_function(context, nullptr, G_CALLBACK(onRejected),
+                                            new CallHandle(call), &deleteHandle, G_TYPE_NONE, 1,
+                                            JSC_TYPE_VALUE);
+  std::vector<JSCValue*> parameters{fulfil, reject};
+  parameters.insert(parameters.end(), arguments.values.begin(), arguments.values.end());
+  // Registered before the call: the body may navigate or remove its own frame synchronously.
+  record->pendingCalls.push_back(call);
+  JSCValue* promise = jsc_value_function_callv(runner, static_cast<guint>(parameters.size()),
+                                               parameters.data());
+  if (takeException(context, &error)) call->fail(CallErrorKind::kScript, error);
+  if (promise) g_object_unref(promise);
+  g_object_unref(fulfil);
+  g_object_unref(reject);
+  g_object_unref(runner);
+  g_object_unref(context);
+  // From here on the call lives in the two settle callbacks (and weakly in the frame record).
+}
+
+}  // namespace tavix::webext

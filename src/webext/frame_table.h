@@ -1,0 +1,58 @@
+// The frames of this web process, keyed by frame id. WebKit owns the frames: the table holds
+// each one only weakly and forgets it when WebKit destroys it. One table per process, made at
+// start and never destroyed (weak-reference notifications may come until the process ends).
+// Web-process main thread only.
+#pragma once
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavix::webext {
+
+class PendingCall;
+
+struct FrameRecord {
+  WebKitFrame* frame = nullptr;  // weak
+  std::uint64_t id = 0;
+  std::uint64_t pageId = 0;
+  std::uint64_t generation = 0;  // 0 until the first document is seen
+  bool isMain = false;
+  std::string url;
+  std::vector<std::weak_ptr<PendingCall>> pendingCalls;
+};
+
+class FrameTable {
+ public:
+  // Called with the record just before it is erased because WebKit destroyed the frame.
+  using GoneHandler = std::function<void(FrameRecord&)>;
+
+  FrameTable() = default;
+  FrameTable(const FrameTable&) = delete;
+  FrameTable& operator=(const FrameTable&) = delete;
+
+  void setGoneHandler(GoneHandler handler) { onGone_ = std::move(handler); }
+
+  // Returns the record of the frame, adding it (weakly referenced) when new.
+  FrameRecord& track(WebKitFrame* frame, WebKitWebPage* page);
+  FrameRecord* find(std::uint64_t frameId);
+  // Ids of the frames of one page, in no particular order.
+  [[nodiscard]] std::vector<std::uint64_t> framesOfPage(std::uint64_t pageId) const;
+
+  // A new generation number; unique inside this process.
+  std::uint64_t nextGeneration() { return ++lastGeneration_; }
+
+ private:
+  static void onFrameFinalized(gpointer data, GObject* frame);
+
+  std::unordered_map<std::uint64_t, FrameRecord> frames_;
+  std::uint64_t lastGeneration_ = 0;
+  GoneHandler onGone_;
+};
+
+}  // namespace tavix::webext

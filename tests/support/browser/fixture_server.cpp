@@ -1,0 +1,133 @@
+#include "support/browser/fixture_server.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tavix::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isLoopback(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
+const char* contentType(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".json") return "application/json";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".png") return "image/png";
+  if (ext == ".pdf") return "application/pdf";
+  return "text/plain; charset=utf-8";
+}
+
+std::vector<int> listeningPorts(SoupServer* server) {
+  std::vector<int> ports;
+  GSList* uris = soup_server_get_uris(server);
+  for (GSList* item = uris; item; item = item->next) ports.push_back(g_uri_get_port(static_cast<GUri*>(item->data)));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return ports;
+}
+
+// Listens on a free port of 127.0.0.1 and returns it.
+int listenOnFreePort(SoupServer* server) {
+  const std::vector<int> before = listeningPorts(server);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    std::string message = error ? error->message : "cannot listen";
+    g_clear_error(&error);
+    throw std::runtime_error("fixture server: " + message);
+  }
+  for (int port : listeningPorts(server)) {
+    if (std::find(before.begin(), before.end(), port) == before.end()) return port;
+  }
+  throw std::runtime_error("fixture server: no new port");
+}
+
+}  // namespace
+
+FixtureServer::FixtureServer(std::filesystem::path root)
+    : root_(root.empty() ? fs::path(TAVIX_FIXTURES_DIR) : std::move(root)) {
+  root_ = fs::canonical(root_);
+  server_ = soup_server_new("server-header", "tavix-fixtures", nullptr);
+  soup_server_add_handler(server_, nullptr, &FixtureServer::onRequest, this, nullptr);
+  port_ = listenOnFreePort(server_);
+  otherPort_ = listenOnFreePort(server_);
+  // "localhost" may resolve to ::1 first; answer there too when the machine has it.
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, otherPort_, SOUP_SERVER_LISTEN_IPV6_ONLY, &error)) g_clear_error(&error);
+}
+
+FixtureServer::~FixtureServer() {
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+std::string FixtureServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string FixtureServer::otherOriginUrl(const std::string& path) const {
+  return "http://localhost:" + std::to_string(otherPort_) + path;
+}
+
+std::string FixtureServer::proxyUri() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FixtureServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                              gpointer self) {
+  static_cast<FixtureServer*>(self)->serve(message, path);
+}
+
+void FixtureServer::serve(SoupServerMessage* message, const char* path) {
+  GUri* uri = soup_server_message_get_uri(message);
+  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  const std::string requestPath = path ? path : "/";
+  requests_.push_back({host, requestPath});
+
+  const std::string method = soup_server_message_get_method(message);
+  if (method != "GET" && method != "HEAD") {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
+    return;
+  }
+  // Loopback requests see all of fixtures/; a proxied host sees only its own site folder.
+  fs::path base = isLoopback(host) ? root_ : root_ / "sites" / host;
+  fs::path relative = fs::path(requestPath).relative_path().lexically_normal();
+  if (host.find('/') != std::string::npos || host.empty() || (!relative.empty() && *relative.begin() == "..")) {
+    soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
+    return;
+  }
+  fs::path file = base / relative;
+  std::error_code error;
+  if (fs::is_directory(file, error)) file /= "index.html";
+  const fs::path resolved = fs::weakly_canonical(file, error);
+  const std::string rootText = root_.string() + "/";
+  if (error || resolved.string().rfind(rootText, 0) != 0 || !fs::is_regular_file(resolved, error)) {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  std::ifstream in(resolved, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string body = content.str();
+
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  std::ifstream extra(resolved.string() + ".headers");
+  for (std::string line; std::getline(extra, line);) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    soup_message_headers_append(headers, line.substr(0, colon).c_str(), value.c_str());
+  }
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(message, contentType(resolved), SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+}  // namespace tavix::testing

@@ -1,0 +1,56 @@
+// A loopback HTTP server for browser tests, serving the files under fixtures/.
+//
+// It listens on two ports of 127.0.0.1, so that a page from http://127.0.0.1:<port> and a frame
+// from http://localhost:<otherPort> are of different origins. It also answers as an HTTP proxy:
+// a request for any other host name is served from fixtures/sites/<host>/, so pages load under
+// the real host names of job sites without leaving the machine. Started by the constructor on
+// free ports and stopped by the destructor; it runs on the main context.
+//
+// A file may have a sibling "<name>.headers" with extra response headers, one "Name: value" a line
+// (for example a Content-Security-Policy).
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavix::testing {
+
+class FixtureServer {
+ public:
+  struct Request {
+    std::string host;  // as asked for, without port
+    std::string path;
+  };
+
+  // `root` defaults to the repository's fixtures/ folder.
+  explicit FixtureServer(std::filesystem::path root = {});
+  FixtureServer(const FixtureServer&) = delete;
+  FixtureServer& operator=(const FixtureServer&) = delete;
+  ~FixtureServer();
+
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int otherPort() const { return otherPort_; }
+  // http://127.0.0.1:<port><path>, path relative to fixtures/ and starting with '/'.
+  [[nodiscard]] std::string url(const std::string& path) const;
+  // http://localhost:<otherPort><path>: another origin serving the same files.
+  [[nodiscard]] std::string otherOriginUrl(const std::string& path) const;
+  // The address to give WebKit as its HTTP proxy.
+  [[nodiscard]] std::string proxyUri() const;
+  [[nodiscard]] const std::vector<Request>& requests() const { return requests_; }
+
+ private:
+  static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
+                        GHashTable* query, gpointer self);
+  void serve(SoupServerMessage* message, const char* path);
+
+  std::filesystem::path root_;
+  SoupServer* server_ = nullptr;
+  int port_ = 0;
+  int otherPort_ = 0;
+  std::vector<Request> requests_;
+};
+
+}  // namespace tavix::testing
