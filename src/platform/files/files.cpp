@@ -1,0 +1,167 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavix::files {
+
+FileError::FileError(const std::string& action, std::filesystem::path path, int code)
+    : std::runtime_error(action + " " + path.string() + ": " + std::strerror(code)), path_(std::move(path)),
+      code_(code) {}
+
+void UniqueFd::reset(int fd) noexcept {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = fd;
+}
+
+namespace {
+
+void writeAll(int fd, const std::uint8_t* data, std::size_t size, const std::filesystem::path& path) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw FileError("Could not write", path, errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Removes the temporary file unless the write reached the rename.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!committed_) {
+      ::unlink(path_.c_str());
+    }
+  }
+  void commit() { committed_ = true; }
+
+ private:
+  std::string path_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+void writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, mode_t mode) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+  // mkostemp creates the file 0600; fchmod gives the chosen mode before any byte is written.
+  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd) {
+    throw FileError("Could not create a temporary file in", folder, errno);
+  }
+  TemporaryFile temporary(pattern);
+  if (::fchmod(fd.get(), mode) != 0) {
+    throw FileError("Could not set the mode of", pattern, errno);
+  }
+  writeAll(fd.get(), bytes.data(), bytes.size(), pattern);
+  if (::fsync(fd.get()) != 0) {
+    throw FileError("Could not flush", pattern, errno);
+  }
+  if (::close(fd.release()) != 0) {
+    throw FileError("Could not close", pattern, errno);
+  }
+  if (::rename(pattern.c_str(), file.c_str()) != 0) {
+    throw FileError("Could not replace", file, errno);
+  }
+  temporary.commit();
+  // Make the rename itself durable. The new contents are already in place, so a failure here is
+  // not reported as a failed write.
+  UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd) {
+    ::fsync(folderFd.get());
+  }
+}
+
+void writeAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+  writeAtomically(file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), mode);
+}
+
+void createDirectories(const std::filesystem::path& folder, mode_t mode) {
+  std::filesystem::path prefix;
+  for (const auto& part : folder) {
+    prefix /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") {
+      continue;
+    }
+    if (::mkdir(prefix.c_str(), mode) == 0) {
+      if (::chmod(prefix.c_str(), mode) != 0) {  // the umask narrowed mkdir's mode
+        throw FileError("Could not set the mode of", prefix, errno);
+      }
+      continue;
+    }
+    const int error = errno;
+    if (error != EEXIST) {
+      throw FileError("Could not create the folder", prefix, error);
+    }
+    struct stat info {};
+    if (::stat(prefix.c_str(), &info) != 0) {
+      throw FileError("Could not inspect", prefix, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      throw FileError("Could not create the folder", prefix, ENOTDIR);
+    }
+  }
+}
+
+namespace {
+
+std::optional<std::string> readFileImpl(const std::filesystem::path& file, bool missingIsError) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if ((errno == ENOENT || errno == ENOTDIR) && !missingIsError) {
+      return std::nullopt;
+    }
+    throw FileError("Could not open", file, errno);
+  }
+  std::string contents;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw FileError("Could not read", file, errno);
+    }
+    if (count == 0) {
+      break;
+    }
+    contents.append(buffer, static_cast<std::size_t>(count));
+  }
+  return contents;
+}
+
+}  // namespace
+
+std::string readFile(const std::filesystem::path& file) { return *readFileImpl(file, true); }
+
+std::optional<std::string> readFileIfExists(const std::filesystem::path& file) { return readFileImpl(file, false); }
+
+UniqueFd openFile(const std::filesystem::path& file, int flags, mode_t mode, bool noFollow) {
+  flags |= O_CLOEXEC;
+  if (noFollow) {
+    flags |= O_NOFOLLOW;
+  }
+  UniqueFd fd(::open(file.c_str(), flags, mode));
+  if (!fd) {
+    throw FileError("Could not open", file, errno);
+  }
+  return fd;
+}
+
+}  // namespace tavix::files

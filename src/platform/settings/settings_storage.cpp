@@ -1,0 +1,110 @@
+#include "platform/settings/settings_storage.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files/files.h"
+
+namespace tavix {
+namespace {
+
+constexpr int kFileFormat = 1;
+
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+DefaultsDictionary parseSettingsFile(const std::string& contents) {
+  const nlohmann::json root = nlohmann::json::parse(contents);  // throws parse_error
+  if (!root.is_object()) {
+    throw std::invalid_argument("the root is not an object");
+  }
+  const auto format = root.find("format");
+  if (format == root.end() || !format->is_number_integer() || format->get<std::int64_t>() != kFileFormat) {
+    throw std::invalid_argument("unknown or missing \"format\"");
+  }
+  const auto values = root.find("values");
+  if (values == root.end()) {
+    throw std::invalid_argument("no \"values\"");
+  }
+  return decodeDefaultsDictionary(*values);
+}
+
+}  // namespace
+
+DefaultsDictionary MemorySettingsStorage::load() {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+void MemorySettingsStorage::save(const DefaultsDictionary& values) {
+  std::lock_guard lock(mutex_);
+  values_ = values;
+}
+
+DefaultsDictionary FileSettingsStorage::load() {
+  std::lock_guard lock(mutex_);
+  loadProblem_.reset();
+  std::string reason;
+  try {
+    const std::optional<std::string> contents = files::readFileIfExists(file_);
+    if (!contents) {
+      return {};
+    }
+    return parseSettingsFile(*contents);
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+
+  // Keep the unreadable file for the user, out of the way of the next save.
+  std::string aside = file_.string() + ".corrupt-" + utcStamp();
+  for (int attempt = 1; ::access(aside.c_str(), F_OK) == 0; ++attempt) {
+    aside = file_.string() + ".corrupt-" + utcStamp() + "-" + std::to_string(attempt);
+  }
+  std::string problem = "The settings file " + file_.string() + " could not be read (" + reason + ")";
+  if (std::rename(file_.c_str(), aside.c_str()) == 0) {
+    problem += "; it was kept as " + aside + " and the settings start empty.";
+  } else {
+    problem += " nor moved aside (" + std::string(std::strerror(errno)) +
+               "); the settings start empty and will not be saved in this run.";
+    saveBlocked_ = true;
+  }
+  g_warning("%s", problem.c_str());
+  loadProblem_ = problem;
+  return {};
+}
+
+void FileSettingsStorage::save(const DefaultsDictionary& values) {
+  std::lock_guard lock(mutex_);
+  if (saveBlocked_) {
+    throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
+                             " could not be moved aside.");
+  }
+  const nlohmann::json root = {{"format", kFileFormat}, {"values", encodeDefaultsDictionary(values)}};
+  if (file_.has_parent_path()) {
+    files::createDirectories(file_.parent_path(), files::kPrivateFolderMode);
+  }
+  // Invalid UTF-8 in a string is written with replacement characters rather than failing the save.
+  files::writeAtomically(file_, root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace),
+                         files::kPrivateFileMode);
+}
+
+std::optional<std::string> FileSettingsStorage::loadProblem() const {
+  std::lock_guard lock(mutex_);
+  return loadProblem_;
+}
+
+}  // namespace tavix

@@ -1,0 +1,132 @@
+#include "platform/settings/user_defaults.h"
+
+#include <glib.h>
+
+#include "platform/folders/folders.h"
+
+namespace tavix {
+namespace {
+
+std::mutex& standardMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<UserDefaults>& standardSlot() {
+  static std::shared_ptr<UserDefaults> slot;
+  return slot;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::unique_ptr<SettingsStorage> storage) : storage_(std::move(storage)) {}
+
+std::filesystem::path UserDefaults::standardFile() { return folders::applicationConfig() / "defaults.json"; }
+
+std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
+  std::lock_guard lock(standardMutex());
+  auto& slot = standardSlot();
+  if (!slot) {
+    slot = std::make_shared<UserDefaults>(std::make_unique<FileSettingsStorage>(standardFile()));
+  }
+  return slot;
+}
+
+UserDefaults& UserDefaults::standard() {
+  // The slot keeps the object alive until it is replaced; callers that may outlive a replacement
+  // hold standardShared() instead.
+  return *standardShared();
+}
+
+void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
+  std::lock_guard lock(standardMutex());
+  standardSlot() = std::move(defaults);
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::inMemory(DefaultsDictionary initial) {
+  return std::make_shared<UserDefaults>(std::make_unique<MemorySettingsStorage>(std::move(initial)));
+}
+
+const DefaultsDictionary& UserDefaults::loadedLocked() const {
+  if (!values_) {
+    values_ = storage_->load();
+  }
+  return *values_;
+}
+
+std::optional<DefaultsValue> UserDefaults::object(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const DefaultsDictionary& values = loadedLocked();
+  const auto entry = values.find(std::string(key));
+  if (entry == values.end()) {
+    return std::nullopt;
+  }
+  return entry->second;
+}
+
+template <class T>
+DefaultsLookup<T> UserDefaults::lookup(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const DefaultsDictionary& values = loadedLocked();
+  const auto entry = values.find(std::string(key));
+  if (entry == values.end()) {
+    return DefaultsLookup<T>::absent();
+  }
+  if (const T* value = entry->second.as<T>()) {
+    return DefaultsLookup<T>::found(*value);
+  }
+  return DefaultsLookup<T>::otherType();
+}
+
+DefaultsLookup<bool> UserDefaults::boolean(std::string_view key) const { return lookup<bool>(key); }
+DefaultsLookup<std::int64_t> UserDefaults::integer(std::string_view key) const { return lookup<std::int64_t>(key); }
+DefaultsLookup<double> UserDefaults::floating(std::string_view key) const { return lookup<double>(key); }
+DefaultsLookup<std::string> UserDefaults::string(std::string_view key) const { return lookup<std::string>(key); }
+DefaultsLookup<DefaultsData> UserDefaults::data(std::string_view key) const { return lookup<DefaultsData>(key); }
+DefaultsLookup<DefaultsArray> UserDefaults::array(std::string_view key) const { return lookup<DefaultsArray>(key); }
+DefaultsLookup<DefaultsDictionary> UserDefaults::dictionary(std::string_view key) const {
+  return lookup<DefaultsDictionary>(key);
+}
+
+DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return loadedLocked();
+}
+
+void UserDefaults::set(std::string_view key, DefaultsValue value) {
+  std::lock_guard lock(mutex_);
+  loadedLocked();
+  (*values_)[std::string(key)] = std::move(value);
+  saveLocked();
+}
+
+void UserDefaults::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  loadedLocked();
+  if (values_->erase(std::string(key)) > 0) {
+    saveLocked();
+  }
+}
+
+void UserDefaults::saveLocked() {
+  try {
+    storage_->save(*values_);
+    lastSaveError_.reset();
+  } catch (const std::exception& error) {
+    lastSaveError_ = error.what();
+    g_warning("Settings could not be saved: %s", error.what());
+  }
+}
+
+std::optional<std::string> UserDefaults::lastSaveError() const {
+  std::lock_guard lock(mutex_);
+  return lastSaveError_;
+}
+
+std::optional<std::string> UserDefaults::loadProblem() const {
+  std::lock_guard lock(mutex_);
+  loadedLocked();
+  return storage_->loadProblem();
+}
+
+}  // namespace tavix

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/bundle/bundle.h"
+#include "platform/files/files.h"
+
+namespace tavix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A resources folder made for one test.
+class BundleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tavix-bundle-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    const char* saved = std::getenv("TAVIX_BUNDLE_DIR");
+    savedBundleDir_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+  }
+  void TearDown() override {
+    if (savedBundleDir_) {
+      ::setenv("TAVIX_BUNDLE_DIR", savedBundleDir_->c_str(), 1);
+    } else {
+      ::unsetenv("TAVIX_BUNDLE_DIR");
+    }
+    Bundle::setMain(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  void writeInfo(std::string_view json) { files::writeAtomically(root_ / "Info.json", json, 0644); }
+
+  fs::path root_;
+  std::optional<std::string> savedBundleDir_;
+};
+
+// Tests that typed readers honour the JSON type: a key of the wrong type reads as absent, and only
+// the literal true is true.
+TEST_F(BundleTest, ReadsKeysWithTheirJsonTypes) {
+  writeInfo(R"({
+    "CFBundleIdentifier": "com.example.test",
+    "CFBundleShortVersionString": 2,
+    "CFBundleVersion": "17",
+    "TavixDisableUpdates": true,
+    "TavixWorkdayStructureDiagnostics": "true",
+    "TavixRequireInteractiveTermsApproval": 1,
+    "TavixAutoApplyDecisionModels": ["a", "b"],
+    "Off": false
+  })");
+  const Bundle bundle(root_, /*developmentBuild=*/false);
+  EXPECT_FALSE(bundle.infoProblem().has_value());
+  EXPECT_EQ(bundle.bundleIdentifier(), "com.example.test");
+  EXPECT_EQ(bundle.shortVersionString(), std::nullopt);  // a number, not a string
+  EXPECT_EQ(bundle.bundleVersion(), "17");
+  struct Case {
+    const char* key;
+    std::optional<bool> boolean;
+    bool isTrue;
+    bool present;
+  };
+  const Case cases[] = {
+      {"TavixDisableUpdates", true, true, true},
+      {"TavixWorkdayStructureDiagnostics", std::nullopt, false, true},
+      {"TavixRequireInteractiveTermsApproval", std::nullopt, false, true},
+      {"TavixAutoApplyDecisionModels", std::nullopt, false, true},
+      {"Off", false, false, true},
+      {"Missing", std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(bundle.boolean(c.key), c.boolean);
+    EXPECT_EQ(bundle.isTrue(c.key), c.isTrue);
+    EXPECT_EQ(bundle.object(c.key).has_value(), c.present);
+  }
+  EXPECT_EQ(bundle.string("TavixDisableUpdates"), std::nullopt);
+  EXPECT_EQ(bundle.object("TavixAutoApplyDecisionModels")->size(), 2u);
+  EXPECT_EQ(bundle.hostedConfigurationPath(), root_ / "HostedConfiguration.json");
+  EXPECT_EQ(bundle.resourcePath("x.txt"), root_ / "x.txt");
+}
+
+// Tests that a missing or unusable Info.json leaves an empty dictionary and a described problem.
+TEST_F(BundleTest, ToleratesAMissingOrInvalidInfoFile) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> contents;
+  };
+  const Case cases[] = {{"missing", std::nullopt}, {"not JSON", "{"}, {"array", "[1]"}, {"string", "\"x\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(root_ / "Info.json");
+    if (c.contents) {
+      writeInfo(*c.contents);
+    }
+    const Bundle bundle(root_, false);
+    EXPECT_TRUE(bundle.infoProblem().has_value());
+    EXPECT_TRUE(bundle.infoDictionary().is_object());
+    EXPECT_TRUE(bundle.infoDictionary().empty());
+    EXPECT_EQ(bundle.bundleIdentifier(), std::nullopt);
+    EXPECT_FALSE(bundle.isTrue("TavixDisableUpdates"));
+  }
+}
+
+// Tests that TAVIX_BUNDLE_DIR chooses the resources folder, and that this test binary, which runs
+// from the build tree, counts as a development build.
+TEST_F(BundleTest, LocatesTheFolderNamedByTheEnvironment) {
+  writeInfo(R"({"CFBundleIdentifier": "com.example.env"})");
+  ::setenv("TAVIX_BUNDLE_DIR", root_.c_str(), 1);
+  const Bundle bundle = Bundle::locate();
+  EXPECT_EQ(bundle.resourcesPath(), root_);
+  EXPECT_EQ(bundle.bundleIdentifier(), "com.example.env");
+  EXPECT_TRUE(bundle.isDevelopmentBuild());
+
+  Bundle::setMain(nullptr);
+  EXPECT_EQ(Bundle::main().resourcesPath(), root_);
+  auto replacement = std::make_shared<const Bundle>(root_ / "elsewhere", false);
+  Bundle::setMain(replacement);
+  EXPECT_EQ(&Bundle::main(), replacement.get());
+}
+
+// Tests the development bundle that the build generates: identifier, version strings and a
+// positive build number, and a hosted configuration naming an https address.
+TEST_F(BundleTest, BuildGeneratesTheDevelopmentBundle) {
+  ::unsetenv("TAVIX_BUNDLE_DIR");
+  const Bundle bundle = Bundle::locate();
+  EXPECT_TRUE(bundle.isDevelopmentBuild());
+  EXPECT_EQ(fs::weakly_canonical(bundle.resourcesPath()), fs::weakly_canonical(fs::path(TAVIX_BINARY_DIR) / "resources"));
+  EXPECT_FALSE(bundle.infoProblem().has_value()) << *bundle.infoProblem();
+  EXPECT_EQ(bundle.bundleIdentifier(), "com.tavix.app");
+  ASSERT_TRUE(bundle.shortVersionString().has_value());
+  EXPECT_TRUE(std::regex_match(*bundle.shortVersionString(), std::regex(R"(\d+\.\d+\.\d+)")));
+  ASSERT_TRUE(bundle.bundleVersion().has_value());
+  EXPECT_TRUE(std::regex_match(*bundle.bundleVersion(), std::regex("[1-9][0-9]*")));
+
+  const auto hosted = nlohmann::json::parse(files::readFile(bundle.hostedConfigurationPath()));
+  ASSERT_TRUE(hosted.contains("APIURL"));
+  ASSERT_TRUE(hosted["APIURL"].is_string());
+  EXPECT_TRUE(std::regex_match(hosted["APIURL"].get<std::string>(), std::regex(R"(https://[a-z0-9.-]+/?)")));
+  for (const auto& [key, value] : hosted.items()) {
+    EXPECT_TRUE(value.is_string()) << key;
+  }
+}
+
+}  // namespace
+}  // namespace tavix

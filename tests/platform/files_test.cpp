@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/files/file_lease.h"
+#include "platform/files/files.h"
+
+namespace tavix::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// A fresh folder for one test, removed afterwards.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tavix-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::size_t entryCount() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
+  }
+  fs::path root_;
+};
+
+// Tests that an atomic write creates the file with the chosen mode whatever the umask.
+TEST_F(FilesTest, AtomicWriteSetsTheChosenMode) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    mode_t umask;
+  };
+  const Case cases[] = {{"private", 0600, 022}, {"shared", 0644, 077}, {"readonly", 0400, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mode_t previous = ::umask(c.umask);
+    writeAtomically(root_ / c.name, std::string_view("contents"), c.mode);
+    ::umask(previous);
+    EXPECT_EQ(modeOf(root_ / c.name), c.mode);
+    EXPECT_EQ(readFile(root_ / c.name), "contents");
+  }
+}
+
+// Tests that an atomic write replaces the old contents whole and leaves no temporary file behind.
+TEST_F(FilesTest, AtomicWriteReplacesAndCleansUp) {
+  const fs::path file = root_ / "state.json";
+  writeAtomically(file, std::string_view(std::string(100000, 'a')));
+  writeAtomically(file, std::string_view("short"));
+  EXPECT_EQ(readFile(file), "short");
+  EXPECT_EQ(entryCount(), 1u);
+
+  const std::uint8_t binary[] = {0, 1, 2, 0xff, 0};
+  writeAtomically(file, std::span<const std::uint8_t>(binary));
+  EXPECT_EQ(readFile(file), std::string("\0\1\2\xff\0", 5));
+}
+
+// Tests that a write that cannot finish leaves the target as it was and no temporary file.
+TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldStateAndNoTemporaryFile) {
+  const fs::path folderInTheWay = root_ / "target";
+  fs::create_directory(folderInTheWay);
+  try {
+    writeAtomically(folderInTheWay, std::string_view("x"));
+    FAIL() << "writing over a folder succeeded";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.path(), folderInTheWay);
+    EXPECT_EQ(error.code(), EISDIR);
+  }
+  EXPECT_TRUE(fs::is_directory(folderInTheWay));
+  EXPECT_EQ(entryCount(), 1u);
+
+  try {
+    writeAtomically(root_ / "missing" / "file", std::string_view("x"));
+    FAIL() << "writing into a missing folder succeeded";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), ENOENT);
+  }
+}
+
+// Tests that new folders get exactly 0700 (even under a umask that removes owner bits), with
+// their missing parents, while existing folders keep their mode.
+TEST_F(FilesTest, CreateDirectoriesMakesPrivateFolders) {
+  fs::create_directory(root_ / "existing");
+  fs::permissions(root_ / "existing", fs::perms(0755));
+  const fs::path deep = root_ / "existing" / "a" / "b" / "c";
+  const mode_t previous = ::umask(0277);
+  createDirectories(deep);
+  ::umask(previous);
+  EXPECT_EQ(modeOf(root_ / "existing"), 0755u);
+  EXPECT_EQ(modeOf(root_ / "existing" / "a"), 0700u);
+  EXPECT_EQ(modeOf(root_ / "existing" / "a" / "b"), 0700u);
+  EXPECT_EQ(modeOf(deep), 0700u);
+  EXPECT_NO_THROW(createDirectories(deep));  // an existing folder is accepted
+  EXPECT_NO_THROW(createDirectories(deep / ""));
+}
+
+// Tests that a file in the way of a folder is reported, not taken for the folder.
+TEST_F(FilesTest, CreateDirectoriesRefusesAFileInTheWay) {
+  writeAtomically(root_ / "plain", std::string_view("x"));
+  try {
+    createDirectories(root_ / "plain" / "inner");
+    FAIL() << "a folder was made under a file";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), ENOTDIR);
+  }
+  EXPECT_THROW(createDirectories(root_ / "plain"), FileError);
+}
+
+// Tests the read helpers on present, missing and unreadable paths.
+TEST_F(FilesTest, ReadsTellMissingFromFailing) {
+  writeAtomically(root_ / "present", std::string_view("hello"));
+  EXPECT_EQ(readFileIfExists(root_ / "present"), "hello");
+  EXPECT_EQ(readFileIfExists(root_ / "absent"), std::nullopt);
+  try {
+    (void)readFile(root_ / "absent");
+    FAIL();
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), ENOENT);
+    EXPECT_NE(std::string(error.what()).find("absent"), std::string::npos);
+  }
+  EXPECT_THROW((void)readFileIfExists(root_), FileError);  // a folder is not a readable file
+}
+
+// Tests that openFile refuses a symbolic link as the last component unless asked to follow it.
+TEST_F(FilesTest, OpenWithoutFollowingLinks) {
+  writeAtomically(root_ / "real", std::string_view("x"));
+  fs::create_symlink(root_ / "real", root_ / "link");
+  try {
+    (void)openFile(root_ / "link", O_RDONLY);
+    FAIL() << "the link was followed";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), ELOOP);
+  }
+  EXPECT_TRUE(openFile(root_ / "link", O_RDONLY, 0600, /*noFollow=*/false).valid());
+  UniqueFd created = openFile(root_ / "new", O_RDWR | O_CREAT, 0600);
+  EXPECT_TRUE(created.valid());
+  EXPECT_EQ(modeOf(root_ / "new"), 0600u);
+}
+
+// Tests that two leases on one file exclude each other inside one process, and that letting one
+// go (release or destruction) frees the file for the next.
+TEST_F(FilesTest, LeasesExcludeEachOtherInOneProcess) {
+  const fs::path lock = root_ / "session.lock";
+  std::optional<FileLease> first = FileLease::tryAcquire(lock);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(first->held());
+  EXPECT_EQ(modeOf(lock), 0600u);
+  EXPECT_FALSE(FileLease::tryAcquire(lock).has_value());
+
+  FileLease moved = std::move(*first);
+  first.reset();  // the moved-from lease must not unlock the moved-to one
+  EXPECT_FALSE(FileLease::tryAcquire(lock).has_value());
+
+  moved.release();
+  EXPECT_FALSE(moved.held());
+  {
+    std::optional<FileLease> second = FileLease::tryAcquire(lock);
+    ASSERT_TRUE(second.has_value());
+  }
+  EXPECT_TRUE(FileLease::tryAcquire(lock).has_value());
+  EXPECT_TRUE(fs::exists(lock));  // the lock file stays for the next holder
+}
+
+// Tests that a lease excludes another process, and that the lock is on the file, not the process.
+TEST_F(FilesTest, LeaseExcludesAnotherProcess) {
+  const fs::path lock = root_ / "shared.lock";
+  std::optional<FileLease> held = FileLease::tryAcquire(lock);
+  ASSERT_TRUE(held.has_value());
+  auto childCanLock = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(lock.c_str(), O_RDWR);
+      ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_FALSE(childCanLock());
+  held.reset();
+  EXPECT_TRUE(childCanLock());
+}
+
+// Tests that a symbolic link at the lock path is not followed.
+TEST_F(FilesTest, LeaseRefusesASymbolicLink) {
+  writeAtomically(root_ / "target", std::string_view(""));
+  fs::create_symlink(root_ / "target", root_ / "linked.lock");
+  try {
+    (void)FileLease::tryAcquire(root_ / "linked.lock");
+    FAIL() << "the link was followed";
+  } catch (const LeaseError& error) {
+    EXPECT_EQ(error.kind(), LeaseError::Kind::cannotOpen);
+  }
+  EXPECT_THROW((void)FileLease::tryAcquire(root_ / "missing" / "x.lock"), LeaseError);
+}
+
+}  // namespace
+}  // namespace tavix::files
