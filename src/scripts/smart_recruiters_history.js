@@ -1,0 +1,335 @@
+// The step machine that copies the résumé history into SmartRecruiters' Experience and Education
+// sections one entry at a time: matches saved cards to the résumé's entries, opens the editor for
+// the first missing entry, marks the open editor's fields with the entry and key they stand for,
+// saves the editor once every source detail is in place, or reports the sections complete.
+// Every doubt ends in a `blocked` text and leaves the page as it is. Runs after the DOM library.
+// Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned.
+const historyOperation = typeof operation === 'string' ? operation : 'inspect';
+const historyEntries = typeof entries !== 'undefined' ? entries : undefined;
+const historyPlanned = typeof planned !== 'undefined' && Array.isArray(planned) ? planned : [];
+
+const norm = (value) => String(value ?? '').normalize('NFKC').toLowerCase().replace(/[^\p{L}\p{N}]+/gu, ' ').trim();
+const shown = (element) => dom.visible(element) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]');
+const ownText = (element) => Array.from(element.childNodes)
+  .filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent.trim()).filter((text) => text);
+const visibleCopy = (element) => [
+  ...ownText(element),
+  ...dom.all(element, '*').filter(shown).flatMap(ownText),
+].join(' ');
+const controlName = (element) => String(element.getAttribute('aria-label') || '').trim()
+  || String(element.getAttribute('title') || '').trim();
+const kindWord = (kind) => (kind === 'work' ? 'experience' : 'education');
+const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, ...extra });
+
+// Actions: the outermost visible elements named "<verb> <section word>", each with one button.
+const actions = (verb, kind) => {
+  const tail = verb === 'add' || verb === 'save' ? '' : '(?:\\s.*)?';
+  const pattern = new RegExp(`^${verb}(?: adding)? ${kindWord(kind)}(?: entry)?${tail}$`, 'i');
+  const named = dom.all(document, '[aria-label],[title]').filter((element) => shown(element) && pattern.test(controlName(element)));
+  const outermost = named.filter((element) => !named.some((other) => other !== element && dom.contains(other, element)));
+  const found = [];
+  for (const element of outermost) {
+    const buttons = element.matches('button,[role=button]')
+      ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
+    if (buttons.length === 1) found.push({ element, button: buttons[0] });
+  }
+  return found;
+};
+
+// 1. Only on SmartRecruiters' application pages with history sections.
+if (location.hostname !== 'jobs.smartrecruiters.com') return { recognized: false };
+const kinds = ['work', 'education'];
+if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) return { recognized: false };
+
+// 2. The résumé history.
+if (!historyEntries || typeof historyEntries !== 'object' || !Array.isArray(historyEntries.work) || !Array.isArray(historyEntries.education)) {
+  return blockedResult('Résumé history is unavailable. Refresh Context before preparing Experience and Education.');
+}
+if (historyEntries.work.length > 32 || historyEntries.education.length > 16) {
+  return blockedResult('Résumé history exceeds the supported row limit. Review these sections.');
+}
+const entryList = (kind) => historyEntries[kind];
+
+// 3. Saved cards.
+const sectionHeadingWords = /^(?:experience|education|personal information|your profiles)$/i;
+const savedCards = (kind) => {
+  let cardActions = actions('edit', kind);
+  if (!cardActions.length) cardActions = actions('remove', kind);
+  if (!cardActions.length) cardActions = actions('delete', kind);
+  const cards = [];
+  for (const action of cardActions) {
+    let card = action.element;
+    let node = dom.parent(card);
+    for (let level = 0; node && level < 8; level += 1) {
+      if (node === document.body || node.tagName === 'FORM') break;
+      const otherAction = cardActions.some((other) => other !== action && dom.contains(node, other.element));
+      const heading = dom.all(node, 'h1,h2,h3,[role=heading]').some((element) =>
+        sectionHeadingWords.test(String(element.textContent || '').trim()));
+      const field = dom.all(node, 'input,textarea,select').some(shown);
+      if (otherAction || heading || field) break;
+      card = node;
+      node = dom.parent(node);
+    }
+    if (cards.some((earlier) => dom.contains(earlier, card) || dom.contains(card, earlier))) continue;
+    cards.push(card);
+  }
+  return cards;
+};
+
+// 4. Matching cards to entries by their anchors.
+const anchors = (entry, kind) => (kind === 'work' ? [entry.company, entry.title] : [entry.school, entry.degree]);
+const wholeWord = (haystack, needle) => ` ${haystack} `.includes(` ${needle} `);
+const covered = { work: new Set(), education: new Set() };
+const cardsOf = {};
+for (const kind of kinds) {
+  const cards = savedCards(kind);
+  cardsOf[kind] = cards;
+  const taken = new Set();
+  for (const card of cards) {
+    const copy = norm(visibleCopy(card));
+    const matches = [];
+    entryList(kind).forEach((entry, index) => {
+      const words = anchors(entry || {}, kind).map(norm);
+      if (words.every((word) => word !== '') && words.every((word) => wholeWord(copy, word))) matches.push(index);
+    });
+    if (matches.length !== 1 || taken.has(matches[0])) {
+      return blockedResult(`Existing ${kind} entries cannot be uniquely matched to the résumé. No duplicate was added.`);
+    }
+    taken.add(matches[0]);
+  }
+  covered[kind] = taken;
+}
+
+// 5. A saved entry must show up as its own card.
+const savedPending = window.__tavixSmartHistorySavedPending;
+if (savedPending) {
+  if (covered[savedPending.kind] && covered[savedPending.kind].has(savedPending.index)) {
+    window.__tavixSmartHistorySavedPending = null;
+  } else if (Date.now() - savedPending.at < 4000) {
+    return { recognized: true, changed: true, waiting: true };
+  } else {
+    return blockedResult('The saved résumé entry was not acknowledged as a unique card. No second entry was added.');
+  }
+}
+
+// 6. Open editors.
+const editors = kinds.flatMap((kind) => actions('save', kind).map((action) => ({ kind, action })));
+if (editors.length > 1) return blockedResult('More than one résumé editor is open. Close the extra editor before retrying.');
+
+// 7. Pressing a control never submits the application form.
+const press = (button) => {
+  if (button.disabled || button.getAttribute('aria-disabled') === 'true') return false;
+  const form = button.form || dom.closest(button, 'form');
+  const stopSubmit = (event) => {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  if (form) form.addEventListener('submit', stopSubmit, true);
+  try {
+    button.click();
+  } finally {
+    if (form) form.removeEventListener('submit', stopSubmit, true);
+  }
+  return true;
+};
+
+const fieldNames = (element) => [
+  dom.labelledBy(element),
+  element.getAttribute('aria-label') || '',
+  ...dom.labels(element).map((item) => dom.text(item)),
+].filter((text) => String(text).trim() !== '');
+
+// 8. One editor open.
+if (editors.length === 1) {
+  const { kind, action } = editors[0];
+  const ownerLabel = kind === 'work' ? /^company\s*\**$/i : /^institution\s*\**$/i;
+  let owner = null;
+  let node = dom.parent(action.element);
+  for (let level = 0; node && level < 10; level += 1) {
+    if (node === document.body || node.tagName === 'FORM') break;
+    const holds = dom.all(node, 'input,textarea').some((element) => shown(element)
+      && fieldNames(element).some((name) => ownerLabel.test(String(name).replace(/\s+/g, ' ').trim())));
+    if (holds) {
+      owner = node;
+      break;
+    }
+    node = dom.parent(node);
+  }
+  if (!owner) return blockedResult('Could not isolate the résumé editor from the application.');
+
+  const index = entryList(kind).findIndex((_, i) => !covered[kind].has(i));
+  if (index < 0) return blockedResult('The open résumé editor would duplicate an existing source entry.');
+  const entry = entryList(kind)[index] || {};
+
+  const keyTable = kind === 'work'
+    ? { title: 'title', company: 'company', 'office location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
+    : { institution: 'school', major: 'field_of_study', degree: 'degree', 'school location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently attend': 'current' };
+  const editorFields = dom.all(owner, 'input,textarea').filter((element) =>
+    !/^(?:hidden|file)$/i.test(String(element.type || '')) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
+  const keyed = [];
+  for (const field of editorFields) {
+    const names = [];
+    let current = field;
+    for (let level = 0; current && level < 4 && current !== owner; level += 1) {
+      names.push(...fieldNames(current).map(norm));
+      current = dom.parent(current);
+    }
+    let key = names.map((name) => keyTable[name]).find((value) => value) || null;
+    const type = String(field.type || '').toLowerCase();
+    if (!key && type === 'month') {
+      if (names.some((name) => name.startsWith('from'))) key = 'start_date';
+      else if (names.some((name) => name.startsWith('to'))) key = 'end_date';
+    }
+    if (!key && type === 'checkbox'
+      && names.some((name) => name.startsWith('i currently work here') || name.startsWith('i currently attend'))) key = 'current';
+    if (key) keyed.push({ field, key });
+  }
+
+  // An editor that already holds someone else's details is not filled over.
+  if (!window.__tavixSmartHistoryPending) {
+    const entryTexts = Object.values(entry).filter((value) => typeof value === 'string').map(norm);
+    const foreign = keyed.some(({ field }) => String(field.type).toLowerCase() !== 'checkbox'
+      && String(field.value || '') !== '' && !entryTexts.includes(norm(field.value)));
+    if (foreign) return blockedResult('An existing unsaved résumé entry needs review before filling it.');
+  }
+
+  let changed = false;
+  const mark = (element, name, value) => {
+    if (!element) return;
+    if (element.getAttribute(name) !== value) changed = true;
+    element.setAttribute(name, value);
+  };
+  for (const { field, key } of keyed) {
+    for (const element of [field, dom.closest(field, 'spl-autocomplete')]) {
+      mark(element, 'data-tavix-history-section', kind);
+      mark(element, 'data-tavix-history-index', String(index));
+      mark(element, 'data-tavix-history-key', key);
+    }
+  }
+  for (const { field, key } of keyed) {
+    if ((key === 'start_date' || key === 'end_date') && dom.historyMonthWidget(field)
+      && field.getAttribute('data-tavix-history-format') !== 'month-picker') {
+      field.setAttribute('data-tavix-history-format', 'month-picker');
+      changed = true;
+    }
+  }
+  window.__tavixSmartHistoryPending = { kind, index };
+
+  const invalid = (field) => !field.disabled
+    && (field.getAttribute('aria-invalid') === 'true' || (field.willValidate && !field.checkValidity()));
+  const structure = keyed.map(({ field, key }) => ({
+    tag: field.tagName.toLowerCase(),
+    type: String(field.type || ''),
+    declaredType: field.getAttribute('type'),
+    readOnly: field.readOnly === true,
+    format: field.getAttribute('data-tavix-history-format'),
+    key,
+    visible: shown(field),
+    invalid: invalid(field),
+    label: fieldNames(field)[0] || '',
+  }));
+
+  if (historyOperation === 'inspect') return { recognized: true, editing: true, changed, kind, index, structure };
+
+  // Saving: every mandatory source detail must be planned.
+  const wanted = historyPlanned.filter((item) => item && item.historySection === kind
+    && Number(item.historyIndex) === index && String(item.value ?? '').trim() !== '');
+  const mandatory = kind === 'work' ? ['title', 'company'] : ['school', 'degree'];
+  if (String(entry.description ?? '').trim()) mandatory.push('description');
+  const dates = String(entry.dates ?? '');
+  if (/\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+\d{4}|\b\d{1,2}[/.-]\d{4}/i.test(dates)) mandatory.push('start_date');
+  if (/\b(present|current|ongoing|now)\b/i.test(dates)) mandatory.push('current');
+  else if ((dates.match(/\b(?:19|20)\d{2}\b/g) || []).length >= 2) mandatory.push('end_date');
+  if (mandatory.some((key) => !wanted.some((item) => item.historyKey === key))) {
+    return blockedResult(`Not all source résumé details could be mapped to this ${kind} editor. No incomplete entry was saved.`, { structure });
+  }
+  const invalidBlock = () => blockedResult(`The ${kind} editor has an unfilled or invalid field. No incomplete entry was saved.`, { structure });
+  if (historyOperation === 'save' && keyed.some(({ field }) => invalid(field))) return invalidBlock();
+
+  const pendingFields = [];
+  for (const item of wanted) {
+    const marked = keyed.filter(({ key }) => key === item.historyKey);
+    if (!marked.length) return blockedResult('The résumé editor is missing an expected source field.');
+    const field = marked[0].field;
+    const value = String(item.value ?? '');
+    let accepted;
+    if (String(field.type).toLowerCase() === 'checkbox') {
+      accepted = field.checked === /^(yes|true|1)$/i.test(value.trim());
+    } else if (item.type === 'smart-history-month') {
+      accepted = field.getAttribute('data-tavix-history-committed-month') === value
+        && field.getAttribute('data-tavix-history-committed-display') === field.value;
+    } else {
+      accepted = String(field.value ?? '').trim() === dom.smartHistoryText(item.historyKey, value).trim();
+    }
+    if (accepted && !invalid(field)) continue;
+    if (historyOperation === 'save-when-ready' && !field.disabled) {
+      pendingFields.push(item.id);
+      continue;
+    }
+    const isoDate = (text) => (/^\d{4}-\d{2}-\d{2}$/.test(text) ? text : null);
+    const isoMonth = (text) => (/^\d{4}-\d{2}$/.test(text) ? text : (dom.historyMonthCanonical(text) || null));
+    const actual = String(field.value ?? '');
+    return blockedResult(`The ${kind} editor did not accept ${item.label}.`, {
+      structure,
+      comparison: {
+        fieldType: String(field.type || ''),
+        plannedType: item.type ?? null,
+        key: item.historyKey,
+        actualISODate: isoDate(actual),
+        expectedISODate: isoDate(value),
+        actualISOMonth: isoMonth(actual),
+        expectedISOMonth: isoMonth(value),
+        sameMonth: actual.slice(0, 7) === value.slice(0, 7),
+        matchingFields: marked.length,
+        monthCommitted: field.getAttribute('data-tavix-history-committed-month') === value,
+        displayCommitted: field.getAttribute('data-tavix-history-committed-display') === field.value,
+      },
+    });
+  }
+  if (pendingFields.length) return { recognized: true, editing: true, pendingFields, kind, index };
+  if (keyed.some(({ field }) => invalid(field))) return invalidBlock();
+  if (!press(action.button)) return blockedResult('The résumé editor Save control is disabled.');
+  window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now() };
+  window.__tavixSmartHistoryPending = null;
+  return { recognized: true, changed: true, saved: true, kind, index };
+}
+
+// 9. Saving with no editor open.
+if (historyOperation !== 'inspect') return { recognized: true };
+
+// 10. Open the editor for the first entry not yet on the page.
+for (const kind of kinds) {
+  const index = entryList(kind).findIndex((_, i) => !covered[kind].has(i));
+  if (index < 0) continue;
+  const adds = actions('add', kind);
+  if (adds.length !== 1) return blockedResult(`Could not identify the unique Add ${kind} control.`);
+  if (!cardsOf[kind].length) {
+    const word = kindWord(kind);
+    const others = ['experience', 'education', 'personal information', 'your profiles', 'resume'].filter((name) => name !== word);
+    let panel = null;
+    let node = dom.parent(adds[0].element);
+    for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
+      const headings = dom.all(node, 'h1,h2,h3,[role=heading]').filter(shown).map((element) => norm(dom.text(element)));
+      if (headings.includes(word) && !headings.some((text) => others.includes(text))) panel = node;
+      node = dom.parent(node);
+    }
+    if (!panel) return blockedResult(`Could not isolate the empty ${kind} section. No entry was added.`);
+    const copy = norm(visibleCopy(panel));
+    if (copy !== word && copy !== `${word} add`) {
+      return blockedResult(`The ${kind} section contains unrecognized existing information. Review it before adding another entry.`);
+    }
+  }
+  window.__tavixSmartHistoryPending = { kind, index };
+  if (!press(adds[0].button)) return blockedResult(`The Add ${kind} control is disabled.`);
+  return { recognized: true, changed: true, opened: true, kind, index };
+}
+
+// 11. Every entry is on the page.
+return {
+  recognized: true,
+  complete: true,
+  coverage: {
+    work: { expected: entryList('work').length, saved: covered.work.size },
+    education: { expected: entryList('education').length, saved: covered.education.size },
+  },
+};

@@ -1,0 +1,182 @@
+(async () => {
+// Adds rows to Workday's Work Experience and Education sections, one at a time, until each has as
+// many rows as the résumé history has entries. A page-wide record of pending additions keeps a
+// retry from pressing Add again before the row it asked for has appeared.
+// Arguments: workCount, educationCount.
+__APPLICATION_DOM__
+__WORKDAY_SECTION_MEMBERSHIP__
+const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const headingSelector = 'h1,h2,h3,h4,h5,h6,[role="heading"]';
+const chrome = 'header,nav,footer,[role="banner"],[role="navigation"],[role="search"],[role="contentinfo"]';
+const counting = (element) => !dom.closest(element, chrome);
+const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,textarea,[role="combobox"]';
+
+// 1. Only on the experience step.
+const onStep = dom.all(document, 'h2,h3,h4,h5,h6,[role="heading"]').some((element) =>
+  dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))));
+if (!onStep) return { added: false };
+
+const kinds = [
+  {
+    kind: 'workExperience',
+    title: 'work experience',
+    target: typeof workCount !== 'undefined' ? workCount : 0,
+    topic: /\b(?:work\s*(?:experience|history)|employment(?:\s+(?:history|experience))?|professional\s+experience)\b/i,
+    caption: /^(?:job title|company(?: name)?|employer(?: name)?|role description)\s*\**$/i,
+  },
+  {
+    kind: 'education',
+    title: 'education',
+    target: typeof educationCount !== 'undefined' ? educationCount : 0,
+    topic: /\b(?:education|educational|schooling|academic\s+(?:background|history|qualifications))\b/i,
+    caption: /^(?:school(?: or university)?|university|institution|degree|field of study|major|gpa)\s*\**$/i,
+  },
+];
+const pending = (window.__vornWorkdayPendingAdds ||= {});
+
+// 3. The state of one section.
+const sectionState = (entry) => {
+  const headings = sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === entry.title);
+  if (headings.length === 1) return { state: 'present', heading: headings[0] };
+  if (headings.length > 1) return { state: 'ambiguous' };
+  const kindPattern = new RegExp(`${entry.kind}(?:-|_|Entry|Item|Section|Add)`, 'i');
+  const named = dom.all(document, `${headingSelector},legend,summary,section[aria-label],section[aria-labelledby],[role="region"],button,[role="button"],input,select,textarea`)
+    .some((element) => {
+      if (!counting(element) || !dom.visible(element)) return false;
+      const name = clean(element.getAttribute('aria-label') || dom.labelledBy(element) || dom.text(element));
+      return entry.topic.test(name);
+    });
+  const ofKind = dom.all(document, 'input,select,textarea,[role="combobox"],button').some((element) => {
+    if (!counting(element)) return false;
+    const ids = [element.id, element.getAttribute('name'), element.getAttribute('data-automation-id')].join(' ');
+    if (kindPattern.test(ids)) return true;
+    const caption = clean(dom.labels(element).map((item) => dom.text(item)).join(' ') || dom.labelledBy(element));
+    return entry.caption.test(caption);
+  });
+  if (named || ofKind) return { state: 'unresolved' };
+  const busy = dom.all(document, '[aria-busy="true"],[role="progressbar"]').some((element) => {
+    if (!counting(element) || !dom.visible(element)) return false;
+    if (element.getAttribute('aria-busy') === 'true') return true;
+    const now = element.getAttribute('aria-valuenow');
+    if (now === null) return true;
+    const max = element.getAttribute('aria-valuemax');
+    return Number(now) < (max === null ? 100 : Number(max));
+  });
+  return { state: busy ? 'loading' : 'absent' };
+};
+
+const started = performance.now();
+const capabilities = {};
+let created = 0;
+const finish = (extra) => ({ added: created > 0, created, capabilities, ...extra });
+
+for (const entry of kinds) {
+  const target = entry.target;
+  if (!Number.isInteger(target) || target < 1 || target > 30) continue;
+
+  // 4.1 Wait for the section to settle.
+  let current = sectionState(entry);
+  while (current.state !== 'present' && performance.now() - started < 1500) {
+    await sleep(75);
+    current = sectionState(entry);
+  }
+  capabilities[entry.kind] = current.state;
+  if (current.state === 'absent') continue;
+  if (current.state !== 'present') {
+    return finish({ blocked: `Review ${entry.title}: its section could not be uniquely identified or has not finished opening.` });
+  }
+  const heading = current.heading;
+  const numbered = new RegExp(`^${entry.title}\\s+(\\d+)$`);
+  const idNumber = new RegExp(`${entry.kind}[-_](\\d+)`, 'i');
+
+  // 4.2 Row identifiers.
+  const rowHeadings = () => sectionElements(heading, headingSelector).filter((element) =>
+    dom.visible(element) && numbered.test(sectionName(dom.text(element))));
+  const rowCount = () => {
+    const numbers = new Set();
+    const headings = rowHeadings();
+    if (headings.length) {
+      for (const element of headings) numbers.add(sectionName(dom.text(element)).match(numbered)[1]);
+      return numbers.size;
+    }
+    for (const element of sectionElements(heading, 'input,button,textarea')) {
+      for (const value of [element.id, element.getAttribute('name'), element.getAttribute('data-automation-id')]) {
+        const match = String(value || '').match(idNumber);
+        if (match) numbers.add(match[1]);
+      }
+    }
+    return numbers.size;
+  };
+  const visibleFields = () => sectionElements(heading, fieldSelector).filter((element) => dom.visible(element));
+
+  let rows = rowCount();
+  // 4.3 Enough rows already.
+  if (rows >= target) {
+    delete pending[entry.kind];
+    continue;
+  }
+
+  // 4.4 Without a row, anything saved blocks the expansion.
+  if (rows === 0) {
+    const savedControl = sectionElements(heading, 'button,[role="button"],a').some((element) => dom.visible(element)
+      && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
+        || new RegExp(`${entry.kind}(?:Entry|Item)`, 'i').test(element.getAttribute('data-automation-id') || '')));
+    const savedText = sectionElements(heading, 'p').filter((element) => dom.visible(element))
+      .some((element) => historyDataText(entry.title, dom.text(element), dom.text(heading)) !== '');
+    if (visibleFields().length || savedControl || savedText) {
+      return { added: false, created, capabilities, blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` };
+    }
+  }
+
+  // 4.5 One row at a time.
+  while (rows < target) {
+    if (pending[entry.kind] !== undefined) {
+      if (rows <= pending[entry.kind]) {
+        return { added: false, created, capabilities, blocked: `The additional ${entry.title} entry is still pending. Your existing entries are retained.` };
+      }
+      delete pending[entry.kind];
+    }
+    const before = rows;
+    const ready = () => {
+      if (before === 0) return visibleFields().length === 0;
+      if (!visibleFields().length || rowCount() !== before) return false;
+      const headings = rowHeadings();
+      const fields = visibleFields();
+      return headings.every((rowHeading, index) => {
+        const next = headings[index + 1];
+        return fields.some((field) => after(rowHeading, field) && (!next || after(field, next)));
+      });
+    };
+    let settled = ready();
+    const readyDeadline = performance.now() + 2500;
+    while (!settled && performance.now() < readyDeadline) {
+      await sleep(50);
+      settled = ready();
+    }
+    if (!settled) {
+      return { added: false, created, capabilities, blocked: `The ${entry.title} fields have not finished opening. Your existing entries are retained.` };
+    }
+    const adds = sectionElements(heading, 'button').filter((element) => dom.visible(element) && !element.disabled
+      && element.getAttribute('aria-disabled') !== 'true' && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element))));
+    if (adds.length !== 1) {
+      return { added: false, created, capabilities, blocked: `Review ${entry.title} before adding another entry.` };
+    }
+    pending[entry.kind] = before;
+    adds[0].click();
+    const changeDeadline = performance.now() + 2500;
+    let now = rowCount();
+    while (now === before && performance.now() < changeDeadline) {
+      await sleep(50);
+      now = rowCount();
+    }
+    if (now !== before + 1) {
+      return { added: false, created, capabilities, blocked: `The additional ${entry.title} entry did not open uniquely. Your existing entries are retained.` };
+    }
+    delete pending[entry.kind];
+    rows = now;
+    created += 1;
+  }
+}
+return finish({});
+})()

@@ -1,0 +1,57 @@
+// Which elements of a Workday "My Experience" step belong to which section heading. A fragment:
+// it defines helpers for the script that carries it and returns nothing.
+const sectionName = (text) => dom.workdaySectionName(text);
+const sectionHeadingPattern = /^(work experience|education|languages|skills|resume(?:\/cv)?|résumé(?:\/cv)?|certifications|websites|social network urls)$/i;
+
+function sectionHeadings() {
+  return dom.all(document, 'h1,h2,h3,h4,h5,h6,[role="heading"]').filter((heading) =>
+    dom.visible(heading) && sectionHeadingPattern.test(sectionName(dom.text(heading))));
+}
+
+// Tenant guidance that Workday shows inside a section; it is never a saved entry.
+const sectionQuote = '[‘’\'“”"]';
+const sectionInstructions = {
+  'work experience': [
+    /List all periods of employment, including volunteer and military service for the last 10 years \(if applicable\)\.\s*Start with your most current or recent position\.\s*If employed by a Temporary Agency, use the name of this agency as your employer\.\s*List ALL employers on the application regardless if they are listed on the resume or profile\./gi,
+    /NOTE:\s*Any period of unemployment does not exclude you from an employment opportunity with Citi\./gi,
+    new RegExp(`Current RTX Employees:\\s*Please log into Workday and access the ${sectionQuote}Jobs Hub${sectionQuote} from the site menu to apply for open positions\\.\\s*Applications submitted through this portal will be rejected\\.?`, 'gi'),
+  ],
+  education: [
+    new RegExp(`Please type the name of your University\\/Institution to search available schools\\.\\s*If your University\\/Institution is not listed, prior to selecting ${sectionQuote}Other${sectionQuote} please check for alternate naming conventions, abbreviations, locality, etc\\.`, 'gi'),
+    new RegExp(`After typing your school keyword(?:\\(s\\)|s)?[,]? press ${sectionQuote}?enter${sectionQuote}? to search\\.?`, 'gi'),
+    new RegExp(`Select a choice from the drop[- ]?down list or select ${sectionQuote}?other${sectionQuote}? option\\.?`, 'gi'),
+  ],
+};
+const degreesOnlyInstruction = /Please list only degrees you have fully completed\.?\s*Do not include in-progress, incomplete, or partially earned degrees\.?/gi;
+
+function historyDataText(title, value, headingText) {
+  let text = String(value ?? '');
+  for (const pattern of sectionInstructions[String(title).toLowerCase()] || []) text = text.replace(pattern, ' ');
+  if (String(title).toLowerCase() === 'education' && /\(\s*completed degrees only\s*\)/i.test(String(headingText ?? ''))) {
+    text = text.replace(degreesOnlyInstruction, ' ');
+  }
+  return text.trim();
+}
+
+function after(a, b) {
+  if (!a || !b || a === b || a.getRootNode() !== b.getRootNode()) return false;
+  const position = a.compareDocumentPosition(b);
+  return (position & Node.DOCUMENT_POSITION_DISCONNECTED) === 0 && (position & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+}
+
+function sectionElements(heading, selector) {
+  let live = heading;
+  const headings = sectionHeadings();
+  if (!live || !live.isConnected) {
+    const again = headings.filter((candidate) => (heading.id && candidate.id === heading.id)
+      || String(candidate.textContent || '').trim() === String(heading.textContent || '').trim());
+    if (again.length !== 1) return [];
+    live = again[0];
+  }
+  let next = null;
+  for (const candidate of headings) {
+    if (candidate === live || !after(live, candidate) || dom.contains(live, candidate)) continue;
+    if (!next || after(candidate, next)) next = candidate;
+  }
+  return dom.all(document, selector).filter((element) => after(live, element) && (!next || after(element, next)));
+}
