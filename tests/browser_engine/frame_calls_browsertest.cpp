@@ -1,0 +1,282 @@
+// Calls into frames and messages from frames, through the web-process extension.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "support/browser/browser_harness.h"
+
+namespace tavix::testing {
+namespace {
+
+using nlohmann::json;
+
+// A page from 127.0.0.1 with one iframe from localhost (another origin).
+std::string pageWithCrossOriginChild(FixtureServer& server, const std::string& page = "frames.html",
+                                     const std::string& child = "child.html") {
+  return server.url("/sites/engine/" + page) + "?child=" + server.otherOriginUrl("/sites/engine/" + child);
+}
+
+FrameCallError::Kind callErrorKind(BrowserHarness& browser, const FrameInfo& frame, const std::string& body) {
+  try {
+    browser.call(frame, body);
+  } catch (const FrameCallError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "the call did not fail";
+  return FrameCallError::Kind::kTransport;
+}
+
+// Tests that a call into a cross-origin iframe runs there (reads its input, sees its origin),
+// with arguments bound by name.
+TEST(FrameCalls, CallIntoCrossOriginIframeReadsItsInput) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+
+  json result = browser.call(child,
+                             "return {value: document.getElementById(id).value + suffix, origin: location.origin,"
+                             "        top: window === window.top};",
+                             {{"id", "child-input"}, {"suffix", " ✓"}});
+
+  EXPECT_EQ(result, json({{"value", "child value ✓"},
+                          {"origin", "http://localhost:" + std::to_string(browser.server().otherPort())},
+                          {"top", false}}));
+  EXPECT_FALSE(child.isMainFrame);
+  EXPECT_EQ(child.url, browser.server().otherOriginUrl("/sites/engine/child.html"));
+  // The main frame is unaffected and reachable both through WebKit's call and the extension.
+  EXPECT_EQ(browser.run("return document.getElementById('main-input').value;"), "main value");
+}
+
+// Tests that the frame list the extension reports matches the frames the UI tracks.
+TEST(FrameCalls, ListsTheFramesOfThePage) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+
+  std::vector<FrameInfo> listed = blockOn(browser.webFrames().listFrames(5s));
+
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(listed[0].isMainFrame);
+  EXPECT_TRUE(listed[1].sameDocument(child));
+  EXPECT_EQ(listed[1].url, child.url);
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* body;
+  const char* message;
+};
+
+// Tests that a thrown error or a rejected promise comes back as its message, in the main frame
+// and in a cross-origin iframe alike.
+TEST(FrameCalls, ThrownErrorReturnsItsMessage) {
+  const ErrorCase cases[] = {
+      {"Error", "throw new Error('boom 42');", "boom 42"},
+      {"TypeError", "null.property;", "null is not an object"},
+      {"rejection after await", "await null; throw new RangeError('late ' + 7);", "late 7"},
+      {"thrown string", "throw 'plain text';", "plain text"},
+  };
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  for (const FrameInfo& frame : {main, child}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (frame.isMainFrame ? " in the main frame" : " in the iframe"));
+      try {
+        browser.call(frame, c.body);
+        ADD_FAILURE() << "no error";
+      } catch (const FrameCallError& error) {
+        EXPECT_EQ(error.kind(), FrameCallError::Kind::kScript);
+        EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      }
+    }
+  }
+}
+
+// Tests that bad arguments and a body that does not compile are refused with a clear error.
+TEST(FrameCalls, RefusesBadArgumentsAndBrokenBodies) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  for (const FrameInfo& frame : {*browser.webFrames().mainFrame(), child}) {
+    SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
+    EXPECT_THROW(browser.call(frame, "return 1;", json::array({1, 2})), FrameCallError);
+    try {
+      browser.call(frame, "return a;", {{"not a name", 1}});
+      ADD_FAILURE() << "no error";
+    } catch (const FrameCallError& error) {
+      EXPECT_EQ(error.kind(), FrameCallError::Kind::kBadArguments);
+    }
+    EXPECT_EQ(callErrorKind(browser, frame, "return (;"), FrameCallError::Kind::kScript);
+  }
+}
+
+// Tests that a call pending in an iframe fails cleanly when the iframe is removed, and that a
+// later call into the removed frame fails as well, as an ordinary error.
+TEST(FrameCalls, CallIntoRemovedFrameFailsCleanly) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  bool gone = false;
+  browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone |= frame.sameFrame(child); });
+
+  // Held by the window, so the collector cannot end the call on its own.
+  auto pending = spawn(browser.webFrames().call(
+      child, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
+  browser.pump(100ms);
+  browser.run("document.getElementById('child0').remove();");
+
+  try {
+    blockOn(pending.value());
+    ADD_FAILURE() << "the pending call succeeded";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kFrameGone) << error.what();
+  }
+  EXPECT_TRUE(browser.waitUntil([&] { return gone; }, 5s));
+  EXPECT_EQ(callErrorKind(browser, child, "return 1;"), FrameCallError::Kind::kFrameGone);
+  EXPECT_FALSE(browser.webFrames().isCurrent(child));
+}
+
+// Tests that after an iframe navigates, a call pinned to its old document fails with
+// "document changed" (pending or new), while the frame's new document can be called.
+TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo before = browser.waitForFrame("/sites/engine/child.html");
+
+  auto pending = spawn(browser.webFrames().call(
+      before, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
+  browser.pump(100ms);
+  browser.call(before, "location.href = 'other.html'; return true;");
+
+  try {
+    blockOn(pending.value());
+    ADD_FAILURE() << "the pending call succeeded";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kDocumentChanged) << error.what();
+  }
+  const FrameInfo after = browser.waitForFrame("/sites/engine/other.html");
+  EXPECT_TRUE(after.sameFrame(before));
+  EXPECT_NE(after.documentGeneration, before.documentGeneration);
+  EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
+  EXPECT_EQ(browser.call(after, "return document.title;"), "Other document");
+}
+
+// Tests that a main-frame call pending while the main frame navigates fails with "document
+// changed", and that a call pinned to the old main document is refused.
+TEST(FrameCalls, CallIntoNavigatedMainFrameFailsCleanly) {
+  BrowserHarness browser;
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  const FrameInfo before = *browser.webFrames().mainFrame();
+
+  auto pending = spawn(browser.webFrames().call(
+      before, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
+  browser.pump(100ms);
+  browser.load(browser.server().url("/sites/engine/other.html"));
+
+  try {
+    blockOn(pending.value());
+    ADD_FAILURE() << "the pending call succeeded";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kDocumentChanged) << error.what();
+  }
+  EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
+}
+
+// Tests that calls work on a page and in an iframe that both forbid eval by their
+// Content-Security-Policy, while the policy still holds for the page's own code.
+TEST(FrameCalls, CallOnStrictCspPageWorks) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server(), "csp.html", "child-csp.html"));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child-csp.html");
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  for (const FrameInfo& frame : {main, child}) {
+    SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
+    EXPECT_EQ(browser.call(frame, "return document.title.length + n;", {{"n", 1}}),
+              frame.isMainFrame ? 11 : 6);
+    // The policy is in force: eval inside the page is refused.
+    EXPECT_EQ(callErrorKind(browser, frame, "return eval('1');"), FrameCallError::Kind::kScript);
+  }
+}
+
+// Tests that a call whose body never settles ends with the caller's time-out, and that a
+// cancelled call resumes its caller at once.
+TEST(FrameCalls, TimeOutAndCancellation) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const std::string forever = "window.held = new Promise(() => {}); await window.held;";
+  for (const FrameInfo& frame : {*browser.webFrames().mainFrame(), child}) {
+    SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
+    EXPECT_THROW(browser.call(frame, forever, {}, 200ms), TimeoutError);
+
+    auto pending = spawn(browser.webFrames().call(frame, forever, {}, 60s));
+    browser.pump(50ms);
+    pending.cancel();
+    EXPECT_TRUE(browser.waitUntil([&] { return pending.isDone(); }, 1s));
+    EXPECT_THROW(blockOn(pending.value()), CancellationError);
+  }
+}
+
+// Tests that messages posted through window.webkit.messageHandlers.vornApply arrive with the
+// frame that posted them: the iframe's message with the iframe's id and document.
+TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
+  BrowserHarness browser;
+  std::vector<std::pair<FrameInfo, json>> messages;
+  browser.webFrames().signalPageMessage().connect(
+      [&](const FrameInfo& frame, const json& body) { messages.emplace_back(frame, body); });
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  ASSERT_TRUE(browser.waitUntil([&] { return messages.size() >= 2; }, 5s));
+
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  std::optional<FrameInfo> fromChild, fromMain;
+  for (const auto& [frame, body] : messages) {
+    if (body.value("type", "") == "child-ready") fromChild = frame;
+    if (body.value("type", "") == "main-ready") fromMain = frame;
+  }
+  ASSERT_TRUE(fromChild && fromMain);
+  EXPECT_TRUE(fromChild->sameDocument(child));
+  EXPECT_FALSE(fromChild->isMainFrame);
+  EXPECT_TRUE(fromMain->sameDocument(main));
+  EXPECT_TRUE(fromMain->isMainFrame);
+
+  // What a message says about itself does not matter: the frame comes from the channel.
+  messages.clear();
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'child-ready', frameId: 1});");
+  ASSERT_TRUE(browser.waitUntil([&] { return !messages.empty(); }, 5s));
+  EXPECT_TRUE(messages.front().first.sameDocument(main));
+}
+
+// Tests that the channel survives the collector when the browser also registered a handler of
+// its own (window.webkit.messageHandlers is then a native wrapper the collector may replace).
+TEST(PageMessages, ChannelSurvivesGarbageCollection) {
+  BrowserHarness browser;
+  webkit_user_content_manager_register_script_message_handler(
+      webkit_web_view_get_user_content_manager(browser.view()), "tavixProbe");
+  std::vector<json> bodies;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  for (int round = 0; round < 3; ++round) {
+    browser.run("for (let i = 0; i < 200; ++i) new Array(50000).fill(i); return true;");
+    browser.pump(500ms);
+  }
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 2});");
+  ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 5s));
+  EXPECT_EQ(bodies.back(), json({{"n", 2}}));
+}
+
+// Tests that the extension is also loaded when WebKit's sandbox is on.
+TEST(WebExtension, LoadsWithTheSandboxOn) {
+  BrowserHarness browser({.sandbox = true});
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  EXPECT_EQ(browser.call(child, "return document.getElementById('child-input').value;"), "child value");
+}
+
+}  // namespace
+}  // namespace tavix::testing
