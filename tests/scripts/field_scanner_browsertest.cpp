@@ -1,0 +1,297 @@
+// The field scanner on the fixture job pages, in WebKit.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kSinglePageForm = "jobs.example-careers.test/apply/senior-backend-engineer.html";
+constexpr const char* kWorkdayStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/applyManually";
+
+json options(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  json list = json::array();
+  for (const auto& [label, value] : pairs) list.push_back({{"label", label}, {"value", value}});
+  return list;
+}
+
+TEST(FieldScanner, SinglePageFormGivesEveryControlKindGroupsFirst) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  const json fields = page.scan();
+
+  struct Expected {
+    const char* label;
+    const char* type;
+    const char* name;
+    const char* tag;
+    bool required;
+  };
+  const Expected expected[] = {
+      {"Which languages do you use professionally?", "checkbox-group", "languages[]", "fieldset", false},
+      {"Are you legally authorized to work in the United States?", "radio-group", "work_authorization", "fieldset", true},
+      {"How did you hear about this job?", "radio-group", "source", "fieldset", false},
+      {"First name *", "text", "first_name", "input", true},                         // asterisk in the label
+      {"Last name *", "text", "last_name", "input", true},
+      {"Email", "email", "email", "input", true},                                    // required attribute
+      {"Phone", "tel", "phone", "input", true},                                      // aria-required
+      {"Where are you based?", "select-one", "location", "select", false},
+      {"Years of professional experience *", "combobox", "experience", "input", true},
+      {"Which university did you attend most recently?", "combobox", "university", "input", false},
+      {"Why are you interested in this role?", "textarea", "cover_letter", "textarea", false},
+      // The lone consent box reads only "I agree": the text before it is its question.
+      {"I consent to Example Careers storing and processing my application data for twelve months. I agree",
+       "checkbox", "data_consent", "input", true},
+      {"Portfolio or GitHub URL", "url", "portfolio", "input", false},  // inside a shadow root
+  };
+  ASSERT_EQ(fields.size(), std::size(expected)) << fields.dump(1);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE(expected[i].label);
+    EXPECT_EQ(fields[i].at("label"), expected[i].label);
+    EXPECT_EQ(fields[i].at("type"), expected[i].type);
+    EXPECT_EQ(fields[i].at("name"), expected[i].name);
+    EXPECT_EQ(fields[i].at("tag"), expected[i].tag);
+    EXPECT_EQ(fields[i].at("required"), expected[i].required);
+    EXPECT_FALSE(fields[i].contains("historySection"));
+  }
+
+  EXPECT_EQ(fields[0].at("options"), options({{"Go", "go"}, {"Rust", "rust"}, {"Python", "python"}, {"Java", "java"}}));
+  EXPECT_EQ(fields[1].at("options"), options({{"Yes", "yes"}, {"No", "no"}}));
+  // Hidden native radios are scanned through their visible labels.
+  EXPECT_EQ(fields[2].at("options"),
+            options({{"Job board", "job_board"}, {"Employee referral", "referral"}, {"Conference or meetup", "event"}}));
+  // A disabled option is left out.
+  EXPECT_EQ(fields[7].at("options"), options({{"Select…", ""}, {"Remote (US)", "remote-us"}, {"Austin, TX", "austin"},
+                                              {"New York, NY", "nyc"}}));
+  // Options that exist only while the picker is open are read eagerly, the virtualised list to its end.
+  EXPECT_EQ(fields[8].at("options"), options({{"Less than 1 year", "Less than 1 year"}, {"1–2 years", "1–2 years"},
+                                              {"3–5 years", "3–5 years"}, {"6–9 years", "6–9 years"},
+                                              {"10+ years", "10+ years"}}));
+  ASSERT_EQ(fields[9].at("options").size(), 120u);
+  EXPECT_EQ(fields[9].at("options").front().at("label"), "Example State University, Campus 001");
+  EXPECT_EQ(fields[9].at("options").back().at("label"), "Example State University, Campus 120");
+  for (std::size_t i = 3; i < fields.size(); ++i) {
+    if (fields[i].at("type") != "combobox" && fields[i].at("type") != "select-one") {
+      EXPECT_TRUE(fields[i].at("options").empty()) << fields[i].at("label");
+    }
+  }
+  // The popups were closed again.
+  EXPECT_EQ(page.run("return document.querySelectorAll('[role=listbox]').length;"), 0);
+}
+
+TEST(FieldScanner, IdentifiersAreWrittenOnThePageAndHeaderSearchIsLeftOut) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+
+  const std::regex groupId("vorn-group-[0-9a-z]+-0");
+  const std::regex radioId("vorn-radio-[0-9a-z]+-[01]");
+  const std::regex singleId("vorn-[0-9a-z]+-([0-9]+)");
+  ASSERT_GE(fields.size(), 4u);
+  EXPECT_TRUE(std::regex_match(fields[0].at("id").get<std::string>(), groupId)) << fields[0].at("id");
+  EXPECT_TRUE(std::regex_match(fields[1].at("id").get<std::string>(), radioId));
+  EXPECT_TRUE(std::regex_match(fields[2].at("id").get<std::string>(), radioId));
+  for (std::size_t i = 3; i < fields.size(); ++i) {
+    std::smatch match;
+    const std::string id = fields[i].at("id");
+    ASSERT_TRUE(std::regex_match(id, match, singleId)) << id;
+    EXPECT_EQ(std::stoul(match[1]), i - 3) << "index in the control list";
+  }
+
+  const json tags = page.run(R"JS(
+    const field = (selector) => document.querySelector(selector)?.getAttribute("data-vorn-apply-field") ?? null;
+    return {
+      email: field("#email"),
+      search: field("#site-search"),
+      token: field("[name=authenticity_token]"),
+      portfolio: document.querySelector("acme-text-field").shadowRoot.querySelector("input").getAttribute("data-vorn-apply-field"),
+      languages: [...document.querySelectorAll("[name='languages[]']")].map((box) => box.getAttribute("data-vorn-apply-group")),
+      sources: [...document.querySelectorAll("[name=source]")].map((radio) => radio.getAttribute("data-vorn-apply-radio-group")),
+    };
+  )JS");
+  EXPECT_EQ(tags.at("email"), fieldNamed(fields, "email")->at("id"));
+  EXPECT_EQ(tags.at("portfolio"), fieldNamed(fields, "portfolio")->at("id"));
+  EXPECT_TRUE(tags.at("search").is_null()) << "the header search box is portal chrome";
+  EXPECT_TRUE(tags.at("token").is_null());
+  EXPECT_EQ(fieldNamed(fields, "q"), nullptr);
+  for (const auto& tag : tags.at("languages")) EXPECT_EQ(tag, fields[0].at("id"));
+  for (const auto& tag : tags.at("sources")) EXPECT_EQ(tag, fields[2].at("id"));
+}
+
+TEST(FieldScanner, ReceiptsRefuseAControlThatChangedAfterTheScan) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json result = page.run(R"JS(
+    const email = document.getElementById("email");
+    const id = email.dataset.vornApplyField;
+    const receipt = window.__tavixScannedFieldIdentities.get(id);
+    const planCheck = window.__vornApplyTextPlanIdentities.get(id);
+    const groupId = document.querySelector("[name=source]").dataset.vornApplyRadioGroup;
+    const group = window.__tavixScannedChoiceGroups.get(groupId);
+    const before = { receipt: receipt.valid(), plan: planCheck(email), group: group.valid(),
+                     element: receipt.element === email, groupUrl: group.url === location.href };
+    // The single-page form reuses the input for another question.
+    document.querySelector("label[for=email]").textContent = "Emergency contact email";
+    // One choice of the group is re-rendered with another value.
+    document.getElementById("source-event").value = "meetup";
+    return { before, after: { receipt: receipt.valid(), plan: planCheck(email), group: group.valid(),
+                              otherText: planCheck(document.getElementById("phone")) } };
+  )JS");
+  EXPECT_EQ(result.at("before"),
+            json({{"receipt", true}, {"plan", true}, {"group", true}, {"element", true}, {"groupUrl", true}}));
+  EXPECT_EQ(result.at("after"), json({{"receipt", false}, {"plan", false}, {"group", false}, {"otherText", false}}));
+}
+
+TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {
+  ScriptPage page;
+  page.open(kWorkdayStep);
+  const json fields = page.scan();
+
+  auto byElementId = [&](const std::string& elementId) -> json {
+    const json fieldId = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                                  {{"id", elementId}});
+    for (const auto& field : fields) {
+      if (field.at("id") == fieldId) return field;
+    }
+    return nullptr;
+  };
+
+  struct Expected {
+    const char* elementId;
+    const char* section;  // nullptr: no history placement
+    int index;
+    const char* key;
+  };
+  const Expected expected[] = {
+      {"workExperience-1--jobTitle", "work", 0, "title"},
+      {"workExperience-1--companyName", "work", 0, "company"},
+      {"workExperience-1--location", "work", 0, "location"},
+      {"workExperience-1--currentlyWorkHere", "work", 0, "current"},
+      {"workExperience-1--startDate-dateSectionMonth-input", "work", 0, "start_month"},
+      {"workExperience-1--startDate-dateSectionYear-input", "work", 0, "start_year"},
+      {"workExperience-1--endDate-dateSectionMonth-input", "work", 0, "end_month"},
+      {"workExperience-1--endDate-dateSectionYear-input", "work", 0, "end_year"},
+      {"workExperience-1--roleDescription", "work", 0, "description"},
+      {"workExperience-2--jobTitle", "work", 1, "title"},
+      {"workExperience-2--companyName", "work", 1, "company"},
+      {"education-1--schoolName", "education", 0, "school"},
+      {"education-1--degree", "education", 0, "degree"},
+      {"education-1--fieldOfStudy", "education", 0, "field_of_study"},
+      {"education-1--gradeAverage", "education", 0, "gpa"},
+      {"skills--skills", nullptr, 0, nullptr},
+      {"country", nullptr, 0, nullptr},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.elementId);
+    const json field = byElementId(e.elementId);
+    ASSERT_TRUE(field.is_object());
+    if (e.section == nullptr) {
+      EXPECT_FALSE(field.contains("historySection"));
+      EXPECT_FALSE(field.contains("historyIndex"));
+      continue;
+    }
+    EXPECT_EQ(field.at("historySection"), e.section);
+    EXPECT_EQ(field.at("historyIndex"), e.index);
+    EXPECT_EQ(field.at("historyKey"), e.key);
+  }
+
+  // "I currently work here" stays a single checkbox; the picker showing a country is labelled by its question.
+  EXPECT_EQ(byElementId("workExperience-1--currentlyWorkHere").at("type"), "checkbox");
+  const json country = byElementId("country");
+  EXPECT_EQ(country.at("label"), "Country*");
+  EXPECT_EQ(country.at("type"), "combobox");
+  EXPECT_TRUE(country.at("required"));
+  EXPECT_EQ(country.at("options"), options({{"Canada", "Canada"}, {"Mexico", "Mexico"}, {"United Kingdom", "United Kingdom"},
+                                            {"United States of America", "United States of America"}}));
+  EXPECT_EQ(byElementId("skills--skills").at("type"), "workday-skills");
+  EXPECT_EQ(byElementId("skills--skills").at("label"), "Type to Add Skills");
+  EXPECT_EQ(byElementId("education-1--degree").at("options").size(), 5u);
+  EXPECT_EQ(byElementId("education-1--fieldOfStudy").at("label"), "Field of Study");
+  EXPECT_EQ(byElementId("workExperience-1--startDate-dateSectionMonth-input").at("label"), "Month");
+  EXPECT_TRUE(byElementId("workExperience-1--jobTitle").at("required"));
+
+  // Portal chrome of the Workday header is never a field.
+  const json chrome = page.run(R"JS(
+    return ["[data-automation-id=keywordSearchInput]", "[data-automation-id=settingsSelector]",
+            "[data-automation-id=accountMenu]"].map((s) => document.querySelector(s).hasAttribute("data-vorn-apply-field"));
+  )JS");
+  EXPECT_EQ(chrome, json({false, false, false}));
+}
+
+TEST(FieldScanner, NonEagerScanOpensOnlySensitivePromptsAndTheCacheServesTheNextScan) {
+  ScriptPage page;
+  page.open(kWorkdayStep);
+  page.run(R"JS(
+    window.__opened = {};
+    for (const button of document.querySelectorAll("main button[aria-haspopup=listbox]")) {
+      button.addEventListener("click", () => { window.__opened[button.id] = (window.__opened[button.id] || 0) + 1; });
+    }
+    return true;
+  )JS");
+  auto optionsOf = [&](const json& fields, const std::string& elementId) {
+    const json fieldId = page.run("return document.getElementById(id).getAttribute('data-vorn-apply-field');",
+                                  {{"id", elementId}});
+    for (const auto& field : fields) {
+      if (field.at("id") == fieldId) return field.at("options");
+    }
+    return json();
+  };
+
+  const json first = page.scan({{"eagerOptionDiscovery", false}});
+  EXPECT_EQ(page.run("return window.__opened;"), json({{"workAuthorization", 1}}));
+  EXPECT_EQ(optionsOf(first, "workAuthorization"), options({{"Yes", "Yes"}, {"No", "No"}}));
+  EXPECT_TRUE(optionsOf(first, "sponsorship").empty());
+  EXPECT_TRUE(optionsOf(first, "country").empty());
+
+  const json second = page.scan({{"eagerOptionDiscovery", false}});
+  EXPECT_EQ(page.run("return window.__opened;"), json({{"workAuthorization", 1}})) << "served from the option cache";
+  EXPECT_EQ(optionsOf(second, "workAuthorization"), options({{"Yes", "Yes"}, {"No", "No"}}));
+
+  // Option discovery for a chosen field of the latest scan opens just that picker.
+  const json sponsorshipId = page.run("return document.getElementById('sponsorship').getAttribute('data-vorn-apply-field');");
+  const json discovered = page.scan({{"optionFieldIDs", json::array({sponsorshipId, "vorn-gone-1"})}});
+  EXPECT_EQ(discovered, json::array({{{"id", sponsorshipId}, {"options", options({{"Yes", "Yes"}, {"No", "No"}})}}}));
+  EXPECT_EQ(page.run("return window.__opened.sponsorship;"), 1);
+  const json third = page.scan({{"eagerOptionDiscovery", false}});
+  EXPECT_EQ(optionsOf(third, "sponsorship"), options({{"Yes", "Yes"}, {"No", "No"}}));
+  EXPECT_EQ(page.run("return window.__opened.sponsorship;"), 1);
+}
+
+TEST(FieldScanner, ReportsAtMost250FieldsGroupsFirst) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    let html = "";
+    for (let i = 0; i < 300; i += 1) html += `<label for="q${i}">Question ${i}</label><input id="q${i}" name="q${i}" type="text">`;
+    for (let g = 0; g < 10; g += 1) {
+      html += `<fieldset><legend>Group ${g}</legend><label><input type="checkbox" name="g${g}" value="a"> A</label>` +
+              `<label><input type="checkbox" name="g${g}" value="b"> B</label></fieldset>`;
+    }
+    document.getElementById("root").innerHTML = `<form>${html}</form>`;
+    return true;
+  )JS");
+  const json fields = page.scan();
+  ASSERT_EQ(fields.size(), 250u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(fields[i].at("type"), "checkbox-group") << i;
+  EXPECT_EQ(fields[10].at("label"), "Question 0");
+  EXPECT_EQ(fields[249].at("label"), "Question 239");
+  EXPECT_EQ(page.run("return document.getElementById('q240').hasAttribute('data-vorn-apply-field');"), false);
+}
+
+TEST(FieldScanner, ANewerScanCancelsTheOneWaitingOnACombobox) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  page.run("window.__first = (" + scanFieldsScript() +
+           ").then(() => 'finished', (error) => error.message); return true;");
+  const json second = page.scan({{"eagerOptionDiscovery", false}});
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(page.run("return await window.__first;"), "Application field scan cancelled");
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
