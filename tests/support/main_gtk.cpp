@@ -7,10 +7,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Test discovery only lists cases and must work without a display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]).starts_with("--gtest_list_tests")) return RUN_ALL_TESTS();
-  }
+  // Test discovery at build time only lists cases and must work without a display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "cannot open a display: run the browser suites through tools/test\n");
     return 1;
