@@ -142,6 +142,49 @@ void sendModifierKeys(WebKitWebView* view, unsigned modifiers, bool press) {
   }
 }
 
+// An input method of our own for the text press: on the next key press it commits a whole text.
+// The commit rides on that key event through WebKit's key-event queue, so it stays in order with
+// the keys sent before it (an editing command would overtake keys still queued).
+struct TextPressContext {
+  WebKitInputMethodContext parent;
+  char* text;
+};
+struct TextPressContextClass {
+  WebKitInputMethodContextClass parent;
+};
+
+GType textPressContextType();
+
+gboolean textPressFilter(WebKitInputMethodContext* context, GdkEventKey* event) {
+  auto* self = reinterpret_cast<TextPressContext*>(context);
+  if (event->type != GDK_KEY_PRESS || self->text == nullptr) return FALSE;
+  char* text = self->text;
+  self->text = nullptr;
+  g_signal_emit_by_name(context, "committed", text);
+  g_free(text);
+  return TRUE;
+}
+
+void textPressFinalize(GObject* object) {
+  g_free(reinterpret_cast<TextPressContext*>(object)->text);
+  G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+GType textPressContextType() {
+  static GType type = 0;
+  if (type == 0) {
+    GTypeInfo info{};
+    info.class_size = sizeof(TextPressContextClass);
+    info.class_init = +[](gpointer klass, gpointer) {
+      WEBKIT_INPUT_METHOD_CONTEXT_CLASS(klass)->filter_key_event = &textPressFilter;
+      G_OBJECT_CLASS(klass)->finalize = &textPressFinalize;
+    };
+    info.instance_size = sizeof(TextPressContext);
+    type = g_type_register_static(WEBKIT_TYPE_INPUT_METHOD_CONTEXT, "TavixTextPressContext", &info, GTypeFlags(0));
+  }
+  return type;
+}
+
 }  // namespace
 
 bool focusWebView(WebKitWebView* view) {
@@ -220,7 +263,22 @@ void typeText(WebKitWebView* view, std::string_view text) {
 }
 
 void insertText(WebKitWebView* view, const std::string& text) {
-  webkit_web_view_execute_editing_command_with_argument(view, "InsertText", text.c_str());
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) || text.empty()) {
+    throw NativeInputError("the text is empty or not UTF-8");
+  }
+  windowOf(view);
+  // The view's own input method comes back right after: only this key press goes through ours.
+  WebKitInputMethodContext* previous = webkit_web_view_get_input_method_context(view);
+  if (previous) g_object_ref(previous);
+  auto* context = static_cast<TextPressContext*>(g_object_new(textPressContextType(), nullptr));
+  context->text = g_strdup(text.c_str());
+  webkit_web_view_set_input_method_context(view, WEBKIT_INPUT_METHOD_CONTEXT(context));
+  const unsigned keyval = gdk_unicode_to_keyval(g_utf8_get_char(text.c_str()));
+  sendKeyEvent(view, keyval, kNoModifier, /*press=*/true);
+  webkit_web_view_set_input_method_context(view, previous);
+  sendKeyEvent(view, keyval, kNoModifier, /*press=*/false);
+  if (previous) g_object_unref(previous);
+  g_object_unref(context);
 }
 
 }  // namespace tavix

@@ -58,8 +58,9 @@ void sendKeyEvent(WebKitWebView* view, unsigned keyval, unsigned modifiers, bool
 // is not UTF-8 or a character with no key symbol.
 void typeText(WebKitWebView* view, std::string_view text);
 
-// Inserts `text` as one edit at the caret (the page sees beforeinput/input for the whole text,
-// no key events), the way an input method commits a composed text.
+// The text press: one key press and release whose input is the whole `text`, inserted at the
+// caret as one edit, the way an input method commits a composed text. It stays in order with
+// keys sent before it.
 void insertText(WebKitWebView* view, const std::string& text);
 
 }  // namespace tavix

@@ -1,0 +1,83 @@
+// Fixture sites under real job-site host names (through the fixture server as proxy), snapshots,
+// and moving a working view between a hidden worker window and a visible window.
+#include <gtest/gtest.h>
+
+#include "platform/web/worker_window.h"
+#include "support/browser/browser_harness.h"
+
+namespace tavix::testing {
+namespace {
+
+using nlohmann::json;
+
+// Tests that pages under made-up hosts of job-site domains load through the proxy and see
+// their own host name.
+TEST(FixtureSites, PagesUnderJobSiteHostsLoadThroughTheProxy) {
+  struct Case {
+    const char* url;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"http://tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/fixture-1/", "Workday fixture job"},
+      {"http://jobs.smartrecruiters.com/TavixEngine/fixture-1/", "SmartRecruiters fixture job"},
+      {"http://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/",
+       "Oracle fixture job"},
+  };
+  BrowserHarness browser;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    browser.load(c.url);
+    EXPECT_EQ(browser.run("return {title: document.title, href: location.href};"),
+              json({{"title", c.title}, {"href", c.url}}));
+    EXPECT_EQ(browser.webFrames().mainFrame()->url, c.url);
+    GUri* uri = g_uri_parse(c.url, G_URI_FLAGS_NONE, nullptr);
+    const std::string host = g_uri_get_host(uri);
+    g_uri_unref(uri);
+    bool served = false;
+    for (const auto& request : browser.server().requests()) served |= request.host == host;
+    EXPECT_TRUE(served);
+  }
+}
+
+// Tests that a view moves from its offscreen window into a worker window, into a visible
+// window and back without reloading (its page state survives), and that snapshots of it work in
+// every place.
+TEST(WorkerWindows, ViewMovesBetweenWindowsWithoutReloading) {
+  BrowserHarness browser;
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  browser.run("window.marker = 42;");
+  int loads = 0;
+  const gulong handler = g_signal_connect(browser.view(), "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gpointer count) {
+                                            ++*static_cast<int*>(count);
+                                          }),
+                                          &loads);
+  WorkerWindow worker;
+  Gtk::Window visible;
+  visible.set_default_size(800, 600);
+  visible.show();
+
+  auto expectAlive = [&](const char* where) {
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(browser.waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(browser.view())) > 1; }, 5s));
+    EXPECT_EQ(browser.run("return window.marker;"), 42);
+    const auto snapshot = browser.snapshot();
+    ASSERT_GT(snapshot.width, 0);
+    EXPECT_EQ(snapshot.pixel(10, 10), 0x3366ccu);  // the page's background
+  };
+  worker.show(browser.view());
+  EXPECT_EQ(worker.view(), browser.view());
+  expectAlive("worker window");
+  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(browser.view())), WorkerWindow::kWidth);
+  moveWebView(browser.view(), visible);
+  EXPECT_EQ(worker.view(), nullptr);
+  expectAlive("visible window");
+  worker.show(browser.view());
+  expectAlive("worker window again");
+
+  EXPECT_EQ(loads, 0);
+  g_signal_handler_disconnect(browser.view(), handler);
+}
+
+}  // namespace
+}  // namespace tavix::testing
