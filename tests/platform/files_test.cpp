@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/async/task.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/files.h"
 
@@ -17,6 +18,7 @@ namespace tavix::files {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -210,6 +212,78 @@ TEST_F(FilesTest, LeaseRefusesASymbolicLink) {
     EXPECT_EQ(error.kind(), LeaseError::Kind::cannotOpen);
   }
   EXPECT_THROW((void)FileLease::tryAcquire(root_ / "missing" / "x.lock"), LeaseError);
+}
+
+// Awaits an acquisition and reports whether the lease was held (spawned tasks need a copyable result).
+Task<bool> acquireAndHold(fs::path lock, std::chrono::milliseconds timeout) {
+  FileLease lease = co_await FileLease::acquire(lock, 40ms, timeout);
+  co_return lease.held();
+}
+
+Task<void> releaseAfter(std::optional<FileLease>& lease, std::chrono::milliseconds delay) {
+  co_await sleepFor(delay);
+  lease.reset();
+}
+
+Task<bool> acquireWhileAnotherReleases(fs::path lock, std::optional<FileLease>& held) {
+  auto releaser = spawn(releaseAfter(held, 100ms));
+  FileLease lease = co_await FileLease::acquire(lock, 40ms, 5s);
+  co_await releaser.value();
+  co_return lease.held();
+}
+
+// Tests that a waiting acquisition gets the lease on a retry after the holder lets it go.
+TEST_F(FilesTest, AcquireWaitsForTheHolder) {
+  const fs::path lock = root_ / "wait.lock";
+  std::optional<FileLease> held = FileLease::tryAcquire(lock);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(blockOn(acquireWhileAnotherReleases(lock, held)));
+  EXPECT_FALSE(held.has_value());
+}
+
+// Tests that a lease still held at the deadline fails as "not acquired", and a symbolic link as
+// "cannot open".
+TEST_F(FilesTest, AcquireGivesUpAtTheDeadline) {
+  const fs::path lock = root_ / "busy.lock";
+  std::optional<FileLease> held = FileLease::tryAcquire(lock);
+  ASSERT_TRUE(held.has_value());
+  try {
+    (void)blockOn(acquireAndHold(lock, 200ms));
+    FAIL() << "acquired a held lease";
+  } catch (const LeaseError& error) {
+    EXPECT_EQ(error.kind(), LeaseError::Kind::notAcquired);
+  }
+  fs::create_symlink(lock, root_ / "link.lock");
+  try {
+    (void)blockOn(acquireAndHold(root_ / "link.lock", 200ms));
+    FAIL() << "followed a link";
+  } catch (const LeaseError& error) {
+    EXPECT_EQ(error.kind(), LeaseError::Kind::cannotOpen);
+  }
+}
+
+Task<std::string> cancelWaitingAcquisition(fs::path lock) {
+  auto waiting = spawn(acquireAndHold(lock, 10s));
+  co_await sleepFor(60ms);
+  waiting.cancel();
+  try {
+    (void)co_await waiting.value();
+    co_return "acquired";
+  } catch (const CancellationError&) {
+    co_return "cancelled";
+  } catch (const LeaseError&) {
+    co_return "lease error";
+  }
+}
+
+// Tests that cancelling a waiting acquisition ends it with a cancellation, not a lease error.
+TEST_F(FilesTest, AcquireEndsOnCancellation) {
+  const fs::path lock = root_ / "cancel.lock";
+  std::optional<FileLease> held = FileLease::tryAcquire(lock);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(blockOn(cancelWaitingAcquisition(lock)), "cancelled");
+  held.reset();
+  EXPECT_TRUE(FileLease::tryAcquire(lock).has_value());
 }
 
 }  // namespace

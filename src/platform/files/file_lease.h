@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/async/task.h"
 #include "platform/files/unique_fd.h"
 
 namespace tavix::files {
@@ -42,12 +44,23 @@ class FileLease {
   // or notAcquired for a lock error other than "would block".
   [[nodiscard]] static std::optional<FileLease> tryAcquire(const std::filesystem::path& lockFile);
 
+  // Opens `lockFile` once (as tryAcquire does) and tries the lock every `retryInterval` until it
+  // is had or `timeout` has passed (counted on CLOCK_BOOTTIME, which keeps counting in suspend).
+  // The waits suspend the task; the main thread is never blocked. Throws LeaseError (cannotOpen,
+  // or notAcquired at the deadline) and CancellationError when the task is cancelled while waiting
+  // or right after the lock was taken; the file is then closed and no lock is left.
+  [[nodiscard]] static Task<FileLease> acquire(std::filesystem::path lockFile, std::chrono::milliseconds retryInterval,
+                                               std::chrono::milliseconds timeout);
+
   // Unlocks and closes now; the destructor does the same. Idempotent.
   void release() noexcept;
   [[nodiscard]] bool held() const noexcept { return fd_.valid(); }
 
  private:
   explicit FileLease(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+  static UniqueFd openLockFile(const std::filesystem::path& lockFile);
+  // True when the lock was taken, false when another holder has it; throws on other errors.
+  static bool tryLock(int fd, const std::filesystem::path& lockFile);
   UniqueFd fd_;
 };
 

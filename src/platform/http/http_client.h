@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/async/task.h"
+
+typedef struct _SoupSession SoupSession;
+
+namespace tavix {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  // Sent as is; its type comes from a "Content-Type" entry in `headers`, when there is one.
+  std::optional<std::string> body;
+  // For this request only, from the start of the send to the end of the response body.
+  std::chrono::milliseconds timeout{60000};
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;  // in the order received
+  std::string body;     // raw bytes
+  std::string url;      // the address finally answered, after redirects
+
+  // The first header of that name (compared without case), or nullopt.
+  [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
+};
+
+// A request that got no HTTP response. Cancellation of the awaiting task is not an HttpError: it
+// arrives as CancellationError.
+class HttpError : public std::runtime_error {
+ public:
+  enum class Kind {
+    timedOut,    // the request's own time-out passed first
+    transport,   // no connection, TLS failure, reset, malformed response, …
+    badRequest,  // the URL or method could not be used
+  };
+  HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// HTTP over one libsoup session, on the main context. Any status code is a response, not an error.
+// No HTTP cache is installed, so every request reaches the server. Redirects are followed.
+class HttpClient {
+ public:
+  HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+  ~HttpClient();
+
+  // The process's shared client.
+  [[nodiscard]] static HttpClient& shared();
+
+  // Sends `request` and reads the whole response. Throws HttpError, or CancellationError when the
+  // awaiting task is cancelled (at once, even if the server never answers).
+  [[nodiscard]] Task<HttpResponse> send(HttpRequest request);
+
+ private:
+  SoupSession* session_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "platform/async/task.h"
+#include "platform/http/http_client.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A libsoup server on 127.0.0.1 in the test process; the main loop serves it while a test awaits.
+//   /echo   answers 200 with the method, the "X-Probe" header, the content type and the body
+//   /status answers with the status in the query (?code=404)
+//   /count  counts its hits and allows caching for an hour
+//   /slow   answers after 300 ms
+//   /hang   never answers
+class LoopbackServer {
+ public:
+  LoopbackServer() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(server_, "/echo", &LoopbackServer::echo, this, nullptr);
+    soup_server_add_handler(server_, "/status", &LoopbackServer::status, this, nullptr);
+    soup_server_add_handler(server_, "/count", &LoopbackServer::count, this, nullptr);
+    soup_server_add_handler(server_, "/slow", &LoopbackServer::slow, this, nullptr);
+    soup_server_add_handler(server_, "/hang", &LoopbackServer::hang, this, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~LoopbackServer() {
+    for (guint source : timers_) {
+      g_source_remove(source);
+    }
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int port() const { return port_; }
+  int hits() const { return hits_; }
+
+ private:
+  static void respond(SoupServerMessage* message, guint code, const std::string& body) {
+    soup_server_message_set_status(message, code, nullptr);
+    soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_COPY, body.data(), body.size());
+  }
+  static void echo(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+    SoupMessageBody* body = soup_server_message_get_request_body(message);
+    const char* probe = soup_message_headers_get_one(headers, "X-Probe");
+    const char* type = soup_message_headers_get_one(headers, "Content-Type");
+    std::string reply = std::string(soup_server_message_get_method(message)) + "|" + (probe ? probe : "-") + "|" +
+                        (type ? type : "-") + "|" + std::string(body->data ? body->data : "", body->length);
+    respond(message, 200, reply);
+    soup_message_headers_append(soup_server_message_get_response_headers(message), "X-Reply", "echoed");
+  }
+  static void status(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer) {
+    const char* code = query ? static_cast<const char*>(g_hash_table_lookup(query, "code")) : nullptr;
+    respond(message, code ? static_cast<guint>(std::stoi(code)) : 200, "status body");
+  }
+  static void count(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+    auto* self = static_cast<LoopbackServer*>(data);
+    ++self->hits_;
+    respond(message, 200, "hit " + std::to_string(self->hits_));
+    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "max-age=3600");
+  }
+  static void slow(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+    auto* self = static_cast<LoopbackServer*>(data);
+    soup_server_message_pause(message);
+    g_object_ref(message);
+    self->timers_.push_back(g_timeout_add(300, [](gpointer pending) -> gboolean {
+      auto* delayed = static_cast<SoupServerMessage*>(pending);
+      respond(delayed, 200, "late but here");
+      soup_server_message_unpause(delayed);
+      g_object_unref(delayed);
+      return G_SOURCE_REMOVE;
+    }, message));
+  }
+  static void hang(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+    soup_server_message_pause(message);
+  }
+
+  SoupServer* server_;
+  int port_ = 0;
+  int hits_ = 0;
+  std::vector<guint> timers_;
+};
+
+class HttpTest : public ::testing::Test {
+ protected:
+  HttpResponse send(HttpRequest request) { return blockOn(client_.send(std::move(request))); }
+  HttpError::Kind failureOf(HttpRequest request) {
+    try {
+      (void)send(std::move(request));
+    } catch (const HttpError& error) {
+      return error.kind();
+    }
+    ADD_FAILURE() << "the request succeeded";
+    return HttpError::Kind::badRequest;
+  }
+
+  LoopbackServer server_;
+  HttpClient client_;
+};
+
+// Tests that method, headers and body reach the server and that status, headers and body come back.
+TEST_F(HttpTest, SendsTheRequestAndReturnsTheResponse) {
+  struct Case {
+    std::string method;
+    std::optional<std::string> body;
+    std::string contentType;
+    std::string expected;
+  };
+  const std::string binary("a\0b\xff", 4);
+  const Case cases[] = {
+      {"GET", std::nullopt, "", "GET|probe-value|-|"},
+      {"POST", R"({"a":1})", "application/json", R"(POST|probe-value|application/json|{"a":1})"},
+      {"PUT", binary, "application/octet-stream", "PUT|probe-value|application/octet-stream|" + binary},
+      {"DELETE", std::nullopt, "", "DELETE|probe-value|-|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    HttpRequest request{c.method, server_.url("/echo"), {{"X-Probe", "probe-value"}}, c.body, 5s};
+    if (!c.contentType.empty()) {
+      request.headers.emplace_back("Content-Type", c.contentType);
+    }
+    const HttpResponse response = send(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, c.expected);
+    EXPECT_EQ(response.header("x-reply"), "echoed");
+    EXPECT_EQ(response.header("X-REPLY"), "echoed");
+    EXPECT_EQ(response.header("X-Missing"), std::nullopt);
+    EXPECT_EQ(response.url, server_.url("/echo"));
+  }
+}
+
+// Tests that error statuses are responses, not failures.
+TEST_F(HttpTest, ErrorStatusesAreResponses) {
+  for (int code : {201, 304, 401, 404, 500, 503}) {
+    SCOPED_TRACE(code);
+    const HttpResponse response = send({"GET", server_.url("/status?code=" + std::to_string(code)), {}, {}, 5s});
+    EXPECT_EQ(response.status, code);
+  }
+}
+
+// Tests that nothing is cached: a response that allows caching is fetched again.
+TEST_F(HttpTest, EveryRequestReachesTheServer) {
+  EXPECT_EQ(send({"GET", server_.url("/count"), {}, {}, 5s}).body, "hit 1");
+  EXPECT_EQ(send({"GET", server_.url("/count"), {}, {}, 5s}).body, "hit 2");
+  EXPECT_EQ(server_.hits(), 2);
+}
+
+// Tests that a server that never answers ends in a time-out error, not a cancellation.
+TEST_F(HttpTest, HangingServerTimesOut) {
+  try {
+    (void)send({"GET", server_.url("/hang"), {}, {}, 200ms});
+    FAIL() << "the request finished";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), HttpError::Kind::timedOut);
+  } catch (const CancellationError&) {
+    FAIL() << "a time-out was reported as a cancellation";
+  }
+}
+
+Task<std::string> outcomeOf(HttpClient& client, HttpRequest request) {
+  try {
+    const HttpResponse response = co_await client.send(std::move(request));
+    co_return "response " + response.body;
+  } catch (const HttpError& error) {
+    co_return error.kind() == HttpError::Kind::timedOut ? "timed out" : "failed";
+  }
+}
+
+Task<std::pair<std::string, std::string>> sendSideBySide(HttpClient& client, HttpRequest first, HttpRequest second) {
+  auto a = spawn(outcomeOf(client, std::move(first)));
+  auto b = spawn(outcomeOf(client, std::move(second)));
+  std::string firstOutcome = co_await a.value();
+  std::string secondOutcome = co_await b.value();
+  co_return std::pair(firstOutcome, secondOutcome);
+}
+
+// Tests that the time-out belongs to its request: a short one expiring leaves a longer request on
+// the same client to finish.
+TEST_F(HttpTest, TimeOutIsPerRequest) {
+  const auto [shortOne, longOne] =
+      blockOn(sendSideBySide(client_, {"GET", server_.url("/hang"), {}, {}, 100ms},
+                             {"GET", server_.url("/slow"), {}, {}, 5s}));
+  EXPECT_EQ(shortOne, "timed out");
+  EXPECT_EQ(longOne, "response late but here");
+}
+
+Task<std::string> cancelAfter(HttpClient& client, std::string url, std::chrono::milliseconds delay) {
+  auto request = spawn(outcomeOf(client, {"GET", std::move(url), {}, {}, 10s}));
+  co_await sleepFor(delay);
+  request.cancel();
+  try {
+    co_return co_await request.value();
+  } catch (const CancellationError&) {
+    co_return "cancelled";
+  }
+}
+
+// Tests that cancelling the awaiting task ends the wait at once with a cancellation.
+TEST_F(HttpTest, CancellationIsNotAnHttpError) {
+  EXPECT_EQ(blockOn(cancelAfter(client_, server_.url("/hang"), 50ms)), "cancelled");
+}
+
+// Tests that requests that cannot reach a server, or cannot be made, fail with their own kinds.
+TEST_F(HttpTest, FailuresHaveTheirKinds) {
+  int closedPort = 0;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  struct Case {
+    const char* label;
+    std::string url;
+    HttpError::Kind kind;
+  };
+  const Case cases[] = {
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/", HttpError::Kind::transport},
+      {"not a URL", "not a url", HttpError::Kind::badRequest},
+      {"no host", "http:///path", HttpError::Kind::badRequest},
+      {"other scheme", "ftp://127.0.0.1/", HttpError::Kind::badRequest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(failureOf({"GET", c.url, {}, {}, 5s}), c.kind);
+  }
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/crypto/random.h"
+#include "platform/keychain/keychain.h"
+
+namespace tavix {
+namespace {
+
+// The behaviour every keychain shares, run on the in-memory one and on the Secret Service.
+void expectGenericPasswordBehaviour(Keychain& keychain, const std::string& service) {
+  EXPECT_EQ(keychain.read(service, "alice"), std::nullopt);
+  EXPECT_NO_THROW(keychain.remove(service, "alice"));  // nothing to remove is fine
+
+  keychain.write(service, "alice", "first-token");
+  keychain.write(service, "bob", "bob-token");
+  EXPECT_EQ(keychain.read(service, "alice"), "first-token");
+  keychain.write(service, "alice", "rotated-token");  // replaces
+  EXPECT_EQ(keychain.read(service, "alice"), "rotated-token");
+  EXPECT_EQ(keychain.read(service, "bob"), "bob-token");
+  EXPECT_EQ(keychain.read(service + ".other", "alice"), std::nullopt);
+
+  const std::string binaryKey("\x00\x01\xff\xfe key \x00", 10);
+  keychain.write(service, "vault-key", binaryKey);
+  EXPECT_EQ(keychain.read(service, "vault-key"), binaryKey);
+
+  keychain.remove(service, "alice");
+  EXPECT_EQ(keychain.read(service, "alice"), std::nullopt);
+  EXPECT_EQ(keychain.read(service, "bob"), "bob-token");
+  keychain.remove(service, "bob");
+  keychain.remove(service, "vault-key");
+  EXPECT_EQ(keychain.read(service, "bob"), std::nullopt);
+}
+
+// Tests the in-memory keychain used by tests of the stores above it.
+TEST(KeychainInMemory, StoresReplacesAndRemoves) {
+  InMemoryKeychain keychain;
+  expectGenericPasswordBehaviour(keychain, "com.tavix.test");
+  EXPECT_EQ(keychain.itemCount(), 0u);
+}
+
+// Tests that an injected failure reaches every call with its kind, and clears.
+TEST(KeychainInMemory, ReportsAnInjectedFailure) {
+  InMemoryKeychain keychain;
+  keychain.write("s", "a", "secret");
+  keychain.setFailure(KeychainError(KeychainError::Kind::locked, "locked"));
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    try {
+      if (call == 0) (void)keychain.read("s", "a");
+      if (call == 1) keychain.write("s", "a", "other");
+      if (call == 2) keychain.remove("s", "a");
+      FAIL() << "no error";
+    } catch (const KeychainError& error) {
+      EXPECT_EQ(error.kind(), KeychainError::Kind::locked);
+    }
+  }
+  keychain.setFailure(std::nullopt);
+  EXPECT_EQ(keychain.read("s", "a"), "secret");
+}
+
+// A service name of its own, so that test processes running side by side never share items.
+std::string uniqueService() { return "com.tavix.test." + crypto::randomUuid(); }
+
+// Tests the real keychain under the test session's unlocked keyring.
+TEST(KeychainSecretService, StoresReplacesAndRemoves) {
+  SecretServiceKeychain keychain;
+  expectGenericPasswordBehaviour(keychain, uniqueService());
+}
+
+// Tests that an item kept in the keyring under a different attribute set is not returned.
+TEST(KeychainSecretService, MatchesServiceAndAccountExactly) {
+  SecretServiceKeychain keychain;
+  const std::string service = uniqueService();
+  keychain.write(service, "https://api.example.com/", "token-a");
+  EXPECT_EQ(keychain.read(service, "https://api.example.com"), std::nullopt);
+  EXPECT_EQ(keychain.read(service, "https://api.example.com/"), "token-a");
+  keychain.remove(service, "https://api.example.com/");
+}
+
+template <class T>
+struct Unref {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+
+// A collection made for one test through gnome-keyring's non-interactive interface, deleted after.
+class LockedCollection {
+ public:
+  // Null when the running Secret Service is not gnome-keyring.
+  static std::unique_ptr<LockedCollection> make(SecretService* service) {
+    GError* error = nullptr;
+    SecretValue* master = secret_value_new("lock-test-password", -1, "text/plain");
+    GVariant* secret = secret_service_encode_dbus_secret(service, master);
+    secret_value_unref(master);
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                          g_variant_new_string("Tavix lock test"));
+    GVariant* reply = g_dbus_proxy_call_sync(
+        G_DBUS_PROXY(service), "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface.CreateWithMasterPassword",
+        g_variant_new("(a{sv}@(oayays))", &properties, secret), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (reply == nullptr) {
+      g_error_free(error);
+      return nullptr;
+    }
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    auto made = std::make_unique<LockedCollection>();
+    made->collection_ = secret_collection_new_for_dbus_path_sync(service, path, SECRET_COLLECTION_NONE, nullptr,
+                                                                 &error);
+    g_variant_unref(reply);
+    if (made->collection_ == nullptr) {
+      g_error_free(error);
+      return nullptr;
+    }
+    return made;
+  }
+  ~LockedCollection() {
+    if (collection_ != nullptr) {
+      secret_collection_delete_sync(collection_, nullptr, nullptr);
+      g_object_unref(collection_);
+    }
+  }
+  SecretCollection* get() const { return collection_; }
+
+ private:
+  SecretCollection* collection_ = nullptr;
+};
+
+// Tests that items in a locked collection give "locked" errors for read, write and remove, with
+// no unlock prompt (a prompt would hang this test until its time-out).
+TEST(KeychainSecretService, LockedCollectionIsAnErrorNotAPrompt) {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  ASSERT_NE(service, nullptr) << error->message;
+  std::unique_ptr<SecretService, Unref<SecretService>> serviceOwner(service);
+  auto collection = LockedCollection::make(service);
+  if (!collection) {
+    GTEST_SKIP() << "the Secret Service cannot make a collection without a prompt";
+  }
+  const std::string serviceName = uniqueService();
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(serviceName.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>("locked-account"));
+  static const SecretSchema schema = {"com.tavix.GenericPassword",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  SecretValue* value = secret_value_new("hidden", -1, "text/plain");
+  SecretItem* item = secret_item_create_sync(collection->get(), &schema, attributes, "locked item", value,
+                                             SECRET_ITEM_CREATE_NONE, nullptr, &error);
+  secret_value_unref(value);
+  g_hash_table_unref(attributes);
+  ASSERT_NE(item, nullptr) << error->message;
+  g_object_unref(item);
+
+  GList* toLock = g_list_append(nullptr, collection->get());
+  const gint locked = secret_service_lock_sync(service, toLock, nullptr, nullptr, &error);
+  g_list_free(toLock);
+  ASSERT_EQ(locked, 1) << (error ? error->message : "");
+
+  SecretServiceKeychain keychain;
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    try {
+      if (call == 0) (void)keychain.read(serviceName, "locked-account");
+      if (call == 1) keychain.write(serviceName, "locked-account", "new");
+      if (call == 2) keychain.remove(serviceName, "locked-account");
+      FAIL() << "no error";
+    } catch (const KeychainError& failure) {
+      EXPECT_EQ(failure.kind(), KeychainError::Kind::locked);
+      EXPECT_EQ(std::string(failure.what()).find("hidden"), std::string::npos);
+    }
+  }
+  // Other items stay usable while that collection is locked.
+  keychain.write(serviceName, "free-account", "ok");
+  EXPECT_EQ(keychain.read(serviceName, "free-account"), "ok");
+  keychain.remove(serviceName, "free-account");
+}
+
+// Tests that a session without any reachable Secret Service gives "unavailable", not a crash. It
+// runs in a fresh copy of this program, since libsecret keeps its connection per process.
+TEST(KeychainSecretService, MissingServiceIsUnavailable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavix-test-bus", 1);
+        int code = 2;
+        try {
+          (void)SecretServiceKeychain().read("com.tavix.test", "nobody");
+        } catch (const KeychainError& error) {
+          code = error.kind() == KeychainError::Kind::unavailable ? 0 : 3;
+        }
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "platform/observation/keyed_task.h"
+#include "platform/observation/published.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A model with two published properties, as views see them.
+class CounterModel : public ObservableObject {
+ public:
+  Published<int> count{*this, 0};
+  Published<std::vector<std::string>> names{*this};
+};
+
+// Tests that each assignment, equal values included, announces the new value before storing it,
+// with the owner's objectWillChange first.
+TEST(ObservationPublished, AnnouncesEveryAssignmentBeforeStoring) {
+  CounterModel model;
+  std::vector<std::string> events;
+  sigc::connection ownerConnection = model.objectWillChange().connect([&] {
+    events.push_back("object will change, count is " + std::to_string(model.count.get()));
+  });
+  sigc::connection valueConnection = model.count.willChange().connect([&](const int& next) {
+    events.push_back("count will become " + std::to_string(next) + ", is " + std::to_string(model.count.get()));
+  });
+
+  model.count = 1;
+  model.count = 1;  // equal value: announced too
+  model.count.set(2);
+  EXPECT_EQ(model.count.get(), 2);
+  const std::vector<std::string> expected = {
+      "object will change, count is 0", "count will become 1, is 0",
+      "object will change, count is 1", "count will become 1, is 1",
+      "object will change, count is 1", "count will become 2, is 1",
+  };
+  EXPECT_EQ(events, expected);
+}
+
+// Tests that connecting delivers nothing, and that a disconnected handler hears no more.
+TEST(ObservationPublished, ConnectingDeliversNothingAndDisconnectStops) {
+  Published<std::string> title("first");
+  std::vector<std::string> seen;
+  sigc::connection connection = title.willChange().connect([&](const std::string& next) { seen.push_back(next); });
+  EXPECT_TRUE(seen.empty());
+  title = "second";
+  connection.disconnect();
+  title = "third";
+  EXPECT_EQ(seen, std::vector<std::string>{"second"});
+  EXPECT_EQ(title.get(), "third");
+}
+
+// Tests that an in-place edit is announced with the edited value before it is stored.
+TEST(ObservationPublished, ModifyAnnouncesTheEditedValue) {
+  CounterModel model;
+  model.names = {"a"};
+  int ownerSignals = 0;
+  std::vector<std::string> delivered;
+  std::size_t sizeDuringSignal = 0;
+  sigc::connection ownerConnection = model.objectWillChange().connect([&] { ++ownerSignals; });
+  sigc::connection connection = model.names.willChange().connect([&](const std::vector<std::string>& next) {
+    delivered = next;
+    sizeDuringSignal = model.names->size();
+  });
+  model.names.modify([](std::vector<std::string>& names) { names.push_back("b"); });
+  EXPECT_EQ(ownerSignals, 1);
+  EXPECT_EQ(delivered, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(sizeDuringSignal, 1u);
+  EXPECT_EQ(model.names->size(), 2u);
+}
+
+// Records the runs of a keyed task: which keys started, finished or were cancelled.
+struct RunLog {
+  std::vector<std::string> events;
+  Task<void> run(std::string key, std::chrono::milliseconds duration) {
+    events.push_back("start " + key);
+    try {
+      co_await sleepFor(duration);
+    } catch (const CancellationError&) {
+      events.push_back("cancel " + key);
+      throw;
+    }
+    events.push_back("finish " + key);
+  }
+};
+
+Task<void> pause(std::chrono::milliseconds duration) { co_await sleepFor(duration); }
+
+// Tests that a new key cancels the running task and starts one for the new key, while the same key
+// again changes nothing, even after its task has finished.
+TEST(ObservationKeyedTask, RestartsOnlyWhenTheKeyChanges) {
+  RunLog log;
+  KeyedTask<std::string> task([&](std::string key) { return log.run(std::move(key), 80ms); });
+  task.update("alice");
+  blockOn(pause(20ms));
+  task.update("alice");
+  blockOn(pause(20ms));
+  task.update("bob");
+  blockOn(pause(150ms));
+  EXPECT_FALSE(task.isRunning());
+  task.update("bob");
+  blockOn(pause(20ms));
+  const std::vector<std::string> expected = {"start alice", "cancel alice", "start bob", "finish bob"};
+  EXPECT_EQ(log.events, expected);
+  EXPECT_EQ(task.key(), "bob");
+}
+
+// Tests that stop() and destruction cancel the running task, and that after stop() the same key
+// starts again.
+TEST(ObservationKeyedTask, StopAndDestructionCancel) {
+  RunLog log;
+  {
+    KeyedTask<int> task([&](int key) { return log.run(std::to_string(key), 500ms); });
+    task.update(1);
+    blockOn(pause(20ms));
+    task.stop();
+    blockOn(pause(20ms));
+    EXPECT_FALSE(task.key().has_value());
+    task.update(1);
+    blockOn(pause(20ms));
+  }
+  blockOn(pause(20ms));
+  const std::vector<std::string> expected = {"start 1", "cancel 1", "start 1", "cancel 1"};
+  EXPECT_EQ(log.events, expected);
+}
+
+}  // namespace
+}  // namespace tavix
