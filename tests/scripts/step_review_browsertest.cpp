@@ -1,0 +1,202 @@
+// The review, missing-answer, step-advance and entry scripts on the fixture application pages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripts/application_flow.h"
+#include "scripts/resume_upload.h"
+#include "scripts/agent_page_support.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kReviewPage = "jobs.example-careers.test/apply/review-one-submit.html";
+constexpr const char* kTwoSubmitPage = "jobs.example-careers.test/apply/review-two-submit.html";
+constexpr const char* kStepDialog = "jobs.example-careers.test/apply/step-dialog.html";
+constexpr const char* kPosting = "jobs.example-careers.test/jobs/posting-data-platform-engineer.html";
+constexpr const char* kResumeName = "Ada-Lovelace-Resume.pdf";
+
+json scannedFields() {
+  return json::array({
+      {{"id", "f-first"}, {"label", "First name"}, {"type", "text"}, {"required", true}},
+      {{"id", "f-last"}, {"label", "Last name"}, {"type", "text"}, {"required", true}},
+      {{"id", "f-sponsor"}, {"label", "Will you require visa sponsorship?"}, {"type", "radio-group"}, {"required", true}},
+      {{"id", "f-salary"}, {"label", "Salary expectation"}, {"type", "text"}, {"required", false}},
+  });
+}
+
+json review(SecurePage& page, bool submit, json fields = scannedFields()) {
+  const std::string bytes = resumeBytes();
+  return page.run(applicationReviewScript(), {{"fields", std::move(fields)},
+                                              {"resumeName", kResumeName},
+                                              {"resumeHash", sha256Of(bytes)},
+                                              {"expectedURL", std::string("http://") + kReviewPage},
+                                              {"submit", submit}});
+}
+
+void answerEverything(SecurePage& page) {
+  page.run("document.getElementById('last_name').value = 'Lovelace';"
+           "document.querySelector('input[name=sponsorship][value=no]').checked = true;");
+  const std::string bytes = resumeBytes();
+  ASSERT_EQ(page.run(resumeUploadScript(), {{"resumeBase64", base64Of(bytes)}, {"resumeFilename", kResumeName}}), true);
+}
+
+TEST(ApplicationReview, ListsMissingAnswersByLabelAndPressesNothing) {
+  SecurePage page;
+  page.open(kReviewPage);
+  const json result = review(page, /*submit=*/true);
+  const json& missing = result.at("missing");
+  EXPECT_TRUE(contains(missing, "Last name *")) << missing.dump(1);        // the control's own label
+  EXPECT_TRUE(contains(missing, "Last name")) << missing.dump(1);          // the scanned field
+  EXPECT_TRUE(contains(missing, "Will you require visa sponsorship?")) << missing.dump(1);
+  EXPECT_TRUE(contains(missing, std::string("Attach the résumé (") + kResumeName + ")")) << missing.dump(1);
+  EXPECT_FALSE(contains(missing, "Salary expectation"));
+  EXPECT_FALSE(contains(missing, "First name"));
+  EXPECT_EQ(result.at("canSubmit"), false);
+  EXPECT_EQ(result.at("submitted"), false);
+  EXPECT_EQ(page.run("return window.submitClicks;"), 0);
+}
+
+TEST(ApplicationReview, SubmitsOnceThroughTheFormButtonAndRefusesASecondSubmission) {
+  SecurePage page;
+  page.open(kReviewPage);
+  answerEverything(page);
+
+  const json dry = review(page, /*submit=*/false);
+  EXPECT_EQ(dry.at("missing"), json::array()) << dry.dump(1);
+  EXPECT_EQ(dry.at("canSubmit"), true);
+  EXPECT_EQ(dry.at("submitted"), false);
+  EXPECT_EQ(page.run("return window.submitClicks;"), 0);
+
+  // The header's Apply button lies outside the form: only the form's button counts, and is pressed once.
+  const json first = review(page, /*submit=*/true);
+  EXPECT_EQ(first.at("submitted"), true) << first.dump(1);
+  EXPECT_EQ(page.run("return [window.submitClicks, window.headerApplyClicks || 0];"), json::array({1, 0}));
+
+  const json second = review(page, /*submit=*/true);
+  EXPECT_EQ(second.at("submitted"), false);
+  EXPECT_TRUE(contains(second.at("missing"),
+                       "Apply was already clicked. Check the website for confirmation before submitting again."));
+  EXPECT_EQ(page.run("return window.submitClicks;"), 1);
+}
+
+TEST(ApplicationReview, RefusesTwoSubmitButtonsAndAnotherPage) {
+  SecurePage page;
+  page.open(kTwoSubmitPage);
+  const json result = page.run(applicationReviewScript(), {{"fields", json::array()},
+                                                          {"resumeName", ""},
+                                                          {"resumeHash", ""},
+                                                          {"requireResumeUpload", false},
+                                                          {"expectedURL", std::string("http://") + kReviewPage},
+                                                          {"submit", true}});
+  EXPECT_TRUE(contains(result.at("missing"), "Multiple submit buttons found — review and submit on the page"));
+  EXPECT_TRUE(contains(result.at("missing"), "The application page changed. Prepare this page again."));
+  EXPECT_EQ(result.at("submitted"), false);
+  EXPECT_EQ(page.run("return window.submitClicks;"), 0);
+}
+
+TEST(ApplicationReview, VanishedFieldsAndUploadAnnouncements) {
+  SecurePage page;
+  page.open(kReviewPage);
+  answerEverything(page);
+  json fields = scannedFields();
+  fields.push_back({{"id", "f-gone"}, {"label", "Portfolio URL"}, {"type", "url"}, {"required", true}});
+  // The site acknowledges the verified upload in an alert; another file's acknowledgement is a problem.
+  page.run(std::string("const form = document.getElementById('application');"
+                       "for (const text of [name + ' successfully uploaded.', 'Old-CV.pdf successfully uploaded.']) {"
+                       "  const alert = document.createElement('div'); alert.setAttribute('role', 'alert');"
+                       "  alert.textContent = text; form.append(alert); }"),
+           {{"name", kResumeName}});
+  const json missing = review(page, false, fields).at("missing");
+  EXPECT_TRUE(contains(missing, "Portfolio URL — field changed; scan again")) << missing.dump(1);
+  EXPECT_TRUE(contains(missing, "Old-CV.pdf successfully uploaded.")) << missing.dump(1);
+  EXPECT_FALSE(contains(missing, std::string(kResumeName) + " successfully uploaded.")) << missing.dump(1);
+
+  // The missing-answer script never reports a field the page no longer shows.
+  const json planned = json::array({{{"id", "f-gone"}, {"label", "Portfolio URL"}, {"type", "url"}, {"value", "x"}, {"required", true}}});
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array());
+}
+
+TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
+  SecurePage page;
+  page.open(kReviewPage);
+  // A work-history row's current-role box planned as "no", and a gender question with a planned answer.
+  page.run("const form = document.getElementById('application');"
+           "form.insertAdjacentHTML('beforeend',"
+           " '<label><input type=checkbox id=current data-vorn-apply-field=f-current> I currently work here</label>'"
+           " + '<label for=gender>Gender</label><select id=gender data-vorn-apply-field=f-gender><option value=\"\"></option><option>Female</option></select>'"
+           " + '<label for=mail2>Backup email</label><input id=mail2 type=email data-vorn-apply-field=f-mail2 value=not-an-address>');");
+  const json planned = json::array({
+      {{"id", "f-first"}, {"label", "First name"}, {"type", "text"}, {"value", "Ada"}, {"required", true}},
+      {{"id", "f-last"}, {"label", "Last name"}, {"type", "text"}, {"value", "Lovelace"}, {"required", true}},
+      {{"id", "f-sponsor"}, {"label", "Visa sponsorship"}, {"type", "radio-group"}, {"value", "No"}, {"required", true}},
+      {{"id", "f-salary"}, {"label", "Salary expectation"}, {"type", "text"}, {"value", "100000"}, {"required", false}},
+      {{"id", "f-current"}, {"label", "I currently work here"}, {"type", "checkbox"}, {"value", "no"}, {"required", false},
+       {"historySection", "work"}, {"historyKey", "current"}},
+      {{"id", "f-gender"}, {"label", "Gender"}, {"type", "select"}, {"value", "Female"}, {"required", false}},
+      {{"id", "f-mail2"}, {"label", "Backup email"}, {"type", "email"}, {"value", ""}, {"required", false}},
+  });
+  // Optional salary: not due. Unchecked current-role box planned "no": answered. Invalid e-mail: listed.
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}),
+            json::array({"f-last", "f-sponsor", "f-gender", "f-mail2"}));
+
+  page.run("document.getElementById('current').checked = true;"
+           "document.getElementById('last_name').value = 'Lovelace';"
+           "document.querySelector('input[name=sponsorship][value=no]').checked = true;"
+           "document.getElementById('gender').value = 'Female';"
+           "document.getElementById('mail2').value = 'ada@example.org';");
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));
+}
+
+TEST(ApplicationStepAdvance, BlocksThenWaitsForTheLateNextButtonAndReportsTheFinalStep) {
+  ScriptPage page;
+  page.open(kStepDialog);
+  const json blocked = page.run(applicationStepAdvanceScript(), {{"requiredFields", {{"f-phone", "Mobile phone"}}}});
+  EXPECT_EQ(blocked.at("kind"), "blocked");
+  EXPECT_EQ(blocked.at("reason"), "Complete the required fields before continuing.");
+  EXPECT_TRUE(contains(blocked.at("missing"), "Mobile phone number")) << blocked.dump(1);
+  EXPECT_TRUE(contains(blocked.at("missing"), "Mobile phone")) << blocked.dump(1);
+
+  // The site enables Next one second after the answer: the script waits and presses it once.
+  page.run("const phone = document.getElementById('phone');"
+           "phone.value = '+1 512 555 0100'; phone.dispatchEvent(new Event('input', {bubbles: true}));");
+  const json advanced = page.run(applicationStepAdvanceScript(), {{"requiredFields", {{"f-phone", "Mobile phone"}}}});
+  EXPECT_EQ(advanced.at("kind"), "advanced") << advanced.dump(1);
+  EXPECT_EQ(page.run("return window.nextClicks;"), 1);
+
+  const json look = page.run(applicationStepAdvanceScript(), {{"visualOnly", true}});
+  EXPECT_EQ(look.at("kind"), "ready");
+  EXPECT_EQ(page.run("return window.nextClicks;"), 1);
+
+  page.run("window.showReviewStep();");
+  const json final = page.run(applicationStepAdvanceScript());
+  EXPECT_EQ(final.at("kind"), "final");
+  EXPECT_EQ(page.run("return window.submitClicks || 0;"), 0);  // a final control is never pressed
+}
+
+TEST(ApplicationStepAdvance, ReportsWhenNoContinuationAppears) {
+  ScriptPage page;
+  page.open(kStepDialog);
+  page.run("const phone = document.getElementById('phone'); phone.value = '+1 512 555 0100';"
+           "document.getElementById('next').remove();");
+  const json result = page.run(applicationStepAdvanceScript(), json::object(), std::chrono::seconds(20));
+  EXPECT_EQ(result.at("kind"), "blocked");
+  EXPECT_EQ(result.at("reason"), "No safe continuation control was found.");
+}
+
+TEST(ApplicationEntry, NavigatesToTheOneDestinationOrSeesTheOpenApplication) {
+  ScriptPage page;
+  page.open(kPosting);
+  const json entry = page.run(applicationEntryScript());
+  EXPECT_EQ(entry.at("kind"), "navigate");
+  EXPECT_EQ(entry.at("url"), "http://jobs.example-careers.test/apply/review-one-submit.html");
+
+  page.run("const other = document.createElement('button'); other.textContent = 'Easy Apply'; document.body.append(other);");
+  EXPECT_EQ(page.run(applicationEntryScript()).at("kind"), "needs-user");
+
+  page.open(kReviewPage);
+  EXPECT_EQ(page.run(applicationEntryScript()).at("kind"), "ready");
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
