@@ -107,15 +107,18 @@ TEST_F(BundleTest, ToleratesAMissingOrInvalidInfoFile) {
   }
 }
 
-// Tests that TAVIX_BUNDLE_DIR chooses the resources folder, and that this test binary, which runs
-// from the build tree, counts as a development build.
+// Tests that TAVIX_BUNDLE_DIR chooses the resources folder, and that only the build tree's
+// resources make a development build.
 TEST_F(BundleTest, LocatesTheFolderNamedByTheEnvironment) {
   writeInfo(R"({"CFBundleIdentifier": "com.example.env"})");
   ::setenv("TAVIX_BUNDLE_DIR", root_.c_str(), 1);
   const Bundle bundle = Bundle::locate();
   EXPECT_EQ(bundle.resourcesPath(), root_);
   EXPECT_EQ(bundle.bundleIdentifier(), "com.example.env");
-  EXPECT_TRUE(bundle.isDevelopmentBuild());
+  EXPECT_FALSE(bundle.isDevelopmentBuild());
+  ::setenv("TAVIX_BUNDLE_DIR", (fs::path(TAVIX_BINARY_DIR) / "resources").c_str(), 1);
+  EXPECT_TRUE(Bundle::locate().isDevelopmentBuild());
+  ::setenv("TAVIX_BUNDLE_DIR", root_.c_str(), 1);
 
   Bundle::setMain(nullptr);
   EXPECT_EQ(Bundle::main().resourcesPath(), root_);

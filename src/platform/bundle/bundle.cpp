@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "platform/files/files.h"
@@ -84,14 +85,19 @@ Bundle::Bundle(std::filesystem::path resources, bool developmentBuild)
 }
 
 Bundle Bundle::locate() {
-  const bool development = runsFromBuildTree();
+  const std::filesystem::path buildResources = std::filesystem::path(TAVIX_BUNDLE_BUILD_DIR) / "resources";
+  std::filesystem::path resources;
   if (const char* configured = std::getenv("TAVIX_BUNDLE_DIR"); configured != nullptr && configured[0] != '\0') {
-    return Bundle(std::filesystem::path(configured), development);
+    resources = configured;
+  } else if (runsFromBuildTree()) {
+    resources = buildResources;
+  } else {
+    resources = TAVIX_BUNDLE_INSTALL_DIR;
   }
-  if (development) {
-    return Bundle(std::filesystem::path(TAVIX_BUNDLE_BUILD_DIR) / "resources", true);
-  }
-  return Bundle(std::filesystem::path(TAVIX_BUNDLE_INSTALL_DIR), false);
+  // As a bundle built into a build folder counts as a development build, so do resources that lie
+  // in this build tree.
+  const bool development = !std::string_view(TAVIX_BUNDLE_BUILD_DIR).empty() && isInside(resources, buildResources);
+  return Bundle(std::move(resources), development);
 }
 
 std::shared_ptr<const Bundle> Bundle::mainShared() {

@@ -24,16 +24,17 @@ class Bundle {
   [[nodiscard]] static std::shared_ptr<const Bundle> mainShared();
   static void setMain(std::shared_ptr<const Bundle> bundle);
 
-  // Finds the resources folder: $TAVIX_BUNDLE_DIR when set and not empty; else, for a development
-  // build (the executable lies in the build tree), the build tree's generated "resources" folder;
-  // else <install prefix>/share/tavix.
+  // Finds the resources folder: $TAVIX_BUNDLE_DIR when set and not empty; else, when the executable
+  // runs from the build tree, the build tree's generated "resources" folder; else
+  // <install prefix>/share/tavix. It is a development build when that folder lies in the build
+  // tree's "resources" folder.
   [[nodiscard]] static Bundle locate();
 
   [[nodiscard]] const std::filesystem::path& resourcesPath() const noexcept { return resources_; }
   [[nodiscard]] std::filesystem::path resourcePath(std::string_view name) const { return resources_ / name; }
   [[nodiscard]] std::filesystem::path hostedConfigurationPath() const;
 
-  // Whether this is a development build (run from the build tree).
+  // Whether this is a development build (its resources are the build tree's).
   [[nodiscard]] bool isDevelopmentBuild() const noexcept { return developmentBuild_; }
 
   // The whole information dictionary (always an object).
