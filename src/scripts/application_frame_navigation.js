@@ -1,6 +1,6 @@
-// Whether this frame is an iCIMS job page that shows its "Apply for this job online" control: such
-// a frame holds the application although it shows no fields yet.
 (() => {
+  // Whether this frame is an iCIMS job page that shows its "Apply for this job online" control: such
+  // a frame holds the application although it shows no fields yet.
   __APPLICATION_DOM__
 
   const host = String(location.hostname || "").toLowerCase();

@@ -1,6 +1,6 @@
-// Finds the address of an applicant-tracking application that a job posting page links to or
-// embeds. Evaluates to the address as a string, or null.
 (() => {
+  // Finds the address of an applicant-tracking application that a job posting page links to or
+  // embeds. Evaluates to the address as a string, or null.
   const EXACT_HOSTS = ["jobs.ashbyhq.com", "ats.rippling.com"];
   const TRACKING_DOMAINS = [
     "greenhouse.io", "lever.co", "workable.com", "icims.com", "oraclecloud.com",

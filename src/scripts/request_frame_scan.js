@@ -1,7 +1,7 @@
-// Asks the application frames of this page to scan themselves (their bridges answer the
-// application directly). Arguments: requestID (string), eagerOptionDiscovery (optional boolean).
-// Evaluates to true when at least one frame was asked.
 (() => {
+  // Asks the application frames of this page to scan themselves (their bridges answer the
+  // application directly). Arguments: requestID (string), eagerOptionDiscovery (optional boolean).
+  // Evaluates to true when at least one frame was asked.
   __APPLICATION_DOM__
 
   const greenhouse = dom.greenhouseApplicationFrame(document);

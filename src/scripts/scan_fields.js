@@ -1,28 +1,28 @@
-// Field scanner: reads the application form of one frame and returns its questions as a list of
-// fields — every shown text input, select, text area, combobox, button-based picker, radio group
-// and checkbox group, with its prompt, options, requiredness and, for work and education history
-// rows, which entry and which part of it the control is.
-//
-// Every reported control is tagged with an identifier (data-vorn-apply-field, -group,
-// -radio-group) that the plan, the fill script and the widget drivers use to find it again, and
-// identity receipts are left on window so that those scripts can refuse a control that has since
-// changed:
-//   __vornApplyFieldScan              the running scan's token {cancelled}
-//   __vornApplyTextIdentities         text control → does it still have its scanned identity?
-//   __vornApplyTextPlanIdentities     field id → does a candidate have that field's identity?
-//   __tavixScannedFieldIdentities     field id → {element, descriptor, valid} for single controls
-//   __tavixScannedChoiceGroups        group id → {id, label, type, options, url, controls, valid}
-//   __vornApplyComboboxOptionCache    option-cache key → options read from that combobox
-//
-// Arguments (free variables, both optional):
-//   eagerOptionDiscovery  absent or true: open every custom combobox without cached options;
-//                         false: open only the sensitive prompts (demographics, work authorisation)
-//   optionFieldIDs        field ids of the latest full scan: read only their options and return
-//                         [{id, options}] (option-discovery mode)
-//
-// The whole text is one immediately invoked async arrow function; it evaluates to a promise that
-// rejects with "Application field scan cancelled" when a newer scan starts while this one runs.
 (async () => {
+  // Field scanner: reads the application form of one frame and returns its questions as a list of
+  // fields — every shown text input, select, text area, combobox, button-based picker, radio group
+  // and checkbox group, with its prompt, options, requiredness and, for work and education history
+  // rows, which entry and which part of it the control is.
+  //
+  // Every reported control is tagged with an identifier (data-vorn-apply-field, -group,
+  // -radio-group) that the plan, the fill script and the widget drivers use to find it again, and
+  // identity receipts are left on window so that those scripts can refuse a control that has since
+  // changed:
+  //   __vornApplyFieldScan              the running scan's token {cancelled}
+  //   __vornApplyTextIdentities         text control → does it still have its scanned identity?
+  //   __vornApplyTextPlanIdentities     field id → does a candidate have that field's identity?
+  //   __tavixScannedFieldIdentities     field id → {element, descriptor, valid} for single controls
+  //   __tavixScannedChoiceGroups        group id → {id, label, type, options, url, controls, valid}
+  //   __vornApplyComboboxOptionCache    option-cache key → options read from that combobox
+  //
+  // Arguments (free variables, both optional):
+  //   eagerOptionDiscovery  absent or true: open every custom combobox without cached options;
+  //                         false: open only the sensitive prompts (demographics, work authorisation)
+  //   optionFieldIDs        field ids of the latest full scan: read only their options and return
+  //                         [{id, options}] (option-discovery mode)
+  //
+  // The whole text is one immediately invoked async arrow function; it evaluates to a promise that
+  // rejects with "Application field scan cancelled" when a newer scan starts while this one runs.
   __PORTAL_SEARCH_GUARD__
 
   const MAX_FIELDS = 250;

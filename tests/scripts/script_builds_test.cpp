@@ -93,6 +93,16 @@ TEST(ScriptBuilds, EachScriptCarriesExactlyTheScriptsItIsBuiltFrom) {
   EXPECT_EQ(automationCursorScript().find("const dom"), std::string::npos);
 }
 
+TEST(ScriptBuilds, ExpressionScriptsStartWithTheirExpression) {
+  // Run as "return " + text: anything but the expression on the first line would return nothing.
+  const std::string* expressions[] = {&scanFieldsScript(), &requestFrameScanScript(), &requestFrameUploadScript(),
+                                      &applicationFrameNavigationScript(), &embeddedApplicationURLScript()};
+  for (const std::string* text : expressions) {
+    EXPECT_TRUE(text->starts_with("(() => {\n") || text->starts_with("(async () => {\n")) << text->substr(0, 80);
+    EXPECT_TRUE(text->ends_with(")()")) << text->substr(text->size() - 20);
+  }
+}
+
 TEST(ScriptBuilds, EachScriptIsBuiltOnceAndReused) {
   EXPECT_EQ(&scanFieldsScript(), &scanFieldsScript());
   EXPECT_EQ(&frameScannerBridgeScript(), &frameScannerBridgeScript());

@@ -1,0 +1,241 @@
+// The frame bridge and the main-frame requests, across real cross-origin frames in WebKit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripts/frame_bridge.h"
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kCareersPage = "careers.example-widgets.test/jobs/4012345/";
+constexpr const char* kCareersPagePlainFrame = "careers.example-widgets.test/jobs/4012345/embedded-http.html";
+
+// Records, in the main frame, every message a script posts to an iframe's window (and passes it on).
+constexpr const char* kRecordFramePosts = R"JS(
+  window.__posted = [];
+  const realWindow = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, "contentWindow").get;
+  Object.defineProperty(HTMLIFrameElement.prototype, "contentWindow", {
+    configurable: true,
+    get() {
+      const target = realWindow.call(this);
+      if (!target) return target;
+      const frame = this;
+      return {
+        postMessage(data, targetOrigin) {
+          window.__posted.push({ frame: frame.title, type: data.type, requestID: data.requestID ?? null,
+                                 eager: data.eagerOptionDiscovery ?? null, targetOrigin });
+          target.postMessage(data, targetOrigin);
+        },
+      };
+    },
+  });
+  return true;
+)JS";
+
+bool isScanAnswer(const PageMessage& message, const std::string& requestID) {
+  const auto type = message.body.value("type", "");
+  return (type == "frame-scan-result" || type == "frame-scan-error") && message.body.value("requestID", "") == requestID;
+}
+
+TEST(FrameBridge, OnlyTheEmbeddedGreenhouseApplicationIsAskedByItsOrigin) {
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPage);
+  page.run(kRecordFramePosts);
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-7"}}), true);
+  EXPECT_EQ(page.run("return window.__posted;"),
+            json::array({{{"frame", "Greenhouse Job Board"}, {"type", "vorn-apply-scan-frame"}, {"requestID", "scan-7"},
+                          {"eager", true}, {"targetOrigin", "https://boards.greenhouse.io"}}}));
+  // The video and captcha frames carry the bridge too, but nobody asked them.
+  EXPECT_FALSE(page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "scan-7"); }, 1500ms));
+  // The main page itself shows no fields while the Greenhouse application is embedded.
+  EXPECT_EQ(page.scan(), json::array());
+}
+
+TEST(FrameBridge, AStillLoadingGreenhouseFrameGetsOnlyTheLatestRequestOnceLoaded) {
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPage);
+  page.run(kRecordFramePosts);
+  page.run("return " + requestFrameScanScript(), {{"requestID", "first"}});
+  page.run("return " + requestFrameScanScript(), {{"requestID", "second"}, {"eagerOptionDiscovery", false}});
+  // Each request is also sent at once (a loading frame's document drops it: wrong origin).
+  EXPECT_EQ(page.run("return window.__posted.map((p) => p.requestID);"), json({"first", "second"}));
+
+  const char* fireLoad =
+      "document.getElementById('grnhse_iframe').dispatchEvent(new Event('load'));"
+      "return window.__posted.map((p) => [p.requestID, p.eager]);";
+  const json latestOnce = json::array({json::array({"first", true}), json::array({"second", false}),
+                                       json::array({"second", false})});
+  EXPECT_EQ(page.run(fireLoad), latestOnce);
+  EXPECT_EQ(page.run(fireLoad), latestOnce) << "sent once";
+
+  // A frame that moved to another address before it loaded is not sent the request.
+  page.run("return " + requestFrameScanScript(), {{"requestID", "third"}});
+  const json afterMove = page.run(
+      "const frame = document.getElementById('grnhse_iframe');"
+      "frame.src = 'http://www.example-video.test/embed/8812';"
+      "frame.dispatchEvent(new Event('load'));"
+      "return window.__posted.map((p) => p.requestID);");
+  EXPECT_EQ(afterMove, json({"first", "second", "second", "third"}));
+}
+
+TEST(FrameBridge, AnEmbeddedApplicationScansItselfAndAnswersTheApplication) {
+  ScriptPage page({.cursor = true, .bridge = true});
+  page.open(kCareersPagePlainFrame);
+  page.browser().waitForFrame("boards.greenhouse.io");
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-1"}}), true);
+  const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "scan-1"); }, 60s);
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->body.at("type"), "frame-scan-result") << answer->body.dump();
+  EXPECT_NE(answer->frame.url.find("boards.greenhouse.io/embed/job_app"), std::string::npos);
+  EXPECT_EQ(answer->body.at("applicationNavigation"), false);
+  const json& fields = answer->body.at("fields");
+
+  struct Expected {
+    const char* name;
+    const char* section;
+    int index;
+    const char* key;
+  };
+  const Expected expected[] = {
+      {"job_application[employments][0][company_name]", "work", 0, "company"},
+      {"job_application[employments][0][title]", "work", 0, "title"},
+      {"job_application[employments][0][start_date][month]", "work", 0, "start_month"},
+      {"job_application[employments][0][start_date][year]", "work", 0, "start_year"},
+      {"job_application[employments][0][current]", "work", 0, "current"},
+      {"job_application[educations][0][school_name_id]", "education", 0, "school"},
+      {"job_application[educations][0][degree_id]", "education", 0, "degree"},
+      {"job_application[educations][0][discipline_id]", "education", 0, "field_of_study"},
+      {"job_application[email]", nullptr, 0, nullptr},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    const json* field = fieldNamed(fields, e.name);
+    ASSERT_NE(field, nullptr);
+    if (!e.section) {
+      EXPECT_FALSE(field->contains("historySection"));
+      continue;
+    }
+    EXPECT_EQ(field->at("historySection"), e.section);
+    EXPECT_EQ(field->at("historyIndex"), e.index);
+    EXPECT_EQ(field->at("historyKey"), e.key);
+  }
+  bool sawPicker = false;
+  for (const auto& field : fields) {
+    if (field.at("label") == "Are you legally authorized to work in the United States? *") {
+      sawPicker = true;
+      EXPECT_EQ(field.at("type"), "combobox");
+      EXPECT_EQ(field.at("options"), json::parse(R"([{"label":"Yes","value":"Yes"},{"label":"No","value":"No"}])"));
+    }
+  }
+  EXPECT_TRUE(sawPicker);
+  // The captcha frame was never asked.
+  for (const auto& message : page.messages()) {
+    EXPECT_EQ(message.frame.url.find("recaptcha"), std::string::npos) << message.body.dump();
+  }
+}
+
+TEST(FrameBridge, AScanCancelledByANewerRequestReportsAnError) {
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPagePlainFrame);
+  page.browser().waitForFrame("boards.greenhouse.io");
+  page.run("return " + requestFrameScanScript(), {{"requestID", "older"}});
+  page.run("return " + requestFrameScanScript(), {{"requestID", "newer"}});
+  const auto older = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "older"); }, 60s);
+  const auto newer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "newer"); }, 60s);
+  ASSERT_TRUE(older);
+  ASSERT_TRUE(newer);
+  EXPECT_EQ(older->body, json({{"type", "frame-scan-error"}, {"requestID", "older"},
+                               {"message", "Application field scan cancelled"}}));
+  EXPECT_EQ(newer->body.at("type"), "frame-scan-result");
+  EXPECT_FALSE(newer->body.at("fields").empty());
+}
+
+TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open("careers.acme-analytics.test/openings/");
+  const FrameInfo jobFrame = page.browser().waitForFrame("icims.com/jobs/5521");
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "icims"}}), true);
+  const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "icims"); }, 30s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, json({{"type", "frame-scan-result"}, {"requestID", "icims"}, {"fields", json::array()},
+                                {"applicationNavigation", true}}));
+
+  // The same link on a page that is not a job page does not count.
+  struct Case {
+    const char* address;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job?in_iframe=1", true},
+      {"http://careers-acmeanalytics.icims.com/jobs/intro?in_iframe=1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    page.run("document.getElementById('icims_content_iframe').src = address; return true;", {{"address", c.address}});
+    page.browser().pump(300ms);
+    const FrameInfo frame = page.browser().waitForFrame(std::string(c.address).substr(7, 50));
+    EXPECT_EQ(page.browser().call(frame, "return " + applicationFrameNavigationScript()), c.expected);
+  }
+  (void)jobFrame;
+}
+
+TEST(FrameBridge, FrameUploadRequestReachesEveryFrame) {
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPage);
+  page.run(kRecordFramePosts);
+  EXPECT_EQ(page.run("return " + requestFrameUploadScript()), true);
+  EXPECT_EQ(page.run("return window.__posted.map((p) => [p.frame, p.type, p.targetOrigin]);"),
+            json({{"Meet the design team", "vorn-apply-attach-resume", "*"},
+                  {"Greenhouse Job Board", "vorn-apply-attach-resume", "*"},
+                  {"reCAPTCHA", "vorn-apply-attach-resume", "*"}}));
+  // The frames without a résumé input answer that they found none.
+  const auto answer = page.waitForMessage(
+      [](const PageMessage& m) { return m.body.value("type", "") == "frame-upload-target"; }, 10s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body.at("found"), false);
+
+  page.open("jobs.example-careers.test/blank.html");
+  EXPECT_EQ(page.run("return " + requestFrameUploadScript()), false);
+}
+
+TEST(EmbeddedApplicationURL, PicksTheApplicationAddressOfAPosting) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  struct Case {
+    const char* name;
+    const char* html;
+    json expected;
+  };
+  const Case cases[] = {
+      {"prefers the /apply page of the same posting",
+       R"(<a href="https://jobs.lever.co/acme/0f3c2d1e-1111-2222-3333-444455556666">View on Lever</a>
+          <a href="https://jobs.lever.co/acme/0f3c2d1e-1111-2222-3333-444455556666/apply?lever-source=careers">Apply</a>)",
+       "https://jobs.lever.co/acme/0f3c2d1e-1111-2222-3333-444455556666/apply?lever-source=careers"},
+      {"appends /application to an Ashby job and drops embed",
+       R"(<a href="https://jobs.ashbyhq.com/acme/5e1f0c2a-aaaa-bbbb-cccc-ddddeeeeffff/?embed=js&utm_source=site">Apply</a>)",
+       "https://jobs.ashbyhq.com/acme/5e1f0c2a-aaaa-bbbb-cccc-ddddeeeeffff/application?utm_source=site"},
+      {"keeps an Ashby /application address",
+       R"(<a href="https://jobs.ashbyhq.com/acme/5e1f/application?embed=true">Apply</a>)",
+       "https://jobs.ashbyhq.com/acme/5e1f/application"},
+      {"an embedded iframe counts after the links",
+       R"(<a href="/benefits">Benefits</a><iframe src="https://acme.wd5.myworkdayjobs.com/External/job/Austin/R-10042?embed=1"></iframe>)",
+       "https://acme.wd5.myworkdayjobs.com/External/job/Austin/R-10042"},
+      {"the first tracking link when none applies",
+       R"(<a href="https://boards.greenhouse.io/acme/jobs/4012345">Job</a><a href="https://apply.workable.com/acme/j/9F2C/">Workable</a>)",
+       "https://boards.greenhouse.io/acme/jobs/4012345"},
+      {"a bare domain or a look-alike is not a tracking host",
+       R"(<a href="https://greenhouse.io/apply">A</a><a href="https://evilgreenhouse.io/apply">B</a><a href="https://ashbyhq.com/x/apply">C</a>)",
+       nullptr},
+      {"own-site apply pages are not applications elsewhere", R"(<a href="/careers/apply">Apply</a>)", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.run("document.getElementById('root').innerHTML = html; return true;", {{"html", c.html}});
+    EXPECT_EQ(page.run("return " + embeddedApplicationURLScript()), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
