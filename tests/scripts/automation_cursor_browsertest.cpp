@@ -1,0 +1,142 @@
+// The automation cursor: pointing, clamping, scrolling and learning mode's teaching clicks.
+#include <gtest/gtest.h>
+
+#include "scripts/automation_cursor.h"
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kControls = R"JS(
+  document.getElementById("root").innerHTML = `
+    <div style="height: 2400px"></div>
+    <button id="centre" aria-label="Upload résumé"
+            style="position: fixed; left: 50%; top: 50%; width: 120px; height: 40px; transform: translate(-50%, -50%)">⇪</button>
+    <a href="#top" style="position: fixed; left: 40px; top: 40px; width: 24px; height: 24px; display: block">
+      <svg width="24" height="24" viewBox="0 0 24 24"><path d="M4 12h16"/></svg></a>
+    <button id="corner" style="position: fixed; right: 0; bottom: 0; width: 10px; height: 10px; padding: 0"></button>
+    <p id="empty" style="position: fixed; left: 300px; top: 120px; width: 200px; height: 40px; margin: 0"></p>
+    <button id="tall" style="position: absolute; left: 20px; top: 1000px; height: 60px">Continue</button>`;
+  return true;
+)JS";
+
+class AutomationCursor : public ::testing::Test {
+ protected:
+  AutomationCursor() : page_({.cursor = true, .bridge = false}) {
+    page_.open("jobs.example-careers.test/blank.html");
+    page_.run(kControls);
+  }
+
+  std::vector<json> teachingClicks() {
+    std::vector<json> clicks;
+    for (const auto& message : page_.messages()) {
+      if (message.body.value("type", "") == "teaching-click") clicks.push_back(message.body);
+    }
+    return clicks;
+  }
+
+  ScriptPage page_;
+};
+
+TEST_F(AutomationCursor, TeachingClickReportsTheControlOnceArmed) {
+  page_.browser().click("#centre");
+  page_.browser().pump(200ms);
+  EXPECT_TRUE(teachingClicks().empty()) << "not armed";
+
+  EXPECT_EQ(page_.run("window.__vornApplyArmTeachingClick?.(); return true;"), true);
+  page_.browser().click("#centre");
+  ASSERT_TRUE(page_.waitForMessage([](const PageMessage& m) { return m.body.value("type", "") == "teaching-click"; }, 5s));
+  ASSERT_EQ(teachingClicks().size(), 1u);
+  EXPECT_EQ(teachingClicks()[0], json({{"type", "teaching-click"}, {"label", "Upload résumé"}, {"x", 500}, {"y", 500}}));
+  EXPECT_EQ(page_.run("return window.__vornApplyTeachingClick;"), false);
+
+  // An unlabelled icon link is reported by its tag name.
+  page_.run("window.__vornApplyArmTeachingClick(); return true;");
+  page_.browser().clickAt({52, 52});
+  ASSERT_TRUE(page_.waitForMessage([&](const PageMessage&) { return teachingClicks().size() == 2; }, 5s));
+  EXPECT_EQ(teachingClicks()[1].at("label"), "A");
+  EXPECT_EQ(teachingClicks()[1].at("x"), 47);  // centre 52 of 1100 px, in thousandths
+}
+
+TEST_F(AutomationCursor, AClickOnEmptySpaceConsumesTheArmingAndReportsNothing) {
+  page_.run("window.__vornApplyArmTeachingClick(); return true;");
+  page_.browser().click("#empty");
+  page_.browser().click("#centre");
+  page_.browser().pump(300ms);
+  EXPECT_TRUE(teachingClicks().empty());
+}
+
+TEST_F(AutomationCursor, InjectingTwiceInstallsOnce) {
+  page_.run("window.__marker = window.__vornApplyPointAndClick; return true;");
+  EXPECT_EQ(page_.run(automationCursorScript() + "\nreturn window.__marker === window.__vornApplyPointAndClick;"), true);
+  page_.run("window.__vornApplyArmTeachingClick(); return true;");
+  page_.browser().click("#centre");
+  page_.browser().pump(400ms);
+  EXPECT_EQ(teachingClicks().size(), 1u) << "one click listener";
+}
+
+TEST_F(AutomationCursor, PointingClampsToTheViewportAndHighlightsTheTarget) {
+  const json pointed = page_.run(R"JS(
+    const corner = document.getElementById("corner");
+    await window.__vornApplyPointAt(corner);
+    const cursor = document.getElementById("__vorn-apply-cursor");
+    const during = { transform: cursor.style.transform, opacity: cursor.style.opacity,
+                     outline: corner.style.outline, offset: corner.style.outlineOffset,
+                     hidden: cursor.getAttribute("aria-hidden"), events: cursor.style.pointerEvents };
+    await new Promise((resolve) => setTimeout(resolve, 520));
+    return { during, after: { opacity: cursor.style.opacity, outline: corner.style.outline },
+             expected: `translate3d(${innerWidth - 28}px, ${innerHeight - 34}px, 0px)`,
+             cursors: document.querySelectorAll("#__vorn-apply-cursor").length };
+  )JS");
+  EXPECT_EQ(pointed.at("during").at("transform"), pointed.at("expected"));
+  EXPECT_EQ(pointed.at("during").at("opacity"), "1");
+  EXPECT_EQ(pointed.at("during").at("outline"), "rgb(183, 255, 34) solid 3px");
+  EXPECT_EQ(pointed.at("during").at("offset"), "4px");
+  EXPECT_EQ(pointed.at("during").at("hidden"), "true");
+  EXPECT_EQ(pointed.at("during").at("events"), "none");
+  EXPECT_EQ(pointed.at("after"), json({{"opacity", "0"}, {"outline", ""}}));
+  EXPECT_EQ(pointed.at("cursors"), 1);
+}
+
+TEST_F(AutomationCursor, ATargetPartlyOutsideTheViewIsScrolledUnlessForbidden) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool scrolled;
+  };
+  const Case cases[] = {{"default", "{}", true}, {"scroll false", "{scroll: false}", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json result = page_.run(std::string(R"JS(
+      window.scrollTo(0, 1030);  // the button's top is above the viewport
+      const tall = document.getElementById("tall");
+      await window.__vornApplyPointAt(tall, )JS") + c.options + R"JS();
+      const box = tall.getBoundingClientRect();
+      const cursor = document.getElementById("__vorn-apply-cursor");
+      return { top: box.top, transform: cursor.style.transform };
+    )JS");
+    if (c.scrolled) {
+      EXPECT_GE(result.at("top").get<double>(), 0.0);
+    } else {
+      EXPECT_LT(result.at("top").get<double>(), 0.0);
+      EXPECT_NE(result.at("transform").get<std::string>().find(", 8px,"), std::string::npos) << result.dump();
+    }
+    page_.browser().pump(500ms);
+  }
+}
+
+TEST_F(AutomationCursor, PointAndClickClicksAfterPointing) {
+  const json clicked = page_.run(R"JS(
+    const button = document.getElementById("centre");
+    let clickedAt = 0;
+    button.addEventListener("click", () => { clickedAt = performance.now(); });
+    const start = performance.now();
+    await window.__vornApplyPointAndClick(button);
+    return { clicked: clickedAt > 0, afterMs: clickedAt - start };
+  )JS");
+  EXPECT_EQ(clicked.at("clicked"), true);
+  EXPECT_GE(clicked.at("afterMs").get<double>(), 570.0);
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
