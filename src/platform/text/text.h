@@ -35,6 +35,7 @@ namespace tavix::text {
 // The text itself, untrimmed, or absent when it is blank.
 [[nodiscard]] std::optional<std::string> nilIfBlank(std::string_view text);
 [[nodiscard]] std::optional<std::string> nilIfBlank(const std::optional<std::string>& text);
+[[nodiscard]] inline std::optional<std::string> nilIfBlank(const char* text) { return nilIfBlank(std::string_view(text)); }
 // The trimmed text, or absent when that is empty.
 [[nodiscard]] std::optional<std::string> trimmedNonEmpty(std::string_view text);
 

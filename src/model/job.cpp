@@ -1,0 +1,106 @@
+#include "model/job.h"
+
+#include "model/hashing.h"
+#include "model/job_date_parser.h"
+#include "platform/text/text.h"
+
+namespace tavix {
+
+std::optional<std::string> nilIfBlank(std::string_view text) { return text::nilIfBlank(text); }
+
+std::optional<std::string> nilIfBlank(const std::optional<std::string>& text) { return text::nilIfBlank(text); }
+
+Job Job::fromJson(const json::Json& object) {
+  using json::optional;
+  using json::required;
+  // Read in the order of the key table, so that the first failing key is the one reported.
+  Job job;
+  job.id = required<std::string>(object, "id");
+  job.url = required<std::string>(object, "url");
+  job.title = optional<std::string>(object, "title");
+  job.company = required<std::string>(object, "company");
+  job.location = optional<std::string>(object, "location");
+  job.salary = optional<std::string>(object, "salary");
+  job.site = optional<std::string>(object, "site");
+  job.state = optional<std::string>(object, "state");
+  job.description = optional<std::string>(object, "description");
+  job.policy = required<PolicyMode>(object, "policy");
+  job.discoveryStrategy = optional<std::string>(object, "strategy");
+  job.applicationURL = optional<std::string>(object, "application_url");
+  job.targetURL = required<std::string>(object, "target_url");
+  job.fitScore = optional<std::int64_t>(object, "fit_score");
+  job.scoreReasoning = optional<std::string>(object, "score_reasoning");
+  job.candidateExperienceYears = optional<double>(object, "candidate_experience_years");
+  job.requiredExperienceYears = optional<double>(object, "required_experience_years");
+  job.experienceGapYears = optional<double>(object, "experience_gap_years");
+  job.experienceFit = optional<std::string>(object, "experience_fit");
+  job.eligibility = optional<std::string>(object, "eligibility");
+  job.fullDescription = optional<std::string>(object, "full_description");
+  job.hasResume = required<bool>(object, "has_resume");
+  job.hasCoverLetter = required<bool>(object, "has_cover_letter");
+  job.needsHumanReason = optional<std::string>(object, "needs_human_reason");
+  job.needsHumanInstructions = optional<std::string>(object, "needs_human_instructions");
+  job.discoveredAt = optional<std::string>(object, "discovered_at");
+  job.postedAt = optional<std::string>(object, "posted_at");
+  job.appliedAt = optional<std::string>(object, "applied_at");
+  job.matchedSkills = optional<std::vector<std::string>>(object, "matched_skills");
+  job.skillMatchCount = optional<std::int64_t>(object, "skill_match_count");
+  return job;
+}
+
+json::Json Job::toJson() const {
+  json::Json object = json::Json::object();
+  json::put(object, "id", id);
+  json::put(object, "url", url);
+  json::put(object, "title", title);
+  json::put(object, "company", company);
+  json::put(object, "location", location);
+  json::put(object, "salary", salary);
+  json::put(object, "site", site);
+  json::put(object, "state", state);
+  json::put(object, "description", description);
+  json::put(object, "policy", policy);
+  json::put(object, "strategy", discoveryStrategy);
+  json::put(object, "application_url", applicationURL);
+  json::put(object, "target_url", targetURL);
+  json::put(object, "fit_score", fitScore);
+  json::put(object, "score_reasoning", scoreReasoning);
+  json::put(object, "candidate_experience_years", candidateExperienceYears);
+  json::put(object, "required_experience_years", requiredExperienceYears);
+  json::put(object, "experience_gap_years", experienceGapYears);
+  json::put(object, "experience_fit", experienceFit);
+  json::put(object, "eligibility", eligibility);
+  json::put(object, "full_description", fullDescription);
+  json::put(object, "has_resume", hasResume);
+  json::put(object, "has_cover_letter", hasCoverLetter);
+  json::put(object, "needs_human_reason", needsHumanReason);
+  json::put(object, "needs_human_instructions", needsHumanInstructions);
+  json::put(object, "discovered_at", discoveredAt);
+  json::put(object, "posted_at", postedAt);
+  json::put(object, "applied_at", appliedAt);
+  json::put(object, "matched_skills", matchedSkills);
+  json::put(object, "skill_match_count", skillMatchCount);
+  return object;
+}
+
+std::size_t Job::hashValue() const {
+  return hashing::of(id, url, applicationURL, targetURL, title, company, location, salary, site, discoveryStrategy,
+                     state, fitScore, scoreReasoning, candidateExperienceYears, requiredExperienceYears,
+                     experienceGapYears, experienceFit, eligibility, description, fullDescription, hasResume,
+                     hasCoverLetter, needsHumanReason, needsHumanInstructions, discoveredAt, postedAt, appliedAt,
+                     policy, matchedSkills, skillMatchCount);
+}
+
+JobDateParser& Job::dateParser() {
+  // Made on the first date parse and kept for the life of the process (never destroyed, so a
+  // worker thread still parsing at exit finds it intact).
+  static JobDateParser* const parser = new JobDateParser();
+  return *parser;
+}
+
+std::optional<Date> Job::parseAPIDate(const std::optional<std::string>& text) {
+  if (!text || text::isBlank(*text)) return std::nullopt;
+  return dateParser().parse(*text);
+}
+
+}  // namespace tavix
