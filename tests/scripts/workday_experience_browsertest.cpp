@@ -1,0 +1,108 @@
+// The Workday "My Experience" step scripts on a fixture step with collapsed sections: the step
+// inspection opens empty sections once and blocks on saved text; the résumé-entry expansion adds
+// rows one at a time and never twice for the same missing row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripts/workday_experience.h"
+#include "scripts/agent_page_support.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/experience-collapsed.html";
+constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
+
+json inspect(ScriptPage& page, bool expand) {
+  return page.run("return await " + workdayStepInspectionScript(), {{"expand", expand}}, std::chrono::seconds(20));
+}
+json expandEntries(ScriptPage& page, int work, int education) {
+  return page.run("return await " + workdayResumeEntryExpansionScript(), {{"workCount", work}, {"educationCount", education}},
+                  std::chrono::seconds(30));
+}
+json clicks(ScriptPage& page) { return page.run("return [window.addClicks.workExperience, window.addClicks.education];"); }
+
+TEST(WorkdayExperienceStep, OpensEachEmptySectionOnceDespiteTheInstructions) {
+  ScriptPage page;
+  page.open(kStep);
+  const json look = inspect(page, false);
+  EXPECT_EQ(look.at("recognized"), true);
+  EXPECT_EQ(look.at("blocked"), json::array());
+  EXPECT_EQ(clicks(page), json::array({0, 0}));
+  EXPECT_TRUE(look.at("diagnostics").at("headings").is_array());
+
+  const json opened = inspect(page, true);
+  EXPECT_EQ(opened.at("blocked"), json::array()) << opened.dump(1);
+  EXPECT_EQ(clicks(page), json::array({1, 1}));
+  EXPECT_EQ(page.run("return document.querySelectorAll('.rows input').length;"), 4);
+  // Opened sections are ready: a second inspection presses nothing.
+  EXPECT_EQ(inspect(page, true).at("blocked"), json::array());
+  EXPECT_EQ(clicks(page), json::array({1, 1}));
+}
+
+TEST(WorkdayExperienceStep, BlocksOnSavedTextAndOnAPendingOpening) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("document.querySelector('[data-kind=workExperience] .rows').insertAdjacentHTML('beforeend',"
+           " '<div>Senior Analyst, Initech</div>');");
+  // Education's fields take longer to mount than the inspection waits.
+  page.run("window.fieldDelay = 4000;");
+  const json first = inspect(page, true);
+  EXPECT_EQ(first.at("blocked"), json::array({"Review existing work experience before adding another entry",
+                                               "Open education and review its entries"}))
+      << first.dump(1);
+  // The heading is marked: a retry before the fields appear never presses Add again.
+  const json second = inspect(page, true);
+  EXPECT_TRUE(contains(second.at("blocked"), "Open education and review its entries"));
+  EXPECT_EQ(clicks(page), json::array({0, 1}));
+}
+
+TEST(WorkdayExperienceStep, ReviewStepAndOtherSites) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("document.querySelector('h2').textContent = 'Review';"
+           "document.querySelector('[data-automation-id=bottom-navigation-next-button]').textContent = 'Submit';");
+  EXPECT_EQ(inspect(page, true), json({{"recognized", true}, {"blocked", json::array()}}));
+  page.open(kElsewhere);
+  EXPECT_EQ(inspect(page, true), json({{"recognized", false}, {"blocked", json::array()}}));
+}
+
+TEST(WorkdayResumeEntryExpansion, AddsMissingRowsOneAtATime) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("window.seedRow('workExperience', ['Analyst', 'Initech']);");
+  const json result = expandEntries(page, 3, 0);  // education 0: that section is left alone
+  EXPECT_EQ(result.at("added"), true) << result.dump(1);
+  EXPECT_EQ(result.at("created"), 2);
+  EXPECT_FALSE(result.contains("blocked"));
+  EXPECT_EQ(result.at("capabilities").at("workExperience"), "present");
+  EXPECT_EQ(page.run("return document.querySelectorAll('[data-kind=workExperience] .rows > div').length;"), 3);
+  EXPECT_EQ(clicks(page), json::array({2, 0}));
+  // Enough rows: nothing more is pressed.
+  EXPECT_EQ(expandEntries(page, 3, 31).at("added"), false);
+  EXPECT_EQ(clicks(page), json::array({2, 0}));
+}
+
+TEST(WorkdayResumeEntryExpansion, StopsWhenAnAddOpensTwoRows) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("window.addOpensTwo = true;");
+  const json result = expandEntries(page, 0, 3);
+  EXPECT_EQ(result.at("added"), false);
+  EXPECT_EQ(result.at("blocked"), "The additional education entry did not open uniquely. Your existing entries are retained.");
+  EXPECT_EQ(clicks(page), json::array({0, 1}));
+}
+
+TEST(WorkdayResumeEntryExpansion, SavedInformationWithoutRowsBlocks) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("document.querySelector('[data-kind=workExperience] p').insertAdjacentHTML('afterend', '<p>Analyst at Initech, 2019–2023</p>');");
+  const json result = expandEntries(page, 2, 0);
+  EXPECT_EQ(result.at("blocked"), "Review work experience: existing entries could not be uniquely matched to the résumé.");
+  EXPECT_EQ(clicks(page), json::array({0, 0}));
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
