@@ -1,0 +1,19 @@
+#pragma once
+// Records of the pipeline, catalog, directory, discovery, context, Gmail and documents replies that
+// the local service client holds before their own clients exist. Each is declared here with no
+// fields; its fields and JSON form come with the client that reads it.
+
+namespace tavix {
+
+struct PipelineRun {};
+struct CompanyDirectoryItem {};
+struct CompanyDirectorySummary {};
+struct DailyDiscoveryStatus {};
+struct LatestJobSearch {};
+struct CatalogSearchPolicy {};
+struct CatalogSearchPage {};
+struct ApplicantContext {};
+struct GmailInbox {};
+struct DocumentsResponse {};
+
+}  // namespace tavix

@@ -1,0 +1,54 @@
+#pragma once
+// What the local service client uses of the cloud account: its flags, its session revision, the
+// restore of the saved session, the access token handed to the local service, the authenticated
+// cloud request, and the changes of its connection. The application's own implementation wraps
+// the shared cloud account object (hostedCloudAccount()); tests pass a fake.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+
+namespace tavix {
+
+using QueryItems = std::vector<std::pair<std::string, std::string>>;
+
+class CloudAccount {
+ public:
+  virtual ~CloudAccount() = default;
+
+  // A cloud address is configured.
+  [[nodiscard]] virtual bool configured() const = 0;
+  // A signed-in cloud session is verified.
+  [[nodiscard]] virtual bool connected() const = 0;
+  // Something has looked at the saved session already.
+  [[nodiscard]] virtual bool sessionChecked() const = 0;
+  // Renewed at every sign-in and sign-out; equal texts mean the same session.
+  [[nodiscard]] virtual std::string sessionRevision() const = 0;
+  // The cloud service's base address, or nullopt without a configuration.
+  [[nodiscard]] virtual std::optional<std::string> cloudAIURL() const = 0;
+  // The account's subject while connected.
+  [[nodiscard]] virtual std::optional<std::string> accountSubject() const = 0;
+
+  // Restores the saved session; never fails towards its caller.
+  virtual Task<void> restore() = 0;
+  // An access token valid for at least 660 s, renewed first when needed.
+  virtual Task<std::string> accessTokenForLocalService() = 0;
+  // The authenticated cloud request; the reply's JSON value (null for a "null" body).
+  virtual Task<json::Json> request(std::string path, std::string method, std::optional<json::Json> body,
+                                   QueryItems queryItems) = 0;
+
+  // Calls `onChange` with every later value of `connected` (not the current one). The subscription
+  // lasts as long as the returned object.
+  [[nodiscard]] virtual std::shared_ptr<void> observeConnected(std::function<void(bool)> onChange) = 0;
+};
+
+// The shared cloud account of the process.
+[[nodiscard]] std::shared_ptr<CloudAccount> hostedCloudAccount();
+
+}  // namespace tavix

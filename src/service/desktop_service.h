@@ -1,0 +1,248 @@
+#pragma once
+// DesktopService: the application's client of the Corvane local service and the owner of the state
+// the workspace shows from it. The workspace makes one (create()), calls start() once it is on
+// screen and stop() before it lets the object go. Everything runs on the main context.
+//
+// The object launches the service as a child process on 127.0.0.1 with a bearer token made for
+// that launch, sends every local request through request(), hands the cloud session to the
+// service, and publishes the job queue. Work that suspends captures lifecycleID_ first and drops
+// its result when stop() has renewed it meanwhile.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/form_field.h"
+#include "model/job.h"
+#include "model/plan.h"
+#include "model/wire_agent.h"
+#include "model/wire_assist.h"
+#include "model/wire_declared.h"
+#include "model/wire_queue.h"
+#include "model/wire_review.h"
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+#include "platform/observation/published.h"
+#include "service/cloud_account.h"
+#include "service/document_request_cache.h"
+#include "service/local_request_rules.h"
+#include "service/runtime_discovery.h"
+
+namespace tavix {
+
+class ChildProcess;
+
+// What a test may replace; the application uses the defaults.
+struct DesktopServiceOptions {
+  std::shared_ptr<CloudAccount> cloud;  // null: the shared cloud account
+  std::function<RuntimeSearchContext()> runtimeSearch = RuntimeSearchContext::current;
+  // The application's environment as the child inherits it; null reads the process's.
+  std::function<std::map<std::string, std::string>()> environment;
+  bool unitTestHost = false;  // start() then only loads the search preferences
+  // The pause of the repeating cloud-session hand-over.
+  std::chrono::milliseconds cloudSessionSyncInterval{600'000};
+};
+
+
+class DesktopService : public ObservableObject, public std::enable_shared_from_this<DesktopService> {
+ public:
+  // The connection state of the local service; two failed states are equal when their messages are.
+  struct State {
+    enum class Case { starting, connected, failed };
+    Case kind = Case::starting;
+    std::string message;  // only for failed
+
+    static State starting() { return {}; }
+    static State connected() { return {Case::connected, {}}; }
+    static State failed(std::string message) { return {Case::failed, std::move(message)}; }
+    bool operator==(const State& other) const {
+      return kind == other.kind && (kind != Case::failed || message == other.message);
+    }
+  };
+
+  using Options = DesktopServiceOptions;
+
+  // A client in the state `starting` with nothing launched; installs the connection observer.
+  [[nodiscard]] static std::shared_ptr<DesktopService> create(Options options = {});
+  // A client attached to a service already running at `loopbackURL` ("http://127.0.0.1:<port>").
+  [[nodiscard]] static std::shared_ptr<DesktopService> create(const std::string& loopbackURL,
+                                                              const std::string& bearerToken, Options options = {});
+  ~DesktopService();
+  DesktopService(const DesktopService&) = delete;
+  DesktopService& operator=(const DesktopService&) = delete;
+
+  // ---- Published state ----
+  Published<State> state{*this, State::starting()};
+  Published<std::vector<Job>> jobs{*this};
+  Published<std::int64_t> jobsRevision{*this, 0};
+  Published<std::optional<PipelineStats>> stats{*this};
+  Published<std::optional<ProfileSummary>> profile{*this};
+  Published<std::optional<PipelineRun>> pipeline{*this};
+  Published<std::optional<std::string>> pipelineMessage{*this};
+  Published<std::int64_t> resumeDocumentsRevision{*this, 0};
+  Published<std::vector<BrowserReviewRun>> applicationReviews{*this};
+  std::optional<std::string> resumeDocumentsUpdatedJobURL;
+  DocumentRequestCache<DocumentsResponse> documentRequests{64};
+  Published<std::map<std::string, std::string>> cloudTailoringJobs{*this};  // job URL -> UUID text
+  Published<std::optional<ApplicantContext>> context{*this};
+  std::optional<std::string> contextScope;
+  Published<std::map<std::string, std::string>> contextProfileDrafts{*this};
+  Published<std::map<std::int64_t, std::string>> contextAnswerDrafts{*this};
+  Published<bool> isContextLoading{*this, false};
+  Published<bool> isSavingContext{*this, false};
+  Published<std::optional<std::string>> contextMessage{*this};
+  Published<std::optional<GmailInbox>> gmailInbox{*this};
+  Published<bool> isGmailLoading{*this, false};
+  Published<std::optional<std::string>> gmailMessage{*this};
+  Published<std::vector<CompanyDirectoryItem>> companies{*this};
+  Published<std::optional<CompanyDirectorySummary>> companyDirectorySummary{*this};
+  Published<bool> isCompanyDirectoryLoading{*this, false};
+  Published<std::optional<std::string>> companyDirectoryMessage{*this};
+  Published<std::optional<DailyDiscoveryStatus>> dailyDiscoveryStatus{*this};
+  Published<std::optional<LatestJobSearch>> latestJobSearch{*this};
+  Published<std::optional<std::string>> latestJobSearchError{*this};
+  Published<bool> isStartingLatestSearch{*this, false};
+  std::map<std::string, double> latestMatchWeights;
+  Published<std::string> searchRolesDraft{*this};
+  Published<std::string> searchSkillsDraft{*this};
+  Published<std::string> searchCompaniesDraft{*this};
+  Published<std::optional<CatalogSearchPolicy>> catalogSearchPolicy{*this};
+  Published<std::string> searchLocationDraft{*this};
+  Published<std::string> searchWorkModeDraft{*this};
+  Published<std::optional<std::int64_t>> searchDaysDraft{*this};
+  std::optional<TaskHandle<CatalogSearchPage>> catalogRequest;
+  std::optional<std::string> catalogOwner;  // the session revision the catalog results belong to
+  std::optional<std::string> catalogCriteria;
+  std::optional<std::int64_t> catalogNextOffset;
+  std::vector<std::string> catalogCompanyScope;
+  std::optional<std::int64_t> pipelineStartingJobCount;
+  std::optional<PipelineRun> pendingTailoringRun;
+  std::optional<TaskHandle<void>> pipelineMonitorTask;
+  std::optional<std::string> finalizedPipelineIdentity;
+  bool syncingAppliedHistory = false;
+  // Replaces the cloud-session hand-over before plan and preparation-run requests when set.
+  std::function<Task<void>()> automationSessionSynchronizer;
+
+  // ---- Lifecycle ----
+  // Brings the state to connected or failed; never throws.
+  Task<void> start();
+  // Ends the current lifecycle: cancels its work, terminates the child, forgets address and token.
+  void stop();
+  // Reloads the job queue, one load at a time; every caller gets the one load's outcome.
+  Task<void> refresh();
+
+  // ---- Preparation runs and reviews ----
+  Task<BrowserReviewRun> startEmbeddedPreparation(Job job, std::string tabID,
+                                                  std::optional<std::string> parallelBatchID);
+  Task<BrowserReviewRun> resumeEmbeddedPreparation(std::string id, bool revalidate);
+  Task<EmbeddedBrowserDecision> embeddedDecision(std::string id, EmbeddedBrowserSnapshot snapshot,
+                                                 std::string screenshot);
+  // Never fails.
+  Task<void> recordEmbeddedEvent(std::string id, std::string event, json::Json result,
+                                 std::optional<EmbeddedBrowserAction> action);
+  // Never fails.
+  Task<void> stopBrowserPreparation(std::string id);
+  Task<BrowserReviewRun> finishEmbeddedPreparation(std::string id, std::string tab, std::string url,
+                                                   bool ready, std::string message, std::vector<std::string> missing);
+  Task<void> parkApplicationReview(Job job, std::string message, std::optional<std::string> tabID,
+                                   std::optional<std::string> url);
+  Task<void> refreshApplicationReviews();
+  // Retired automation entries: each fails with the message that preparation stays in Tavix.
+  Task<BrowserReviewRun> startPlaywrightPreparation(Job job, std::string resume,
+                                                    std::optional<std::string> coverLetter);
+  Task<BrowserReviewRun> resumePlaywrightPreparation(std::string id);
+  Task<void> openPlaywrightReview(std::string id);
+
+  // ---- Assist ----
+  Task<PlanResponse> plan(std::string url, std::vector<FormField> fields, bool contextOnly = false,
+                          bool reuseContext = false, std::optional<std::string> applicationID = std::nullopt);
+  Task<std::optional<std::string>> chooseResumeUpload(std::vector<std::map<std::string, std::string>> fields);
+  Task<VisualProposalResponse> visualProposal(std::string prompt, std::string jpeg);
+
+  // ---- Job queue ----
+  Task<Job> detail(Job job);
+  // Sets the search drafts from the preferences stored for the account (empty defaults for now).
+  void loadSearchPreferences();
+
+  // The scope of data kept per account, and the same with the cloud session revision.
+  [[nodiscard]] std::string documentAccountScope() const;
+  [[nodiscard]] std::string documentCacheScope() const;
+
+  [[nodiscard]] const std::optional<std::string>& baseURL() const noexcept { return baseURL_; }
+  [[nodiscard]] const std::string& lifecycleID() const noexcept { return lifecycleID_; }
+  [[nodiscard]] CloudAccount& cloud() const noexcept { return *cloud_; }
+
+  // The hand-over interval and the least remaining validity of a token handed to the service.
+  struct SessionPolicy {
+    static constexpr double syncIntervalSeconds = 600;
+    static constexpr double minimumTokenValidity = 660;
+  };
+
+  explicit DesktopService(Options options);  // use create()
+
+ private:
+  friend class DesktopServiceTestPeer;
+
+  // Local service host (launch and readiness).
+  Task<void> ensureLocalService();
+  Task<void> launchLocalService();
+  Task<bool> healthCheck();
+  [[nodiscard]] bool childRunning() const;
+
+  // Transport: sends one local request and returns the body of its 2xx reply.
+  Task<std::string> sendLocal(std::string path, std::string method, std::optional<json::Json> body);
+  // Sends one request (to the cloud for the three context paths when the cloud is configured) and
+  // decodes the reply into T off the main context.
+  template <typename T>
+  Task<T> request(std::string path, std::string method = "GET", std::optional<json::Json> body = std::nullopt);
+
+  // Cloud session.
+  Task<void> syncCloudSession();
+  Task<void> syncAutomationSession();
+  void startCloudSessionRefresh();
+
+  Task<void> refreshReviewsAfterChange();
+
+  // Queue.
+  Task<void> refreshQueue();
+  Task<void> publishValidatedQueue(std::vector<Job> jobs);
+  Task<void> syncAppliedHistory();
+
+  void installConnectionObserver();
+  void connectionChanged(bool connected);
+
+  Options options_;
+  std::shared_ptr<CloudAccount> cloud_;
+  std::shared_ptr<void> accountSubscription_;
+
+  std::shared_ptr<ChildProcess> process_;
+  std::optional<TaskHandle<void>> localServiceStartupTask_;
+  std::optional<std::string> localServiceStartupID_;
+  std::string lifecycleID_;
+  std::optional<std::pair<std::string, TaskHandle<void>>> queueRefresh_;
+  std::optional<std::pair<std::string, TaskHandle<void>>> contextRefresh_;
+  std::string token_;
+  std::optional<std::string> baseURL_;
+  std::optional<TaskHandle<void>> cloudSessionRefreshTask_;
+};
+
+template <typename T>
+Task<T> DesktopService::request(std::string path, std::string method, std::optional<json::Json> body) {
+  if (auto routed = cloudRoutedPath(path); routed && cloud_->configured()) {
+    const json::Json value = co_await cloud_->request(*routed, std::move(method), std::move(body), {});
+    co_return json::decode<T>(value);
+  }
+  std::string text = co_await sendLocal(std::move(path), std::move(method), std::move(body));
+  co_await checkCancellation();
+  T decoded = co_await runOnThreadPool([text = std::move(text)]() -> T { return json::decodeText<T>(text); });
+  co_await checkCancellation();
+  co_return decoded;
+}
+
+}  // namespace tavix

@@ -1,0 +1,41 @@
+// Assist calls: the plan of answers, the résumé upload choice and the visual proposal.
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/base64.h"
+#include "service/desktop_service.h"
+#include "service/service_records.h"
+
+namespace tavix {
+
+Task<PlanResponse> DesktopService::plan(std::string url, std::vector<FormField> fields, bool contextOnly,
+                                        bool reuseContext, std::optional<std::string> applicationID) {
+  co_await syncAutomationSession();
+  json::Json body = json::Json::object();
+  body["fields"] = json::encode(fields);
+  body["url"] = url;
+  body["context_only"] = contextOnly;
+  if (reuseContext) body["reuse_context"] = true;
+  if (applicationID) body["application_id"] = *applicationID;
+  co_return co_await request<PlanResponse>("/api/assist/plan", "POST", std::move(body));
+}
+
+Task<std::optional<std::string>> DesktopService::chooseResumeUpload(
+    std::vector<std::map<std::string, std::string>> fields) {
+  json::Json body = json::Json::object();
+  body["fields"] = json::encode(fields);
+  const auto choice = co_await request<UploadChoice>("/api/assist/resume-upload", "POST", std::move(body));
+  co_return choice.fieldID;
+}
+
+Task<VisualProposalResponse> DesktopService::visualProposal(std::string prompt, std::string jpeg) {
+  json::Json body = json::Json::object();
+  body["prompt"] = prompt;
+  body["image_base64"] = crypto::base64Encode(std::string_view(jpeg));
+  if (cloud_->configured()) {
+    if (!cloud_->connected()) throw DesktopServiceError::server("Sign in to Tavix Cloud to use Vellom.");
+    const auto value = co_await cloud_->request("v1/visual-proposal", "POST", std::move(body), {});
+    co_return json::decode<VisualProposalResponse>(value);
+  }
+  co_return co_await request<VisualProposalResponse>("/api/assist/visual-proposal", "POST", std::move(body));
+}
+
+}  // namespace tavix

@@ -1,0 +1,135 @@
+// The job queue load: local bootstrap, merge of the cloud bootstrap, the allowed-sources check and
+// the publication of the result; and the detail of one job.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "service/desktop_service.h"
+#include "service/service_records.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr std::size_t kSourceCheckBatch = 2000;
+
+bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
+
+}  // namespace
+
+Task<void> DesktopService::refreshQueue() {
+  if (cloud_->configured()) co_await syncCloudSession();
+  json::Json geography = json::Json::object();
+  geography["us_only"] = true;
+  (void)co_await request<GeographyReply>("/api/jobs/geography", "POST", std::move(geography));
+  auto local = co_await request<BootstrapResponse>("/api/bootstrap");
+  co_await checkCancellation();
+  if (state.get() == State::starting() || jobs->empty()) co_await publishValidatedQueue(local.jobs);
+  stats = local.stats;
+  profile = local.profile;
+  if (!(state.get() == State::connected())) state = State::connected();
+  co_await syncAppliedHistory();
+
+  std::vector<Job> working = local.jobs;
+  if (cloud_->configured() && cloud_->connected()) {
+    std::optional<BootstrapResponse> remote;
+    try {
+      const auto value = co_await cloud_->request("v1/bootstrap", "GET", std::nullopt, {});
+      remote = json::decode<std::optional<BootstrapResponse>>(value);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // The cloud's view is optional: the local list stands alone.
+    }
+    if (remote) {
+      co_await checkCancellation();
+      profile = remote->profile;
+      std::vector<Job> applied;
+      std::set<std::string> appliedKeys;
+      for (const auto& job : remote->jobs) {
+        if (!isApplied(job)) continue;
+        applied.push_back(job);
+        appliedKeys.insert(job.url);
+        appliedKeys.insert(job.targetURL);
+      }
+      std::erase_if(working, [&](const Job& job) {
+        return appliedKeys.count(job.url) > 0 || appliedKeys.count(job.targetURL) > 0;
+      });
+      working.insert(working.end(), applied.begin(), applied.end());
+      std::set<std::string> seen;
+      for (const auto& job : working) seen.insert(job.url);
+      for (const auto& job : remote->jobs) {
+        if (seen.insert(job.url).second) working.push_back(job);
+      }
+    }
+  }
+  co_await publishValidatedQueue(std::move(working));
+}
+
+Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
+  std::vector<std::string> targets;
+  {
+    std::set<std::string> distinct;
+    for (const auto& job : given) {
+      if (distinct.insert(job.targetURL).second) targets.push_back(job.targetURL);
+    }
+  }
+  std::set<std::string> allowed;
+  for (std::size_t start = 0; start < targets.size(); start += kSourceCheckBatch) {
+    const auto end = std::min(targets.size(), start + kSourceCheckBatch);
+    const std::set<std::string> batch(targets.begin() + static_cast<std::ptrdiff_t>(start),
+                                      targets.begin() + static_cast<std::ptrdiff_t>(end));
+    json::Json entries = json::Json::array();
+    for (const auto& job : given) {
+      if (!batch.count(job.targetURL)) continue;
+      json::Json entry = json::Json::object();
+      entry["url"] = job.targetURL;
+      entry["location"] = job.location.value_or("");
+      entry["state"] = job.state.value_or("");
+      entries.push_back(std::move(entry));
+    }
+    json::Json body = json::Json::object();
+    body["urls"] = std::vector<std::string>(targets.begin() + static_cast<std::ptrdiff_t>(start),
+                                            targets.begin() + static_cast<std::ptrdiff_t>(end));
+    body["jobs"] = std::move(entries);
+    const auto reply = co_await request<AllowedSourcesReply>("/api/jobs/allowed-sources", "POST", std::move(body));
+    allowed.insert(reply.urls.begin(), reply.urls.end());
+  }
+  co_await checkCancellation();
+
+  std::map<std::string, Job> publishedApplied;
+  for (const auto& job : jobs.get()) {
+    if (isApplied(job)) publishedApplied.insert_or_assign(job.url, job);
+  }
+  std::vector<Job> result;
+  for (auto& job : given) {
+    if (!allowed.count(job.targetURL)) continue;
+    const auto kept = isApplied(job) ? publishedApplied.end() : publishedApplied.find(job.url);
+    result.push_back(kept == publishedApplied.end() ? std::move(job) : kept->second);
+  }
+  if (result != jobs.get()) {
+    jobs = std::move(result);
+    jobsRevision = jobsRevision.get() + 1;
+  }
+}
+
+Task<void> DesktopService::syncAppliedHistory() {
+  // Jobs marked applied wait for the cloud in a pending list that the applied-history client
+  // keeps; until it records any, there is nothing to send.
+  co_return;
+}
+
+Task<Job> DesktopService::detail(Job job) {
+  if (job.discoveryStrategy == std::optional<std::string>("backend_catalog")) {
+    QueryItems query;
+    query.emplace_back("url", job.url);
+    const auto value = co_await cloud_->request("v1/jobs/catalog-detail", "GET", std::nullopt, std::move(query));
+    co_return json::decode<JobResponse>(value).job;
+  }
+  json::Json body = json::Json::object();
+  body["url"] = job.url;
+  auto reply = co_await request<JobResponse>("/api/job", "POST", std::move(body));
+  co_return std::move(reply.job);
+}
+
+}  // namespace tavix

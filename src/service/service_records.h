@@ -1,0 +1,38 @@
+#pragma once
+// Small reply records that only the local service client reads.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+
+namespace tavix {
+
+// {"ok": Boolean}: the acknowledgement of the cloud-session hand-over, the event and the stop.
+struct ServiceAck {
+  bool ok = false;
+  static ServiceAck fromJson(const json::Json& object) { return {json::required<bool>(object, "ok")}; }
+};
+
+// Reply of the geography step.
+struct GeographyReply {
+  bool usOnly = false;
+  static GeographyReply fromJson(const json::Json& object) { return {json::required<bool>(object, "us_only")}; }
+};
+
+// Reply of the allowed-sources check: the target URLs the service allows.
+struct AllowedSourcesReply {
+  std::vector<std::string> urls;
+  static AllowedSourcesReply fromJson(const json::Json& object) {
+    return {json::required<std::vector<std::string>>(object, "urls")};
+  }
+};
+
+// Reply of the résumé-upload choice.
+struct UploadChoice {
+  std::optional<std::string> fieldID;
+  static UploadChoice fromJson(const json::Json& object) { return {json::optional<std::string>(object, "field_id")}; }
+};
+
+}  // namespace tavix
