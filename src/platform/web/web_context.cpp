@@ -41,6 +41,10 @@ WebKitWebContext* makeWebContext(WebKitWebsiteDataManager* dataManager) {
   return context;
 }
 
+void applyCompositingDefault(WebKitSettings* settings) {
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 void useHttpProxy(WebKitWebsiteDataManager* dataManager, const std::string& proxyUri,
                   const std::vector<std::string>& directHosts) {
   std::vector<const char*> ignore;

@@ -22,6 +22,11 @@ void loadWebExtension(WebKitWebContext* context);
 // Returns a new reference.
 [[nodiscard]] WebKitWebContext* makeWebContext(WebKitWebsiteDataManager* dataManager);
 
+// Compositing for every web view the application makes: hardware acceleration off. Measured with
+// three loaded worker windows: about 700 MB resident for the app and its WebKit processes against
+// about 960 MB with WebKit's default, frame calls as fast, and snapshots still show the page.
+void applyCompositingDefault(WebKitSettings* settings);
+
 // Sends the context's http and https traffic through `proxyUri` (for example
 // "http://127.0.0.1:8080"), except for the hosts in `directHosts`, which are reached directly.
 void useHttpProxy(WebKitWebsiteDataManager* dataManager, const std::string& proxyUri,

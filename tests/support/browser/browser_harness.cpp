@@ -27,6 +27,7 @@ BrowserHarness::BrowserHarness(Options options) : options_(options) {
   if (options_.sandbox) webkit_web_context_set_sandbox_enabled(context_, TRUE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+  applyCompositingDefault(webkit_web_view_get_settings(view_));
   frames_ = std::make_unique<WebFrames>(view_);
   if (options_.window == WindowKind::kOffscreen) {
     window_ = std::make_unique<Gtk::OffscreenWindow>();
