@@ -1,0 +1,171 @@
+// The SmartRecruiters history step machine and its month-picker fragment on a fixture application
+// with Experience and Education sections: matching saved cards, opening, marking, saving and the
+// acknowledgement of the saved card; and the country of a history location.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripts/application_dom.h"
+#include "scripts/fill_fragments.h"
+#include "scripts/smart_recruiters_history.h"
+#include "scripts/agent_page_support.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kHistoryPage = "jobs.smartrecruiters.com/AcmeAnalytics/743999-data-engineer/history-section.html";
+constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
+
+// The few fill-script helpers the month fragment relies on.
+constexpr const char* kFillPrelude =
+    "const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));\n"
+    "const setNativeValue = (element, value) => Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), 'value').set.call(element, value);\n";
+
+json history() {
+  return {{"work", json::array({{{"title", "Data Analyst"}, {"company", "Initech"}, {"dates", "Mar 2021 - Present"},
+                                 {"description", "Built dashboards for <= 5 teams"}, {"location", "Austin, TX, USA"}}})},
+          {"education", json::array({{{"school", "University of London"}, {"degree", "BSc Mathematics"}, {"dates", "2012 - 2015"}}})}};
+}
+json planned() {
+  auto item = [](const char* id, const char* label, const char* type, const char* value, const char* key) {
+    return json{{"id", id}, {"label", label}, {"type", type}, {"value", value}, {"historySection", "work"},
+                {"historyIndex", 0}, {"historyKey", key}};
+  };
+  return json::array({item("w0-title", "Title", "text", "Data Analyst", "title"),
+                      item("w0-company", "Company", "text", "Initech", "company"),
+                      item("w0-description", "Description", "textarea", "Built dashboards for <= 5 teams", "description"),
+                      item("w0-start", "From", "smart-history-month", "2021-03", "start_date"),
+                      item("w0-current", "I currently work here", "checkbox", "yes", "current")});
+}
+json step(ScriptPage& page, const std::string& operation, json entries = history()) {
+  return page.run(smartRecruitersHistoryScript(), {{"operation", operation}, {"entries", std::move(entries)}, {"planned", planned()}});
+}
+json fillMonth(ScriptPage& page, const std::string& value) {
+  return page.run(applicationDOMScript() + kFillPrelude + smartRecruitersHistoryMonthFillScript() +
+                      "\nreturn await fillSmartHistoryMonth(document.getElementById('from'), value);",
+                  {{"value", value}});
+}
+
+TEST(SmartRecruitersHistory, AddsMarksSavesAndConfirmsOneEntry) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  // The saved education card matches its entry; the empty experience section gets its editor.
+  const json opened = step(page, "inspect");
+  EXPECT_EQ(opened, json({{"recognized", true}, {"changed", true}, {"opened", true}, {"kind", "work"}, {"index", 0}}));
+  EXPECT_EQ(page.run("return window.addClicks;"), 1);
+
+  const json marked = step(page, "inspect");
+  EXPECT_EQ(marked.at("editing"), true) << marked.dump(1);
+  EXPECT_EQ(marked.at("changed"), true);
+  EXPECT_EQ(page.run("return ['title', 'company', 'office', 'description', 'from', 'current'].map((id) =>"
+                     " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company", "location", "description", "start_date", "current"}));
+  EXPECT_EQ(page.run("return document.getElementById('from').getAttribute('data-tavix-history-format');"), "month-picker");
+  EXPECT_EQ(step(page, "inspect").at("changed"), false);
+
+  // Nothing filled yet: "save" refuses, "save-when-ready" lists what is still to fill.
+  EXPECT_EQ(step(page, "save").at("blocked"), "The work editor has an unfilled or invalid field. No incomplete entry was saved.");
+  EXPECT_EQ(step(page, "save-when-ready").at("pendingFields"),
+            json::array({"w0-title", "w0-company", "w0-description", "w0-start", "w0-current"}));
+
+  page.run("const set = (id, v) => { const e = document.getElementById(id); e.value = v; };"
+           "set('title', 'Data Analyst'); set('company', 'Initech');"
+           "set('description', 'Built dashboards for less than or equal to  5 teams');"
+           "document.getElementById('current').checked = true;");
+  EXPECT_EQ(fillMonth(page, "2021-03"), true);
+  EXPECT_EQ(page.run("const f = document.getElementById('from');"
+                     "return [f.value, f.getAttribute('data-tavix-history-committed-month'), f.getAttribute('data-tavix-history-committed-display')];"),
+            json::array({"03/2021", "2021-03", "03/2021"}));
+
+  const json saved = step(page, "save");
+  EXPECT_EQ(saved, json({{"recognized", true}, {"changed", true}, {"saved", true}, {"kind", "work"}, {"index", 0}}));
+  EXPECT_EQ(page.run("return [window.saveClicks, window.formSubmits || 0];"), json::array({1, 0}));
+  // Saved but not yet shown as a card: wait, add nothing.
+  EXPECT_EQ(step(page, "inspect").value("waiting", false), true);
+  page.browser().waitUntil([&] { return page.run("return document.querySelectorAll('#experience-section .card').length;") == 1; });
+  const json complete = step(page, "inspect");
+  EXPECT_EQ(complete.at("complete"), true) << complete.dump(1);
+  EXPECT_EQ(complete.at("coverage"), json({{"work", {{"expected", 1}, {"saved", 1}}}, {"education", {{"expected", 1}, {"saved", 1}}}}));
+  EXPECT_EQ(page.run("return window.addClicks;"), 1);
+}
+
+TEST(SmartRecruitersHistory, BlocksInsteadOfGuessing) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    json entries;
+    const char* blocked;
+  };
+  json many = history();
+  for (int i = 0; i < 32; ++i) many["work"].push_back(many["work"][0]);
+  json employerOnly = history();
+  const Case cases[] = {
+      {"too many rows", "", many, "Résumé history exceeds the supported row limit. Review these sections."},
+      {"no history", "", json::object(), "Résumé history is unavailable. Refresh Context before preparing Experience and Education."},
+      {"card naming the employer but not the title",
+       "document.querySelector('#experience-section .cards').innerHTML ="
+       " '<div class=card><strong>Initech</strong><button type=button aria-label=\"Edit experience Initech\">✎</button></div>';",
+       employerOnly, "Existing work entries cannot be uniquely matched to the résumé. No duplicate was added."},
+      {"unrecognised text in the empty section",
+       "document.querySelector('#experience-section .cards').textContent = 'Imported from LinkedIn';", history(),
+       "The work section contains unrecognized existing information. Review it before adding another entry."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kHistoryPage);
+    if (*c.setup) page.run(c.setup);
+    EXPECT_EQ(step(page, "inspect", c.entries).value("blocked", ""), c.blocked);
+    EXPECT_EQ(page.run("return window.addClicks;"), 0);
+  }
+}
+
+TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  page.run("document.querySelector('#experience-section .add').click(); window.__tavixSmartHistoryPending = null;"
+           "document.getElementById('company').value = 'Globex';");
+  EXPECT_EQ(step(page, "inspect").at("blocked"), "An existing unsaved résumé entry needs review before filling it.");
+}
+
+TEST(SmartRecruitersHistory, OtherSitesAreNotRecognised) {
+  ScriptPage page;
+  page.open(kElsewhere);
+  EXPECT_EQ(step(page, "inspect"), json({{"recognized", false}}));
+}
+
+TEST(SmartRecruitersHistory, MonthFragmentRefusesBadValuesAndYearsOutOfRange) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  page.run("document.querySelector('#experience-section .add').click();");
+  step(page, "inspect");  // marks the month field
+  for (const char* value : {"2021-13", "1899-05", "2027-01"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(fillMonth(page, value), false);
+  }
+  EXPECT_EQ(page.run("return document.getElementById('from').value;"), "");
+}
+
+TEST(SmartRecruitersSourceCountry, CountryOfAHistoryLocation) {
+  struct Case {
+    const char* location;
+    json country;
+  };
+  const Case cases[] = {
+      {"Austin, TX, U.S.A.", "United States"},
+      {"Pune, Maharashtra, India", "India"},
+      {"Toronto, ON, Canada", "Canada"},
+      {"Remote, USA", nullptr},
+      {"Austin", nullptr},
+      {"Berlin, Germany", nullptr},
+  };
+  ScriptPage page;
+  page.open(kElsewhere);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    EXPECT_EQ(page.run("return (" + smartRecruitersSourceCountryFunction() + ")(text);", {{"text", c.location}}), c.country);
+  }
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
