@@ -61,6 +61,10 @@ TEST(WorkerWindows, ViewMovesBetweenWindowsWithoutReloading) {
     SCOPED_TRACE(where);
     ASSERT_TRUE(browser.waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(browser.view())) > 1; }, 5s));
     EXPECT_EQ(browser.run("return window.marker;"), 42);
+    // Mapped and painting: animation frames keep coming (an unmapped view would stall them).
+    EXPECT_EQ(browser.run("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+                          "return true;", {}, 2s),
+              true);
     const auto snapshot = browser.snapshot();
     ASSERT_GT(snapshot.width, 0);
     EXPECT_EQ(snapshot.pixel(10, 10), 0x3366ccu);  // the page's background
