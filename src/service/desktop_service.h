@@ -232,6 +232,15 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   std::optional<TaskHandle<void>> cloudSessionRefreshTask_;
 };
 
+namespace detail {
+// The decoding work for the thread pool, built outside the coroutine: GCC 12 mishandles lambda
+// init-captures inside coroutine bodies.
+template <typename T>
+std::function<T()> replyDecoder(std::string text) {
+  return [text = std::move(text)]() -> T { return json::decodeText<T>(text); };
+}
+}  // namespace detail
+
 template <typename T>
 Task<T> DesktopService::request(std::string path, std::string method, std::optional<json::Json> body) {
   if (auto routed = cloudRoutedPath(path); routed && cloud_->configured()) {
@@ -240,7 +249,7 @@ Task<T> DesktopService::request(std::string path, std::string method, std::optio
   }
   std::string text = co_await sendLocal(std::move(path), std::move(method), std::move(body));
   co_await checkCancellation();
-  T decoded = co_await runOnThreadPool([text = std::move(text)]() -> T { return json::decodeText<T>(text); });
+  T decoded = co_await runOnThreadPool(detail::replyDecoder<T>(std::move(text)));
   co_await checkCancellation();
   co_return decoded;
 }
