@@ -56,15 +56,14 @@ void widgetPoint(WebKitWebView* view, PagePoint point, double* x, double* y) {
   }
 }
 
-void fillPointer(WebKitWebView* view, GdkWindow* window, double x, double y, gdouble* ex, gdouble* ey,
-                 gdouble* rootX, gdouble* rootY) {
+void fillPointer(GdkWindow* window, double x, double y, gdouble* ex, gdouble* ey, gdouble* rootX,
+                 gdouble* rootY) {
   int originX = 0, originY = 0;
   gdk_window_get_origin(window, &originX, &originY);
   *ex = x;
   *ey = y;
   *rootX = originX + x;
   *rootY = originY + y;
-  (void)view;
 }
 
 void sendMotionAt(WebKitWebView* view, double x, double y, guint state) {
@@ -72,7 +71,7 @@ void sendMotionAt(WebKitWebView* view, double x, double y, guint state) {
   GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
   event->motion.window = GDK_WINDOW(g_object_ref(window));
   event->motion.time = eventTime();
-  fillPointer(view, window, x, y, &event->motion.x, &event->motion.y, &event->motion.x_root,
+  fillPointer(window, x, y, &event->motion.x, &event->motion.y, &event->motion.x_root,
               &event->motion.y_root);
   event->motion.state = state;
   gdk_event_set_device(event, gdk_seat_get_pointer(seatOf(view)));
@@ -84,7 +83,7 @@ void sendButton(WebKitWebView* view, GdkEventType type, double x, double y, guin
   GdkEvent* event = gdk_event_new(type);
   event->button.window = GDK_WINDOW(g_object_ref(window));
   event->button.time = eventTime();
-  fillPointer(view, window, x, y, &event->button.x, &event->button.y, &event->button.x_root,
+  fillPointer(window, x, y, &event->button.x, &event->button.y, &event->button.x_root,
               &event->button.y_root);
   event->button.button = GDK_BUTTON_PRIMARY;
   // The release reports the button as still held, as X does.

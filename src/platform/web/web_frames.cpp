@@ -147,7 +147,7 @@ Task<json> WebFrames::call(FrameInfo frame, std::string body, json arguments,
     co_return co_await withTimeout(timeout, callMainFrame(shared_, std::move(frame), std::move(body),
                                                           std::move(arguments)));
   }
-  co_return co_await withTimeout(timeout, callThroughExtension(shared_, std::move(frame), std::move(body),
+  co_return co_await withTimeout(timeout, callThroughExtension(std::move(frame), std::move(body),
                                                                std::move(arguments)));
 }
 
@@ -220,8 +220,7 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
   co_return co_await done;
 }
 
-Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared>, FrameInfo frame, std::string body,
-                                           json arguments) {
+Task<json> WebFrames::callThroughExtension(FrameInfo frame, std::string body, json arguments) {
   GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
                                    frame.documentGeneration, body.c_str(), arguments.dump().c_str());
   Continuation<json> done;

@@ -85,8 +85,7 @@ class WebFrames {
 
   Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                      nlohmann::json arguments);
-  Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
-                                            std::string body, nlohmann::json arguments);
+  Task<nlohmann::json> callThroughExtension(FrameInfo frame, std::string body, nlohmann::json arguments);
 
   WebKitWebView* view_;
   gulong messageHandler_ = 0;
