@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "platform/bundle/bundle.h"
@@ -14,6 +14,23 @@ namespace tavix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether `text` is one or more dot-separated decimal numbers without leading zeros ("0.1.0", "17").
+bool isDottedNumber(const std::string& text, int parts) {
+  int seen = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('.', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos ||
+        (part.size() > 1 && part[0] == '0')) {
+      return false;
+    }
+    ++seen;
+    start = end + 1;
+  }
+  return seen == parts;
+}
 
 // A resources folder made for one test.
 class BundleTest : public ::testing::Test {
@@ -137,14 +154,19 @@ TEST_F(BundleTest, BuildGeneratesTheDevelopmentBundle) {
   EXPECT_FALSE(bundle.infoProblem().has_value()) << *bundle.infoProblem();
   EXPECT_EQ(bundle.bundleIdentifier(), "com.tavix.app");
   ASSERT_TRUE(bundle.shortVersionString().has_value());
-  EXPECT_TRUE(std::regex_match(*bundle.shortVersionString(), std::regex(R"(\d+\.\d+\.\d+)")));
+  EXPECT_TRUE(isDottedNumber(*bundle.shortVersionString(), 3)) << *bundle.shortVersionString();
   ASSERT_TRUE(bundle.bundleVersion().has_value());
-  EXPECT_TRUE(std::regex_match(*bundle.bundleVersion(), std::regex("[1-9][0-9]*")));
+  EXPECT_TRUE(isDottedNumber(*bundle.bundleVersion(), 1) && *bundle.bundleVersion() != "0") << *bundle.bundleVersion();
 
   const auto hosted = nlohmann::json::parse(files::readFile(bundle.hostedConfigurationPath()));
   ASSERT_TRUE(hosted.contains("APIURL"));
   ASSERT_TRUE(hosted["APIURL"].is_string());
-  EXPECT_TRUE(std::regex_match(hosted["APIURL"].get<std::string>(), std::regex(R"(https://[a-z0-9.-]+/?)")));
+  const std::string api = hosted["APIURL"].get<std::string>();
+  EXPECT_TRUE(api.starts_with("https://")) << api;
+  const std::string host = api.substr(8, api.find('/', 8) == std::string::npos ? std::string::npos : api.find('/', 8) - 8);
+  EXPECT_FALSE(host.empty()) << api;
+  EXPECT_EQ(host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-"), std::string::npos) << api;
+  EXPECT_TRUE(api.size() == 8 + host.size() || api.substr(8 + host.size()) == "/") << api;
   for (const auto& [key, value] : hosted.items()) {
     EXPECT_TRUE(value.is_string()) << key;
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
+#include <string_view>
 #include <set>
 #include <string>
 
@@ -145,13 +145,28 @@ TEST(CryptoRandom, GivesFreshBytesOfTheAskedLength) {
   EXPECT_NE(first, second);
 }
 
+// Whether `text` has the form XXXXXXXX-XXXX-4XXX-[89AB]XXX-XXXXXXXXXXXX in upper-case hex.
+bool isCanonicalVersion4(const std::string& text) {
+  if (text.size() != 36) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return text[14] == '4' && std::string_view("89AB").find(text[19]) != std::string_view::npos;
+}
+
 // Tests that UUIDs are canonical upper-case version-4 texts and do not repeat.
 TEST(CryptoRandom, UuidsAreCanonicalUpperCaseVersion4) {
-  const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
   std::set<std::string> seen;
   for (int i = 0; i < 64; ++i) {
     const std::string uuid = randomUuid();
-    EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+    EXPECT_TRUE(isCanonicalVersion4(uuid)) << uuid;
     seen.insert(uuid);
   }
   EXPECT_EQ(seen.size(), 64u);

@@ -24,7 +24,7 @@ class KeyedTask {
   ~KeyedTask() { stop(); }
 
   void update(const Key& key) {
-    if (key_ && *key_ == key) {
+    if (key_ == key) {
       return;
     }
     handle_.cancel();
