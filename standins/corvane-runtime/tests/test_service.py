@@ -182,10 +182,11 @@ class StorageTest(unittest.TestCase):
 
 class ParentWatchTest(unittest.TestCase):
     def test_exits_when_the_parent_process_is_gone(self):
-        # An intermediate parent launches the service and exits at once.
+        # An intermediate parent launches the service and exits at once, taking the read end of
+        # the service's standard error with it.
         launcher = ("import subprocess,sys,json; "
                     "p=subprocess.Popen(json.loads(sys.argv[1]).__add__(['--parent-pid', str(__import__('os').getpid())]), "
-                    "stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL); "
+                    "stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE); "
                     "print(p.pid, flush=True)")
         port = support.free_port()
         base = support.command(port, "T" * 72, 0)[:-2]

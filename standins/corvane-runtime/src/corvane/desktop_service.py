@@ -114,8 +114,11 @@ def watch_parent(server, pid, interval=0.5):
     def loop():
         while _parent_alive(pid, direct_child):
             time.sleep(interval)
-        sys.stderr.write("corvane: parent process %d is gone; exiting\n" % pid)
         server.shutdown()
+        try:
+            sys.stderr.write("corvane: parent process %d is gone; exiting\n" % pid)
+        except (OSError, ValueError):
+            pass  # the parent's end of our standard error may be gone with it
 
     threading.Thread(target=loop, name="parent-watch", daemon=True).start()
 
