@@ -51,7 +51,7 @@ void replyFrameList(WebKitWebPage* page, WebKitUserMessage* message) {
   g_variant_builder_init(&frames, G_VARIANT_TYPE("a(ttbs)"));
   for (std::uint64_t id : state().frames->framesOfPage(webkit_web_page_get_id(page))) {
     const FrameRecord* record = state().frames->find(id);
-    if (record == nullptr || record->generation == 0) continue;
+    if (record == nullptr || record->generation == 0 || record->hidden) continue;
     g_variant_builder_add(&frames, "(ttbs)", record->id, record->generation, record->isMain,
                           record->url.c_str());
   }

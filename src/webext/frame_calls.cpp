@@ -167,7 +167,7 @@ void runFrameCall(WebKitUserMessage* message) {
     return call->fail(CallErrorKind::kStaleProcess, "the frame belongs to another web process");
   }
   FrameRecord* record = state().frames->find(frameId);
-  if (record == nullptr || record->frame == nullptr) {
+  if (record == nullptr || record->frame == nullptr || record->hidden) {
     return call->fail(CallErrorKind::kNoSuchFrame, "no such frame");
   }
   if (generation != 0 && generation != record->generation) {

@@ -23,6 +23,8 @@ struct FrameRecord {
   std::uint64_t pageId = 0;
   std::uint64_t generation = 0;  // 0 until the first document is seen
   bool isMain = false;
+  // The frame's page went into the back-forward cache: not callable until it is shown again.
+  bool hidden = false;
   std::string url;
   std::vector<std::weak_ptr<PendingCall>> pendingCalls;
 };

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/web/web_messages.h"
@@ -14,14 +15,17 @@ namespace tavix::webext {
 
 namespace {
 
-// Which document a native function was made for; bound to the function when it is made.
+// Which document a native function was made for; shared by the functions made for one document.
+// A document restored from the back-forward cache keeps its functions but gets a new generation.
 struct DocumentKey {
   std::uint64_t pageId;
   std::uint64_t frameId;
   std::uint64_t generation;
 };
+using SharedKey = std::shared_ptr<DocumentKey>;
 
-void deleteKey(gpointer data) { delete static_cast<DocumentKey*>(data); }
+void deleteKey(gpointer data) { delete static_cast<SharedKey*>(data); }
+const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data); }
 
 // Page world. Runs from window-object-cleared, before any page script, so the built-ins it
 // uses are still the engine's own. When the UI registered any script-message handler,
@@ -59,6 +63,9 @@ constexpr const char* kIsolatedWorldSetup = R"JS(
                                       multiple: target.multiple, accept: target.accept }));
     }
   }, true);
+  // A page kept in the back-forward cache: its frames leave and come back with their documents.
+  addEventListener('pagehide', event => { if (event.persisted) report('hidden', location.href); });
+  addEventListener('pageshow', event => { if (event.persisted) report('shown', location.href); });
   const loaded = () => report('loaded', location.href);
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', loaded);
   else loaded();
@@ -67,7 +74,7 @@ constexpr const char* kIsolatedWorldSetup = R"JS(
 )JS";
 
 void onPostMessage(JSCValue* body, gpointer data) {
-  const auto* key = static_cast<DocumentKey*>(data);
+  const DocumentKey* key = &keyOf(data);
   JSCContext* context = jsc_value_get_context(body);
   std::string json = jsc_value_is_undefined(body) ? "null" : takeString(jsc_value_to_json(body, 0));
   std::string error;
@@ -82,11 +89,36 @@ void onPostMessage(JSCValue* body, gpointer data) {
                            json.c_str()));
 }
 
+void frameShownAgain(FrameRecord& record, DocumentKey& key, const char* url) {
+  failPendingCalls(record, webmsg::CallErrorKind::kDocumentChanged, "the frame shows another document");
+  key.generation = state().frames->nextGeneration();
+  record.generation = key.generation;
+  record.hidden = false;
+  if (url) record.url = url;
+  sendToView(key.pageId, webmsg::kFrameAppeared,
+             g_variant_new(webmsg::kFrameEventType, state().token, record.id, record.generation,
+                           record.isMain, record.url.c_str()));
+}
+
+void frameHidden(FrameRecord& record) {
+  failPendingCalls(record, webmsg::CallErrorKind::kNoSuchFrame, "the frame's page was left");
+  record.hidden = true;
+  sendToView(record.pageId, webmsg::kFrameGone,
+             g_variant_new(webmsg::kFrameGoneType, state().token, record.id, record.generation));
+}
+
 void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
-  const auto* key = static_cast<DocumentKey*>(data);
+  DocumentKey* key = static_cast<SharedKey*>(data)->get();
   FrameRecord* record = state().frames->find(key->frameId);
-  if (record == nullptr || record->generation != key->generation || kind == nullptr) return;
+  if (record == nullptr || kind == nullptr) return;
   const std::string what = kind;
+  if (what == "shown") return frameShownAgain(*record, *key, payload);
+  if (record->generation != key->generation) return;
+  if (what == "hidden") {
+    // A main frame goes on with the next document, which fails its calls when it starts.
+    if (!record->isMain) frameHidden(*record);
+    return;
+  }
   if (what == "loaded") {
     if (payload) record->url = payload;
     sendToView(key->pageId, webmsg::kFrameLoaded,
@@ -99,11 +131,11 @@ void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
   }
 }
 
-std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, const DocumentKey& key) {
+std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* setup = jsc_context_evaluate(context, kPageWorldSetup, -1);
   JSCValue* post = jsc_value_new_function(context, "postMessage", G_CALLBACK(onPostMessage),
-                                          new DocumentKey(key), &deleteKey, G_TYPE_NONE, 1,
+                                          new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
                                           JSC_TYPE_VALUE);
   JSCValue* name = jsc_value_new_string(context, webmsg::kMessageHandlerName);
   JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, name,
@@ -119,11 +151,11 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, const
 }
 
 // Returns the document's address as the document itself sees it.
-std::string installIsolatedWorld(WebKitFrame* frame, const DocumentKey& key) {
+std::string installIsolatedWorld(WebKitFrame* frame, const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, state().isolatedWorld);
   JSCValue* setup = jsc_context_evaluate(context, kIsolatedWorldSetup, -1);
   JSCValue* report = jsc_value_new_function(context, "report", G_CALLBACK(onIsolatedReport),
-                                            new DocumentKey(key), &deleteKey, G_TYPE_NONE, 2,
+                                            new SharedKey(key), &deleteKey, G_TYPE_NONE, 2,
                                             G_TYPE_STRING, G_TYPE_STRING);
   JSCValue* href = jsc_value_function_call(setup, JSC_TYPE_VALUE, report, G_TYPE_NONE);
   std::string error, url;
@@ -145,7 +177,8 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                      "the frame navigated to another document");
   }
   record.generation = state().frames->nextGeneration();
-  const DocumentKey key{record.pageId, record.id, record.generation};
+  record.hidden = false;
+  const auto key = std::make_shared<DocumentKey>(DocumentKey{record.pageId, record.id, record.generation});
 
   std::string error = installPageWorld(frame, world, key);
   if (!error.empty()) g_warning("tavix web extension: message handler not installed: %s", error.c_str());

@@ -187,6 +187,45 @@ TEST(FrameCalls, CallIntoNavigatedMainFrameFailsCleanly) {
   EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
 }
 
+// Tests a cross-site navigation of the main frame (WebKit may move the page to a new web
+// process): the old frames are reported gone, calls pinned to them fail cleanly, and the new
+// page's frames can be called.
+TEST(FrameCalls, CrossSiteNavigationReplacesTheFrames) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo oldMain = *browser.webFrames().mainFrame();
+  const FrameInfo oldChild = browser.waitForFrame("/sites/engine/child.html");
+  std::vector<FrameInfo> gone;
+  browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone.push_back(frame); });
+
+  browser.load(browser.server().otherOriginUrl("/sites/engine/frames.html") +
+               "?child=" + browser.server().url("/sites/engine/child.html"));
+  const FrameInfo newChild = browser.waitForFrame(browser.server().url("/sites/engine/child.html"));
+
+  EXPECT_TRUE(browser.waitUntil([&] {
+    bool childGone = false;
+    for (const auto& frame : gone) childGone |= frame.sameFrame(oldChild);
+    return childGone;
+  }, 5s));
+  EXPECT_FALSE(browser.webFrames().isCurrent(oldChild));
+  EXPECT_FALSE(browser.webFrames().isCurrent(oldMain));
+  for (const FrameInfo& old : {oldMain, oldChild}) {
+    SCOPED_TRACE(old.isMainFrame ? "old main frame" : "old iframe");
+    const auto kind = callErrorKind(browser, old, "return 1;");
+    EXPECT_TRUE(kind == FrameCallError::Kind::kFrameGone || kind == FrameCallError::Kind::kDocumentChanged);
+  }
+  EXPECT_EQ(browser.call(newChild, "return document.getElementById('child-input').value;"), "child value");
+  EXPECT_EQ(browser.frames().size(), 2u);
+
+  // Back again (the old page may come back from the back-forward cache): its iframe is callable.
+  webkit_web_view_go_back(browser.view());
+  const FrameInfo backChild = browser.waitForFrame(browser.server().otherOriginUrl("/sites/engine/child.html"));
+  EXPECT_FALSE(backChild.sameDocument(oldChild));
+  EXPECT_EQ(browser.call(backChild, "return location.origin;"),
+            "http://localhost:" + std::to_string(browser.server().otherPort()));
+  EXPECT_FALSE(browser.webFrames().isCurrent(newChild));
+}
+
 // Tests that calls work on a page and in an iframe that both forbid eval by their
 // Content-Security-Policy, while the policy still holds for the page's own code.
 TEST(FrameCalls, CallOnStrictCspPageWorks) {
