@@ -1,0 +1,76 @@
+// The fixture server on its own: what it serves, under which host, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <string>
+#include <thread>
+
+#include "support/browser/fixture_server.h"
+
+namespace tavix::testing {
+namespace {
+
+// Sends one raw HTTP request to the server's port and returns the status line. The request is
+// sent from a thread while the main loop serves it.
+std::string statusOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
+  std::string status;
+  bool done = false;
+  std::thread client([&] {
+    GSocketClient* socketClient = g_socket_client_new();
+    GSocketConnection* connection =
+        g_socket_client_connect_to_host(socketClient, "127.0.0.1", static_cast<guint16>(server.port()), nullptr, nullptr);
+    if (connection) {
+      const std::string request = requestLine + "\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+      GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+      g_output_stream_write_all(out, request.data(), request.size(), nullptr, nullptr, nullptr);
+      GDataInputStream* in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+      char* line = g_data_input_stream_read_line_utf8(in, nullptr, nullptr, nullptr);
+      status = line ? line : "";
+      g_free(line);
+      g_object_unref(in);
+      g_object_unref(connection);
+    }
+    g_object_unref(socketClient);
+    g_atomic_int_set(reinterpret_cast<gint*>(&done), 1);
+  });
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!g_atomic_int_get(reinterpret_cast<gint*>(&done)) && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  client.join();
+  if (status.size() > 12) status = status.substr(0, 12);  // "HTTP/1.1 200"
+  return status;
+}
+
+// Tests that loopback requests see fixtures/, proxy requests for another host see only that
+// host's folder, and no request reaches a file outside fixtures/.
+TEST(FixtureServer, ServesFixturesAndRefusesEscapes) {
+  struct Case {
+    const char* name;
+    const char* requestLine;
+    const char* host;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"loopback file", "GET /sites/engine/hello.html HTTP/1.1", "127.0.0.1", "HTTP/1.1 200"},
+      {"missing file", "GET /sites/engine/none.html HTTP/1.1", "127.0.0.1", "HTTP/1.1 404"},
+      {"proxied host", "GET http://tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/fixture-1/ HTTP/1.1",
+       "tavix-test.wd5.myworkdayjobs.com", "HTTP/1.1 200"},
+      {"proxied host outside its folder", "GET http://tavix-test.wd5.myworkdayjobs.com/../engine/hello.html HTTP/1.1",
+       "tavix-test.wd5.myworkdayjobs.com", "HTTP/1.1 40"},
+      {"escape from fixtures", "GET /../CMakeLists.txt HTTP/1.1", "127.0.0.1", "HTTP/1.1 40"},
+      {"encoded escape", "GET /%2e%2e/CMakeLists.txt HTTP/1.1", "127.0.0.1", "HTTP/1.1 40"},
+      {"unknown host folder", "GET http://nothing-here.example/ HTTP/1.1", "nothing-here.example", "HTTP/1.1 404"},
+      {"not a read", "POST /sites/engine/hello.html HTTP/1.1", "127.0.0.1", "HTTP/1.1 501"},
+  };
+  FixtureServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(statusOf(server, c.requestLine, c.host).substr(0, std::string(c.status).size()), c.status);
+  }
+}
+
+}  // namespace
+}  // namespace tavix::testing
