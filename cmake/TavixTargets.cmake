@@ -61,8 +61,15 @@ function(tavix_add_test_folder folder)
     target_compile_definitions(${target} PRIVATE
       TAVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
     tavix_apply_common(${target})
+    # A browser case starts WebKit's web and network processes: it counts as two processors, so
+    # `ctest -j $(nproc)` never runs more of them at once than the machine can carry.
+    if(kind STREQUAL "unit")
+      set(processors 1)
+    else()
+      set(processors 2)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${kind} TIMEOUT 300)
+      PROPERTIES LABELS ${kind} TIMEOUT 300 PROCESSORS ${processors})
   endforeach()
 endfunction()
