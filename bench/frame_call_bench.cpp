@@ -89,7 +89,8 @@ long treeRssKilobytes() {
   bool grew = true;
   while (grew) {
     grew = false;
-    std::unique_ptr<DIR, decltype(&closedir)> proc(opendir("/proc"), &closedir);
+    auto closeDir = [](DIR* dir) { closedir(dir); };
+    std::unique_ptr<DIR, decltype(closeDir)> proc(opendir("/proc"), closeDir);
     while (dirent* entry = readdir(proc.get())) {
       const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
       if (pid <= 0 || tree.count(pid)) continue;

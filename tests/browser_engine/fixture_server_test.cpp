@@ -3,6 +3,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -15,7 +16,7 @@ namespace {
 // sent from a thread while the main loop serves it.
 std::string statusOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
   std::string status;
-  bool done = false;
+  std::atomic<bool> done = false;
   std::thread client([&] {
     GSocketClient* socketClient = g_socket_client_new();
     GSocketConnection* connection =
@@ -32,10 +33,10 @@ std::string statusOf(FixtureServer& server, const std::string& requestLine, cons
       g_object_unref(connection);
     }
     g_object_unref(socketClient);
-    g_atomic_int_set(reinterpret_cast<gint*>(&done), 1);
+    done = true;
   });
   const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (!g_atomic_int_get(reinterpret_cast<gint*>(&done)) && g_get_monotonic_time() < deadline) {
+  while (!done && g_get_monotonic_time() < deadline) {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(1000);
   }

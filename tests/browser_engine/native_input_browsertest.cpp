@@ -38,6 +38,7 @@ class NativeInput : public ::testing::TestWithParam<BrowserHarness::WindowKind> 
 // Tests that a click focuses the field and that typed text with Shift, BackSpace, a non-ASCII
 // character, Tab and Enter arrives as trusted key and input events.
 TEST_P(NativeInput, ClickAndTypingAreTrusted) {
+  EXPECT_TRUE(focusWebView(browser_.view()));
   browser_.click("#first");
   ASSERT_TRUE(browser_.waitUntil([&] { return activeElement() == "first"; }, 5s));
 
