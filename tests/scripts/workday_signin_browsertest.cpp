@@ -186,5 +186,52 @@ TEST(WorkdaySignIn, PagesWithoutAPasswordForm) {
   }
 }
 
+TEST(WorkdaySignIn, FormVariantsOfOtherTenants) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* state;
+    bool canCreateAccount;
+    bool canSignIn;
+  };
+  const Case cases[] = {
+      {"submit input under a single Sign In heading",
+       "<h2>Sign In</h2><form><label for=e>Email</label><input id=e type=email>"
+       "<label for=p>Password</label><input id=p type=password><input type=submit value=Submit></form>"
+       "<button type=button>Create Account</button>",
+       "credentials", true, false},
+      {"inline sign-up whose only Sign In link is in the header",
+       "<header><nav><a href='#signin' role=button>Sign In</a></nav></header>"
+       "<form><label for=e>Email Address</label><input id=e type=email>"
+       "<label for=p>Password</label><input id=p type=password><label for=q>Verify New Password</label><input id=q type=password>"
+       "<button type=submit>Create Account</button></form>",
+       "registration", false, true},
+      {"a required question the script cannot account for",
+       "<form><label for=e>Email</label><input id=e type=email><label for=p>Password</label><input id=p type=password>"
+       "<label for=n>Employee number</label><input id=n required><button type=submit>Sign In</button></form>",
+       "unsupported", false, false},
+      {"a CAPTCHA frame inside the sign-in form",
+       "<form><label for=e>Email</label><input id=e type=email><label for=p>Password</label><input id=p type=password>"
+       "<iframe title='reCAPTCHA' src='about:blank' width=300 height=80></iframe><button type=submit>Sign In</button></form>",
+       "challenge", false, false},
+  };
+  ScriptPage page;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.open(kBlank);
+    page.run("document.getElementById('content').insertAdjacentHTML('beforeend', html);", {{"html", c.html}});
+    const json result = login(page, "inspect");
+    EXPECT_EQ(result.at("state"), c.state) << result.dump(1);
+    EXPECT_EQ(result.at("canCreateAccount"), c.canCreateAccount);
+    EXPECT_EQ(result.at("canSignIn"), c.canSignIn);
+    if (std::string(c.state) == "unsupported") {
+      EXPECT_EQ(result.at("diagnostics").at("unknownRequired"), true);
+      // An acting call on a form with an unaccounted question is refused, whatever it claims to be.
+      EXPECT_EQ(loginRefusal(page, "submit", result, kCredentials), "The Workday account form changed.");
+      EXPECT_EQ(page.run("return document.getElementById('p').value;"), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing
