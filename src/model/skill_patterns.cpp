@@ -1,10 +1,12 @@
 // The built-in skill matcher: which skills a posting's texts name, for jobs that arrive without
 // the local service's matches.
+#include <optional>
 #include <utility>
 
 #include "model/job.h"
 #include "model/skill_matcher.h"
 #include "platform/text/regex.h"
+#include "platform/text/text.h"
 
 namespace tavix {
 
@@ -47,6 +49,55 @@ const std::vector<SkillPattern>& primarySkillPatterns() {
   return kPatterns;
 }
 
+namespace {
+
+// For each row, literals that every match contains one of, once case-folded. Every alternative
+// of a row's pattern holds one of its literals; case-insensitive matching compares case-folded
+// text, so the folded text holds the literal whenever the expression matches. Checking these first
+// skips most expressions on most texts (scanning with ICU is the matcher's whole cost).
+const std::vector<std::string_view>& literalsFor(std::string_view name) {
+  static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kLiterals = {
+      {"Go", {"go"}},
+      {"Java", {"java"}},
+      {"Python", {"python"}},
+      {"Node.js", {"node"}},
+      {"TypeScript", {"typescript"}},
+      {"JavaScript", {"javascript", "js"}},
+      {"SQL", {"sql"}},
+      {"FastAPI", {"fastapi"}},
+      {"Spring Boot", {"spring"}},
+      {"Echo", {"echo"}},
+      {"Express", {"express"}},
+      {"React", {"react"}},
+      {"Next.js", {"next"}},
+      {"AWS", {"aws", "amazon"}},
+      {"Docker", {"docker"}},
+      {"Kubernetes", {"kubernetes", "k8s"}},
+      {"Redis", {"redis"}},
+      {"Kafka", {"kafka"}},
+      {"PostgreSQL", {"postgres"}},
+      {"MySQL", {"mysql"}},
+      {"DynamoDB", {"dynamodb"}},
+      {"Microservices", {"microservice"}},
+      {"REST", {"rest"}},
+      {"GraphQL", {"graphql"}},
+      {"gRPC", {"grpc"}},
+      {"RAG", {"retrieval", "rag"}},
+      {"LLMs", {"llm", "large"}},
+      {"Multi-Agent", {"multi", "agentic"}},
+      {"CI/CD", {"ci"}},
+      {"Linux", {"linux"}},
+      {"Git", {"git"}},
+  };
+  static const std::vector<std::string_view> kNone;
+  for (const auto& [row, literals] : kLiterals) {
+    if (row == name) return literals;
+  }
+  return kNone;
+}
+
+}  // namespace
+
 const std::vector<SkillExpression>& skillExpressions() {
   // Compiled once per process on first use (the initialisation is thread-safe), read-only after.
   static const std::vector<SkillExpression> kExpressions = [] {
@@ -54,19 +105,31 @@ const std::vector<SkillExpression>& skillExpressions() {
     for (const SkillPattern& row : primarySkillPatterns()) {
       text::Regex regex(row.pattern, text::RegexOptions{.caseInsensitive = !row.caseSensitive});
       if (!regex.isValid()) continue;  // a row that does not compile only leaves the matcher
-      compiled.push_back(SkillExpression{std::string(row.name), std::move(regex)});
+      compiled.push_back(SkillExpression{std::string(row.name), std::move(regex), literalsFor(row.name)});
     }
     return compiled;
   }();
   return kExpressions;
 }
 
-std::vector<std::string> matchSkills(std::string_view text) {
+std::vector<std::string> matchSkills(std::string_view text, bool usePrefilter) {
   std::vector<std::string> names;
   if (text.empty()) return names;
-  const text::SearchText searchable(text);
+  const std::string folded = usePrefilter ? text::foldCase(text) : std::string();
+  std::optional<text::SearchText> searchable;  // converted only when an expression has to run
   for (const SkillExpression& expression : skillExpressions()) {
-    if (expression.regex.search(searchable)) names.push_back(expression.name);
+    if (usePrefilter && !expression.requiredLiterals.empty()) {
+      bool possible = false;
+      for (const std::string_view literal : expression.requiredLiterals) {
+        if (folded.find(literal) != std::string::npos) {
+          possible = true;
+          break;
+        }
+      }
+      if (!possible) continue;
+    }
+    if (!searchable) searchable.emplace(text);
+    if (expression.regex.search(*searchable)) names.push_back(expression.name);
   }
   return names;
 }

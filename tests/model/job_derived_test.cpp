@@ -11,6 +11,7 @@
 
 #include "model/case_name.h"
 #include "model/job.h"
+#include "model/skill_matcher.h"
 
 namespace tavix {
 namespace {
@@ -148,6 +149,26 @@ TEST(JobSkills, FallbackReadsTitleDescriptionsAndReasoning) {
   joined.title = "Java";
   joined.description = "Script";
   EXPECT_EQ(joined.computeFallbackMatchedSkills(), std::vector<std::string>{"Java"});
+}
+
+// Tests that skipping expressions by their literals never changes the result, also for letters
+// that only case folding maps to ASCII (Kelvin sign, long s).
+TEST(JobSkills, PrefilterAgreesWithTheExpressions) {
+  const std::vector<std::string> texts = {
+      "\xE2\x84\xAA" "afka streams and \xC5\xBF" "ql",  // KAFKA with a Kelvin sign, SQL with a long s
+      "Golang, GO, go, Go-to; JAVA/JavaScript; node.JS + Express.js; k8s; CI-CD; multi agent; agentic",
+      "Amazon Web Services, DynamoDB, MySQL, PostgreSQL; Retrieval Augmented; LLM; large language model",
+      "RESTful rest API, REST services, Spring MVC, labstack/echo, Next.js, React Native, FastAPI, gRPC, GraphQL",
+      "Linux, GitLab, Docker, Redis, TypeScript, microservice, Python",
+      "nothing technical at all: interest, specific, digital, goodbye"};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(matchSkills(text), matchSkills(text, /*usePrefilter=*/false)) << text;
+  }
+  EXPECT_EQ(matchSkills(texts[0]), (std::vector<std::string>{"SQL", "Kafka"}));
+  EXPECT_EQ(skillExpressions().size(), primarySkillPatterns().size());
+  for (const SkillExpression& expression : skillExpressions()) {
+    EXPECT_FALSE(expression.requiredLiterals.empty()) << expression.name;
+  }
 }
 
 // Tests the record's own matches, counts and the fit-score fallback table.

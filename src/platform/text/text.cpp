@@ -157,20 +157,26 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
 }
 
 bool isWhitespace(char32_t codePoint) noexcept {
-  return codePoint == 0x09 || u_charType(static_cast<UChar32>(codePoint)) == U_SPACE_SEPARATOR;
+  if (codePoint < 0x80) return codePoint == 0x20 || codePoint == 0x09;
+  return u_charType(static_cast<UChar32>(codePoint)) == U_SPACE_SEPARATOR;
 }
 
 bool isWhitespaceOrNewline(char32_t codePoint) noexcept {
-  if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85) return true;
+  if (codePoint < 0x80) return codePoint == 0x20 || (codePoint >= 0x09 && codePoint <= 0x0D);
+  if (codePoint == 0x85) return true;
   const auto type = u_charType(static_cast<UChar32>(codePoint));
   return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
-std::string trimWhitespace(std::string_view text) { return std::string(trimBy(text, isWhitespace)); }
+std::string trimWhitespace(std::string_view text) {
+  return std::string(trimBy(text, [](char32_t c) { return isWhitespace(c); }));
+}
 
 std::string trimWhitespaceAndNewlines(std::string_view text) { return std::string(trimmedView(text)); }
 
-std::string_view trimmedView(std::string_view text) { return trimBy(text, isWhitespaceOrNewline); }
+std::string_view trimmedView(std::string_view text) {
+  return trimBy(text, [](char32_t c) { return isWhitespaceOrNewline(c); });
+}
 
 bool isBlank(std::string_view text) { return trimmedView(text).empty(); }
 

@@ -1,0 +1,196 @@
+// The job model on a 10,000-job list with a realistic field mix: decoding, date parsing with a
+// cold and a warm cache, every derived value, and the built-in skill matcher on its own.
+//
+// Run: build-*/bench/model_bench
+// Allocation-heavy cases are sensitive to the allocator returning memory to the system between
+// iterations; GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000 shows the steady state.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/job.h"
+#include "model/job_date_parser.h"
+
+namespace {
+
+using tavix::Job;
+using tavix::json::Json;
+
+constexpr std::size_t kJobCount = 10000;
+
+std::string words(std::mt19937& random, std::size_t count) {
+  static const char* const kWords[] = {
+      "build",   "services", "Python",    "distributed", "team",   "customers", "data",   "reliable", "platform",
+      "design",  "own",      "ship",      "scale",       "product", "APIs",     "with",   "and",      "the",
+      "for",     "Docker",   "customers", "on-call",     "review", "mentor",    "growth", "remote",   "Kafka",
+      "testing", "cloud",    "security",  "roadmap",     "AWS",    "latency",   "Go",     "golang",   "SQL"};
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kWords[random() % (sizeof kWords / sizeof *kWords)];
+  }
+  return text;
+}
+
+std::string two(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// Every job has its own date texts, so a cold cache parses each of them.
+Json makeJob(std::size_t i, std::mt19937& random) {
+  const int day = 1 + static_cast<int>(i % 28);
+  const int hour = static_cast<int>(i % 24);
+  const int minute = static_cast<int>((i / 24) % 60);
+  const int second = static_cast<int>((i / 1440) % 60);
+  const std::string clock = two(hour) + ":" + two(minute) + ":" + two(second);
+  const std::string month = two(1 + static_cast<int>(i % 12));
+  Json job = {
+      {"id", "job-" + std::to_string(i)},
+      {"url", "https://jobs.example-ats.com/acme/" + std::to_string(100000 + i)},
+      {"target_url", (i % 10 == 0 ? "https://www.linkedin.com/jobs/view/" : "https://jobs.example-ats.com/acme/") +
+                         std::to_string(100000 + i) + "/apply"},
+      {"title", "Senior Backend Engineer " + std::to_string(i % 40)},
+      {"company", "Acme " + std::to_string(i % 300)},
+      {"site", i % 10 == 0 ? "linkedin" : "example-ats"},
+      {"strategy", "catalog"},
+      {"state", i % 5 ? "discovered" : (i % 2 ? "applied" : "ready_to_apply")},
+      {"score_reasoning", words(random, 30)},
+      {"candidate_experience_years", 6.5},
+      {"required_experience_years", static_cast<std::int64_t>(5 + i % 4)},
+      {"experience_gap_years", -1.5},
+      {"experience_fit", i % 7 ? "within" : "stretch"},
+      {"eligibility", i % 13 ? "eligible" : "non_us_only"},
+      {"description", words(random, 60)},
+      {"full_description", words(random, 300)},
+      {"has_resume", i % 3 == 0},
+      {"has_cover_letter", false},
+      {"needs_human_reason", nullptr},
+      {"discovered_at", "2024-" + month + "-" + two(day) + "T" + clock + ".250Z"},
+      {"posted_at", i % 4 ? "2024-" + month + "-" + two(day) + "T" + clock + "+02:00"
+                          : "2024-" + month + "-" + two(day)},
+      {"policy", {{"mode", "guided"}, {"host", "jobs.example-ats.com"}, {"reason", "Safe-field assistance."}}},
+  };
+  if (i % 9) job["location"] = "Remote, United States";
+  if (i % 4 == 0) job["salary"] = "$150,000 - $190,000";
+  if (i % 5 == 1) job["applied_at"] = "2024-" + month + "-" + two(day) + " " + clock;
+  // The local service sends matches and scores for most jobs; the rest use the built-in matcher.
+  if (i % 10) {
+    job["matched_skills"] = {"Python", "Kubernetes", "AWS", "SQL"};
+    job["skill_match_count"] = 4;
+    job["fit_score"] = static_cast<std::int64_t>(random() % 11);
+  }
+  return job;
+}
+
+const std::string& jobListText() {
+  static const std::string text = [] {
+    std::mt19937 random(11);
+    Json list = Json::array();
+    for (std::size_t i = 0; i < kJobCount; ++i) list.push_back(makeJob(i, random));
+    return list.dump();
+  }();
+  return text;
+}
+
+const std::vector<Job>& jobs() {
+  static const std::vector<Job> decoded = tavix::json::decodeText<std::vector<Job>>(jobListText());
+  return decoded;
+}
+
+void BM_DecodeJobsFromText(benchmark::State& state) {
+  const std::string& text = jobListText();
+  for (auto _ : state) {
+    auto decoded = tavix::json::decodeText<std::vector<Job>>(text);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["bytes_per_job"] = static_cast<double>(text.size()) / kJobCount;
+}
+BENCHMARK(BM_DecodeJobsFromText)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJobsFromParsedJson(benchmark::State& state) {
+  const Json parsed = tavix::json::parse(jobListText());
+  for (auto _ : state) {
+    auto decoded = tavix::json::decode<std::vector<Job>>(parsed);
+    benchmark::DoNotOptimize(decoded);
+  }
+}
+BENCHMARK(BM_DecodeJobsFromParsedJson)->Unit(benchmark::kMillisecond);
+
+void parseAllDates(tavix::JobDateParser& parser, const std::vector<Job>& list) {
+  for (const Job& job : list) {
+    for (const auto* text : {&job.discoveredAt, &job.postedAt, &job.appliedAt}) {
+      if (*text) benchmark::DoNotOptimize(parser.parse(**text));
+    }
+  }
+}
+
+void BM_ParseDatesColdCache(benchmark::State& state) {
+  const auto& list = jobs();
+  for (auto _ : state) {
+    tavix::JobDateParser parser;  // a new parser: empty cache, formatters built once
+    parseAllDates(parser, list);
+  }
+}
+BENCHMARK(BM_ParseDatesColdCache)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDatesWarmCache(benchmark::State& state) {
+  const auto& list = jobs();
+  tavix::JobDateParser parser;
+  parseAllDates(parser, list);
+  for (auto _ : state) parseAllDates(parser, list);
+}
+BENCHMARK(BM_ParseDatesWarmCache)->Unit(benchmark::kMillisecond);
+
+void runDerivedValues(benchmark::State& state, const std::vector<Job>& list) {
+  for (const Job& job : list) benchmark::DoNotOptimize(job.sortingDate());  // warm the date cache
+  const tavix::Date now = tavix::currentDate();
+  for (auto _ : state) {
+    for (const Job& job : list) {
+      benchmark::DoNotOptimize(job.displayTitle());
+      benchmark::DoNotOptimize(job.displayLocation());
+      benchmark::DoNotOptimize(job.displayState());
+      benchmark::DoNotOptimize(job.sortingDate());
+      benchmark::DoNotOptimize(job.postedAgeLabel(now));
+      benchmark::DoNotOptimize(job.effectiveMatchedSkills());
+      benchmark::DoNotOptimize(job.effectiveSkillMatchCount());
+      benchmark::DoNotOptimize(job.effectiveFitScore());
+      benchmark::DoNotOptimize(job.experienceFitLabel());
+      benchmark::DoNotOptimize(job.autoApplyExclusionReason());
+      benchmark::DoNotOptimize(job.usesLinkedInApplicationFlow());
+      benchmark::DoNotOptimize(job.isLinkedInJob());
+    }
+    benchmark::DoNotOptimize(Job::appliedCount(list, now));
+  }
+}
+
+// Every derived value of every job, dates cached; every job carries the local service's matches.
+void BM_DerivedValuesServiceMatches(benchmark::State& state) {
+  static const std::vector<Job> list = [] {
+    std::vector<Job> all = jobs();
+    for (Job& job : all) {
+      if (!job.matchedSkills) job.matchedSkills = std::vector<std::string>{"Python", "Go"};
+    }
+    return all;
+  }();
+  runDerivedValues(state, list);
+}
+BENCHMARK(BM_DerivedValuesServiceMatches)->Unit(benchmark::kMillisecond);
+
+// The same with one job in ten without matches, so that three of its values run the matcher.
+void BM_DerivedValuesTenPercentFallback(benchmark::State& state) { runDerivedValues(state, jobs()); }
+BENCHMARK(BM_DerivedValuesTenPercentFallback)->Unit(benchmark::kMillisecond);
+
+// The built-in skill matcher on all 10,000 jobs (title, description, full description, reasoning).
+void BM_FallbackSkillMatcherAllJobs(benchmark::State& state) {
+  const auto& list = jobs();
+  for (auto _ : state) {
+    for (const Job& job : list) benchmark::DoNotOptimize(job.computeFallbackMatchedSkills());
+  }
+}
+BENCHMARK(BM_FallbackSkillMatcherAllJobs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
