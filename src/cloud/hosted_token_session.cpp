@@ -108,7 +108,11 @@ Task<std::string> HostedTokenSession::renew(std::shared_ptr<HostedTokenSession> 
 
   std::optional<std::string> saved;
   if (dynamic_cast<const KeychainRefreshTokenStore*>(self->store_.get())) {
-    saved = co_await readSavedSession([store = self->store_, account = self->account_] { return store->read(account); });
+    // Named, not a temporary inside the co_await: GCC 12 can destroy such a temporary twice.
+    std::function<std::optional<std::string>()> read = [store = self->store_, account = self->account_] {
+      return store->read(account);
+    };
+    saved = co_await readSavedSession(std::move(read));
   } else {
     saved = self->store_->read(self->account_);
   }

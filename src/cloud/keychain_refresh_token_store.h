@@ -1,18 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cloud/refresh_token_store.h"
+#include "platform/keychain/keychain.h"
 
 namespace tavix {
 
 // The refresh token in the desktop keychain (Secret Service): one generic-password item per
 // account, under the service "com.tavix.hosted.refresh-token.v3", holding the token's UTF-8 bytes.
-// Never prompts: a locked keychain is a failure, not a dialog. Stateless; usable from any thread.
+// Never prompts: a locked keychain is a failure, not a dialog. Usable from any thread.
 class KeychainRefreshTokenStore final : public RefreshTokenStore {
  public:
-  KeychainRefreshTokenStore() = default;
+  // The desktop keychain.
+  KeychainRefreshTokenStore();
+  // Another keychain (tests use an in-memory one).
+  explicit KeychainRefreshTokenStore(std::shared_ptr<Keychain> keychain) : keychain_(std::move(keychain)) {}
 
   // Throws DesktopServiceError::server("Could not read the saved sign-in session.").
   [[nodiscard]] std::optional<std::string> read(const std::string& account) const override;
@@ -25,6 +30,9 @@ class KeychainRefreshTokenStore final : public RefreshTokenStore {
   static constexpr const char* kReadFailure = "Could not read the saved sign-in session.";
   static constexpr const char* kWriteFailure = "Could not save the sign-in session in Keychain.";
   static constexpr const char* kRemoveFailure = "Could not remove the saved sign-in session.";
+
+ private:
+  std::shared_ptr<Keychain> keychain_;
 };
 
 }  // namespace tavix

@@ -85,7 +85,9 @@ class CloudStandIn {
   CloudStandIn() {
     const std::string server = std::string(TAVIX_SOURCE_DIR) + "/standins/cloud/server.py";
     const std::string data = data_.path().string();
-    const char* argv[] = {"python3", server.c_str(), "--port", "0", "--data", data.c_str(), "--test-hooks", nullptr};
+    // The system interpreter when there is one: a version-manager shim on PATH can take seconds to start.
+    const char* python = g_file_test("/usr/bin/python3", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/python3" : "python3";
+    const char* argv[] = {python, server.c_str(), "--port", "0", "--data", data.c_str(), "--test-hooks", nullptr};
     GError* error = nullptr;
     gint out = -1;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,

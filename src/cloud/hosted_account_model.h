@@ -1,0 +1,151 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cloud/hosted_account_client.h"
+#include "cloud/hosted_connection_configuration.h"
+#include "cloud/hosted_token_session.h"
+#include "cloud/portal_tour_history.h"
+#include "platform/async/task.h"
+#include "platform/http/http_client.h"
+#include "platform/json/json.h"
+#include "platform/observation/published.h"
+
+namespace tavix {
+
+class Bundle;
+struct ApplicantContext;  // the applicant context record of the context data
+
+// A remembered catalog answer of the cloud context data.
+struct CatalogResponse {
+  std::string revision;  // UUID
+  std::string url;
+  std::string etag;
+  std::string data;  // bytes
+};
+
+// The one cloud account object of the process: the connection configuration, the token session,
+// the authentication client, the network session of authenticated requests, and the published
+// account state that the root view, the account screens and the local service client observe.
+// Main context only. The account operations, restore and the authenticated request are members
+// too (hosted_account_operations.cpp, hosted_account_request.cpp).
+//
+// Guards: `sessionRevision` gets a new UUID on every change of session (sign-in, sign-up with a
+// session, e-mail confirmation, sign-out, deletion, expiry); work notes it before it waits and
+// ends with CancellationError when it changed meanwhile. Setting it clears both catalog caches.
+class HostedAccountModel : public ObservableObject {
+ public:
+  using QueryItems = std::vector<std::pair<std::string, std::string>>;
+
+  // The process-wide instance, made on first use by the plain constructor (thread-safe).
+  [[nodiscard]] static HostedAccountModel& shared();
+
+  // Reads HostedConfiguration.json of the main bundle; a failure leaves the object unconfigured
+  // with the failure's message in `status`.
+  HostedAccountModel();
+  // The same over a given bundle.
+  explicit HostedAccountModel(const Bundle& bundle);
+  // A given configuration, refresh-token store and network session; no file is read.
+  HostedAccountModel(HostedConnectionConfiguration configuration, std::shared_ptr<RefreshTokenStore> store,
+                     HttpClient& session = HttpClient::shared());
+  ~HostedAccountModel() override;
+
+  // -- published state -----------------------------------------------------------------------------
+  Published<std::string> sessionRevision{*this};
+  Published<std::string> status{*this, "Not signed in"};
+  Published<bool> connected{*this, false};
+  Published<bool> busy{*this, false};
+  Published<bool> configured{*this, false};
+  Published<bool> sessionChecked{*this, false};
+  Published<bool> needsOnboarding{*this, false};
+  Published<bool> showPortalTour{*this, false};
+  Published<std::shared_ptr<const ApplicantContext>> onboardingContext{*this};  // null: none
+  Published<bool> resumeSourceReady{*this, false};
+  Published<std::optional<std::string>> resumeSourceFilename{*this};
+  Published<std::optional<std::string>> errorMessage{*this};
+
+  // The account's stable identifier from the identity check; per-account local data is keyed on it.
+  [[nodiscard]] const std::optional<std::string>& accountSubject() const noexcept { return accountSubject_; }
+  // The API base address, or nullopt without a configuration.
+  [[nodiscard]] std::optional<std::string> cloudAIURL() const;
+
+  // -- account operations (refused at once while `busy`; outcomes are published, never thrown) -------
+  [[nodiscard]] Task<bool> signIn(std::string email, std::string password);
+  [[nodiscard]] Task<std::optional<HostedSignUpResult>> createAccount(std::string email, std::string password);
+  [[nodiscard]] Task<bool> confirmAccount(std::string email, std::string code);
+  [[nodiscard]] Task<void> resendConfirmation(std::string email);
+  // Signs out on this computer without waiting; ignores `busy`. The handle is for callers that
+  // want to wait (tests); dropping it does not stop the sign-out.
+  TaskHandle<void> disconnect();
+  [[nodiscard]] Task<bool> deleteAccount(std::string password);
+
+  // Checks the saved session and loads the onboarding state; never fails.
+  [[nodiscard]] Task<void> restore();
+
+  // Loads the onboarding state of the signed-in account (the context data's loader; none set
+  // changes nothing). Throws the loader's error.
+  [[nodiscard]] Task<void> refreshOnboarding();
+  using OnboardingLoader = std::function<Task<void>(HostedAccountModel&)>;
+  void setOnboardingLoader(OnboardingLoader loader) { onboardingLoader_ = std::move(loader); }
+
+  // -- authenticated cloud requests ------------------------------------------------------------------
+  // A JSON request on the API base address with the bearer token; a reply other than 200 fails
+  // with DesktopServiceError::server (the service's detail or "Cloud request failed (HTTP n).").
+  // `T` is a record with fromJson, or json::Json for the reply as it is.
+  template <class T>
+  [[nodiscard]] Task<T> request(std::string path, std::string method = "POST",
+                                std::optional<json::Json> body = std::nullopt, QueryItems queryItems = {}) {
+    const HttpResponse response = co_await sendRequest(std::move(path), std::move(method), std::move(body),
+                                                       std::move(queryItems));
+    if constexpr (std::is_same_v<T, json::Json>) {
+      co_return json::parse(response.body);
+    } else {
+      co_return json::decode<T>(json::parse(response.body));
+    }
+  }
+  // Sends a prepared request with the bearer token; retries once with a renewed token after a
+  // 401, and expires the session after a second 401. The caller judges the status.
+  [[nodiscard]] Task<HttpResponse> authenticatedData(HttpRequest request);
+  // A token valid for `minimumValidity` seconds; a 401 failure of the token session expires the session.
+  [[nodiscard]] Task<std::string> authenticatedToken(std::optional<std::string> rejecting = std::nullopt,
+                                                     double minimumValidity = 60);
+  // The token handed to the local service: valid for at least 660 s, only while connected.
+  [[nodiscard]] Task<std::string> accessTokenForLocalService();
+  // Publishes the end of a session the service no longer accepts, when `revision` is current.
+  void expireSession(const std::string& message, const std::string& revision);
+
+  // The full URL of a cloud request (the query's "+" sent as "%2B"), and its time-out by path.
+  [[nodiscard]] static std::string requestURL(const std::string& api, const std::string& path, const QueryItems& queryItems);
+  [[nodiscard]] static std::chrono::milliseconds requestTimeout(const std::string& path);
+
+  static constexpr const char* kSignedOutMessage = "Signed out on this computer";
+
+ private:
+  void initialise();
+  void configure(HostedConnectionConfiguration configuration, std::shared_ptr<RefreshTokenStore> store);
+  void renewSessionRevision();
+  [[nodiscard]] Task<HttpResponse> sendRequest(std::string path, std::string method, std::optional<json::Json> body,
+                                               QueryItems queryItems);
+  [[nodiscard]] Task<void> verifyConnection();
+  [[nodiscard]] Task<void> disconnectNow();
+  [[nodiscard]] Task<void> acceptAndVerify(HostedAuthTokens tokens);
+  void resetAccountState();
+
+  std::optional<std::string> accountSubject_;
+  std::optional<HostedConnectionConfiguration> configuration_;
+  std::shared_ptr<HostedTokenSession> tokens_;
+  HttpClient* httpSession_;
+  HostedAccountClient accountClient_;
+  PortalTourHistory tourHistory_;
+  std::optional<CatalogResponse> lastCatalogPage_;
+  std::optional<CatalogResponse> lastCatalogPolicy_;
+  OnboardingLoader onboardingLoader_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tavix

@@ -1,0 +1,216 @@
+// The account operations of the account object: sign-in, sign-up, e-mail confirmation, new code,
+// sign-out on this computer and account deletion. None of them throws to its caller: outcomes are
+// published in `status` and `errorMessage`, and a call made while `busy` is refused silently.
+#include "cloud/desktop_service_error.h"
+#include "cloud/hosted_account_model.h"
+#include "platform/text/text.h"
+
+namespace tavix {
+namespace {
+
+// E-mail addresses reach the service trimmed and in lower case; codes trimmed; passwords as typed.
+std::string normalisedEmail(const std::string& email) {
+  return text::lowercased(text::trimWhitespaceAndNewlines(email));
+}
+
+}  // namespace
+
+void HostedAccountModel::resetAccountState() {
+  connected = false;
+  needsOnboarding = false;
+  onboardingContext = nullptr;
+  resumeSourceReady = false;
+  resumeSourceFilename = std::nullopt;
+}
+
+// The tokens of a new session: a new revision, then the hand-over, the identity check and the
+// onboarding state.
+Task<void> HostedAccountModel::acceptAndVerify(HostedAuthTokens tokens) {
+  renewSessionRevision();
+  co_await tokens_->acceptSignedInSession(std::move(tokens));
+  co_await verifyConnection();
+  co_await refreshOnboarding();
+}
+
+Task<bool> HostedAccountModel::signIn(std::string email, std::string password) {
+  if (busy.get() || !configuration_ || !tokens_) co_return false;
+  busy = true;
+  errorMessage = std::nullopt;
+  bool signedIn = false;
+  std::optional<std::string> failure;
+  try {
+    auto tokens = co_await accountClient_.signIn(normalisedEmail(email), std::move(password), configuration_->api());
+    co_await acceptAndVerify(std::move(tokens));
+    signedIn = true;
+  } catch (const CancellationError&) {
+    // A sign-out replaced the session meanwhile; it publishes its own state.
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    connected = false;
+    errorMessage = *failure;
+    status = *failure;
+  }
+  busy = false;
+  sessionChecked = true;
+  co_return signedIn;
+}
+
+Task<std::optional<HostedSignUpResult>> HostedAccountModel::createAccount(std::string email, std::string password) {
+  if (busy.get() || !configuration_) co_return std::nullopt;
+  busy = true;
+  errorMessage = std::nullopt;
+  std::optional<HostedSignUpResult> result;
+  std::optional<std::string> failure;
+  try {
+    auto answer = co_await accountClient_.signUp(normalisedEmail(email), std::move(password), configuration_->api());
+    if (answer.verificationRequired) {
+      status = "Enter the verification code sent to your email.";
+      result = std::move(answer);
+    } else if (answer.session && tokens_) {
+      co_await acceptAndVerify(*answer.session);
+      status = "Account created";
+      result = std::move(answer);
+    } else {
+      throw DesktopServiceError::server("The account service returned an invalid session.");
+    }
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    errorMessage = *failure;
+    status = *failure;
+  }
+  busy = false;
+  sessionChecked = true;
+  co_return result;
+}
+
+Task<bool> HostedAccountModel::confirmAccount(std::string email, std::string code) {
+  if (busy.get() || !configuration_) co_return false;
+  busy = true;
+  errorMessage = std::nullopt;
+  bool confirmed = false;
+  std::optional<std::string> failure;
+  try {
+    auto tokens = co_await accountClient_.verify(normalisedEmail(email), text::trimWhitespaceAndNewlines(code),
+                                                 configuration_->api());
+    if (tokens_) {
+      co_await acceptAndVerify(std::move(tokens));
+      status = "Email verified.";
+      confirmed = true;
+    }
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    errorMessage = *failure;
+    status = *failure;
+  }
+  busy = false;
+  co_return confirmed;
+}
+
+Task<void> HostedAccountModel::resendConfirmation(std::string email) {
+  if (busy.get() || !configuration_) co_return;
+  busy = true;
+  errorMessage = std::nullopt;
+  std::optional<std::string> failure;
+  try {
+    const auto result = co_await accountClient_.resendCode(normalisedEmail(email), configuration_->api());
+    // The `sent` flag is not consulted: a destination means the code went there.
+    status = result.destination ? "A new code was sent to " + *result.destination + "."
+                                : std::string("A new verification code was sent.");
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    errorMessage = *failure;
+    status = *failure;
+  }
+  busy = false;
+}
+
+TaskHandle<void> HostedAccountModel::disconnect() { return spawn(disconnectNow()); }
+
+Task<void> HostedAccountModel::disconnectNow() {
+  // First, so that work started under the old session ends with a cancellation.
+  renewSessionRevision();
+  accountSubject_.reset();
+  connected = false;
+  showPortalTour = false;
+
+  if (configuration_) {
+    std::optional<std::string> refreshToken;
+    std::optional<std::string> failure;
+    try {
+      if (tokens_) refreshToken = tokens_->savedRefreshToken();
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (failure) {
+      status = *failure;  // the saved session stays
+      co_return;
+    }
+    if (refreshToken) {
+      try {
+        co_await accountClient_.signOut(*refreshToken, configuration_->api());
+      } catch (...) {
+        // Offline or refused: the sign-out still completes on this computer.
+      }
+    }
+  }
+  if (tokens_) {
+    std::optional<std::string> failure;
+    try {
+      co_await tokens_->signOutSharedSession();
+    } catch (const CancellationError&) {
+      co_return;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (failure) {
+      status = *failure;
+      co_return;
+    }
+  }
+  resetAccountState();
+  sessionChecked = true;
+  status = kSignedOutMessage;
+}
+
+Task<bool> HostedAccountModel::deleteAccount(std::string password) {
+  if (busy.get() || !configuration_ || !tokens_) co_return false;
+  busy = true;
+  errorMessage = std::nullopt;
+  bool deleted = false;
+  std::optional<std::string> failure;
+  const std::string revision = sessionRevision.get();
+  try {
+    const std::string token = co_await authenticatedToken(std::nullopt, 60);
+    if (sessionRevision.get() != revision) throw CancellationError();
+    const auto result = co_await accountClient_.deleteAccount(std::move(password), token, configuration_->api());
+    if (!result.deleted) throw DesktopServiceError::server("The account could not be deleted.");
+    renewSessionRevision();
+    co_await tokens_->signOutSharedSession();
+    resetAccountState();
+    sessionChecked = true;
+    status = "Account deleted";
+    deleted = true;
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    errorMessage = *failure;
+    status = *failure;
+  }
+  busy = false;
+  co_return deleted;
+}
+
+}  // namespace tavix
