@@ -138,5 +138,14 @@ TEST(ObservePage, CapsTheControlListButNotTheMissingAnswers) {
   EXPECT_TRUE(contains(snapshot.at("missing"), "Late question"));
 }
 
+TEST(ObservePage, WorkdayTokenIsTheSearchFieldsValue) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/fill-skills.html");
+  page.run("document.getElementById('skills-input').required = true;");
+  EXPECT_TRUE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
+  page.run("window.addToken('Python');");
+  EXPECT_FALSE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

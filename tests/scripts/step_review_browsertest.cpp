@@ -198,5 +198,18 @@ TEST(ApplicationEntry, NavigatesToTheOneDestinationOrSeesTheOpenApplication) {
   EXPECT_EQ(page.run(applicationEntryScript()).at("kind"), "ready");
 }
 
+TEST(MissingAutoApplyAnswers, WorkdaySelectionClearsItsSearchBox) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/fill-skills.html");
+  page.run("const input = document.getElementById('skills-input');"
+           "input.required = true; input.setAttribute('data-vorn-apply-field', 'f-school');");
+  const json planned = json::array({{{"id", "f-school"}, {"label", "School or University"}, {"type", "combobox"},
+                                     {"value", "University of London"}, {"required", true}}});
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-school"}));
+  // Workday empties the search box after the selection; the committed token is the answer.
+  page.run("window.addToken('University of London');");
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array());
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing
