@@ -408,8 +408,7 @@ TEST_F(AccountModelTest, SignOutDuringDeletionCancelsIt) {
   EXPECT_EQ(cloud_->call("POST", "v1/auth/sign-in", {{"email", kEmail}, {"password", kPassword}}).status, 200);
 }
 
-// Tests that every new session revision empties both remembered catalog answers, and that
-// expiry of an older revision changes nothing.
+// Tests that an expiry naming an older session revision changes nothing.
 TEST_F(AccountModelTest, StaleExpiryChangesNothing) {
   signIn();
   const std::string old = model_->sessionRevision.get();
@@ -417,6 +416,61 @@ TEST_F(AccountModelTest, StaleExpiryChangesNothing) {
   model_->expireSession("late", old);
   EXPECT_EQ(model_->status.get(), "Signed out on this computer");
   EXPECT_EQ(model_->errorMessage.get(), std::nullopt);
+}
+
+// Reads every regular file under `folder` and reports the first that contains `secret`.
+std::optional<std::filesystem::path> fileContaining(const std::filesystem::path& folder, const std::string& secret) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, std::filesystem::directory_options::skip_permission_denied, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error || !it->is_regular_file(error)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (contents.find(secret) != std::string::npos) return it->path();
+  }
+  return std::nullopt;
+}
+
+// Tests that the refresh token, through sign-in, renewals and restore, is kept only in the
+// keychain: no file under the home and XDG folders, the lock folder or the service's data holds
+// it, and nothing printed does.
+TEST(RefreshTokenSecrecyTest, NeverInAFileOrLogInTheClear) {
+  test::CloudStandIn cloud;
+  cloud.createAccount(kEmail, kPassword);
+  cloud.configure({{"access_ttl", 5}});  // every request renews, so tokens rotate
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    HostedAccountModel model(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>());
+    EXPECT_TRUE(blockOn(model.signIn(kEmail, kPassword))) << model.status.get();
+    blockOn(model.request<Me>("v1/me", "GET"));
+    blockOn(model.request<Me>("v1/me", "GET"));
+  }
+  HostedAccountModel restarted(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>());
+  blockOn(restarted.restore());
+  const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(restarted.connected.get()) << restarted.status.get();
+
+  KeychainRefreshTokenStore keychain;
+  const auto token = keychain.read(cloud.api());
+  ASSERT_TRUE(token && token->size() > 16);
+  EXPECT_EQ(printed.find(*token), std::string::npos);
+  std::vector<std::filesystem::path> folders = {cloud.dataFolder(), HostedTokenSession::defaultCoordinationDirectory()};
+  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    if (const char* value = getenv(variable)) folders.emplace_back(value);
+  }
+  // The scan itself finds what is there.
+  const auto canary = HostedTokenSession::defaultCoordinationDirectory() / "canary";
+  std::ofstream(canary) << "canary-" << cloud.port();
+  EXPECT_EQ(fileContaining(HostedTokenSession::defaultCoordinationDirectory(), "canary-" + std::to_string(cloud.port())),
+            canary);
+  std::filesystem::remove(canary);
+  for (const auto& folder : folders) {
+    const auto found = fileContaining(folder, *token);
+    EXPECT_FALSE(found) << "the refresh token is in the clear in " << found->string();
+  }
+  blockOn(restarted.disconnect().value());
+  EXPECT_EQ(keychain.read(cloud.api()), std::nullopt);
 }
 
 // Tests the URL of a cloud request: "+" in a query value is sent as "%2B", no empty "?".
