@@ -1,6 +1,7 @@
 #include "service/desktop_service.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
@@ -23,6 +24,12 @@ std::shared_ptr<DesktopService> DesktopService::create(Options options) {
 
 std::shared_ptr<DesktopService> DesktopService::create(const std::string& loopbackURL, const std::string& bearerToken,
                                                        Options options) {
+  // The bearer token goes to this address with every request: only the loopback host will do.
+  static const std::string kLoopback = "http://127.0.0.1:";
+  const std::string port = loopbackURL.starts_with(kLoopback) ? loopbackURL.substr(kLoopback.size()) : "";
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    throw std::invalid_argument("The local service must be reached at http://127.0.0.1:<port>.");
+  }
   auto service = create(std::move(options));
   service->baseURL_ = loopbackURL;
   service->token_ = bearerToken;

@@ -70,7 +70,8 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
 
   // A client in the state `starting` with nothing launched; installs the connection observer.
   [[nodiscard]] static std::shared_ptr<DesktopService> create(Options options = {});
-  // A client attached to a service already running at `loopbackURL` ("http://127.0.0.1:<port>").
+  // A client attached to a service already running at `loopbackURL`, which must be
+  // "http://127.0.0.1:<port>" (std::invalid_argument otherwise).
   [[nodiscard]] static std::shared_ptr<DesktopService> create(const std::string& loopbackURL,
                                                               const std::string& bearerToken, Options options = {});
   ~DesktopService();
