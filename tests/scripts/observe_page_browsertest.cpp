@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "scripts/embedded_observation.h"
 #include "scripts/agent_page_support.h"
@@ -145,6 +146,23 @@ TEST(ObservePage, WorkdayTokenIsTheSearchFieldsValue) {
   EXPECT_TRUE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
   page.run("window.addToken('Python');");
   EXPECT_FALSE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
+}
+
+TEST(ObservePage, EmployerListingOffersOnlyItsOwnApplyLink) {
+  ScriptPage page;
+  page.open("www.northwind-careers.test/careers/listing/platform-engineer/4411/");
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  EXPECT_EQ(snapshot.at("hasForm"), false);
+  std::vector<std::string> allowed;
+  for (const auto& item : snapshot.at("controls")) {
+    if (item.at("forbidden") == false) allowed.push_back(item.at("label").get<std::string>() + " " + item.at("id").get<std::string>());
+  }
+  // The marketing form, the header's general apply link and the second link are all off limits.
+  ASSERT_EQ(allowed.size(), 1u) << snapshot.at("controls").dump(1);
+  EXPECT_EQ(allowed[0].rfind("Apply now", 0), 0u);
+  EXPECT_EQ(page.run("return window.__tavixEmbeddedObservation.elements[Number(id)].getAttribute('href');",
+                     {{"id", allowed[0].substr(allowed[0].rfind(' ') + 1)}}),
+            "/careers/apply/platform-engineer/4411");
 }
 
 }  // namespace
