@@ -196,6 +196,15 @@ TEST(ApplicationEntry, NavigatesToTheOneDestinationOrSeesTheOpenApplication) {
 
   page.open(kReviewPage);
   EXPECT_EQ(page.run(applicationEntryScript()).at("kind"), "ready");
+
+  // A single entry button (no link) is clicked.
+  page.open(kPosting);
+  page.run("document.querySelectorAll('a.apply').forEach((a) => a.remove());"
+           "const b = document.createElement('button'); b.type = 'button'; b.textContent = 'Apply for this job';"
+           "b.addEventListener('click', () => { window.entryClicked = window.__vornApplyApplicationEntry === b; });"
+           "document.querySelector('main').append(b);");
+  EXPECT_EQ(page.run(applicationEntryScript()).at("kind"), "opened");
+  EXPECT_EQ(page.run("return [window.entryClicked, window.__vornApplyApplicationEntry];"), json::array({true, nullptr}));
 }
 
 TEST(MissingAutoApplyAnswers, WorkdaySelectionClearsItsSearchBox) {

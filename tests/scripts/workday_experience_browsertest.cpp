@@ -59,6 +59,16 @@ TEST(WorkdayExperienceStep, BlocksOnSavedTextAndOnAPendingOpening) {
   EXPECT_EQ(clicks(page), json::array({0, 1}));
 }
 
+TEST(WorkdayExperienceStep, TwoEducationHeadingsAreNotGuessedBetween) {
+  ScriptPage page;
+  page.open(kStep);
+  page.run("const copy = document.querySelector('[data-kind=education]').cloneNode(true);"
+           "document.querySelector('[data-automation-id=languageSection]').before(copy);");
+  const json result = inspect(page, true);
+  EXPECT_TRUE(contains(result.at("blocked"), "Open education and review its entries")) << result.dump(1);
+  EXPECT_EQ(clicks(page).at(1), 0);
+}
+
 TEST(WorkdayExperienceStep, ReviewStepAndOtherSites) {
   ScriptPage page;
   page.open(kStep);
