@@ -162,6 +162,12 @@ TEST(AgentActions, WorkdayNativeContinuation) {
             json({{"clicked", false}, {"clickTrusted", false}, {"key", false}, {"keyTrusted", false}}));
 
   const std::string url = std::string("http://") + kWorkdayPage;
+  // A toast over the button's centre: no point until it goes.
+  page.run("const b = document.querySelector('[data-automation-id=bottom-navigation-next-button]').getBoundingClientRect();"
+           "document.body.insertAdjacentHTML('beforeend', `<div id=toast role=status style='position:fixed;z-index:9;"
+           "left:${b.left}px;top:${b.top}px;width:${b.width}px;height:${b.height}px;background:#333'>Saved</div>`);");
+  EXPECT_EQ(page.run(nativeNavigationPointScript(), {{"snapshotURL", url}}), nullptr);
+  page.run("document.getElementById('toast').remove();");
   const json point = page.run(nativeNavigationPointScript(), {{"snapshotURL", url}});
   ASSERT_TRUE(point.is_object()) << point.dump();
   page.browser().clickAt({point.at("x").get<double>(), point.at("y").get<double>()});

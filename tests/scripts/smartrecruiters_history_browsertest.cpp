@@ -120,6 +120,25 @@ TEST(SmartRecruitersHistory, BlocksInsteadOfGuessing) {
   }
 }
 
+TEST(SmartRecruitersHistory, ASavedEntryThatNeverShowsAsACardStopsTheSection) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  page.run("window.saveDelay = 60000;");
+  step(page, "inspect");
+  step(page, "inspect");
+  page.run("const set = (id, v) => { document.getElementById(id).value = v; };"
+           "set('title', 'Data Analyst'); set('company', 'Initech');"
+           "set('description', 'Built dashboards for less than or equal to  5 teams');"
+           "document.getElementById('current').checked = true;");
+  ASSERT_EQ(fillMonth(page, "2021-03"), true);
+  ASSERT_EQ(step(page, "save").value("saved", false), true);
+  EXPECT_EQ(step(page, "inspect").value("waiting", false), true);
+  page.browser().pump(std::chrono::milliseconds(4200));
+  EXPECT_EQ(step(page, "inspect").value("blocked", ""),
+            "The saved résumé entry was not acknowledged as a unique card. No second entry was added.");
+  EXPECT_EQ(page.run("return window.addClicks;"), 1);
+}
+
 TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {
   ScriptPage page;
   page.open(kHistoryPage);
