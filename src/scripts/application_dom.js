@@ -233,13 +233,7 @@ const dom = (() => {
     }
     if (element.id) {
       try {
-        const root = element.getRootNode();
-        for (const label of root.querySelectorAll("label")) {
-          if (label.getAttribute("for") === element.id) {
-            push(label);
-            break;
-          }
-        }
+        push(element.getRootNode().querySelector(`label[for="${cssEscape(element.id)}"]`));
       } catch (_) {
         // Detached nodes.
       }

@@ -63,7 +63,9 @@ const portalSearchGuardRules = (() => {
     const formName = searchCleaned(form.getAttribute("id") || form.getAttribute("name"));
     if (SEARCH_FORM_NAME.test(formName) || SEARCH_FORM_ACTION.test(form.getAttribute("action") || "")) return true;
 
-    const inputs = dom.all(form, "input, textarea");
+    // One deep query of the form serves every test below.
+    const controls = dom.all(form, "input, textarea, button");
+    const inputs = controls.filter((control) => control.tagName !== "BUTTON");
     const queryField = inputs.some((input) => {
       if (input.tagName !== "INPUT") return false;
       const name = searchCleaned(input.getAttribute("name") || input.id);
@@ -74,23 +76,24 @@ const portalSearchGuardRules = (() => {
         !guardMatches(input, '[role="combobox"], [aria-autocomplete="list"], [aria-autocomplete="both"], [list]')
       );
     });
-    const applicantField = inputs.some((input) => {
-      const type = String(input.type).toLowerCase();
-      if (input.tagName === "TEXTAREA" || ["file", "email", "tel"].includes(type)) return true;
-      const words = [input.getAttribute("name"), input.id, input.getAttribute("autocomplete")].map(searchCleaned).join(" ");
-      return APPLICANT_WORDS.test(words);
-    });
-    if (queryField && !applicantField) return true;
+    if (queryField) {
+      const applicantField = inputs.some((input) => {
+        const type = String(input.type).toLowerCase();
+        if (input.tagName === "TEXTAREA" || ["file", "email", "tel"].includes(type)) return true;
+        const words = [input.getAttribute("name"), input.id, input.getAttribute("autocomplete")].map(searchCleaned).join(" ");
+        return APPLICANT_WORDS.test(words);
+      });
+      if (!applicantField) return true;
+    }
 
-    const buttons = dom.all(form, 'button, input[type="submit"]');
+    const buttons = controls.filter(
+      (control) => control.tagName === "BUTTON" || (control.tagName === "INPUT" && String(control.type).toLowerCase() === "submit"),
+    );
     const searchSubmit = buttons.some(
       (button) => String(button.type).toLowerCase() === "submit" && SEARCH_SUBMIT.test(searchCleaned(buttonCaption(button))),
     );
     if (searchSubmit) {
-      const stepAction = dom
-        .all(form, "button, input")
-        .filter((button) => button.tagName === "BUTTON" || String(button.type).toLowerCase() === "submit")
-        .some((button) => STEP_ACTION.test(String(buttonCaption(button)).trim()));
+      const stepAction = buttons.some((button) => STEP_ACTION.test(String(buttonCaption(button)).trim()));
       if (!stepAction) return true;
     }
     return false;

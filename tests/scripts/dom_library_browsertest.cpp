@@ -1,0 +1,380 @@
+// The shared DOM library's rules, run in WebKit on small pages.
+#include <gtest/gtest.h>
+
+#include "scripts/application_dom.h"
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+class DomLibrary : public ::testing::Test {
+ protected:
+  DomLibrary() { page_.open("jobs.example-careers.test/blank.html"); }
+
+  // Runs `body` after the library, with `html` as the page's content.
+  json withLibrary(const std::string& body, const std::string& html = "", json arguments = json::object()) {
+    arguments["html"] = html;
+    return page_.run(applicationDOMScript() + "\ndocument.getElementById('root').innerHTML = html;\n" + body,
+                     std::move(arguments));
+  }
+
+  // Applies the member to every input and returns the answers in order.
+  json mapMember(const std::string& member, const json& inputs) {
+    return withLibrary("return inputs.map((input) => Array.isArray(input) ? dom." + member + "(...input) : dom." +
+                           member + "(input));",
+                       "", {{"inputs", inputs}});
+  }
+
+  ScriptPage page_;
+};
+
+struct PatternCase {
+  json input;
+  json expected;
+};
+
+void expectMapped(DomLibrary* test, const json& answers, const std::vector<PatternCase>& cases) {
+  ASSERT_EQ(answers.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(answers[i], cases[i].expected) << cases[i].input.dump();
+}
+
+TEST_F(DomLibrary, PromptPatterns) {
+  const std::vector<PatternCase> ethnicity = {
+      {"Race/Ethnicity *", true}, {"Are you Hispanic or Latino?", true}, {"Please identify your race.", true},
+      {"What is your ethnicity / race", true}, {"Hispanic/Latino", true}, {"Race of your manager", false},
+      {"Ethnicity", false}, {"Gender", false}};
+  json inputs = json::array();
+  for (const auto& c : ethnicity) inputs.push_back(c.input);
+  expectMapped(this, mapMember("ethnicityChoicePrompt", inputs), ethnicity);
+
+  const std::vector<PatternCase> sponsorship = {
+      {"If yes, please provide details about your visa sponsorship requirements.*", true},
+      {"Please explain your sponsorship needs", true},
+      {"In the text box below, describe your required sponsorship", true},
+      {"Will you require sponsorship?", false}};
+  inputs = json::array();
+  for (const auto& c : sponsorship) inputs.push_back(c.input);
+  expectMapped(this, mapMember("workdaySponsorshipDetails", inputs), sponsorship);
+
+  const std::vector<PatternCase> sections = {
+      {"  Work   Experience 2 ", "work experience 2"}, {"Schooling 2", "education 2"},
+      {"Education (Completed Degrees Only)", "education"}, {"Schooling (completed degrees only) 3", "education 3"},
+      {"Schooling history", "schooling history"}};
+  inputs = json::array();
+  for (const auto& c : sections) inputs.push_back(c.input);
+  expectMapped(this, mapMember("workdaySectionName", inputs), sections);
+
+  const std::vector<PatternCase> history = {
+      {json::array({"description", "3 <= 5 and 7 >= 2, a<b>c"}),
+       "3 less than or equal to  5 and 7 greater than or equal to  2, aless than bgreater than c"},
+      {json::array({"title", "a <b>"}), "a <b>"}, {json::array({"title", nullptr}), ""}};
+  inputs = json::array();
+  for (const auto& c : history) inputs.push_back(c.input);
+  expectMapped(this, mapMember("smartHistoryText", inputs), history);
+
+  const std::vector<PatternCase> months = {{"03/2021", "2021-03"}, {"2021-03-01", "2021-03"}, {"2021-03-15", ""},
+                                           {"2021-03", "2021-03"},  {"March 2021", "2021-03"}, {"Sept, 2020", "2020-09"},
+                                           {"13/2021", ""},         {"Foo 2021", ""}};
+  inputs = json::array();
+  for (const auto& c : months) inputs.push_back(c.input);
+  expectMapped(this, mapMember("historyMonthCanonical", inputs), months);
+}
+
+TEST_F(DomLibrary, AnswerMatchingRules) {
+  const std::vector<PatternCase> residence = {
+      {json::array({"Country / Region*", "U.S.A."}), json({"us", "usa", "united states", "united states of america"})},
+      {json::array({"Country of residence", "Germany"}), json({"germany"})},
+      {json::array({"Country United States of America Required", "Canada"}), json({"canada"})},
+      {json::array({"Country of citizenship", "U.S.A."}), json::array()},
+      {json::array({"Phone country code", "US"}), json::array()},
+      {json::array({"Country", "  "}), json::array()}};
+  json inputs = json::array();
+  for (const auto& c : residence) inputs.push_back(c.input);
+  expectMapped(this, mapMember("residenceCountryAliases", inputs), residence);
+
+  const std::vector<PatternCase> states = {
+      {json::array({"State", "Texas"}), json({"texas", "tx"})},
+      {json::array({"What is your home state/province?", "ca"}), json({"california", "ca"})},
+      {json::array({"Which U.S. state do you currently reside in?", "Puerto Rico"}), json({"puerto rico", "pr"})},
+      {json::array({"State of birth", "Texas"}), json::array()},
+      {json::array({"State", "Ontario"}), json::array()},
+      {json::array({"State", "AE"}), json::array()}};
+  inputs = json::array();
+  for (const auto& c : states) inputs.push_back(c.input);
+  expectMapped(this, mapMember("addressStateAliases", inputs), states);
+
+  const json neverEmployed = "I have never been employed by Acme Corp.";
+  const std::vector<PatternCase> prior = {
+      {json::array({"Have you ever worked for Acme-Corp?", "No", json::array({"I have worked for Acme Corp", neverEmployed})}),
+       json::array({neverEmployed})},
+      {json::array({"Have you ever worked for Acme Corp?", "No",
+                    json::array({neverEmployed, "I have not been employed at Acme Corp"})}),
+       json::array()},
+      {json::array({"Have you ever worked for Acme Corp?", "Yes", json::array({neverEmployed})}), json::array()},
+      {json::array({"Have you previously been employed by Globex?", "no", json::array({neverEmployed})}), json::array()}};
+  inputs = json::array();
+  for (const auto& c : prior) inputs.push_back(c.input);
+  expectMapped(this, mapMember("priorEmploymentChoiceLabels", inputs), prior);
+
+  const json matches = withLibrary(R"JS(
+    const select = document.getElementById("country");
+    const field = (label, value) => ({ label, value });
+    return [dom.residenceCountryMatches(select, field("Country / Region", "U.S.A.")),
+            dom.residenceCountryMatches(select, field("Country / Region", "Canada")),
+            dom.residenceCountryMatches(select, field("Country of citizenship", "U.S.A."))];
+  )JS", R"(<select id="country"><option>Canada</option><option selected>United States of America</option></select>)");
+  EXPECT_EQ(matches, json({true, false, nullptr}));
+}
+
+TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
+  const json result = withLibrary(R"JS(
+    const host = document.getElementById("host");
+    const shadow = host.attachShadow({ mode: "open" });
+    shadow.innerHTML = `<div class="frame"><span id="dup">shadow</span><slot></slot><input class="hit" id="inner"></div>`;
+    const slotted = document.getElementById("slotted");
+    return {
+      closestThroughSlot: dom.closest(slotted, ".frame") === shadow.querySelector(".frame"),
+      parentIsSlot: dom.parent(slotted)?.tagName,
+      found: dom.all(host, ".hit").map((e) => e.id),
+      byIdPrefersOwnRoot: dom.byId("dup", shadow.getElementById("inner"))?.textContent,
+      byIdFromDocument: dom.byId("dup", document.body)?.textContent,
+      contains: [dom.contains(host, slotted), dom.contains(document, shadow.getElementById("inner"))],
+      text: dom.text(host),
+    };
+  )JS", R"(<span id="dup">document</span><div id="host"><input class="hit" id="slotted"></div>)");
+  EXPECT_EQ(result.at("closestThroughSlot"), true);
+  EXPECT_EQ(result.at("parentIsSlot"), "SLOT");
+  EXPECT_EQ(result.at("found"), json({"slotted", "inner"}));  // each once
+  EXPECT_EQ(result.at("byIdPrefersOwnRoot"), "shadow");
+  EXPECT_EQ(result.at("byIdFromDocument"), "document");
+  EXPECT_EQ(result.at("contains"), json({true, true}));
+  EXPECT_EQ(result.at("text"), "shadow");
+}
+
+TEST_F(DomLibrary, LabelsAndVisibility) {
+  const json result = withLibrary(R"JS(
+    const ids = (list) => list.map((e) => e.id);
+    return {
+      wrapped: ids(dom.labels(document.getElementById("both"))),
+      ariaOnly: ids(dom.labels(document.getElementById("aria"))),
+      visible: ["contents-text", "contents-empty", "zero", "faded-child", "shown"].map(
+        (id) => dom.visible(document.getElementById(id))),
+      promptText: dom.labelPromptText(document.getElementById("wrap")).trim(),
+      choice: dom.choiceText(document.getElementById("option")),
+    };
+  )JS", R"(
+    <span id="named">Named elsewhere</span>
+    <label id="wrap">Wrapping label <input id="both" aria-labelledby="named"></label>
+    <input id="aria" aria-labelledby="named">
+    <div id="contents-text" style="display: contents">text</div>
+    <div id="contents-empty" style="display: contents"></div>
+    <div id="zero" style="width: 0; height: 0; overflow: hidden">x</div>
+    <div style="opacity: 0"><button id="faded-child">Hidden by its parent</button></div>
+    <button id="shown">Shown</button>
+    <div id="option" role="option">Austin <span role="tooltip">Capital of Texas</span><span aria-hidden="true">✓</span></div>)");
+  EXPECT_EQ(result.at("wrapped"), json({"wrap"}));
+  EXPECT_EQ(result.at("ariaOnly"), json({"named"}));
+  EXPECT_EQ(result.at("visible"), json({true, false, false, false, true}));
+  EXPECT_EQ(result.at("promptText"), "Wrapping label");
+  EXPECT_EQ(result.at("choice"), "Austin");
+}
+
+TEST_F(DomLibrary, WriteBudgetAllowsTwoDifferentAttemptsPerRun) {
+  const json result = withLibrary(R"JS(
+    const input = document.getElementById("a");
+    const other = document.getElementById("b");
+    const item = { label: "Email", options: [] };
+    return [
+      dom.reserveFieldWrite("run-1", item, [input], "x@example.com", "type"),
+      dom.reserveFieldWrite("run-1", item, [input], "x@example.com", "type"),   // same way again
+      dom.reserveFieldWrite("run-1", item, [input], "x@example.com", "paste"),
+      dom.reserveFieldWrite("run-1", item, [other], "x@example.com", "type"),   // a third attempt
+      dom.reserveFieldWrite("run-2", item, [input], "x@example.com", "type"),   // a new run
+      dom.reserveFieldWrite(null, item, [input], "x@example.com", "type"),
+      dom.controlGeneration(input) === dom.controlGeneration(input),
+    ];
+  )JS", R"(<input id="a" name="email"><input id="b" name="email">)");
+  EXPECT_EQ(result, json({true, false, true, false, true, true, true}));
+}
+
+TEST_F(DomLibrary, ChoiceStateRules) {
+  const json result = withLibrary(R"JS(
+    for (const box of document.querySelectorAll("[name=shift], [name=consent]")) box.dataset.vornApplyGroup = box.name;
+    return {
+      shiftAnswered: dom.checkboxGroupSatisfied(document.getElementById("shift-a")),
+      consentAnswered: dom.checkboxGroupSatisfied(document.getElementById("consent-a")),
+      lonePicker: dom.committedChoiceValues(document.getElementById("alone")),
+      sharedPicker: dom.committedChoiceValues(document.getElementById("shared")),
+      required: ["req-star", "req-aria", "plain"].map((id) => dom.required(document.getElementById(id))),
+    };
+  )JS", R"(
+    <form>
+      <div><p>Which shifts can you work?</p>
+        <label><input type="checkbox" id="shift-a" name="shift" checked> Day</label>
+        <label><input type="checkbox" name="shift"> Night</label></div>
+      <div><p>I agree to the terms of service</p>
+        <label><input type="checkbox" id="consent-a" name="consent" checked> Yes</label>
+        <label><input type="checkbox" name="consent"> Also</label></div>
+      <div><div><input id="alone" role="combobox"><div class="select__single-value">Austin, TX</div></div></div>
+      <div><div><input id="shared" role="combobox"><input role="combobox"><div class="select__single-value">Remote</div></div></div>
+      <label for="req-star">Name *</label><input id="req-star">
+      <input id="req-aria" aria-required="true"><input id="plain">
+    </form>)");
+  EXPECT_EQ(result.at("shiftAnswered"), true);
+  EXPECT_EQ(result.at("consentAnswered"), false) << "consent groups never count as answered";
+  EXPECT_EQ(result.at("lonePicker"), json({"Austin, TX"}));
+  EXPECT_EQ(result.at("sharedPicker"), json::array()) << "a neighbouring picker's token is never borrowed";
+  EXPECT_EQ(result.at("required"), json({true, true, false}));
+}
+
+TEST_F(DomLibrary, ResumeUploadTargetAndAttachmentState) {
+  struct Case {
+    const char* name;
+    const char* html;
+    json target;  // id of the target input, or null
+  };
+  const Case cases[] = {
+      {"résumé beside a cover letter",
+       R"(<label for="r">Resume/CV</label><input type="file" id="r"><label for="c">Cover letter</label><input type="file" id="c">)",
+       "r"},
+      {"two undescribed inputs", R"(<input type="file" id="a"><input type="file" id="b">)", nullptr},
+      {"one undescribed input", R"(<input type="file" id="only">)", "only"},
+      {"a single photo input", R"(<label for="p">Profile photo</label><input type="file" id="p">)", nullptr},
+      {"a hidden step's input", R"(<div hidden><label for="r">Resume</label><input type="file" id="r"></div>)", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withLibrary("return dom.resumeUploadTarget()?.id ?? null;", c.html), c.target);
+  }
+
+  const char* uploader = R"(
+    <div class="uploader"><label for="resume">Resume</label><input type="file" id="resume" style="display:none">
+      <div class="card" data-attachment-id="att_9f8e7d6c5b4a39281706"><span>taylor-resume.pdf</span> Successfully uploaded
+        <button aria-label="Delete taylor-resume.pdf">×</button></div>%EXTRA%</div>)";
+  struct StateCase {
+    const char* name;
+    const char* extra;
+    json expected;
+  };
+  const StateCase states[] = {
+      {"one matching card", "",
+       {{"existing", true}, {"matching", true}, {"identity", "data-attachment-id:att_9f8e7d6c5b4a39281706"},
+        {"success", true}, {"count", 1}}},
+      {"a second removal control", R"(<div><span>old.pdf</span><button>Remove</button></div>)",
+       {{"existing", true}, {"matching", false}, {"identity", nullptr}, {"success", false}, {"count", 2}}},
+      {"a visible failure alert", R"(<p role="alert">Upload failed, please try again</p>)",
+       {{"existing", true}, {"matching", true}, {"identity", "data-attachment-id:att_9f8e7d6c5b4a39281706"},
+        {"success", false}, {"count", 1}}},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.name);
+    std::string html = uploader;
+    html.replace(html.find("%EXTRA%"), 7, s.extra);
+    EXPECT_EQ(withLibrary("return dom.resumeAttachmentState(document.getElementById('resume'), 'taylor-resume.pdf');",
+                          html),
+              s.expected);
+  }
+}
+
+TEST_F(DomLibrary, ApplicationFramesLeaveOutSignInAndCaptchaFrames) {
+  const json frames = withLibrary("return dom.applicationFrames(document).map((f) => f.title);", R"(
+    <iframe title="app" src="https://jobs.lever.co/acme/1/apply" style="width:300px;height:200px"></iframe>
+    <iframe title="captcha" src="https://www.google.com/recaptcha/api2/anchor?k=1" style="width:300px;height:80px"></iframe>
+    <iframe title="hcaptcha" src="https://newassets.hcaptcha.com/captcha/v1/x" style="width:300px;height:80px"></iframe>
+    <iframe title="linkedin" src="https://www.linkedin.com/apply-widget" style="width:300px;height:80px"></iframe>
+    <iframe title="hidden" src="https://jobs.lever.co/acme/2/apply" style="display:none"></iframe>
+    <iframe title="blank" style="width:300px;height:80px"></iframe>)");
+  EXPECT_EQ(frames, json({"app", "blank"}));
+  EXPECT_EQ(withLibrary("return dom.hostedApplicationFrame(document.querySelector('iframe'));",
+                        R"(<iframe src="https://acme.wd5.myworkdayjobs.com/External"></iframe>)"),
+            true);
+}
+
+// The portal search guard on a generic site.
+TEST_F(DomLibrary, PortalSearchGuardTellsChromeFromQuestions) {
+  struct Case {
+    const char* name;
+    const char* html;
+    bool chrome;  // whether #target is portal chrome
+  };
+  const Case cases[] = {
+      {"header search box", R"(<header><input id="target" type="text" placeholder="Find"></header>)", true},
+      {"inside role search", R"(<div role="search"><input id="target"></div>)", true},
+      {"a field of a form with a keyword field and no applicant fields",
+       R"(<form><input name="q"><input id="target" name="where"></form>)", true},
+      {"the same form with an e-mail field", R"(<form><input name="q"><input id="target" name="where"><input type="email" name="e"></form>)",
+       false},
+      {"form whose only submit reads Search jobs",
+       R"(<form><input id="target" name="title"><button type="submit">Search jobs</button></form>)", true},
+      {"the same form with Continue",
+       R"(<form><input id="target" name="title"><button type="submit">Search jobs</button><button>Continue</button></form>)",
+       false},
+      {"footer language select",
+       R"(<footer><select id="target"><option disabled selected>Select language</option><option value="/de/">Deutsch</option><option value="https://example.com/fr">Français</option></select></footer>)",
+       true},
+      {"footer select of a real question",
+       R"(<footer><label for="target">Shirt size</label><select id="target"><option value="s">S</option><option value="m">M</option></select></footer>)",
+       false},
+      {"a dialog opened inside the header",
+       R"(<header><div role="dialog"><label for="target">First name</label><input id="target"></div></header>)", false},
+      {"application question", R"(<form><label for="target">First name</label><input id="target" name="first_name"></form>)",
+       false},
+      {"labelled keyword search", R"(<label for="target">Keywords</label><input id="target">)", true},
+      {"searchable location picker", R"(<input id="target" type="search" role="combobox" aria-label="Location">)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json answer = page_.run(portalSearchGuardScript() +
+                                      "\ndocument.getElementById('root').innerHTML = html;"
+                                      "return isPortalSearchControl(document.getElementById('target'));",
+                                  {{"html", c.html}});
+    EXPECT_EQ(answer, c.chrome);
+  }
+  EXPECT_EQ(page_.run(portalSearchGuardScript() + "\nreturn [isPortalSearchControl(null), isPortalSearchControl('x')];"),
+            json({false, false}));
+}
+
+TEST(PortalSearchGuardOnWorkday, AccountMenusAreChromeAndSchoolPickersAreNot) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  struct Case {
+    const char* name;
+    const char* html;
+    bool chrome;
+  };
+  const Case cases[] = {
+      {"account menu named by e-mail", R"(<button id="target" aria-haspopup="true">taylor@example.com</button>)", true},
+      {"settings menu", R"(<button id="target" aria-label="Settings">⚙</button>)", true},
+      {"settingsSelector automation id", R"(<div id="target" data-automation-id="utilitySettingsSelector"></div>)", true},
+      {"school picker with a Search placeholder",
+       R"(<div data-automation-id="formField-school"><label>School or University</label><input id="target" type="text" placeholder="Search"></div>)",
+       false},
+      {"skills input", R"(<label for="target">Skills</label><input id="target" type="text" placeholder="Search">)", false},
+      {"plain search input", R"(<input id="target" type="search">)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(page.run(portalSearchGuardScript() +
+                           "\ndocument.getElementById('root').innerHTML = html;"
+                           "return isPortalSearchControl(document.getElementById('target'));",
+                       {{"html", c.html}}),
+              c.chrome);
+  }
+
+  // Options of the focused open list count while it fades in; the same options of an unfocused list do not.
+  const json actionable = page.run(portalSearchGuardScript() + R"JS(
+    document.getElementById("root").innerHTML = `
+      <button id="picker" aria-haspopup="listbox" aria-expanded="true">Select One</button>
+      <div role="listbox" id="list" tabindex="0" style="opacity: 0"><div role="option" id="opt">Yes</div></div>
+      <div role="listbox" id="other" style="opacity: 0"><div role="option" id="opt2">No</div></div>`;
+    const picker = document.getElementById("picker");
+    document.getElementById("list").focus();
+    const focused = choiceIsActionable(document.getElementById("opt"), picker);
+    const unfocused = choiceIsActionable(document.getElementById("opt2"), picker);
+    return [focused, unfocused, isExpandedWorkdayChoice(picker), activeWorkdayChoiceRoot(picker)?.id ?? null];
+  )JS");
+  EXPECT_EQ(actionable, json({true, false, true, "list"}));
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
