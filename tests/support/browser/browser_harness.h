@@ -50,25 +50,27 @@ class BrowserHarness {
   [[nodiscard]] Gtk::Window& window() { return *window_; }
 
   // Loads `url` and waits until the load finished and the extension reported the main frame.
-  // Throws std::runtime_error when the load fails or takes longer than `timeout`.
-  void load(const std::string& url, std::chrono::milliseconds timeout = 15s);
+  // Throws std::runtime_error when the load fails or takes longer than `timeout`. The default
+  // time-outs here are back-stops sized for a loaded two-core machine starting WebKit's processes;
+  // a healthy case finishes far sooner.
+  void load(const std::string& url, std::chrono::milliseconds timeout = 60s);
 
   // Runs an async function body in the main frame; arguments are bound by name.
   nlohmann::json run(const std::string& body, nlohmann::json arguments = nlohmann::json::object(),
-                     std::chrono::milliseconds timeout = 10s);
+                     std::chrono::milliseconds timeout = 30s);
   // The same in any frame.
   nlohmann::json call(const FrameInfo& frame, const std::string& body,
                       nlohmann::json arguments = nlohmann::json::object(),
-                      std::chrono::milliseconds timeout = 10s);
+                      std::chrono::milliseconds timeout = 30s);
 
   // The live frames as the UI process knows them, main frame first.
   [[nodiscard]] std::vector<FrameInfo> frames() const { return frames_->frames(); }
   // Waits for a frame whose address contains `urlPart` (and is not the main frame unless asked).
   FrameInfo waitForFrame(const std::string& urlPart, bool mainFrame = false,
-                         std::chrono::milliseconds timeout = 10s);
+                         std::chrono::milliseconds timeout = 30s);
 
   // Runs the main loop until `done` is true; false when `timeout` passed first.
-  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
   // Runs the main loop for `duration`.
   void pump(std::chrono::milliseconds duration);
 
