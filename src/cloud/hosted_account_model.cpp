@@ -39,7 +39,7 @@ HostedAccountModel::HostedAccountModel(HostedConnectionConfiguration configurati
   tokens_ = HostedTokenSession::make(configuration_->api(), std::move(store));
 }
 
-HostedAccountModel::~HostedAccountModel() { *alive_ = false; }
+HostedAccountModel::~HostedAccountModel() = default;
 
 void HostedAccountModel::initialise() {
   // Any new session revision makes the remembered catalog answers stale.

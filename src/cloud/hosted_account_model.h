@@ -145,7 +145,6 @@ class HostedAccountModel : public ObservableObject {
   std::optional<CatalogResponse> lastCatalogPage_;
   std::optional<CatalogResponse> lastCatalogPolicy_;
   OnboardingLoader onboardingLoader_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavix

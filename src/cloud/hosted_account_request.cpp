@@ -109,6 +109,9 @@ Task<std::string> HostedAccountModel::authenticatedToken(std::optional<std::stri
   try {
     token = co_await tokens->token(std::move(rejecting), minimumValidity, refresh);
   } catch (const HostedAccountFailure& failure) {
+    // A failure of a session that a sign-out or sign-in has replaced meanwhile is not shown: the
+    // renewal may have been refused only because the sign-out ended it at the service.
+    if (sessionRevision.get() != revision) throw CancellationError();
     if (failure.statusCode() != 401) throw;
     refused = failure;
   }
