@@ -2,7 +2,9 @@
 // request with its retry and expiry, and single-flight renewal end to end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
@@ -299,6 +301,46 @@ TEST_F(AccountModelTest, RefusedRefreshExpiresTheSession) {
   EXPECT_THROW(me(), HostedAccountFailure);
   EXPECT_FALSE(model_->connected.get());
   EXPECT_EQ(model_->status.get(), "Session expired. Sign in again.");
+}
+
+// A keychain whose reads hang until released, as a keychain waiting on a locked desktop might.
+class HangingKeychain final : public Keychain {
+ public:
+  std::optional<std::string> read(const std::string& service, const std::string& account) override {
+    if (hang) {
+      for (int i = 0; i < 3000 && !*released; ++i) std::this_thread::sleep_for(10ms);
+    }
+    return inner.read(service, account);
+  }
+  void write(const std::string& s, const std::string& a, const std::string& secret) override { inner.write(s, a, secret); }
+  void remove(const std::string& s, const std::string& a) override { inner.remove(s, a); }
+
+  InMemoryKeychain inner;
+  std::atomic<bool> hang{false};
+  std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Tests that a renewal whose keychain read hangs gives up after 10 s with its message, without
+// expiring the session.
+TEST(AccountModelKeychainTest, HangingKeychainReadTimesOutWithoutExpiry) {
+  test::CloudStandIn cloud;
+  cloud.createAccount(kEmail, kPassword);
+  cloud.configure({{"access_ttl", 5}});
+  auto keychain = std::make_shared<HangingKeychain>();
+  HostedAccountModel model(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>(keychain));
+  ASSERT_TRUE(blockOn(model.signIn(kEmail, kPassword))) << model.status.get();
+  const int refreshes = cloud.requests("POST v1/auth/refresh");
+  keychain->hang = true;
+  try {
+    blockOn(model.request<Me>("v1/me", "GET"));
+    FAIL() << "expected the time-out";
+  } catch (const DesktopServiceError& error) {
+    EXPECT_STREQ(error.what(), "Saved session could not be restored. Sign in again.");
+  }
+  *keychain->released = true;
+  EXPECT_TRUE(model.connected.get());
+  EXPECT_EQ(model.status.get(), "Connected");
+  EXPECT_EQ(cloud.requests("POST v1/auth/refresh"), refreshes);
 }
 
 // Tests replies other than 200 and the message they give.
