@@ -110,15 +110,33 @@ TEST_F(SettingsFileTest, WritesAPrivateFileAndPersistsRemoval) {
   EXPECT_EQ(reopened->string("b").valueOr(""), "2");
 }
 
-// Tests that the file is read once: a change made to it behind the store's back is not seen, and
-// the store's next write replaces it.
+// Tests that the file is read once: a change made to it behind the store's back is not seen by
+// this store, and is kept by its next write.
 TEST_F(SettingsFileTest, ReadsTheFileOnce) {
   auto defaults = open();
   defaults->set("k", "mine");
   files::writeAtomically(file_, std::string_view(R"({"format":1,"values":{"k":{"string":"theirs"}}})"));
   EXPECT_EQ(*defaults->string("k"), "mine");
   defaults->set("other", true);
-  EXPECT_EQ(*open()->string("k"), "mine");
+  auto reopened = open();
+  EXPECT_EQ(*reopened->string("k"), "theirs");
+  EXPECT_TRUE(reopened->boolean("other").valueOr(false));
+}
+
+// Tests that two copies of the application sharing the file keep each other's keys: each write
+// applies only its own changes, removals included.
+TEST_F(SettingsFileTest, TwoCopiesKeepEachOthersKeys) {
+  auto first = open();
+  auto second = open();
+  EXPECT_FALSE(second->object("shared").has_value());  // the second copy has read the file now
+  first->set("shared", "from first");
+  EXPECT_FALSE(second->object("shared").has_value());
+  second->set("queue", DefaultsData{1, 2, 3});
+  first->set("flag", true);
+  second->remove("shared");
+  auto reopened = open();
+  const DefaultsDictionary expected = {{"queue", DefaultsData{1, 2, 3}}, {"flag", true}};
+  EXPECT_EQ(reopened->dictionaryRepresentation(), expected);
 }
 
 // Tests that a file that cannot be used is kept aside, the settings start empty, and the next

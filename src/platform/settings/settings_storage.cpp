@@ -1,6 +1,8 @@
 #include "platform/settings/settings_storage.h"
 
 #include <glib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,14 +52,32 @@ DefaultsDictionary MemorySettingsStorage::load() {
   return values_;
 }
 
-void MemorySettingsStorage::save(const DefaultsDictionary& values) {
+namespace {
+
+void applyChanges(DefaultsDictionary& values, const DefaultsChanges& changes) {
+  for (const auto& [key, value] : changes) {
+    if (value) {
+      values[key] = *value;
+    } else {
+      values.erase(key);
+    }
+  }
+}
+
+}  // namespace
+
+void MemorySettingsStorage::save(const DefaultsChanges& changes) {
   std::lock_guard lock(mutex_);
-  values_ = values;
+  applyChanges(values_, changes);
 }
 
 DefaultsDictionary FileSettingsStorage::load() {
   std::lock_guard lock(mutex_);
   loadProblem_.reset();
+  return readLocked();
+}
+
+DefaultsDictionary FileSettingsStorage::readLocked() {
   std::string reason;
   try {
     const std::optional<std::string> contents = files::readFileIfExists(file_);
@@ -87,20 +107,34 @@ DefaultsDictionary FileSettingsStorage::load() {
   return {};
 }
 
-void FileSettingsStorage::save(const DefaultsDictionary& values) {
+void FileSettingsStorage::save(const DefaultsChanges& changes) {
   std::lock_guard lock(mutex_);
   if (saveBlocked_) {
     throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
                              " could not be moved aside.");
   }
-  const nlohmann::json root = {{"format", kFileFormat}, {"values", encodeDefaultsDictionary(values)}};
   if (file_.has_parent_path()) {
     files::createDirectories(file_.parent_path(), files::kPrivateFolderMode);
   }
+  // Other copies of the application save under the same lock, so no write of theirs falls between
+  // our read and our rename.
+  const files::UniqueFd lockFd = files::openFile(file_.string() + ".lock", O_RDWR | O_CREAT, files::kPrivateFileMode);
+  while (::flock(lockFd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      throw files::FileError("Could not lock", file_.string() + ".lock", errno);
+    }
+  }
+  DefaultsDictionary values = readLocked();
+  if (saveBlocked_) {
+    throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
+                             " could not be moved aside.");
+  }
+  applyChanges(values, changes);
+  const nlohmann::json root = {{"format", kFileFormat}, {"values", encodeDefaultsDictionary(values)}};
   // Invalid UTF-8 in a string is written with replacement characters rather than failing the save.
   files::writeAtomically(file_, root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace),
                          files::kPrivateFileMode);
-}
+}  // closing lockFd releases the lock
 
 std::optional<std::string> FileSettingsStorage::loadProblem() const {
   std::lock_guard lock(mutex_);

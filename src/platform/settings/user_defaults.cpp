@@ -96,21 +96,24 @@ DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
 void UserDefaults::set(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
   loadedLocked();
-  (*values_)[std::string(key)] = std::move(value);
+  (*values_)[std::string(key)] = value;
+  unsaved_[std::string(key)] = std::move(value);
   saveLocked();
 }
 
 void UserDefaults::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   loadedLocked();
-  if (values_->erase(std::string(key)) > 0) {
-    saveLocked();
-  }
+  // Written even when this copy never saw the key: another copy may have stored it meanwhile.
+  values_->erase(std::string(key));
+  unsaved_[std::string(key)] = std::nullopt;
+  saveLocked();
 }
 
 void UserDefaults::saveLocked() {
   try {
-    storage_->save(*values_);
+    storage_->save(unsaved_);
+    unsaved_.clear();
     lastSaveError_.reset();
   } catch (const std::exception& error) {
     lastSaveError_ = error.what();

@@ -43,11 +43,12 @@ class DefaultsLookup {
 };
 
 // The application's settings (the counterpart of UserDefaults): a typed key-value store, read from
-// its storage once and kept in memory; every set or remove writes the whole store back at once.
-// Safe to use from any thread.
+// its storage once and kept in memory; every set or remove is written through at once, over what
+// the storage holds then (keys that another copy of the application changed are kept). Safe to use
+// from any thread.
 //
 // A write that fails keeps the new value in memory (reads stay consistent for this run), logs a
-// warning and is reported by lastSaveError(); the next successful write stores everything.
+// warning and is reported by lastSaveError(); the next successful write stores every change since.
 class UserDefaults {
  public:
   explicit UserDefaults(std::unique_ptr<SettingsStorage> storage);
@@ -90,6 +91,7 @@ class UserDefaults {
   std::unique_ptr<SettingsStorage> storage_;
   mutable std::mutex mutex_;
   mutable std::optional<DefaultsDictionary> values_;
+  DefaultsChanges unsaved_;
   std::optional<std::string> lastSaveError_;
 };
 
