@@ -139,6 +139,33 @@ TEST(SmartRecruitersHistory, ASavedEntryThatNeverShowsAsACardStopsTheSection) {
   EXPECT_EQ(page.run("return window.addClicks;"), 1);
 }
 
+TEST(SmartRecruitersHistory, ReportsTheComparisonOfAFieldTheEditorDidNotAccept) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  step(page, "inspect");
+  step(page, "inspect");
+  page.run("const set = (id, v) => { document.getElementById(id).value = v; };"
+           "set('title', 'Data Analyst'); set('company', 'Initech');"
+           "set('description', 'Built dashboards for less than or equal to  5 teams');"
+           "document.getElementById('current').checked = true;");
+  // The picker shows April although March was planned.
+  ASSERT_EQ(fillMonth(page, "2021-04"), true);
+  const json blocked = step(page, "save");
+  EXPECT_EQ(blocked.at("blocked"), "The work editor did not accept From.") << blocked.dump(1);
+  const json& comparison = blocked.at("comparison");
+  EXPECT_EQ(comparison.at("key"), "start_date");
+  EXPECT_EQ(comparison.at("plannedType"), "smart-history-month");
+  EXPECT_EQ(comparison.at("expectedISOMonth"), "2021-03");
+  EXPECT_EQ(comparison.at("actualISOMonth"), "2021-04");
+  EXPECT_EQ(comparison.at("monthCommitted"), false);
+  EXPECT_EQ(comparison.at("displayCommitted"), true);
+  EXPECT_EQ(comparison.at("matchingFields"), 1);
+  EXPECT_EQ(page.run("return window.saveClicks;"), 0);
+
+  // The same mismatch with "save-when-ready" is a field still to fill, not a stop.
+  EXPECT_EQ(step(page, "save-when-ready").at("pendingFields"), json::array({"w0-start"}));
+}
+
 TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {
   ScriptPage page;
   page.open(kHistoryPage);
