@@ -1,0 +1,109 @@
+// Site rules of the field scanner: field types and labels that depend on the kind of site.
+#include <gtest/gtest.h>
+
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+json scanOf(ScriptPage& page, const std::string& html) {
+  page.run("document.getElementById('root').innerHTML = html; return true;", {{"html", html}});
+  return page.scan();
+}
+
+TEST(ScannerSiteRules, WorkdaySelfIdentificationDateGivesThreeDateParts) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  const json fields = scanOf(page, R"(
+    <h3>Self Identify</h3>
+    <div data-automation-id="formField-dateSignedOn">
+      <div><label>Date<abbr title="required">*</abbr></label></div>
+      <div data-automation-id="dateInputWrapper">
+        <input type="text" role="spinbutton" aria-label="Month" name="month">
+        <input type="text" role="spinbutton" aria-label="Day" name="day">
+        <input type="text" role="spinbutton" aria-label="Year" name="year">
+      </div>
+    </div>)");
+  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+  const char* parts[] = {"month", "day", "year"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fields[i].at("label"), std::string("Application date – ") + parts[i]);
+    EXPECT_EQ(fields[i].at("type"), std::string("workday-current-date-") + parts[i]);
+  }
+}
+
+TEST(ScannerSiteRules, PhoneCountryCodePickerIsTypedAndNotOpened) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run("window.__opened = 0; return true;");
+  const json fields = scanOf(page, R"(
+    <fieldset class="phone-input"><legend>Phone</legend>
+      <div style="display:flex;gap:8px">
+        <div onmousedown="window.__opened += 1"><label for="code">Country code</label>
+          <input id="code" role="combobox" aria-expanded="false" value="+1" name="phone_country"></div>
+        <div><label for="tel">Phone number</label><input id="tel" type="tel" name="phone"></div>
+      </div>
+    </fieldset>)");
+  ASSERT_EQ(fields.size(), 2u) << fields.dump(1);
+  EXPECT_EQ(fields[0].at("type"), "phone-country-code");
+  EXPECT_EQ(fields[0].at("label"), "Phone country code");
+  EXPECT_TRUE(fields[0].at("options").empty());
+  EXPECT_EQ(page.run("return window.__opened;"), 0);
+  EXPECT_EQ(fields[1].at("type"), "tel");
+}
+
+TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {
+  ScriptPage page;
+  page.open("jobs.smartrecruiters.com/blank.html");
+  const json fields = scanOf(page, R"(
+    <div data-tavix-history-section="work" data-tavix-history-index="1">
+      <label for="t">Title</label><input id="t" type="text" data-tavix-history-section="work" data-tavix-history-index="1" data-tavix-history-key="title">
+      <label for="s">From</label><input id="s" type="month" data-tavix-history-section="work" data-tavix-history-index="1" data-tavix-history-key="start_date">
+      <label for="e">To</label><input id="e" type="text" data-tavix-history-format="month-picker" data-tavix-history-section="work" data-tavix-history-index="1" data-tavix-history-key="end_date">
+      <label for="x">Bad index</label><input id="x" type="text" data-tavix-history-section="work" data-tavix-history-index="40" data-tavix-history-key="title">
+    </div>)");
+  ASSERT_EQ(fields.size(), 4u) << fields.dump(1);
+  struct Expected {
+    const char* type;
+    json key;
+  };
+  const Expected expected[] = {{"text", "title"}, {"month", "start_date"}, {"smart-history-month", "end_date"}, {"text", nullptr}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fields[i].at("type"), expected[i].type);
+    if (expected[i].key.is_null()) {
+      EXPECT_FALSE(fields[i].contains("historySection"));
+    } else {
+      EXPECT_EQ(fields[i].at("historySection"), "work");
+      EXPECT_EQ(fields[i].at("historyIndex"), 1);
+      EXPECT_EQ(fields[i].at("historyKey"), expected[i].key);
+    }
+  }
+}
+
+TEST(ScannerSiteRules, TextAreasOfAnUnassistedWritingPageAreManualWriting) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  const json fields = scanOf(page, R"(
+    <p>Answers to this question must be your own original, unassisted writing.</p>
+    <label for="essay">Tell us about a hard problem you solved</label><textarea id="essay"></textarea>)");
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].at("type"), "manual-writing");
+}
+
+TEST(ScannerSiteRules, AnEmbeddedGreenhouseApplicationLeavesTheParentPageEmpty) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  const json fields = scanOf(page, R"(
+    <label for="name">Your name</label><input id="name" name="full_name">
+    <iframe style="width:400px;height:300px" src="https://job-boards.greenhouse.io/embed/job_app?for=acme&token=12345"></iframe>)");
+  EXPECT_EQ(fields, json::array());
+  // A token that is not all digits is not the embedded application.
+  const json other = scanOf(page, R"(
+    <label for="name">Your name</label><input id="name" name="full_name">
+    <iframe style="width:400px;height:300px" src="https://job-boards.greenhouse.io/embed/job_app?for=acme&token=12a45"></iframe>)");
+  EXPECT_EQ(other.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
