@@ -117,6 +117,21 @@ TEST(ApplicationReview, VanishedFieldsAndUploadAnnouncements) {
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array());
 }
 
+TEST(ApplicationReview, ConsumedUploadCountsOnlyWithAMatchingReceipt) {
+  SecurePage page;
+  page.open("jobs.example-careers.test/apply/upload-consuming.html");
+  const std::string bytes = resumeBytes();
+  ASSERT_EQ(page.run(resumeUploadScript(), {{"resumeBase64", base64Of(bytes)}, {"resumeFilename", kResumeName}}), true);
+  const json arguments = {{"fields", json::array()}, {"resumeName", kResumeName}, {"resumeHash", sha256Of(bytes)},
+                          {"expectedURL", "http://jobs.example-careers.test/apply/upload-consuming.html"}, {"submit", false}};
+  const std::string attach = std::string("Attach the résumé (") + kResumeName + ")";
+  // The input is empty again; the uploader shows the name and the receipt vouches for the bytes.
+  EXPECT_FALSE(contains(page.run(applicationReviewScript(), arguments).at("missing"), attach));
+  // A receipt of other bytes is no proof, whatever name the page shows.
+  page.run("window.__vornApplyUploadedResume.hash = '0'.repeat(64);");
+  EXPECT_TRUE(contains(page.run(applicationReviewScript(), arguments).at("missing"), attach));
+}
+
 TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   SecurePage page;
   page.open(kReviewPage);
