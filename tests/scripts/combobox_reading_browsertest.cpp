@@ -1,0 +1,53 @@
+// How the scanner reads the options of custom comboboxes.
+#include <gtest/gtest.h>
+
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+TEST(ComboboxReading, ListsAreReadOnlyWhereThePickerPointsAndPlaceholdersNeverCount) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.getElementById("root").innerHTML = `
+      <label for="live">Preferred location</label>
+      <input id="live" name="live" role="combobox" aria-expanded="true" aria-controls="live-list"
+             onmousedown="window.__liveClicks = (window.__liveClicks || 0) + 1">
+      <ul id="live-list" role="listbox"><li role="option">Austin, TX</li><li role="option">Boston, MA</li></ul>
+
+      <label for="school">School</label>
+      <input id="school" name="school" role="combobox" aria-expanded="false" aria-controls="results">
+      <table id="results"><tr><td>Example State University</td></tr>
+        <tr><td><table><tr><td>Example Institute of Technology</td></tr></table></td></tr></table>
+      <table id="unrelated"><tr><td>Quarterly results</td></tr></table>
+
+      <label for="empty">Hiring manager</label>
+      <input id="empty" name="empty" role="combobox" aria-expanded="false" aria-controls="empty-list">
+      <div id="empty-list" role="listbox"><div role="option">No results</div><div role="option">No matches.</div></div>`;
+    return true;
+  )JS");
+  const json fields = page.scan();
+  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+  auto labels = [](const json& field) {
+    json result = json::array();
+    for (const auto& option : field.at("options")) result.push_back(option.at("label"));
+    return result;
+  };
+  // An expanded picker (the user's live search) is read as it is and not clicked.
+  EXPECT_EQ(labels(fields[0]), json({"Austin, TX", "Boston, MA"}));
+  EXPECT_TRUE(page.run("return window.__liveClicks ?? 0;") == 0);
+  // A results table named by aria-controls gives its leaf cells; other tables are never read.
+  EXPECT_EQ(labels(fields[1]), json({"Example State University", "Example Institute of Technology"}));
+  // Placeholder rows are not options, and an empty reading is not cached.
+  EXPECT_TRUE(fields[2].at("options").empty());
+  EXPECT_EQ(page.run(R"JS(
+    const cache = window.__vornApplyComboboxOptionCache;
+    const key = (id) => document.getElementById(id).getAttribute("data-vorn-apply-option-cache-key");
+    return [cache.has(key("empty")), cache.get(key("school"))?.length ?? 0, key("school").startsWith(location.href.toLowerCase() + "\u0000")];
+  )JS"),
+            json({false, 2, true}));
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing
