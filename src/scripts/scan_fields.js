@@ -848,7 +848,8 @@
     dom.all(scanRoot, '[role="combobox"]'),
     workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
   ]).filter((control) => {
-    if (isPortalSearchControl(control) || !shown(control) || groupMembers.has(control)) return false;
+    // Cheap exclusions first: the portal guard queries the control's whole form.
+    if (groupMembers.has(control)) return false;
     const workdayPicker = workdayHost && is(control, dom.workdayPickerSelector);
     if (
       control.tagName === "INPUT" &&
@@ -858,7 +859,8 @@
     ) {
       return false;
     }
-    return !dom.closest(dom.parent(control), '[role="combobox"]');
+    if (dom.closest(dom.parent(control), '[role="combobox"]')) return false;
+    return shown(control) && !isPortalSearchControl(control);
   });
   const kept = singleCandidates.slice(0, Math.max(0, MAX_FIELDS - fields.length));
 
