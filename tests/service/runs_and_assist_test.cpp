@@ -119,9 +119,13 @@ TEST_F(RunsAndAssist, StartBodyAndDecisionModel) {
     EXPECT_EQ(body["tab_id"], "TAB");
     EXPECT_EQ(body["job"]["target_url"], target);
     EXPECT_EQ(body.contains("parallel_batch_id"), c.batch.has_value());
-    if (c.batch) EXPECT_EQ(body["parallel_batch_id"], *c.batch);
+    if (c.batch) {
+      EXPECT_EQ(body["parallel_batch_id"], *c.batch);
+    }
     EXPECT_EQ(body.contains("decision_model"), c.model.has_value());
-    if (c.model) EXPECT_EQ(body["decision_model"], *c.model);
+    if (c.model) {
+      EXPECT_EQ(body["decision_model"], *c.model);
+    }
   }
 }
 
@@ -253,7 +257,9 @@ TEST_F(RunsAndAssist, PlanBody) {
     EXPECT_EQ(body["url"], "http://a.example/form");
     EXPECT_EQ(body["context_only"], c.contextOnly);
     EXPECT_EQ(body.contains("reuse_context"), c.reuse);
-    if (c.reuse) EXPECT_EQ(body["reuse_context"], true);
+    if (c.reuse) {
+      EXPECT_EQ(body["reuse_context"], true);
+    }
     EXPECT_EQ(body.contains("application_id"), c.application.has_value());
     EXPECT_TRUE(body["fields"].is_array());
     EXPECT_EQ(body["fields"].size(), c.fields.size());
