@@ -33,7 +33,9 @@ Task<int> throwsDeep(int depth) {
 
 Task<int> sumOfNested() {
   int a = co_await value(1);
-  int b = co_await [&]() -> Task<int> { co_return co_await value(2) + co_await value(3); }();
+  // Named, not a temporary inside the co_await expression: GCC 12 can destroy such a temporary twice.
+  auto inner = []() -> Task<int> { co_return co_await value(2) + co_await value(3); };
+  int b = co_await inner();
   co_return a + b;
 }
 
