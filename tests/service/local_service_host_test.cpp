@@ -91,6 +91,19 @@ TEST_F(LocalServiceHost, KilledChildIsRelaunchedWithNewPortAndToken) {
   EXPECT_TRUE(blockOn(DesktopServiceTestPeer::healthCheck(*service_)));
 }
 
+// Tests that a running child that stops answering is terminated and replaced.
+TEST_F(LocalServiceHost, UnresponsiveChildIsReplaced) {
+  blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
+  const auto stuck = DesktopServiceTestPeer::process(*service_);
+  ASSERT_EQ(::kill(stuck->pid(), SIGSTOP), 0);  // still running, but its health check times out
+  blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
+  ::kill(stuck->pid(), SIGCONT);  // lets the pending termination take effect
+  EXPECT_NE(DesktopServiceTestPeer::process(*service_), stuck);
+  for (int i = 0; i < 100 && stuck->isRunning(); ++i) pump(20);
+  EXPECT_FALSE(stuck->isRunning());
+  EXPECT_EQ(corvaneChildren().size(), 1u);
+}
+
 // Tests that stop() during the readiness wait cancels that start, terminates its child, and that
 // the old start's clean-up leaves a newer start alone.
 TEST_F(LocalServiceHost, StopDuringReadinessLeavesTheNewerStateAlone) {
