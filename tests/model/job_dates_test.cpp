@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/case_name.h"
 #include "model/job.h"
 #include "model/job_date_parser.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <unicode/timezone.h>
 
-#include "model/case_name.h"
 #include "model/job.h"
 #include "model/skill_matcher.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "model/case_name.h"
 #include "model/job.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/case_name.h"
 #include "model/form_field.h"
 #include "model/plan.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {

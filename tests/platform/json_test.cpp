@@ -1,7 +1,6 @@
 // Tests of the strict JSON layer: readers, key paths, writers and the Foundation byte form.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,27 +10,12 @@
 
 #include "platform/json/foundation_writer.h"
 #include "platform/json/json.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::json {
 namespace {
 
 using Kind = DecodingError::Kind;
-
-// Case names for CTest: the label with every character that is not a letter or digit dropped.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char c : std::string(info.param.label)) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
 
 // A small record with a nested record, a list of records and every member kind.
 struct Tag {
@@ -158,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"remote":"no","primary":{"name":"x"}})", Kind::keyNotFound, "title"},
         DocumentCase{"top level not an object", R"(["title"])", Kind::typeMismatch, ""},
         DocumentCase{"not JSON", R"({"title":)", Kind::dataCorrupted, ""}),
-    caseName<DocumentCase>);
+    testing::caseName<DocumentCase>);
 
 // One scalar reader applied to {"v": …}: the value it gives (as JSON) or the error kind.
 struct ReaderCase {
@@ -240,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Kind::typeMismatch},
         ReaderCase{"any value", reads<Json>(), R"({"v":{"x":[1,null]}})", R"({"x":[1,null]})", std::nullopt},
         ReaderCase{"any value null", reads<Json>(), R"({"v":null})", "", Kind::valueNotFound}),
-    caseName<ReaderCase>);
+    testing::caseName<ReaderCase>);
 
 // Tests that the error message names the path and says what was expected and found.
 TEST(JsonDecodingError, MessageNamesPathAndTypes) {
@@ -346,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoundationCase{"large whole", [] { return formatFoundationDouble(1e16); }, "10000000000000000"},
         FoundationCase{"huge", [] { return formatFoundationDouble(1e20); }, "1e+20"},
         FoundationCase{"zero", [] { return formatFoundationDouble(0.0); }, "0"}),
-    caseName<FoundationCase>);
+    testing::caseName<FoundationCase>);
 
 // Tests that numbers without a JSON form are refused instead of written as null.
 TEST(FoundationWriter, RefusesNonFiniteNumbers) {

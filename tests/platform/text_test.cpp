@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <thread>
@@ -11,24 +10,10 @@
 
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::text {
 namespace {
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char c : std::string(info.param.label)) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
 
 struct SearchCase {
   const char* label;
@@ -72,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"anchors match text by default", R"(^b$)", {}, "a\nb\nc", false},
         SearchCase{"literal option", R"(a.b)", {.ignoreMetacharacters = true}, "axb a.b", true},
         SearchCase{"word boundary after a non-ASCII letter", R"(\bcafé\b)", {}, "un café noir", true}),
-    caseName<SearchCase>);
+    testing::caseName<SearchCase>);
 
 // Tests that a pattern that does not compile is reported and matches nothing.
 TEST(Regex, InvalidPatternMatchesNothing) {
@@ -159,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    2, 1, "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
                       GraphemeCase{"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7!", 2, 1, "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
                       GraphemeCase{"zero prefix", "abc", 3, 0, ""}),
-    caseName<GraphemeCase>);
+    testing::caseName<GraphemeCase>);
 
 struct TrimCase {
   const char* label;
@@ -195,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xE2\x80\x8Bx", false},
                       TrimCase{"only white space", " \t\n\xE2\x80\x83", "", "\n", true},
                       TrimCase{"empty", "", "", "", true}),
-    caseName<TrimCase>);
+    testing::caseName<TrimCase>);
 
 // Tests the helpers that read an optional text.
 TEST(Text, NilIfBlankOfOptionalsAndTrimmedNonEmpty) {

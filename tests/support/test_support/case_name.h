@@ -1,4 +1,5 @@
-// Readable CTest names for parameterised cases: the case's label in UpperCamelCase.
+// Readable CTest names for parameterised cases: the label in UpperCamelCase, with every character
+// that is not a letter or digit dropped.
 #pragma once
 
 #include <cctype>
