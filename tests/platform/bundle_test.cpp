@@ -9,6 +9,7 @@
 
 #include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
+#include "support/test_support/temporary_folder.h"
 
 namespace tavix {
 namespace {
@@ -33,12 +34,11 @@ bool isDottedNumber(const std::string& text, int parts) {
 }
 
 // A resources folder made for one test.
-class BundleTest : public ::testing::Test {
+class BundleTest : public testing::TemporaryFolderTest {
  protected:
+  BundleTest() : TemporaryFolderTest("tavix-bundle") {}
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavix-bundle-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    TemporaryFolderTest::SetUp();
     const char* saved = std::getenv("TAVIX_BUNDLE_DIR");
     savedBundleDir_ = saved ? std::optional<std::string>(saved) : std::nullopt;
   }
@@ -49,12 +49,10 @@ class BundleTest : public ::testing::Test {
       ::unsetenv("TAVIX_BUNDLE_DIR");
     }
     Bundle::setMain(nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    TemporaryFolderTest::TearDown();
   }
   void writeInfo(std::string_view json) { files::writeAtomically(root_ / "Info.json", json, 0644); }
 
-  fs::path root_;
   std::optional<std::string> savedBundleDir_;
 };
 

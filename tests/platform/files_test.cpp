@@ -13,6 +13,7 @@
 #include "platform/async/task.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/files.h"
+#include "support/test_support/temporary_folder.h"
 
 namespace tavix::files {
 namespace {
@@ -27,21 +28,12 @@ mode_t modeOf(const fs::path& path) {
 }
 
 // A fresh folder for one test, removed afterwards.
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavix-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  FilesTest() : TemporaryFolderTest("tavix-files") {}
   std::size_t entryCount() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
   }
-  fs::path root_;
 };
 
 // Tests that an atomic write creates the file with the chosen mode whatever the umask.

@@ -11,6 +11,7 @@
 #include "platform/async/task.h"
 #include "platform/files/files.h"
 #include "platform/process/child_process.h"
+#include "support/test_support/temporary_folder.h"
 
 namespace tavix {
 namespace {
@@ -27,18 +28,9 @@ Task<void> waitUntilStopped(std::shared_ptr<ChildProcess> child) {
 
 Task<void> pause(std::chrono::milliseconds duration) { co_await sleepFor(duration); }
 
-class ProcessTest : public ::testing::Test {
+class ProcessTest : public testing::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavix-process-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  fs::path root_;
+  ProcessTest() : TemporaryFolderTest("tavix-process") {}
 };
 
 // Tests that the child gets its arguments, exactly the given environment, the working folder and

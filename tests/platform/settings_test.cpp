@@ -10,6 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
+#include "support/test_support/temporary_folder.h"
 
 namespace tavix {
 namespace {
@@ -23,17 +24,12 @@ mode_t modeOf(const fs::path& path) {
 }
 
 // A settings file in a fresh folder; `open()` makes a new UserDefaults over it, like a new launch.
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public testing::TemporaryFolderTest {
  protected:
+  SettingsFileTest() : TemporaryFolderTest("tavix-settings") {}
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavix-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    TemporaryFolderTest::SetUp();
     file_ = root_ / "Tavix" / "defaults.json";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   std::unique_ptr<UserDefaults> open() const {
     return std::make_unique<UserDefaults>(std::make_unique<FileSettingsStorage>(file_));
@@ -48,7 +44,6 @@ class SettingsFileTest : public ::testing::Test {
     return found;
   }
 
-  fs::path root_;
   fs::path file_;
 };
 
