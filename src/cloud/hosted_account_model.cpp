@@ -1,5 +1,6 @@
 #include "cloud/hosted_account_model.h"
 
+#include "cloud/account_operation_failure.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/keychain_refresh_token_store.h"
 #include "platform/bundle/bundle.h"
@@ -102,10 +103,8 @@ Task<void> HostedAccountModel::restore() {
   try {
     co_await verifyConnection();
     co_await refreshOnboarding();
-  } catch (const CancellationError&) {
-    // The session changed underneath: nothing more changes.
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());  // none when the session changed
   }
   if (failure) {
     connected = false;

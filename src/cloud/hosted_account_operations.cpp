@@ -1,6 +1,7 @@
 // The account operations of the account object: sign-in, sign-up, e-mail confirmation, new code,
 // sign-out on this computer and account deletion. None of them throws to its caller: outcomes are
 // published in `status` and `errorMessage`, and a call made while `busy` is refused silently.
+#include "cloud/account_operation_failure.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/text/text.h"
@@ -11,6 +12,22 @@ namespace {
 // E-mail addresses reach the service trimmed and in lower case; codes trimmed; passwords as typed.
 std::string normalisedEmail(const std::string& email) {
   return text::lowercased(text::trimWhitespaceAndNewlines(email));
+}
+
+// An operation starts busy with no error shown.
+void beginOperation(HostedAccountModel& model) {
+  model.busy = true;
+  model.errorMessage = std::nullopt;
+}
+
+// An operation ends by publishing its failure, if any, in `errorMessage` and `status`, then
+// clearing `busy`.
+void endOperation(HostedAccountModel& model, const std::optional<std::string>& failure) {
+  if (failure) {
+    model.errorMessage = *failure;
+    model.status = *failure;
+  }
+  model.busy = false;
 }
 
 }  // namespace
@@ -34,33 +51,25 @@ Task<void> HostedAccountModel::acceptAndVerify(HostedAuthTokens tokens) {
 
 Task<bool> HostedAccountModel::signIn(std::string email, std::string password) {
   if (busy.get() || !configuration_ || !tokens_) co_return false;
-  busy = true;
-  errorMessage = std::nullopt;
+  beginOperation(*this);
   bool signedIn = false;
   std::optional<std::string> failure;
   try {
     auto tokens = co_await accountClient_.signIn(normalisedEmail(email), std::move(password), configuration_->api());
     co_await acceptAndVerify(std::move(tokens));
     signedIn = true;
-  } catch (const CancellationError&) {
-    // A sign-out replaced the session meanwhile; it publishes its own state.
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());
   }
-  if (failure) {
-    connected = false;
-    errorMessage = *failure;
-    status = *failure;
-  }
-  busy = false;
+  if (failure) connected = false;
+  endOperation(*this, failure);
   sessionChecked = true;
   co_return signedIn;
 }
 
 Task<std::optional<HostedSignUpResult>> HostedAccountModel::createAccount(std::string email, std::string password) {
   if (busy.get() || !configuration_) co_return std::nullopt;
-  busy = true;
-  errorMessage = std::nullopt;
+  beginOperation(*this);
   std::optional<HostedSignUpResult> result;
   std::optional<std::string> failure;
   try {
@@ -75,23 +84,17 @@ Task<std::optional<HostedSignUpResult>> HostedAccountModel::createAccount(std::s
     } else {
       throw DesktopServiceError::server("The account service returned an invalid session.");
     }
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());
   }
-  if (failure) {
-    errorMessage = *failure;
-    status = *failure;
-  }
-  busy = false;
+  endOperation(*this, failure);
   sessionChecked = true;
   co_return result;
 }
 
 Task<bool> HostedAccountModel::confirmAccount(std::string email, std::string code) {
   if (busy.get() || !configuration_) co_return false;
-  busy = true;
-  errorMessage = std::nullopt;
+  beginOperation(*this);
   bool confirmed = false;
   std::optional<std::string> failure;
   try {
@@ -102,37 +105,26 @@ Task<bool> HostedAccountModel::confirmAccount(std::string email, std::string cod
       status = "Email verified.";
       confirmed = true;
     }
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());
   }
-  if (failure) {
-    errorMessage = *failure;
-    status = *failure;
-  }
-  busy = false;
+  endOperation(*this, failure);
   co_return confirmed;
 }
 
 Task<void> HostedAccountModel::resendConfirmation(std::string email) {
   if (busy.get() || !configuration_) co_return;
-  busy = true;
-  errorMessage = std::nullopt;
+  beginOperation(*this);
   std::optional<std::string> failure;
   try {
     const auto result = co_await accountClient_.resendCode(normalisedEmail(email), configuration_->api());
     // The `sent` flag is not consulted: a destination means the code went there.
     status = result.destination ? "A new code was sent to " + *result.destination + "."
                                 : std::string("A new verification code was sent.");
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());
   }
-  if (failure) {
-    errorMessage = *failure;
-    status = *failure;
-  }
-  busy = false;
+  endOperation(*this, failure);
 }
 
 TaskHandle<void> HostedAccountModel::disconnect() { return spawn(disconnectNow()); }
@@ -185,8 +177,7 @@ Task<void> HostedAccountModel::disconnectNow() {
 
 Task<bool> HostedAccountModel::deleteAccount(std::string password) {
   if (busy.get() || !configuration_ || !tokens_) co_return false;
-  busy = true;
-  errorMessage = std::nullopt;
+  beginOperation(*this);
   bool deleted = false;
   std::optional<std::string> failure;
   const std::string revision = sessionRevision.get();
@@ -201,15 +192,10 @@ Task<bool> HostedAccountModel::deleteAccount(std::string password) {
     sessionChecked = true;
     status = "Account deleted";
     deleted = true;
-  } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = accountOperationFailure(std::current_exception());
   }
-  if (failure) {
-    errorMessage = *failure;
-    status = *failure;
-  }
-  busy = false;
+  endOperation(*this, failure);
   co_return deleted;
 }
 
