@@ -70,6 +70,20 @@ bool hasType(GVariant* params, const char* type) {
   return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
 }
 
+// The reply to a message sent to the page with webkit_web_view_send_message_to_page, or null
+// after `done` failed with a transport error.
+template <typename T>
+WebKitUserMessage* pageReply(GObject* view, GAsyncResult* result, Continuation<T>& done) {
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (reply == nullptr) {
+    std::string message = error ? error->message : "no reply from the web process";
+    if (error) g_error_free(error);
+    done.fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, message)));
+  }
+  return reply;
+}
+
 // Cancels `cancellable` when the current task is cancelled, for as long as the registration is
 // held; hold it no longer than the cancellable.
 Task<CancellationRegistration> cancelWithTask(GCancellable* cancellable) {
@@ -230,14 +244,8 @@ Task<json> WebFrames::callThroughExtension(FrameInfo frame, std::string body, js
       view_, webkit_user_message_new(webmsg::kFrameCall, params), cancellable.get(),
       +[](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
-        GError* error = nullptr;
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
-        if (reply == nullptr) {
-          std::string message = error ? error->message : "no reply from the web process";
-          if (error) g_error_free(error);
-          return done->fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, message)));
-        }
+        WebKitUserMessage* reply = pageReply(object, result, *done);
+        if (reply == nullptr) return;
         GVariant* payload = webkit_user_message_get_parameters(reply);
         if (!g_str_equal(webkit_user_message_get_name(reply), webmsg::kFrameCallReply) ||
             !hasType(payload, webmsg::kFrameCallReplyType)) {
@@ -270,14 +278,8 @@ Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds tim
         +[](GObject* object, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Continuation<std::vector<FrameInfo>>> done(
               static_cast<Continuation<std::vector<FrameInfo>>*>(data));
-          GError* error = nullptr;
-          WebKitUserMessage* reply =
-              webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, &error);
-          if (reply == nullptr) {
-            std::string message = error ? error->message : "no reply from the web process";
-            if (error) g_error_free(error);
-            return done->fail(errorOf(FrameCallError(FrameCallError::Kind::kTransport, message)));
-          }
+          WebKitUserMessage* reply = pageReply(object, result, *done);
+          if (reply == nullptr) return;
           GVariant* payload = webkit_user_message_get_parameters(reply);
           if (!hasType(payload, webmsg::kFrameListReplyType)) {
             g_object_unref(reply);
