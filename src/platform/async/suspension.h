@@ -6,7 +6,9 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/async/cancellation.h"
 #include "platform/async/main_queue.h"
