@@ -108,6 +108,18 @@ std::vector<GObjectPtr<SecretItem>> search(SecretService* secretService, const s
   return items;
 }
 
+// The items of the pair without their secrets, for changing them; fails when any is locked.
+std::vector<GObjectPtr<SecretItem>> searchUnlocked(SecretService* secretService, const std::string& service,
+                                                   const std::string& account, const std::string& action) {
+  auto items = search(secretService, service, account, /*loadSecrets=*/false, action);
+  for (const auto& item : items) {
+    if (secret_item_get_locked(item.get())) {
+      failLocked(action);
+    }
+  }
+  return items;
+}
+
 std::unique_ptr<SecretValue, SecretValueDeleter> valueFor(const std::string& secret) {
   // Text secrets are marked as text; binary ones (keys) as octets.
   const bool text = g_utf8_validate(secret.data(), static_cast<gssize>(secret.size()), nullptr);
@@ -143,12 +155,7 @@ std::optional<std::string> SecretServiceKeychain::read(const std::string& servic
 void SecretServiceKeychain::write(const std::string& service, const std::string& account, const std::string& secret) {
   const std::string action = "Could not save the keychain item";
   auto secretService = connect(action);
-  auto items = search(secretService.get(), service, account, /*loadSecrets=*/false, action);
-  for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) {
-      failLocked(action);
-    }
-  }
+  auto items = searchUnlocked(secretService.get(), service, account, action);
   auto value = valueFor(secret);
   GError* error = nullptr;
   if (!items.empty()) {
@@ -188,12 +195,7 @@ void SecretServiceKeychain::write(const std::string& service, const std::string&
 void SecretServiceKeychain::remove(const std::string& service, const std::string& account) {
   const std::string action = "Could not remove the keychain item";
   auto secretService = connect(action);
-  auto items = search(secretService.get(), service, account, /*loadSecrets=*/false, action);
-  for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) {
-      failLocked(action);
-    }
-  }
+  auto items = searchUnlocked(secretService.get(), service, account, action);
   for (const auto& item : items) {
     GError* error = nullptr;
     if (!secret_item_delete_sync(item.get(), nullptr, &error)) {
