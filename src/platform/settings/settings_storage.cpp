@@ -109,10 +109,14 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
 
 void FileSettingsStorage::save(const DefaultsChanges& changes) {
   std::lock_guard lock(mutex_);
-  if (saveBlocked_) {
-    throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
-                             " could not be moved aside.");
-  }
+  // Checked again after the read under the file lock, which may find the file unreadable.
+  const auto refuseIfBlocked = [&] {
+    if (saveBlocked_) {
+      throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
+                               " could not be moved aside.");
+    }
+  };
+  refuseIfBlocked();
   if (file_.has_parent_path()) {
     files::createDirectories(file_.parent_path(), files::kPrivateFolderMode);
   }
@@ -125,10 +129,7 @@ void FileSettingsStorage::save(const DefaultsChanges& changes) {
     }
   }
   DefaultsDictionary values = readLocked();
-  if (saveBlocked_) {
-    throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
-                             " could not be moved aside.");
-  }
+  refuseIfBlocked();
   applyChanges(values, changes);
   const nlohmann::json root = {{"format", kFileFormat}, {"values", encodeDefaultsDictionary(values)}};
   // Invalid UTF-8 in a string is written with replacement characters rather than failing the save.
