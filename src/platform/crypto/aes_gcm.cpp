@@ -39,6 +39,25 @@ int checkedLength(std::size_t size) {
   return static_cast<int>(size);
 }
 
+// A context for AES-256-GCM under `key` and `nonce`, set up to encrypt or to decrypt, that has
+// taken in the additional data `aad`.
+CipherContext gcmContext(bool encrypt, std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                         std::span<const std::uint8_t> aad) {
+  CipherContext context = newContext();
+  const int direction = encrypt ? 1 : 0;
+  if (EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, direction) != 1 ||
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kAesGcmNonceSize), nullptr) != 1 ||
+      EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data(), direction) != 1) {
+    throw CryptoError("AES-GCM initialisation failed");
+  }
+  int length = 0;
+  if (!aad.empty() &&
+      EVP_CipherUpdate(context.get(), nullptr, &length, aad.data(), checkedLength(aad.size())) != 1) {
+    throw CryptoError("AES-GCM failed on the additional data");
+  }
+  return context;
+}
+
 }  // namespace
 
 Bytes SealedBox::combined() const {
@@ -71,17 +90,8 @@ SealedBox aesGcmSeal(std::span<const std::uint8_t> key, std::span<const std::uin
   } else {
     box.nonce = randomBytes(kAesGcmNonceSize);
   }
-  CipherContext context = newContext();
-  if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kAesGcmNonceSize), nullptr) != 1 ||
-      EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), box.nonce.data()) != 1) {
-    throw CryptoError("AES-GCM initialisation failed");
-  }
+  CipherContext context = gcmContext(/*encrypt=*/true, key, box.nonce, aad);
   int length = 0;
-  if (!aad.empty() &&
-      EVP_EncryptUpdate(context.get(), nullptr, &length, aad.data(), checkedLength(aad.size())) != 1) {
-    throw CryptoError("AES-GCM failed on the additional data");
-  }
   box.ciphertext.resize(plaintext.size());
   int written = 0;
   if (!plaintext.empty()) {
@@ -108,17 +118,8 @@ Bytes aesGcmOpen(std::span<const std::uint8_t> key, const SealedBox& box, std::s
   requireSize(key, kAesGcmKeySize, "key");
   requireSize(box.nonce, kAesGcmNonceSize, "nonce");
   requireSize(box.tag, kAesGcmTagSize, "tag");
-  CipherContext context = newContext();
-  if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kAesGcmNonceSize), nullptr) != 1 ||
-      EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.data(), box.nonce.data()) != 1) {
-    throw CryptoError("AES-GCM initialisation failed");
-  }
+  CipherContext context = gcmContext(/*encrypt=*/false, key, box.nonce, aad);
   int length = 0;
-  if (!aad.empty() &&
-      EVP_DecryptUpdate(context.get(), nullptr, &length, aad.data(), checkedLength(aad.size())) != 1) {
-    throw CryptoError("AES-GCM failed on the additional data");
-  }
   Bytes plaintext(box.ciphertext.size());
   int written = 0;
   if (!box.ciphertext.empty()) {
