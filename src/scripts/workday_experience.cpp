@@ -18,7 +18,7 @@ const std::string& workdaySectionMembershipScript() {
 }
 
 const std::string& workdayStepInspectionScript() {
-  static const std::string script = withLibraryAndMembership("workday_step_inspection.js");
+  static const std::string script = withLibraryAndMembership("workday_experience_step.js");
   return script;
 }
 
