@@ -95,7 +95,7 @@ TEST_F(LocalServiceHost, KilledChildIsRelaunchedWithNewPortAndToken) {
 TEST_F(LocalServiceHost, UnresponsiveChildIsReplaced) {
   blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
   const auto stuck = DesktopServiceTestPeer::process(*service_);
-  ASSERT_EQ(::kill(stuck->pid(), SIGSTOP), 0);  // still running, but its health check times out
+  ASSERT_TRUE(stopProcess(stuck->pid()));  // still running, but its health check times out
   blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
   ::kill(stuck->pid(), SIGCONT);  // lets the pending termination take effect
   EXPECT_NE(DesktopServiceTestPeer::process(*service_), stuck);

@@ -54,12 +54,15 @@ TEST(LocalServiceLaunch, PortDrawSkipsTakenPorts) {
   std::vector<int> offered;
   const int port = drawServicePort([&](int candidate) {
     offered.push_back(candidate);
-    return offered.size() == 3 ? loopbackPortIsFree(candidate) && candidate != taken : candidate == taken;
+    // The first two draws are refused; later ones are accepted unless they are the taken port
+    // (other processes on this machine may hold any other port, so only the drawer's rule is tested).
+    return offered.size() >= 3 && candidate != taken;
   });
   ::close(listener);
   EXPECT_GE(port, kFirstServicePort);
   EXPECT_LE(port, kLastServicePort);
-  EXPECT_EQ(offered.size(), 3u) << "only the third draw was acceptable";
+  EXPECT_GE(offered.size(), 3u) << "refused draws were handed out";
+  EXPECT_NE(port, taken);
   EXPECT_EQ(port, offered.back());
 
   try {

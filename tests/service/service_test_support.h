@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <signal.h>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -137,6 +138,11 @@ class DesktopServiceTestPeer {
 // Runs the main loop for `ms` milliseconds.
 void pump(int ms);
 
+// Stops `pid` with SIGSTOP and waits until every one of its threads has stopped: kill() returns
+// before a busy machine schedules the thread that takes the signal, and until then the process's
+// other threads may still answer requests.
+[[nodiscard]] bool stopProcess(pid_t pid);
+
 // ---- definitions ----
 
 
@@ -266,6 +272,25 @@ inline std::vector<pid_t> corvaneChildren() {
     }
   }
   return children;
+}
+
+inline bool stopProcess(pid_t pid) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    bool allStopped = true;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto close = line.rfind(')');
+      if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') allStopped = false;
+    }
+    if (!error && allStopped) return true;
+    ::usleep(10'000);
+  }
+  return false;
 }
 
 inline void pump(int ms) {

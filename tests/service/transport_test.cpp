@@ -212,10 +212,12 @@ TEST_F(Transport, CloudSessionHandOver) {
   EXPECT_LE(received.size(), 4u) << "more than one repeating task";
   EXPECT_EQ(json::parse(received.back().body), (json::Json{{"access_token", "ACCESS"}}));
 
-  // stop() ends the repetition.
+  // stop() ends the repetition. A hand-over already on the wire may still reach the server, so
+  // the count is taken once that has settled; the repetition (every 50 ms) would add several more.
   service_->stop();
+  pump(100);
   const auto sent = server_.received().size();
-  pump(200);
+  pump(300);
   EXPECT_EQ(server_.received().size(), sent);
   EXPECT_FALSE(DesktopServiceTestPeer::hasCloudSessionRefreshTask(*service_));
 }
