@@ -28,7 +28,4 @@ struct LocalHttpReply {
 
 [[nodiscard]] Task<LocalHttpReply> sendLocalHttp(LocalHttpRequest request);
 
-// Whether a transport failure means the peer's reply was not a (complete) HTTP reply.
-[[nodiscard]] bool isMalformedReply(const HttpError& error);
-
 }  // namespace tavix

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
@@ -40,7 +45,8 @@ class LoopbackServer {
   }
   ~LoopbackServer() {
     for (guint source : timers_) {
-      g_source_remove(source);
+      // A delayed answer's timer removes itself once it has fired.
+      if (GSource* pending = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(pending);
     }
     soup_server_disconnect(server_);
     g_object_unref(server_);
@@ -239,6 +245,92 @@ TEST_F(HttpTest, FailuresHaveTheirKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(failureOf({"GET", c.url, {}, {}, 5s}), c.kind);
+  }
+}
+
+// A server on 127.0.0.1 that answers each of `replies`' connections with its bytes as they stand
+// and then closes it.
+class RawServer {
+ public:
+  explicit RawServer(std::vector<std::string> replies) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no listening socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, replies = std::move(replies)] {
+      for (const auto& reply : replies) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::shutdown(client, SHUT_RDWR);
+        ::close(client);
+      }
+    });
+  }
+  ~RawServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int listener_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Tests that a reply which is not a complete HTTP response is told apart, by libsoup's error codes,
+// from other failures, and that a well-formed error status is a response.
+TEST_F(HttpTest, MalformedResponsesAreToldApart) {
+  struct Case {
+    const char* label;
+    std::string reply;
+  };
+  const Case malformed[] = {
+      {"not HTTP", "garbage that is not HTTP\r\n\r\n"},
+      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"ok\": tr"},
+      {"unknown transfer encoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: bogus\r\n\r\nbody"},
+  };
+  std::vector<std::string> replies;
+  for (const auto& c : malformed) replies.push_back(c.reply);
+  RawServer raw(replies);
+  for (const auto& c : malformed) {
+    SCOPED_TRACE(c.label);
+    try {
+      (void)send({"GET", raw.url(), {}, {}, 5s});
+      ADD_FAILURE() << "the request succeeded";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.kind(), HttpError::Kind::transport);
+      EXPECT_TRUE(error.isMalformedResponse()) << error.what();
+      EXPECT_NE(error.domain(), 0u);
+    }
+  }
+
+  int closedPort = 0;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/", server_.url("/hang")}) {
+    SCOPED_TRACE(url);
+    try {
+      (void)send({"GET", url, {}, {}, 200ms});
+      ADD_FAILURE() << "the request succeeded";
+    } catch (const HttpError& error) {
+      EXPECT_FALSE(error.isMalformedResponse()) << error.what();
+    }
   }
 }
 

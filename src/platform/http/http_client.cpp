@@ -56,6 +56,15 @@ HttpHeaders collectHeaders(SoupMessageHeaders* headers) {
 
 }  // namespace
 
+bool HttpError::isMalformedResponse() const noexcept {
+  if (kind_ != Kind::transport) return false;
+  if (domain_ == SOUP_SESSION_ERROR) {
+    return code_ == SOUP_SESSION_ERROR_PARSING || code_ == SOUP_SESSION_ERROR_ENCODING;
+  }
+  // A body that ends before its declared length.
+  return domain_ == G_IO_ERROR && code_ == G_IO_ERROR_PARTIAL_INPUT;
+}
+
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {
@@ -83,7 +92,9 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     throw HttpError(HttpError::Kind::badRequest, "Invalid URL \"" + request.url + "\": " + message);
   }
   const char* scheme = g_uri_get_scheme(uri);
-  if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {
+  const char* host = g_uri_get_host(uri);
+  if ((g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) || host == nullptr ||
+      *host == '\0') {
     g_uri_unref(uri);
     throw HttpError(HttpError::Kind::badRequest, "Unsupported URL \"" + request.url + "\"");
   }
@@ -134,7 +145,7 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (timer.fired) {
       throw HttpError(HttpError::Kind::timedOut, "The request timed out.");
     }
-    throw HttpError(HttpError::Kind::transport, failure.what());
+    throw HttpError(HttpError::Kind::transport, failure.what(), failure.domain(), failure.code());
   }
   timer.stop();
 

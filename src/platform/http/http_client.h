@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <glib.h>
+
 #include "platform/async/task.h"
 
 typedef struct _SoupSession SoupSession;
@@ -45,11 +47,21 @@ class HttpError : public std::runtime_error {
     transport,   // no connection, TLS failure, reset, malformed response, …
     badRequest,  // the URL or method could not be used
   };
-  HttpError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  HttpError(Kind kind, const std::string& message, GQuark domain = 0, int code = 0)
+      : std::runtime_error(message), kind_(kind), domain_(domain), code_(code) {}
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  // The GIO or libsoup error behind a transport failure (0 when there is none).
+  [[nodiscard]] GQuark domain() const noexcept { return domain_; }
+  [[nodiscard]] int code() const noexcept { return code_; }
+  // Whether the server answered with something that is not a complete HTTP response: a head that
+  // cannot be parsed, an unknown transfer encoding, or a body cut short. Decided by error codes, so
+  // it holds whatever language libsoup's messages are in.
+  [[nodiscard]] bool isMalformedResponse() const noexcept;
 
  private:
   Kind kind_;
+  GQuark domain_;
+  int code_;
 };
 
 // HTTP over one libsoup session, on the main context. Any status code is a response, not an error.
