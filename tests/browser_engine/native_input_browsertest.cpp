@@ -52,7 +52,9 @@ TEST_P(NativeInput, ClickAndTypingAreTrusted) {
   browser_.typeText("x");
   browser_.key(GDK_KEY_Return);
   ASSERT_TRUE(waitForValue("second", "x"));
-  browser_.pump(200ms);
+  // Enter's submit comes after the field's value; wait for it rather than for a fixed time.
+  ASSERT_TRUE(browser_.waitUntil(
+      [&] { return browser_.run("return window.events.some(e => e.type === 'submit');") == json(true); }, 5s));
 
   const json seen = events();
   bool clicked = false, shifted = false, submitted = false;

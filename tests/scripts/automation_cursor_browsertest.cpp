@@ -71,7 +71,8 @@ TEST_F(AutomationCursor, InjectingTwiceInstallsOnce) {
   EXPECT_EQ(page_.run(automationCursorScript() + "\nreturn window.__marker === window.__vornApplyPointAndClick;"), true);
   page_.run("window.__vornApplyArmTeachingClick(); return true;");
   page_.browser().click("#centre");
-  page_.browser().pump(400ms);
+  ASSERT_TRUE(page_.waitForMessage([](const PageMessage& m) { return m.body.value("type", "") == "teaching-click"; }, 5s));
+  page_.browser().pump(300ms);  // a second listener would report the same click right after
   EXPECT_EQ(teachingClicks().size(), 1u) << "one click listener";
 }
 
