@@ -17,6 +17,7 @@
 #include "cloud/keychain_refresh_token_store.h"
 #include "cloud_test_support.h"
 #include "platform/crypto/sha256.h"
+#include "support/test_support/child_role.h"
 
 namespace tavix {
 namespace {
@@ -47,8 +48,7 @@ std::int64_t monotonicNanoseconds() {
 }
 
 // -- child processes --------------------------------------------------------------------------------
-// The suite starts this same binary again with one of these roles in its environment. Run on its
-// own, the case does nothing.
+// The suite starts this same binary again in one of these roles.
 
 void holdLease() {
   auto lease = blockOn([]() -> Task<std::shared_ptr<HostedSessionLease>> {
@@ -87,15 +87,11 @@ int renewRepeatedly() {
   return 0;
 }
 
-TEST(SessionLeaseChildProcess, Run) {
-  const char* role = getenv("TAVIX_LEASE_ROLE");
-  if (role == nullptr) GTEST_SKIP() << "started by the cross-process cases only";
-  if (std::string_view(role) == "hold") {
-    holdLease();
-    std::_Exit(0);
-  }
-  std::_Exit(renewRepeatedly());
-}
+[[maybe_unused]] const bool kHoldRole = test::registerChildRole("lease-hold", [] {
+  holdLease();
+  return 0;
+});
+[[maybe_unused]] const bool kRenewRole = test::registerChildRole("lease-renew", renewRepeatedly);
 
 // Starts this binary as a child process with a role; returns its pid and its standard output.
 struct Child {
@@ -114,7 +110,7 @@ Child startChild(const std::vector<std::string>& environment) {
   char self[4096] = {};
   const auto length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("cannot find the test binary");
-  std::vector<std::string> arguments = {self, "--gtest_filter=SessionLeaseChildProcess.Run"};
+  std::vector<std::string> arguments = {self};
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -209,8 +205,9 @@ TEST_F(SessionLeaseTest, CancelledWaitLeavesNoLock) {
 
 // Tests a lease held by another process past the deadline, and its release when that process ends.
 TEST_F(SessionLeaseTest, HeldByAnotherProcessPastTheDeadline) {
-  auto child = startChild({"TAVIX_LEASE_ROLE=hold", std::string("TAVIX_LEASE_ACCOUNT=") + kAccount,
-                           "TAVIX_LEASE_DIRECTORY=" + locks_.string(), "TAVIX_LEASE_HOLD_MS=1500"});
+  auto child = startChild({std::string(test::kChildRoleVariable) + "=lease-hold",
+                           std::string("TAVIX_LEASE_ACCOUNT=") + kAccount, "TAVIX_LEASE_DIRECTORY=" + locks_.string(),
+                           "TAVIX_LEASE_HOLD_MS=1500"});
   ASSERT_TRUE(waitForLine(child, "HELD"));
   EXPECT_EQ(failureOf(acquireOnce(kAccount, locks_, 300ms)), "Another Tavix copy is reconnecting. Try again shortly.");
   EXPECT_TRUE(blockOn(acquireOnce(kAccount, locks_, 10s))) << "had once the other process let it go";
@@ -232,7 +229,8 @@ TEST_F(SessionLeaseTest, TwoProcessesNeverRenewAtOnce) {
   std::vector<std::filesystem::path> logs = {folder_.path() / "a.log", folder_.path() / "b.log"};
   std::vector<Child> children;
   for (const auto& log : logs) {
-    children.push_back(startChild({"TAVIX_LEASE_ROLE=renew", "TAVIX_LEASE_ACCOUNT=" + cloud.api(),
+    children.push_back(startChild({std::string(test::kChildRoleVariable) + "=lease-renew",
+                                   "TAVIX_LEASE_ACCOUNT=" + cloud.api(),
                                    "TAVIX_LEASE_DIRECTORY=" + locks_.string(), "TAVIX_LEASE_LOG=" + log.string(),
                                    "TAVIX_LEASE_ROUNDS=" + std::to_string(kRounds)}));
   }
