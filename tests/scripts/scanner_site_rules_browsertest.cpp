@@ -81,6 +81,42 @@ TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {
   }
 }
 
+// On a LinkedIn page only the Easy Apply dialog is read, and a question reported twice (a native
+// radio group and its semantic wrapper) becomes one field: the later one's members join the
+// earlier, its options merge by label, and the question is required when either was.
+TEST(ScannerSiteRules, LinkedInReadsOnlyTheEasyApplyDialogAndMergesRepeatedQuestions) {
+  ScriptPage page;
+  page.open("www.linkedin.com/blank.html");
+  const json fields = scanOf(page, R"(
+    <form><label for="search">Search jobs</label><input id="search" name="keywords">
+      <label for="note">Note to self</label><textarea id="note"></textarea></form>
+    <div role="dialog" aria-label="Apply to Acme">
+      <div class="jobs-easy-apply-modal__content">
+        <label for="phone">Mobile phone number</label><input id="phone" type="tel" name="phone">
+        <fieldset><legend>Are you legally authorized to work here?</legend>
+          <label><input type="radio" name="auth" value="yes"> Yes</label>
+          <label><input type="radio" name="auth" value="no"> No</label></fieldset>
+        <div role="radiogroup" aria-label="Are you legally authorized to work here? *" aria-required="true">
+          <div role="radio" aria-checked="false" tabindex="0">Yes</div>
+          <div role="radio" aria-checked="false" tabindex="0">Prefer not to say</div></div>
+        <button type="button" aria-label="Continue to next step">Next</button>
+      </div>
+    </div>)");
+  ASSERT_EQ(fields.size(), 2u) << fields.dump(1);
+  EXPECT_EQ(fields[1].at("label"), "Mobile phone number");  // groups are reported first
+  const json& question = fields[0];
+  EXPECT_EQ(question.at("type"), "radio-group");
+  EXPECT_EQ(question.at("required"), true) << "the wrapper was required";
+  std::vector<std::string> labels;
+  for (const auto& option : question.at("options")) labels.push_back(option.at("label"));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Yes", "No", "Prefer not to say"}));
+  // Every member of both groups now carries the one identifier that was reported.
+  EXPECT_EQ(page.run("return [...document.querySelectorAll('[data-vorn-apply-radio-group]')]"
+                     ".filter(e => e.getAttribute('data-vorn-apply-radio-group') === id).length;",
+                     {{"id", question.at("id")}}),
+            json(4));
+}
+
 TEST(ScannerSiteRules, TextAreasOfAnUnassistedWritingPageAreManualWriting) {
   ScriptPage page;
   page.open("jobs.example-careers.test/blank.html");
