@@ -334,6 +334,57 @@ TEST_F(DomLibrary, PortalSearchGuardTellsChromeFromQuestions) {
             json({false, false}));
 }
 
+// A SmartRecruiters history month input counts as shown by its own rules: its own opacity is not
+// tested, but its labels, its box, and every ancestor's display, visibility, opacity and content
+// visibility are; off that host, or outside a history date, it never counts.
+TEST(SmartRecruitersMonthInput, CountsAsShownByItsOwnRules) {
+  ScriptPage page;
+  page.open("jobs.smartrecruiters.com/blank.html");
+  const std::string keys = R"( data-tavix-history-section="work" data-tavix-history-key="start_date")";
+  const auto input = [&](const std::string& extra = "") {
+    return R"(<label for="target">From</label><input id="target" type="month")" + keys + " " + extra + ">";
+  };
+  struct Case {
+    std::string name;
+    std::string html;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain", input(), true},
+      {"own opacity 0", input(R"(style="opacity: 0")"), true},
+      {"type written in capitals", R"(<label for="target">From</label><input id="target" type="MONTH")" + keys + ">",
+       true},
+      {"text type", R"(<label for="target">From</label><input id="target" type="text")" + keys + ">", false},
+      {"end date of education", R"(<label for="target">To</label><input id="target" type="month")"
+                                R"( data-tavix-history-section="education" data-tavix-history-key="end_date">)",
+       true},
+      {"another section", R"(<label for="target">From</label><input id="target" type="month")"
+                          R"( data-tavix-history-section="skills" data-tavix-history-key="start_date">)",
+       false},
+      {"no label", R"(<input id="target" type="month")" + keys + ">", false},
+      {"label hidden", R"(<label for="target" style="display: none">From</label><input id="target" type="month")" +
+                           keys + ">",
+       false},
+      {"own display none", input(R"(style="display: none")"), false},
+      {"zero box", input(R"(style="width: 0; height: 0; padding: 0; border: 0")"), false},
+      {"inside inert", "<div inert>" + input() + "</div>", false},
+      {"inside aria-hidden", R"(<div aria-hidden="true">)" + input() + "</div>", false},
+      {"ancestor opacity 0", R"(<div style="opacity: 0">)" + input() + "</div>", false},
+      {"ancestor visibility hidden", R"(<div style="visibility: hidden">)" + input() + "</div>", false},
+      {"ancestor content-visibility hidden",
+       R"(<div style="content-visibility: hidden"><div>)" + input() + "</div></div>", false},
+  };
+  const std::string probe = applicationDOMScript() +
+                            "\ndocument.getElementById('root').innerHTML = html;"
+                            "return dom.historyMonthVisible(document.getElementById('target'));";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(page.run(probe, {{"html", c.html}}), json(c.shown));
+  }
+  page.open("jobs.example-careers.test/blank.html");
+  EXPECT_EQ(page.run(probe, {{"html", input()}}), json(false)) << "only on the SmartRecruiters host";
+}
+
 TEST(PortalSearchGuardOnWorkday, AccountMenusAreChromeAndSchoolPickersAreNot) {
   ScriptPage page;
   page.open("acme.wd5.myworkdayjobs.com/blank.html");
