@@ -187,6 +187,42 @@ TEST(FrameCalls, CallIntoNavigatedMainFrameFailsCleanly) {
   EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
 }
 
+// Tests that when the page's web process dies, calls pending in its main frame and in an iframe
+// fail at once (not at their time-out), and that the reloaded page can be called again.
+TEST(FrameCalls, CallsFailWhenTheWebProcessDies) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const std::string held = "window.held = new Promise(() => {}); await window.held;";
+  auto inMain = spawn(browser.webFrames().call(main, held, {}, 60s));
+  auto inChild = spawn(browser.webFrames().call(child, held, {}, 60s));
+  browser.pump(100ms);
+
+  std::vector<FrameInfo> gone;
+  browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone.push_back(frame); });
+
+  webkit_web_view_terminate_web_process(browser.view());
+  for (auto* pending : {&inMain, &inChild}) {
+    ASSERT_TRUE(browser.waitUntil([&] { return pending->isDone(); }, 10s)) << "a call outlived its web process";
+    try {
+      blockOn(pending->value());
+      ADD_FAILURE() << "the pending call succeeded";
+    } catch (const FrameCallError& error) {
+      EXPECT_EQ(error.kind(), FrameCallError::Kind::kTransport) << error.what();
+      EXPECT_STREQ(error.what(), "the web process was ended");
+    }
+  }
+  EXPECT_EQ(gone.size(), 2u);
+  EXPECT_TRUE(browser.webFrames().frames().empty());
+  EXPECT_EQ(callErrorKind(browser, child, "return 1;"), FrameCallError::Kind::kFrameGone);
+  EXPECT_EQ(callErrorKind(browser, main, "return 1;"), FrameCallError::Kind::kFrameGone);
+
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo again = browser.waitForFrame("/sites/engine/child.html");
+  EXPECT_EQ(browser.call(again, "return 6 * 7;"), 42);
+}
+
 // Tests a cross-site navigation of the main frame (WebKit may move the page to a new web
 // process): the old frames are reported gone, calls pinned to them fail cleanly, and the new
 // page's frames can be called.

@@ -1,6 +1,7 @@
 #include "platform/web/web_frames.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "platform/web/web_messages.h"
@@ -99,7 +100,20 @@ struct WebFrames::Shared {
   // Main-frame calls run through WebKit's own call; they are failed here when the main frame
   // gets a new document or the view goes.
   std::map<std::uint64_t, Continuation<json>> mainFrameCalls;
+  // Calls into other frames, through the extension; failed here when the web process ends.
+  std::map<std::uint64_t, Continuation<json>> frameCalls;
   std::uint64_t nextCallId = 1;
+  // Web processes of this view that ended; their frames can no longer be called.
+  std::set<std::uint64_t> endedTokens;
+
+  using Calls = std::map<std::uint64_t, Continuation<json>>;
+  // Forgets a call of `calls` when it ends.
+  struct Tracked {
+    std::shared_ptr<Shared> shared;
+    Calls Shared::*calls;
+    std::uint64_t id;
+    ~Tracked() { ((*shared).*calls).erase(id); }
+  };
   std::optional<FileInputActivation> lastFileInput;
 
   FrameInfo* find(std::uint64_t token, std::uint64_t frameId) {
@@ -108,22 +122,27 @@ struct WebFrames::Shared {
                            [&](const FrameInfo& f) { return f.frameId == frameId; });
     return it == frames.end() ? nullptr : &*it;
   }
-  void failMainFrameCalls(FrameCallError::Kind kind, const std::string& why) {
-    auto calls = std::move(mainFrameCalls);
-    mainFrameCalls.clear();
+  static void failCalls(std::map<std::uint64_t, Continuation<json>>& pending, FrameCallError::Kind kind,
+                        const std::string& why) {
+    auto calls = std::move(pending);
+    pending.clear();
     for (auto& [id, call] : calls) {
       (void)id;
       call.fail(errorOf(FrameCallError(kind, why)));
     }
   }
+  void failMainFrameCalls(FrameCallError::Kind kind, const std::string& why) { failCalls(mainFrameCalls, kind, why); }
 };
 
 WebFrames::WebFrames(WebKitWebView* view) : view_(view), shared_(std::make_shared<Shared>()) {
   messageHandler_ = g_signal_connect(view_, "user-message-received", G_CALLBACK(&WebFrames::onUserMessage), this);
+  terminationHandler_ =
+      g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebFrames::onProcessTerminated), this);
 }
 
 WebFrames::~WebFrames() {
   g_signal_handler_disconnect(view_, messageHandler_);
+  g_signal_handler_disconnect(view_, terminationHandler_);
   shared_->failMainFrameCalls(FrameCallError::Kind::kFrameGone, "the web view is gone");
 }
 
@@ -157,11 +176,14 @@ std::optional<FileInputActivation> WebFrames::fileInputActivation(std::chrono::m
 Task<json> WebFrames::call(FrameInfo frame, std::string body, json arguments,
                            std::chrono::milliseconds timeout) {
   arguments = normalizedArguments(std::move(arguments));
+  if (shared_->endedTokens.count(frame.processToken) != 0) {
+    throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
+  }
   if (frame.isMainFrame) {
     co_return co_await withTimeout(timeout, callMainFrame(shared_, std::move(frame), std::move(body),
                                                           std::move(arguments)));
   }
-  co_return co_await withTimeout(timeout, callThroughExtension(std::move(frame), std::move(body),
+  co_return co_await withTimeout(timeout, callThroughExtension(shared_, std::move(frame), std::move(body),
                                                                std::move(arguments)));
 }
 
@@ -226,15 +248,12 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
         }
       },
       new Continuation<json>(done));
-  struct Forget {
-    std::shared_ptr<Shared> shared;
-    std::uint64_t id;
-    ~Forget() { shared->mainFrameCalls.erase(id); }
-  } forget{shared, id};
+  const Shared::Tracked tracked{shared, &Shared::mainFrameCalls, id};
   co_return co_await done;
 }
 
-Task<json> WebFrames::callThroughExtension(FrameInfo frame, std::string body, json arguments) {
+Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                           json arguments) {
   GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
                                    frame.documentGeneration, body.c_str(), arguments.dump().c_str());
   Continuation<json> done;
@@ -267,6 +286,9 @@ Task<json> WebFrames::callThroughExtension(FrameInfo frame, std::string body, js
         g_object_unref(reply);
       },
       new Continuation<json>(done));
+  const std::uint64_t id = shared->nextCallId++;
+  shared->frameCalls.emplace(id, done);
+  const Shared::Tracked tracked{shared, &Shared::frameCalls, id};
   co_return co_await done;
 }
 
@@ -304,6 +326,25 @@ Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds tim
     co_return co_await done;
   };
   co_return co_await withTimeout(timeout, ask(view_));
+}
+
+// ---- the web process ending ---------------------------------------------------------------------
+
+void WebFrames::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  static_cast<WebFrames*>(self)->processTerminated(reason);
+}
+
+void WebFrames::processTerminated(WebKitWebProcessTerminationReason reason) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "the web process crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the web process ran out of memory"
+                                                                         : "the web process was ended";
+  if (shared_->currentToken != 0) shared_->endedTokens.insert(shared_->currentToken);
+  shared_->failMainFrameCalls(FrameCallError::Kind::kTransport, why);
+  Shared::failCalls(shared_->frameCalls, FrameCallError::Kind::kTransport, why);
+  std::vector<FrameInfo> old = std::move(shared_->frames);
+  shared_->frames.clear();
+  shared_->currentToken = 0;
+  for (const auto& gone : old) frameGone_.emit(gone);
 }
 
 // ---- messages from the web process ---------------------------------------------------------------

@@ -38,6 +38,9 @@ class WebFrames {
   WebFrames& operator=(const WebFrames&) = delete;
   // Fails calls still waiting with kFrameGone.
   ~WebFrames();
+  // When the view's web process ends (crash, memory limit, terminated), its frames are reported
+  // gone, calls waiting in them fail at once with kTransport, and later calls into them with
+  // kFrameGone; the next load starts a new process whose frames are reported as usual.
 
   [[nodiscard]] WebKitWebView* view() const { return view_; }
 
@@ -79,16 +82,20 @@ class WebFrames {
   struct Shared;  // outlives this object while calls are in flight
 
   static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  void processTerminated(WebKitWebProcessTerminationReason reason);
   bool handleUserMessage(WebKitUserMessage* message);
   void frameAppeared(FrameInfo frame);
   void frameGone(std::uint64_t token, std::uint64_t frameId);
 
   Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                      nlohmann::json arguments);
-  Task<nlohmann::json> callThroughExtension(FrameInfo frame, std::string body, nlohmann::json arguments);
+  Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                            nlohmann::json arguments);
 
   WebKitWebView* view_;
   gulong messageHandler_ = 0;
+  gulong terminationHandler_ = 0;
   std::shared_ptr<Shared> shared_;
   sigc::signal<void(const FrameInfo&)> frameAppeared_;
   sigc::signal<void(const FrameInfo&)> frameLoaded_;
