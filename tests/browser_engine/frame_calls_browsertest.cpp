@@ -223,6 +223,30 @@ TEST(FrameCalls, CallsFailWhenTheWebProcessDies) {
   EXPECT_EQ(browser.call(again, "return 6 * 7;"), 42);
 }
 
+// Tests that calls waiting in a page's frames fail at once when the view's frame tracker goes,
+// instead of waiting for their time-out.
+TEST(FrameCalls, CallsFailWhenTheirTrackerGoes) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const std::string held = "window.held = new Promise(() => {}); await window.held;";
+  auto inMain = spawn(browser.webFrames().call(main, held, {}, 60s));
+  auto inChild = spawn(browser.webFrames().call(child, held, {}, 60s));
+  browser.pump(100ms);
+
+  browser.endFrameTracking();
+  for (auto* pending : {&inMain, &inChild}) {
+    ASSERT_TRUE(browser.waitUntil([&] { return pending->isDone(); }, 5s)) << "a call outlived its tracker";
+    try {
+      blockOn(pending->value());
+      ADD_FAILURE() << "the pending call succeeded";
+    } catch (const FrameCallError& error) {
+      EXPECT_EQ(error.kind(), FrameCallError::Kind::kFrameGone) << error.what();
+    }
+  }
+}
+
 // Tests a cross-site navigation of the main frame (WebKit may move the page to a new web
 // process): the old frames are reported gone, calls pinned to them fail cleanly, and the new
 // page's frames can be called.

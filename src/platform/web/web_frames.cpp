@@ -144,6 +144,7 @@ WebFrames::~WebFrames() {
   g_signal_handler_disconnect(view_, messageHandler_);
   g_signal_handler_disconnect(view_, terminationHandler_);
   shared_->failMainFrameCalls(FrameCallError::Kind::kFrameGone, "the web view is gone");
+  Shared::failCalls(shared_->frameCalls, FrameCallError::Kind::kFrameGone, "the web view is gone");
 }
 
 std::optional<FrameInfo> WebFrames::mainFrame() const {

@@ -47,6 +47,9 @@ class BrowserHarness {
   [[nodiscard]] FixtureServer& server() { return server_; }
   [[nodiscard]] WebKitWebView* view() const { return view_; }
   [[nodiscard]] WebFrames& webFrames() { return *frames_; }
+  // Destroys the view's frame tracker, as the view's owner does when the view goes; afterwards
+  // only pumping and waiting may be used.
+  void endFrameTracking() { frames_.reset(); }
   [[nodiscard]] Gtk::Window& window() { return *window_; }
 
   // Loads `url` and waits until the load finished and the extension reported the main frame.
