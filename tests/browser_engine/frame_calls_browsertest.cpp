@@ -187,36 +187,58 @@ TEST(FrameCalls, CallIntoNavigatedMainFrameFailsCleanly) {
   EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
 }
 
-// Tests that when the page's web process dies, calls pending in its main frame and in an iframe
-// fail at once (not at their time-out), and that the reloaded page can be called again.
-TEST(FrameCalls, CallsFailWhenTheWebProcessDies) {
-  BrowserHarness browser;
+// A page with a cross-origin iframe, and a call into each frame that never settles.
+struct HeldCalls {
+  FrameInfo main;
+  FrameInfo child;
+  TaskHandle<json> inMain;
+  TaskHandle<json> inChild;
+};
+
+HeldCalls holdCallsInBothFrames(BrowserHarness& browser) {
   browser.load(pageWithCrossOriginChild(browser.server()));
-  const FrameInfo main = *browser.webFrames().mainFrame();
-  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
-  const std::string held = "window.held = new Promise(() => {}); await window.held;";
-  auto inMain = spawn(browser.webFrames().call(main, held, {}, 60s));
-  auto inChild = spawn(browser.webFrames().call(child, held, {}, 60s));
+  HeldCalls held{*browser.webFrames().mainFrame(), browser.waitForFrame("/sites/engine/child.html"), {}, {}};
+  const std::string body = "window.held = new Promise(() => {}); await window.held;";
+  held.inMain = spawn(browser.webFrames().call(held.main, body, {}, 60s));
+  held.inChild = spawn(browser.webFrames().call(held.child, body, {}, 60s));
   browser.pump(100ms);
+  return held;
+}
 
-  std::vector<FrameInfo> gone;
-  browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone.push_back(frame); });
-
-  webkit_web_view_terminate_web_process(browser.view());
-  for (auto* pending : {&inMain, &inChild}) {
-    ASSERT_TRUE(browser.waitUntil([&] { return pending->isDone(); }, 10s)) << "a call outlived its web process";
+// Expects both held calls to end soon (long before their time-out) with `kind`; returns their messages.
+std::vector<std::string> expectBothFailSoon(BrowserHarness& browser, HeldCalls& held, FrameCallError::Kind kind) {
+  std::vector<std::string> messages;
+  for (auto* pending : {&held.inMain, &held.inChild}) {
+    if (!browser.waitUntil([&] { return pending->isDone(); }, 10s)) {
+      ADD_FAILURE() << "a call waited on";
+      continue;
+    }
     try {
       blockOn(pending->value());
       ADD_FAILURE() << "the pending call succeeded";
     } catch (const FrameCallError& error) {
-      EXPECT_EQ(error.kind(), FrameCallError::Kind::kTransport) << error.what();
-      EXPECT_STREQ(error.what(), "the web process was ended");
+      EXPECT_EQ(error.kind(), kind) << error.what();
+      messages.emplace_back(error.what());
     }
   }
+  return messages;
+}
+
+// Tests that when the page's web process dies, calls pending in its main frame and in an iframe
+// fail at once (not at their time-out), and that the reloaded page can be called again.
+TEST(FrameCalls, CallsFailWhenTheWebProcessDies) {
+  BrowserHarness browser;
+  HeldCalls held = holdCallsInBothFrames(browser);
+  std::vector<FrameInfo> gone;
+  browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone.push_back(frame); });
+
+  webkit_web_view_terminate_web_process(browser.view());
+  EXPECT_EQ(expectBothFailSoon(browser, held, FrameCallError::Kind::kTransport),
+            (std::vector<std::string>{"the web process was ended", "the web process was ended"}));
   EXPECT_EQ(gone.size(), 2u);
   EXPECT_TRUE(browser.webFrames().frames().empty());
-  EXPECT_EQ(callErrorKind(browser, child, "return 1;"), FrameCallError::Kind::kFrameGone);
-  EXPECT_EQ(callErrorKind(browser, main, "return 1;"), FrameCallError::Kind::kFrameGone);
+  EXPECT_EQ(callErrorKind(browser, held.child, "return 1;"), FrameCallError::Kind::kFrameGone);
+  EXPECT_EQ(callErrorKind(browser, held.main, "return 1;"), FrameCallError::Kind::kFrameGone);
 
   browser.load(pageWithCrossOriginChild(browser.server()));
   const FrameInfo again = browser.waitForFrame("/sites/engine/child.html");
@@ -227,24 +249,9 @@ TEST(FrameCalls, CallsFailWhenTheWebProcessDies) {
 // instead of waiting for their time-out.
 TEST(FrameCalls, CallsFailWhenTheirTrackerGoes) {
   BrowserHarness browser;
-  browser.load(pageWithCrossOriginChild(browser.server()));
-  const FrameInfo main = *browser.webFrames().mainFrame();
-  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
-  const std::string held = "window.held = new Promise(() => {}); await window.held;";
-  auto inMain = spawn(browser.webFrames().call(main, held, {}, 60s));
-  auto inChild = spawn(browser.webFrames().call(child, held, {}, 60s));
-  browser.pump(100ms);
-
+  HeldCalls held = holdCallsInBothFrames(browser);
   browser.endFrameTracking();
-  for (auto* pending : {&inMain, &inChild}) {
-    ASSERT_TRUE(browser.waitUntil([&] { return pending->isDone(); }, 5s)) << "a call outlived its tracker";
-    try {
-      blockOn(pending->value());
-      ADD_FAILURE() << "the pending call succeeded";
-    } catch (const FrameCallError& error) {
-      EXPECT_EQ(error.kind(), FrameCallError::Kind::kFrameGone) << error.what();
-    }
-  }
+  EXPECT_EQ(expectBothFailSoon(browser, held, FrameCallError::Kind::kFrameGone).size(), 2u);
 }
 
 // Tests a cross-site navigation of the main frame (WebKit may move the page to a new web
