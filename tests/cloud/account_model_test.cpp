@@ -211,11 +211,12 @@ TEST_F(AccountModelTest, RestoreWithFailingOnboarding) {
 
 // Tests that an expired access token is renewed once and then served from memory.
 TEST_F(AccountModelTest, ExpiredAccessTokenIsRenewed) {
-  cloud_->configure({{"access_ttl", 62}});  // valid for 2 s longer than a request asks
+  // Valid for 6 s longer than a request asks: room for a slow sign-in on a busy machine.
+  cloud_->configure({{"access_ttl", 66}});
   signIn();
   me();
   EXPECT_EQ(cloud_->requests("POST v1/auth/refresh"), 0);
-  spinFor(2500ms);
+  spinFor(6500ms);
   me();
   EXPECT_EQ(cloud_->requests("POST v1/auth/refresh"), 1);
   me();

@@ -247,7 +247,8 @@ TEST(AsyncCombinators, TimeoutAndRace) {
     co_await sleepFor(d);
     co_return v;
   };
-  EXPECT_EQ(blockOn(race(after(50ms, 1), after(1ms, 2))), 2);
+  // The loser sleeps far longer than any pause a busy machine could put between the two starts.
+  EXPECT_EQ(blockOn(race(after(10s, 1), after(1ms, 2))), 2);
 }
 
 // Tests that a task group whose second child fails cancels the third, and reports the failure.
@@ -285,7 +286,8 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
 
   auto collect = []() -> Task<std::vector<int>> {
     TaskGroup<int> group(co_await currentCancellation());
-    for (int i : {30, 10, 20}) {
+    // Far enough apart that a busy machine cannot reorder them.
+    for (int i : {300, 100, 200}) {
       group.add([](int ms) -> Task<int> {
         co_await sleepFor(std::chrono::milliseconds(ms));
         co_return ms;
@@ -293,7 +295,7 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
     }
     co_return co_await group.waitAll();
   };
-  EXPECT_EQ(blockOn(collect()), (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(blockOn(collect()), (std::vector<int>{100, 200, 300}));
 }
 
 // Tests that thread-pool work runs off the main thread and resumes on it, errors included.

@@ -97,13 +97,18 @@ Task<void> pause(std::chrono::milliseconds duration) { co_await sleepFor(duratio
 // again changes nothing, even after its task has finished.
 TEST(ObservationKeyedTask, RestartsOnlyWhenTheKeyChanges) {
   RunLog log;
-  KeyedTask<std::string> task([&](std::string key) { return log.run(std::move(key), 80ms); });
+  // Alice's run would outlast the test; Bob's ends soon.
+  const auto runFor = [&](std::string key) {
+    const std::chrono::milliseconds duration = key.starts_with("alice") ? 10s : 50ms;
+    return log.run(std::move(key), duration);
+  };
+  KeyedTask<std::string> task(runFor);
   task.update("alice");
   blockOn(pause(20ms));
   task.update("alice");
   blockOn(pause(20ms));
   task.update("bob");
-  blockOn(pause(150ms));
+  for (int i = 0; i < 500 && task.isRunning(); ++i) blockOn(pause(10ms));
   EXPECT_FALSE(task.isRunning());
   task.update("bob");
   blockOn(pause(20ms));
@@ -117,7 +122,7 @@ TEST(ObservationKeyedTask, RestartsOnlyWhenTheKeyChanges) {
 TEST(ObservationKeyedTask, StopAndDestructionCancel) {
   RunLog log;
   {
-    KeyedTask<int> task([&](int key) { return log.run(std::to_string(key), 500ms); });
+    KeyedTask<int> task([&](int key) { return log.run(std::to_string(key), 10s); });
     task.update(1);
     blockOn(pause(20ms));
     task.stop();
