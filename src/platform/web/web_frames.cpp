@@ -97,16 +97,17 @@ Task<CancellationRegistration> cancelWithTask(GCancellable* cancellable) {
 struct WebFrames::Shared {
   std::uint64_t currentToken = 0;
   std::vector<FrameInfo> frames;  // current process only; main frame first
+  using Calls = std::map<std::uint64_t, Continuation<json>>;
   // Main-frame calls run through WebKit's own call; they are failed here when the main frame
-  // gets a new document or the view goes.
-  std::map<std::uint64_t, Continuation<json>> mainFrameCalls;
-  // Calls into other frames, through the extension; failed here when the web process ends.
-  std::map<std::uint64_t, Continuation<json>> frameCalls;
+  // gets a new document, the web process ends or the view goes.
+  Calls mainFrameCalls;
+  // Calls into other frames, through the extension; failed here when the web process ends or the
+  // view goes.
+  Calls frameCalls;
   std::uint64_t nextCallId = 1;
   // Web processes of this view that ended; their frames can no longer be called.
   std::set<std::uint64_t> endedTokens;
 
-  using Calls = std::map<std::uint64_t, Continuation<json>>;
   // Forgets a call of `calls` when it ends.
   struct Tracked {
     std::shared_ptr<Shared> shared;
@@ -122,8 +123,7 @@ struct WebFrames::Shared {
                            [&](const FrameInfo& f) { return f.frameId == frameId; });
     return it == frames.end() ? nullptr : &*it;
   }
-  static void failCalls(std::map<std::uint64_t, Continuation<json>>& pending, FrameCallError::Kind kind,
-                        const std::string& why) {
+  static void failCalls(Calls& pending, FrameCallError::Kind kind, const std::string& why) {
     auto calls = std::move(pending);
     pending.clear();
     for (auto& [id, call] : calls) {
