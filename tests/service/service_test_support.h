@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,22 +249,31 @@ inline std::vector<std::string> procEntries(pid_t pid, const char* file) {
   return entries;
 }
 
+// The state letter and parent of a process or thread, from its /proc "stat" file.
+struct ProcStat {
+  char state = 0;
+  pid_t parent = 0;
+};
+inline std::optional<ProcStat> readProcStat(const std::filesystem::path& file) {
+  std::ifstream stat(file);
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');  // the command name in parentheses may hold anything
+  if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
+  std::istringstream rest(line.substr(close + 2));
+  ProcStat result;
+  if (!(rest >> result.state >> result.parent)) return std::nullopt;
+  return result;
+}
+
 inline std::vector<pid_t> corvaneChildren() {
   std::vector<pid_t> children;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const auto name = entry.path().filename().string();
     if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
     const pid_t pid = std::stoi(name);
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent != ::getpid() || state == 'Z') continue;
+    const auto stat = readProcStat(entry.path() / "stat");
+    if (!stat || stat->parent != ::getpid() || stat->state == 'Z') continue;
     for (const auto& argument : procEntries(pid, "cmdline")) {
       if (argument.find("corvane.desktop_service") != std::string::npos) {
         children.push_back(pid);
@@ -281,11 +291,8 @@ inline bool stopProcess(pid_t pid) {
     bool allStopped = true;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-      std::ifstream stat(task.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close = line.rfind(')');
-      if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') allStopped = false;
+      const auto stat = readProcStat(task.path() / "stat");
+      if (!stat || stat->state != 'T') allStopped = false;
     }
     if (!error && allStopped) return true;
     ::usleep(10'000);
