@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/async/task.h"
-#include "platform/web/web_context.h"
-#include "platform/web/web_frames.h"
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/web_context.h"
+#include "platform_ui/web/web_frames.h"
+#include "platform_ui/web/worker_window.h"
 
 namespace {
 

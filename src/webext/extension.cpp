@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/web/web_messages.h"
+#include "platform_ui/web/web_messages.h"
 #include "webext/extension_state.h"
 #include "webext/frame_calls.h"
 #include "webext/frame_table.h"

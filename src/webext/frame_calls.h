@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/web/web_messages.h"
+#include "platform_ui/web/web_messages.h"
 
 namespace tavix::webext {
 

@@ -77,11 +77,13 @@ TEST(SmartRecruitersHistory, AddsMarksSavesAndConfirmsOneEntry) {
                      "return [f.value, f.getAttribute('data-tavix-history-committed-month'), f.getAttribute('data-tavix-history-committed-display')];"),
             json::array({"03/2021", "2021-03", "03/2021"}));
 
+  page.run("window.holdSavedCard = true;");
   const json saved = step(page, "save");
   EXPECT_EQ(saved, json({{"recognized", true}, {"changed", true}, {"saved", true}, {"kind", "work"}, {"index", 0}}));
   EXPECT_EQ(page.run("return [window.saveClicks, window.formSubmits || 0];"), json::array({1, 0}));
   // Saved but not yet shown as a card: wait, add nothing.
   EXPECT_EQ(step(page, "inspect").value("waiting", false), true);
+  page.run("window.showSavedCard();");
   page.browser().waitUntil([&] { return page.run("return document.querySelectorAll('#experience-section .card').length;") == 1; });
   const json complete = step(page, "inspect");
   EXPECT_EQ(complete.at("complete"), true) << complete.dump(1);

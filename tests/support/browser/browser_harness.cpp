@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/async/task.h"
-#include "platform/web/web_context.h"
+#include "platform_ui/web/web_context.h"
 
 namespace tavix::testing {
 

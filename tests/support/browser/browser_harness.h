@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_input/native_input.h"
-#include "platform/web/frame_info.h"
-#include "platform/web/web_frames.h"
+#include "platform_ui/native_input/native_input.h"
+#include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
 #include "support/browser/fixture_server.h"
 
 namespace tavix::testing {

@@ -1,8 +1,8 @@
-#include "platform/native_input/mac_key_codes.h"
+#include "platform_ui/native_input/mac_key_codes.h"
 
 #include <gdk/gdkkeysyms.h>
 
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/native_input.h"
 
 namespace tavix {
 

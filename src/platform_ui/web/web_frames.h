@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/async/task.h"
-#include "platform/web/frame_info.h"
+#include "platform_ui/web/frame_info.h"
 
 namespace tavix {
 

@@ -2,7 +2,7 @@
 // and moving a working view between a hidden worker window and a visible window.
 #include <gtest/gtest.h>
 
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/worker_window.h"
 #include "support/browser/browser_harness.h"
 
 namespace tavix::testing {

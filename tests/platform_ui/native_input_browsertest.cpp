@@ -4,8 +4,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "platform/native_input/mac_key_codes.h"
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/mac_key_codes.h"
+#include "platform_ui/native_input/native_input.h"
 #include "support/browser/browser_harness.h"
 
 namespace tavix::testing {

@@ -1,10 +1,10 @@
-#include "platform/web/web_frames.h"
+#include "platform_ui/web/web_frames.h"
 
 #include <algorithm>
 #include <set>
 #include <string_view>
 
-#include "platform/web/web_messages.h"
+#include "platform_ui/web/web_messages.h"
 
 namespace tavix {
 

@@ -1,4 +1,4 @@
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/native_input.h"
 
 #include <gtk/gtk.h>
 

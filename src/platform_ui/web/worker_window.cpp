@@ -1,4 +1,4 @@
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/worker_window.h"
 
 namespace tavix {
 

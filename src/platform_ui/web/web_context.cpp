@@ -1,4 +1,4 @@
-#include "platform/web/web_context.h"
+#include "platform_ui/web/web_context.h"
 
 #include <glib.h>
 
