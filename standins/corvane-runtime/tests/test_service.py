@@ -80,6 +80,15 @@ class ServiceTest(unittest.TestCase):
         self.assertTrue(archived)
         self.assertEqual(allowed, [u for u in body["urls"] if u not in archived])
 
+    def test_added_jobs_keep_distinct_ids_after_a_deletion(self):
+        urls = ["http://ids.example/%d" % i for i in range(3)]
+        first, second = (self.service.ok("POST", "/api/jobs/add", {"url": u})["job"] for u in urls[:2])
+        self.assertEqual(self.service.ok("POST", "/api/jobs/delete", {"url": urls[0]}), {"deleted": True})
+        third = self.service.ok("POST", "/api/jobs/add", {"url": urls[2]})["job"]
+        self.assertNotEqual(third["id"], second["id"])
+        kept = [j["id"] for j in self.service.ok("GET", "/api/bootstrap")["jobs"]]
+        self.assertEqual(len(kept), len(set(kept)))
+
     def test_detail_of_a_queued_job(self):
         boot = self.service.ok("GET", "/api/bootstrap")
         first = boot["jobs"][0]
