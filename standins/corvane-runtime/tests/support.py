@@ -12,6 +12,7 @@ import time
 import urllib.error
 import urllib.request
 import uuid
+from pathlib import Path
 
 RUNTIME = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(RUNTIME, "src")
@@ -36,6 +37,19 @@ def site_packages():
 def command(port, token, parent_pid):
     return [os.path.realpath(sys.executable), "-S", "-c", BOOTSTRAP, SOURCE, site_packages(),
             "--port", str(port), "--token", token, "--parent-pid", str(parent_pid)]
+
+
+def in_process(clock):
+    """Routes over a store in a new temporary folder, with the given clock; returns the routes, the
+    store and the folder (to clean up)."""
+    from corvane.folders import Folders
+    from corvane.routes import Routes
+    from corvane.store import Store
+    folder = tempfile.TemporaryDirectory()
+    root = Path(folder.name)
+    store = Store(Folders(data=root, reviews=root / "reviews", readonly_reviews=root / "reviews",
+                          tailored=root / "tailored"), clock=clock)
+    return Routes(store, "test"), store, folder
 
 
 class Service:

@@ -5,16 +5,11 @@ import contextlib
 import io
 import json
 import os
-import tempfile
 import unittest
 from concurrent.futures import ThreadPoolExecutor
-from pathlib import Path
 
 import support
 from corvane import demo
-from corvane.folders import Folders
-from corvane.routes import Routes
-from corvane.store import Store
 
 JOB = {"id": "j1", "url": "http://jobs.example/1", "target_url": "http://jobs.example/1/apply",
        "company": "Example", "has_resume": False, "has_cover_letter": False,
@@ -133,14 +128,9 @@ class DamagedQueueTest(unittest.TestCase):
     NOW = 1_800_000_000
 
     def setUp(self):
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        root = Path(tmp.name)
-        folders = Folders(data=root, reviews=root / "reviews", readonly_reviews=root / "reviews",
-                          tailored=root / "tailored")
-        self.store = Store(folders, clock=lambda: self.NOW)
-        self.routes = Routes(self.store, "test")
-        self.queue = self.store.jobs_path
+        self.routes, store, folder = support.in_process(lambda: self.NOW)
+        self.addCleanup(folder.cleanup)
+        self.queue = store.jobs_path
         self.queue.parent.mkdir(parents=True)
 
     def set_aside(self):

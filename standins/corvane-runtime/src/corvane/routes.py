@@ -213,8 +213,11 @@ class Routes:
         with self.store.editing_jobs() as jobs:
             for job in jobs:
                 if job.get("url") == url:
-                    job["state"] = "applied"
-                    job["applied_at"] = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+                    # A second call finds the job applied and leaves its record as it is.
+                    if job.get("state") != "applied" or not job.get("applied_at"):
+                        job["state"] = "applied"
+                        job["applied_at"] = time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                          time.gmtime(self.store.clock()))
                     return {"job": job}
             raise BadRequest("Job not found.", status=404)
 
