@@ -19,6 +19,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -30,6 +31,38 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from store import Lifetimes, Refusal, Store  # noqa: E402
 
 MAX_BODY = 16 * 1024 * 1024
+MAX_DEPTH = 64
+DIGITS = re.compile(r"[0-9]+")
+LONE_SURROGATE = re.compile("[\ud800-\udfff]")
+
+
+def refuse_constant(name):
+    raise ValueError(f"{name} is not JSON")
+
+
+def parse_body(raw):
+    """A request body as a JSON object: UTF-8, strict JSON (no NaN or Infinity), at most MAX_DEPTH
+    levels deep, and text that is valid Unicode (no lone surrogates from \\u escapes)."""
+    try:
+        body = json.loads(raw.decode("utf-8"), parse_constant=refuse_constant)
+    except RecursionError:
+        raise Refusal(400, "invalid_json", "Request body is nested too deeply.") from None
+    except ValueError:  # UnicodeDecodeError included
+        raise Refusal(400, "invalid_json", "Request body is not JSON.") from None
+    if not isinstance(body, dict):
+        raise Refusal(400, "invalid_json", "Request body must be a JSON object.")
+    pending = [(body, 1)]
+    while pending:
+        item, depth = pending.pop()
+        if isinstance(item, (dict, list)):
+            if depth > MAX_DEPTH:
+                raise Refusal(400, "invalid_json", "Request body is nested too deeply.")
+            pending.extend((child, depth + 1) for child in (item.values() if isinstance(item, dict) else item))
+            if isinstance(item, dict):
+                pending.extend((key, depth) for key in item)
+        elif isinstance(item, str) and LONE_SURROGATE.search(item):
+            raise Refusal(400, "invalid_json", "Request body holds text that is not valid Unicode.")
+    return body
 
 
 class Service:
@@ -66,8 +99,10 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def log_message(self, fmt, *args):
-        # Request lines only; bodies (passwords, tokens) are never logged.
-        sys.stderr.write("cloud-standin: %s %s\n" % (self.command, urlsplit(self.path).path))
+        # Request lines only; bodies (passwords, tokens) are never logged. A request line that did
+        # not parse has no command or path.
+        path = urlsplit(getattr(self, "path", "") or "").path
+        sys.stderr.write("cloud-standin: %s %s\n" % (self.command or "-", path or "-"))
 
     @property
     def service(self):
@@ -80,8 +115,20 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
+        if self.close_connection:
+            self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(data)
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def send_error(self, code, message=None, explain=None):
+        # Refusals of the HTTP layer itself (request line, method, headers) are JSON as well. A
+        # request line without a usable version still gets a status line and headers.
+        self.close_connection = True
+        if self.request_version == "HTTP/0.9":
+            self.request_version = "HTTP/1.0"
+        phrase = self.responses.get(code, ("Error",))[0]
+        self.reply(code, {"code": re.sub(r"\W+", "_", phrase.lower()), "detail": message or phrase})
 
     def refuse(self, refusal):
         body = {"code": refusal.code}
@@ -90,19 +137,17 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(refusal.status, body)
 
     def read_body(self):
-        length = int(self.headers.get("Content-Length") or 0)
+        given = self.headers.get_all("Content-Length") or []
+        if given and (len(set(given)) != 1 or not DIGITS.fullmatch(given[0].strip())):
+            # Where the body ends is unknown, so the connection cannot carry another request.
+            self.close_connection = True
+            raise Refusal(400, "invalid_request", "Content-Length is not a number.")
+        length = int(given[0]) if given else 0
         if length > MAX_BODY:
+            self.close_connection = True
             raise Refusal(413, "too_large", "Request body too large.")
         raw = self.rfile.read(length) if length else b""
-        if not raw:
-            return {}
-        try:
-            body = json.loads(raw)
-        except ValueError:
-            raise Refusal(400, "invalid_json", "Request body is not JSON.") from None
-        if not isinstance(body, dict):
-            raise Refusal(400, "invalid_json", "Request body must be a JSON object.")
-        return body
+        return parse_body(raw) if raw else {}
 
     def text(self, body, key):
         value = body.get(key)
@@ -150,6 +195,9 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(status, reply)
         except Refusal as refusal:
             self.refuse(refusal)
+        except Exception as failure:  # a bug in the stand-in: report it, keep serving
+            sys.stderr.write(f"cloud-standin: {self.command} /{path} failed: {failure!r}\n")
+            self.reply(500, {"code": "internal_error", "detail": "The stand-in failed."})
 
     # -- authentication --------------------------------------------------------------------------
 
@@ -239,8 +287,12 @@ class Handler(BaseHTTPRequestHandler):
                     service.signup_session = bool(body["signup_session"])
                 return {"ok": True}
             if path == "test/faults":
-                service.faults.append({"path": body["path"], "status": int(body["status"]),
-                                       "count": int(body.get("count", 1)), "body": body.get("body", {})})
+                try:
+                    fault = {"path": str(body["path"]), "status": int(body["status"]),
+                             "count": int(body.get("count", 1)), "body": body.get("body", {})}
+                except (KeyError, TypeError, ValueError):
+                    raise Refusal(400, "invalid_request", "A fault needs a path and a status.") from None
+                service.faults.append(fault)
                 return {"ok": True}
             if path == "test/revoke-access":
                 service.store.revoke_all_access()

@@ -10,6 +10,7 @@ import hmac
 import json
 import os
 import secrets
+import sys
 import tempfile
 import time
 import uuid
@@ -29,6 +30,23 @@ def hash_password(password, salt):
 def mask_email(email):
     name, _, domain = email.partition("@")
     return (name[:1] + "***@" + domain) if domain else "***"
+
+
+def set_aside(path, now):
+    """Renames a damaged file to <name>.damaged-<UTC time>[-n]<ext> beside it and returns the new
+    path. The name is claimed exclusively first, so a file set aside earlier is never replaced."""
+    stem, ext = os.path.splitext(path)
+    stamp = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(now))
+    attempt = 0
+    while True:
+        aside = f"{stem}.damaged-{stamp}{f'-{attempt}' if attempt else ''}{ext}"
+        try:
+            os.close(os.open(aside, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+        except FileExistsError:
+            attempt += 1
+            continue
+        os.replace(path, aside)
+        return aside
 
 
 def empty_context():
@@ -65,11 +83,29 @@ class Store:
         self.clock = clock
         os.makedirs(folder, mode=0o700, exist_ok=True)
         self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}}
-        if os.path.exists(self.path):
-            with open(self.path, encoding="utf-8") as f:
-                self.state.update(json.load(f))
+        self.load()
 
     # -- persistence ---------------------------------------------------------------------------
+
+    def load(self):
+        """Reads state.json. A file that is not a JSON object of the four sections (truncated by a
+        crash, edited by hand) is set aside and the stand-in starts with no accounts; a file that
+        cannot be read at all stops the start, so that nothing overwrites it."""
+        try:
+            with open(self.path, "rb") as f:
+                raw = f.read()
+        except FileNotFoundError:
+            return
+        try:
+            state = json.loads(raw.decode("utf-8"))
+        except (ValueError, RecursionError):  # UnicodeDecodeError is a ValueError
+            state = None
+        if isinstance(state, dict) and all(isinstance(state.get(key, {}), dict) for key in self.state):
+            self.state.update(state)
+            return
+        aside = set_aside(self.path, self.clock())
+        sys.stderr.write(f"cloud-standin: {self.path} is damaged; set aside as {aside}. "
+                         "Starting with no accounts, tokens or contexts.\n")
 
     def save(self):
         fd, tmp = tempfile.mkstemp(dir=self.folder, prefix=".state-")
@@ -215,7 +251,7 @@ class Store:
         account = self.state["accounts"].get(email)
         if account is None or account["verified"] or not account.get("code"):
             raise Refusal(400, "invalid_code")
-        if not hmac.compare_digest(code, account["code"]):
+        if not hmac.compare_digest(code.encode("utf-8"), account["code"].encode("utf-8")):
             raise Refusal(400, "invalid_code")
         if account["code_expires"] <= self.clock():
             raise Refusal(400, "expired_code")

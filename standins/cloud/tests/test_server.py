@@ -1,7 +1,9 @@
 """Tests that the cloud stand-in answers its contract: started as a process on a free port."""
 
+import http.client
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -15,10 +17,10 @@ SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 
 
 class StandIn:
-    def __init__(self, data, *extra):
+    def __init__(self, data, *extra, stderr=subprocess.DEVNULL):
         self.process = subprocess.Popen([sys.executable, SERVER, "--port", "0", "--data", data,
                                          "--test-hooks", *extra],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                        stdout=subprocess.PIPE, stderr=stderr, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("LISTENING "):
             self.process.kill()
@@ -30,8 +32,16 @@ class StandIn:
         self.process.wait(timeout=10)
         self.process.stdout.close()
 
-    def call(self, method, path, body=None, token=None):
-        data = json.dumps(body).encode() if body is not None else None
+    def exchange(self, data):
+        """Sends `data` as it is on a new connection; returns the reply's status, headers and body."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as sock:
+            sock.sendall(data)
+            reply = http.client.HTTPResponse(sock)
+            reply.begin()
+            return reply.status, reply.headers, reply.read()
+
+    def call(self, method, path, body=None, token=None, raw=None):
+        data = raw if raw is not None else json.dumps(body).encode() if body is not None else None
         request = urllib.request.Request(f"http://127.0.0.1:{self.port}/{path}", data=data, method=method)
         request.add_header("Content-Type", "application/json")
         if token:
@@ -206,6 +216,78 @@ class CloudStandInTest(unittest.TestCase):
         self.assertEqual(self.cloud.call("POST", "v1/auth/sign-in", {"email": "a@b.c"})[1]["code"], "invalid_request")
         self.assertEqual(self.cloud.call("POST", "v1/auth/sign-in", [1, 2])[1]["code"], "invalid_json")
         self.assertEqual(self.cloud.call("GET", "v1/nowhere")[0], 404)
+
+    def test_bad_bodies_are_refused_with_a_json_error(self):
+        self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        cases = [
+            ("nested 100,000 deep", "v1/auth/sign-in",
+             b'{"email": ' + b"[" * 100_000 + b"]" * 100_000 + b"}", "invalid_json"),
+            ("lone surrogate in a password", "v1/auth/sign-up",
+             b'{"email": "b@example.com", "password": "correct horse\\ud800"}', "invalid_json"),
+            ("lone surrogate in an address", "v1/auth/resend-verification",
+             b'{"email": "\\udfff@example.com"}', "invalid_json"),
+            ("NaN", "v1/auth/sign-in", b'{"email": NaN, "password": "x"}', "invalid_json"),
+            ("non-ASCII code", "v1/auth/verify-email",
+             json.dumps({"email": self.EMAIL, "code": "\u0661\u0662\u0663\u0664\u0665\u0666"}).encode(),
+             "invalid_code"),
+            ("fault without a status", "test/faults", b'{"path": "v1/me"}', "invalid_request"),
+        ]
+        for name, path, raw, code in cases:
+            with self.subTest(name):
+                status, reply = self.cloud.call("POST", path, raw=raw)
+                self.assertEqual((status, reply["code"]), (400, code))
+        # The refusals changed nothing: the pending account still verifies with its code.
+        self.assertEqual(self.signed_up()["token_type"], "bearer")
+
+    def test_an_invalid_content_length_is_refused_and_ends_the_connection(self):
+        for length in (b"abc", b"-1", b"1_0", b"2, 2"):
+            with self.subTest(length=length):
+                status, headers, body = self.cloud.exchange(
+                    b"POST /v1/auth/sign-in HTTP/1.1\r\nHost: x\r\nContent-Length: " + length + b"\r\n\r\n{}")
+                self.assertEqual((status, json.loads(body)["code"]), (400, "invalid_request"))
+                self.assertEqual(headers["Connection"], "close")
+
+    def test_errors_of_the_http_layer_are_json(self):
+        many_headers = b"".join(b"X-%d: y\r\n" % i for i in range(120))
+        cases = [
+            ("garbage request line", b"GARBAGE\r\n\r\n", 400),
+            ("bad version", b"GET /v1/me HTTP/x.y\r\n\r\n", 400),
+            ("unsupported method", b"PATCH /v1/me HTTP/1.1\r\nHost: x\r\n\r\n", 501),
+            ("too many headers", b"GET /v1/me HTTP/1.1\r\n" + many_headers + b"\r\n", 431),
+        ]
+        for name, request, expected in cases:
+            with self.subTest(name):
+                status, headers, body = self.cloud.exchange(request)
+                self.assertEqual(status, expected)
+                self.assertEqual(headers["Content-Type"], "application/json")
+                self.assertIsInstance(json.loads(body)["code"], str)
+
+    def test_a_damaged_state_file_is_set_aside_and_the_stand_in_starts_empty(self):
+        self.signed_up()
+        self.cloud.stop()
+        state = os.path.join(self.folder.name, "state.json")
+        with open(state, "rb") as f:
+            whole = f.read()
+        for name, content in (("truncated", whole[:len(whole) // 2]), ("a list", b"[]"),
+                              ("a section of the wrong kind", b'{"accounts": []}')):
+            with self.subTest(name):
+                with open(state, "wb") as f:
+                    f.write(content)
+                with tempfile.TemporaryFile("w+") as log:
+                    self.cloud = StandIn(self.folder.name, stderr=log)
+                    status, reply = self.cloud.call("POST", "v1/auth/sign-in",
+                                                    {"email": self.EMAIL, "password": self.PASSWORD})
+                    self.assertEqual((status, reply["code"]), (401, "invalid_credentials"))
+                    self.cloud.stop()
+                    log.seek(0)
+                    logged = log.read()
+                aside = [n for n in os.listdir(self.folder.name) if n.startswith("state.damaged-")]
+                self.assertEqual(len(aside), 1)
+                self.assertIn(aside[0], logged)
+                with open(os.path.join(self.folder.name, aside[0]), "rb") as f:
+                    self.assertEqual(f.read(), content)
+                os.unlink(os.path.join(self.folder.name, aside[0]))
+        self.cloud = StandIn(self.folder.name)
 
     def test_accounts_persist_and_secrets_are_hashed(self):
         tokens = self.signed_up()

@@ -1,6 +1,7 @@
 """Starts the stand-in exactly as the application does: -S -c bootstrap, source and site-packages."""
 
 import glob
+import http.client
 import json
 import os
 import socket
@@ -11,6 +12,7 @@ import time
 import urllib.error
 import urllib.request
 import uuid
+from pathlib import Path
 
 RUNTIME = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(RUNTIME, "src")
@@ -35,6 +37,19 @@ def site_packages():
 def command(port, token, parent_pid):
     return [os.path.realpath(sys.executable), "-S", "-c", BOOTSTRAP, SOURCE, site_packages(),
             "--port", str(port), "--token", token, "--parent-pid", str(parent_pid)]
+
+
+def in_process(clock):
+    """Routes over a store in a new temporary folder, with the given clock; returns the routes, the
+    store and the folder (to clean up)."""
+    from corvane.folders import Folders
+    from corvane.routes import Routes
+    from corvane.store import Store
+    folder = tempfile.TemporaryDirectory()
+    root = Path(folder.name)
+    store = Store(Folders(data=root, reviews=root / "reviews", readonly_reviews=root / "reviews",
+                          tailored=root / "tailored"), clock=clock)
+    return Routes(store, "test"), store, folder
 
 
 class Service:
@@ -64,17 +79,25 @@ class Service:
         self.close()
         raise RuntimeError("the service did not start")
 
-    def call(self, method, path, body=None, token=None, raw=None, host="127.0.0.1"):
+    def call(self, method, path, body=None, token=None, raw=None, host="127.0.0.1", timeout=5):
         data = raw if raw is not None else (None if body is None else json.dumps(body).encode())
         request = urllib.request.Request("http://%s:%d%s" % (host, self.port, path),
                                          data=data, method=method)
         request.add_header("Authorization", "Bearer " + (self.token if token is None else token))
         request.add_header("Content-Type", "application/json")
         try:
-            with urllib.request.urlopen(request, timeout=5) as reply:
+            with urllib.request.urlopen(request, timeout=timeout) as reply:
                 return reply.status, json.loads(reply.read() or b"null")
         except urllib.error.HTTPError as refusal:
             return refusal.code, json.loads(refusal.read() or b"null")
+
+    def exchange(self, data):
+        """Sends `data` as it is on a new connection; returns the reply's status, headers and body."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as sock:
+            sock.sendall(data)
+            reply = http.client.HTTPResponse(sock)
+            reply.begin()
+            return reply.status, reply.headers, reply.read()
 
     def ok(self, method, path, body=None):
         status, reply = self.call(method, path, body)

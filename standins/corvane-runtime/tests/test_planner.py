@@ -27,13 +27,37 @@ class PlannerTest(unittest.TestCase):
                                     demo.DEMO_CONTEXT)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value])
 
-    def test_a_choice_without_a_matching_option_goes_to_the_user(self):
-        options = [{"label": "Maybe", "value": "m"}]
-        plan = planner.plan({"url": "http://x.example/",
-                             "fields": [field("a", "Need sponsorship?", "select", options)]},
-                            demo.DEMO_CONTEXT)["plan"]
-        self.assertEqual([p["id"] for p in plan["manual"]], ["a"])
-        self.assertEqual(plan["manual"][0]["reason"], "No approved answer is stored.")
+    def test_each_field_lands_in_its_list_with_its_reason(self):
+        sponsorship = [{"label": "Maybe", "value": "m"}]
+        cases = [
+            ("answered", field("a", "First name"), "planned", "Matched the question to your saved context."),
+            ("an example in the label is no work example",
+             field("a", "Email (for example name@example.com)"), "planned",
+             "Matched the question to your saved context."),
+            ("nothing stored", field("a", "Favourite colour"), "manual", "No approved answer is stored."),
+            ("no matching option", field("a", "Need sponsorship?", "select", sponsorship), "manual",
+             "Stored answer does not exactly match an available option."),
+            ("a time at work", field("a", "Tell us about a time you led a team"), "manual",
+             "Review this question and add a matching example from your work history."),
+            ("an example before a context keyword",
+             field("a", "Give an example of work you did for your current company"), "manual",
+             "Review this question and add a matching example from your work history."),
+            ("sensitive", field("a", "Gender", "select", [{"label": "Prefer not to say", "value": "x"}]),
+             "manual", "This question asks for sensitive personal information. Answer it on the site."),
+            ("sensitive by name", field("a", "Number", name="ssn"), "manual",
+             "This question asks for sensitive personal information. Answer it on the site."),
+            ("file", field("a", "Resume", "file"), "ignored", "This control takes no typed answer."),
+            ("password", field("a", "Password", "password"), "ignored", "This control takes no typed answer."),
+        ]
+        for name, form_field, where, reason in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]},
+                                    demo.DEMO_CONTEXT)["plan"]
+                self.assertEqual([(where, "a", reason)],
+                                 [(key, p["id"], p["reason"]) for key in ("planned", "manual", "ignored")
+                                  for p in plan[key]])
+                self.assertEqual((plan["summary"]["safe"], plan["summary"]["manual"], plan["summary"]["ignored"]),
+                                 tuple(int(where == key) for key in ("planned", "manual", "ignored")))
 
     def test_history_fields_keep_their_history_keys(self):
         f = dict(field("h", "Company"), historySection="work", historyIndex=0, historyKey="company")

@@ -9,6 +9,44 @@ import unittest
 
 import support
 
+# What the application's strict decoders require of a reply: a key ending in "?" may be absent or
+# null, every other key must be there; [kind] is a list, {"*": kind} a map of texts to kind.
+POLICY = {"mode": str, "host?": str, "reason": str}
+OPTION = {"label": str, "value": str}
+PLANNED_FIELD = {"id": str, "label": str, "type": str, "value?": str, "source?": str, "reason?": str,
+                 "required?": bool, "options?": [OPTION], "historySection?": str, "historyIndex?": int,
+                 "historyKey?": str, "referralSources?": [str], "questionGroup?": str}
+HISTORY_ENTRY = {"title?": str, "company?": str, "school?": str, "degree?": str, "dates?": str,
+                 "description?": str}
+PLAN_RESPONSE = {"policy": POLICY, "plan": {
+    "planned": [PLANNED_FIELD], "manual": [PLANNED_FIELD], "ignored": [PLANNED_FIELD],
+    "summary": {"safe": int, "manual": int, "ignored": int, "work_history_count?": int,
+                "education_history_count?": int, "resume_history?": {"*": [HISTORY_ENTRY]}}}}
+JOB_RESPONSE = {"job": {"id": str, "url": str, "company": str, "target_url": str, "policy": POLICY,
+                        "has_resume": bool, "has_cover_letter": bool, "title?": str, "state?": str,
+                        "site?": str, "strategy?": str, "fit_score?": int, "applied_at?": str,
+                        "discovered_at?": str, "posted_at?": str}}
+
+
+def assert_decodes(test, value, kind, where="reply"):
+    if isinstance(kind, list):
+        test.assertIsInstance(value, list, where)
+        for index, item in enumerate(value):
+            assert_decodes(test, item, kind[0], "%s[%d]" % (where, index))
+    elif isinstance(kind, dict):
+        test.assertIsInstance(value, dict, where)
+        entries = [(k, k + "?", value[k]) for k in value] if "*" in kind else \
+            [(key.rstrip("?"), key, value.get(key.rstrip("?"))) for key in kind]
+        for name, key, item in entries:
+            if item is None:
+                test.assertTrue(key.endswith("?"), "%s.%s is missing" % (where, name))
+            else:
+                assert_decodes(test, item, kind.get(key, kind.get("*")), "%s.%s" % (where, name))
+    else:
+        test.assertTrue(isinstance(value, kind) and not (kind is int and isinstance(value, bool)),
+                        "%s is not %s: %r" % (where, kind.__name__, value))
+
+
 JOB = {"id": "j1", "url": "http://jobs.example/1", "target_url": "http://jobs.example/1/apply",
        "company": "Example", "has_resume": False, "has_cover_letter": False,
        "policy": {"mode": "guided", "reason": "ok"}}
@@ -80,6 +118,30 @@ class ServiceTest(unittest.TestCase):
         self.assertTrue(archived)
         self.assertEqual(allowed, [u for u in body["urls"] if u not in archived])
 
+    def test_added_jobs_keep_distinct_ids_after_a_deletion(self):
+        urls = ["http://ids.example/%d" % i for i in range(3)]
+        first, second = (self.service.ok("POST", "/api/jobs/add", {"url": u})["job"] for u in urls[:2])
+        self.assertEqual(self.service.ok("POST", "/api/jobs/delete", {"url": urls[0]}), {"deleted": True})
+        third = self.service.ok("POST", "/api/jobs/add", {"url": urls[2]})["job"]
+        self.assertNotEqual(third["id"], second["id"])
+        kept = [j["id"] for j in self.service.ok("GET", "/api/bootstrap")["jobs"]]
+        self.assertEqual(len(kept), len(set(kept)))
+
+    def test_mark_applied_moves_the_job_to_applied_once(self):
+        url = "http://applied.example/1"
+        added = self.service.ok("POST", "/api/jobs/add", {"url": url})["job"]
+        self.assertNotEqual(added["state"], "applied")
+        first = self.service.ok("POST", "/api/jobs/mark-applied", {"url": url})
+        assert_decodes(self, first, JOB_RESPONSE)
+        self.assertEqual((first["job"]["id"], first["job"]["state"]), (added["id"], "applied"))
+        with open(os.path.join(self.service.data, "standin", "jobs.json")) as saved:
+            self.assertEqual([j["state"] for j in json.load(saved) if j["url"] == url], ["applied"])
+        boot = self.service.ok("GET", "/api/bootstrap")
+        self.assertEqual([j["state"] for j in boot["jobs"] if j["url"] == url], ["applied"])
+        self.assertEqual(boot["stats"]["applied"], sum(j.get("state") == "applied" for j in boot["jobs"]))
+        self.assertEqual(self.service.call("POST", "/api/jobs/mark-applied", {"url": url + "/other"}),
+                         (404, {"error": "Job not found."}))
+
     def test_detail_of_a_queued_job(self):
         boot = self.service.ok("GET", "/api/bootstrap")
         first = boot["jobs"][0]
@@ -126,26 +188,37 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(reply["error"], "Unknown decision model: PESK-6")
 
     def test_plan_resume_choice_and_visual_proposal(self):
+        def form_field(fid, label, kind="text", options=(), **extra):
+            return dict({"id": fid, "label": label, "name": "", "tag": "input", "type": kind,
+                         "required": True, "options": list(options)}, **extra)
+        yes_no = [{"label": "Yes", "value": "y"}, {"label": "No", "value": "n"}]
         fields = [
-            {"id": "f1", "label": "First Name", "name": "fname", "tag": "input", "type": "text",
-             "required": True, "options": []},
-            {"id": "f2", "label": "Will you require visa sponsorship?", "name": "s", "tag": "select",
-             "type": "select-one", "required": True,
-             "options": [{"label": "Yes", "value": "y"}, {"label": "No", "value": "n"}]},
-            {"id": "f3", "label": "Favourite colour", "name": "c", "tag": "input", "type": "text",
-             "required": False, "options": []},
-            {"id": "f4", "label": "Resume", "name": "cv", "tag": "input", "type": "file",
-             "required": True, "options": []},
+            form_field("f1", "First Name"),
+            form_field("f2", "Will you require visa sponsorship?", "select-one", yes_no),
+            form_field("f3", "Favourite colour"),
+            form_field("f4", "Resume", "file"),
+            form_field("f5", "Are you authorized to work here?", "select-one", [{"label": "N/A", "value": "x"}]),
+            form_field("f6", "Describe a project you are proud of"),
+            form_field("f7", "Veteran status", "select-one", yes_no),
+            form_field("f8", "Company", historySection="work", historyIndex=0, historyKey="company"),
         ]
         reply = self.service.ok("POST", "/api/assist/plan",
                                 {"url": "http://jobs.example/apply", "fields": fields,
-                                 "context_only": False})
+                                 "context_only": True, "application_id": "app-1"})
+        assert_decodes(self, reply, PLAN_RESPONSE)
         plan = reply["plan"]
         self.assertEqual([(p["id"], p["value"]) for p in plan["planned"]], [("f1", "Avery"), ("f2", "n")])
-        self.assertEqual([p["id"] for p in plan["manual"]], ["f3"])
+        self.assertEqual([(p["id"], p["reason"]) for p in plan["manual"]], [
+            ("f3", "No approved answer is stored."),
+            ("f5", "Stored answer does not exactly match an available option."),
+            ("f6", "Review this question and add a matching example from your work history."),
+            ("f7", "This question asks for sensitive personal information. Answer it on the site."),
+            ("f8", "No approved answer is stored."),
+        ])
+        self.assertEqual((plan["manual"][-1]["historySection"], plan["manual"][-1]["historyIndex"]), ("work", 0))
         self.assertEqual([p["id"] for p in plan["ignored"]], ["f4"])
         self.assertEqual((plan["summary"]["safe"], plan["summary"]["manual"], plan["summary"]["ignored"]),
-                         (2, 1, 1))
+                         (2, 5, 1))
         self.assertEqual(reply["policy"]["host"], "jobs.example")
         choice = self.service.ok("POST", "/api/assist/resume-upload", {"fields": [
             {"id": "a", "label": "Cover letter"}, {"id": "b", "label": "Upload your résumé"}]})
@@ -155,6 +228,20 @@ class ServiceTest(unittest.TestCase):
         proposal = self.service.ok("POST", "/api/assist/visual-proposal",
                                    {"prompt": "Next?", "image_base64": "AAAA"})
         self.assertEqual(sorted(proposal), ["model", "output", "thinking_level"])
+
+
+class MarkAppliedTest(unittest.TestCase):
+    def test_a_second_call_leaves_the_applied_record_as_it_was(self):
+        now = [1_800_000_000]
+        routes, _, folder = support.in_process(lambda: now[0])
+        self.addCleanup(folder.cleanup)
+        url = routes.bootstrap({})["jobs"][0]["url"]
+        first = routes.mark_applied({"url": url})["job"]
+        self.assertEqual((first["state"], first["applied_at"]), ("applied", "2027-01-15T08:00:00Z"))
+        # A double press or a retry after a lost reply, a minute later.
+        now[0] += 60
+        self.assertEqual(routes.mark_applied({"url": url})["job"], first)
+        self.assertEqual([j for j in routes.bootstrap({})["jobs"] if j["url"] == url], [first])
 
 
 class StorageTest(unittest.TestCase):

@@ -8,6 +8,7 @@ import argparse
 import hmac
 import json
 import os
+import re
 import signal
 import sys
 import threading
@@ -20,6 +21,41 @@ from .routes import BadRequest, Routes
 from .store import Store
 
 MAX_BODY = 64 * 1024 * 1024
+MAX_DEPTH = 64
+_DIGITS = re.compile(r"[0-9]+")
+_LONE_SURROGATE = re.compile("[\ud800-\udfff]")
+
+
+def _refuse_constant(name):
+    raise ValueError("%s is not JSON" % name)
+
+
+def parse_body(raw):
+    """The request body as a JSON object: UTF-8, strict JSON (no NaN or Infinity), at most
+    MAX_DEPTH levels deep, and text that is valid Unicode (no lone surrogates from \\u escapes)."""
+    if not raw.strip():
+        raise BadRequest("The request body must be a JSON object.")
+    try:
+        value = json.loads(raw.decode("utf-8"), parse_constant=_refuse_constant)
+    except RecursionError:
+        raise BadRequest("The request body is nested too deeply.") from None
+    except (UnicodeDecodeError, ValueError):
+        raise BadRequest("The request body is not valid JSON.") from None
+    if not isinstance(value, dict):
+        raise BadRequest("The request body must be a JSON object.")
+    pending = [(value, 1)]
+    while pending:
+        item, depth = pending.pop()
+        if isinstance(item, (dict, list)):
+            if depth > MAX_DEPTH:
+                raise BadRequest("The request body is nested too deeply.")
+            children = item.values() if isinstance(item, dict) else item
+            pending.extend((child, depth + 1) for child in children)
+            if isinstance(item, dict):
+                pending.extend((key, depth) for key in item)
+        elif isinstance(item, str) and _LONE_SURROGATE.search(item):
+            raise BadRequest("The request body holds text that is not valid Unicode.")
+    return value
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -27,53 +63,52 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def _reply(self, status, value):
-        data = json.dumps(value, ensure_ascii=False).encode("utf-8")
+        data = json.dumps(value).encode("ascii")
         self.send_response(status)
         self.send_header("Content-Type", "application/json; charset=utf-8")
         self.send_header("Content-Length", str(len(data)))
+        if self.close_connection:
+            self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(data)
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def send_error(self, code, message=None, explain=None):
+        # Refusals of the HTTP layer itself (request line, method, headers) are JSON as well. A
+        # request line without a usable version still gets a status line and headers.
+        self.close_connection = True
+        if self.request_version == "HTTP/0.9":
+            self.request_version = "HTTP/1.0"
+        self._reply(code, {"error": message or self.responses.get(code, ("Request refused.",))[0]})
 
     def _authorized(self):
         expected = "Bearer " + self.server.token
         given = self.headers.get("Authorization", "")
         return hmac.compare_digest(given.encode("utf-8", "replace"), expected.encode("utf-8"))
 
-    def _body(self):
-        try:
-            length = int(self.headers.get("Content-Length") or 0)
-        except ValueError:
-            raise BadRequest("Content-Length is not a number.") from None
-        if length < 0 or length > MAX_BODY:
+    def _content_length(self):
+        given = self.headers.get_all("Content-Length") or []
+        if not given:
+            return 0
+        if len(set(given)) != 1 or not _DIGITS.fullmatch(given[0].strip()):
+            # Where the body ends is unknown, so the connection cannot carry another request.
+            self.close_connection = True
+            raise BadRequest("Content-Length is not a number.")
+        length = int(given[0])
+        if length > MAX_BODY:
+            self.close_connection = True
             raise BadRequest("The request body is too large.", status=413)
-        raw = self.rfile.read(length) if length else b""
-        if self.command == "GET":
-            return {}
-        if not raw.strip():
-            raise BadRequest("The request body must be a JSON object.")
-        try:
-            value = json.loads(raw.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError):
-            raise BadRequest("The request body is not valid JSON.") from None
-        if not isinstance(value, dict):
-            raise BadRequest("The request body must be a JSON object.")
-        return value
+        return length
 
     def _handle(self):
-        if not self._authorized():
-            # Drain the body so the connection stays in step, then refuse.
-            try:
-                length = min(int(self.headers.get("Content-Length") or 0), MAX_BODY)
-                if length > 0:
-                    self.rfile.read(length)
-            except ValueError:
-                pass
-            self._reply(401, {"error": "Missing or invalid bearer token."})
-            return
         path = urlsplit(self.path).path
-        route = self.server.routes.table.get((self.command, path))
         try:
-            body = self._body()
+            length = self._content_length()
+            raw = self.rfile.read(length) if length else b""
+            if not self._authorized():
+                raise BadRequest("Missing or invalid bearer token.", status=401)
+            body = {} if self.command == "GET" else parse_body(raw)
+            route = self.server.routes.table.get((self.command, path))
             if route is None:
                 raise BadRequest("Unknown endpoint: %s %s" % (self.command, path), status=404)
             self._reply(200, route(body))
@@ -94,6 +129,7 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 128  # bursts of parallel requests wait in the backlog, not in SYN retries
 
 
 def _parent_alive(pid, direct_child):

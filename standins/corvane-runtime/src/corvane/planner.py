@@ -1,8 +1,10 @@
 """Rule-based answers for the assist calls.
 
 The plan maps each scanned form field to a value of the applicant context by keywords of its label
-(and name). Fields the rules cannot answer go to the manual list for the user; controls that carry
-no answer (files, buttons, hidden inputs) are ignored.
+(and name). Fields the rules cannot answer go to the manual list for the user, each with the reason
+why: no stored answer, a stored answer that no option of the field matches, a question that asks
+for an example from the applicant's work history, or a sensitive question that the service never
+answers. Controls that carry no answer (files, buttons, hidden inputs) are ignored.
 """
 
 import re
@@ -34,9 +36,25 @@ RULES = [
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
 
+# Questions about protected or identifying personal data: the applicant answers them on the site.
+SENSITIVE = re.compile(r"social security|\bssn\b|date of birth|\bbirth ?date\b|\bgender\b|\brace\b|"
+                       r"ethnic|veteran|disabilit|signature")
+# Questions that want a story from the applicant's own work.
+WORK_EXAMPLE = re.compile(r"\bexample\b.*\b(work|job|role|experience|career)\b|tell us about a time|"
+                          r"describe a (time|situation|project)")
+
+NO_ANSWER = "No approved answer is stored."
+NO_MATCHING_OPTION = "Stored answer does not exactly match an available option."
+MISSING_WORK_EXAMPLE = "Review this question and add a matching example from your work history."
+SENSITIVE_QUESTION = "This question asks for sensitive personal information. Answer it on the site."
+
+
+def _text(field):
+    return " ".join([field.get("label") or "", field.get("name") or ""]).lower()
+
 
 def _lookup(field, context):
-    text = " ".join([str(field.get("label", "")), str(field.get("name", ""))]).lower()
+    text = _text(field)
     for pattern, key in RULES:
         if re.search(pattern, text) and context.get(key):
             return context[key]
@@ -58,7 +76,7 @@ def _choose_option(value, options):
 
 
 def _planned(field, **extra):
-    planned = {"id": field["id"], "label": field.get("label", ""), "type": field.get("type", "")}
+    planned = {"id": field["id"], "label": field.get("label") or "", "type": field.get("type") or ""}
     if isinstance(field.get("required"), bool):
         planned["required"] = field["required"]
     if field.get("options"):
@@ -77,19 +95,33 @@ def policy_for(url):
     return {"mode": "guided", "host": parts.hostname, "reason": demo.GUIDED}
 
 
+def _manual_reason(field, context):
+    """Why the field goes to the user, or None with its answer when the rules can answer it."""
+    text = _text(field)
+    if SENSITIVE.search(text):
+        return SENSITIVE_QUESTION, None
+    if WORK_EXAMPLE.search(text):
+        return MISSING_WORK_EXAMPLE, None
+    value = _lookup(field, context)
+    if value is None:
+        return NO_ANSWER, None
+    options = field.get("options") or []
+    if options:
+        value = _choose_option(value, options)
+        if value is None:
+            return NO_MATCHING_OPTION, None
+    return None, value
+
+
 def plan(body, context):
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
-        kind = str(field.get("type", "")).lower()
-        if kind in IGNORED_TYPES:
+        if (field.get("type") or "").lower() in IGNORED_TYPES:
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
-        value = _lookup(field, context)
-        options = field.get("options") or []
-        if value is not None and options:
-            value = _choose_option(value, options)
-        if value is None:
-            manual.append(_planned(field, reason="No approved answer is stored."))
+        reason, value = _manual_reason(field, context)
+        if reason is not None:
+            manual.append(_planned(field, reason=reason))
         else:
             planned.append(_planned(field, value=value, source="applicant context",
                                     reason="Matched the question to your saved context."))

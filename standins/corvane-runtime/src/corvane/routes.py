@@ -3,6 +3,7 @@
 import base64
 import binascii
 import time
+from contextlib import contextmanager
 from urllib.parse import urlsplit
 
 from . import VERSION, agent, demo, planner
@@ -22,16 +23,54 @@ class BadRequest(Exception):
 _TYPES = {str: "a string", bool: "a Boolean", list: "a list", dict: "an object", int: "an integer"}
 
 
+class Record:
+    """The shape of an object in a request: its keys and their kinds. A key that is absent or null
+    passes unless it is required; a key that is present must have its kind."""
+
+    def __init__(self, kinds, required=()):
+        self.kinds = kinds
+        self.required = set(required)
+
+
+def check(value, kind, name):
+    """Refuses `value` unless it has `kind`: a type, a Record, or [kind] for a list of that kind."""
+    if isinstance(kind, list):
+        if not isinstance(value, list):
+            raise BadRequest('"%s" must be a list.' % name)
+        for index, item in enumerate(value):
+            check(item, kind[0], "%s[%d]" % (name, index))
+    elif isinstance(kind, Record):
+        if not isinstance(value, dict):
+            raise BadRequest('"%s" must be an object.' % name)
+        for key, sub in kind.kinds.items():
+            if value.get(key) is not None:
+                check(value[key], sub, "%s.%s" % (name, key))
+            elif key in kind.required:
+                raise BadRequest('"%s.%s" is required.' % (name, key))
+    elif not isinstance(value, kind) or (kind is int and isinstance(value, bool)):
+        raise BadRequest('"%s" must be %s.' % (name, _TYPES[kind]))
+    return value
+
+
 def field(body, key, kind, required=True):
     value = body.get(key)
     if value is None:
         if required:
             raise BadRequest('"%s" is required.' % key)
         return None
-    ok = isinstance(value, kind) and not (kind is int and isinstance(value, bool))
-    if not ok:
-        raise BadRequest('"%s" must be %s.' % (key, _TYPES[kind]))
-    return value
+    return check(value, kind, key)
+
+
+# What the next-action rules and the answer planner read of their input.
+_OPTION = Record({"label": str, "value": str}, required=("label", "value"))
+FORM_FIELD = Record({"id": str, "label": str, "name": str, "tag": str, "type": str, "required": bool,
+                     "options": [_OPTION], "historySection": str, "historyIndex": int,
+                     "historyKey": str}, required=("id",))
+_CONTROL = Record({"id": str, "label": str, "type": str, "final": bool, "forbidden": bool,
+                   "value": str, "options": [str], "field_id": str}, required=("id",))
+_APPROVED = Record({"label": str, "value": str, "field_id": str}, required=("label", "value"))
+SNAPSHOT = Record({"blocked": str, "final": bool, "missing": [str], "approved": [_APPROVED],
+                   "controls": [_CONTROL]})
 
 
 def _job_body(body):
@@ -142,59 +181,66 @@ class Routes:
         parts = urlsplit(url)
         if parts.scheme not in ("http", "https") or not parts.hostname:
             raise BadRequest("Enter a job posting address that starts with http or https.")
-        jobs = self.store.jobs()
-        for job in jobs:
-            if job.get("url") == url:
-                return {"job": job}
-        job = demo._job("added-%d" % (len(jobs) + 1), url, url, None, parts.hostname, parts.hostname,
-                        state="discovered", strategy="manual")
-        job.pop("title")
-        jobs.append(job)
-        self.store.save_jobs(jobs)
-        return {"job": job}
+        with self.store.editing_jobs() as jobs:
+            for job in jobs:
+                if job.get("url") == url:
+                    return {"job": job}
+            taken = {j.get("id") for j in jobs}
+            number = len(jobs) + 1
+            while "added-%d" % number in taken:
+                number += 1
+            job = demo._job("added-%d" % number, url, url, None, parts.hostname, parts.hostname,
+                            state="discovered", strategy="manual")
+            job.pop("title")
+            jobs.append(job)
+            return {"job": job}
 
     def delete_job(self, body):
         url = field(body, "url", str)
-        jobs = self.store.jobs()
-        kept = [j for j in jobs if j.get("url") != url]
-        self.store.save_jobs(kept)
-        return {"deleted": len(kept) != len(jobs)}
+        with self.store.editing_jobs() as jobs:
+            count = len(jobs)
+            jobs[:] = [j for j in jobs if j.get("url") != url]
+            return {"deleted": len(jobs) != count}
 
     def delete_all(self, body):
-        jobs = self.store.jobs()
-        self.store.save_jobs([])
-        return {"deleted": len(jobs)}
+        with self.store.editing_jobs() as jobs:
+            count = len(jobs)
+            jobs.clear()
+            return {"deleted": count}
 
     def mark_applied(self, body):
         url = field(body, "url", str)
-        jobs = self.store.jobs()
-        for job in jobs:
-            if job.get("url") == url:
-                job["state"] = "applied"
-                job["applied_at"] = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
-                self.store.save_jobs(jobs)
-                return {"job": job}
-        raise BadRequest("Job not found.", status=404)
+        with self.store.editing_jobs() as jobs:
+            for job in jobs:
+                if job.get("url") == url:
+                    # A second call finds the job applied and leaves its record as it is.
+                    if job.get("state") != "applied" or not job.get("applied_at"):
+                        job["state"] = "applied"
+                        job["applied_at"] = time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                          time.gmtime(self.store.clock()))
+                    return {"job": job}
+            raise BadRequest("Job not found.", status=404)
 
     def score_batch(self, body):
-        size = field(body, "batch_size", int)
+        size = max(field(body, "batch_size", int), 0)
         field(body, "first_batch", bool)
-        jobs = self.store.jobs()
-        unscored = [j for j in jobs if j.get("fit_score") is None]
-        for job in unscored[:max(size, 0)]:
-            job["fit_score"] = 50 + len(job.get("url", "")) % 45
-            job["score_reasoning"] = "Scored by keyword overlap."
-        self.store.save_jobs(jobs)
-        done = unscored[:max(size, 0)]
+        with self.store.editing_jobs() as jobs:
+            unscored = [j for j in jobs if j.get("fit_score") is None]
+            done = unscored[:size]
+            for job in done:
+                job["fit_score"] = 50 + len(job.get("url", "")) % 45
+                job["score_reasoning"] = "Scored by keyword overlap."
         return {"ok": True, "scored": len(done),
                 "high_scores": sum(1 for j in done if j["fit_score"] >= 80),
                 "remaining": len(unscored) - len(done)}
 
     # Preparation runs ------------------------------------------------------------------------
 
-    def _run(self, body):
+    @contextmanager
+    def _editing_run(self, body):
         try:
-            return self.store.run(field(body, "id", str))
+            with self.store.editing_run(field(body, "id", str)) as run:
+                yield run
         except NotFound as missing:
             raise BadRequest(str(missing), status=404) from None
 
@@ -215,57 +261,54 @@ class Routes:
         return self.store.new_run(run)
 
     def resume_run(self, body):
-        run = self._run(body)
         revalidate = field(body, "revalidate", bool)
-        if run.get("state") == "applied":
-            raise BadRequest("This application was already submitted.", status=409)
-        run.update(state="running", active=True,
-                   message="Checking the application again." if revalidate
-                   else "Preparing the application.")
-        self.store.save_run(run)
-        return run
+        with self._editing_run(body) as run:
+            if run.get("state") == "applied":
+                raise BadRequest("This application was already submitted.", status=409)
+            run.update(state="running", active=True,
+                       message="Checking the application again." if revalidate
+                       else "Preparing the application.")
+            return run
 
     def decide(self, body):
-        run = self._run(body)
-        snapshot = field(body, "snapshot", dict)
+        snapshot = field(body, "snapshot", SNAPSHOT)
         screenshot = field(body, "screenshot", str)
         try:
             base64.b64decode(screenshot, validate=True)
         except (binascii.Error, ValueError):
             raise BadRequest('"screenshot" must be Base64 text.') from None
-        run["turns"] = int(run.get("turns", 0)) + 1
-        action = agent.decide(snapshot, run["turns"])
-        self.store.save_run(run)
-        return {"action": action, "turns": run["turns"], "model_called": False,
-                "model": run.get("decision_model", "corvane-rules")}
+        with self._editing_run(body) as run:
+            run["turns"] = int(run.get("turns", 0)) + 1
+            action = agent.decide(snapshot, run["turns"])
+            return {"action": action, "turns": run["turns"], "model_called": False,
+                    "model": run.get("decision_model", "corvane-rules")}
 
     def event(self, body):
-        run = self._run(body)
         entry = {"event": field(body, "event", str), "result": field(body, "result", dict),
                  "at": time.time()}
         action = field(body, "action", dict, required=False)
         if action is not None:
             entry["action"] = action
-        self.store.append_event(run["id"], entry)
+        try:
+            self.store.append_event(field(body, "id", str), entry)
+        except NotFound as missing:
+            raise BadRequest(str(missing), status=404) from None
         return {"ok": True}
 
     def stop_run(self, body):
-        run = self._run(body)
-        run.update(state="stopped", active=False, message="Preparation stopped.")
-        self.store.save_run(run)
+        with self._editing_run(body) as run:
+            run.update(state="stopped", active=False, message="Preparation stopped.")
         return {"ok": True}
 
     def finish_run(self, body):
-        run = self._run(body)
         ready = field(body, "ready", bool)
-        missing = field(body, "missing", list)
-        if not all(isinstance(item, str) for item in missing):
-            raise BadRequest('"missing" must hold strings.')
-        run.update(tab_id=field(body, "tab_id", str), url=field(body, "url", str),
-                   message=field(body, "message", str), missing=missing, ready=ready,
-                   state="ready" if ready else "needs_user", active=False)
-        self.store.save_run(run)
-        return run
+        missing = field(body, "missing", [str])
+        changes = dict(tab_id=field(body, "tab_id", str), url=field(body, "url", str),
+                       message=field(body, "message", str), missing=missing, ready=ready,
+                       state="ready" if ready else "needs_user", active=False)
+        with self._editing_run(body) as run:
+            run.update(changes)
+            return run
 
     def park_review(self, body):
         job = _job_body(body)
@@ -287,13 +330,10 @@ class Routes:
 
     def plan(self, body):
         field(body, "url", str)
-        fields = field(body, "fields", list)
+        field(body, "fields", [FORM_FIELD])
         field(body, "context_only", bool)
         field(body, "reuse_context", bool, required=False)
         field(body, "application_id", str, required=False)
-        for item in fields:
-            if not isinstance(item, dict) or not isinstance(item.get("id"), str):
-                raise BadRequest('Every entry of "fields" must be an object with an "id".')
         return planner.plan(body, demo.DEMO_CONTEXT)
 
     def resume_upload(self, body):

@@ -7,10 +7,12 @@ half-written record behind.
 import json
 import os
 import re
+import sys
 import tempfile
 import threading
 import time
 import uuid
+from contextlib import contextmanager
 from pathlib import Path
 
 from . import demo
@@ -45,9 +47,33 @@ def read_json(path: Path):
         return json.load(src)
 
 
+def set_aside(path: Path, now):
+    """Renames a damaged file to <name>.damaged-<UTC time>[-n]<suffix> beside it and returns the new
+    path. The name is claimed exclusively first, so a file set aside earlier is never replaced."""
+    stamp = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(now))
+    attempt = 0
+    while True:
+        aside = path.with_name("%s.damaged-%s%s%s" % (path.stem, stamp, "-%d" % attempt if attempt else "",
+                                                     path.suffix))
+        try:
+            os.close(os.open(aside, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600))
+        except FileExistsError:
+            attempt += 1
+            continue
+        os.replace(path, aside)
+        return aside
+
+
+def _is_queue(value):
+    return isinstance(value, list) and all(
+        isinstance(job, dict) and isinstance(job.get("id"), str) and isinstance(job.get("url"), str)
+        for job in value)
+
+
 class Store:
-    def __init__(self, folders):
+    def __init__(self, folders, clock=time.time):
         self.folders = folders
+        self.clock = clock
         self.lock = threading.RLock()
         self.jobs_path = folders.data / "standin" / "jobs.json"
         self.cloud_access_token = None
@@ -60,19 +86,29 @@ class Store:
                 write_json(self.jobs_path, demo.demo_jobs())
             try:
                 value = read_json(self.jobs_path)
-                if isinstance(value, list):
+                if _is_queue(value):
                     return value
-            except (OSError, ValueError):
+            except (OSError, ValueError, RecursionError):
                 pass
             # A damaged queue file is kept aside, never silently overwritten.
-            aside = self.jobs_path.with_suffix(".damaged-%d.json" % int(time.time()))
-            os.replace(self.jobs_path, aside)
+            aside = set_aside(self.jobs_path, self.clock())
+            sys.stderr.write("corvane: the job queue %s is damaged; it was set aside as %s and the "
+                             "demo queue starts again\n" % (self.jobs_path, aside.name))
             write_json(self.jobs_path, demo.demo_jobs())
             return read_json(self.jobs_path)
 
     def save_jobs(self, jobs):
         with self.lock:
             write_json(self.jobs_path, jobs)
+
+    @contextmanager
+    def editing_jobs(self):
+        """The queue to change in place; saved when the block ends without an error. Holds the
+        lock throughout, so concurrent edits never lose each other's changes."""
+        with self.lock:
+            jobs = self.jobs()
+            yield jobs
+            self.save_jobs(jobs)
 
     def job(self, url):
         for job in self.jobs():
@@ -105,6 +141,14 @@ class Store:
     def save_run(self, run):
         with self.lock:
             write_json(self._run_path(run["id"]), run)
+
+    @contextmanager
+    def editing_run(self, run_id):
+        """The run to change in place, under the lock; saved when the block ends without an error."""
+        with self.lock:
+            run = self.run(run_id)
+            yield run
+            self.save_run(run)
 
     def append_event(self, run_id, event):
         with self.lock:
