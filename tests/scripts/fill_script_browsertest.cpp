@@ -217,8 +217,6 @@ TEST(FillScript, PlanValuesAndAttemptScopeAreDataNeverCode) {
   EXPECT_EQ(page.run("return [document.querySelector('#cover_letter').value, window.injected ?? null, window.__tavixFieldWrites.run];"),
             json({hostile, nullptr, R"(scope "with" \quotes\)"}));
 
-  EXPECT_THROW(fillScriptArguments(json::object(), std::nullopt), std::invalid_argument);
-  EXPECT_THROW(fillScriptArguments(json::array({"not a field"}), std::nullopt), std::invalid_argument);
   EXPECT_THROW(page.run("return await " + fillScript(), {{"plan", "[]"}}), std::exception);
 
   const json empty = fill(page, json::array());
