@@ -1,0 +1,242 @@
+// One fill of a generated 100-field plan in WebKit: 40 text inputs, 15 selects, 15 radio groups,
+// 10 checkbox groups and 20 React-style comboboxes whose menus mount on press. Median of 20 fills,
+// in milliseconds.
+//
+// The fill script's own deliberate waits (the pause after each write, opening a menu, settling
+// after a click) are excluded: during the fill the page's setTimeout records each requested delay
+// and runs its callback as a microtask instead; the page renders and commits its pickers
+// synchronously, so nothing else depends on those waits. The page is scanned once (the fill checks
+// the scan's identity receipts) and reset before every fill; no attempt scope is given, so every
+// field is written each time.
+// Needs a display: tools/lib/in-session build/bench/fill_script_bench
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scripts/fill_script.h"
+#include "scripts/scan_fields.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string generatedForm() {
+  std::string html = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>Apply</title>
+<style>body{font:14px sans-serif;margin:20px}label{display:block;margin-top:6px}.picker{position:relative;border:1px solid #aaa}
+.menu{border:1px solid #aaa;background:#fff}.menu div{padding:4px 8px}</style></head><body><form id="application">)HTML";
+  int serial = 0;
+  auto next = [&] { return std::to_string(serial++); };
+  for (int i = 0; i < 40; ++i) {
+    const auto n = next();
+    html += "<label for=f" + n + ">Text question " + n + "</label><input id=f" + n + " name=f" + n + " type=text>";
+    if (i % 2 == 0) {
+      const auto c = next();
+      html += "<label id=l" + c + " for=c" + c + ">Picker question " + c + "</label>"
+              "<div class=picker><input id=c" + c + " name=c" + c + " role=combobox aria-expanded=false "
+              "aria-haspopup=listbox aria-labelledby=l" + c + " aria-controls=m" + c + " autocomplete=off></div>";
+    }
+    if (i % 8 < 3) {
+      const auto s = next();
+      html += "<label for=s" + s + ">Select question " + s + "</label><select id=s" + s + " name=s" + s +
+              "><option value=''>Select…</option><option value=a>Alpha</option><option value=b>Beta</option></select>";
+    }
+    if (i % 8 >= 5) {
+      const auto r = next();
+      html += "<fieldset><legend>Radio question " + r + "</legend>";
+      for (const char* choice : {"Yes", "No", "Prefer not to say"}) {
+        html += "<label><input type=radio name=r" + r + " value='" + choice + "'> " + choice + "</label>";
+      }
+      html += "</fieldset>";
+    }
+    if (i % 4 == 1) {
+      const auto g = next();
+      html += "<fieldset><legend>Checkbox question " + g + "</legend>";
+      for (const char* choice : {"Mornings", "Afternoons", "Evenings"}) {
+        html += "<label><input type=checkbox name=g" + g + " value='" + choice + "'> " + choice + "</label>";
+      }
+      html += "</fieldset>";
+    }
+  }
+  html += R"HTML(</form><script>
+for (const picker of document.querySelectorAll(".picker")) {
+  const input = picker.querySelector("input");
+  let menu = null;
+  const close = () => { if (menu) { menu.remove(); menu = null; input.setAttribute("aria-expanded", "false"); } };
+  const choose = (label) => {
+    close();
+    picker.querySelector(".single-value")?.remove();
+    const token = document.createElement("span");
+    token.className = "single-value";
+    token.textContent = label;
+    picker.appendChild(token);
+  };
+  picker.addEventListener("mousedown", (event) => {
+    if (event.target.closest(".menu")) return;
+    if (menu) return close();
+    menu = document.createElement("div");
+    menu.className = "menu";
+    menu.setAttribute("role", "listbox");
+    menu.id = input.getAttribute("aria-controls");
+    for (let i = 1; i <= 8; i += 1) {
+      const option = document.createElement("div");
+      option.setAttribute("role", "option");
+      option.textContent = `Choice ${i} of ${input.id}`;
+      option.addEventListener("mousedown", (event) => { event.preventDefault(); choose(option.textContent); });
+      menu.appendChild(option);
+    }
+    picker.appendChild(menu);
+    input.setAttribute("aria-expanded", "true");
+  });
+  input.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+}
+window.resetForm = () => {
+  for (const input of document.querySelectorAll("input[type=text]:not([role])")) input.value = "";
+  for (const select of document.querySelectorAll("select")) select.selectedIndex = 0;
+  for (const box of document.querySelectorAll("input[type=radio],input[type=checkbox]")) box.checked = false;
+  for (const token of document.querySelectorAll(".single-value")) token.remove();
+};
+</script></body></html>)HTML";
+  return html;
+}
+
+void runUntil(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+struct Page {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+
+  Page() {
+    window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 850);
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    bool loaded = false;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+    }), &loaded);
+    webkit_web_view_load_html(view, generatedForm().c_str(), "http://bench.example-careers.test/apply");
+    runUntil([&] { return loaded; });
+  }
+  ~Page() { gtk_widget_destroy(window); }
+
+  // Runs an async function body whose arguments are JSON literals, as the app's frame calls do; the
+  // body returns its result as JSON text.
+  json call(const std::string& body, const json& arguments = json::object()) {
+    std::string names, values;
+    for (const auto& [name, value] : arguments.items()) {
+      names += (names.empty() ? "" : ", ") + name;
+      values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', true);
+    }
+    const std::string source = "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
+    struct Result {
+      bool done = false;
+      std::string text;
+      std::string error;
+    } result;
+    webkit_web_view_call_async_javascript_function(
+        view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* object, GAsyncResult* async, gpointer data) {
+          auto* out = static_cast<Result*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), async, &error);
+          if (value) {
+            char* text = jsc_value_to_string(value);
+            out->text = text;
+            g_free(text);
+            g_object_unref(value);
+          } else {
+            out->error = error ? error->message : "failed";
+            if (error) g_error_free(error);
+          }
+          out->done = true;
+        },
+        &result);
+    runUntil([&] { return result.done; });
+    if (!result.error.empty()) throw std::runtime_error(result.error);
+    return json::parse(result.text);
+  }
+};
+
+json planFor(const json& fields) {
+  json plan = json::array();
+  for (const auto& field : fields) {
+    const std::string type = field.at("type");
+    const std::string name = field.at("name");
+    json item = {{"id", field.at("id")}, {"label", field.at("label")}, {"type", type}, {"options", field.at("options")}};
+    if (type == "text") item["value"] = "Answer for " + name;
+    else if (type == "select-one") item["value"] = "Beta";
+    else if (type == "radio-group") item["value"] = "No";
+    else if (type == "checkbox-group") item["value"] = "Afternoons, Evenings";
+    else if (type == "combobox") item["value"] = "Choice 5 of " + name;
+    else continue;
+    plan.push_back(item);
+  }
+  return plan;
+}
+
+void BM_FillOf100Fields(benchmark::State& state) {
+  Page page;
+  const json fields = page.call("return JSON.stringify(await " + tavix::scripts::scanFieldsScript() + ");");
+  const json plan = planFor(fields);
+  if (plan.size() != 100) throw std::runtime_error("the generated form has " + std::to_string(plan.size()) + " fields");
+  const json arguments = tavix::scripts::fillScriptArguments(plan, std::nullopt);
+  const std::string body = R"JS(
+    window.resetForm();
+    const realSetTimeout = window.setTimeout;
+    let waited = 0;
+    window.setTimeout = (callback, delay, ...rest) => {
+      waited += Number(delay) || 0;
+      queueMicrotask(() => callback(...rest));
+      return 0;
+    };
+    const start = performance.now();
+    let result;
+    try {
+      result = await )JS" + tavix::scripts::fillScript() + R"JS(;
+    } finally {
+      window.setTimeout = realSetTimeout;
+    }
+    const elapsed = performance.now() - start;
+    return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
+  )JS";
+  std::vector<double> runs;
+  json last;
+  for (auto _ : state) {
+    last = page.call(body, arguments);
+    if (last.at("filled") != 100) throw std::runtime_error("the fill did not fill every field: " + last.dump());
+    const double ms = last.at("elapsed").get<double>();
+    runs.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  std::sort(runs.begin(), runs.end());
+  const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
+  state.counters["median_ms"] = median;
+  state.counters["filled"] = last.at("filled").get<double>();
+  state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
+}
+
+BENCHMARK(BM_FillOf100Fields)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "fill_script_bench needs a display (run it through tools/lib/in-session)\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,677 @@
+// --- Fill script: native selects and comboboxes -----------------------------------------------
+//
+// A choice is made only when exactly one option carries the answer (the desired set: the answer,
+// its country or state aliases, a degree title, a résumé month, the planned option's label and
+// value). Comboboxes are opened, searched, scrolled and clicked as a person would, and the choice
+// counts only when the page shows it committed. Uses the writes, the degree and referral rules and
+// the result helpers of the fill script.
+
+const OPTION_CANDIDATES =
+  '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
+const CLICK_TARGETS =
+  '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
+const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
+const LOCATION_PROMPT =
+  /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
+const MONTH_NAMES = [
+  "January",
+  "February",
+  "March",
+  "April",
+  "May",
+  "June",
+  "July",
+  "August",
+  "September",
+  "October",
+  "November",
+  "December",
+];
+const DIAL_CODES = /\+\d{1,4}(?!\d)/g;
+const dialCodes = (text) => String(text ?? "").match(DIAL_CODES) || [];
+const now = () => performance.now();
+
+// --- Native select ----------------------------------------------------------------------------
+
+// Selects the option of the answer; false when the item has ended here.
+function fillSelect(control, item, value) {
+  const label = itemLabel(item);
+  const aliases = dom.residenceCountryAliases(item.label, value);
+  let option = null;
+  if (aliases.length) {
+    // "United States" and "United States of America" side by side are two answers, not one.
+    const candidates = [...control.options].filter(
+      (entry) =>
+        !dom.closest(entry, '[disabled],[hidden],[aria-disabled="true"],[aria-hidden="true"]') &&
+        dom
+          .residenceCountryAliases(item.label, entry.label || entry.text)
+          .some((alias) => aliases.includes(alias)),
+    );
+    option = candidates.length === 1 ? candidates[0] : null;
+  } else {
+    const wanted = value.toLowerCase();
+    option =
+      [...control.options].find(
+        (entry) => entry.value.toLowerCase() === wanted || entry.text.trim().toLowerCase() === wanted,
+      ) ||
+      (item.type === "phone-country-code"
+        ? [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim()))
+        : null) ||
+      null;
+  }
+  if (!option || option.disabled || (option.parentElement?.tagName === "OPTGROUP" && option.parentElement.disabled)) {
+    fail(label || directLabel(control) || "Dropdown");
+    return false;
+  }
+  if (aliases.length && control.selectedOptions[0] === option) {
+    if (control.getAttribute("aria-invalid") !== "true" && !dom.nativeInvalid(control)) counted();
+    else fail(label || "Country");
+    return false;
+  }
+  control.selectedIndex = option.index;
+  return true;
+}
+
+// --- Popups and options -----------------------------------------------------------------------
+
+function visibleSearchBoxes(root) {
+  return dom.all(root, 'input[data-automation-id="searchBox"]').filter((input) => dom.visible(input));
+}
+
+// Workday's mounted multi-select prompt, or null: exactly one visible search box identifies it.
+function workdayPrompt() {
+  if (!workdayHost) return null;
+  const inputs = [];
+  for (const prompt of dom.all(document, '[data-automation-id="responsiveMonikerPrompt"]')) {
+    for (const input of visibleSearchBoxes(prompt)) if (!inputs.includes(input)) inputs.push(input);
+  }
+  if (inputs.length !== 1) return null;
+  const root =
+    dom.closest(inputs[0], '[role="dialog"]') || dom.closest(inputs[0], '[data-automation-id="responsiveMonikerPrompt"]');
+  let node = root;
+  for (let level = 0; node && level <= 6; level += 1, node = dom.parent(node)) {
+    if (node === document.body || node.tagName === "FORM") break;
+    if (visibleSearchBoxes(node).length !== 1) break;
+    const done = dom
+      .all(node, "button")
+      .some((button) => dom.visible(button) && dom.text(button).trim().toLowerCase() === "done");
+    if (done) return node;
+  }
+  return root;
+}
+
+function splitIds(value) {
+  return String(value || "")
+    .split(/\s+/)
+    .filter((id) => id);
+}
+
+function comboboxRoots(control) {
+  const focused = activeWorkdayChoiceRoot(control);
+  if (focused) return [focused];
+  const roots = [];
+  const owners = [control];
+  const owning = dom.closest(dom.parent(control), "[aria-controls],[aria-owns]");
+  if (owning) owners.push(owning);
+  owners.push(...dom.all(control, "[aria-controls],[aria-owns]"));
+  for (const owner of owners) {
+    for (const id of [...splitIds(owner.getAttribute("aria-controls")), ...splitIds(owner.getAttribute("aria-owns"))]) {
+      const root = dom.byId(id, control);
+      if (root && !roots.includes(root)) roots.push(root);
+    }
+  }
+  if (!roots.length && !isExpandedWorkdayChoice(control)) {
+    for (const list of dom.all(document, '[role="listbox"]')) {
+      if (dom.visible(list) && !dom.closest(list, '[data-automation-id="selectedItemList"]')) roots.push(list);
+    }
+  }
+  const prompt = workdayPrompt();
+  if (prompt && !roots.includes(prompt)) roots.push(prompt);
+  return roots;
+}
+
+function comboboxOptions(control) {
+  const found = [];
+  const add = (node) => {
+    const option = node.tagName === "SPL-SELECT-OPTION" ? dom.one(node, '[role="option"]') || node : node;
+    if (!found.includes(option)) found.push(option);
+  };
+  for (const root of comboboxRoots(control)) {
+    if (root.getAttribute("role") === "option") add(root);
+    for (const node of dom.all(root, OPTION_CANDIDATES)) add(node);
+  }
+  for (const cell of dom.pickerGridCells(control)) add(cell);
+  for (const node of dom.all(document, ".basic-typeahead__selectable")) add(node);
+  if (!found.length && !isExpandedWorkdayChoice(control)) {
+    for (const node of dom.all(document, '[role="option"],[data-automation-id="promptOption"]')) add(node);
+  }
+  return found.filter((option) => choiceIsActionable(option, control) && !EMPTY_RESULTS.test(dom.choiceText(option)));
+}
+
+// The caption an option shows; inside the Workday prompt its automation label comes first.
+function optionCaption(option) {
+  const prompt = workdayPrompt();
+  if (prompt && dom.contains(prompt, option)) {
+    const raw =
+      option.getAttribute("data-automation-label") || option.getAttribute("aria-label") || dom.choiceText(option);
+    return String(raw)
+      .replace(/\s+(?:not checked|checked|not selected|selected)$/i, "")
+      .trim();
+  }
+  return dom.choiceText(option);
+}
+
+// The input of a combobox control: the control itself, else its first inner text input.
+function comboboxInput(control) {
+  if (control.tagName === "INPUT" || control.tagName === "TEXTAREA") return control;
+  return dom.one(control, 'input[role="combobox"], input:not([type="hidden"]), textarea');
+}
+
+async function openCombobox(control) {
+  try {
+    control.scrollIntoView({ block: "nearest", inline: "nearest" });
+  } catch (_) {
+    // Scrolling is a courtesy.
+  }
+  const input = comboboxInput(control);
+  try {
+    input?.focus({ preventScroll: true });
+  } catch (_) {
+    // A component may refuse focus; the press below still opens it.
+  }
+  const opener =
+    dom.closest(control, '[class*="select__control"]') || dom.closest(control, '[aria-haspopup="listbox"]') || control;
+  dispatchMouseSequence(opener);
+  await wait(120);
+}
+
+async function closeCombobox(control) {
+  if (control.getAttribute("aria-expanded") !== "false") {
+    const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
+    for (const type of ["keydown", "keyup"]) {
+      target.dispatchEvent(
+        new KeyboardEvent(type, {
+          key: "Escape",
+          code: "Escape",
+          keyCode: 27,
+          which: 27,
+          bubbles: true,
+          cancelable: true,
+          composed: true,
+        }),
+      );
+    }
+  }
+  try {
+    control.blur();
+  } catch (_) {
+    // Nothing to blur.
+  }
+}
+
+// --- Matching ---------------------------------------------------------------------------------
+
+// An Ashby state caption: the state alone, or the state and the United States.
+function ashbyStateCaption(state, caption) {
+  const parts = String(caption)
+    .split(",")
+    .map((part) => part.trim());
+  if (!state.stateAliases.includes(parts[0].toLowerCase())) return false;
+  if (parts.length === 1) return true;
+  return parts.length === 2 && dom.residenceCountryAliases("Country of residence", parts[1]).includes("united states");
+}
+
+function findMatchingOption(state) {
+  const { control, item, desired } = state;
+  let candidates = comboboxOptions(control);
+  if (state.careerSource) {
+    // Aim at the leaf source, never at the list item that encloses it.
+    candidates = candidates.filter((option) => !candidates.some((other) => other !== option && option.contains(other)));
+  }
+  const only = (list) => (list.length === 1 ? list[0] : null);
+  if (state.ashbyState) return only(candidates.filter((option) => ashbyStateCaption(state, optionCaption(option))));
+  if (state.countryAliases.length) {
+    return only(
+      candidates.filter((option) =>
+        dom
+          .residenceCountryAliases(item.label, optionCaption(option))
+          .some((alias) => state.countryAliases.includes(alias)),
+      ),
+    );
+  }
+  if (state.degree) return degreeChoice(state, candidates);
+  const captions = candidates.map((option) => optionCaption(option));
+  for (const caption of dom.priorEmploymentChoiceLabels(item.label, state.value, captions)) {
+    desired.add(normalized(caption));
+  }
+  if (state.locationTypeahead) return candidates[0] || null;
+  const code = state.value.trim();
+  const match = candidates.find((option, at) => {
+    if (desired.has(normalized(captions[at])) || desired.has(normalized(option.getAttribute("data-value")))) return true;
+    if (item.type !== "phone-country-code") return false;
+    const dial = option.getAttribute("data-dial-code");
+    return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
+  });
+  if (match) return match;
+  return state.careerSource ? referralChoice(state, candidates) : null;
+}
+
+function fireScroll(node) {
+  node.dispatchEvent(new Event("scroll", { bubbles: true, composed: true }));
+}
+
+// Virtualised lists render only the rows in view: scroll every popup list down until the option
+// shows, the lists stop moving, or twelve seconds pass.
+async function scrollForOption(state) {
+  const nodes = [];
+  for (const root of comboboxRoots(state.control)) {
+    for (const node of [root, ...dom.all(root, '[role="listbox"],[class*="menu"],[class*="list"]')]) {
+      if (!nodes.includes(node) && node.scrollHeight - node.clientHeight > 2) nodes.push(node);
+    }
+  }
+  if (!nodes.length) return null;
+  for (const node of nodes) {
+    node.scrollTop = 0;
+    fireScroll(node);
+  }
+  const deadline = now() + 12000;
+  let unmoved = 0;
+  let stalled = false;
+  while (unmoved < 4 && now() < deadline) {
+    await wait(stalled ? 140 : 45);
+    const option = findMatchingOption(state);
+    if (option) return option;
+    let moved = false;
+    for (const node of nodes) {
+      const before = node.scrollTop;
+      node.scrollTop = Math.min(before + Math.max(120, 0.8 * node.clientHeight), node.scrollHeight - node.clientHeight);
+      fireScroll(node);
+      if (node.scrollTop - before > 1) moved = true;
+    }
+    if (moved) {
+      unmoved = 0;
+    } else {
+      unmoved += 1;
+      stalled = true;
+    }
+  }
+  return null;
+}
+
+// Polls `find` every `interval` ms for at most `limit` ms; the first truthy answer.
+async function pollFor(find, interval, limit) {
+  const deadline = now() + limit;
+  let found = find();
+  while (!found && now() < deadline) {
+    await wait(interval);
+    found = find();
+  }
+  return found;
+}
+
+// --- Commit -----------------------------------------------------------------------------------
+
+function liveInput(state) {
+  const tagged = dom.one(document, attributeSelector("data-vorn-apply-field", itemId(state.item)));
+  if (tagged && tagged.isConnected) return tagged;
+  const original = state.control;
+  if (workdayHost && original.id) {
+    const byId = dom.byId(original.id);
+    if (byId) return byId;
+  }
+  const autocomplete = dom.closest(original, "spl-autocomplete");
+  if (autocomplete && autocomplete.isConnected) {
+    const inputs = dom.all(autocomplete, 'input[role="combobox"]');
+    if (inputs.length === 1) return inputs[0];
+  }
+  return original;
+}
+
+function selectionRoot(control) {
+  const container =
+    dom.closest(control, '[class*="select__container"]') ||
+    dom.closest(control, '[class*="select-container"]') ||
+    dom.closest(control, '[class*="select__control"]') ||
+    dom.closest(control, '[aria-haspopup="listbox"]');
+  return dom.parent(container || control);
+}
+
+function pickerText(control) {
+  return control.tagName === "BUTTON" || elementMatches(control, dom.workdayPickerSelector);
+}
+
+// The live control and the text it shows once the page committed the choice, else null.
+function committedSelection(state) {
+  const live = liveInput(state);
+  if (!canFill(live)) return null;
+  const caption = state.option ? optionCaption(state.option) : "";
+  const tokens = workdayTokenTexts(live).map(normalized);
+  if (
+    tokens.includes(normalized(state.value)) ||
+    (state.careerSource && caption && tokens.includes(normalized(caption)))
+  ) {
+    return { control: live, text: caption };
+  }
+  if (state.careerSource && workdayHost && live.tagName === "INPUT" && dom.closest(live, '[data-automation-id="multiSelectContainer"]')) {
+    return null;
+  }
+  const root = selectionRoot(live);
+  const token = root
+    ? dom.one(root, '[class*="singleValue"], [class*="single-value"], [class*="multiValue"], [aria-selected="true"]')
+    : null;
+  const texts = [
+    live.value,
+    live.getAttribute("value"),
+    live.getAttribute("aria-valuetext"),
+    ...dom.committedChoiceValues(live),
+    pickerText(live) ? dom.text(live) : "",
+    token ? dom.text(token) : "",
+  ]
+    .map(normalized)
+    .filter((text) => text);
+  const bare = normalized(state.value).replace(/[,\s]+$/, "");
+  const hit =
+    texts.some((text) => state.desired.has(text)) ||
+    (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
+  if (!hit) return null;
+  const current = String(live.value || live.getAttribute("aria-valuetext") || (pickerText(live) ? dom.text(live) : ""));
+  if (state.ashbyState && (current !== caption || live.getAttribute("aria-expanded") === "true")) return null;
+  const happened =
+    current !== state.valueBeforeClick ||
+    !state.option.isConnected ||
+    !dom.visible(state.option) ||
+    live.getAttribute("aria-expanded") === "false";
+  if (!happened) return null;
+  if (state.locationTypeahead) {
+    // A bare city query left in the input is not a selected place.
+    const qualified =
+      texts.some((text) => state.desired.has(text) && text !== bare) ||
+      bare.includes(",") ||
+      texts.some((text) => text.startsWith(`${bare},`));
+    if (!qualified) return null;
+  }
+  return { control: live, text: current };
+}
+
+// The employer's own entry inside a company-website category, clicked once after the category.
+async function followCompanyWebsite(state, before) {
+  const fresh = comboboxOptions(state.control).filter(
+    (option) => !before.has(option) || before.get(option) !== referralLabel(option),
+  );
+  const own = fresh.filter((option) => employerWebsiteChoice(state, option));
+  if (own.length !== 1) return;
+  const option = own[0];
+  state.desired.add(normalized(referralLabel(option)));
+  await pointAt(option, { scroll: false });
+  checkFill();
+  if (option.isConnected && choiceIsActionable(option, state.control)) dispatchMouseSequence(option);
+}
+
+function scrollOptionIntoRoots(state, option) {
+  for (const root of comboboxRoots(state.control)) {
+    if (!dom.contains(root, option) || root.scrollHeight - root.clientHeight <= 2) continue;
+    const rootBox = root.getBoundingClientRect();
+    const box = option.getBoundingClientRect();
+    if (box.top < rootBox.top) root.scrollTop -= rootBox.top - box.top;
+    else if (box.bottom > rootBox.bottom) root.scrollTop += box.bottom - rootBox.bottom;
+    fireScroll(root);
+  }
+}
+
+// Workday menus can render an option that reports itself hidden: the point a click would hit must
+// lie inside the option.
+function workdayHitTestPasses(state, option, target) {
+  const menu = activeWorkdayChoiceRoot(state.control);
+  if (dom.visible(option) || !menu) return true;
+  const box = option.getBoundingClientRect();
+  const menuBox = menu.getBoundingClientRect();
+  const left = Math.max(box.left, menuBox.left, 0);
+  const right = Math.min(box.right, menuBox.right, window.innerWidth);
+  const top = Math.max(box.top, menuBox.top, 0);
+  const bottom = Math.min(box.bottom, menuBox.bottom, window.innerHeight);
+  if (right <= left || bottom <= top) return false;
+  const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+  return !!hit && dom.contains(target, hit);
+}
+
+async function pressDone(prompt) {
+  const buttons = dom
+    .all(prompt, "button")
+    .filter((button) => dom.visible(button) && !button.disabled && dom.text(button).trim().toLowerCase() === "done");
+  if (buttons.length === 1) dispatchMouseSequence(buttons[0]);
+}
+
+async function clickAndCommit(state, found) {
+  const { control, item } = state;
+  const failLabel = () => itemLabel(item) || directLabel(liveInput(state)) || "Dropdown";
+  let option = found;
+  let target = dom.closest(option, CLICK_TARGETS) || option;
+  const caption = optionCaption(option);
+  if (state.locationTypeahead) {
+    state.desired.add(normalized(caption));
+    if (option.getAttribute("data-value")) state.desired.add(normalized(option.getAttribute("data-value")));
+  }
+  if (state.ashbyState || state.degree) state.desired.add(normalized(caption));
+  const gridCell = dom.pickerGridCells(control).includes(option);
+  state.valueBeforeClick = String(liveInput(state).value ?? "");
+
+  scrollOptionIntoRoots(state, option);
+  await wait(80);
+  await pointAt(target, { scroll: false });
+  inspectStage("after-point", state);
+
+  // A late geocoder answer can have replaced the option while the cursor moved.
+  option = findMatchingOption(state);
+  if (!option || !option.isConnected || !choiceIsActionable(option, control)) return fail(failLabel());
+  target = dom.closest(option, CLICK_TARGETS) || option;
+  if (!workdayHitTestPasses(state, option, target)) return fail(itemLabel(item) || "Dropdown");
+  state.option = option;
+  const category = state.careerSource && COMPANY_WEBSITE.test(referralLabel(option));
+  if (category) state.desired.delete(normalized(referralLabel(option)));
+  const before = new Map(comboboxOptions(control).map((entry) => [entry, referralLabel(entry)]));
+
+  dispatchMouseSequence(target);
+  if (state.schoolPrompt) {
+    await wait(150);
+    const prompt = workdayPrompt();
+    if (prompt) await pressDone(prompt);
+  }
+  inspectStage("after-click", state);
+
+  const deadline = now() + 3000;
+  let followed = false;
+  let committed = committedSelection(state);
+  while (!committed && now() < deadline) {
+    if (category && !followed) {
+      followed = true;
+      await followCompanyWebsite(state, before);
+    }
+    await wait(100);
+    committed = committedSelection(state);
+  }
+  if (committed) {
+    inspectStage("committed", state);
+    if (gridCell) dom.recordCommittedChoice(committed.control, caption);
+    if (committed.text) committed.control.dataset.vornApplyCommittedChoice = committed.text;
+    counted();
+  } else {
+    inspectStage("uncommitted", state);
+    fail(failLabel());
+  }
+  await wait(25);
+}
+
+// --- Combobox procedure -----------------------------------------------------------------------
+
+function searchTextFor(state) {
+  const { value } = state;
+  if (state.careerSource) return "Career";
+  if (state.countryAliases.length) {
+    if (state.countryAliases.includes("united states")) return "United";
+    if (value.length > 3) return value.slice(0, 3);
+  }
+  if (state.ashbyState && value.trim().toLowerCase() === state.stateAliases[1]) return state.stateAliases[0];
+  if (state.month) return state.month;
+  if (state.degree) return state.degree.level;
+  return value;
+}
+
+async function typeSearch(state, input) {
+  const search = searchTextFor(state);
+  try {
+    input.focus({ preventScroll: true });
+  } catch (_) {
+    // Typing goes on without focus.
+  }
+  setNativeValue(input, search);
+  let event;
+  try {
+    event = new InputEvent("input", { inputType: "insertText", data: search, bubbles: true, composed: true });
+  } catch (_) {
+    event = new Event("input", { bubbles: true, composed: true });
+  }
+  input.dispatchEvent(event);
+  input.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
+  const keyUpLookup =
+    state.countryAliases.length > 0 ||
+    dom.pickerGridCells(state.control).length > 0 ||
+    (state.locationTypeahead && dom.closest(state.control, "spl-autocomplete"));
+  if (keyUpLookup && search) {
+    const key = search.slice(-1);
+    input.dispatchEvent(new KeyboardEvent("keyup", { key, bubbles: true, cancelable: true, composed: true }));
+  }
+}
+
+// Workday's school prompt searches on Enter; true when the answer became a token meanwhile.
+async function searchSchoolPrompt(state, input) {
+  await wait(100);
+  withoutSubmission(input, () => {
+    for (const type of ["keydown", "keypress", "keyup"]) {
+      input.dispatchEvent(
+        new KeyboardEvent(type, {
+          key: "Enter",
+          code: "Enter",
+          keyCode: 13,
+          which: 13,
+          bubbles: true,
+          cancelable: true,
+          composed: true,
+        }),
+      );
+    }
+  });
+  const deadline = now() + 3000;
+  while (now() < deadline) {
+    if (committedWorkdayToken(state.control, state.value)) return "committed";
+    const option = findMatchingOption(state);
+    if (option) return option;
+    await wait(100);
+  }
+  return null;
+}
+
+async function fillCombobox(control, item, value, index) {
+  const label = itemLabel(item);
+  if (committedWorkdayToken(control, value)) return counted();
+  control.removeAttribute("data-vorn-apply-committed-choice");
+  const current = String(
+    control.value || control.getAttribute("value") || control.getAttribute("aria-valuetext") || dom.text(control),
+  );
+  if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
+
+  const stateAliases = dom.addressStateAliases(item.label, value);
+  const countryAliases = dom.residenceCountryAliases(item.label, value);
+  const state = {
+    item,
+    index,
+    control,
+    value,
+    stateAliases,
+    countryAliases,
+    ashbyState: ashbyHost && stateAliases.length > 0,
+    desired: new Set([value, ...stateAliases, ...countryAliases].map(normalized).filter((text) => text)),
+    degree: degreeOf(item, value),
+    month: "",
+    careerSource: careerSourceQuestion(item, value),
+    locationTypeahead: false,
+    schoolPrompt: false,
+    option: null,
+    valueBeforeClick: "",
+  };
+  if (state.degree) {
+    if (!state.degree.ongoing && state.degree.title) state.desired.add(state.degree.title);
+    if (dom.committedChoiceValues(control).some((token) => degreeCaptionMatches(state.degree, token))) return counted();
+  }
+  if (
+    item.historySection &&
+    /^(start|end)_month$/.test(String(item.historyKey ?? "")) &&
+    /^(?:0?[1-9]|1[0-2])$/.test(value)
+  ) {
+    const month = MONTH_NAMES[Number(value) - 1];
+    state.month = month;
+    for (const form of [month, month.slice(0, 3), String(Number(value))]) state.desired.add(normalized(form));
+  }
+  if (state.careerSource && careerToken(state, control)) return counted();
+  if (!countryAliases.length && Array.isArray(item.options)) {
+    // Stale option ids never rename a country, so planned options join only other questions.
+    for (const option of item.options) {
+      if (!option || typeof option !== "object") continue;
+      const optionLabel = normalized(option.label);
+      const optionValue = normalized(option.value);
+      if (state.desired.has(optionLabel) || state.desired.has(optionValue)) {
+        if (optionLabel) state.desired.add(optionLabel);
+        if (optionValue) state.desired.add(optionValue);
+      }
+    }
+  }
+  if (pickerText(control)) {
+    const shown = normalized(current);
+    if (state.desired.has(shown)) return counted();
+    if (
+      state.degree &&
+      (equivalentDegreeTitle(state.degree, current) || shortDegreeMatch(state.degree, current)) &&
+      control.getAttribute("aria-expanded") !== "true" &&
+      control.getAttribute("aria-invalid") !== "true" &&
+      !dom.nativeInvalid(control)
+    ) {
+      return counted();
+    }
+  }
+
+  inspectStage("before-open", state);
+  await openCombobox(control);
+  inspectStage("after-open", state);
+  state.locationTypeahead =
+    item.type === "combobox" && (LOCATION_PROMPT.test(label.trim()) || LOCATION_PROMPT.test(directLabel(control).trim()));
+  // A typeahead's list still shows the last search until the new one answers.
+  let option = state.locationTypeahead ? null : findMatchingOption(state);
+  state.schoolPrompt = workdayHost && /school|university|field of study/i.test(label);
+  if (state.schoolPrompt && !workdayPrompt()) await pollFor(workdayPrompt, 75, 1800);
+  const prompt = workdayPrompt();
+  const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : comboboxInput(control);
+
+  if (!option && item.type === "combobox" && searchInput) {
+    await typeSearch(state, searchInput);
+    if (state.schoolPrompt) {
+      const outcome = await searchSchoolPrompt(state, searchInput);
+      if (outcome === "committed") return counted();
+      option = outcome;
+    }
+    if (!option) {
+      await wait(600);
+      option = findMatchingOption(state);
+    }
+    if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
+      // Geocoders debounce and fetch; typing the same text again would not help.
+      option = await pollFor(() => findMatchingOption(state), 150, 8000);
+    }
+  }
+  if (!option && workdayHost && !searchInput) option = await pollFor(() => findMatchingOption(state), 100, 2500);
+  if (!option) option = await scrollForOption(state);
+  inspectStage(option ? "option-matched" : "no-option", state);
+  if (!option) {
+    await closeCombobox(control);
+    return fail(label || directLabel(control) || "Dropdown");
+  }
+  return clickAndCommit(state, option);
+}

@@ -1,0 +1,135 @@
+(async () => {
+  // Fill script: writes the approved answers of a plan into the application form of this frame,
+  // the way the site's own components accept them, and reads each one back.
+  //
+  // Every run value arrives as an argument of the call (a JSON literal bound to a free variable of
+  // this text), never spliced into the text, so no answer can ever become code:
+  //   plan                    list of planned fields {id, label, type, value?, source?, options?,
+  //                           historySection?, historyIndex?, historyKey?, referralSources?}
+  //   attemptScope            text naming the preparation attempt, or null: scopes the write limit
+  //                           and the already-set shortcuts
+  //   inspectChoices          true: collect choice diagnostics (default false)
+  //   nativeDates             true: hand fields that need real key presses to the native lists
+  //                           (default true)
+  //   requireCurrentIdentity  true: write only controls that still show their scanned identity
+  //                           (default true)
+  //
+  // Each planned field ends in exactly one way: counted in `filled`; its label in `failed` (with a
+  // count in `retryLimitCount` when the write limit refused it); appended to one native list for the
+  // native widget drivers; or, for a plain radio input whose caption is not the answer, passed over.
+  // The result has thirteen keys: filled, retryLimitCount, failed, choiceDiagnostics and the nine
+  // native lists. A newer fill in the same document stops this one at its next checkpoint with
+  // "Preparation stopped".
+  __PORTAL_SEARCH_GUARD__
+
+  const fillPlan = typeof plan !== "undefined" && Array.isArray(plan) ? plan : null;
+  if (!fillPlan || fillPlan.some((item) => !item || typeof item !== "object" || Array.isArray(item))) {
+    throw new Error("The fill plan must be a list of field records");
+  }
+  const fillScope = typeof attemptScope === "string" && attemptScope !== "" ? attemptScope : null;
+  const inspecting = typeof inspectChoices === "boolean" ? inspectChoices : false;
+  const nativeHandOff = typeof nativeDates === "boolean" ? nativeDates : true;
+  const requireIdentity = typeof requireCurrentIdentity === "boolean" ? requireCurrentIdentity : true;
+
+  // --- Cancellation token ---------------------------------------------------------------------
+
+  if (window.__vornApplyFieldFill) window.__vornApplyFieldFill.cancelled = true;
+  const fillToken = { cancelled: false };
+  window.__vornApplyFieldFill = fillToken;
+  const checkFill = () => {
+    if (fillToken.cancelled) throw new Error("Preparation stopped");
+  };
+  // Every pause hands the thread back to the page and ends with a checkpoint.
+  const wait = (ms) =>
+    new Promise((resolve) => setTimeout(resolve, ms)).then(() => {
+      checkFill();
+    });
+
+  __SMART_HISTORY_MONTH_FILL__
+
+  // --- Sites ----------------------------------------------------------------------------------
+
+  const FILL_HOST = String(location.hostname || "").toLowerCase();
+  const WORKDAY_TENANT_DOMAINS = ["myworkdayjobs.com", "myworkdaysite.com"];
+  // The tenant domain whose paths name the tenant after a "recruiting" segment.
+  const WORKDAY_RECRUITING_DOMAIN = "myworkdaysite.com";
+  const SMARTRECRUITERS_JOB_HOST = "jobs.smartrecruiters.com";
+  const ASHBY_JOB_HOST = "jobs.ashbyhq.com";
+  // The one employer whose Phenom-hosted careers site validates a keyboard-backed model.
+  const PHENOM_CAREERS_HOST = "www.northwind-careers.test";
+  const workdayHost = WORKDAY_TENANT_DOMAINS.some((domain) => FILL_HOST.endsWith(`.${domain}`));
+  const smartRecruitersHost = FILL_HOST === SMARTRECRUITERS_JOB_HOST;
+  const ashbyHost = FILL_HOST === ASHBY_JOB_HOST;
+
+  __FILL_WRITES__
+
+  __FILL_CHOICE_RULES__
+
+  __FILL_CHOICES__
+
+  // --- Result lists ---------------------------------------------------------------------------
+
+  const choiceDiagnostics = [];
+  const nativeLists = {
+    nativeDates: [],
+    nativeSkills: [],
+    nativeLocations: [],
+    nativeSmartHistory: [],
+    nativeSmartQuestions: [],
+    nativeTextInputs: [],
+    nativeCareerSources: [],
+    nativeWorkdayTextareas: [],
+    nativeCountries: [],
+  };
+
+  __WORKDAY_SKILLS_FILL__
+
+  let filled = 0;
+  const failed = [];
+  let retryLimitCount = 0;
+
+  const counted = () => {
+    filled += 1;
+  };
+  const fail = (label) => {
+    failed.push(String(label));
+  };
+  const handOff = (list, record) => {
+    nativeLists[list].push(record);
+  };
+  // The write limit of this attempt: a field is written at most twice, never twice the same way.
+  const allowWrite = (item, elements, value) => {
+    if (dom.reserveFieldWrite(fillScope, item, elements, value, item.type)) return true;
+    retryLimitCount += 1;
+    fail(itemLabel(item) || "Application field");
+    return false;
+  };
+
+  // Plan id → element id, as the page shows them before anything is written.
+  const observedIDs = new Map();
+  for (const control of dom.all(document, "[data-vorn-apply-field]")) {
+    const id = control.getAttribute("data-vorn-apply-field");
+    if (id && control.id && !observedIDs.has(id)) observedIDs.set(id, control.id);
+  }
+
+  for (let index = 0; index < fillPlan.length; index += 1) {
+    checkFill();
+    await fillItem(fillPlan[index], index);
+  }
+
+  return {
+    filled,
+    retryLimitCount,
+    failed: [...new Set(failed)],
+    choiceDiagnostics,
+    nativeDates: nativeLists.nativeDates,
+    nativeSkills: nativeLists.nativeSkills,
+    nativeLocations: nativeLists.nativeLocations,
+    nativeSmartHistory: nativeLists.nativeSmartHistory,
+    nativeSmartQuestions: nativeLists.nativeSmartQuestions,
+    nativeTextInputs: nativeLists.nativeTextInputs,
+    nativeCareerSources: nativeLists.nativeCareerSources,
+    nativeWorkdayTextareas: nativeLists.nativeWorkdayTextareas,
+    nativeCountries: nativeLists.nativeCountries,
+  };
+})()

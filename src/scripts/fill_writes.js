@@ -1,0 +1,645 @@
+// --- Fill script: the per-field procedure, its guards and the plain writes --------------------
+//
+// Inserted into the fill script after its token, wait and site constants; uses the choice
+// procedures (fillSelect, fillCombobox) and the result helpers (counted, fail, handOff,
+// allowWrite) that the script defines around it.
+
+const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
+const RESTRICTED_TYPES = new Set(["password", "hidden", "file", "manual-writing"]);
+const REFUSED_INPUT_TYPES = new Set(["password", "hidden", "file", "submit", "reset", "image"]);
+const CHECKBOX_TRUTH = new Set(["yes", "true", "1", "i agree"]);
+// Names and labels of fields that only the applicant may answer: secrets and human checks.
+const IDENTITY_WORDS = /password|captcha|security[\s_-]*code|verification[\s_-]*code|one[\s_-]*time[\s_-]*code|\botp\b/i;
+const CHOICE_SELECTOR = 'input[type="checkbox"],input[type="radio"],[role="checkbox"],[role="radio"],button[aria-pressed]';
+const HISTORY_FREE_TEXT_KEYS = ["title", "company", "school", "location"];
+
+// One normal form for every comparison of answers and captions.
+function normalized(value) {
+  if (!value) return "";
+  return String(value)
+    .replace(/[\u2018\u2019\u201B\u2032]/g, "'")
+    .replace(/[\u201C\u201D]/g, '"')
+    .replace(/[\u2010-\u2014]/g, "-")
+    .replace(/\s+/g, " ")
+    .trim()
+    .toLowerCase();
+}
+
+const itemLabel = (item) => (typeof item.label === "string" ? item.label : "");
+const plannedText = (item) => (item.value === undefined || item.value === null ? "" : String(item.value));
+const itemId = (item) => (item.id === undefined || item.id === null ? "" : String(item.id));
+const attributeSelector = (name, value) => `[${name}="${CSS.escape(value)}"]`;
+
+function elementMatches(element, selector) {
+  try {
+    return !!element && element.nodeType === 1 && element.matches(selector);
+  } catch (_) {
+    return false;
+  }
+}
+
+function directLabel(element) {
+  if (!element) return "";
+  return dom
+    .labels(element)
+    .map((label) => dom.text(label))
+    .join(" ")
+    .replace(/\s+/g, " ")
+    .trim();
+}
+
+function choiceValues(choice) {
+  const values = [
+    choice.value,
+    choice.getAttribute("data-value"),
+    directLabel(choice),
+    choice.getAttribute("aria-label"),
+    dom.text(choice),
+  ].map(normalized);
+  return values.filter((value, index) => value && values.indexOf(value) === index);
+}
+
+function isChecked(choice) {
+  if (typeof choice.checked === "boolean") return choice.checked;
+  return choice.getAttribute("aria-checked") === "true" || choice.getAttribute("aria-pressed") === "true";
+}
+
+function callSafely(check) {
+  try {
+    return check() === true;
+  } catch (_) {
+    return false;
+  }
+}
+
+// A form-less component picker or a component choice is a button of type "submit" by default.
+function componentButton(element) {
+  if (element.tagName !== "BUTTON") return false;
+  if (element.getAttribute("role") === "combobox" && !element.form) return true;
+  return element.hasAttribute("aria-pressed") && element.hasAttribute("data-vorn-apply-radio-group");
+}
+
+function canFill(element) {
+  if (!element || element.nodeType !== 1 || !element.isConnected) return false;
+  if (dom.closest(element, '[hidden],[inert],[aria-hidden="true"]')) return false;
+  if (isPortalSearchControl(element)) return false;
+  if (element.disabled === true || elementMatches(element, ":disabled") || element.readOnly === true) return false;
+  if (element.getAttribute("aria-disabled") === "true") return false;
+  const identities = window.__vornApplyTextIdentities;
+  const check = identities && typeof identities.get === "function" ? identities.get(element) : null;
+  if (typeof check === "function" && !callSafely(check)) return false;
+  const type = String(element.type ?? "").toLowerCase();
+  if (REFUSED_INPUT_TYPES.has(type) && !componentButton(element)) return false;
+  const shown =
+    dom.visible(element) ||
+    dom.historyMonthVisible(element) ||
+    (elementMatches(element, CHOICE_SELECTOR) && dom.labels(element).some((label) => dom.visible(label))) ||
+    (elementMatches(element, 'input[role="combobox"]') && dom.committedChoiceValues(element).length > 0);
+  if (!shown) return false;
+  const identity = [element.getAttribute("name"), element.id, element.getAttribute("aria-label"), directLabel(element)]
+    .filter((part) => part)
+    .join(" ");
+  return !IDENTITY_WORDS.test(identity);
+}
+
+// The item's control as the page shows it now; null when a text control was reused for another
+// question since the scan.
+function resolveField(item) {
+  const id = itemId(item);
+  const selector = attributeSelector("data-vorn-apply-field", id);
+  let element = document.querySelector(selector) || dom.one(document, selector);
+  if (!element && observedIDs.has(id)) element = dom.byId(observedIDs.get(id));
+  const planIdentities = window.__vornApplyTextPlanIdentities;
+  const matcher = planIdentities && typeof planIdentities.get === "function" ? planIdentities.get(id) : null;
+  if (element && typeof matcher === "function") {
+    if (!callSafely(() => matcher(element))) return null;
+    window.__vornApplyTextIdentities ||= new WeakMap();
+    window.__vornApplyTextIdentities.set(element, () => matcher(element));
+  }
+  return element || null;
+}
+
+function scannedReceipt(item) {
+  const receipts = window.__tavixScannedFieldIdentities;
+  return receipts && typeof receipts.get === "function" ? receipts.get(itemId(item)) : null;
+}
+
+function receiptValid(receipt) {
+  return !!receipt && typeof receipt.valid === "function" && callSafely(() => receipt.valid());
+}
+
+async function pointAt(target, options) {
+  if (typeof window.__vornApplyPointAt !== "function") return;
+  try {
+    await window.__vornApplyPointAt(target, options);
+  } catch (_) {
+    // The cursor is decoration; the fill goes on without it.
+  }
+}
+
+// --- Events ---------------------------------------------------------------------------------
+
+// Runs `action` while no form of the document may submit: a choice drawn as a button without a
+// type, or a page handler reacting to a click, must never send the application.
+function withoutSubmission(element, action) {
+  const block = (event) => {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  const form = element?.form || dom.closest(element, "form");
+  document.addEventListener("submit", block, true);
+  if (form) form.addEventListener("submit", block, true);
+  try {
+    return action();
+  } finally {
+    document.removeEventListener("submit", block, true);
+    if (form) form.removeEventListener("submit", block, true);
+  }
+}
+
+function dispatchMouseSequence(target) {
+  if (!target || typeof target.dispatchEvent !== "function") return;
+  const box = target.getBoundingClientRect();
+  const base = {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    view: window,
+    button: 0,
+    clientX: box.left + Math.min(12, box.width / 2),
+    clientY: box.top + Math.min(12, box.height / 2),
+  };
+  const pointer = typeof PointerEvent === "function";
+  const pointerFields = { pointerId: 1, pointerType: "mouse", isPrimary: true };
+  withoutSubmission(target, () => {
+    if (pointer) target.dispatchEvent(new PointerEvent("pointerdown", { ...base, ...pointerFields, buttons: 1 }));
+    target.dispatchEvent(new MouseEvent("mousedown", { ...base, buttons: 1 }));
+    if (pointer) target.dispatchEvent(new PointerEvent("pointerup", { ...base, ...pointerFields, buttons: 0 }));
+    target.dispatchEvent(new MouseEvent("mouseup", { ...base, buttons: 0 }));
+    target.dispatchEvent(new MouseEvent("click", { ...base, buttons: 0 }));
+  });
+}
+
+// Sets the value through the element type's own setter, past any setter a framework installed on
+// the element, so that the framework's change tracking sees the new value.
+function setNativeValue(element, value) {
+  const prototype =
+    element.tagName === "TEXTAREA"
+      ? HTMLTextAreaElement.prototype
+      : element.tagName === "INPUT"
+        ? HTMLInputElement.prototype
+        : null;
+  const setter = prototype ? Object.getOwnPropertyDescriptor(prototype, "value")?.set : null;
+  if (setter) setter.call(element, value);
+  else element.value = value;
+}
+
+function dispatchInputAndChange(element) {
+  element.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+  element.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
+}
+
+function commitDateBlur(element) {
+  let blurred = false;
+  let focusedOut = false;
+  const onBlur = () => {
+    blurred = true;
+  };
+  const onFocusOut = () => {
+    focusedOut = true;
+  };
+  element.addEventListener("blur", onBlur);
+  element.addEventListener("focusout", onFocusOut);
+  try {
+    element.blur();
+    if (!blurred) element.dispatchEvent(new FocusEvent("blur", { bubbles: false, composed: true }));
+    if (!focusedOut) element.dispatchEvent(new FocusEvent("focusout", { bubbles: true, composed: true }));
+  } finally {
+    element.removeEventListener("blur", onBlur);
+    element.removeEventListener("focusout", onFocusOut);
+  }
+}
+
+function sendKey(element, key) {
+  const digit = /^\d$/.test(key);
+  const keyCode = key === "Backspace" ? 8 : key === "Delete" ? 46 : key.charCodeAt(0);
+  for (const type of ["keydown", "keypress", "keyup"]) {
+    element.dispatchEvent(
+      new KeyboardEvent(type, {
+        key,
+        code: digit ? `Digit${key}` : key,
+        keyCode,
+        which: keyCode,
+        charCode: type === "keypress" ? keyCode : 0,
+        bubbles: true,
+        cancelable: true,
+        composed: true,
+      }),
+    );
+  }
+}
+
+// A Workday date spin-button keeps its own key buffer: it is cleared and typed with keys.
+async function typeWorkdayDatePart(element, value, item) {
+  const wanted = String(value ?? "").trim();
+  if (!/^\d{1,4}$/.test(wanted)) return false;
+  const digits = String(Number(wanted));
+  let control = element;
+  const fresh = () => resolveField(item) || control;
+  try {
+    control.focus({ preventScroll: true });
+  } catch (_) {
+    // A control that cannot take focus is typed into all the same.
+  }
+  for (let i = 0; i < 5; i += 1) {
+    sendKey(control, "Backspace");
+    await wait(25);
+    control = fresh();
+  }
+  sendKey(control, "Delete");
+  await wait(25);
+  for (const digit of digits) {
+    control = fresh();
+    if (!canFill(control)) return false;
+    sendKey(control, digit);
+    await wait(50);
+  }
+  control = fresh();
+  commitDateBlur(control);
+  await wait(100);
+  control = fresh();
+  const shown = String(control.value ?? "").trim();
+  return /^\d{1,4}$/.test(shown) && Number(shown) === Number(wanted) && control.getAttribute("aria-invalid") !== "true";
+}
+
+// --- Verification ---------------------------------------------------------------------------
+
+const PHONE_TEXT = /^\+?[\d\s().-]+$/;
+
+function phoneMatches(control, item, value) {
+  const kind = String(control.type ?? "").toLowerCase();
+  if (kind !== "tel" && item.type !== "tel") return false;
+  const shown = normalized(control.value);
+  const wanted = normalized(value);
+  if (!PHONE_TEXT.test(shown) || !PHONE_TEXT.test(wanted)) return false;
+  const digits = wanted.replace(/\D/g, "");
+  return digits.length >= 7 && digits.length <= 15 && shown.replace(/\D/g, "") === digits;
+}
+
+function datePartMatches(control, item, value) {
+  if (control.getAttribute("role") !== "spinbutton") return false;
+  const names = [itemLabel(item), control.id, control.getAttribute("data-automation-id")].join(" ").toLowerCase();
+  if (!/month|year|datesection/.test(names)) return false;
+  const shown = String(control.value ?? "").trim();
+  const wanted = String(value ?? "").trim();
+  return /^\d{1,4}$/.test(shown) && /^\d{1,4}$/.test(wanted) && Number(shown) === Number(wanted);
+}
+
+function isCheckboxControl(control) {
+  return String(control.type ?? "").toLowerCase() === "checkbox" || control.getAttribute("role") === "checkbox";
+}
+
+function verifiedWrite(control, item, value, checkboxTarget) {
+  const country = dom.residenceCountryMatches(control, item);
+  if (country !== null && country !== undefined) return country;
+  if (isCheckboxControl(control)) return isChecked(control) === checkboxTarget;
+  const wanted = normalized(value);
+  if (normalized(control.value) === wanted) return true;
+  if (phoneMatches(control, item, value) || datePartMatches(control, item, value)) return true;
+  if (control.tagName === "SELECT") {
+    const selected = control.selectedOptions?.[0];
+    if (selected && normalized(selected.text) === wanted) return true;
+  }
+  return false;
+}
+
+// --- Choice groups --------------------------------------------------------------------------
+
+function groupAccess(item) {
+  const groups = window.__tavixScannedChoiceGroups;
+  const lookup = () => (groups && typeof groups.get === "function" ? groups.get(itemId(item)) : null);
+  const receipt = lookup();
+  const receiptHolds = () => {
+    const current = window.__tavixScannedChoiceGroups;
+    const now = current && typeof current.get === "function" ? current.get(itemId(item)) : null;
+    return !!receipt && now === receipt && receiptValid(receipt);
+  };
+  return {
+    usable: !requireIdentity || receiptHolds(),
+    fillable: (choice) => canFill(choice) && (!requireIdentity || receiptHolds()),
+  };
+}
+
+async function fillCheckboxGroup(item) {
+  const failLabel = itemLabel(item) || "Checkbox choices";
+  const access = groupAccess(item);
+  if (!access.usable) return fail(failLabel);
+  const choices = dom.all(document, attributeSelector("data-vorn-apply-group", itemId(item)));
+  const value = plannedText(item);
+  const whole = normalized(value);
+  const holders = (wanted) => choices.filter((choice) => choiceValues(choice).includes(wanted));
+  const requested =
+    whole && holders(whole).length === 1
+      ? [whole]
+      : [...new Set(value.split(/[,;\r\n]+/).map(normalized).filter((part) => part))];
+  if (
+    !choices.length ||
+    !requested.length ||
+    choices.some((choice) => !access.fillable(choice)) ||
+    requested.some((wanted) => holders(wanted).length !== 1)
+  ) {
+    return fail(failLabel);
+  }
+  const target = (choice) => choiceValues(choice).some((entry) => requested.includes(entry));
+  if (fillScope && choices.every((choice) => isChecked(choice) === target(choice))) return counted();
+  if (!allowWrite(item, choices, value)) return;
+  let checkedCount = 0;
+  for (const choice of choices) {
+    const wanted = target(choice);
+    if (isChecked(choice) !== wanted) {
+      await pointAt(choice);
+      if (!access.fillable(choice)) continue;
+      withoutSubmission(choice, () => choice.click());
+      if (access.fillable(choice)) choice.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+      if (access.fillable(choice)) choice.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
+    }
+    if (wanted) checkedCount += 1;
+  }
+  await wait(80);
+  const done =
+    checkedCount === requested.length &&
+    choices.every((choice) => access.fillable(choice) && isChecked(choice) === target(choice));
+  return done ? counted() : fail(failLabel);
+}
+
+async function fillRadioGroup(item) {
+  const failLabel = itemLabel(item) || "Choose an option";
+  const access = groupAccess(item);
+  if (!access.usable) return fail(failLabel);
+  const choices = dom.all(document, attributeSelector("data-vorn-apply-radio-group", itemId(item)));
+  const value = plannedText(item);
+  const wanted = normalized(value);
+  // Exactly one choice may carry the answer; two are a question the plan cannot settle.
+  const matching = wanted ? choices.filter((choice) => choiceValues(choice).includes(wanted)) : [];
+  if (matching.length !== 1 || !access.fillable(matching[0])) return fail(failLabel);
+  const choice = matching[0];
+  if (fillScope && isChecked(choice)) return counted();
+  if (!allowWrite(item, choices, value)) return;
+  await pointAt(choice);
+  if (!access.fillable(choice)) return fail(failLabel);
+  const form = choice.form || dom.closest(choice, "form");
+  const blockOwnSubmit = (event) => {
+    if (event.submitter !== choice) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  if (form) form.addEventListener("submit", blockOwnSubmit, true);
+  try {
+    if (!isChecked(choice)) withoutSubmission(choice, () => choice.click());
+    if (access.fillable(choice)) choice.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+    if (access.fillable(choice)) choice.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
+    await wait(80);
+  } finally {
+    if (form) form.removeEventListener("submit", blockOwnSubmit, true);
+  }
+  return access.fillable(choice) && isChecked(choice) ? counted() : fail(failLabel);
+}
+
+// --- Hand-offs to native input --------------------------------------------------------------
+
+const SPONSORSHIP_SOURCES = ["work authorization profile", "answer memory"];
+const ORACLE_PLACE_PROMPT = /^(?:city|county|postal code|zip(?: code)?)[\s*:✱]*$/i;
+const PHENOM_PROMPT = /^(?:(?:legal\s+)?(?:first|last)\s+name|city|email(?:\s+address)?|phone(?:\s+number)?)[\s*]*$/i;
+const CITY_PROMPT = /^(?:city|location)\s*\**$/i;
+const SMART_HISTORY_TYPES = ["text", "search", "textarea", "checkbox", "smart-history-month"];
+
+// H1 and H2: history fields that only real typing keeps, taken before any control test.
+function historyHandOff(item) {
+  const planned = plannedText(item);
+  const source = String(item.source ?? "");
+  if (
+    workdayHost &&
+    item.historySection === "work" &&
+    item.historyKey === "description" &&
+    item.type === "textarea" &&
+    source.includes("résumé")
+  ) {
+    handOff("nativeWorkdayTextareas", { id: itemId(item), value: planned });
+    return true;
+  }
+  if (
+    smartRecruitersHost &&
+    (item.historySection === "work" || item.historySection === "education") &&
+    item.historyKey &&
+    SMART_HISTORY_TYPES.includes(item.type)
+  ) {
+    handOff("nativeSmartHistory", { id: itemId(item), value: planned, label: itemLabel(item) });
+    return true;
+  }
+  return false;
+}
+
+// H3 to H7: widgets whose own model ignores a value set by script.
+function widgetHandOff(item, control, value) {
+  const id = itemId(item);
+  const label = itemLabel(item);
+  const source = String(item.source ?? "");
+  if (
+    workdayHost &&
+    item.type === "textarea" &&
+    control.tagName === "TEXTAREA" &&
+    !item.historySection &&
+    SPONSORSHIP_SOURCES.includes(source) &&
+    dom.workdaySponsorshipDetails(label)
+  ) {
+    handOff("nativeWorkdayTextareas", { id, value, sponsorshipDetails: true });
+    return true;
+  }
+  if (
+    dom.oracleCXHost &&
+    elementMatches(control, 'input.cx-select-input[role="combobox"]') &&
+    (dom.residenceCountryAliases(label, value).length > 0 ||
+      dom.addressStateAliases(label, value).length > 0 ||
+      ORACLE_PLACE_PROMPT.test(label))
+  ) {
+    handOff("nativeCountries", { id, value, domID: control.id || "" });
+    return true;
+  }
+  if (
+    FILL_HOST === PHENOM_CAREERS_HOST &&
+    /^\/global\/en\/apply\/?$/.test(location.pathname) &&
+    ["text", "email", "tel"].includes(String(control.type ?? "").toLowerCase()) &&
+    !control.readOnly &&
+    PHENOM_PROMPT.test(label)
+  ) {
+    handOff("nativeTextInputs", { id, value, label });
+    return true;
+  }
+  if (careerSourceHandOff(item, value)) {
+    handOff("nativeCareerSources", { id, value });
+    return true;
+  }
+  if (
+    smartRecruitersHost &&
+    !item.historySection &&
+    item.type === "combobox" &&
+    dom.closest(control, "spl-autocomplete,spl-select") &&
+    !CITY_PROMPT.test(label) &&
+    dom.addressStateAliases(label, value).length === 0
+  ) {
+    handOff("nativeSmartQuestions", { id, value });
+    return true;
+  }
+  return false;
+}
+
+// H8: SmartRecruiters' city and state geocoder.
+function locationHandOff(item, value) {
+  const label = itemLabel(item);
+  if (!smartRecruitersHost || !["combobox", "text", "search"].includes(item.type)) return false;
+  if (!CITY_PROMPT.test(label) && dom.addressStateAliases(label, value).length === 0) return false;
+  handOff("nativeLocations", { id: itemId(item), value, label });
+  return true;
+}
+
+// H9 to H11 (after the cursor): Workday prompts and date parts; with native hand-off off the
+// skills and date parts are filled here instead. True when the item has ended.
+async function promptHandOff(item, control, value) {
+  const id = itemId(item);
+  const label = itemLabel(item);
+  if (item.historySection === "education" && item.historyKey === "field_of_study" && workdayHost) {
+    if (!control.id) fail(label || "Field of Study");
+    else handOff("nativeSkills", { id, domID: control.id, value, fieldLabel: "Field of Study" });
+    return true;
+  }
+  if (item.type === "workday-skills") {
+    if (nativeHandOff) {
+      if (!control.id) fail("Skills");
+      else handOff("nativeSkills", { id, domID: control.id, value });
+      return true;
+    }
+    const outcome = await fillWorkdaySkills(item);
+    choiceDiagnostics.push({
+      kind: "skills",
+      requested: outcome.requested,
+      selected: outcome.selected,
+      unavailable: outcome.unavailable,
+    });
+    if (outcome.selected > 0 && outcome.unavailable === 0) counted();
+    else fail(`Skills (${outcome.unavailable} unavailable)`);
+    return true;
+  }
+  if (control.getAttribute("role") === "spinbutton" && workdayHost) {
+    if (nativeHandOff) {
+      if (!control.id) fail(label || "Date");
+      else handOff("nativeDates", { id, domID: control.id, value, label: label || "Date" });
+      return true;
+    }
+    if (await typeWorkdayDatePart(control, value, item)) counted();
+    else fail(label || "Date");
+    return true;
+  }
+  return false;
+}
+
+// --- The per-field procedure ----------------------------------------------------------------
+
+function alreadyHolds(item, control, value) {
+  const invalid = control.getAttribute("aria-invalid") === "true";
+  if (invalid) return false;
+  if (SCALAR_TYPES.has(item.type) && control.value === value && !dom.nativeInvalid(control)) return true;
+  const wanted = normalized(value);
+  return dom.committedChoiceValues(control).some((token) => normalized(token) === wanted);
+}
+
+async function fillItem(item, index) {
+  const label = itemLabel(item);
+  const planned = plannedText(item);
+
+  if (requireIdentity && item.type !== "radio-group" && item.type !== "checkbox-group") {
+    const control = resolveField(item);
+    const receipt = scannedReceipt(item);
+    if (!control || !receipt || receipt.element !== control || !receiptValid(receipt)) {
+      inspectChoice("identity-rejected", item, index, control);
+      return fail(label || "Application field changed");
+    }
+  }
+  if (nativeHandOff && historyHandOff(item)) return;
+  if (RESTRICTED_TYPES.has(item.type)) return fail(label || "Restricted field");
+  if (item.type === "checkbox-group") return fillCheckboxGroup(item);
+  if (item.type === "radio-group") return fillRadioGroup(item);
+
+  const control = resolveField(item);
+  const fillable = canFill(control);
+  if (fillable && fillScope && alreadyHolds(item, control, planned)) return counted();
+  if (fillable && !allowWrite(item, [control], planned)) return;
+  if (item.type === "smart-history-month") {
+    return (await fillSmartHistoryMonth(control, planned)) ? counted() : fail(label || "Résumé month");
+  }
+  if (
+    control &&
+    elementMatches(control, 'input[readonly][type="email"]') &&
+    dom.visible(control) &&
+    planned.trim() &&
+    String(control.value ?? "").trim().toLowerCase() === planned.trim().toLowerCase()
+  ) {
+    return counted();
+  }
+  if (!fillable) {
+    inspectChoice("control-unavailable", item, index, control);
+    return fail(label || "Application field");
+  }
+
+  const value = smartRecruitersHost && item.historySection ? dom.smartHistoryText(item.historyKey, planned) : planned;
+  if (nativeHandOff && widgetHandOff(item, control, value)) return;
+  const shownTokens = dom.committedChoiceValues(control).map((token) => String(token).trim().toLowerCase());
+  if (shownTokens.includes(value.trim().toLowerCase())) return counted();
+  if (nativeHandOff && locationHandOff(item, value)) return;
+
+  await pointAt(control);
+  if (!canFill(control)) return fail(label || "Application field");
+  if (await promptHandOff(item, control, value)) return;
+
+  let checkboxTarget = false;
+  const historyFreeText =
+    smartRecruitersHost &&
+    !!item.historySection &&
+    HISTORY_FREE_TEXT_KEYS.includes(item.historyKey) &&
+    elementMatches(control, "input[type=text],input[type=search],input:not([type])");
+  if (historyFreeText || dom.freeTextStreetAddress(control, label)) {
+    setNativeValue(control, value);
+  } else if (control.tagName === "SELECT") {
+    if (!fillSelect(control, item, value)) return;
+  } else if (
+    item.type === "combobox" ||
+    item.type === "phone-country-code" ||
+    control.getAttribute("role") === "combobox"
+  ) {
+    return fillCombobox(control, item, value, index);
+  } else if (isCheckboxControl(control)) {
+    checkboxTarget = CHECKBOX_TRUTH.has(value.toLowerCase());
+    if (isChecked(control) !== checkboxTarget) {
+      const target = dom.labels(control).find((entry) => dom.visible(entry)) || control;
+      await pointAt(target);
+      dispatchMouseSequence(target);
+    }
+  } else if (String(control.type ?? "").toLowerCase() === "radio") {
+    const enclosing = dom.closest(control, "label");
+    const caption = (enclosing ? dom.text(enclosing) : String(control.value ?? "")).trim().toLowerCase();
+    const answer = value.toLowerCase();
+    if (caption !== answer && String(control.value ?? "").toLowerCase() !== answer) return;
+    withoutSubmission(control, () => {
+      control.checked = true;
+    });
+  } else {
+    setNativeValue(control, value);
+  }
+
+  dispatchInputAndChange(control);
+  await wait(80);
+  if (!verifiedWrite(control, item, value, checkboxTarget)) {
+    return fail(label || directLabel(control) || "Dropdown");
+  }
+  if (historyFreeText) control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
+  return counted();
+}

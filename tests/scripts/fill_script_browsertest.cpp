@@ -1,0 +1,420 @@
+// The fill script in WebKit: a whole fixture application filled from a plan and read back, the
+// choice-safety rules (ambiguous answers, identity fields, form buttons), the write limit within
+// one attempt scope, the hand-offs to native input, degree captions and the cancellation token.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "scripts/fill_script.h"
+#include "scripts/script_page.h"
+#include "support/test_support/case_name.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kApplication = "jobs.example-careers.test/apply/fill-application.html";
+constexpr const char* kChoiceSafety = "jobs.example-careers.test/apply/fill-choice-safety.html";
+constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
+constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
+constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
+
+const char* const kResultKeys[] = {"filled",          "retryLimitCount",      "failed",
+                                   "choiceDiagnostics", "nativeDates",         "nativeSkills",
+                                   "nativeLocations",   "nativeSmartHistory",  "nativeSmartQuestions",
+                                   "nativeTextInputs",  "nativeCareerSources", "nativeWorkdayTextareas",
+                                   "nativeCountries"};
+
+json fill(ScriptPage& page, const json& plan, const std::optional<std::string>& scope = std::nullopt,
+          FillScriptSwitches switches = {}) {
+  return page.run("return await " + fillScript(), fillScriptArguments(plan, scope, switches), 90s);
+}
+
+// The plan for the scanned fields: each answer is found by the field's name, else its label; an
+// answer is a value text or an object of planned members (value, source, referralSources, …).
+json planFor(const json& fields, const std::map<std::string, json>& answers) {
+  json plan = json::array();
+  for (const auto& field : fields) {
+    auto answer = answers.find(field.value("name", ""));
+    if (answer == answers.end() || field.value("name", "").empty()) answer = answers.find(field.at("label"));
+    if (answer == answers.end()) continue;
+    json item = {{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")}};
+    if (field.contains("options")) item["options"] = field.at("options");
+    if (answer->second.is_object()) item.update(answer->second);
+    else item["value"] = answer->second;
+    plan.push_back(item);
+  }
+  return plan;
+}
+
+void expectEveryListEmpty(const json& result) {
+  for (std::size_t i = 4; i < std::size(kResultKeys); ++i) {
+    EXPECT_EQ(result.at(kResultKeys[i]), json::array()) << kResultKeys[i];
+  }
+}
+
+// Tests that one fill writes a whole component-style application from a stand-in plan and that the
+// page then shows every answer, without submitting the form.
+TEST(FillScript, FillsAWholeApplicationAndThePageShowsEveryAnswer) {
+  ScriptPage page;
+  page.open(kApplication);
+  const json fields = page.scan();
+  const json plan = planFor(fields, {
+      {"first_name", "Ada"},
+      {"email", "ada@example.org"},
+      {"phone", "+1 512 555 0142"},                                  // shown as +1 (512) 555-0142
+      {"residence", "USA"},                                          // an alias of the caption
+      {"city", "Austin"},                                            // a lookup that answers late
+      {"work_setting", "Hybrid"},
+      {"degree", "Master of Science in Computer Science"},           // a finished master's
+      {"Which university did you attend most recently?", "Example State University, Campus 087"},
+      {"source", "LinkedIn"},
+      {"work_authorization", "Yes"},
+      {"Are you open to relocating to Austin?", "No"},               // buttons inside the form
+      {"languages[]", "Go, SQL"},
+      {"cover_letter", "I build data platforms."},
+      {"data_consent", "Yes"},
+  });
+  ASSERT_EQ(plan.size(), 14u) << fields.dump(1);
+
+  const json result = fill(page, plan, "attempt-1");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : result.items()) keys.push_back(key);
+  EXPECT_EQ(keys.size(), std::size(kResultKeys));
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 14);
+  EXPECT_EQ(result.at("retryLimitCount"), 0);
+  EXPECT_EQ(result.at("choiceDiagnostics"), json::array());
+  expectEveryListEmpty(result);
+
+  const json shown = page.run(R"JS(
+    const value = (selector) => document.querySelector(selector).value;
+    const chosen = (selector) => document.querySelector(selector).closest("[data-chosen]")?.dataset.chosen ?? null;
+    return {
+      first: value("#first_name"), email: value("#email"), phone: value("#phone"),
+      residence: chosen("#residence-input"), city: value("#city-input"), setting: value("#work_setting"),
+      degree: chosen("#degree-input"), university: chosen("#university-picker"), source: chosen("#source-input"),
+      authorization: document.querySelector("[name=work_authorization]:checked")?.value ?? null,
+      relocate: document.querySelector("[data-button-choices]").dataset.chosen ?? null,
+      languages: [...document.querySelectorAll("[name='languages[]']:checked")].map((box) => box.value),
+      cover: value("#cover_letter"), consent: document.querySelector("[name=data_consent]").checked,
+      submits: window.formSubmits, lookups: window.lookups,
+    };
+  )JS");
+  EXPECT_EQ(shown, json({{"first", "Ada"},
+                         {"email", "ada@example.org"},
+                         {"phone", "+1 (512) 555-0142"},
+                         {"residence", "United States of America"},
+                         {"city", "Austin, TX, USA"},
+                         {"setting", "hybrid"},
+                         {"degree", "Master's Degree"},
+                         {"university", "Example State University, Campus 087"},
+                         {"source", "LinkedIn"},
+                         {"authorization", "yes"},
+                         {"relocate", "No"},
+                         {"languages", {"go", "sql"}},
+                         {"cover", "I build data platforms."},
+                         {"consent", true},
+                         {"submits", 0},
+                         {"lookups", {"austin"}}}));
+}
+
+// Tests the choice-safety rules on one page: an answer that names two choices, two United States
+// options, a degree menu with two identical rows, a phone number the page shortens, and identity
+// fields each fail with their label and leave the page as it was; a referral source without a
+// caption pattern is passed over; choice buttons inside the form never submit it.
+TEST(FillScript, ChoiceSafetyFailsAmbiguousAndIdentityFieldsWithoutTouchingThem) {
+  ScriptPage page;
+  page.open(kChoiceSafety);
+  const json fields = page.scan();
+  const json plan = planFor(fields, {
+      {"country", "United States"},
+      {"phone", "+1 512 555 0142"},
+      {"sponsorship", "No"},
+      {"Do you hold an active security clearance?", "Yes"},
+      {"degree", "Master of Science"},
+      {"learned", {{"value", "Careers page"},
+                   {"source", "referral source preference"},
+                   {"referralSources", {"Recruiter Jane Doe", "Company careers page"}}}},
+      {"captcha_response", "X7KQ2"},
+      {"sms_code", "482913"},
+  });
+  ASSERT_EQ(plan.size(), 8u) << fields.dump(1);
+
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json({"Will you now or in the future require visa sponsorship?", "Mobile phone", "Country of residence",
+                                       "Highest degree obtained", "Type the characters shown in the picture",
+                                       "One-time code sent to your phone"}))
+      << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 2);
+  EXPECT_EQ(result.at("retryLimitCount"), 0);
+  expectEveryListEmpty(result);
+
+  const json shown = page.run(R"JS(
+    return {
+      country: document.querySelector("#country").value,
+      sponsorship: document.querySelectorAll("[name=sponsorship]:checked").length,
+      clearance: document.querySelector("[data-button-choices]").dataset.chosen ?? null,
+      degree: document.querySelector("#degree-input").closest("[data-chosen]")?.dataset.chosen ?? null,
+      learned: document.querySelector("#learn-input").closest("[data-chosen]")?.dataset.chosen ?? null,
+      captcha: document.querySelector("#captcha").value, otp: document.querySelector("#otp").value,
+      submits: window.formSubmits,
+    };
+  )JS");
+  EXPECT_EQ(shown, json({{"country", ""},
+                         {"sponsorship", 0},
+                         {"clearance", "Yes"},
+                         {"degree", nullptr},
+                         {"learned", "Company careers page"},
+                         {"captcha", ""},
+                         {"otp", ""},
+                         {"submits", 0}}));
+}
+
+// Tests the write limit of one attempt scope: an answer already in place is counted without a write;
+// a field written once is written once more only by another method or in another scope; without a
+// scope nothing is ever refused.
+TEST(FillScript, WriteLimitHoldsWithinOneAttemptScope) {
+  ScriptPage page;
+  page.open(kApplication);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"first_name", "Ada"}});
+  page.run("window.inputs = 0; document.querySelector('#first_name').addEventListener('input', () => window.inputs += 1);");
+  const auto clearName = [&] { page.run("document.querySelector('#first_name').value = '';"); };
+
+  EXPECT_EQ(fill(page, plan, "attempt-1").at("filled"), 1);
+  // In place: counted, no event, no attempt used.
+  EXPECT_EQ(fill(page, plan, "attempt-1").at("filled"), 1);
+  EXPECT_EQ(page.run("return window.inputs;"), 1);
+
+  clearName();  // the page lost the answer: the same write on the same control is refused
+  const json refused = fill(page, plan, "attempt-1");
+  EXPECT_EQ(refused.at("filled"), 0);
+  EXPECT_EQ(refused.at("retryLimitCount"), 1);
+  EXPECT_EQ(refused.at("failed"), json({"First name *"}));
+  EXPECT_EQ(page.run("return document.querySelector('#first_name').value;"), "");
+
+  EXPECT_EQ(fill(page, plan, "attempt-2").at("filled"), 1);  // a new attempt starts a new record
+  for (int round = 0; round < 3; ++round) {
+    clearName();
+    const json unscoped = fill(page, plan);
+    EXPECT_EQ(unscoped.at("filled"), 1);
+    EXPECT_EQ(unscoped.at("retryLimitCount"), 0);
+  }
+}
+
+// Tests that plan texts reach the page as data: quotes, backslashes, script and placeholder-like
+// words are written verbatim and nothing of them runs.
+TEST(FillScript, PlanValuesAndAttemptScopeAreDataNeverCode) {
+  ScriptPage page;
+  page.open(kApplication);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const std::string hostile = R"(");window.injected=1;(" \ __WORKDAY_SKILLS_FILL__ __PLAN__ </script>)";
+  const json plan = planFor(fields, {{"cover_letter", hostile}});
+  const json result = fill(page, plan, R"(scope "with" \quotes\)");
+  EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return [document.querySelector('#cover_letter').value, window.injected ?? null, window.__tavixFieldWrites.run];"),
+            json({hostile, nullptr, R"(scope "with" \quotes\)"}));
+
+  EXPECT_THROW(page.run("return await " + fillScript(), {{"plan", "[]"}}), std::exception);
+
+  const json empty = fill(page, json::array());
+  EXPECT_EQ(empty.at("filled"), 0);
+  EXPECT_EQ(empty.at("failed"), json::array());
+  expectEveryListEmpty(empty);
+}
+
+// Tests the scanned-identity gate: a control that the page replaced after the scan is not written.
+TEST(FillScript, ReplacedControlIsRejectedAndNotWritten) {
+  ScriptPage page;
+  page.open(kApplication);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"first_name", "Ada"}, {"email", "ada@example.org"}});
+  page.run(R"JS(
+    const old = document.querySelector("#email");
+    const copy = old.cloneNode(true);          // same tag, same id, a new element
+    old.replaceWith(copy);
+    document.querySelector("label[for=first_name]").textContent = "Preferred name";
+  )JS");
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 0);
+  EXPECT_EQ(result.at("failed"), json({"First name *", "Email *"}));
+  EXPECT_EQ(page.run("return [document.querySelector('#first_name').value, document.querySelector('#email').value];"),
+            json({"", ""}));
+}
+
+// Tests the cancellation token: a second fill started while the first waits stops the first at its
+// next checkpoint; the second runs to its end.
+TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
+  ScriptPage page;
+  page.open(kApplication);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"city", "Austin"}, {"first_name", "Ada"}});
+  const json outcome = page.run(
+      "const first = " + fillScript() + R"JS(;
+      const stopped = first.then(() => "finished", (error) => error.message);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const second = await )JS" + fillScript() + R"JS(;
+      return [await stopped, second.filled, second.failed];
+    )JS",
+      fillScriptArguments(plan, std::nullopt), 90s);
+  EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
+}
+
+// --- Hand-offs to native input -----------------------------------------------------------------
+
+struct HandOffCase {
+  const char* label;
+  const char* page;
+  const char* markup;  // the control carries data-vorn-apply-field="f"
+  json item;           // without id
+  const char* list;    // the native list the item goes to, or "" when it is not handed off
+  json record;         // the record in that list, or the failure labels when list is ""
+  bool nativeDates = true;
+};
+
+void PrintTo(const HandOffCase& c, std::ostream* out) { *out << c.label; }
+
+class FillHandOff : public ::testing::TestWithParam<HandOffCase> {};
+
+// Tests that each native-input test takes exactly its fields, in its order, with its record.
+TEST_P(FillHandOff, GoesToItsNativeList) {
+  const HandOffCase& c = GetParam();
+  ScriptPage page;
+  page.open(c.page);
+  page.run("const root = document.querySelector('#root') || document.body; root.insertAdjacentHTML('beforeend', markup);",
+           {{"markup", c.markup}});
+  json item = c.item;
+  item["id"] = "f";
+  FillScriptSwitches switches;
+  switches.nativeDates = c.nativeDates;
+  switches.requireCurrentIdentity = false;
+  const json result = fill(page, json::array({item}), std::nullopt, switches);
+  for (std::size_t i = 4; i < std::size(kResultKeys); ++i) {
+    const std::string key = kResultKeys[i];
+    EXPECT_EQ(result.at(key), key == c.list ? json::array({c.record}) : json::array()) << key;
+  }
+  if (std::string(c.list).empty()) EXPECT_EQ(result.at("failed"), c.record);
+  else EXPECT_EQ(result.at("failed"), json::array());
+  EXPECT_EQ(result.at("filled"), 0);
+}
+
+const HandOffCase kHandOffs[] = {
+    {"Workday work description from the résumé", kWorkdayBlank,
+     R"(<label for=d>Role Description</label><textarea id=d data-vorn-apply-field=f disabled></textarea>)",
+     {{"label", "Role Description"}, {"type", "textarea"}, {"value", "Built <= 3 pipelines"}, {"source", "résumé"},
+      {"historySection", "work"}, {"historyIndex", 0}, {"historyKey", "description"}},
+     "nativeWorkdayTextareas", {{"id", "f"}, {"value", "Built <= 3 pipelines"}}},
+    {"Workday sponsorship details", kWorkdayBlank,
+     R"(<label for=s>Please describe your sponsorship requirements</label><textarea id=s data-vorn-apply-field=f></textarea>)",
+     {{"label", "Please describe your sponsorship requirements"}, {"type", "textarea"}, {"value", "H-1B transfer"},
+      {"source", "answer memory"}},
+     "nativeWorkdayTextareas", {{"id", "f"}, {"value", "H-1B transfer"}, {"sponsorshipDetails", true}}},
+    {"Workday careers page referral", kWorkdayBlank,
+     R"(<label for=h>How did you hear about us?</label><input id=h role=combobox data-vorn-apply-field=f>)",
+     {{"label", "How did you hear about us?"}, {"type", "combobox"}, {"value", "Company careers page"}},
+     "nativeCareerSources", {{"id", "f"}, {"value", "Company careers page"}}},
+    {"Workday field of study", kWorkdayBlank,
+     R"(<label for=fs>Field of Study</label><input id=fs data-vorn-apply-field=f>)",
+     {{"label", "Field of Study"}, {"type", "workday-skills"}, {"value", "Computer Science"},
+      {"historySection", "education"}, {"historyIndex", 0}, {"historyKey", "field_of_study"}},
+     "nativeSkills", {{"id", "f"}, {"domID", "fs"}, {"value", "Computer Science"}, {"fieldLabel", "Field of Study"}}},
+    {"Workday skills", kWorkdayBlank, R"(<label for=sk>Type to Add Skills</label><input id=sk data-vorn-apply-field=f>)",
+     {{"label", "Type to Add Skills"}, {"type", "workday-skills"}, {"value", "SQL; Go"}},
+     "nativeSkills", {{"id", "f"}, {"domID", "sk"}, {"value", "SQL; Go"}}},
+    {"Workday skills without an element id", kWorkdayBlank,
+     R"(<label>Type to Add Skills <input data-vorn-apply-field=f></label>)",
+     {{"label", "Type to Add Skills"}, {"type", "workday-skills"}, {"value", "SQL"}}, "", {"Skills"}},
+    {"Workday date part", kWorkdayBlank,
+     R"(<label for=m>Month</label><input id=m role=spinbutton data-vorn-apply-field=f>)",
+     {{"label", "Month"}, {"type", "text"}, {"value", "04"}},
+     "nativeDates", {{"id", "f"}, {"domID", "m"}, {"value", "04"}, {"label", "Month"}}},
+    {"Workday date part without an element id", kWorkdayBlank,
+     R"(<label>Year <input role=spinbutton data-vorn-apply-field=f></label>)",
+     {{"label", ""}, {"type", "text"}, {"value", "2024"}}, "", {"Date"}},
+    {"SmartRecruiters history title", kSmartRecruitersBlank,
+     R"(<label for=t>Title</label><input id=t data-vorn-apply-field=f>)",
+     {{"label", "Title"}, {"type", "text"}, {"value", "Engineer"}, {"historySection", "work"}, {"historyIndex", 0},
+      {"historyKey", "title"}},
+     "nativeSmartHistory", {{"id", "f"}, {"value", "Engineer"}, {"label", "Title"}}},
+    {"SmartRecruiters screening question", kSmartRecruitersBlank,
+     R"(<label for=years>Years of experience</label><spl-select><input id=years role=combobox data-vorn-apply-field=f></spl-select>)",
+     {{"label", "Years of experience"}, {"type", "combobox"}, {"value", "3-5"}},
+     "nativeSmartQuestions", {{"id", "f"}, {"value", "3-5"}}},
+    {"SmartRecruiters city question", kSmartRecruitersBlank,
+     R"(<label for=c>City</label><spl-autocomplete><input id=c role=combobox data-vorn-apply-field=f></spl-autocomplete>)",
+     {{"label", "City"}, {"type", "combobox"}, {"value", "Austin"}},
+     "nativeLocations", {{"id", "f"}, {"value", "Austin"}, {"label", "City"}}},
+    {"Oracle country picker", kOracleJob,
+     R"(<label for=o>Country</label><input id=o class=cx-select-input role=combobox data-vorn-apply-field=f>)",
+     {{"label", "Country"}, {"type", "combobox"}, {"value", "United States"}},
+     "nativeCountries", {{"id", "f"}, {"value", "United States"}, {"domID", "o"}}},
+    {"Nothing handed off with native input off", kWorkdayBlank,
+     R"(<label for=d>Role Description</label><textarea id=d data-vorn-apply-field=f disabled></textarea>)",
+     {{"label", "Role Description"}, {"type", "textarea"}, {"value", "Built pipelines"}, {"source", "résumé"},
+      {"historySection", "work"}, {"historyIndex", 0}, {"historyKey", "description"}},
+     "", {"Role Description"}, /*nativeDates=*/false},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillHandOff, ::testing::ValuesIn(kHandOffs), tavix::testing::caseName<HandOffCase>);
+
+// --- Degree captions ---------------------------------------------------------------------------
+
+struct DegreeCase {
+  const char* label;
+  const char* value;
+  std::vector<std::string> captions;
+  std::optional<std::string> committed;  // the caption chosen; none: the item fails without a click
+};
+
+void PrintTo(const DegreeCase& c, std::ostream* out) { *out << c.label; }
+
+class FillDegree : public ::testing::TestWithParam<DegreeCase> {};
+
+// Tests which caption of a degree menu the fill commits for an answer, and that it commits none
+// rather than a guess.
+TEST_P(FillDegree, CommitsTheOneMatchingCaption) {
+  const DegreeCase& c = GetParam();
+  ScriptPage page;
+  page.open(kApplication);
+  page.run(R"JS(
+    pickerOptions.custom = captions;
+    const container = document.querySelector("#degree-input").closest(".select__container");
+    container.dataset.options = "custom";
+    const copy = container.cloneNode(true);   // without the listeners of the page's own picker
+    container.replaceWith(copy);
+    filterPicker(copy);
+    document.querySelector("#degree-input").setAttribute("data-vorn-apply-field", "f");
+  )JS",
+           {{"captions", c.captions}});
+  FillScriptSwitches switches;
+  switches.requireCurrentIdentity = false;
+  const json item = {{"id", "f"}, {"label", "Highest degree obtained"}, {"type", "combobox"}, {"value", c.value}};
+  const json result = fill(page, json::array({item}), std::nullopt, switches);
+  const json chosen = page.run("return document.querySelector('#degree-input').closest('[data-chosen]')?.dataset.chosen ?? null;");
+  if (c.committed) {
+    EXPECT_EQ(chosen, *c.committed);
+    EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+  } else {
+    EXPECT_TRUE(chosen.is_null()) << chosen;
+    EXPECT_EQ(result.at("failed"), json({"Highest degree obtained"}));
+  }
+}
+
+const DegreeCase kDegrees[] = {
+    {"Ongoing answer takes the in-progress row", "Master of Science (In Progress)",
+     {"Master of Science", "Master of Science (In Progress)"}, "Master of Science (In Progress)"},
+    {"Finished answer never takes the in-progress row", "Master of Science",
+     {"Master's Degree (In Progress)", "Doctorate"}, std::nullopt},
+    {"Abbreviation with the same status", "Master of Science", {"Master's Degree (In Progress)", "M.S."}, "M.S."},
+    {"Another master's title is no alias", "Master of Science",
+     {"MST - Master of Science in Taxation", "Master's Degree"}, "Master's Degree"},
+    {"MS prefix of the expanded title", "Master of Science", {"Bachelor of Science", "MS - Master of Science"},
+     "MS - Master of Science"},
+    {"Bare level", "Bachelor of Arts in History", {"Associate's", "Bachelor's", "Master's"}, "Bachelor's"},
+    {"Two exact rows", "Master of Science", {"Master of Science", "Master of Science"}, std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillDegree, ::testing::ValuesIn(kDegrees), tavix::testing::caseName<DegreeCase>);
+
+}  // namespace
+}  // namespace tavix::scripts::testing
