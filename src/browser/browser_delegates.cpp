@@ -1,0 +1,218 @@
+// What the browser does with WebKit's navigation events and requests: page-state flags, finished-
+// page follow-ups, the scheme filter, the top-level navigation decision, new windows as tabs,
+// window.close(), and the page's file chooser.
+//
+// WebKitGTK's policy request does not say which frame a navigation targets, so the main-frame
+// rules (the LinkedIn external apply and the navigation decision) run when the main frame's load
+// starts or is redirected, with the link activation the policy saw for that address. load-failed
+// covers failures before and after commit, and load-finished still follows it.
+#include "browser/browser_model.h"
+#include "browser/browser_url_rules.h"
+
+namespace tavix {
+
+namespace {
+
+std::string lastPathComponent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
+
+}  // namespace
+
+void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* model = static_cast<BrowserModel*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      model->navigationFailed_ = false;
+      model->mainFrameNavigationBegins(uri ? uri : "");
+      model->navigationStarted();
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      model->mainFrameNavigationBegins(uri ? uri : "");
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      model->committedURL_ = uri ? std::optional<std::string>(uri) : std::nullopt;
+      model->navigationCommitted();
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      model->cancelLoadTimer();
+      if (model->navigationFailed_) {
+        // The failure was reported already; a failed page starts no finished-page work.
+        model->updateNavigationState();
+      } else {
+        model->navigationFinished();
+      }
+      break;
+  }
+}
+
+gboolean BrowserModel::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer self) {
+  static_cast<BrowserModel*>(self)->navigationFailed(error);
+  return TRUE;  // no error page: the failure is shown as the assist state
+}
+
+gboolean BrowserModel::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+  return static_cast<BrowserModel*>(self)->decidePolicy(decision, type) ? TRUE : FALSE;
+}
+
+GtkWidget* BrowserModel::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  WebKitWebView* created = static_cast<BrowserModel*>(self)->createWebView(action);
+  // WebKit takes the returned view as its own reference; the tab keeps its own.
+  return created ? GTK_WIDGET(g_object_ref(created)) : nullptr;
+}
+
+void BrowserModel::onClose(WebKitWebView*, gpointer self) {
+  auto* model = static_cast<BrowserModel*>(self);
+  if (auto owner = model->tabOwner_.lock()) owner->closeTab(model->tabID);
+}
+
+gboolean BrowserModel::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
+  static_cast<BrowserModel*>(self)->runFileChooser(request);
+  return TRUE;
+}
+
+void BrowserModel::navigationStarted() {
+  resetApplicationState();
+  isLoading = true;
+  progress = 0.18;
+  updateNavigationState();
+}
+
+void BrowserModel::mainFrameNavigationBegins(const std::string& destination) {
+  const std::optional<std::string> canonical = browser::canonicalURL(destination);
+  const bool linkActivation = lastLinkActivation_ == destination;
+  lastLinkActivation_.reset();
+  const std::optional<std::string> decided = std::exchange(decidedNavigation_, std::nullopt);
+  if (destination.empty()) return;
+  const std::optional<std::string> host = browser::normalizedHost(destination);
+  if (opensNextApplyNavigationInTab && host && !browser::isLinkedInHost(*host)) {
+    opensNextApplyNavigationInTab = false;
+    ownerOrSelf()->openTab(destination, std::nullopt, shared_from_this());
+    webkit_web_view_stop_loading(webView_);
+    return;
+  }
+  // Loads the browser started itself were decided before they began.
+  if (decided && decided == canonical) return;
+  if (canonical == browser::canonicalURL(committedURL_)) return;
+  const bool recognised =
+      host && (browser::isRecognizedApplicationHost(*host) || browser::isRecognizedAuthenticationHost(*host));
+  prepareForNavigation(destination, linkActivation || recognised);
+}
+
+void BrowserModel::navigationCommitted() { applicationDocumentCommitted = true; }
+
+void BrowserModel::navigationFinished() {
+  applicationDocumentCommitted = true;
+  applicationPageLoaded = true;
+  isLoading = false;
+  progress = 1.0;
+  updateNavigationState();
+  auto self = shared_from_this();
+  if (pendingRescanAfterNavigation) {
+    pendingRescanAfterNavigation = false;
+    spawn(keepingAlive(self, scanAndPlan(false, std::nullopt)));
+  }
+  if (detectConfirmedSubmission) spawn(keepingAlive(self, detectConfirmedSubmission(*this)));
+  if (isLinkedInPage() && refreshLinkedInSession) spawn(keepingAlive(self, refreshLinkedInSession(*this)));
+}
+
+// Failures before and after commit end the same way: loading ends, a pending rescan is dropped and
+// the failure is shown. A load that was cancelled (the user stopped it, another navigation replaced
+// it, the browser diverted it to a tab) is no failure to show.
+void BrowserModel::navigationFailed(const GError* error) {
+  navigationFailed_ = true;
+  cancelLoadTimer();
+  isLoading = false;
+  pendingRescanAfterNavigation = false;
+  const bool cancelled = error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                                   (error->domain == WEBKIT_POLICY_ERROR &&
+                                    error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+  if (!cancelled) assistState = AssistState::failed(error ? error->message : "The page could not be loaded.");
+  updateNavigationState();
+  isLoading = false;
+}
+
+bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return false;  // responses keep WebKit's handling
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string url = uri ? uri : "";
+  const std::string scheme = browser::urlScheme(url);
+  if (!scheme.empty() && scheme != "http" && scheme != "https" && scheme != "about") {
+    webkit_policy_decision_ignore(decision);  // silently: no message, no other application
+    return true;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    lastLinkActivation_ = url;
+  }
+  webkit_policy_decision_use(decision);
+  return true;
+}
+
+WebKitWebView* BrowserModel::createWebView(WebKitNavigationAction* action) {
+  opensNextApplyNavigationInTab = false;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  PopupConfiguration configuration;
+  configuration.relatedView = webView_;
+  auto tab = ownerOrSelf()->openTab(uri ? uri : "", configuration, shared_from_this());
+  return tab ? tab->webView() : nullptr;
+}
+
+void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
+  if (!pendingUploads.empty()) {
+    bool fromAskedFrame = !preparedResume.has_value();
+    if (!fromAskedFrame) {
+      // The frame that activated a file input just before the chooser opened; without such a report
+      // the chooser is not the application's.
+      if (auto activation = webFrames_->fileInputActivation(std::chrono::milliseconds(2'000))) {
+        fromAskedFrame = applicationFrame ? activation->frame.sameFrame(*applicationFrame)
+                                          : activation->frame.isMainFrame;
+      }
+    }
+    if (fromAskedFrame) {
+      const std::string file = pendingUploads.front();
+      pendingUploads.erase(pendingUploads.begin());
+      const char* files[] = {file.c_str(), nullptr};
+      webkit_file_chooser_request_select_files(request, files);
+      documentReadyForPage = !pendingUploads.empty();
+      const std::string name = lastPathComponent(file);
+      assistState = AssistState::complete("Checking whether the website detected " + name + "…");
+      if (verifyWebsiteDetectedFile) verifyWebsiteDetectedFile(*this, name);
+      return;
+    }
+  }
+  g_object_ref(request);
+  const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
+  auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
+    std::vector<std::string> chosen;
+    try {
+      if (model->runOpenPanel) chosen = co_await model->runOpenPanel(*model, multiple);
+    } catch (...) {
+      chosen.clear();
+    }
+    if (chosen.empty()) {
+      webkit_file_chooser_request_cancel(request);
+    } else {
+      std::vector<const char*> files;
+      for (const auto& path : chosen) files.push_back(path.c_str());
+      files.push_back(nullptr);
+      webkit_file_chooser_request_select_files(request, files.data());
+      const std::string name = lastPathComponent(chosen.front());
+      model->assistState = AssistState::complete("Checking whether the website detected " + name + "…");
+      if (model->verifyWebsiteDetectedFile) model->verifyWebsiteDetectedFile(*model, name);
+    }
+    g_object_unref(request);
+  };
+  spawn(answer(shared_from_this(), request, multiple));
+}
+
+}  // namespace tavix

@@ -1,0 +1,137 @@
+// Construction, the web view with its configuration, and the four browser commands.
+#include "browser/browser_model.h"
+
+#include "platform/crypto/random.h"
+#include "platform/web/web_context.h"
+#include "platform/web/web_messages.h"
+#include "scripts/automation_cursor.h"
+#include "scripts/frame_bridge.h"
+#include "scripts/linked_in.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+using namespace tavix::scripts;
+
+std::shared_ptr<BrowserModel> BrowserModel::create(std::shared_ptr<DesktopService> service,
+                                                   std::shared_ptr<WebsiteDataStore> websiteDataStore,
+                                                   std::optional<PopupConfiguration> popupConfiguration) {
+  return std::shared_ptr<BrowserModel>(
+      new BrowserModel(std::move(service), std::move(websiteDataStore), std::move(popupConfiguration)));
+}
+
+BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
+                           std::optional<PopupConfiguration> configuration)
+    : tabID(crypto::randomUuid()),
+      popupConfiguration(std::move(configuration)),
+      manualCatalogAttemptID(crypto::randomUuid()),
+      pageRevision(crypto::randomUuid()),
+      service_(service),
+      websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
+  buildWebView();
+}
+
+BrowserModel::~BrowserModel() {
+  cancelLoadTimer();
+  pageMessages_.disconnect();
+  for (auto& [id, connection] : tabObservations) connection.disconnect();
+  if (preparationTask) preparationTask->cancel();
+  for (gulong handler : viewHandlers_) g_signal_handler_disconnect(webView_, handler);
+  webFrames_.reset();
+  g_object_unref(contentManager_);
+  g_object_unref(webView_);
+}
+
+void BrowserModel::buildWebView() {
+  contentManager_ = webkit_user_content_manager_new();
+  auto addScript = [&](const std::string& source, WebKitUserContentInjectedFrames frames,
+                       WebKitUserScriptInjectionTime time) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, script);
+    webkit_user_script_unref(script);
+  };
+  addScript(automationCursorScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addScript(frameScannerBridgeScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  // The "vornApply" channel is the web extension's, installed in every frame's page world so that
+  // each message carries the frame that posted it; registering a handler of that name here would
+  // hide it. The model hears the channel through its frame tracker (below).
+  addScript(linkedInSelectedJobScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+
+  // Each view gets its own copy of the settings, so that turning on window opening for one click
+  // never reaches the page that opened it or another tab.
+  WebKitSettings* base = nullptr;
+  if (popupConfiguration && popupConfiguration->settings) {
+    base = WEBKIT_SETTINGS(g_object_ref(popupConfiguration->settings));
+  } else if (popupConfiguration && popupConfiguration->relatedView) {
+    base = WEBKIT_SETTINGS(g_object_ref(webkit_web_view_get_settings(popupConfiguration->relatedView)));
+  } else {
+    base = webkit_settings_new();
+  }
+  WebKitSettings* settings = copySettings(base);
+  g_object_unref(base);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  applyCompositingDefault(settings);
+
+  // A page-opened window shares its opener's web process (and so its context and data store).
+  GObject* view = nullptr;
+  if (popupConfiguration && popupConfiguration->relatedView) {
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", popupConfiguration->relatedView,
+                                 "user-content-manager", contentManager_, "settings", settings, nullptr));
+  } else {
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", websiteDataStore_->context(),
+                                 "user-content-manager", contentManager_, "settings", settings, nullptr));
+  }
+  g_object_unref(settings);
+  webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+  webFrames_ = std::make_unique<WebFrames>(webView_);
+  pageMessages_ = webFrames_->signalPageMessage().connect([this](const FrameInfo& frame, const json::Json& body) {
+    userContentController(webmsg::kMessageHandlerName, body, frame);
+  });
+
+  viewHandlers_ = {
+      g_signal_connect(webView_, "load-changed", G_CALLBACK(&BrowserModel::onLoadChanged), this),
+      g_signal_connect(webView_, "load-failed", G_CALLBACK(&BrowserModel::onLoadFailed), this),
+      g_signal_connect(webView_, "decide-policy", G_CALLBACK(&BrowserModel::onDecidePolicy), this),
+      g_signal_connect(webView_, "create", G_CALLBACK(&BrowserModel::onCreate), this),
+      g_signal_connect(webView_, "close", G_CALLBACK(&BrowserModel::onClose), this),
+      g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(&BrowserModel::onRunFileChooser), this),
+  };
+}
+
+void BrowserModel::goBack() {
+  if (webkit_web_view_can_go_back(webView_)) webkit_web_view_go_back(webView_);
+}
+
+void BrowserModel::goForward() {
+  if (webkit_web_view_can_go_forward(webView_)) webkit_web_view_go_forward(webView_);
+}
+
+void BrowserModel::reload() { webkit_web_view_reload(webView_); }
+
+void BrowserModel::stopLoading() { webkit_web_view_stop_loading(webView_); }
+
+void BrowserModel::loadURL(const std::string& url) {
+  webkit_web_view_load_uri(webView_, url.c_str());
+  startLoadTimer();
+}
+
+// A load the browser starts that has not finished after the time-out is stopped, as a request
+// time-out would end it.
+void BrowserModel::startLoadTimer() {
+  cancelLoadTimer();
+  loadTimer_ = g_timeout_add(static_cast<guint>(loadTimeout.count()), +[](gpointer data) -> gboolean {
+    auto* self = static_cast<BrowserModel*>(data);
+    self->loadTimer_ = 0;
+    if (webkit_web_view_is_loading(self->webView_)) webkit_web_view_stop_loading(self->webView_);
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void BrowserModel::cancelLoadTimer() {
+  if (loadTimer_ != 0) g_source_remove(loadTimer_);
+  loadTimer_ = 0;
+}
+
+}  // namespace tavix

@@ -1,0 +1,326 @@
+// BrowserModel: one tab of the embedded browser with its own web view, and the owner of the child
+// tabs opened from it.
+//
+// Owner: the workspace holds the two root browsers, a root holds its child tabs, the auto-apply
+// driver holds its workers. The model owns its web view, the view's frame tracker and the view's
+// signal handlers; the view never holds the model. Main thread only.
+//
+// The class is one type whose members come in families, each in its own source file:
+//   browser_model.cpp         construction, the web view and its configuration, the four commands
+//   browser_tabs.cpp          tabs, child browsers, job selection
+//   browser_navigation.cpp    typed navigation, the navigation decision, navigation state
+//   browser_delegates.cpp     load events, policy, new windows, window close, file chooser
+//   browser_messages.cpp      the "vornApply" page messages
+//   browser_page_state.cpp    assist state, the per-page reset, the scan abort, page calls
+//   browser_form_scan.cpp     the embedded form scan the preparation driver awaits
+//   browser_scan_plan.cpp     scan-and-plan and plan drafting (the form-scan layer replaces it)
+//   browser_fill.cpp          the one-field fill (the fill engine replaces it)
+//   browser_observation.cpp   observation, the initial observation, screenshots, readiness waits
+//   browser_actions.cpp       agent action execution and the Workday continuation
+//   browser_workday.cpp       the Workday page test and experience-step inspection
+// Later layers add their families the same way (a new .cpp, members declared here).
+#pragma once
+
+#include <webkit2/webkit2.h>
+#include <sigc++/sigc++.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "browser/agent_records.h"
+#include "browser/embedded_browser_scheduling.h"
+#include "browser/website_data_store.h"
+#include "model/form_field.h"
+#include "model/job.h"
+#include "model/plan.h"
+#include "model/wire_agent.h"
+#include "model/wire_review.h"
+#include "platform/async/task.h"
+#include "platform/observation/published.h"
+#include "platform/web/frame_info.h"
+#include "platform/web/web_frames.h"
+#include "platform/web/worker_window.h"
+
+namespace tavix {
+
+class DesktopService;
+
+// What the review pass found (answer memory layer); decoded from the review script's result.
+struct ApplicationReview {
+  std::vector<std::string> missing;
+  bool canSubmit = false;
+  bool submitted = false;
+  bool operator==(const ApplicationReview&) const = default;
+};
+
+// The debounced saver of answers the user edits. The answer-memory layer supplies the saver; until
+// then nothing is ever pending.
+class AnswerMemoryAutosaver {
+ public:
+  // Saves what waits now; true when nothing is left waiting afterwards.
+  std::function<Task<bool>()> flushHandler;
+  Task<bool> flush();
+};
+
+class BrowserModel : public ObservableObject, public std::enable_shared_from_this<BrowserModel> {
+ public:
+  // Where scan, plan and fill stand; the messages are shown unchanged.
+  struct AssistState {
+    enum class Case { idle, scanning, drafting, planned, filling, complete, failed };
+    Case kind = Case::idle;
+    std::string message;  // complete and failed only
+
+    static AssistState idle() { return {}; }
+    static AssistState scanning() { return {Case::scanning, {}}; }
+    static AssistState drafting() { return {Case::drafting, {}}; }
+    static AssistState planned() { return {Case::planned, {}}; }
+    static AssistState filling() { return {Case::filling, {}}; }
+    static AssistState complete(std::string text) { return {Case::complete, std::move(text)}; }
+    static AssistState failed(std::string text) { return {Case::failed, std::move(text)}; }
+    bool operator==(const AssistState& other) const {
+      const bool carries = kind == Case::complete || kind == Case::failed;
+      return kind == other.kind && (!carries || message == other.message);
+    }
+  };
+
+  struct FillCounts {
+    int attempted = 0;
+    int filled = 0;
+    int failed = 0;
+    bool operator==(const FillCounts&) const = default;
+  };
+
+  // The only way to make one. A child tab gets the owner's data store and, for a page-opened
+  // window, WebKit's configuration; a worker gets its owner's stores.
+  [[nodiscard]] static std::shared_ptr<BrowserModel> create(
+      std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore = nullptr,
+      std::optional<PopupConfiguration> popupConfiguration = std::nullopt);
+  ~BrowserModel() override;
+  BrowserModel(const BrowserModel&) = delete;
+  BrowserModel& operator=(const BrowserModel&) = delete;
+
+  // ---- Construction and commands ----
+  [[nodiscard]] WebKitWebView* webView() const { return webView_; }
+  [[nodiscard]] WebFrames& webFrames() const { return *webFrames_; }
+  [[nodiscard]] const std::shared_ptr<WebsiteDataStore>& websiteDataStore() const { return websiteDataStore_; }
+  [[nodiscard]] std::shared_ptr<DesktopService> service() const { return service_.lock(); }
+  void setService(const std::shared_ptr<DesktopService>& service) { service_ = service; }
+  void goBack();
+  void goForward();
+  void reload();
+  void stopLoading();
+
+  // ---- Tabs ----
+  [[nodiscard]] std::vector<std::shared_ptr<BrowserModel>> tabs();
+  [[nodiscard]] std::shared_ptr<BrowserModel> activeBrowser();
+  [[nodiscard]] std::string tabLabel() const;
+  [[nodiscard]] std::shared_ptr<BrowserModel> tabOwner() const { return tabOwner_.lock(); }
+  void selectTab(const std::string& id);
+  std::shared_ptr<BrowserModel> openTab(const std::string& url, std::optional<PopupConfiguration> configuration,
+                                        const std::shared_ptr<BrowserModel>& source);
+  std::shared_ptr<BrowserModel> selectJobTab(const Job& job);
+  void open(const Job& job);
+  void closeTab(const std::string& id);
+  void removeJobTabs(const std::optional<std::string>& jobID);
+  void clearSelection();
+  void updateSelectedJob(const Job& job);
+
+  // ---- Navigation ----
+  void navigate(std::optional<std::string> text = std::nullopt);
+  void openCompanyCareers(const std::string& careersURL);
+  [[nodiscard]] bool isLinkedInPage() const;
+  // A frame on a Workday tenant job site shows the page.
+  [[nodiscard]] bool isWorkdayApplication() const;
+
+  // ---- Script messages ("vornApply") ----
+  // A message posted by a frame of this view; what the frame checks and the body allow is handled
+  // in a main-thread task of its own.
+  void userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame);
+
+  // ---- Form state (scan, plan and review layer) ----
+  [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
+  void resetApplicationState();
+  void abortFieldScan();
+  // Starts the ordinary scan of the open form and plans it (the form-scan layer's family).
+  Task<void> scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions);
+  // Asks the local service for a plan of the scanned fields and stores it.
+  Task<void> draftPlan(json::Json fields, bool contextOnly);
+  // Throws CancellationError when the page changed since `revision` was read.
+  void checkPreparationPage(const std::string& revision) const;
+  // Writes the approved answers into the page (the fill engine's family).
+  Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
+  [[nodiscard]] std::string catalogPreparationAttemptID() const;
+
+  // ---- The agent's page layer ----
+  Task<bool> scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
+                              std::function<void()> check);
+  Task<EmbeddedBrowserSnapshot> embeddedObservation();
+  Task<EmbeddedBrowserSnapshot> initialApplicationObservation(std::chrono::milliseconds timeout,
+                                                              std::function<void()> check);
+  // JPEG bytes of the visible page, 1,400 px wide, quality 75.
+  Task<std::string> embeddedScreenshot();
+  Task<EmbeddedActionReadiness> embeddedActionReadiness();
+  Task<void> waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
+                                            std::function<bool()> isCurrent);
+  Task<void> executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot);
+  Task<std::optional<WorkdayStepInspection>> inspectWorkdayExperienceStep(bool expand);
+
+  // Runs `body` as an async function in the application frame (the main frame when none).
+  Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
+  Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
+
+  // ---- Stored state, in declaration order of the browser core ----
+  const std::string tabID;
+  bool isQueueJobTab = false;
+  std::optional<std::string> careersURL;
+  std::optional<std::string> returnTabID;
+  Published<std::vector<std::shared_ptr<BrowserModel>>> childTabs{*this};
+  Published<std::optional<std::string>> activeTabID{*this};
+  std::map<std::string, sigc::connection> tabObservations;
+  std::optional<PopupConfiguration> popupConfiguration;
+  bool opensNextApplyNavigationInTab = false;
+  std::optional<std::string> embeddedRunID;
+  std::optional<std::string> embeddedPreparationID;
+  std::string manualCatalogAttemptID;
+  std::shared_ptr<BrowserModel> embeddedApplicationTab;
+  std::unique_ptr<EmbeddedBrowserScheduling> embeddedScheduling;
+  std::unique_ptr<WorkerWindow> autoApplyWorkerWindow;
+  std::optional<std::string> embeddedUploadedResumeHash;
+  std::optional<std::string> embeddedUploadedResumeName;
+  std::function<bool()> automaticCheckboxesEnabled;
+  Published<std::string> address{*this};
+  Published<std::string> title{*this, "Application workspace"};
+  Published<bool> isLoading{*this, false};
+  Published<bool> canGoBack{*this, false};
+  Published<bool> canGoForward{*this, false};
+  Published<double> progress{*this, 0.0};
+  Published<std::optional<Job>> selectedJob{*this};
+  Published<std::optional<FieldPlan>> plan{*this};
+  Published<std::map<std::string, std::string>> answerDrafts{*this};
+  std::set<std::string> reviewedAnswerIDs;
+  Published<AssistState> assistState{*this};
+  std::string nativeScanStage = "scan";
+  int nativeScanFieldCount = 0;
+  int nativeScanPlannedCount = 0;
+  FillCounts fieldFillCounts;
+  Published<bool> documentReadyForPage{*this, false};
+  Published<bool> isMarkingApplied{*this, false};
+  Published<bool> canConfirmApplied{*this, false};
+  Published<bool> isPreparingApplication{*this, false};
+  Published<std::optional<BrowserReviewRun>> browserAutomationResult{*this};
+  Published<bool> isPreparingInBrowser{*this, false};
+  Published<std::string> preparationMessage{*this};
+  Published<bool> showsApplicationReview{*this, false};
+  Published<std::optional<ApplicationReview>> applicationReview{*this};
+  Published<bool> isReviewingApplication{*this, false};
+  Published<bool> didRequestSubmission{*this, false};
+  bool applicationPageLoaded = false;
+  bool applicationDocumentCommitted = false;
+  std::optional<TaskHandle<void>> preparationTask;
+  std::exception_ptr preparationFailure;
+  std::string pageRevision;
+  std::optional<std::string> preparationPageURL;
+  std::optional<std::string> scanRequestID;
+  std::optional<FrameInfo> applicationFrame;
+  std::optional<std::string> applicationFrameURL;
+  std::optional<std::string> preparedResume;  // file path
+  std::optional<std::string> preparedResumeHash;
+  std::vector<FormField> scannedFields;
+  std::vector<std::string> pendingUploads;  // file paths, first one first
+  std::optional<std::int64_t> awaitingSubmissionResultUntil;  // monotonic microseconds
+  std::set<std::string> trustedApplicationHosts;
+  bool pendingRescanAfterNavigation = false;
+  bool planUsesEmbeddedFrame = false;
+  bool scanUsesContextOnly = false;
+  AnswerMemoryAutosaver answerAutosaver;
+
+  // The learning store's correction capture (visual-model learning layer). Returns the corrected
+  // event's id, or none when no correction was armed.
+  std::function<std::optional<std::string>(const std::string& label, int x, int y)> captureTeachingCorrection;
+  // The outcome of a failed draft or scan, recorded for the native preparation diagnostics
+  // (diagnostics layer): stage, outcome ("cancelled", "failed", "timedOut") and the error text.
+  std::function<void(const std::string& stage, const std::string& outcome, const std::string& error)>
+      recordNativeDiagnostic;
+  // Finished-page follow-ups of the review and LinkedIn layers (confirmation detection, session check).
+  std::function<Task<void>(BrowserModel&)> detectConfirmedSubmission;
+  std::function<Task<void>(BrowserModel&)> refreshLinkedInSession;
+  // Checks that the page shows the file it was given (attachment layer).
+  std::function<void(BrowserModel&, const std::string& fileName)> verifyWebsiteDetectedFile;
+  // Shows the user's file chooser and answers with the chosen paths (none when cancelled).
+  std::function<Task<std::vector<std::string>>(BrowserModel&, bool multiple)> runOpenPanel;
+  // Load time-out of navigations the browser starts.
+  std::chrono::milliseconds loadTimeout{30'000};
+
+ private:
+  friend class BrowserModelTestPeer;
+  BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
+               std::optional<PopupConfiguration> popupConfiguration);
+  void buildWebView();
+  void attachTab(const std::shared_ptr<BrowserModel>& tab);
+  void prepareForNavigation(const std::string& url, bool allowApplicationBridge);
+  void updateNavigationState();
+  void loadURL(const std::string& url);
+  void startLoadTimer();
+  void cancelLoadTimer();
+
+  // Delegates (browser_delegates.cpp).
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, char* uri, GError* error, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void onClose(WebKitWebView* view, gpointer self);
+  static gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer self);
+  void navigationStarted();
+  void mainFrameNavigationBegins(const std::string& destination);
+  void navigationCommitted();
+  void navigationFinished();
+  void navigationFailed(const GError* error);
+  bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  WebKitWebView* createWebView(WebKitNavigationAction* action);
+  void runFileChooser(WebKitFileChooserRequest* request);
+  std::shared_ptr<BrowserModel> ownerOrSelf();
+
+  // Messages (browser_messages.cpp).
+  Task<void> handleMessage(json::Json body, FrameInfo frame);
+  Task<void> handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
+
+  // Actions (browser_actions.cpp).
+  Task<void> completeBoundFormInput(const json::Json& result, const EmbeddedBrowserAction& action,
+                                    const std::string& revision);
+  Task<void> completeNativeContinuation(const json::Json& result, const EmbeddedBrowserSnapshot& snapshot);
+  Task<void> runCatalogRoute(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot,
+                             const std::string& revision);
+  void setJavaScriptCanOpenWindows(bool allowed);
+
+  std::weak_ptr<DesktopService> service_;
+  std::weak_ptr<BrowserModel> tabOwner_;
+  std::shared_ptr<WebsiteDataStore> websiteDataStore_;
+  WebKitWebView* webView_ = nullptr;  // owned reference
+  WebKitUserContentManager* contentManager_ = nullptr;  // owned reference
+  std::unique_ptr<WebFrames> webFrames_;
+  sigc::connection pageMessages_;
+  std::vector<gulong> viewHandlers_;
+  guint loadTimer_ = 0;
+  // The address the current main-frame navigation was decided for (the decision runs once).
+  std::optional<std::string> decidedNavigation_;
+  // The last link activation the policy allowed, matched to the main-frame navigation it starts.
+  std::optional<std::string> lastLinkActivation_;
+  // The address of the last committed main document.
+  std::optional<std::string> committedURL_;
+  // The current navigation failed: its load-finished event starts no finished-page work.
+  bool navigationFailed_ = false;
+  // Answers of the frames asked for their résumé upload control on this page.
+  bool uploadTargetFound_ = false;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> refusedUploadFrames_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,144 @@
+// Typed navigation, the careers tab, the navigation decision and the published navigation state.
+#include <algorithm>
+
+#include "browser/browser_model.h"
+#include "browser/browser_url_rules.h"
+
+namespace tavix {
+
+namespace {
+
+std::string trimmedText(std::string_view text) {
+  const char* spaces = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(spaces);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(spaces);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The address as WebKit writes it (scheme and host normalised), or none when it is no address.
+std::optional<std::string> absoluteString(const std::string& text) {
+  GUri* uri = g_uri_parse(text.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), nullptr);
+  if (uri == nullptr) return std::nullopt;
+  char* written = g_uri_to_string(uri);
+  std::string result = written ? written : text;
+  g_free(written);
+  g_uri_unref(uri);
+  return result;
+}
+
+}  // namespace
+
+void BrowserModel::navigate(std::optional<std::string> text) {
+  const std::string typed = trimmedText(text.value_or(address.get()));
+  if (typed.empty()) return;
+  const std::string candidate = typed.find("://") != std::string::npos ? typed : "https://" + typed;
+  const std::optional<std::string> url = absoluteString(candidate);
+  const std::string scheme = url ? browser::urlScheme(*url) : std::string();
+  if (!url || (scheme != "http" && scheme != "https") || !browser::lowerCasedHost(*url)) {
+    assistState = AssistState::failed("Enter a valid web address.");
+    return;
+  }
+  prepareForNavigation(*url, false);
+  address = *url;
+  loadURL(*url);
+}
+
+void BrowserModel::openCompanyCareers(const std::string& careersPage) {
+  const std::string noted = activeBrowser()->tabID;
+  for (const auto& child : childTabs.get()) {
+    if (child->careersURL == careersPage) {
+      if (child->tabID != noted) child->returnTabID = noted;
+      selectTab(child->tabID);
+      return;
+    }
+  }
+  auto client = service_.lock();
+  if (!client) return;
+  auto tab = BrowserModel::create(client, websiteDataStore_);
+  tab->careersURL = careersPage;
+  tab->returnTabID = noted;
+  attachTab(tab);
+  tab->navigate(careersPage);
+}
+
+bool BrowserModel::isLinkedInPage() const {
+  const char* uri = webkit_web_view_get_uri(webView_);
+  if (uri == nullptr) return false;
+  const auto host = browser::normalizedHost(uri);
+  return host && browser::isLinkedInHost(*host);
+}
+
+void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplicationBridge) {
+  decidedNavigation_ = browser::canonicalURL(url);
+  const std::optional<std::string> host = browser::normalizedHost(url);
+  auto owner = ownerOrSelf();
+  if (embeddedRunID && owner->embeddedPreparationID) {
+    if (host) trustedApplicationHosts.insert(*host);
+    resetApplicationState();
+    return;
+  }
+  if (isPreparingApplication.get() && preparationPageURL &&
+      WorkdayApplicationRoute::sameRequisition(*preparationPageURL, url)) {
+    preparationPageURL = url;
+    applicationPageLoaded = false;
+    scanRequestID.reset();
+    applicationFrame.reset();
+    applicationFrameURL.reset();
+    scannedFields.clear();
+    plan = std::nullopt;
+    reviewedAnswerIDs.clear();
+    answerDrafts = std::map<std::string, std::string>{};
+    applicationReview = std::nullopt;
+    assistState = AssistState::idle();
+    return;
+  }
+  pendingRescanAfterNavigation = false;
+
+  std::vector<std::string> expected;
+  std::set<std::string> knownHosts = trustedApplicationHosts;
+  if (const auto& job = selectedJob.get()) {
+    for (const std::optional<std::string>& text : {std::optional<std::string>(job->targetURL), job->applicationURL,
+                                                   std::optional<std::string>(job->url)}) {
+      if (!text || !browser::lowerCasedHost(*text)) continue;
+      if (auto canonical = browser::canonicalURL(text)) expected.push_back(*canonical);
+      if (auto known = browser::normalizedHost(*text)) knownHosts.insert(*known);
+    }
+  }
+  const std::optional<std::string> destination = browser::canonicalURL(url);
+  std::set<std::string> knownFamilies;
+  for (const auto& known : knownHosts) knownFamilies.insert(browser::siteFamily(known));
+
+  const bool knownSite = host && (knownHosts.contains(*host) || knownFamilies.contains(browser::siteFamily(*host)));
+  const bool bridge = host && allowApplicationBridge && browser::isRecognizedApplicationHost(*host);
+  const bool signIn = host && allowApplicationBridge && browser::isRecognizedAuthenticationHost(*host);
+  if (bridge || signIn) trustedApplicationHosts.insert(*host);
+
+  const bool expectedPage =
+      destination && std::find(expected.begin(), expected.end(), *destination) != expected.end();
+  if (!expectedPage && !knownSite && !bridge && !signIn) {
+    selectedJob = Job::browsedPage(url);
+    trustedApplicationHosts.clear();
+    if (host) trustedApplicationHosts.insert(*host);
+    awaitingSubmissionResultUntil.reset();
+    canConfirmApplied = false;
+  }
+  resetApplicationState();
+}
+
+void BrowserModel::updateNavigationState() {
+  if (const char* uri = webkit_web_view_get_uri(webView_); uri != nullptr && *uri != '\0') address = std::string(uri);
+  const char* pageTitle = webkit_web_view_get_title(webView_);
+  if (pageTitle && nilIfBlank(pageTitle)) {
+    title = std::string(pageTitle);
+  } else if (selectedJob.get()) {
+    title = selectedJob.get()->displayTitle();
+  } else {
+    title = std::string("Application workspace");
+  }
+  canGoBack = webkit_web_view_can_go_back(webView_) != FALSE;
+  canGoForward = webkit_web_view_can_go_forward(webView_) != FALSE;
+  isLoading = webkit_web_view_is_loading(webView_) != FALSE;
+}
+
+}  // namespace tavix

@@ -1,0 +1,156 @@
+// The agent's eyes: page observation, the wait for a usable application page, screenshots for the
+// visual model, and the readiness waits around each action.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+
+#include "browser/browser_model.h"
+#include "browser/workday_native_input.h"
+#include "cloud/desktop_service_error.h"
+#include "scripts/embedded_actions.h"
+#include "scripts/embedded_observation.h"
+
+namespace tavix {
+
+using namespace tavix::scripts;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenshotWidth = 1400;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// JPEG of the picture scaled to the screenshot width, or none when a conversion step gives nothing.
+std::optional<std::string> jpegOf(cairo_surface_t* surface) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  GdkPixbuf* picture = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+  if (picture == nullptr) return std::nullopt;
+  const int scaledHeight = std::max(1, static_cast<int>(std::lround(double(height) * kScreenshotWidth / width)));
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, kScreenshotWidth, scaledHeight, GDK_INTERP_BILINEAR);
+  g_object_unref(picture);
+  if (scaled == nullptr) return std::nullopt;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  char quality[] = "quality";
+  char seventyFive[] = "75";
+  char* keys[] = {quality, nullptr};
+  char* values[] = {seventyFive, nullptr};
+  const gboolean saved = gdk_pixbuf_save_to_bufferv(scaled, &buffer, &size, "jpeg", keys, values, nullptr);
+  g_object_unref(scaled);
+  if (!saved || buffer == nullptr) return std::nullopt;
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+}  // namespace
+
+Task<EmbeddedBrowserSnapshot> BrowserModel::embeddedObservation() {
+  auto self = shared_from_this();
+  json::Json result = co_await callInApplicationFrame(embeddedBrowserObservationScript());
+  if (result.is_null()) result = json::Json::object();
+  EmbeddedBrowserSnapshot snapshot = EmbeddedBrowserSnapshot::fromJson(result);
+  snapshot.frame = applicationFrame.has_value();
+  if (isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
+  std::vector<EmbeddedApprovedValue> approved;
+  const std::vector<PlannedField> fields = effectiveApprovedFields();
+  for (const auto& field : fields) {
+    if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
+    const auto label = snapshot.fieldLabels->find(field.id);
+    if (label == snapshot.fieldLabels->end()) continue;
+    approved.push_back(EmbeddedApprovedValue{label->second, *field.value, field.id});
+  }
+  snapshot.approved = std::move(approved);
+  co_return co_await WorkdayCatalogRecovery::addingCapabilities(std::move(snapshot), webView_, applicationFrame, fields,
+                                                                answerDrafts.get(), catalogPreparationAttemptID());
+}
+
+Task<EmbeddedBrowserSnapshot> BrowserModel::initialApplicationObservation(std::chrono::milliseconds timeout,
+                                                                          std::function<void()> check) {
+  auto self = shared_from_this();
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (true) {
+    check();
+    std::optional<EmbeddedBrowserSnapshot> snapshot;
+    try {
+      snapshot = co_await embeddedObservation();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // A page that cannot be observed yet counts as no snapshot for this attempt.
+    }
+    if (snapshot) {
+      if (isUnavailableJob(*snapshot)) co_return *snapshot;
+      if (applicationPageLoaded && !isLoading.get() && !isPendingWorkdayPosting(*snapshot)) co_return *snapshot;
+    }
+    if (Clock::now() >= deadline) break;
+    co_await sleepFor(std::chrono::milliseconds(150));
+  }
+  throw DesktopServiceError::server(
+      "Could not verify the employer application page before preparing a résumé. Check the job link, then retry.");
+}
+
+// Hidden worker windows are offscreen and still render, so the visible region is always current
+// enough; WebKitGTK has no switch to wait for the next screen update.
+Task<std::string> BrowserModel::embeddedScreenshot() {
+  auto self = shared_from_this();
+  WebKitWebView* view = webView_;
+  SurfacePtr surface = co_await awaitGio<SurfacePtr>(
+      [view](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
+                                     callback, data);
+      },
+      [](GObject* source, GAsyncResult* result, GError** error) {
+        return SurfacePtr(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error));
+      });
+  std::optional<std::string> jpeg = surface ? jpegOf(surface.get()) : std::nullopt;
+  if (!jpeg) throw DesktopServiceError::server("Could not capture the application browser.");
+  co_return *jpeg;
+}
+
+Task<EmbeddedActionReadiness> BrowserModel::embeddedActionReadiness() {
+  auto self = shared_from_this();
+  json::Json result = co_await callInApplicationFrame(embeddedActionReadinessScript());
+  if (result.is_null()) result = json::Json::object();
+  co_return EmbeddedActionReadiness::fromJson(result);
+}
+
+Task<void> BrowserModel::waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
+                                                        std::function<bool()> isCurrent) {
+  auto self = shared_from_this();
+  const Clock::time_point start = Clock::now();
+  EmbeddedActionReadinessWait settle(std::move(after));
+  while (true) {
+    co_await checkCancellation();
+    if (!isCurrent()) co_return;
+    if (since(start) >= EmbeddedActionReadinessWait::kLimit) co_return;
+    std::optional<EmbeddedActionReadiness> state;
+    if (settle.before && !isLoading.get()) {
+      try {
+        state = co_await embeddedActionReadiness();
+      } catch (const CancellationError&) {
+        throw;
+      } catch (...) {
+        // A failed probe is no state.
+      }
+    }
+    co_await checkCancellation();
+    if (!isCurrent()) co_return;
+    if (!settle.shouldWait(since(start), state)) co_return;
+    const auto remaining = EmbeddedActionReadinessWait::kLimit - since(start);
+    if (remaining <= std::chrono::milliseconds::zero()) co_return;
+    co_await sleepFor(std::min(std::chrono::milliseconds(50), remaining));
+  }
+}
+
+}  // namespace tavix

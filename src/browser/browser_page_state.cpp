@@ -1,0 +1,116 @@
+// Per-page application state: the reset every navigation makes, the scan abort, the page guard,
+// the approved answers, and calls into the page.
+#include "browser/browser_model.h"
+#include "browser/page_script_error.h"
+#include "platform/crypto/random.h"
+
+namespace tavix {
+
+namespace {
+
+// Page functions are bounded by their callers' own deadlines and cancellation; this is a backstop
+// for a page that never settles.
+constexpr std::chrono::milliseconds kPageCallBackstop{600'000};
+
+constexpr const char* kAbortScanScript =
+    "if(window.__vornApplyFieldScan) window.__vornApplyFieldScan.cancelled=true;"
+    "if(window.__vornApplyFieldFill) window.__vornApplyFieldFill.cancelled=true;";
+
+FrameInfo mainFrameTarget(const WebFrames& frames) {
+  FrameInfo target = frames.mainFrame().value_or(FrameInfo{});
+  target.isMainFrame = true;
+  target.documentGeneration = 0;
+  return target;
+}
+
+Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments) {
+  try {
+    co_return co_await frames.call(target, std::move(body), std::move(arguments), kPageCallBackstop);
+  } catch (const FrameCallError& error) {
+    if (error.kind() == FrameCallError::Kind::kScript) throw PageScriptError(error.what());
+    throw;
+  }
+}
+
+Task<void> ignoringResult(std::shared_ptr<BrowserModel> model, Task<json::Json> call) {
+  try {
+    co_await call;
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+PageScriptError::PageScriptError(const std::string& reported)
+    : std::runtime_error(reported.rfind("Error: ", 0) == 0 ? reported.substr(7) : reported) {}
+
+Task<bool> AnswerMemoryAutosaver::flush() {
+  if (!flushHandler) co_return true;
+  co_return co_await flushHandler();
+}
+
+Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments) {
+  return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments));
+}
+
+Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Json arguments) {
+  if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments));
+  FrameInfo target = *applicationFrame;
+  target.documentGeneration = 0;  // the frame, whatever document it shows now
+  return callFrame(*webFrames_, target, std::move(body), std::move(arguments));
+}
+
+void BrowserModel::resetApplicationState() {
+  applicationPageLoaded = false;
+  applicationDocumentCommitted = false;
+  if (preparationTask) preparationTask->cancel();
+  preparationTask.reset();
+  preparationFailure = nullptr;
+  pageRevision = crypto::randomUuid();
+  preparationPageURL.reset();
+  scanRequestID.reset();
+  applicationFrame.reset();
+  applicationFrameURL.reset();
+  preparedResume.reset();
+  preparedResumeHash.reset();
+  scannedFields.clear();
+  isPreparingApplication = false;
+  isReviewingApplication = false;
+  preparationMessage = std::string();
+  applicationReview = std::nullopt;
+  showsApplicationReview = false;
+  didRequestSubmission = false;
+  plan = std::nullopt;
+  reviewedAnswerIDs.clear();
+  planUsesEmbeddedFrame = false;
+  answerDrafts = std::map<std::string, std::string>{};
+  assistState = AssistState::idle();
+  pendingUploads.clear();
+  documentReadyForPage = false;
+  uploadTargetFound_ = false;
+  refusedUploadFrames_.clear();
+}
+
+void BrowserModel::abortFieldScan() {
+  auto self = shared_from_this();
+  spawn(ignoringResult(self, callInMainFrame(kAbortScanScript)));
+  if (applicationFrame) spawn(ignoringResult(self, callInApplicationFrame(kAbortScanScript)));
+}
+
+void BrowserModel::checkPreparationPage(const std::string& revision) const {
+  if (revision != pageRevision) throw CancellationError();
+}
+
+std::vector<PlannedField> BrowserModel::effectiveApprovedFields() const {
+  if (!plan.get()) return {};
+  return ApplicationQuestionRecovery::effectiveFields(plan.get()->planned, plan.get()->manual, answerDrafts.get(),
+                                                      reviewedAnswerIDs);
+}
+
+std::string BrowserModel::catalogPreparationAttemptID() const {
+  if (auto owner = tabOwner_.lock(); owner && owner->embeddedPreparationID) return *owner->embeddedPreparationID;
+  if (embeddedPreparationID) return *embeddedPreparationID;
+  return manualCatalogAttemptID;
+}
+
+}  // namespace tavix

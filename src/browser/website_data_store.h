@@ -1,0 +1,35 @@
+// Cookies and site data of a browser and every tab opened from it. In WebKitGTK a website data
+// manager belongs to one web context, so a data store is a web context: one for the persistent
+// store and one for the non-persistent store per process, each loading the web-process extension.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace tavix {
+
+class WebsiteDataStore {
+ public:
+  // The persistent store (data under $XDG_DATA_HOME/Tavix/WebsiteData, cache under
+  // $XDG_CACHE_HOME/Tavix/WebsiteData, cookies in a SQLite file there), made on first use.
+  static std::shared_ptr<WebsiteDataStore> defaultStore();
+  // The process's one non-persistent store, made on first use.
+  static std::shared_ptr<WebsiteDataStore> nonPersistent();
+  // A store over a context that has loaded the extension (tests give one that uses the fixture proxy).
+  static std::shared_ptr<WebsiteDataStore> make(WebKitWebContext* context, bool persistent);
+
+  WebsiteDataStore(const WebsiteDataStore&) = delete;
+  WebsiteDataStore& operator=(const WebsiteDataStore&) = delete;
+  ~WebsiteDataStore();
+
+  [[nodiscard]] WebKitWebContext* context() const { return context_; }
+  [[nodiscard]] bool isPersistent() const { return persistent_; }
+
+ private:
+  WebsiteDataStore(WebKitWebContext* context, bool persistent);
+  WebKitWebContext* context_;  // owned reference
+  bool persistent_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,282 @@
+// Tests of the agent's page layer in WebKit on fixture pages: page messages and their frame checks,
+// the embedded form scan, observation, screenshots, readiness, actions and the Workday continuation.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "browser/browser_model.h"
+#include "browser_test_support.h"
+#include "platform/native_input/native_input.h"
+
+namespace tavix::testing {
+namespace {
+
+using Case = BrowserModel::AssistState::Case;
+
+constexpr const char* kFrames = "jobs.example-careers.test/browser/frames.html";
+constexpr const char* kObserve = "jobs.example-careers.test/apply/observe-application.html";
+constexpr const char* kWorkdayStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/native-continue.html";
+
+const json kField = {{"id", "first_name"}, {"label", "First Name"}, {"name", "first_name"}, {"tag", "input"},
+                     {"type", "text"},      {"required", true},       {"options", json::array()}};
+
+json scanResult(const std::string& requestID, json fields = json::array({kField})) {
+  return {{"type", "frame-scan-result"}, {"requestID", requestID}, {"fields", std::move(fields)},
+          {"applicationNavigation", false}};
+}
+
+class AgentLayerTest : public BrowserFixture {
+ protected:
+  void awaitScan(const std::string& requestID) {
+    browser_->scanRequestID = requestID;
+    browser_->assistState = BrowserModel::AssistState::scanning();
+  }
+  // Posts and waits until the message was handled (a later message from the main frame is handled
+  // after it, in order).
+  void postAndSettle(const FrameInfo& frame, const json& message) {
+    post(browser_, frame, message);
+    pump(300ms);
+  }
+};
+
+// Tests that a frame-scan result is believed only for the pending request, from a subframe of a
+// trusted or recognised host that is not a job board.
+TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
+  load(browser_, site(kFrames));
+  const FrameInfo main = *browser_->webFrames().mainFrame();
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  const FrameInfo indeed = frameOf(browser_, "www.indeed.com");
+  const FrameInfo dice = frameOf(browser_, "www.dice.com");
+  browser_->trustedApplicationHosts = {"indeed.com", "dice.com"};
+  awaitScan("req-2");
+
+  postAndSettle(ats, scanResult("req-1"));
+  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "another request's result";
+  postAndSettle(main, scanResult("req-2"));
+  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "the main frame's own bridge";
+  postAndSettle(indeed, scanResult("req-2"));
+  postAndSettle(dice, scanResult("req-2"));
+  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "job-board frames, even when trusted";
+  postAndSettle(ats, scanResult("req-2", json::array()));
+  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "a frame without fields";
+  EXPECT_FALSE(browser_->applicationFrame);
+
+  post(browser_, ats, scanResult("req-2"));
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind != Case::scanning; }));
+  ASSERT_TRUE(browser_->applicationFrame);
+  EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
+  EXPECT_NE(browser_->applicationFrameURL->find("boards.greenhouse.io"), std::string::npos);
+  EXPECT_TRUE(browser_->planUsesEmbeddedFrame);
+  // The stand-in service is not running here, so drafting fails and says so.
+  EXPECT_EQ(browser_->assistState->kind, Case::failed);
+  EXPECT_EQ(browser_->scannedFields.size(), 1u);
+}
+
+// Tests the mended fault: "no upload control" from a frame that is not the application's frame does
+// not cancel the upload; the application frame's answer does.
+TEST_F(AgentLayerTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
+  load(browser_, site(kFrames));
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  const FrameInfo indeed = frameOf(browser_, "www.indeed.com");
+  browser_->applicationFrame = ats;
+  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  browser_->documentReadyForPage = true;
+  const json no = {{"type", "frame-upload-target"}, {"found", false}};
+  postAndSettle(indeed, no);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
+  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  post(browser_, ats, no);
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  EXPECT_EQ(browser_->assistState->message, "No résumé upload field was found in the embedded form.");
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_FALSE(browser_->documentReadyForPage.get());
+}
+
+TEST_F(AgentLayerTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFrame) {
+  load(browser_, site(kFrames));
+  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  const json no = {{"type", "frame-upload-target"}, {"found", false}};
+  postAndSettle(frameOf(browser_, "www.indeed.com"), no);
+  postAndSettle(frameOf(browser_, "www.dice.com"), no);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the ATS frame has not answered";
+  post(browser_, frameOf(browser_, "boards.greenhouse.io"), no);
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+}
+
+// Tests the mended fault: with a prepared résumé, the queued file goes only to a chooser that the
+// application frame opened; another frame's chooser gets the user's dialog.
+TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
+  load(browser_, site(kFrames));
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  int panels = 0;
+  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+    ++panels;
+    co_return std::vector<std::string>{};
+  };
+  browser_->applicationFrame = ats;
+  browser_->preparedResume = "/tmp/resume.pdf";
+  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  sendClick(browser_->webView(), centerOf(browser_, "#main-file"));
+  ASSERT_TRUE(waitUntil([&] { return panels == 1; }));
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the main frame's chooser is not the application's";
+
+  const json at = runIn(browser_, ats,
+                        "const e = document.querySelector('input[type=file]'); e.style.display = 'block';"
+                        "e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
+                        "return {x: r.left + r.width / 2, y: r.top + r.height / 2};");
+  const json frameBox = run(browser_,
+                            "const f = document.getElementById('ats'); const r = f.getBoundingClientRect();"
+                            "return {x: r.left + f.clientLeft, y: r.top + f.clientTop};");
+  sendClick(browser_->webView(), {frameBox["x"].get<double>() + at["x"].get<double>(),
+                                  frameBox["y"].get<double>() + at["y"].get<double>()});
+  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.empty(); }));
+  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::complete("Checking whether the website detected resume.pdf…"));
+}
+
+TEST_F(AgentLayerTest, ScanTimeOutAbandonsTheFormState) {
+  load(browser_, site(kObserve));
+  int checks = 0;
+  const bool planned = blockOn(browser_->scanEmbeddedForm(0ms, false, [&] { ++checks; }));
+  EXPECT_FALSE(planned);
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning timed out."));
+  EXPECT_EQ(checks, 2) << "once in the loop, once after it";
+  EXPECT_FALSE(browser_->scanRequestID);
+  EXPECT_FALSE(browser_->plan.get());
+}
+
+TEST_F(AgentLayerTest, ScanStoppedByTheCallerAndByANavigation) {
+  load(browser_, site(kObserve));
+  EXPECT_EQ(failureOf(browser_->scanEmbeddedForm(45'000ms, false, [] { throw std::runtime_error("stop"); })), "stop");
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning stopped."));
+
+  bool navigated = false;
+  const std::string message = failureOf(browser_->scanEmbeddedForm(45'000ms, false, [&] {
+    if (!navigated) {
+      navigated = true;
+      browser_->resetApplicationState();  // what the start of a navigation does
+    }
+  }));
+  EXPECT_NE(message.find("cancel"), std::string::npos) << message;
+  EXPECT_EQ(browser_->assistState->kind, Case::idle) << "the new page's state is not touched";
+}
+
+// Tests the frame-delegated scan: the scan hands the work to the application frame and the wait goes
+// on until that frame's result has been drafted.
+TEST_F(AgentLayerTest, FrameDelegatedScanWaitsForTheFramesResult) {
+  load(browser_, site("careers.example-widgets.test/jobs/4012345/index.html"));
+  frameOf(browser_, "boards.greenhouse.io");
+  const bool planned = blockOn(browser_->scanEmbeddedForm(45'000ms, false, [] {}));
+  EXPECT_FALSE(planned) << "no local service answers the plan request here";
+  EXPECT_EQ(browser_->assistState->kind, Case::failed);
+  EXPECT_NE(browser_->assistState->message, "Form scanning timed out.");
+  EXPECT_FALSE(browser_->scannedFields.empty() && browser_->assistState->message.empty());
+}
+
+TEST_F(AgentLayerTest, ObservationAndScreenshot) {
+  load(browser_, site(kObserve));
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  EXPECT_NE(snapshot.url.find(kObserve), std::string::npos);
+  EXPECT_FALSE(snapshot.controls.empty());
+  EXPECT_FALSE(snapshot.frame);
+  EXPECT_TRUE(snapshot.approved.empty()) << "no plan, nothing approved";
+
+  const std::string jpeg = blockOn(browser_->embeddedScreenshot());
+  ASSERT_GT(jpeg.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
+  ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(jpeg.data()), jpeg.size(), nullptr));
+  ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+  GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(picture), 1400);
+  EXPECT_EQ(gdk_pixbuf_get_height(picture), static_cast<int>(std::lround(850.0 * 1400 / 1100)));
+  g_object_unref(loader);
+}
+
+TEST_F(AgentLayerTest, InitialObservationWaitsForALatePage) {
+  load(browser_, site("jobs.example-careers.test/browser/settles-late.html"));
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->initialApplicationObservation(60'000ms, [] {}));
+  EXPECT_NE(snapshot.url.find("settles-late"), std::string::npos);
+  EXPECT_EQ(failureOf(browser_->initialApplicationObservation(0ms, [] { throw std::runtime_error("stopped"); })),
+            "stopped");
+}
+
+TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {
+  load(browser_, site(kObserve));
+  const EmbeddedActionReadiness state = blockOn(browser_->embeddedActionReadiness());
+  EXPECT_FALSE(state.signature.empty());
+  const auto start = std::chrono::steady_clock::now();
+  blockOn(browser_->waitForEmbeddedActionReadiness(std::nullopt, [] { return true; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+  int asked = 0;
+  blockOn(browser_->waitForEmbeddedActionReadiness(state, [&] { return ++asked > 1 ? false : true; }));
+  EXPECT_EQ(asked, 2) << "returns once the preparation no longer owns the page";
+}
+
+struct RefusalCase {
+  const char* name;
+  EmbeddedBrowserAction action;
+  bool changeURL;
+  const char* message;
+};
+
+class AgentActionRefusalTest : public AgentLayerTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(AgentActionRefusalTest, RefusalTexts) {
+  const RefusalCase& c = GetParam();
+  load(browser_, site(kObserve));
+  EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  if (c.changeURL) run(browser_, "history.replaceState(null, '', location.pathname + '?moved=1'); return true;");
+  EmbeddedBrowserAction action = c.action;
+  if (action.target && *action.target == "first") action.target = snapshot.controls.front().id;
+  EXPECT_EQ(failureOf(browser_->executeEmbeddedAction(action, snapshot)), c.message) << c.name;
+  EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
+      webkit_web_view_get_settings(browser_->webView())))
+      << "window opening is off after every action";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, AgentActionRefusalTest,
+    ::testing::Values(
+        RefusalCase{"page changed", {.kind = "wait"}, true, "The page changed; observe it again."},
+        RefusalCase{"catalog without target", {.kind = "query_catalog", .value = "Physics"}, false,
+                    "Observe the approved catalog field before searching it."},
+        RefusalCase{"catalog without field identity", {.kind = "query_catalog", .target = "first", .value = "Physics"},
+                    false, "Observe the approved catalog field before searching it."},
+        RefusalCase{"unknown kind", {.kind = "teleport"}, false, "Unsupported browser action."}));
+
+// Tests a Workday continuation: the Save and Continue button is pressed with a native Space key and
+// the action returns once Workday shows the next step.
+TEST_F(AgentLayerTest, WorkdayContinuationByNativeSpaceKey) {
+  load(browser_, site(kWorkdayStep));
+  ASSERT_TRUE(browser_->isWorkdayApplication());
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  std::optional<std::string> target;
+  for (const auto& control : snapshot.controls) {
+    if (control.label == "Save and Continue") target = control.id;
+  }
+  ASSERT_TRUE(target) << snapshot.toJson().dump();
+  blockOn(browser_->executeEmbeddedAction({.kind = "click", .target = target}, snapshot));
+  const json counts = run(browser_, "return window.__continuations;");
+  EXPECT_EQ(counts["trustedKeys"], 1);
+  EXPECT_EQ(counts["trustedClicks"], 1) << "the Space key clicked; no mouse click followed";
+  EXPECT_EQ(counts["untrusted"], 0);
+  EXPECT_EQ(run(browser_, "return document.getElementById('step').textContent;"), "My Experience");
+  EXPECT_EQ(browser_->preparationMessage.get(), "Waiting for Workday to open the next page…");
+}
+
+TEST_F(AgentLayerTest, WorkdayInspectionRunsOnlyOnTenantSites) {
+  load(browser_, site(kObserve));
+  EXPECT_EQ(blockOn(browser_->inspectWorkdayExperienceStep(true)), std::nullopt);
+  load(browser_, site("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
+                      "experience-collapsed.html"));
+  const auto inspection = blockOn(browser_->inspectWorkdayExperienceStep(false));
+  ASSERT_TRUE(inspection);
+  EXPECT_TRUE(inspection->recognized);
+}
+
+}  // namespace
+}  // namespace tavix::testing

@@ -1,0 +1,235 @@
+// Tests of the browser core in WebKit on fixture pages: construction, tabs, typed addresses, the
+// navigation decision, the delegates and the load failures.
+#include "browser/browser_model.h"
+#include "browser_test_support.h"
+#include "platform/native_input/native_input.h"
+
+namespace tavix::testing {
+namespace {
+
+using Case = BrowserModel::AssistState::Case;
+
+constexpr const char* kApply = "jobs.example-careers.test/apply/senior-backend-engineer.html";
+constexpr const char* kLinks = "jobs.example-careers.test/browser/links.html";
+
+class BrowserModelTest : public BrowserFixture {};
+
+TEST_F(BrowserModelTest, NewModelHasItsViewAndInitialState) {
+  EXPECT_NE(browser_->webView(), nullptr);
+  EXPECT_EQ(browser_->title.get(), "Application workspace");
+  EXPECT_EQ(browser_->address.get(), "");
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
+      webkit_web_view_get_settings(browser_->webView())));
+  browser_->goBack();  // no history: nothing happens
+  browser_->goForward();
+  EXPECT_FALSE(browser_->isLoading.get());
+  std::weak_ptr<BrowserModel> released = BrowserModel::create(service_, store_);
+  EXPECT_TRUE(released.expired()) << "the view and its message channel do not keep the model alive";
+}
+
+// Tests opening, selecting, relabelling and closing tabs, and where the selection goes on close.
+TEST_F(BrowserModelTest, TabsOpenSelectRelabelAndClose) {
+  const Job job = jobAt("job-1", site(kApply));
+  auto jobTab = browser_->selectJobTab(job);
+  ASSERT_NE(jobTab, browser_);
+  EXPECT_EQ(browser_->activeBrowser(), jobTab);
+  EXPECT_EQ(jobTab->tabLabel(), "Senior Backend Engineer") << "a queue-job tab is labelled by its job";
+  EXPECT_EQ(browser_->selectJobTab(job), jobTab) << "the same job reuses its tab";
+  EXPECT_EQ(browser_->childTabs->size(), 1u);
+  show(jobTab);
+  waitForPage(jobTab, kApply);
+  EXPECT_EQ(jobTab->title.get(), "Senior Backend Engineer");
+
+  auto other = browser_->openTab(site(kLinks), std::nullopt, jobTab);
+  ASSERT_NE(other, nullptr);
+  other->returnTabID = jobTab->tabID;
+  EXPECT_EQ(browser_->activeBrowser(), other);
+  show(other);
+  waitForPage(other, kLinks);
+  EXPECT_EQ(other->tabLabel(), "Links that leave the page") << "other tabs are labelled by the page title";
+  EXPECT_EQ(browser_->openTab("mailto:someone@example.com", std::nullopt, nullptr), nullptr);
+  EXPECT_EQ(browser_->childTabs->size(), 2u);
+
+  browser_->selectTab(browser_->tabID);
+  EXPECT_EQ(browser_->activeTabID.get(), std::nullopt);
+  EXPECT_EQ(browser_->activeBrowser(), browser_);
+  browser_->selectTab(other->tabID);
+  browser_->closeTab(other->tabID);
+  EXPECT_EQ(browser_->activeBrowser(), jobTab) << "closing goes back to the tab it was opened from";
+  browser_->closeTab(jobTab->tabID);
+  EXPECT_EQ(browser_->activeBrowser(), browser_);
+  EXPECT_TRUE(browser_->childTabs->empty());
+}
+
+// Tests that a tab's changes are announced by its owner, which the views observe.
+TEST_F(BrowserModelTest, TabChangesReachTheOwner) {
+  auto tab = browser_->openTab("about:blank", std::nullopt, nullptr);
+  ASSERT_NE(tab, nullptr);
+  int announced = 0;
+  sigc::connection watch = browser_->objectWillChange().connect([&] { ++announced; });
+  tab->preparationMessage = std::string("working");
+  EXPECT_GE(announced, 1);
+  watch.disconnect();
+}
+
+struct TypedCase {
+  const char* typed;
+  const char* address;  // empty: address unchanged
+  const char* failure;  // empty: no failure message
+};
+
+class TypedAddressTest : public BrowserFixture, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAddressTest, TypedAddresses) {
+  const TypedCase& c = GetParam();
+  browser_->address = std::string("kept");
+  browser_->navigate(std::string(c.typed));
+  browser_->stopLoading();
+  EXPECT_EQ(browser_->address.get(), *c.address ? c.address : "kept");
+  EXPECT_EQ(browser_->assistState.get(), *c.failure ? BrowserModel::AssistState::failed(c.failure)
+                                                    : BrowserModel::AssistState::idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, TypedAddressTest,
+                         ::testing::Values(TypedCase{"example.com", "https://example.com", ""},
+                                           TypedCase{"  example.com/jobs?id=4 ", "https://example.com/jobs?id=4", ""},
+                                           TypedCase{"ftp://x", "", "Enter a valid web address."},
+                                           TypedCase{"mailto:a@b.c", "", "Enter a valid web address."},
+                                           TypedCase{"  \n\t ", "", ""}));
+
+// Tests that the job is kept on its own page with another query and left on an unrelated host.
+TEST_F(BrowserModelTest, NavigationDecisionKeepsOrLeavesTheJob) {
+  const Job job = jobAt("job-7", site(kApply));
+  browser_->open(job);
+  waitForPage(browser_, kApply);
+  load(browser_, site(std::string(kApply) + "?source=board#top"));
+  ASSERT_TRUE(browser_->selectedJob.get());
+  EXPECT_EQ(browser_->selectedJob.get()->id, "job-7");
+
+  load(browser_, site("careers.acme-analytics.test/openings/index.html"));
+  ASSERT_TRUE(browser_->selectedJob.get());
+  const Job& browsed = *browser_->selectedJob.get();
+  EXPECT_TRUE(browsed.id.starts_with("browser-"));
+  EXPECT_EQ(browsed.company, "careers.acme-analytics.test");
+  EXPECT_EQ(browsed.policy.mode, "guided");
+  EXPECT_EQ(browsed.policy.reason, "Safe-field assistance is available. Final submission always remains user-controlled.");
+  EXPECT_EQ(browser_->trustedApplicationHosts, std::set<std::string>{"careers.acme-analytics.test"});
+}
+
+// Tests the mended fault: a job on acme.co.uk does not make every *.co.uk page the job's site.
+TEST_F(BrowserModelTest, SameSiteUsesTheRegistrableDomain) {
+  Job job = jobAt("job-uk", "http://careers.acme.co.uk/jobs/1");
+  browser_->selectedJob = job;
+  browser_->navigate(std::string("http://jobs.acme.co.uk/apply/1"));
+  browser_->stopLoading();
+  EXPECT_EQ(browser_->selectedJob.get()->id, "job-uk") << "another host of the same site keeps the job";
+  browser_->navigate(std::string("http://shop.other.co.uk/"));
+  browser_->stopLoading();
+  EXPECT_TRUE(browser_->selectedJob.get()->id.starts_with("browser-")) << "a site under the same suffix is another site";
+}
+
+TEST_F(BrowserModelTest, MailtoLinkIsCancelledSilently) {
+  load(browser_, site(kLinks));
+  sendClick(browser_->webView(), centerOf(browser_, "#mail"));
+  pump(1500ms);
+  EXPECT_NE(std::string(webkit_web_view_get_uri(browser_->webView())).find(kLinks), std::string::npos);
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_TRUE(browser_->childTabs->empty());
+}
+
+// Tests that windows a page opens become tabs of the owner that share the opener's job, and that a
+// page closing its window closes its tab.
+TEST_F(BrowserModelTest, PopupBecomesATabAndWindowCloseClosesIt) {
+  const Job job = jobAt("job-9", site(kLinks));
+  browser_->open(job);
+  waitForPage(browser_, kLinks);
+  sendClick(browser_->webView(), centerOf(browser_, "#popup"));
+  ASSERT_TRUE(waitUntil([&] { return browser_->childTabs->size() == 1; }));
+  auto tab = browser_->childTabs->front();
+  EXPECT_EQ(browser_->activeBrowser(), tab);
+  EXPECT_EQ(tab->tabOwner(), browser_);
+  show(tab);
+  waitForPage(tab, "browser/opened.html");
+  EXPECT_EQ(tab->title.get(), "Opened by the page");
+  ASSERT_TRUE(tab->selectedJob.get());
+  EXPECT_EQ(tab->selectedJob.get()->id, "job-9");
+  EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(webkit_web_view_get_settings(tab->webView())));
+  EXPECT_NE(webkit_web_view_get_settings(tab->webView()), webkit_web_view_get_settings(browser_->webView()))
+      << "a popup gets its own copy of the settings";
+
+  sendClick(tab->webView(), centerOf(tab, "#close"));
+  ASSERT_TRUE(waitUntil([&] { return browser_->childTabs->empty(); }));
+  EXPECT_EQ(browser_->activeBrowser(), browser_);
+}
+
+// Tests the mended fault: a load that fails before it commits (refused connection) ends loading,
+// drops the pending rescan and shows the failure, and no finished-page work runs for it.
+TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
+  int finishedPages = 0;
+  browser_->detectConfirmedSubmission = [&](BrowserModel&) -> Task<void> {
+    ++finishedPages;
+    co_return;
+  };
+  load(browser_, site(kApply));
+  ASSERT_TRUE(waitUntil([&] { return finishedPages == 1; }));
+
+  browser_->navigate(std::string("http://127.0.0.1:1/unreachable"));
+  browser_->pendingRescanAfterNavigation = true;
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  EXPECT_FALSE(browser_->isLoading.get());
+  EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
+  EXPECT_FALSE(browser_->assistState->message.empty());
+  pump(500ms);
+  EXPECT_EQ(finishedPages, 1) << "load-finished after a failed load starts no finished-page work";
+  EXPECT_FALSE(browser_->applicationPageLoaded);
+}
+
+TEST_F(BrowserModelTest, UnresolvableHostFailsToo) {
+  browser_->navigate(std::string("http://unresolvable.invalid/"));
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  EXPECT_FALSE(browser_->isLoading.get());
+}
+
+// Tests the scheduling bookkeeping the preparation driver relies on.
+TEST_F(BrowserModelTest, SchedulingOverrideAndPopupPolicy) {
+  auto second = BrowserModel::create(service_, store_);
+  WebKitSettings* first = webkit_web_view_get_settings(browser_->webView());
+  EmbeddedBrowserScheduling scheduling;
+  scheduling.restore();  // without use: nothing
+  EXPECT_EQ(inactiveSchedulingPolicy(first), InactiveSchedulingPolicy::suspend);
+  scheduling.use(browser_->webView());
+  scheduling.use(browser_->webView());
+  EXPECT_EQ(inactiveSchedulingPolicy(first), InactiveSchedulingPolicy::none);
+  EXPECT_EQ(scheduling.originalPolicy(), InactiveSchedulingPolicy::suspend) << "the first remembered policy stays";
+  PopupConfiguration popup;
+  scheduling.configurePopup(popup, browser_->webView());
+  ASSERT_NE(popup.settings, nullptr);
+  EXPECT_NE(popup.settings, first);
+  EXPECT_EQ(inactiveSchedulingPolicy(popup.settings), InactiveSchedulingPolicy::suspend)
+      << "a popup starts with the opener's own policy";
+  scheduling.use(second->webView());
+  EXPECT_EQ(inactiveSchedulingPolicy(first), InactiveSchedulingPolicy::suspend);
+  EXPECT_EQ(inactiveSchedulingPolicy(webkit_web_view_get_settings(second->webView())), InactiveSchedulingPolicy::none);
+  scheduling.restore();
+  EXPECT_EQ(inactiveSchedulingPolicy(webkit_web_view_get_settings(second->webView())),
+            InactiveSchedulingPolicy::suspend);
+}
+
+TEST_F(BrowserModelTest, CareersTabIsReusedAndClearSelectionEmptiesTheRoot) {
+  browser_->openCompanyCareers(site("careers.acme-analytics.test/openings/index.html"));
+  ASSERT_EQ(browser_->childTabs->size(), 1u);
+  auto careers = browser_->childTabs->front();
+  EXPECT_EQ(careers->returnTabID, browser_->tabID);
+  browser_->selectTab(browser_->tabID);
+  browser_->openCompanyCareers(site("careers.acme-analytics.test/openings/index.html"));
+  EXPECT_EQ(browser_->childTabs->size(), 1u);
+  EXPECT_EQ(browser_->activeBrowser(), careers);
+  browser_->removeJobTabs(std::nullopt);
+  EXPECT_TRUE(browser_->childTabs->empty());
+  EXPECT_EQ(browser_->title.get(), "Application workspace");
+  EXPECT_EQ(browser_->selectedJob.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavix::testing

@@ -1,0 +1,168 @@
+// Test support for the browser suites: a root BrowserModel whose web views reach the fixture sites
+// through the fixture server's proxy, shown in an offscreen window, with blocking helpers that run
+// the main loop (never call them from inside a task).
+#pragma once
+
+#include <gtkmm.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browser/browser_model.h"
+#include "platform/async/task.h"
+#include "platform/web/web_context.h"
+#include "service/desktop_service.h"
+#include "service/service_test_support.h"
+#include "support/browser/fixture_server.h"
+
+namespace tavix::testing {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+
+class BrowserFixture : public ::testing::Test {
+ protected:
+  BrowserFixture() {
+    Gtk::Main::init_gtkmm_internals();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    useHttpProxy(data, server_.proxyUri(), {"127.0.0.1", "localhost", "::1"});
+    WebKitWebContext* context = makeWebContext(data);
+    g_object_unref(data);
+    store_ = WebsiteDataStore::make(context, /*persistent=*/false);
+    g_object_unref(context);
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    options.unitTestHost = true;
+    service_ = DesktopService::create("http://127.0.0.1:9", "token", options);
+    browser_ = BrowserModel::create(service_, store_);
+    window_.set_default_size(1100, 850);
+    window_.set_size_request(1100, 850);
+    window_.show();
+    show(browser_);
+  }
+
+  ~BrowserFixture() override {
+    if (GtkWidget* shown = window_.get_child() ? window_.get_child()->gobj() : nullptr) {
+      gtk_container_remove(GTK_CONTAINER(window_.gobj()), shown);
+    }
+  }
+
+  // Shows the tab's view in the window (a view must be mapped to load at full speed).
+  void show(const std::shared_ptr<BrowserModel>& tab) {
+    moveWebView(tab->webView(), window_);
+    gtk_widget_show(GTK_WIDGET(tab->webView()));
+    waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(tab->webView())) == 1100; }, 10s);
+  }
+
+  [[nodiscard]] std::string site(const std::string& hostAndPath) const { return "http://" + hostAndPath; }
+
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
+    const gint64 deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    const guint tick = g_timeout_add(5, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool result = true;
+    while (!done()) {
+      if (g_get_monotonic_time() > deadline) {
+        result = false;
+        break;
+      }
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    return result;
+  }
+
+  void pump(std::chrono::milliseconds duration) {
+    const gint64 until = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+    waitUntil([&] { return g_get_monotonic_time() >= until; }, duration + 1s);
+  }
+
+  // Waits until the tab finished loading `url` (or any page when empty) and its main frame reported.
+  void waitForPage(const std::shared_ptr<BrowserModel>& tab, const std::string& urlPart = "") {
+    ASSERT_TRUE(waitUntil([&] {
+      const char* uri = webkit_web_view_get_uri(tab->webView());
+      return tab->applicationPageLoaded && !tab->isLoading.get() && tab->webFrames().mainFrame() &&
+             uri && std::string(uri).find(urlPart) != std::string::npos;
+    })) << "page did not load: " << urlPart;
+  }
+
+  // Typed navigation, then the wait for its page.
+  void load(const std::shared_ptr<BrowserModel>& tab, const std::string& url) {
+    tab->navigate(url);
+    waitForPage(tab, url.substr(url.find("://") + 3));
+  }
+
+  json runIn(const std::shared_ptr<BrowserModel>& tab, const FrameInfo& frame, const std::string& body,
+             json arguments = json::object()) {
+    FrameInfo target = frame;
+    target.documentGeneration = 0;
+    return blockOn(tab->webFrames().call(target, body, std::move(arguments), 30s));
+  }
+
+  json run(const std::shared_ptr<BrowserModel>& tab, const std::string& body, json arguments = json::object()) {
+    return blockOn(tab->callInMainFrame(body, std::move(arguments)));
+  }
+
+  // The live subframe whose address contains `urlPart`.
+  FrameInfo frameOf(const std::shared_ptr<BrowserModel>& tab, const std::string& urlPart) {
+    std::optional<FrameInfo> found;
+    waitUntil([&] {
+      for (const auto& frame : tab->webFrames().frames()) {
+        if (!frame.isMainFrame && frame.url.find(urlPart) != std::string::npos) {
+          found = frame;
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!found) throw std::runtime_error("no frame " + urlPart);
+    return *found;
+  }
+
+  // The frame posts a message on the "vornApply" channel, as its page scripts do.
+  void post(const std::shared_ptr<BrowserModel>& tab, const FrameInfo& frame, const json& message) {
+    runIn(tab, frame, "window.webkit.messageHandlers.vornApply.postMessage(message); return true;",
+          {{"message", message}});
+  }
+
+  // Centre of an element of the main frame, scrolled into view.
+  PagePoint centerOf(const std::shared_ptr<BrowserModel>& tab, const std::string& selector) {
+    const json point = run(tab,
+                           "const e = document.querySelector(selector); e.scrollIntoView({block: 'center'});"
+                           "const r = e.getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2};",
+                           {{"selector", selector}});
+    return {point.at("x").get<double>(), point.at("y").get<double>()};
+  }
+
+  FixtureServer server_;
+  std::shared_ptr<WebsiteDataStore> store_;
+  std::shared_ptr<DesktopService> service_;
+  Gtk::OffscreenWindow window_;
+  std::shared_ptr<BrowserModel> browser_;
+};
+
+inline Job jobAt(const std::string& id, const std::string& url) {
+  Job job;
+  job.id = id;
+  job.url = url;
+  job.targetURL = url;
+  job.title = "Senior Backend Engineer";
+  job.company = "Example Careers";
+  job.policy.mode = "guided";
+  return job;
+}
+
+// The message of what a task threw, or "" when it returned.
+template <typename T>
+std::string failureOf(Task<T> task) {
+  try {
+    blockOn(std::move(task));
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+}  // namespace tavix::testing

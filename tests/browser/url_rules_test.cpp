@@ -1,0 +1,110 @@
+// Tests of the browser's address rules and of the agent records it reads.
+#include <gtest/gtest.h>
+
+#include "browser/agent_records.h"
+#include "browser/browser_url_rules.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavix::browser;
+
+TEST(UrlRules, NormalizedHostLowerCasesAndDropsEveryWww) {
+  EXPECT_EQ(normalizedHost("https://WWW.Example.COM/path"), "example.com");
+  EXPECT_EQ(normalizedHost("https://newwww.example.com/"), "newexample.com") << "a 'www.' inside the host goes too";
+  EXPECT_EQ(normalizedHost("about:blank"), std::nullopt);
+  EXPECT_EQ(normalizedHost("not an address"), std::nullopt);
+}
+
+TEST(UrlRules, CanonicalURLIgnoresQueryFragmentSlashesAndCase) {
+  const auto base = canonicalURL("https://jobs.example.com/apply/42");
+  EXPECT_EQ(base, "https://jobs.example.com/apply/42");
+  for (const char* same : {"https://jobs.example.com/apply/42?ref=board", "https://jobs.example.com/apply/42#top",
+                           "https://jobs.example.com/apply/42/", "HTTPS://Jobs.Example.com/Apply/42"}) {
+    EXPECT_EQ(canonicalURL(std::string(same)), base) << same;
+  }
+  EXPECT_NE(canonicalURL(std::string("http://jobs.example.com/apply/42")), base) << "the scheme still counts";
+  EXPECT_EQ(canonicalURL(std::nullopt), std::nullopt);
+}
+
+// Tests that hosts share a site only through their registrable domain, never through a public suffix.
+TEST(UrlRules, SiteFamilyIsTheRegistrableDomain) {
+  struct Case {
+    const char* host;
+    const char* family;
+  };
+  for (const Case& c : {Case{"careers.acme.co.uk", "acme.co.uk"}, Case{"acme.co.uk", "acme.co.uk"},
+                        Case{"other.co.uk", "other.co.uk"}, Case{"co.uk", "co.uk"},
+                        Case{"boards.greenhouse.io", "greenhouse.io"}, Case{"127.0.0.1", "127.0.0.1"},
+                        Case{"localhost", "localhost"}, Case{"jobs.example-careers.test", "example-careers.test"}}) {
+    EXPECT_EQ(siteFamily(c.host), c.family) << c.host;
+  }
+}
+
+TEST(UrlRules, RecognisedHostsMatchDomainsAndTheirSubdomainsOnly) {
+  EXPECT_TRUE(isRecognizedApplicationHost("boards.greenhouse.io"));
+  EXPECT_TRUE(isRecognizedApplicationHost("acme.wd5.myworkdayjobs.com"));
+  EXPECT_FALSE(isRecognizedApplicationHost("notgreenhouse.io"));
+  EXPECT_TRUE(isRecognizedAuthenticationHost("accounts.google.com"));
+  EXPECT_TRUE(isRecognizedAuthenticationHost("linkedin.com"));
+  EXPECT_FALSE(isRecognizedAuthenticationHost("google.com"));
+  EXPECT_TRUE(isWorkdayTenantHost("acme.wd5.myworkdayjobs.com"));
+  EXPECT_FALSE(isWorkdayTenantHost("myworkdayjobs.com")) << "the bare domain is no tenant";
+  EXPECT_TRUE(isJobBoardFrameHost("indeed.com"));
+  EXPECT_TRUE(isJobBoardFrameHost("www.dice.com"));
+}
+
+// Tests the settle rule: a new ready signature must hold 100 ms; anything else waits to 700 ms.
+TEST(AgentRecords, ReadinessSettleRule) {
+  const EmbeddedActionReadiness before{"a", true};
+  EmbeddedActionReadinessWait wait(before);
+  EXPECT_TRUE(wait.shouldWait(10ms, EmbeddedActionReadiness{"a", true})) << "same signature";
+  EXPECT_TRUE(wait.shouldWait(20ms, EmbeddedActionReadiness{"b", true}));
+  EXPECT_TRUE(wait.shouldWait(119ms, EmbeddedActionReadiness{"b", true}));
+  EXPECT_FALSE(wait.shouldWait(120ms, EmbeddedActionReadiness{"b", true})) << "held for 100 ms";
+  EmbeddedActionReadinessWait busy(before);
+  EXPECT_TRUE(busy.shouldWait(20ms, EmbeddedActionReadiness{"b", false}));
+  EXPECT_TRUE(busy.shouldWait(300ms, EmbeddedActionReadiness{"b", false})) << "not ready keeps waiting";
+  EXPECT_FALSE(busy.shouldWait(700ms, EmbeddedActionReadiness{"c", true}));
+  EmbeddedActionReadinessWait none(std::nullopt);
+  EXPECT_TRUE(none.shouldWait(600ms, std::nullopt));
+  EXPECT_FALSE(none.shouldWait(700ms, std::nullopt));
+}
+
+TEST(AgentRecords, WorkdayContinuationLimitGrowsOnceBusyWasSeen) {
+  WorkdayContinuationWait wait;
+  EXPECT_TRUE(wait.shouldWait(29'999ms, false));
+  EXPECT_FALSE(wait.shouldWait(30'000ms, false));
+  EXPECT_TRUE(wait.shouldWait(30'000ms, true));
+  EXPECT_TRUE(wait.shouldWait(119'999ms, false)) << "the latch stays";
+  EXPECT_FALSE(wait.shouldWait(120'000ms, false));
+}
+
+TEST(AgentRecords, SameRequisition) {
+  const std::string apply = "https://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin/Engineer_R-1/apply";
+  EXPECT_TRUE(WorkdayApplicationRoute::sameRequisition(
+      apply, "https://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin/Engineer_R-1/apply/applyManually"));
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition(
+      apply, "https://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin/Engineer_R-2/apply"));
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition(
+      apply, "http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin/Engineer_R-1/apply"));
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition("https://acme.wd5.myworkdayjobs.com/en-US/External/job",
+                                                        "https://acme.wd5.myworkdayjobs.com/en-US/External/job"));
+}
+
+TEST(AgentRecords, ApprovedTargetNeedsExactlyOneUndraftedMatch) {
+  PlannedField email{.id = "email", .label = "Email", .type = "text", .value = "ada@example.com"};
+  PlannedField drafted = email;
+  drafted.id = "cover";
+  drafted.source = "model draft";
+  EXPECT_TRUE(ApplicationQuestionRecovery::approvedTarget("email", "ada@example.com", {email, drafted}, {}));
+  EXPECT_FALSE(ApplicationQuestionRecovery::approvedTarget("email", "other@example.com", {email}, {}));
+  EXPECT_FALSE(ApplicationQuestionRecovery::approvedTarget("cover", "ada@example.com", {drafted}, {}));
+  EXPECT_FALSE(ApplicationQuestionRecovery::approvedTarget("email", "ada@example.com", {email},
+                                                           {{"email", "edited@example.com"}}))
+      << "the user's edit is the current answer";
+}
+
+}  // namespace
+}  // namespace tavix
