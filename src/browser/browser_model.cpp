@@ -97,6 +97,10 @@ void BrowserModel::buildWebView() {
       g_signal_connect(webView_, "create", G_CALLBACK(&BrowserModel::onCreate), this),
       g_signal_connect(webView_, "close", G_CALLBACK(&BrowserModel::onClose), this),
       g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(&BrowserModel::onRunFileChooser), this),
+      g_signal_connect(webView_, "notify::title", G_CALLBACK(+[](WebKitWebView*, GParamSpec*, gpointer self) {
+        auto* model = static_cast<BrowserModel*>(self);
+        if (!model->isLoading.get()) model->updateTitle();
+      }), this),
   };
 }
 

@@ -267,6 +267,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void attachTab(const std::shared_ptr<BrowserModel>& tab);
   void prepareForNavigation(const std::string& url, bool allowApplicationBridge);
   void updateNavigationState();
+  // WebKitGTK may learn a page's title after the load finished; the tab label follows it.
+  void updateTitle();
   void loadURL(const std::string& url);
   void startLoadTimer();
   void cancelLoadTimer();

@@ -128,6 +128,13 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
 
 void BrowserModel::updateNavigationState() {
   if (const char* uri = webkit_web_view_get_uri(webView_); uri != nullptr && *uri != '\0') address = std::string(uri);
+  updateTitle();
+  canGoBack = webkit_web_view_can_go_back(webView_) != FALSE;
+  canGoForward = webkit_web_view_can_go_forward(webView_) != FALSE;
+  isLoading = webkit_web_view_is_loading(webView_) != FALSE;
+}
+
+void BrowserModel::updateTitle() {
   const char* pageTitle = webkit_web_view_get_title(webView_);
   if (pageTitle && nilIfBlank(pageTitle)) {
     title = std::string(pageTitle);
@@ -136,9 +143,6 @@ void BrowserModel::updateNavigationState() {
   } else {
     title = std::string("Application workspace");
   }
-  canGoBack = webkit_web_view_can_go_back(webView_) != FALSE;
-  canGoForward = webkit_web_view_can_go_forward(webView_) != FALSE;
-  isLoading = webkit_web_view_is_loading(webView_) != FALSE;
 }
 
 }  // namespace tavix

@@ -88,11 +88,17 @@ std::string siteFamily(std::string_view host) {
   const std::string copy(host);
   GError* error = nullptr;
   const char* base = soup_tld_get_base_domain(copy.c_str(), &error);
-  if (base == nullptr) {
-    g_clear_error(&error);
-    return copy;
-  }
-  return std::string(base);
+  if (base != nullptr) return std::string(base);
+  const bool unknownSuffix = error && error->domain == SOUP_TLD_ERROR && error->code == SOUP_TLD_ERROR_NO_BASE_DOMAIN;
+  g_clear_error(&error);
+  // A top-level domain the list does not know (".test", ".internal") is a suffix of one label, as
+  // the list's default rule says; libsoup leaves that rule out.
+  const auto lastDot = copy.rfind('.');
+  if (!unknownSuffix || lastDot == std::string::npos || lastDot == 0) return copy;
+  const std::string topLevel = copy.substr(lastDot + 1);
+  if (soup_tld_domain_is_public_suffix(topLevel.c_str())) return copy;
+  const auto secondDot = copy.rfind('.', lastDot - 1);
+  return secondDot == std::string::npos ? copy : copy.substr(secondDot + 1);
 }
 
 bool hostMatchesDomain(std::string_view host, std::string_view domain) {

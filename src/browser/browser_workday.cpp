@@ -22,7 +22,7 @@ Task<std::optional<WorkdayStepInspection>> BrowserModel::inspectWorkdayExperienc
   auto self = shared_from_this();
   json::Json arguments = json::Json::object();
   arguments["expand"] = expand;
-  json::Json result = co_await callInMainFrame(workdayStepInspectionScript(), std::move(arguments));
+  json::Json result = co_await callInMainFrame("return await " + workdayStepInspectionScript(), std::move(arguments));
   if (WorkdayNativeInput::structureDiagnosticsEnabled() && result.is_object() && result.contains("diagnostics")) {
     try {
       const auto folder = folders::home() / ".corvane" / "diagnostics";

@@ -60,15 +60,16 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "a frame without fields";
   EXPECT_FALSE(browser_->applicationFrame);
 
+  queuePlan();
   post(browser_, ats, scanResult("req-2"));
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind != Case::scanning; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }));
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
   EXPECT_NE(browser_->applicationFrameURL->find("boards.greenhouse.io"), std::string::npos);
   EXPECT_TRUE(browser_->planUsesEmbeddedFrame);
-  // The stand-in service is not running here, so drafting fails and says so.
-  EXPECT_EQ(browser_->assistState->kind, Case::failed);
   EXPECT_EQ(browser_->scannedFields.size(), 1u);
+  ASSERT_TRUE(browser_->plan.get());
+  EXPECT_EQ(browser_->plan.get()->planned.size(), 1u);
 }
 
 // Tests the mended fault: "no upload control" from a frame that is not the application's frame does
@@ -165,13 +166,14 @@ TEST_F(AgentLayerTest, ScanStoppedByTheCallerAndByANavigation) {
 // Tests the frame-delegated scan: the scan hands the work to the application frame and the wait goes
 // on until that frame's result has been drafted.
 TEST_F(AgentLayerTest, FrameDelegatedScanWaitsForTheFramesResult) {
-  load(browser_, site("careers.example-widgets.test/jobs/4012345/index.html"));
+  load(browser_, site("careers.example-widgets.test/jobs/4012345/embedded-http.html"));
   frameOf(browser_, "boards.greenhouse.io");
+  queuePlan();
   const bool planned = blockOn(browser_->scanEmbeddedForm(45'000ms, false, [] {}));
-  EXPECT_FALSE(planned) << "no local service answers the plan request here";
-  EXPECT_EQ(browser_->assistState->kind, Case::failed);
-  EXPECT_NE(browser_->assistState->message, "Form scanning timed out.");
-  EXPECT_FALSE(browser_->scannedFields.empty() && browser_->assistState->message.empty());
+  EXPECT_TRUE(planned) << browser_->assistState->message;
+  ASSERT_TRUE(browser_->applicationFrame);
+  EXPECT_NE(browser_->applicationFrame->url.find("boards.greenhouse.io"), std::string::npos);
+  EXPECT_FALSE(browser_->scannedFields.empty());
 }
 
 TEST_F(AgentLayerTest, ObservationAndScreenshot) {
@@ -246,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Observe the approved catalog field before searching it."},
         RefusalCase{"catalog without field identity", {.kind = "query_catalog", .target = "first", .value = "Physics"},
                     false, "Observe the approved catalog field before searching it."},
-        RefusalCase{"unknown kind", {.kind = "teleport"}, false, "Unsupported browser action."}));
+        RefusalCase{"unknown kind", {.kind = "teleport", .target = "first"}, false, "Unsupported browser action."}));
 
 // Tests a Workday continuation: the Save and Continue button is pressed with a native Space key and
 // the action returns once Workday shows the next step.

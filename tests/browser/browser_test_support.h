@@ -13,6 +13,7 @@
 
 #include "browser/browser_model.h"
 #include "platform/async/task.h"
+#include "platform/native_input/native_input.h"
 #include "platform/web/web_context.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
@@ -36,7 +37,7 @@ class BrowserFixture : public ::testing::Test {
     DesktopService::Options options;
     options.cloud = std::make_shared<FakeCloudAccount>();
     options.unitTestHost = true;
-    service_ = DesktopService::create("http://127.0.0.1:9", "token", options);
+    service_ = DesktopService::create(localService_.url(), "token", options);
     browser_ = BrowserModel::create(service_, store_);
     window_.set_default_size(1100, 850);
     window_.set_size_request(1100, 850);
@@ -136,7 +137,15 @@ class BrowserFixture : public ::testing::Test {
     return {point.at("x").get<double>(), point.at("y").get<double>()};
   }
 
+  // The local service's next plan: one planned answer for the field "first_name".
+  void queuePlan() {
+    localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
+      "plan": {"planned": [{"id": "first_name", "label": "First Name", "type": "text", "value": "Ada"}],
+               "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
+  }
+
   FixtureServer server_;
+  ScriptedServer localService_;
   std::shared_ptr<WebsiteDataStore> store_;
   std::shared_ptr<DesktopService> service_;
   Gtk::OffscreenWindow window_;
