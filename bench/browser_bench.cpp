@@ -64,6 +64,7 @@ void BM_NewTabToLoadFinished(benchmark::State& state) {
   root->navigate(std::string(kPage));  // the first load starts the web and network processes
   runUntil([&] { return loaded(root); });
   std::vector<double> samples;
+  int leftAlive = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto tab = root->openTab(kPage, std::nullopt, nullptr);
@@ -71,7 +72,11 @@ void BM_NewTabToLoadFinished(benchmark::State& state) {
     runUntil([&] { return loaded(tab); });
     samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     root->closeTab(tab->tabID);
+    std::weak_ptr<BrowserModel> closed = tab;
+    tab.reset();
+    if (!closed.expired()) ++leftAlive;
   }
+  state.counters["tabs_left_alive"] = leftAlive;
   std::sort(samples.begin(), samples.end());
   state.counters["median_ms"] = samples[samples.size() / 2];
 }
