@@ -14,8 +14,8 @@
 
 #include "browser/browser_model.h"
 #include "platform/async/task.h"
-#include "platform/web/web_context.h"
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/web_context.h"
+#include "platform_ui/web/worker_window.h"
 #include "process_tree_memory.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"

@@ -20,6 +20,35 @@ std::string lastPathComponent(const std::string& path) {
 
 Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
 
+// The user's file dialog for a page's chooser: files only, several when the page allows it.
+Task<std::vector<std::string>> showOpenPanel(WebKitWebView* view, bool multiple) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWindow* parent = GTK_IS_WINDOW(top) && !GTK_IS_OFFSCREEN_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  GtkFileChooserNative* panel = gtk_file_chooser_native_new(
+      "Choose the document to provide to this application page.", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "Upload",
+      nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(panel), multiple);
+  gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(panel), FALSE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
+  Continuation<std::vector<std::string>> chosen;
+  auto* waiting = new Continuation<std::vector<std::string>>(chosen);
+  g_signal_connect(panel, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<Continuation<std::vector<std::string>>> answer(
+        static_cast<Continuation<std::vector<std::string>>*>(data));
+    std::vector<std::string> paths;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      for (GSList* item = files; item; item = item->next) paths.emplace_back(static_cast<char*>(item->data));
+      g_slist_free_full(files, g_free);
+    }
+    answer->resume(std::move(paths));
+  }), waiting);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
+  std::vector<std::string> files = co_await chosen;
+  g_object_unref(panel);
+  co_return files;
+}
+
 }  // namespace
 
 void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -195,7 +224,8 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
   auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
     std::vector<std::string> chosen;
     try {
-      if (model->runOpenPanel) chosen = co_await model->runOpenPanel(*model, multiple);
+      chosen = model->runOpenPanel ? co_await model->runOpenPanel(*model, multiple)
+                                   : co_await showOpenPanel(model->webView(), multiple);
     } catch (...) {
       chosen.clear();
     }

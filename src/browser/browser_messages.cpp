@@ -5,7 +5,7 @@
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
 #include "platform/text/regex.h"
-#include "platform/web/web_messages.h"
+#include "platform_ui/web/web_messages.h"
 
 namespace tavix {
 

@@ -2,8 +2,8 @@
 #include "browser/browser_model.h"
 
 #include "platform/crypto/random.h"
-#include "platform/web/web_context.h"
-#include "platform/web/web_messages.h"
+#include "platform_ui/web/web_context.h"
+#include "platform_ui/web/web_messages.h"
 #include "scripts/automation_cursor.h"
 #include "scripts/frame_bridge.h"
 #include "scripts/linked_in.h"

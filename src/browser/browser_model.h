@@ -45,9 +45,9 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/observation/published.h"
-#include "platform/web/frame_info.h"
-#include "platform/web/web_frames.h"
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
+#include "platform_ui/web/worker_window.h"
 
 namespace tavix {
 
@@ -254,7 +254,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::function<Task<void>(BrowserModel&)> refreshLinkedInSession;
   // Checks that the page shows the file it was given (attachment layer).
   std::function<void(BrowserModel&, const std::string& fileName)> verifyWebsiteDetectedFile;
-  // Shows the user's file chooser and answers with the chosen paths (none when cancelled).
+  // Replaces the user's file dialog (tests); unset, a native file dialog asks the user.
   std::function<Task<std::vector<std::string>>(BrowserModel&, bool multiple)> runOpenPanel;
   // Load time-out of navigations the browser starts.
   std::chrono::milliseconds loadTimeout{30'000};

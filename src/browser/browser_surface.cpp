@@ -1,6 +1,6 @@
 #include "browser/browser_surface.h"
 
-#include "platform/web/worker_window.h"
+#include "platform_ui/web/worker_window.h"
 
 namespace tavix {
 

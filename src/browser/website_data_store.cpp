@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/folders/folders.h"
-#include "platform/web/web_context.h"
+#include "platform_ui/web/web_context.h"
 
 namespace tavix {
 

@@ -9,7 +9,7 @@
 #include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/native_input.h"
 
 namespace tavix {
 

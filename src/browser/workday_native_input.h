@@ -14,7 +14,7 @@
 #include "model/wire_agent.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
-#include "platform/web/frame_info.h"
+#include "platform_ui/web/frame_info.h"
 
 namespace tavix {
 

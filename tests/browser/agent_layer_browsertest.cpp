@@ -4,7 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/native_input.h"
 
 namespace tavix::testing {
 namespace {

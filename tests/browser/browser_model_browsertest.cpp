@@ -2,7 +2,7 @@
 // navigation decision, the delegates and the load failures.
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
-#include "platform/native_input/native_input.h"
+#include "platform_ui/native_input/native_input.h"
 
 namespace tavix::testing {
 namespace {

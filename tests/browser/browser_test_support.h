@@ -13,8 +13,8 @@
 
 #include "browser/browser_model.h"
 #include "platform/async/task.h"
-#include "platform/native_input/native_input.h"
-#include "platform/web/web_context.h"
+#include "platform_ui/native_input/native_input.h"
+#include "platform_ui/web/web_context.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
 #include "support/browser/fixture_server.h"
