@@ -184,6 +184,27 @@ TEST_F(ParallelRunTest, StopsAndResumes) {
   EXPECT_LT(handBack - after.begin(), firstOpen - after.begin());
 }
 
+// Tests that a stop while workers open their jobs still cancels and publishes each worker once its job ends.
+TEST_F(ParallelRunTest, StopWhileOpeningLeavesNoWorkRunning) {
+  holdEverywhere({"open:A", "open:C", "open:D"});
+  auto queue = makeQueue();
+  for (const auto& job : {jobA, jobB, jobC, jobD}) queue->enqueue(job);
+  queue->startQueuedJobs();
+  ASSERT_TRUE(pumpUntil([&] { return workers[2]->isWaiting("open:D"); }));
+  queue->stop("Stopped by the user.");
+  ASSERT_TRUE(pumpUntil([&] { return driver->count("retain:3") == 1; }));
+  pumpIdle();
+  for (const auto& worker : workers) {
+    EXPECT_EQ(worker->count("publish"), 1) << worker->calls().size();
+    EXPECT_EQ(worker->count("prepare:A") + worker->count("prepare:C") + worker->count("prepare:D"), 0);
+    EXPECT_EQ(worker->calls().back(), "defer:off");
+  }
+  EXPECT_TRUE(queue->activeJobs()->empty());
+  EXPECT_EQ(queue->message().get(), "Stopped by the user.");
+  EXPECT_EQ(queue->queuedJobs()->size(), 4U);
+  EXPECT_TRUE(queue->outcomes()->empty());
+}
+
 // Tests that a worker showing another job after preparing stops the whole run.
 TEST_F(ParallelRunTest, StopsWhenAWorkerShowsAnotherJob) {
   scriptEverywhere("C", [](JobScript& s) { s.idAfterPrepare = "elsewhere"; });

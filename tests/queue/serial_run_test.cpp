@@ -293,5 +293,34 @@ TEST_F(SerialRunTest, ResumedPositionsCountOnAndRequeuedJobsRunAgain) {
   EXPECT_EQ(ids, (std::vector<std::string>{"B", "C", "A"}));
 }
 
+// A driver with only the members every driver must have: no progress, no batch reviews, no workers.
+class MinimalDriver final : public AutoApplyDriving {
+ public:
+  [[nodiscard]] std::optional<std::string> autoApplyJobID() const override { return open; }
+  [[nodiscard]] bool autoApplyConfirmed() const override { return false; }
+  [[nodiscard]] std::string autoApplyMessage() const override { return "Prepared."; }
+  [[nodiscard]] bool autoApplyNeedsPreparation() const override { return !open.has_value(); }
+  Task<void> openForAutoApply(Job job) override {
+    open = job.id;
+    co_return;
+  }
+  Task<void> prepareForAutoApply() override { co_return; }
+  void cancelAutoApplyPreparation() override {}
+  std::optional<std::string> open;
+};
+
+// Tests that a driver without the optional members still serves a run, serially.
+TEST_F(SerialRunTest, RunsOnADriverWithOnlyTheRequiredMembers) {
+  auto minimal = std::make_shared<MinimalDriver>();
+  auto queue = AutoApplyQueue::create(minimal, activity, 3, std::nullopt, {defaults, clock});
+  queue->start({jobA, jobB}, std::nullopt);
+  ASSERT_TRUE(pumpUntil([&] { return !queue->isActive(); }));
+  EXPECT_EQ(queue->state().get(), State::completed);
+  EXPECT_EQ(queue->outcomes().get(),
+            (std::vector<Outcome>{{"A", "Acme · Engineer", false, "Prepared.", false},
+                                  {"B", "Globex · Untitled role", false, "Prepared.", false}}));
+  EXPECT_EQ(queue->message().get(), "Finished · 0 ready for review · 2 need attention or skipped · 0 excluded");
+}
+
 }  // namespace
 }  // namespace tavix::test
