@@ -166,6 +166,10 @@ TEST_F(ParallelRunTest, StopsAndResumes) {
   for (const auto& worker : workers) EXPECT_EQ(worker->count("cancel"), 1) << "cancelled by the stop";
   EXPECT_EQ(activeIDs(*queue), (std::vector<std::string>{"A", "C", "D"})) << "until the run's own exit step";
   EXPECT_EQ(driver->count("cancel"), 0) << "the queue's own driver is not cancelled in a parallel run";
+  queue->stop("Stopped again.");
+  for (const auto& worker : workers) EXPECT_EQ(worker->count("cancel"), 2) << "the workers are still listed";
+  EXPECT_EQ(activity->calls, (std::vector<std::string>{"begin", "end"})) << "a stop from stopped leaves the activity";
+  EXPECT_EQ(queue->message().get(), "Stopped again.");
 
   for (auto& worker : workers) worker->held.clear();
   queue->startQueuedJobs();  // the resumed run waits for the stopped one to wind down
