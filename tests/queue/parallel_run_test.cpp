@@ -209,6 +209,26 @@ TEST_F(ParallelRunTest, StopWhileOpeningLeavesNoWorkRunning) {
   EXPECT_TRUE(queue->outcomes()->empty());
 }
 
+// Tests that a run stopped while it waits for the previous run's drain hands its unused workers back.
+TEST_F(ParallelRunTest, HandsBackWorkersOfARunStoppedBeforeItBegan) {
+  holdEverywhere({"prepare:A", "prepare:C", "prepare:D"});
+  auto queue = makeQueue();
+  for (const auto& job : {jobA, jobB, jobC, jobD}) queue->enqueue(job);
+  queue->startQueuedJobs();
+  ASSERT_TRUE(pumpUntil([&] { return workers[2]->isWaiting("prepare:D"); }));
+  queue->stop();
+  queue->startQueuedJobs();
+  queue->stop();
+  ASSERT_TRUE(pumpUntil([&] { return driver->count("retain:3") == 2; }));
+  pumpIdle();
+  EXPECT_EQ(driver->count("retain:3"), 2);
+  EXPECT_EQ(driver->count("makeWorkers:3"), 2);
+  int opens = 0;
+  for (const auto& line : *driver->log()) opens += line.find(":open:") != std::string::npos;
+  EXPECT_EQ(opens, 3) << "only the first run opened jobs";
+  EXPECT_EQ(queue->state().get(), State::stopped);
+}
+
 // Tests that a worker showing another job after preparing stops the whole run.
 TEST_F(ParallelRunTest, StopsWhenAWorkerShowsAnotherJob) {
   scriptEverywhere("C", [](JobScript& s) { s.idAfterPrepare = "elsewhere"; });
