@@ -72,6 +72,8 @@ std::string labelText(Gtk::Widget& root, const std::string& name) {
 }
 
 void screenshot(Gtk::Window& window, const std::string& name) {
+  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+  window.queue_draw();
   settle();
   auto gdkWindow = window.get_window();
   ASSERT_TRUE(gdkWindow);
@@ -170,6 +172,7 @@ TEST(LaunchOverlay, StartingShowsProgressAndFailedOffersTryAgain) {
   Gtk::Overlay overlay;
   overlay.add(*Gtk::make_managed<Gtk::Label>("workspace"));
   window.add(overlay);
+  window.get_style_context()->add_class("canvas");
   LaunchOverlay starting(LaunchOverlay::kStartingTitle, LaunchOverlay::kStartingDetail);
   overlay.add_overlay(starting);
   window.show_all();
