@@ -168,6 +168,18 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
 
   // ---- Job queue ----
   Task<Job> detail(Job job);
+
+  // Job operations of the workspace.
+  // Removes the job from the published list on this computer only (no request) and raises jobsRevision.
+  void hideExpiredJob(const Job& job);
+  // POST /api/jobs/add; the added job. Refreshes the list afterwards only when `refreshAfter`.
+  Task<Job> addJob(std::string url, bool refreshAfter = true);
+  // Waits for a refresh in flight, then refreshes the list once more.
+  Task<void> refreshAfterJobImport();
+  // POST /api/jobs/delete, then a refresh; "The job was not deleted." when the service says so.
+  Task<void> deleteJob(Job job);
+  // POST /api/jobs/delete-all, then a refresh; the number of jobs deleted.
+  Task<std::int64_t> deleteAllJobs();
   // Sets the search drafts from the preferences stored for the account (empty defaults for now).
   void loadSearchPreferences();
 

@@ -1,0 +1,402 @@
+#include "app/content_view.h"
+
+#include "app/launch_overlay.h"
+#include "platform/async/spawn.h"
+#include "service/desktop_service.h"
+#include "ui/app_theme.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr std::size_t kListedJobLimit = 200;  // until the paged sidebar comes
+
+Gtk::Widget* makePlaceholder(const std::string& name, const std::string& title, const std::string& detail) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  box->set_name(name);
+  box->get_style_context()->add_class("placeholder-column");
+  box->set_hexpand(true);
+  box->set_vexpand(true);
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  inner->set_halign(Gtk::ALIGN_CENTER);
+  inner->set_valign(Gtk::ALIGN_CENTER);
+  auto* heading = makeLabel(title, AppTheme::display(20, FontWeight::semibold), "ink");
+  heading->set_xalign(0.5);
+  auto* text = makeLabel(detail, AppTheme::body(12), "muted-ink");
+  text->set_xalign(0.5);
+  text->set_justify(Gtk::JUSTIFY_CENTER);
+  text->set_line_wrap(true);
+  text->set_max_width_chars(52);
+  inner->pack_start(*heading, false, false);
+  inner->pack_start(*text, false, false);
+  box->pack_start(*inner, true, true);
+  return box;
+}
+
+Gtk::Widget* makeVerticalRule() {
+  auto* rule = Gtk::make_managed<Gtk::Box>();
+  rule->get_style_context()->add_class("hairline");
+  rule->set_size_request(1, -1);
+  return rule;
+}
+
+}  // namespace
+
+const char* workspacePageTitle(WorkspacePage page) {
+  switch (page) {
+    case WorkspacePage::applications: return "Applications";
+    case WorkspacePage::linkedIn: return "LinkedIn";
+    case WorkspacePage::companies: return "Companies";
+  }
+  return "Applications";
+}
+
+const char* workspacePageIcon(WorkspacePage page) {
+  switch (page) {
+    case WorkspacePage::applications: return "rectangle.stack";
+    case WorkspacePage::linkedIn: return "briefcase.fill";
+    case WorkspacePage::companies: return "building.2";
+  }
+  return "rectangle.stack";
+}
+
+std::optional<WorkspacePage> workspacePageFromTitle(std::string_view title) {
+  for (auto page : {WorkspacePage::applications, WorkspacePage::linkedIn, WorkspacePage::companies}) {
+    if (title == workspacePageTitle(page)) return page;
+  }
+  return std::nullopt;
+}
+
+ContentView::ContentView(ServiceFactory makeService)
+    : service_(makeService()), toast_(WorkspaceToast::create()) {
+  set_name("workspace");
+  get_style_context()->add_class("canvas");
+
+  JobSelection::Ports ports;
+  std::weak_ptr<DesktopService> weakService = service_;
+  ports.selectedFilter = [this] { return selectedFilter_; };
+  ports.applicationReviews = [weakService] {
+    auto service = weakService.lock();
+    return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
+  };
+  ports.detail = [weakService](Job job) -> Task<Job> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_return co_await service->detail(std::move(job));
+  };
+  ports.hideExpiredJob = [weakService](const Job& job) {
+    if (auto service = weakService.lock()) service->hideExpiredJob(job);
+  };
+  std::weak_ptr<WorkspaceToast> weakToast = toast_;
+  ports.showToast = [weakToast](const std::string& message) {
+    if (auto toast = weakToast.lock()) toast->show(message);
+  };
+  selection_ = JobSelection::create(JobSelection::PageKind::applications, std::move(ports));
+
+  row_.pack_start(*buildSidebar(), false, false);
+  row_.pack_start(*makeVerticalRule(), false, false);
+  pages_.add(*buildApplicationsPage(), "applications");
+  pages_.add(*buildLinkedInPage(), "linkedIn");
+  pages_.add(*buildCompaniesPage(), "companies");
+  pages_.set_hexpand(true);
+  row_.pack_start(pages_, true, true);
+  add(row_);
+
+  toastLabel_.set_name("workspace.toast");
+  toastLabel_.get_style_context()->add_class("toast");
+  toastLabel_.get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(12, FontWeight::semibold)));
+  toastRevealer_.add(toastLabel_);
+  toastRevealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  toastRevealer_.set_transition_duration(280);
+  toastRevealer_.set_halign(Gtk::ALIGN_CENTER);
+  toastRevealer_.set_valign(Gtk::ALIGN_END);
+  add_overlay(toastRevealer_);
+  // Clicks pass through the toast's empty area.
+  set_overlay_pass_through(toastRevealer_, true);
+
+  connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
+  show_all();
+  render();
+}
+
+ContentView::~ContentView() {
+  for (auto& connection : connections_) connection.disconnect();
+  pendingRender_.disconnect();
+  // Teardown: the detail load, the start-up task, then the service.
+  selection_->cancel();
+  if (startTask_) startTask_->cancel();
+  service_->stop();
+}
+
+void ContentView::on_map() {
+  Gtk::Overlay::on_map();
+  if (started_) return;
+  started_ = true;
+  // Start the service, then load the saved application reviews (also after a failed start).
+  startTask_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+    co_await service->start();
+    try {
+      co_await service->refreshApplicationReviews();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // The saved reviews stay as they were.
+    }
+  }(service_));
+}
+
+Gtk::Widget* ContentView::buildSidebar() {
+  auto* sidebar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  sidebar->set_name("sidebar");
+  sidebar->get_style_context()->add_class("sidebar");
+  sidebar->set_size_request(340, -1);
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  header->set_margin_start(16);
+  header->set_margin_end(16);
+  header->set_margin_top(16);
+  header->set_margin_bottom(12);
+  auto* brand = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* tile = Gtk::make_managed<Gtk::Box>();
+  tile->get_style_context()->add_class("brand-tile");
+  tile->set_size_request(28, 28);
+  tile->add(*Gtk::make_managed<Gtk::Image>(AppTheme::brandMark()->scale_simple(18, 18, Gdk::INTERP_BILINEAR)));
+  tile->set_valign(Gtk::ALIGN_CENTER);
+  brand->pack_start(*tile, false, false);
+  brand->pack_start(*makeLabel("Tavix", AppTheme::display(20, FontWeight::semibold), "ink"), false, false);
+  header->pack_start(*brand, false, false);
+
+  auto* switcher = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  for (auto page : {WorkspacePage::applications, WorkspacePage::linkedIn, WorkspacePage::companies}) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(std::string("workspace.page.") + workspacePageTitle(page));
+    button->get_style_context()->add_class("page-tab");
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    content->pack_start(*makeSymbol(workspacePageIcon(page), 14), false, false);
+    content->pack_start(*makeLabel(workspacePageTitle(page), AppTheme::body(12, FontWeight::semibold)), false, false);
+    button->add(*content);
+    button->signal_clicked().connect([this, page] { setPage(page); });
+    pageButtons_[page] = button;
+    switcher->pack_start(*button, false, false);
+  }
+  header->pack_start(*switcher, false, false);
+
+  auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  titleRow->pack_start(*makeLabel("Queue", AppTheme::body(13, FontWeight::bold), "ink"), false, false);
+  queueCount_ = makeLabel("", AppTheme::body(11), "muted-ink");
+  queueCount_->set_name("queue.count");
+  titleRow->pack_start(*queueCount_, false, false);
+  header->pack_start(*titleRow, false, false);
+  sidebar->pack_start(*header, false, false);
+  sidebar->pack_start(*makeHairline(), false, false);
+
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_vexpand(true);
+  jobList_.set_name("queue.list");
+  jobList_.set_selection_mode(Gtk::SELECTION_SINGLE);
+  jobList_.set_activate_on_single_click(true);
+  jobList_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+    const auto index = static_cast<std::size_t>(row->get_index());
+    const auto& jobs = service_->jobs.get();
+    if (index < jobs.size()) selectJob(jobs[index]);
+  });
+  scroller->add(jobList_);
+  sidebar->pack_start(*scroller, true, true);
+  return sidebar;
+}
+
+Gtk::Widget* ContentView::buildApplicationsPage() {
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  page->pack_start(*makePlaceholder("workspace.browserColumn", "Browser",
+                                    "The embedded browser is not part of this build yet. The job you select will "
+                                    "open here in its own tab once it is."),
+                   true, true);
+  page->pack_start(*makeVerticalRule(), false, false);
+
+  // The job's record, until the application inspector comes.
+  auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  detail->set_name("workspace.detail");
+  detail->set_size_request(360, -1);
+  detail->set_margin_start(18);
+  detail->set_margin_end(18);
+  detail->set_margin_top(18);
+  auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  detailTitle_ = makeLabel("No job selected", AppTheme::display(20, FontWeight::semibold), "ink");
+  detailTitle_->set_name("detail.title");
+  detailTitle_->set_line_wrap(true);
+  detailTitle_->set_max_width_chars(28);
+  detailSpinner_ = Gtk::make_managed<Gtk::Spinner>();
+  detailSpinner_->set_name("detail.loading");
+  detailSpinner_->set_no_show_all(true);
+  titleRow->pack_start(*detailTitle_, true, true);
+  titleRow->pack_start(*detailSpinner_, false, false);
+  detail->pack_start(*titleRow, false, false);
+  detailCompany_ = makeLabel("Pick a job in the queue to see its posting.", AppTheme::body(12, FontWeight::medium),
+                             "muted-ink");
+  detailCompany_->set_name("detail.company");
+  detailCompany_->set_line_wrap(true);
+  detail->pack_start(*detailCompany_, false, false);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_vexpand(true);
+  detailBody_ = makeLabel("", AppTheme::body(12), "ink");
+  detailBody_->set_name("detail.description");
+  detailBody_->set_line_wrap(true);
+  detailBody_->set_max_width_chars(40);
+  detailBody_->set_valign(Gtk::ALIGN_START);
+  scroller->add(*detailBody_);
+  detail->pack_start(*scroller, true, true);
+  page->pack_start(*detail, false, false);
+  return page;
+}
+
+Gtk::Widget* ContentView::buildLinkedInPage() {
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
+  notice->set_name("linkedin.betaNotice");
+  notice->get_style_context()->add_class("signal-soft");
+  auto* heading = makeLabel("LinkedIn beta", AppTheme::body(13, FontWeight::semibold), "ink");
+  // Without the LinkedIn browser there is no signed-in LinkedIn session.
+  auto* text = makeLabel("Autonomous applications are still in development. You can sign in to your LinkedIn "
+                         "account here.",
+                         AppTheme::body(12), "muted-ink");
+  text->set_line_wrap(true);
+  for (auto* label : {heading, text}) {
+    label->set_margin_start(16);
+    label->set_margin_end(16);
+  }
+  heading->set_margin_top(10);
+  text->set_margin_bottom(10);
+  notice->pack_start(*heading, false, false);
+  notice->pack_start(*text, false, false);
+  column->pack_start(*notice, false, false);
+  column->pack_start(*makeHairline(), false, false);
+  column->pack_start(*makePlaceholder("linkedin.browserColumn", "LinkedIn browser",
+                                      "The LinkedIn browser is not part of this build yet."),
+                     true, true);
+  return column;
+}
+
+Gtk::Widget* ContentView::buildCompaniesPage() {
+  return makePlaceholder("companies.directory", "Companies", "The company directory is not part of this build yet.");
+}
+
+void ContentView::setPage(WorkspacePage page) {
+  page_ = page;
+  render();
+}
+
+void ContentView::showToast(const std::string& message) { toast_->show(message); }
+
+void ContentView::selectJob(const Job& job) { selection_->select(job); }
+
+void ContentView::scheduleRender() {
+  if (pendingRender_.connected()) return;
+  pendingRender_ = Glib::signal_idle().connect([this] {
+    render();
+    return false;
+  });
+}
+
+void ContentView::render() {
+  const char* names[] = {"applications", "linkedIn", "companies"};
+  pages_.set_visible_child(names[static_cast<int>(page_)]);
+  for (auto& [page, button] : pageButtons_) {
+    if (page == page_) {
+      button->get_style_context()->add_class("current");
+    } else {
+      button->get_style_context()->remove_class("current");
+    }
+  }
+  renderJobs();
+  renderDetail();
+  renderOverlay();
+  renderToast();
+}
+
+void ContentView::renderJobs() {
+  if (renderedRevision_ == service_->jobsRevision.get()) return;
+  renderedRevision_ = service_->jobsRevision.get();
+  for (auto* child : jobList_.get_children()) jobList_.remove(*child), delete child;
+  const auto& jobs = service_->jobs.get();
+  queueCount_->set_text(std::to_string(jobs.size()) + (jobs.size() == 1 ? " job" : " jobs"));
+  for (std::size_t index = 0; index < jobs.size() && index < kListedJobLimit; ++index) {
+    const Job& job = jobs[index];
+    auto* row = Gtk::manage(new Gtk::ListBoxRow());
+    row->set_name("job." + job.id);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    box->get_style_context()->add_class("job-row");
+    auto* title = makeLabel(job.title.value_or(job.url), AppTheme::body(12, FontWeight::semibold), "ink");
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    std::string meta = job.company;
+    if (job.location) meta += " · " + *job.location;
+    auto* company = makeLabel(meta, AppTheme::body(11), "muted-ink");
+    company->set_ellipsize(Pango::ELLIPSIZE_END);
+    box->pack_start(*title, false, false);
+    box->pack_start(*company, false, false);
+    row->add(*box);
+    jobList_.append(*row);
+  }
+  jobList_.show_all();
+}
+
+void ContentView::renderDetail() {
+  const auto& job = selection_->detailJob();
+  const bool loading = selection_->detailLoading();
+  detailSpinner_->set_visible(loading);
+  detailSpinner_->property_active() = loading;
+  if (!job) {
+    detailTitle_->set_text("No job selected");
+    detailCompany_->set_text("Pick a job in the queue to see its posting.");
+    detailBody_->set_text("");
+    return;
+  }
+  detailTitle_->set_text(job->title.value_or(job->url));
+  std::string meta = job->company;
+  if (job->location) meta += " · " + *job->location;
+  detailCompany_->set_text(meta);
+  detailBody_->set_text(job->fullDescription.value_or(job->description.value_or("")));
+}
+
+void ContentView::renderOverlay() {
+  const auto& state = service_->state.get();
+  const int kind = static_cast<int>(state.kind);
+  if (kind == overlayKind_ && state.message == overlayMessage_) return;
+  overlayKind_ = kind;
+  overlayMessage_ = state.message;
+  if (launchOverlay_) {
+    Gtk::Container::remove(*launchOverlay_);
+    launchOverlay_.reset();
+  }
+  switch (state.kind) {
+    case DesktopService::State::Case::connected:
+      return;
+    case DesktopService::State::Case::starting:
+      launchOverlay_ = std::make_unique<LaunchOverlay>(LaunchOverlay::kStartingTitle, LaunchOverlay::kStartingDetail);
+      break;
+    case DesktopService::State::Case::failed: {
+      std::weak_ptr<DesktopService> weak = service_;
+      launchOverlay_ = std::make_unique<LaunchOverlay>(LaunchOverlay::kFailedTitle, state.message, [weak] {
+        if (auto service = weak.lock()) {
+          spawn([](std::shared_ptr<DesktopService> running) -> Task<void> { co_await running->start(); }(service));
+        }
+      });
+      break;
+    }
+  }
+  add_overlay(*launchOverlay_);
+  // The toast stays the topmost layer.
+  reorder_overlay(toastRevealer_, -1);
+  launchOverlay_->show();
+}
+
+void ContentView::renderToast() {
+  const auto& message = toast_->toast.get();
+  if (message) toastLabel_.set_text(*message);
+  toastRevealer_.set_reveal_child(message.has_value());
+}
+
+}  // namespace tavix

@@ -1,0 +1,196 @@
+#include "app/tavix_application.h"
+
+#include <cstdlib>
+
+#include "app/content_view.h"
+#include "cloud/hosted_account_model.h"
+#include "platform/settings/user_defaults.h"
+#include "service/desktop_service.h"
+#include "ui/app_theme.h"
+#include "ui/hosted_account_view.h"
+#include "ui/tavix_root_view.h"
+
+namespace tavix {
+
+// ---- Browser commands ----
+
+const char* workspaceBrowserCommandRawValue(WorkspaceBrowserCommand command) {
+  switch (command) {
+    case WorkspaceBrowserCommand::openLocation: return "openLocation";
+    case WorkspaceBrowserCommand::reload: return "reload";
+    case WorkspaceBrowserCommand::goBack: return "goBack";
+    case WorkspaceBrowserCommand::goForward: return "goForward";
+  }
+  return "";
+}
+
+std::optional<WorkspaceBrowserCommand> workspaceBrowserCommandFromRawValue(std::string_view raw) {
+  for (auto command : {WorkspaceBrowserCommand::openLocation, WorkspaceBrowserCommand::reload,
+                       WorkspaceBrowserCommand::goBack, WorkspaceBrowserCommand::goForward}) {
+    if (raw == workspaceBrowserCommandRawValue(command)) return command;
+  }
+  return std::nullopt;
+}
+
+sigc::signal<void(const std::string&)>& workspaceBrowserCommandNotification() {
+  static sigc::signal<void(const std::string&)> notification;
+  return notification;
+}
+
+void sendWorkspaceBrowserCommand(WorkspaceBrowserCommand command) {
+  workspaceBrowserCommandNotification().emit(workspaceBrowserCommandRawValue(command));
+}
+
+bool ApplicationFillingPreferences::usesAutofill(const UserDefaults& defaults) {
+  const auto stored = defaults.boolean(kUseAutofillKey);
+  return stored.valueOr(true);
+}
+
+bool ApplicationFillingPreferences::usesAutofill() { return usesAutofill(UserDefaults::standard()); }
+
+// ---- Main window ----
+
+MainWindow::MainWindow(Gtk::Widget& content) {
+  set_name("main.window");
+  // An untitled header bar: the title stays the window's name but is not displayed.
+  auto* header = Gtk::make_managed<Gtk::HeaderBar>();
+  header->set_show_close_button(true);
+  header->set_custom_title(*Gtk::make_managed<Gtk::Box>());
+  set_titlebar(*header);
+  set_title("Tavix");
+  set_default_size(kWidth, kHeight);
+  Gdk::Geometry hints{};
+  hints.min_width = kMinimumWidth;
+  hints.min_height = kMinimumHeight;
+  set_geometry_hints(*this, hints, Gdk::HINT_MIN_SIZE);
+  set_position(Gtk::WIN_POS_CENTER);
+  set_show_menubar(true);
+  add(content);
+  header->show_all();
+}
+
+bool MainWindow::on_delete_event(GdkEventAny*) {
+  // Closing only hides the window: the workspace inside keeps its state and running work.
+  hide();
+  return true;
+}
+
+// ---- Application ----
+
+Glib::RefPtr<TavixApplication> TavixApplication::create(const std::string& id, Gio::ApplicationFlags flags) {
+  return Glib::RefPtr<TavixApplication>(new TavixApplication(id, flags));
+}
+
+TavixApplication::TavixApplication(const std::string& id, Gio::ApplicationFlags flags) : Gtk::Application(id, flags) {
+  Glib::set_application_name("Tavix");
+}
+
+void TavixApplication::on_startup() {
+  Gtk::Application::on_startup();
+  AppTheme::install();
+  installMenus();
+  // The window lives for the whole process, also while hidden.
+  hold();
+}
+
+void TavixApplication::on_activate() { showMainWindowIfNeeded(); }
+
+void TavixApplication::showMainWindowIfNeeded() {
+  if (const char* flag = std::getenv(kUnderTestVariable); flag && *flag) return;
+  if (window_) {
+    window_->deiconify();
+    window_->present(GDK_CURRENT_TIME);
+    return;
+  }
+  if (!rootFactory_) {
+    rootFactory_ = [] {
+      return std::make_unique<TavixRootView>(HostedAccountModel::shared(), [] {
+        return std::make_unique<ContentView>([] { return DesktopService::create(); });
+      });
+    };
+  }
+  root_ = rootFactory_();
+  window_ = std::make_unique<MainWindow>(*root_);
+  add_window(*window_);
+  root_->show();
+  window_->show();
+  window_->present(GDK_CURRENT_TIME);
+}
+
+void TavixApplication::presentSettings() {
+  if (!settings_) {
+    settings_ = std::make_unique<Gtk::Window>();
+    settings_->set_name("settings.window");
+    settings_->set_title("Settings");
+    settings_->set_resizable(false);
+    settings_->add(*Gtk::make_managed<HostedAccountView>(HostedAccountModel::shared()));
+    settings_->signal_delete_event().connect([this](GdkEventAny*) {
+      settings_->hide();
+      return true;
+    });
+    add_window(*settings_);
+  }
+  settings_->show_all();
+  settings_->present();
+}
+
+void TavixApplication::installMenus() {
+  add_action("preferences", [this] { presentSettings(); });
+  add_action("quit", [this] {
+    for (auto* window : get_windows()) window->hide();
+    release();
+    quit();
+  });
+  const std::pair<const char*, WorkspaceBrowserCommand> browserActions[] = {
+      {"open-location", WorkspaceBrowserCommand::openLocation},
+      {"reload", WorkspaceBrowserCommand::reload},
+      {"go-back", WorkspaceBrowserCommand::goBack},
+      {"go-forward", WorkspaceBrowserCommand::goForward},
+  };
+  for (const auto& [name, command] : browserActions) {
+    add_action(name, [command = command] { sendWorkspaceBrowserCommand(command); });
+  }
+  autofill_ = add_action_bool("use-autofill", [this] {
+    const bool next = !ApplicationFillingPreferences::usesAutofill();
+    UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, next);
+    autofill_->change_state(next);
+  }, ApplicationFillingPreferences::usesAutofill());
+  // The guided tour is not part of this build: the walkthrough item stays disabled.
+  walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
+  walkthrough_->set_enabled(false);
+
+  set_accel_for_action("app.preferences", "<Control>comma");
+  set_accel_for_action("app.quit", "<Control>q");
+  set_accels_for_action("app.open-location", {"<Control>l"});
+  set_accels_for_action("app.reload", {"<Control>r"});
+  set_accels_for_action("app.go-back", {"<Alt>Left", "<Control>bracketleft"});
+  set_accels_for_action("app.go-forward", {"<Alt>Right", "<Control>bracketright"});
+
+  auto menubar = Gio::Menu::create();
+  auto application = Gio::Menu::create();
+  application->append("Settings…", "app.preferences");
+  application->append("Quit Tavix", "app.quit");
+  menubar->append_submenu("Tavix", application);
+
+  auto browser = Gio::Menu::create();
+  auto navigation = Gio::Menu::create();
+  navigation->append("Open Location…", "app.open-location");
+  navigation->append("Reload Page", "app.reload");
+  auto history = Gio::Menu::create();
+  history->append("Go Back", "app.go-back");
+  history->append("Go Forward", "app.go-forward");
+  browser->append_section(navigation);
+  browser->append_section(history);
+  menubar->append_submenu("Browser", browser);
+
+  auto autoApply = Gio::Menu::create();
+  autoApply->append("Use Autofill", "app.use-autofill");
+  menubar->append_submenu("Auto Apply", autoApply);
+
+  auto help = Gio::Menu::create();
+  help->append("Show Tavix walkthrough", "app.walkthrough");
+  menubar->append_submenu("Help", help);
+  set_menubar(menubar);
+}
+
+}  // namespace tavix

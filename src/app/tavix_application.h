@@ -1,0 +1,83 @@
+#pragma once
+
+// The application: one Gtk::Application per session (a second launch activates the first, which
+// presents its window), the menus and their accelerators, the main window that hides instead of
+// closing, and the settings window with the account view.
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavix {
+
+class HostedAccountModel;
+class UserDefaults;
+
+// The Browser menu's commands; the browser column of the active window acts on them.
+enum class WorkspaceBrowserCommand { openLocation, reload, goBack, goForward };
+
+[[nodiscard]] const char* workspaceBrowserCommandRawValue(WorkspaceBrowserCommand command);
+[[nodiscard]] std::optional<WorkspaceBrowserCommand> workspaceBrowserCommandFromRawValue(std::string_view raw);
+// The process-wide notification "Tavix.WorkspaceBrowserCommand" (its object: the raw value).
+[[nodiscard]] sigc::signal<void(const std::string&)>& workspaceBrowserCommandNotification();
+void sendWorkspaceBrowserCommand(WorkspaceBrowserCommand command);
+
+namespace ApplicationFillingPreferences {
+inline constexpr const char* kUseAutofillKey = "application.useNativeAutofill";
+// The stored Boolean, or true when nothing or something other than a Boolean is stored.
+[[nodiscard]] bool usesAutofill(const UserDefaults& defaults);
+[[nodiscard]] bool usesAutofill();
+}  // namespace ApplicationFillingPreferences
+
+// The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it.
+class MainWindow : public Gtk::ApplicationWindow {
+ public:
+  static constexpr int kWidth = 1440, kHeight = 900, kMinimumWidth = 1180, kMinimumHeight = 720;
+
+  explicit MainWindow(Gtk::Widget& content);
+
+ protected:
+  bool on_delete_event(GdkEventAny* event) override;
+};
+
+class TavixApplication : public Gtk::Application {
+ public:
+  // The root view of the main window; by default the account gate over the shared account.
+  using RootFactory = std::function<std::unique_ptr<Gtk::Widget>()>;
+
+  static Glib::RefPtr<TavixApplication> create(const std::string& id = "com.tavix.app",
+                                               Gio::ApplicationFlags flags = Gio::APPLICATION_FLAGS_NONE);
+
+  void setRootFactory(RootFactory factory) { rootFactory_ = std::move(factory); }
+  // Shows the main window, building it the first time; nothing under the test flag.
+  void showMainWindowIfNeeded();
+
+  [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
+  [[nodiscard]] Gtk::Window* settingsWindow() const { return settings_.get(); }
+  void presentSettings();
+
+ protected:
+  TavixApplication(const std::string& id, Gio::ApplicationFlags flags);
+  void on_startup() override;
+  void on_activate() override;
+
+ private:
+  void installMenus();
+  void refreshWalkthroughAction();
+
+  RootFactory rootFactory_;
+  std::unique_ptr<Gtk::Widget> root_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<Gtk::Window> settings_;
+  Glib::RefPtr<Gio::SimpleAction> walkthrough_;
+  Glib::RefPtr<Gio::SimpleAction> autofill_;
+  sigc::connection accountChanged_;
+};
+
+// The environment variable that marks a process run by the test suites: no window is built.
+inline constexpr const char* kUnderTestVariable = "TAVIX_UNDER_TEST";
+
+}  // namespace tavix

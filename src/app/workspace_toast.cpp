@@ -1,0 +1,21 @@
+#include "app/workspace_toast.h"
+
+#include "platform/async/awaiters.h"
+#include "platform/async/spawn.h"
+
+namespace tavix {
+
+void WorkspaceToast::show(std::string message) {
+  toast.set(message);
+  spawn([](std::weak_ptr<WorkspaceToast> weak, std::string shown) -> Task<void> {
+    try {
+      co_await sleepFor(kLifetime);
+    } catch (...) {
+      // A sleep that ends early still clears its own text.
+    }
+    auto self = weak.lock();
+    if (self && self->toast.get() == shown) self->toast.set(std::nullopt);
+  }(weak_from_this(), std::move(message)));
+}
+
+}  // namespace tavix

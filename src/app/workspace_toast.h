@@ -1,0 +1,30 @@
+#pragma once
+
+// The workspace's one transient message. Posting shows it at once; each posting clears the banner
+// after three seconds only if the banner still shows its own text, so a newer toast is never cleared
+// by an older one's timer. No timer is ever cancelled.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/observation/published.h"
+
+namespace tavix {
+
+class WorkspaceToast : public ObservableObject, public std::enable_shared_from_this<WorkspaceToast> {
+ public:
+  static constexpr std::chrono::milliseconds kLifetime{3000};
+
+  [[nodiscard]] static std::shared_ptr<WorkspaceToast> create() { return std::shared_ptr<WorkspaceToast>(new WorkspaceToast); }
+
+  Published<std::optional<std::string>> toast{*this};
+
+  void show(std::string message);
+
+ private:
+  WorkspaceToast() = default;
+};
+
+}  // namespace tavix

@@ -1,0 +1,345 @@
+// The application's windows and screens, driven in-process under Xvfb by finding widgets by name.
+// Every screen is saved as a PNG under build/screenshots/ for a person to look at.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/content_view.h"
+#include "app/launch_overlay.h"
+#include "app/tavix_application.h"
+#include "cloud/cloud_test_support.h"
+#include "cloud/hosted_account_model.h"
+#include "platform/bundle/bundle.h"
+#include "platform/settings/user_defaults.h"
+#include "service/desktop_service.h"
+#include "ui/app_theme.h"
+#include "ui/tavix_root_view.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Predicate>
+bool runUntil(Predicate done, std::chrono::seconds limit = 120s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return true;
+}
+
+void settle() {
+  for (int turn = 0; turn < 20; ++turn) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
+}
+
+template <class W = Gtk::Widget>
+W* find(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return dynamic_cast<W*>(&root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children()) {
+      if (auto* found = find<W>(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// The suite's main initialises GTK only; the gtkmm wrappers need their own set-up once.
+void initGtkmm() {
+  static const bool done = [] {
+    Gtk::Main::init_gtkmm_internals();
+    return true;
+  }();
+  (void)done;
+}
+
+bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
+
+std::string labelText(Gtk::Widget& root, const std::string& name) {
+  auto* label = find<Gtk::Label>(root, name);
+  return label ? std::string(label->get_text()) : "(missing " + name + ")";
+}
+
+void screenshot(Gtk::Window& window, const std::string& name) {
+  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+  window.queue_draw();
+  settle();
+  auto gdkWindow = window.get_window();
+  ASSERT_TRUE(gdkWindow);
+  const std::filesystem::path folder = std::filesystem::path(TAVIX_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, window.get_width(), window.get_height());
+  ASSERT_TRUE(pixbuf);
+  pixbuf->save((folder / (name + ".png")).string(), "png");
+}
+
+// ---- Window lifecycle and menus ----
+
+TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  auto application = TavixApplication::create("com.tavix.app.test.lifecycle", Gio::APPLICATION_NON_UNIQUE);
+  application->setRootFactory([] { return std::make_unique<Gtk::Label>("root"); });
+  ASSERT_TRUE(application->register_application());
+  application->activate();
+  settle();
+  MainWindow* window = application->mainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->is_visible());
+  EXPECT_EQ(std::string(window->get_title()), "Tavix");
+  int width = 0, height = 0;
+  window->get_default_size(width, height);
+  EXPECT_EQ(width, 1440);
+  EXPECT_EQ(height, 900);
+  // The content cannot be made smaller than 1180 x 720.
+  window->resize(600, 400);
+  ASSERT_TRUE(runUntil([&] { return window->get_width() > 0; }));
+  settle();
+  EXPECT_GE(window->get_allocated_width(), 1180);
+  EXPECT_GE(window->get_allocated_height(), 720);
+
+  window->close();
+  settle();
+  EXPECT_FALSE(window->is_visible());
+  EXPECT_EQ(application->mainWindow(), window);
+  application->activate();
+  settle();
+  EXPECT_EQ(application->mainWindow(), window);  // never a second window
+  EXPECT_TRUE(window->is_visible());
+
+  // Accelerators of the Browser menu.
+  EXPECT_FALSE(application->get_accels_for_action("app.reload").empty());
+  const auto back = application->get_accels_for_action("app.go-back");
+  EXPECT_EQ(back.size(), 2u);
+  // The Browser commands reach the browser column through the one notification.
+  std::vector<std::string> commands;
+  sigc::connection connection = workspaceBrowserCommandNotification().connect([&](const std::string& raw) { commands.push_back(raw); });
+  application->activate_action("reload");
+  application->activate_action("go-forward");
+  connection.disconnect();
+  EXPECT_EQ(commands, (std::vector<std::string>{"reload", "goForward"}));
+  EXPECT_EQ(workspaceBrowserCommandFromRawValue("openLocation"), WorkspaceBrowserCommand::openLocation);
+  EXPECT_FALSE(workspaceBrowserCommandFromRawValue("OpenLocation").has_value());
+
+  // "Use Autofill": on while nothing is stored, off after one toggle, stored as a Boolean.
+  EXPECT_TRUE(ApplicationFillingPreferences::usesAutofill());
+  application->activate_action("use-autofill");
+  EXPECT_FALSE(ApplicationFillingPreferences::usesAutofill());
+  bool state = true;
+  application->lookup_action("use-autofill")->get_state(state);
+  EXPECT_FALSE(state);
+  UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, std::string("no"));
+  EXPECT_TRUE(ApplicationFillingPreferences::usesAutofill());  // not a Boolean: reads as true
+  // The walkthrough needs the guided tour, which this build does not have.
+  EXPECT_FALSE(application->lookup_action("walkthrough")->get_enabled());
+  application->quit();
+}
+
+TEST(MainWindow, UnderTheTestFlagNoWindowIsBuilt) {
+  setenv(kUnderTestVariable, "1", 1);
+  auto application = TavixApplication::create("com.tavix.app.test.flag", Gio::APPLICATION_NON_UNIQUE);
+  bool built = false;
+  application->setRootFactory([&] {
+    built = true;
+    return std::make_unique<Gtk::Label>("root");
+  });
+  ASSERT_TRUE(application->register_application());
+  application->activate();
+  settle();
+  unsetenv(kUnderTestVariable);
+  EXPECT_EQ(application->mainWindow(), nullptr);
+  EXPECT_FALSE(built);
+  application->quit();
+}
+
+// ---- Launch overlay ----
+
+TEST(LaunchOverlay, StartingShowsProgressAndFailedOffersTryAgain) {
+  initGtkmm();
+  AppTheme::install();
+  Gtk::Window window;
+  window.set_default_size(1180, 720);
+  Gtk::Overlay overlay;
+  overlay.add(*Gtk::make_managed<Gtk::Label>("workspace"));
+  window.add(overlay);
+  window.get_style_context()->add_class("canvas");
+  LaunchOverlay starting(LaunchOverlay::kStartingTitle, LaunchOverlay::kStartingDetail);
+  overlay.add_overlay(starting);
+  window.show_all();
+  settle();
+  EXPECT_EQ(labelText(starting, "launch.title"), "Starting the local workspace");
+  EXPECT_EQ(labelText(starting, "launch.detail"), "Connecting your jobs, documents, and application memory…");
+  EXPECT_NE(find(starting, "launch.progress"), nullptr);
+  EXPECT_EQ(find(starting, "launch.retry"), nullptr);
+  screenshot(window, "launch-starting");
+  overlay.Gtk::Container::remove(starting);
+
+  int retries = 0;
+  const std::string message =
+      "Tavix's local runtime is missing. Reinstall Tavix from the complete installer. This line is long enough to "
+      "wrap onto a second centred line under the title.";
+  LaunchOverlay failed(LaunchOverlay::kFailedTitle, message, [&] { ++retries; });
+  overlay.add_overlay(failed);
+  failed.show_all();
+  settle();
+  EXPECT_EQ(labelText(failed, "launch.title"), "Local service needs attention");
+  EXPECT_EQ(labelText(failed, "launch.detail"), message);
+  EXPECT_EQ(find(failed, "launch.progress"), nullptr);
+  auto* retry = find<Gtk::Button>(failed, "launch.retry");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_LE(find(failed, "launch.detail")->get_allocated_width(), 470);
+  screenshot(window, "launch-failed");
+  for (int press = 0; press < 3; ++press) retry->clicked();
+  EXPECT_EQ(retries, 3);
+}
+
+// ---- The account gate against the cloud and Corvane stand-ins ----
+
+struct AccountPath : ::testing::Test {
+  test::CloudStandIn cloud;
+  test::TempFolder bundleFolder;
+  bool gtkmmReady = (initGtkmm(), true);
+  Gtk::Window window;
+  std::unique_ptr<TavixRootView> root;
+  int workspacesBuilt = 0;
+
+  void SetUp() override {
+    {
+      std::ofstream(bundleFolder.path() / "Info.json") << R"({"CFBundleIdentifier": "com.tavix.app"})";
+      std::ofstream(bundleFolder.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
+    }
+    // A development bundle: the workspace runs the checkout's stand-in Corvane runtime.
+    Bundle::setMain(std::make_shared<const Bundle>(bundleFolder.path(), true));
+    AppTheme::install();
+    window.set_default_size(1440, 900);
+    root = std::make_unique<TavixRootView>(HostedAccountModel::shared(), [this] {
+      ++workspacesBuilt;
+      return std::make_unique<ContentView>([] { return DesktopService::create(); });
+    });
+    window.add(*root);
+    window.show_all();
+  }
+  void TearDown() override {
+    window.remove();
+    root.reset();
+    settle();
+  }
+
+  HostedAccountModel& account() { return HostedAccountModel::shared(); }
+  Gtk::Widget& screen() { return *root; }
+
+  void createAccount(const std::string& email, const std::string& password) {
+    find<Gtk::Button>(screen(), "auth.mode.createAccount")->clicked();
+    find<Gtk::Entry>(screen(), "auth.email")->set_text(email);
+    find<Gtk::Entry>(screen(), "auth.password")->set_text(password);
+    find<Gtk::Entry>(screen(), "auth.passwordConfirmation")->set_text(password);
+    find<Gtk::Button>(screen(), "auth.submit")->clicked();
+  }
+  std::string outboxCode(const std::string& email) {
+    return cloud.call("GET", "test/code?email=" + email).body.value("code", "");
+  }
+};
+
+TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) {
+  ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::signIn; }));
+  screenshot(window, "sign-in");
+
+  // Validation happens before anything is sent.
+  find<Gtk::Button>(screen(), "auth.mode.createAccount")->clicked();
+  find<Gtk::Entry>(screen(), "auth.email")->set_text("new.user@example.com");
+  find<Gtk::Entry>(screen(), "auth.password")->set_text("short");
+  find<Gtk::Button>(screen(), "auth.submit")->clicked();
+  EXPECT_EQ(labelText(screen(), "auth.feedback"), "Password must contain at least 12 characters.");
+  screenshot(window, "create-account-validation");
+
+  const std::string password = "Correct-Horse-42!";
+  createAccount("new.user@example.com", password);
+  ASSERT_TRUE(runUntil([&] { return visible(find(screen(), "auth.confirmationCode")); }));
+  settle();
+  EXPECT_EQ(labelText(screen(), "auth.confirmationFeedback"), account().status.get());
+  auto* confirm = find<Gtk::Button>(screen(), "auth.confirm");
+  find<Gtk::Entry>(screen(), "auth.confirmationCode")->set_text("12345");
+  EXPECT_FALSE(confirm->get_sensitive());
+  screenshot(window, "confirmation");
+
+  const std::string code = outboxCode("new.user@example.com");
+  ASSERT_EQ(code.size(), 6u);
+  find<Gtk::Entry>(screen(), "auth.confirmationCode")->set_text(code);
+  EXPECT_TRUE(confirm->get_sensitive());
+  confirm->clicked();
+  ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::workspaceWithIdentity && account().connected.get(); }));
+  Gtk::Widget* workspace = root->workspace();
+  ASSERT_NE(workspace, nullptr);
+  EXPECT_EQ(workspacesBuilt, 1);
+  EXPECT_TRUE(workspace->get_sensitive());
+  settle();
+  screenshot(window, "workspace-starting");
+
+  // The workspace starts the Corvane stand-in and shows its demo queue.
+  auto* list = find<Gtk::ListBox>(*workspace, "queue.list");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runUntil([&] { return find(*workspace, "launch.overlay") == nullptr && !list->get_children().empty(); }))
+      << labelText(*workspace, "launch.detail");
+  settle();
+  screenshot(window, "workspace");
+
+  // Selecting a job loads its record into the detail column.
+  auto* first = list->get_row_at_index(0);
+  ASSERT_NE(first, nullptr);
+  list->select_row(*first);
+  first->activate();
+  auto* content = dynamic_cast<ContentView*>(workspace);
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(runUntil([&] { return content->selection().selectionID() && !content->selection().detailLoading(); }));
+  EXPECT_NE(labelText(*workspace, "detail.title"), "No job selected");
+  settle();
+  screenshot(window, "workspace-selected");
+
+  // The session expires: the same workspace stays, disabled, under the sign-in screen.
+  account().expireSession("Your session expired. Sign in again.", account().sessionRevision.get());
+  ASSERT_TRUE(runUntil([&] { return !account().connected.get() && visible(find(*root, "auth.screen")); }));
+  settle();
+  EXPECT_EQ(root->workspace(), workspace);
+  EXPECT_FALSE(workspace->get_sensitive());
+  screenshot(window, "expired-sign-in-over-workspace");
+
+  // Signing in again with the same account makes the same workspace usable again.
+  find<Gtk::Entry>(screen(), "auth.email")->set_text("new.user@example.com");
+  find<Gtk::Entry>(screen(), "auth.password")->set_text(password);
+  find<Gtk::Button>(screen(), "auth.submit")->clicked();
+  ASSERT_TRUE(runUntil([&] { return account().connected.get() && find(*root, "auth.screen") == nullptr; }));
+  EXPECT_EQ(root->workspace(), workspace);
+  EXPECT_TRUE(workspace->get_sensitive());
+  EXPECT_EQ(workspacesBuilt, 1);  // the same workspace, not rebuilt
+
+  // Another account after an expiry gets a new workspace.
+  cloud.configure({{"signup_session", true}});
+  const std::string other = "second.user@example.com";
+  ASSERT_EQ(cloud.call("POST", "v1/auth/sign-up", {{"email", other}, {"password", password}}).status / 100, 2);
+  account().expireSession("Your session expired. Sign in again.", account().sessionRevision.get());
+  ASSERT_TRUE(runUntil([&] { return visible(find(*root, "auth.screen")); }));
+  settle();
+  find<Gtk::Entry>(screen(), "auth.email")->set_text(other);
+  find<Gtk::Entry>(screen(), "auth.password")->set_text(password);
+  find<Gtk::Button>(screen(), "auth.submit")->clicked();
+  ASSERT_TRUE(runUntil([&] { return account().connected.get() && find(*root, "auth.screen") == nullptr; }))
+      << account().status.get();
+  settle();
+  ASSERT_NE(root->workspace(), nullptr);
+  EXPECT_EQ(workspacesBuilt, 2);
+  EXPECT_EQ(root->screen(), RootScreen::workspaceWithIdentity);
+  EXPECT_TRUE(root->workspace()->get_sensitive());
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,255 @@
+// The workspace's rules without a display: job selection and its detail-load guards, the toast's
+// lifetime on the runtime's clock.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <chrono>
+#include <map>
+#include <stdexcept>
+
+#include "app/content_view.h"
+#include "app/job_selection.h"
+#include "app/workspace_toast.h"
+#include "platform/async/awaiters.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Predicate>
+bool runUntil(Predicate done, std::chrono::seconds limit = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+Job makeJob(const std::string& id) {
+  Job job;
+  job.id = id;
+  job.url = "https://jobs.example.com/" + id;
+  job.targetURL = job.url;
+  job.company = "Example";
+  job.title = "Listed " + id;
+  return job;
+}
+
+// A detail service whose replies the test releases one by one.
+struct FakeDetails {
+  struct Pending {
+    bool released = false;
+    std::optional<std::string> failure;
+    bool started = false;
+  };
+  std::map<std::string, std::shared_ptr<Pending>> pending;
+  int requests = 0;
+
+  std::shared_ptr<Pending> slot(const std::string& id) {
+    auto& entry = pending[id];
+    if (!entry) entry = std::make_shared<Pending>();
+    return entry;
+  }
+  std::function<Task<Job>(Job)> port() {
+    return [this](Job job) -> Task<Job> {
+      ++requests;
+      auto entry = slot(job.id);
+      entry->started = true;
+      while (!entry->released) co_await sleepFor(2ms);
+      if (entry->failure) throw std::runtime_error(*entry->failure);
+      job.title = "Loaded " + job.id;
+      co_return job;
+    };
+  }
+  void succeed(const std::string& id) { slot(id)->released = true; }
+  void fail(const std::string& id, std::string message) {
+    slot(id)->failure = std::move(message);
+    slot(id)->released = true;
+  }
+};
+
+struct SelectionFixture : ::testing::Test {
+  FakeDetails details;
+  std::vector<std::string> toasts;
+  std::vector<std::string> hidden;
+  std::vector<std::string> stops;
+  std::string filter = "All";
+  bool queueActive = false, queueParallel = false;
+  std::vector<BrowserReviewRun> reviews;
+  std::vector<std::string> continued;
+
+  std::shared_ptr<JobSelection> make(JobSelection::PageKind kind) {
+    JobSelection::Ports ports;
+    ports.detail = details.port();
+    ports.showToast = [this](const std::string& message) { toasts.push_back(message); };
+    ports.hideExpiredJob = [this](const Job& job) { hidden.push_back(job.id); };
+    ports.queueIsActive = [this] { return queueActive; };
+    ports.queueIsParallel = [this] { return queueParallel; };
+    ports.stopQueue = [this](const std::string& message) { stops.push_back(message); };
+    ports.selectedFilter = [this] { return filter; };
+    ports.applicationReviews = [this] { return reviews; };
+    ports.continueSavedReview = [this](BrowserReviewRun run) -> Task<void> {
+      continued.push_back(run.id);
+      co_return;
+    };
+    return JobSelection::create(kind, std::move(ports));
+  }
+};
+
+TEST_F(SelectionFixture, ALateResultOfAnEarlierSelectionIsDropped) {
+  auto selection = make(JobSelection::PageKind::applications);
+  selection->select(makeJob("a"));
+  ASSERT_TRUE(runUntil([&] { return details.slot("a")->started; }));
+  selection->select(makeJob("b"));
+  ASSERT_TRUE(runUntil([&] { return details.slot("b")->started; }));
+  details.succeed("a");
+  // A's cancelled load writes nothing: b stays listed and loading.
+  for (int turn = 0; turn < 50; ++turn) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(selection->selectionID(), "b");
+  EXPECT_EQ(selection->detailJob()->title, "Listed b");
+  EXPECT_TRUE(selection->detailLoading());
+  details.succeed("b");
+  ASSERT_TRUE(runUntil([&] { return !selection->detailLoading(); }));
+  EXPECT_EQ(selection->detailJob()->title, "Loaded b");
+  EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(SelectionFixture, AnExpiredJobIsHiddenAndDeselectedOnTheApplicationsPage) {
+  auto selection = make(JobSelection::PageKind::applications);
+  selection->select(makeJob("a"));
+  details.fail("a", "This posting has EXPIRED at its source.");
+  ASSERT_TRUE(runUntil([&] { return !toasts.empty(); }));
+  EXPECT_EQ(toasts, std::vector<std::string>{"This posting has EXPIRED at its source."});
+  EXPECT_EQ(hidden, std::vector<std::string>{"a"});
+  EXPECT_FALSE(selection->selectionID().has_value());
+  EXPECT_FALSE(selection->detailJob().has_value());
+  EXPECT_FALSE(selection->detailLoading());
+}
+
+TEST_F(SelectionFixture, OnTheLinkedInPageAnExpiredJobOnlyShowsTheMessage) {
+  auto selection = make(JobSelection::PageKind::linkedIn);
+  selection->select(makeJob("a"));
+  EXPECT_FALSE(selection->detailJob().has_value());  // the LinkedIn page keeps no detail record
+  details.fail("a", "Job expired");
+  ASSERT_TRUE(runUntil([&] { return !toasts.empty(); }));
+  EXPECT_TRUE(hidden.empty());
+  EXPECT_EQ(selection->selectionID(), "a");
+  EXPECT_FALSE(selection->detailLoading());
+}
+
+TEST_F(SelectionFixture, AFailureForAJobNoLongerSelectedShowsNothing) {
+  auto selection = make(JobSelection::PageKind::applications);
+  selection->select(makeJob("a"));
+  ASSERT_TRUE(runUntil([&] { return details.slot("a")->started; }));
+  selection->select(makeJob("b"));
+  details.fail("a", "Job expired");
+  details.succeed("b");
+  ASSERT_TRUE(runUntil([&] { return !selection->detailLoading(); }));
+  EXPECT_TRUE(toasts.empty());
+  EXPECT_TRUE(hidden.empty());
+  EXPECT_EQ(selection->selectionID(), "b");
+}
+
+TEST_F(SelectionFixture, ReviewFilterContinuesASavedReviewWithoutADetailRequest) {
+  auto selection = make(JobSelection::PageKind::applications);
+  BrowserReviewRun review;
+  review.id = "review-1";
+  review.job = makeJob("other-id");
+  review.job.url = makeJob("a").url;  // the same posting URL
+  reviews = {review};
+  filter = "Review";
+  selection->select(makeJob("a"));
+  ASSERT_TRUE(runUntil([&] { return !continued.empty(); }));
+  EXPECT_EQ(continued, std::vector<std::string>{"review-1"});
+  EXPECT_EQ(selection->selectionID(), "a");
+  EXPECT_FALSE(selection->detailJob().has_value());
+  EXPECT_FALSE(selection->detailLoading());
+  EXPECT_EQ(details.requests, 0);
+
+  filter = "All";  // under any other filter the ordinary steps run
+  selection->select(makeJob("a"));
+  EXPECT_TRUE(selection->detailLoading());
+  details.succeed("a");
+  ASSERT_TRUE(runUntil([&] { return !selection->detailLoading(); }));
+  EXPECT_EQ(details.requests, 1);
+}
+
+TEST_F(SelectionFixture, OnlyASerialRunOfThePagesQueueIsStopped) {
+  auto applications = make(JobSelection::PageKind::applications);
+  queueActive = true;
+  queueParallel = true;
+  applications->select(makeJob("a"));
+  EXPECT_TRUE(stops.empty());
+  queueParallel = false;
+  applications->select(makeJob("a"));
+  auto linkedIn = make(JobSelection::PageKind::linkedIn);
+  linkedIn->select(makeJob("b"));
+  EXPECT_EQ(stops, (std::vector<std::string>{JobSelection::kStoppedBySelection,
+                                             JobSelection::kLinkedInStoppedBySelection}));
+  details.succeed("a");
+  details.succeed("b");
+  ASSERT_TRUE(runUntil([&] { return !applications->detailLoading() && !linkedIn->detailLoading(); }));
+}
+
+TEST_F(SelectionFixture, ALoadOutlivingItsSelectionObjectWritesNothing) {
+  auto selection = make(JobSelection::PageKind::applications);
+  selection->select(makeJob("a"));
+  ASSERT_TRUE(runUntil([&] { return details.slot("a")->started; }));
+  selection->cancel();
+  selection.reset();
+  details.fail("a", "Job expired");
+  for (int turn = 0; turn < 50; ++turn) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(toasts.empty());
+  EXPECT_TRUE(hidden.empty());
+}
+
+// The toast's lifetime, measured on the monotonic clock the runtime's timers use.
+TEST(WorkspaceToast, ANewerToastIsNotClearedByAnOlderTimer) {
+  auto toast = WorkspaceToast::create();
+  std::vector<std::pair<std::optional<std::string>, std::chrono::steady_clock::time_point>> changes;
+  sigc::connection connection = toast->toast.willChange().connect(
+      [&](const std::optional<std::string>& value) { changes.emplace_back(value, std::chrono::steady_clock::now()); });
+  const auto first = std::chrono::steady_clock::now();
+  toast->show("Job added to your workspace");
+  // Post a different message after about a second (not before).
+  std::optional<std::chrono::steady_clock::time_point> second;
+  ASSERT_TRUE(runUntil([&] { return std::chrono::steady_clock::now() - first >= 1s; }));
+  second = std::chrono::steady_clock::now();
+  toast->show("Added 2 jobs. Choose Auto Apply to prepare your queue.");
+  ASSERT_TRUE(runUntil([&] { return !toast->toast.get().has_value(); }));
+  connection.disconnect();
+  // Three changes: the first posting, the second posting, and one clearing that came from the
+  // second posting's own timer, at least three seconds after it.
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[1].first, "Added 2 jobs. Choose Auto Apply to prepare your queue.");
+  EXPECT_FALSE(changes[2].first.has_value());
+  EXPECT_GE(changes[2].second - *second, WorkspaceToast::kLifetime);
+}
+
+TEST(WorkspaceToast, TheSameTextPostedTwiceClearsAtTheFirstTimer) {
+  auto toast = WorkspaceToast::create();
+  const auto first = std::chrono::steady_clock::now();
+  toast->show("Job deleted");
+  ASSERT_TRUE(runUntil([&] { return std::chrono::steady_clock::now() - first >= 1500ms; }));
+  const auto second = std::chrono::steady_clock::now();
+  toast->show("Job deleted");
+  ASSERT_TRUE(runUntil([&] { return !toast->toast.get().has_value(); }));
+  const auto cleared = std::chrono::steady_clock::now();
+  EXPECT_GE(cleared - first, WorkspaceToast::kLifetime);
+  // Cleared by the first posting's timer: before the second posting's three seconds ran out.
+  EXPECT_LT(cleared - second, WorkspaceToast::kLifetime);
+}
+
+TEST(WorkspacePage, TitlesRoundTripExactly) {
+  for (auto page : {WorkspacePage::applications, WorkspacePage::linkedIn, WorkspacePage::companies}) {
+    EXPECT_EQ(workspacePageFromTitle(workspacePageTitle(page)), page);
+  }
+  EXPECT_FALSE(workspacePageFromTitle("linkedin").has_value());
+  EXPECT_FALSE(workspacePageFromTitle("Jobs").has_value());
+}
+
+}  // namespace
+}  // namespace tavix
