@@ -13,7 +13,7 @@ Task<LocalHttpReply> sendLocalHttp(LocalHttpRequest request) {
   http.timeout = request.timeout;
   HttpResponse response;
   try {
-    response = co_await HttpClient::shared().send(std::move(http));
+    response = co_await HttpClient::loopback().send(std::move(http));
   } catch (const HttpError& error) {
     if (error.isMalformedResponse()) throw DesktopServiceError::invalidResponse();
     throw;

@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP exchange with the local service over the process's shared HTTP client, with the
+// One HTTP exchange with the local service over the process's loopback HTTP client, with the
 // local transport's error mapping: a reply that is not HTTP at all (unparseable head, or a body
 // cut short) is DesktopServiceError::invalidResponse; other transport failures and time-outs pass
 // through as HttpError; cancellation as CancellationError.

@@ -7,14 +7,27 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
 
 namespace tavix {
+
+// Builds clients with a session-wide time-out, which the app never sets.
+struct HttpClientTestAccess {
+  static std::unique_ptr<HttpClient> make(HttpConnectionLimits limits, unsigned sessionTimeoutSeconds) {
+    return std::unique_ptr<HttpClient>(new HttpClient(limits, sessionTimeoutSeconds));
+  }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,14 +37,20 @@ using namespace std::chrono_literals;
 //   /status answers with the status in the query (?code=404)
 //   /count  counts its hits and allows caching for an hour
 //   /slow   answers after 300 ms
+//   /late   answers after kLateDelayMs (2.5 s)
+//   /held   answers when the test releases it (releaseHeld)
 //   /hang   never answers
 class LoopbackServer {
  public:
+  static constexpr guint kLateDelayMs = 2500;
+
   LoopbackServer() : server_(soup_server_new(nullptr, nullptr)) {
     soup_server_add_handler(server_, "/echo", &LoopbackServer::echo, this, nullptr);
     soup_server_add_handler(server_, "/status", &LoopbackServer::status, this, nullptr);
     soup_server_add_handler(server_, "/count", &LoopbackServer::count, this, nullptr);
     soup_server_add_handler(server_, "/slow", &LoopbackServer::slow, this, nullptr);
+    soup_server_add_handler(server_, "/late", &LoopbackServer::late, this, nullptr);
+    soup_server_add_handler(server_, "/held", &LoopbackServer::held, this, nullptr);
     soup_server_add_handler(server_, "/hang", &LoopbackServer::hang, this, nullptr);
     GError* error = nullptr;
     if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
@@ -48,6 +67,7 @@ class LoopbackServer {
       // A delayed answer's timer removes itself once it has fired.
       if (GSource* pending = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(pending);
     }
+    for (SoupServerMessage* message : held_) g_object_unref(message);
     soup_server_disconnect(server_);
     g_object_unref(server_);
   }
@@ -57,6 +77,15 @@ class LoopbackServer {
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
   int hits() const { return hits_; }
+  // Requests of /held that arrived and wait for releaseHeld().
+  std::size_t heldCount() const { return held_.size(); }
+  void releaseHeld() {
+    for (SoupServerMessage* message : std::exchange(held_, {})) {
+      respond(message, 200, "released");
+      soup_server_message_unpause(message);
+      g_object_unref(message);
+    }
+  }
 
  private:
   static void respond(SoupServerMessage* message, guint code, const std::string& body) {
@@ -83,17 +112,37 @@ class LoopbackServer {
     respond(message, 200, "hit " + std::to_string(self->hits_));
     soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "max-age=3600");
   }
-  static void slow(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
-    auto* self = static_cast<LoopbackServer*>(data);
+  // Answers `message` with 200 and `body` once `delayMs` passed.
+  void answerAfter(SoupServerMessage* message, guint delayMs, const char* body) {
+    struct Delayed {
+      SoupServerMessage* message;
+      const char* body;
+    };
     soup_server_message_pause(message);
-    g_object_ref(message);
-    self->timers_.push_back(g_timeout_add(300, [](gpointer pending) -> gboolean {
-      auto* delayed = static_cast<SoupServerMessage*>(pending);
-      respond(delayed, 200, "late but here");
-      soup_server_message_unpause(delayed);
-      g_object_unref(delayed);
-      return G_SOURCE_REMOVE;
-    }, message));
+    timers_.push_back(g_timeout_add_full(
+        G_PRIORITY_DEFAULT, delayMs,
+        [](gpointer data) -> gboolean {
+          auto* delayed = static_cast<Delayed*>(data);
+          respond(delayed->message, 200, delayed->body);
+          soup_server_message_unpause(delayed->message);
+          return G_SOURCE_REMOVE;
+        },
+        new Delayed{SOUP_SERVER_MESSAGE(g_object_ref(message)), body},
+        [](gpointer data) {
+          auto* delayed = static_cast<Delayed*>(data);
+          g_object_unref(delayed->message);
+          delete delayed;
+        }));
+  }
+  static void slow(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+    static_cast<LoopbackServer*>(data)->answerAfter(message, 300, "late but here");
+  }
+  static void late(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+    static_cast<LoopbackServer*>(data)->answerAfter(message, kLateDelayMs, "late");
+  }
+  static void held(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+    soup_server_message_pause(message);
+    static_cast<LoopbackServer*>(data)->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
   }
   static void hang(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
     soup_server_message_pause(message);
@@ -103,6 +152,7 @@ class LoopbackServer {
   int port_ = 0;
   int hits_ = 0;
   std::vector<guint> timers_;
+  std::vector<SoupServerMessage*> held_;
 };
 
 class HttpTest : public ::testing::Test {
@@ -206,6 +256,89 @@ TEST_F(HttpTest, TimeOutIsPerRequest) {
                              {"GET", server_.url("/slow"), {}, {}, 5s}));
   EXPECT_EQ(shortOne, "timed out");
   EXPECT_EQ(longOne, "response late but here");
+}
+
+// Runs the main loop until `done` holds; false when `timeout` passed first.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A ticking source bounds each blocking iteration, so the deadline is noticed.
+  const guint tick = g_timeout_add(5, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool reached = true;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      reached = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(tick);
+  return reached;
+}
+
+// What soup_session_new() gives, with its 60 s session time-out at a 1 s scale: ten connections,
+// two per host.
+constexpr HttpConnectionLimits kLibsoupDefaultLimits{.total = 10, .perHost = 2};
+constexpr unsigned kLibsoupDefaultTimeoutScaled = 1;
+
+// Tests that a request answered later than a session-wide time-out would allow, but within its
+// own time-out, gets its response from both of the app's clients. The session with libsoup's
+// default time-out (scaled down like the answer's delay) shows that the answer does come too late
+// for one.
+TEST_F(HttpTest, LongRequestOutlastsTheSessionDefaultTimeOut) {
+  const auto former = HttpClientTestAccess::make(kLibsoupDefaultLimits, kLibsoupDefaultTimeoutScaled);
+  struct Case {
+    const char* label;
+    HttpClient* client;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"libsoup's default session", former.get(), "failed"},
+      {"the outside client", &HttpClient::shared(), "response late"},
+      {"the loopback client", &HttpClient::loopback(), "response late"},
+  };
+  static_assert(LoopbackServer::kLateDelayMs > 2 * 1000 * kLibsoupDefaultTimeoutScaled);
+  // Side by side, so the test waits for one late answer only.
+  std::vector<TaskHandle<std::string>> outcomes;
+  for (const Case& c : cases) outcomes.push_back(spawn(outcomeOf(*c.client, {"GET", server_.url("/late"), {}, {}, 60s})));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    EXPECT_EQ(blockOn(outcomes[i].value()), cases[i].outcome);
+  }
+}
+
+// Tests that a quick request (a health check) is answered at once while slow requests to the same
+// host hold their connections: as many as the app has in flight at once (a decision and a plan
+// request of three workers and of the main browser, the session hand-over, a queue refresh). With
+// libsoup's two connections per host, two slow requests keep the quick one queued until its own
+// time-out, which then ends it while libsoup still holds it in its queue.
+TEST_F(HttpTest, QuickRequestPassesSlowOnesToTheSameHost) {
+  const auto former = HttpClientTestAccess::make(kLibsoupDefaultLimits, 0);
+  struct Case {
+    const char* label;
+    HttpClient* client;
+    std::size_t slow;
+    std::chrono::milliseconds quickTimeout;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"the outside client", &HttpClient::shared(), 10, 30s, "response GET|-|-|"},
+      {"the loopback client", &HttpClient::loopback(), 10, 30s, "response GET|-|-|"},
+      {"libsoup's default session", former.get(), 2, 500ms, "timed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<TaskHandle<std::string>> slow;
+    for (std::size_t i = 0; i < c.slow; ++i) {
+      slow.push_back(spawn(outcomeOf(*c.client, {"GET", server_.url("/held"), {}, {}, 60s})));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return server_.heldCount() == c.slow; }, 30s)) << server_.heldCount();
+
+    EXPECT_EQ(blockOn(outcomeOf(*c.client, {"GET", server_.url("/echo"), {}, {}, c.quickTimeout})), c.outcome);
+    EXPECT_EQ(server_.heldCount(), c.slow);  // every slow request was still waiting
+
+    server_.releaseHeld();
+    for (const auto& request : slow) EXPECT_EQ(blockOn(request.value()), "response released");
+  }
 }
 
 Task<std::string> cancelAfter(HttpClient& client, std::string url, std::chrono::milliseconds delay) {

@@ -19,6 +19,29 @@ std::string pageWithCrossOriginChild(FixtureServer& server, const std::string& p
   return server.url("/sites/engine/" + page) + "?child=" + server.otherOriginUrl("/sites/engine/" + child);
 }
 
+// Starts a call into `frame` whose body never settles and waits until the page runs it: the body
+// first posts {"pending": <tag>} through the page channel. The window holds the body's promise, so
+// the collector cannot end the call on its own.
+TaskHandle<json> startHeldCall(BrowserHarness& browser, const FrameInfo& frame,
+                               std::chrono::milliseconds timeout = 60s) {
+  static int calls = 0;
+  const std::string tag = "held " + std::to_string(++calls);
+  bool running = false;
+  sigc::connection started = browser.webFrames().signalPageMessage().connect(
+      [&](const FrameInfo& from, const json& body) {
+        running |= from.sameFrame(frame) && body.is_object() && body.value("pending", "") == tag;
+      });
+  auto call = spawn(browser.webFrames().call(
+      frame,
+      "window.webkit.messageHandlers.vornApply.postMessage({pending: tag});"
+      "window.held = new Promise(() => {}); await window.held;",
+      {{"tag", tag}}, timeout));
+  const bool pending = browser.waitUntil([&] { return running; }, 30s);
+  started.disconnect();
+  EXPECT_TRUE(pending) << "the call did not start in the page";
+  return call;
+}
+
 FrameCallError::Kind callErrorKind(BrowserHarness& browser, const FrameInfo& frame, const std::string& body) {
   try {
     browser.call(frame, body);
@@ -124,10 +147,7 @@ TEST(FrameCalls, CallIntoRemovedFrameFailsCleanly) {
   bool gone = false;
   browser.webFrames().signalFrameGone().connect([&](const FrameInfo& frame) { gone |= frame.sameFrame(child); });
 
-  // Held by the window, so the collector cannot end the call on its own.
-  auto pending = spawn(browser.webFrames().call(
-      child, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
-  browser.pump(100ms);
+  auto pending = startHeldCall(browser, child);
   browser.run("document.getElementById('child0').remove();");
 
   try {
@@ -148,9 +168,7 @@ TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
   browser.load(pageWithCrossOriginChild(browser.server()));
   const FrameInfo before = browser.waitForFrame("/sites/engine/child.html");
 
-  auto pending = spawn(browser.webFrames().call(
-      before, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
-  browser.pump(100ms);
+  auto pending = startHeldCall(browser, before);
   browser.call(before, "location.href = 'other.html'; return true;");
 
   try {
@@ -173,9 +191,7 @@ TEST(FrameCalls, CallIntoNavigatedMainFrameFailsCleanly) {
   browser.load(browser.server().url("/sites/engine/hello.html"));
   const FrameInfo before = *browser.webFrames().mainFrame();
 
-  auto pending = spawn(browser.webFrames().call(
-      before, "window.held = new Promise(() => {}); await window.held;", {}, 10s));
-  browser.pump(100ms);
+  auto pending = startHeldCall(browser, before);
   browser.load(browser.server().url("/sites/engine/other.html"));
 
   try {
@@ -198,10 +214,8 @@ struct HeldCalls {
 HeldCalls holdCallsInBothFrames(BrowserHarness& browser) {
   browser.load(pageWithCrossOriginChild(browser.server()));
   HeldCalls held{*browser.webFrames().mainFrame(), browser.waitForFrame("/sites/engine/child.html"), {}, {}};
-  const std::string body = "window.held = new Promise(() => {}); await window.held;";
-  held.inMain = spawn(browser.webFrames().call(held.main, body, {}, 60s));
-  held.inChild = spawn(browser.webFrames().call(held.child, body, {}, 60s));
-  browser.pump(100ms);
+  held.inMain = startHeldCall(browser, held.main);
+  held.inChild = startHeldCall(browser, held.child);
   return held;
 }
 
@@ -252,6 +266,48 @@ TEST(FrameCalls, CallsFailWhenTheirTrackerGoes) {
   HeldCalls held = holdCallsInBothFrames(browser);
   browser.endFrameTracking();
   EXPECT_EQ(expectBothFailSoon(browser, held, FrameCallError::Kind::kFrameGone).size(), 2u);
+}
+
+// Tests that calls started in the same main-loop turn in which their view goes (a tab closed just
+// after the call) fail cleanly with "frame gone", never reaching for the view or its tracker:
+// whether the tracker goes first, as the view's owner does, or the view is destroyed under it.
+TEST(FrameCalls, CallsStartedAsTheViewGoesFailCleanly) {
+  struct Case {
+    const char* label;
+    void (BrowserHarness::*close)();
+  };
+  const Case cases[] = {
+      {"tracker, then view", &BrowserHarness::closeView},
+      {"view under its tracker", &BrowserHarness::destroyView},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BrowserHarness browser;
+    browser.load(pageWithCrossOriginChild(browser.server()));
+    const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+    const FrameInfo main = *browser.webFrames().mainFrame();
+    auto inMain = spawn(browser.webFrames().call(main, "return 1;", {}, 60s));
+    auto inChild = spawn(browser.webFrames().call(child, "return 1;", {}, 60s));
+    auto listing = spawn(browser.webFrames().listFrames(60s));
+
+    (browser.*c.close)();
+
+    ASSERT_TRUE(browser.waitUntil([&] { return inMain.isDone() && inChild.isDone() && listing.isDone(); }, 30s));
+    for (const auto* call : {&inMain, &inChild}) {
+      try {
+        blockOn(call->value());
+        ADD_FAILURE() << "a call succeeded";
+      } catch (const FrameCallError& error) {
+        EXPECT_EQ(error.kind(), FrameCallError::Kind::kFrameGone) << error.what();
+      }
+    }
+    try {
+      blockOn(listing.value());
+      ADD_FAILURE() << "the frame list came";
+    } catch (const FrameCallError& error) {
+      EXPECT_EQ(error.kind(), FrameCallError::Kind::kFrameGone) << error.what();
+    }
+  }
 }
 
 // Tests a cross-site navigation of the main frame (WebKit may move the page to a new web
@@ -320,8 +376,7 @@ TEST(FrameCalls, TimeOutAndCancellation) {
     SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
     EXPECT_THROW(browser.call(frame, forever, {}, 200ms), TimeoutError);
 
-    auto pending = spawn(browser.webFrames().call(frame, forever, {}, 60s));
-    browser.pump(50ms);
+    auto pending = startHeldCall(browser, frame);
     pending.cancel();
     EXPECT_TRUE(browser.waitUntil([&] { return pending.isDone(); }, 1s));
     EXPECT_THROW(blockOn(pending.value()), CancellationError);
@@ -358,21 +413,52 @@ TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   EXPECT_TRUE(messages.front().first.sameDocument(main));
 }
 
-// Tests that the channel survives the collector when the browser also registered a handler of
-// its own (window.webkit.messageHandlers is then a native wrapper the collector may replace).
+// Sets an environment variable for as long as it lives, then restores the former value.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = g_getenv(name)) former_ = old;
+    g_setenv(name, value, TRUE);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    if (former_) {
+      g_setenv(name_, former_->c_str(), TRUE);
+    } else {
+      g_unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> former_;
+};
+
+// Tests that the channel survives full collections when the browser also registered a handler
+// of its own (window.webkit.messageHandlers is then a native wrapper the collector may replace).
+// JavaScriptCore's own options make the web process collect continuously, every collection a full
+// one; the page waits until an object it holds only weakly was collected.
 TEST(PageMessages, ChannelSurvivesGarbageCollection) {
+  // Read by JavaScriptCore in the web process, which starts with the first load.
+  const ScopedEnvironment continuous("JSC_collectContinuously", "1");
+  const ScopedEnvironment fullOnly("JSC_useGenerationalGC", "0");
   BrowserHarness browser;
   webkit_user_content_manager_register_script_message_handler(
       webkit_web_view_get_user_content_manager(browser.view()), "tavixProbe");
   std::vector<json> bodies;
   browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
   browser.load(browser.server().url("/sites/engine/hello.html"));
-  for (int round = 0; round < 3; ++round) {
-    browser.run("for (let i = 0; i < 200; ++i) new Array(50000).fill(i); return true;");
-    browser.pump(500ms);
-  }
-  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 2});");
-  ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 5s));
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 1}); return true;");
+  ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 1; }, 5s));
+
+  EXPECT_EQ(browser.run("const probe = new WeakRef({});"
+                        "while (probe.deref() !== undefined) await new Promise(resolve => setTimeout(resolve, 5));"
+                        "return 'collected';"),
+            "collected");
+
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 2}); return true;");
+  ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 2; }, 5s));
   EXPECT_EQ(bodies.back(), json({{"n", 2}}));
 }
 

@@ -5,37 +5,48 @@
 #include <strings.h>
 
 #include <memory>
+#include <utility>
 
 namespace tavix {
 namespace {
 
-// The per-request timer: when it fires first it marks the request as timed out and cancels the
-// libsoup operation through the awaiter's cancellable.
-struct RequestTimer {
-  bool fired = false;
-  guint source = 0;
-  GCancellable* cancellable = nullptr;
+// One request in flight, shared by the awaiting task, the request's own timer and libsoup's
+// callback. Whichever settles `done` first wins: the timer resumes the task at its deadline with
+// a time-out whatever libsoup is still doing, and libsoup's late result is then dropped.
+struct Exchange {
+  Continuation<std::string> done;
+  GCancellable* cancellable = g_cancellable_new();
+  guint timer = 0;
 
-  ~RequestTimer() { stop(); }
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() { g_object_unref(cancellable); }
 
-  void start(GCancellable* target, std::chrono::milliseconds timeout) {
-    cancellable = G_CANCELLABLE(g_object_ref(target));
+  void startTimer(std::chrono::milliseconds timeout) {
     const auto ms = timeout.count() < 0 ? 0 : static_cast<guint>(timeout.count());
-    source = g_timeout_add(ms, &RequestTimer::onTimeout, this);
-  }
-  void stop() {
-    if (source != 0) {
-      g_source_remove(source);
-      source = 0;
-    }
-    g_clear_object(&cancellable);
+    timer = g_timeout_add(ms, &Exchange::onTimeout, this);
   }
   static gboolean onTimeout(gpointer data) {
-    auto* self = static_cast<RequestTimer*>(data);
-    self->source = 0;
-    self->fired = true;
+    auto* self = static_cast<Exchange*>(data);
+    self->timer = 0;
+    self->done.fail(std::make_exception_ptr(HttpError(HttpError::Kind::timedOut, "The request timed out.")));
     g_cancellable_cancel(self->cancellable);
     return G_SOURCE_REMOVE;
+  }
+};
+
+// Held by the sending task for as long as it runs: however it ends (response, failure, time-out,
+// cancellation), the timer goes and libsoup's operation is cancelled if it still runs.
+struct ExchangeScope {
+  std::shared_ptr<Exchange> exchange = std::make_shared<Exchange>();
+
+  ExchangeScope() = default;
+  ExchangeScope(const ExchangeScope&) = delete;
+  ExchangeScope& operator=(const ExchangeScope&) = delete;
+  ~ExchangeScope() {
+    if (exchange->timer != 0) g_source_remove(std::exchange(exchange->timer, 0));
+    g_cancellable_cancel(exchange->cancellable);
   }
 };
 
@@ -74,12 +85,28 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
-HttpClient::HttpClient() : session_(soup_session_new()) {}
+HttpClient::HttpClient(HttpConnectionLimits limits) : HttpClient(limits, 0) {}
+
+HttpClient::HttpClient(HttpConnectionLimits limits, unsigned sessionTimeout)
+    // libsoup's own defaults (a 60 s time-out, two connections per host) would cut long requests
+    // short and queue a quick one behind two slow ones: every value is set here.
+    : session_(soup_session_new_with_options("timeout", sessionTimeout, "idle-timeout", 0u, "max-conns",
+                                             limits.total, "max-conns-per-host", limits.perHost, nullptr)) {}
 
 HttpClient::~HttpClient() { g_object_unref(session_); }
 
+// Lives as long as the process. The outside services take long requests from every worker at once
+// (three workers' tailoring and résumé requests) beside the context, catalog and token requests.
 HttpClient& HttpClient::shared() {
-  static HttpClient* client = new HttpClient();  // lives as long as the process
+  static HttpClient* client = new HttpClient(HttpConnectionLimits{.total = 32, .perHost = 16});
+  return *client;
+}
+
+// Lives as long as the process. The local service holds, at once, a decision and a plan request of
+// each of three workers and of the main browser, the session hand-over, health checks and the
+// queue and pipeline requests.
+HttpClient& HttpClient::loopback() {
+  static HttpClient* client = new HttpClient(HttpConnectionLimits{.total = 16, .perHost = 16});
   return *client;
 }
 
@@ -122,32 +149,32 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     soup_message_headers_replace(requestHeaders, "Content-Type", contentType->c_str());
   }
 
-  RequestTimer timer;
-  std::string body;
-  try {
-    body = co_await awaitGio<std::string>(
-        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-          timer.start(cancellable, request.timeout);
-          soup_session_send_and_read_async(session_, message.get(), G_PRIORITY_DEFAULT, cancellable, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result, GError** failure) -> std::string {
-          GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, failure);
-          if (bytes == nullptr) {
-            return {};
-          }
-          gsize size = 0;
-          const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-          std::string copy(data != nullptr ? data : "", size);
-          g_bytes_unref(bytes);
-          return copy;
-        });
-  } catch (const GioError& failure) {
-    if (timer.fired) {
-      throw HttpError(HttpError::Kind::timedOut, "The request timed out.");
-    }
-    throw HttpError(HttpError::Kind::transport, failure.what(), failure.domain(), failure.code());
-  }
-  timer.stop();
+  ExchangeScope scope;
+  std::shared_ptr<Exchange> exchange = scope.exchange;
+  exchange->startTimer(request.timeout);
+  soup_session_send_and_read_async(
+      session_, message.get(), G_PRIORITY_DEFAULT, exchange->cancellable,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Exchange>> held(static_cast<std::shared_ptr<Exchange>*>(data));
+        Exchange& exchange = **held;
+        GError* error = nullptr;
+        // Always finished, so libsoup releases what it holds, even when the result is dropped.
+        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+        if (bytes == nullptr) {
+          HttpError failure(HttpError::Kind::transport, error != nullptr ? error->message : "The request failed.",
+                            error != nullptr ? error->domain : 0, error != nullptr ? error->code : 0);
+          if (error != nullptr) g_error_free(error);
+          exchange.done.fail(std::make_exception_ptr(std::move(failure)));
+          return;
+        }
+        gsize size = 0;
+        const auto* bodyData = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::string body(bodyData != nullptr ? bodyData : "", size);
+        g_bytes_unref(bytes);
+        exchange.done.resume(std::move(body));
+      },
+      new std::shared_ptr<Exchange>(exchange));
+  std::string body = co_await exchange->done;
 
   HttpResponse response;
   response.status = static_cast<int>(soup_message_get_status(message.get()));

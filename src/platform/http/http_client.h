@@ -64,23 +64,39 @@ class HttpError : public std::runtime_error {
   int code_;
 };
 
+// How many connections a client's session keeps open at once; a request beyond them waits for a
+// free connection, and its own time-out keeps running while it waits.
+struct HttpConnectionLimits {
+  int total = 32;
+  int perHost = 16;
+};
+
 // HTTP over one libsoup session, on the main context. Any status code is a response, not an error.
-// No HTTP cache is installed, so every request reaches the server. Redirects are followed.
+// No HTTP cache is installed, so every request reaches the server. Redirects are followed. The
+// session has no time-out of its own: each request has one, however long.
 class HttpClient {
  public:
-  HttpClient();
+  explicit HttpClient(HttpConnectionLimits limits = {});
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient();
 
-  // The process's shared client.
+  // The process's client for outside services.
   [[nodiscard]] static HttpClient& shared();
+  // The process's client for services on this machine's loopback interface: a session of its
+  // own, so requests to outside hosts never take the connections a local request needs.
+  [[nodiscard]] static HttpClient& loopback();
 
   // Sends `request` and reads the whole response. Throws HttpError, or CancellationError when the
   // awaiting task is cancelled (at once, even if the server never answers).
   [[nodiscard]] Task<HttpResponse> send(HttpRequest request);
 
  private:
+  friend struct HttpClientTestAccess;
+  // `sessionTimeout`: libsoup's own I/O time-out for the whole session, in seconds (0: none).
+  // Only tests set one, to show what it would do to requests that outlast it.
+  HttpClient(HttpConnectionLimits limits, unsigned sessionTimeout);
+
   SoupSession* session_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform_ui/web/web_messages.h"
 
@@ -95,6 +96,8 @@ Task<CancellationRegistration> cancelWithTask(GCancellable* cancellable) {
 }  // namespace
 
 struct WebFrames::Shared {
+  // The view while it lives and its WebFrames does; calls read it here when they start.
+  WebKitWebView* view = nullptr;
   std::uint64_t currentToken = 0;
   std::vector<FrameInfo> frames;  // current process only; main frame first
   using Calls = std::map<std::uint64_t, Continuation<json>>;
@@ -132,19 +135,55 @@ struct WebFrames::Shared {
     }
   }
   void failMainFrameCalls(FrameCallError::Kind kind, const std::string& why) { failCalls(mainFrameCalls, kind, why); }
+  void failAllCalls(FrameCallError::Kind kind, const std::string& why) {
+    failMainFrameCalls(kind, why);
+    failCalls(frameCalls, kind, why);
+  }
+
+  // The view to send a call to, at the moment the call starts.
+  [[nodiscard]] WebKitWebView* liveView() const {
+    if (view == nullptr) throw FrameCallError(FrameCallError::Kind::kFrameGone, kViewGone);
+    return view;
+  }
+  static constexpr const char* kViewGone = "the web view is gone";
 };
 
-WebFrames::WebFrames(WebKitWebView* view) : view_(view), shared_(std::make_shared<Shared>()) {
-  messageHandler_ = g_signal_connect(view_, "user-message-received", G_CALLBACK(&WebFrames::onUserMessage), this);
+WebFrames::WebFrames(WebKitWebView* view) : shared_(std::make_shared<Shared>()) {
+  shared_->view = view;
+  messageHandler_ = g_signal_connect(view, "user-message-received", G_CALLBACK(&WebFrames::onUserMessage), this);
   terminationHandler_ =
-      g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebFrames::onProcessTerminated), this);
+      g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebFrames::onProcessTerminated), this);
+  // Told when the view is destroyed (disposed), even while someone still holds a reference.
+  g_object_weak_ref(G_OBJECT(view), &WebFrames::onViewDestroyed, this);
 }
 
 WebFrames::~WebFrames() {
-  g_signal_handler_disconnect(view_, messageHandler_);
-  g_signal_handler_disconnect(view_, terminationHandler_);
-  shared_->failMainFrameCalls(FrameCallError::Kind::kFrameGone, "the web view is gone");
-  Shared::failCalls(shared_->frameCalls, FrameCallError::Kind::kFrameGone, "the web view is gone");
+  if (WebKitWebView* view = std::exchange(shared_->view, nullptr)) {
+    g_object_weak_unref(G_OBJECT(view), &WebFrames::onViewDestroyed, this);
+    g_signal_handler_disconnect(view, messageHandler_);
+    g_signal_handler_disconnect(view, terminationHandler_);
+  }
+  shared_->failAllCalls(FrameCallError::Kind::kFrameGone, Shared::kViewGone);
+}
+
+WebKitWebView* WebFrames::view() const { return shared_->view; }
+
+void WebFrames::onViewDestroyed(gpointer self, GObject*) { static_cast<WebFrames*>(self)->viewDestroyed(); }
+
+void WebFrames::viewDestroyed() {
+  // The view's signal handlers went with it.
+  shared_->view = nullptr;
+  messageHandler_ = 0;
+  terminationHandler_ = 0;
+  shared_->failAllCalls(FrameCallError::Kind::kFrameGone, Shared::kViewGone);
+  shared_->currentToken = 0;
+  forgetFrames();
+}
+
+void WebFrames::forgetFrames() {
+  std::vector<FrameInfo> old = std::move(shared_->frames);
+  shared_->frames.clear();
+  for (const auto& gone : old) frameGone_.emit(gone);
 }
 
 std::optional<FrameInfo> WebFrames::mainFrame() const {
@@ -174,17 +213,23 @@ std::optional<FileInputActivation> WebFrames::fileInputActivation(std::chrono::m
 
 // ---- calls --------------------------------------------------------------------------------------
 
+// Not a coroutine: the task gets the shared state now, before this object can go.
 Task<json> WebFrames::call(FrameInfo frame, std::string body, json arguments,
                            std::chrono::milliseconds timeout) {
+  return runCall(shared_, std::move(frame), std::move(body), std::move(arguments), timeout);
+}
+
+Task<json> WebFrames::runCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body, json arguments,
+                              std::chrono::milliseconds timeout) {
   arguments = normalizedArguments(std::move(arguments));
-  if (shared_->endedTokens.count(frame.processToken) != 0) {
+  if (shared->endedTokens.count(frame.processToken) != 0) {
     throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
   }
   if (frame.isMainFrame) {
-    co_return co_await withTimeout(timeout, callMainFrame(shared_, std::move(frame), std::move(body),
+    co_return co_await withTimeout(timeout, callMainFrame(shared, std::move(frame), std::move(body),
                                                           std::move(arguments)));
   }
-  co_return co_await withTimeout(timeout, callThroughExtension(shared_, std::move(frame), std::move(body),
+  co_return co_await withTimeout(timeout, callThroughExtension(shared, std::move(frame), std::move(body),
                                                                std::move(arguments)));
 }
 
@@ -208,12 +253,13 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
       "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
 
   Continuation<json> done;
-  const std::uint64_t id = shared->nextCallId++;
-  shared->mainFrameCalls.emplace(id, done);
   GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
   CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
+  WebKitWebView* view = shared->liveView();
+  const std::uint64_t id = shared->nextCallId++;
+  shared->mainFrameCalls.emplace(id, done);
   webkit_web_view_call_async_javascript_function(
-      view_, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
+      view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
       cancellable.get(),
       +[](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
@@ -255,13 +301,14 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
 
 Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                            json arguments) {
-  GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
-                                   frame.documentGeneration, body.c_str(), arguments.dump().c_str());
   Continuation<json> done;
   GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
   CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
+  WebKitWebView* view = shared->liveView();
+  GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
+                                   frame.documentGeneration, body.c_str(), arguments.dump().c_str());
   webkit_web_view_send_message_to_page(
-      view_, webkit_user_message_new(webmsg::kFrameCall, params), cancellable.get(),
+      view, webkit_user_message_new(webmsg::kFrameCall, params), cancellable.get(),
       +[](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
         WebKitUserMessage* reply = pageReply(object, result, *done);
@@ -293,11 +340,17 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
   co_return co_await done;
 }
 
+// Not a coroutine: the task gets the shared state now, before this object can go.
 Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds timeout) {
-  auto ask = [](WebKitWebView* view) -> Task<std::vector<FrameInfo>> {
+  return listFramesOf(shared_, timeout);
+}
+
+Task<std::vector<FrameInfo>> WebFrames::listFramesOf(std::shared_ptr<Shared> shared,
+                                                     std::chrono::milliseconds timeout) {
+  auto ask = [](std::shared_ptr<Shared> shared) -> Task<std::vector<FrameInfo>> {
     Continuation<std::vector<FrameInfo>> done;
     webkit_web_view_send_message_to_page(
-        view, webkit_user_message_new(webmsg::kFrameList, nullptr), nullptr,
+        shared->liveView(), webkit_user_message_new(webmsg::kFrameList, nullptr), nullptr,
         +[](GObject* object, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Continuation<std::vector<FrameInfo>>> done(
               static_cast<Continuation<std::vector<FrameInfo>>*>(data));
@@ -326,7 +379,7 @@ Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds tim
         new Continuation<std::vector<FrameInfo>>(done));
     co_return co_await done;
   };
-  co_return co_await withTimeout(timeout, ask(view_));
+  co_return co_await withTimeout(timeout, ask(std::move(shared)));
 }
 
 // ---- the web process ending ---------------------------------------------------------------------
@@ -340,12 +393,9 @@ void WebFrames::processTerminated(WebKitWebProcessTerminationReason reason) {
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the web process ran out of memory"
                                                                          : "the web process was ended";
   if (shared_->currentToken != 0) shared_->endedTokens.insert(shared_->currentToken);
-  shared_->failMainFrameCalls(FrameCallError::Kind::kTransport, why);
-  Shared::failCalls(shared_->frameCalls, FrameCallError::Kind::kTransport, why);
-  std::vector<FrameInfo> old = std::move(shared_->frames);
-  shared_->frames.clear();
+  shared_->failAllCalls(FrameCallError::Kind::kTransport, why);
   shared_->currentToken = 0;
-  for (const auto& gone : old) frameGone_.emit(gone);
+  forgetFrames();
 }
 
 // ---- messages from the web process ---------------------------------------------------------------
@@ -407,10 +457,8 @@ void WebFrames::frameAppeared(FrameInfo frame) {
   if (frame.isMainFrame) {
     if (frame.processToken != shared_->currentToken) {
       // The page now lives in another web process: every frame of the old one is gone.
-      std::vector<FrameInfo> old = std::move(shared_->frames);
-      shared_->frames.clear();
       shared_->currentToken = frame.processToken;
-      for (const auto& gone : old) frameGone_.emit(gone);
+      forgetFrames();
     }
     shared_->failMainFrameCalls(FrameCallError::Kind::kDocumentChanged,
                                 "the frame navigated to another document");

@@ -41,8 +41,11 @@ class WebFrames {
   // When the view's web process ends (crash, memory limit, terminated), its frames are reported
   // gone, calls waiting in them fail at once with kTransport, and later calls into them with
   // kFrameGone; the next load starts a new process whose frames are reported as usual.
+  // When the view is destroyed first, its frames are reported gone and calls fail with kFrameGone,
+  // as when this object goes.
 
-  [[nodiscard]] WebKitWebView* view() const { return view_; }
+  // The view, or null once it was destroyed.
+  [[nodiscard]] WebKitWebView* view() const;
 
   // The main frame's current document, once the extension reported it.
   [[nodiscard]] std::optional<FrameInfo> mainFrame() const;
@@ -60,10 +63,13 @@ class WebFrames {
   // document), TimeoutError after `timeout`, CancellationError at once when the caller is
   // cancelled (the page function is not stopped; its late result is dropped).
   // A strict Content-Security-Policy does not block it, but eval inside the body stays blocked.
+  // The task does not need this object: when it or the view goes first, the call fails with
+  // kFrameGone.
   Task<nlohmann::json> call(FrameInfo frame, std::string body, nlohmann::json arguments,
                             std::chrono::milliseconds timeout);
 
   // Asks the extension for the frames it knows now (also frames whose document never reported).
+  // Fails with kFrameGone when this object or the view went first.
   Task<std::vector<FrameInfo>> listFrames(std::chrono::milliseconds timeout);
 
   // The latest file-input activation if it arrived at most `maxAge` ago.
@@ -83,17 +89,23 @@ class WebFrames {
 
   static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void onViewDestroyed(gpointer self, GObject* view);
   void processTerminated(WebKitWebProcessTerminationReason reason);
+  void viewDestroyed();
+  void forgetFrames();
   bool handleUserMessage(WebKitUserMessage* message);
   void frameAppeared(FrameInfo frame);
   void frameGone(std::uint64_t token, std::uint64_t frameId);
 
-  Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
-                                     nlohmann::json arguments);
-  Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+  // The calls hold the shared state, never this object, which may go before they start.
+  static Task<nlohmann::json> runCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                      nlohmann::json arguments, std::chrono::milliseconds timeout);
+  static Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                             nlohmann::json arguments);
+  static Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
+                                                   std::string body, nlohmann::json arguments);
+  static Task<std::vector<FrameInfo>> listFramesOf(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout);
 
-  WebKitWebView* view_;
   gulong messageHandler_ = 0;
   gulong terminationHandler_ = 0;
   std::shared_ptr<Shared> shared_;

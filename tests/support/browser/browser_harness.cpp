@@ -1,6 +1,7 @@
 #include "support/browser/browser_harness.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/async/task.h"
 #include "platform_ui/web/web_context.h"
@@ -45,10 +46,22 @@ BrowserHarness::BrowserHarness(Options options) : options_(options) {
 
 BrowserHarness::~BrowserHarness() {
   frames_.reset();
-  gtk_widget_destroy(GTK_WIDGET(view_));
-  g_object_unref(view_);
+  if (view_ != nullptr) {
+    destroyView();
+    g_object_unref(view_);
+  }
   window_.reset();
   g_object_unref(context_);
+}
+
+void BrowserHarness::closeView() {
+  frames_.reset();
+  destroyView();
+  g_clear_object(&view_);
+}
+
+void BrowserHarness::destroyView() {
+  if (!std::exchange(viewDestroyed_, true)) gtk_widget_destroy(GTK_WIDGET(view_));
 }
 
 void BrowserHarness::load(const std::string& url, std::chrono::milliseconds timeout) {

@@ -50,6 +50,11 @@ class BrowserHarness {
   // Destroys the view's frame tracker, as the view's owner does when the view goes; afterwards
   // only pumping and waiting may be used.
   void endFrameTracking() { frames_.reset(); }
+  // Closes the view as its owner does when a tab closes: the frame tracker goes, then the view.
+  // Afterwards only pumping and waiting may be used.
+  void closeView();
+  // Destroys the view while its frame tracker stays (the view's window destroyed with it in it).
+  void destroyView();
   [[nodiscard]] Gtk::Window& window() { return *window_; }
 
   // Loads `url` and waits until the load finished and the extension reported the main frame.
@@ -100,6 +105,7 @@ class BrowserHarness {
   FixtureServer server_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool viewDestroyed_ = false;
   std::unique_ptr<Gtk::Window> window_;
   std::unique_ptr<WebFrames> frames_;
 };
