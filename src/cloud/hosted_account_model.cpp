@@ -32,12 +32,13 @@ HostedAccountModel::HostedAccountModel(const Bundle& bundle)
 }
 
 HostedAccountModel::HostedAccountModel(HostedConnectionConfiguration configuration,
-                                       std::shared_ptr<RefreshTokenStore> store, HttpClient& session)
+                                       std::shared_ptr<RefreshTokenStore> store, HttpClient& session,
+                                       std::chrono::milliseconds savedSessionTimeout)
     : httpSession_(&session), accountClient_(session) {
   initialise();
   configuration_ = std::move(configuration);
   configured = true;
-  tokens_ = HostedTokenSession::make(configuration_->api(), std::move(store));
+  tokens_ = HostedTokenSession::make(configuration_->api(), std::move(store), std::nullopt, savedSessionTimeout);
 }
 
 HostedAccountModel::~HostedAccountModel() = default;

@@ -52,8 +52,10 @@ class HostedAccountModel : public ObservableObject {
   // The same over a given bundle.
   explicit HostedAccountModel(const Bundle& bundle);
   // A given configuration, refresh-token store and network session; no file is read.
+  // `savedSessionTimeout` limits a renewal's read of the saved refresh token.
   HostedAccountModel(HostedConnectionConfiguration configuration, std::shared_ptr<RefreshTokenStore> store,
-                     HttpClient& session = HttpClient::shared());
+                     HttpClient& session = HttpClient::shared(),
+                     std::chrono::milliseconds savedSessionTimeout = HostedTokenSession::kSavedSessionTimeout);
   ~HostedAccountModel() override;
 
   // -- published state -----------------------------------------------------------------------------

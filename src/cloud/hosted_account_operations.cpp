@@ -140,7 +140,9 @@ Task<void> HostedAccountModel::disconnectNow() {
     std::optional<std::string> refreshToken;
     std::optional<std::string> failure;
     try {
-      if (tokens_) refreshToken = tokens_->savedRefreshToken();
+      if (tokens_) refreshToken = co_await tokens_->savedRefreshToken();
+    } catch (const CancellationError&) {
+      co_return;
     } catch (const std::exception& error) {
       failure = error.what();
     }

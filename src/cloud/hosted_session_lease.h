@@ -21,7 +21,8 @@ class HostedSessionLease {
 
   // Creates `directory` (0700) when missing, opens the lock file (0600, a symbolic link in its
   // place is not followed) and retries the lock every 40 ms until it is had or `waitLimit` has
-  // passed on the monotonic clock. Runs on the main context; the retries suspend, never block.
+  // passed on CLOCK_BOOTTIME (FileLease::acquire). Runs on the main context; the retries suspend,
+  // never block.
   // Throws: the folder's error unchanged; DesktopServiceError::server "Could not coordinate the
   // saved sign-in session." when the file cannot be opened; "Another Tavix copy is reconnecting.
   // Try again shortly." when the lock is still held at the deadline or fails otherwise;

@@ -1,7 +1,5 @@
 #include "cloud/hosted_token_session.h"
 
-#include <thread>
-
 #include <glib.h>
 
 #include "cloud/desktop_service_error.h"
@@ -11,28 +9,15 @@
 #include "platform/folders/folders.h"
 
 namespace tavix {
+namespace {
 
-// -- SavedSessionRead ------------------------------------------------------------------------------
-
-std::optional<Continuation<SavedSessionRead::Result>> SavedSessionRead::takeReader() {
-  std::lock_guard guard(lock_);
-  return std::exchange(continuation_, std::nullopt);
+// A read of the saved refresh token that keeps the store alive until it ends, whoever waits for
+// it: a timed-out read is cancelled, not waited for.
+Task<std::optional<std::string>> readFrom(std::shared_ptr<RefreshTokenStore> store, std::string account) {
+  co_return co_await store->read(std::move(account));
 }
 
-void SavedSessionRead::finish(Result value) {
-  // The reader resumes on the main context; the resumption happens outside the lock.
-  if (auto reader = takeReader()) {
-    postToMain([reader = std::move(*reader), value = std::move(value)]() mutable { reader.resume(std::move(value)); });
-  }
-}
-
-void SavedSessionRead::finish(std::exception_ptr error) {
-  if (auto reader = takeReader()) {
-    postToMain([reader = std::move(*reader), error]() mutable { reader.fail(error); });
-  }
-}
-
-// -- HostedTokenSession ----------------------------------------------------------------------------
+}  // namespace
 
 std::filesystem::path HostedTokenSession::defaultCoordinationDirectory() {
   return folders::homeRelative("Library/Caches/Tavix/SessionLocks");
@@ -43,16 +28,19 @@ std::shared_ptr<HostedTokenSession> HostedTokenSession::make(std::string api) {
 }
 
 std::shared_ptr<HostedTokenSession> HostedTokenSession::make(std::string api, std::shared_ptr<RefreshTokenStore> store,
-                                                             std::optional<std::filesystem::path> coordinationDirectory) {
+                                                             std::optional<std::filesystem::path> coordinationDirectory,
+                                                             std::chrono::milliseconds savedSessionTimeout) {
   auto directory = coordinationDirectory ? *coordinationDirectory : defaultCoordinationDirectory();
-  return std::shared_ptr<HostedTokenSession>(new HostedTokenSession(std::move(api), std::move(store), std::move(directory)));
+  return std::shared_ptr<HostedTokenSession>(
+      new HostedTokenSession(std::move(api), std::move(store), std::move(directory), savedSessionTimeout));
 }
 
 HostedTokenSession::HostedTokenSession(std::string api, std::shared_ptr<RefreshTokenStore> store,
-                                       std::filesystem::path directory)
+                                       std::filesystem::path directory, std::chrono::milliseconds savedSessionTimeout)
     : store_(std::move(store)),
       account_(std::move(api)),
       coordinationDirectory_(std::move(directory)),
+      savedSessionTimeout_(savedSessionTimeout),
       generation_(crypto::randomUuid()) {}
 
 void HostedTokenSession::dropCachedToken() {
@@ -106,16 +94,8 @@ Task<std::string> HostedTokenSession::renew(std::shared_ptr<HostedTokenSession> 
   // Held until this body ends, on every path.
   auto lease = co_await HostedSessionLease::acquire(self->account_, self->coordinationDirectory_);
 
-  std::optional<std::string> saved;
-  if (dynamic_cast<const KeychainRefreshTokenStore*>(self->store_.get())) {
-    // Named, not a temporary inside the co_await: GCC 12 can destroy such a temporary twice.
-    std::function<std::optional<std::string>()> read = [store = self->store_, account = self->account_] {
-      return store->read(account);
-    };
-    saved = co_await readSavedSession(std::move(read));
-  } else {
-    saved = self->store_->read(self->account_);
-  }
+  auto read = readFrom(self->store_, self->account_);
+  const std::optional<std::string> saved = co_await readSavedSession(std::move(read), self->savedSessionTimeout_);
   co_await self->checkCurrent(generation);
   if (!saved) throw HostedAccountFailure(401, "missing_session", kMissingSessionMessage);
 
@@ -123,17 +103,30 @@ Task<std::string> HostedTokenSession::renew(std::shared_ptr<HostedTokenSession> 
   co_await self->checkCurrent(generation);
 
   // Another copy may have rotated or removed the saved token while the refresh was out.
-  if (self->store_->read(self->account_) != saved) throw CancellationError();
-  self->accept(tokens, now);
+  const std::optional<std::string> current = co_await readFrom(self->store_, self->account_);
+  co_await self->checkCurrent(generation);
+  if (current != saved) throw CancellationError();
+  co_await self->accept(tokens, now);
   co_return tokens.accessToken;
 }
 
-void HostedTokenSession::accept(const HostedAuthTokens& tokens, Clock::time_point now) {
+void HostedTokenSession::validate(const HostedAuthTokens& tokens) {
   if (tokens.accessToken.empty() || tokens.expiresIn <= 0 ||
       g_ascii_strcasecmp(tokens.tokenType.c_str(), "bearer") != 0) {
     throw DesktopServiceError::server(kInvalidSessionMessage);
   }
-  if (tokens.refreshToken) store_->write(*tokens.refreshToken, account_);
+}
+
+Task<void> HostedTokenSession::accept(HostedAuthTokens tokens, Clock::time_point now) {
+  auto self = shared_from_this();
+  validate(tokens);
+  const std::string generation = generation_;
+  if (tokens.refreshToken) {
+    co_await store_->write(*tokens.refreshToken, account_);
+    // A sign-in or sign-out meanwhile owns the session now; its own save or removal follows
+    // under the lease.
+    if (generation_ != generation) throw CancellationError();
+  }
   accessToken_ = tokens.accessToken;
   expiresAt_ = now + std::chrono::seconds(tokens.expiresIn);
 }
@@ -151,61 +144,40 @@ Task<void> HostedTokenSession::acceptSignedInSession(HostedAuthTokens tokens) {
   generation_ = crypto::randomUuid();
   if (renewal_) renewal_->cancel();
   renewal_.reset();
-  accept(tokens, Clock::now());
+  co_await accept(std::move(tokens), Clock::now());
 }
 
 Task<void> HostedTokenSession::signOutSharedSession() {
   auto self = shared_from_this();
   resetLocalSession();  // before the lease, so the local state is reset even without it
   auto lease = co_await HostedSessionLease::acquire(account_, coordinationDirectory_);
-  store_->remove(account_);
+  co_await store_->remove(account_);
 }
 
-void HostedTokenSession::signOut() {
+Task<void> HostedTokenSession::signOut() {
+  auto self = shared_from_this();
   resetLocalSession();
-  store_->remove(account_);
+  co_await store_->remove(account_);
 }
 
-Task<std::optional<std::string>> HostedTokenSession::readSavedSession(
-    std::function<std::optional<std::string>()> operation, std::chrono::milliseconds timeout) {
-  Continuation<SavedSessionRead::Result> reader;
-  auto box = std::make_shared<SavedSessionRead>(reader);
+Task<std::optional<std::string>> HostedTokenSession::savedRefreshToken() const {
+  return readFrom(store_, account_);
+}
+
+Task<std::optional<std::string>> HostedTokenSession::readSavedSession(Task<std::optional<std::string>> read,
+                                                                      std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-
-  // The read, off the main context. It is not interrupted by the timer; a late result is dropped.
-  std::thread([box, operation = std::move(operation), deadline] {
-    try {
-      auto value = operation();
-      if (std::chrono::steady_clock::now() < deadline) {
-        box->finish(std::move(value));
-      } else {
-        box->finish(std::make_exception_ptr(DesktopServiceError::server(kSavedSessionTimeoutMessage)));
-      }
-    } catch (...) {
-      box->finish(std::current_exception());
-    }
-  }).detach();
-
-  // The timer, on the main context's monotonic clock.
-  auto* timerBox = new std::shared_ptr<SavedSessionRead>(box);
-  const auto delay = static_cast<guint>(std::max<std::int64_t>(0, timeout.count()));
-  const guint timer = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, delay,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::shared_ptr<SavedSessionRead>*>(data))
-            ->finish(std::make_exception_ptr(DesktopServiceError::server(kSavedSessionTimeoutMessage)));
-        return G_SOURCE_REMOVE;
-      },
-      timerBox, [](gpointer data) { delete static_cast<std::shared_ptr<SavedSessionRead>*>(data); });
-
-  // Whoever finished first, the timer is no longer needed; it may have fired and gone already.
-  struct TimerGuard {
-    guint id;
-    ~TimerGuard() {
-      if (GSource* source = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(source);
-    }
-  } guard{timer};
-  co_return co_await reader;
+  std::optional<std::string> value;
+  bool timedOut = false;
+  try {
+    value = co_await withTimeout(timeout, std::move(read));
+  } catch (const TimeoutError&) {
+    timedOut = true;
+  }
+  if (timedOut || std::chrono::steady_clock::now() >= deadline) {
+    throw DesktopServiceError::server(kSavedSessionTimeoutMessage);
+  }
+  co_return value;
 }
 
 }  // namespace tavix

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,23 +12,6 @@
 #include "platform/async/task.h"
 
 namespace tavix {
-
-// A one-shot result box for the time-limited read of the saved refresh token: the read (on a
-// pool thread) and its timer both finish it, and only the first finish resumes the reader. Later
-// finishes are dropped. Finishing is thread-safe; the reader resumes on the main context.
-class SavedSessionRead {
- public:
-  using Result = std::optional<std::string>;
-  explicit SavedSessionRead(Continuation<Result> reader) : continuation_(std::move(reader)) {}
-
-  void finish(Result value);
-  void finish(std::exception_ptr error);
-
- private:
-  std::optional<Continuation<Result>> takeReader();
-  std::mutex lock_;
-  std::optional<Continuation<Result>> continuation_;
-};
 
 // The cloud access token of one API base address, renewed from the saved refresh token.
 //
@@ -56,9 +38,11 @@ class HostedTokenSession : public std::enable_shared_from_this<HostedTokenSessio
 
   // The keychain store and the default lock folder ($XDG_CACHE_HOME/Tavix/SessionLocks).
   [[nodiscard]] static std::shared_ptr<HostedTokenSession> make(std::string api);
+  // `savedSessionTimeout` limits the renewal's read of the saved refresh token.
   [[nodiscard]] static std::shared_ptr<HostedTokenSession> make(
       std::string api, std::shared_ptr<RefreshTokenStore> store,
-      std::optional<std::filesystem::path> coordinationDirectory = std::nullopt);
+      std::optional<std::filesystem::path> coordinationDirectory = std::nullopt,
+      std::chrono::milliseconds savedSessionTimeout = kSavedSessionTimeout);
 
   // An access token valid for more than `minimumValidity` seconds at `now`, from the cache or from
   // a renewal (joined when one runs; a joined renewal's token is returned whatever its validity).
@@ -67,8 +51,10 @@ class HostedTokenSession : public std::enable_shared_from_this<HostedTokenSessio
                                         RefreshFunction refresh, Clock::time_point now = Clock::now());
 
   // Validates the tokens (non-empty access token, positive lifetime, type "bearer" in any case),
-  // saves a returned refresh token, and caches the access token until now + expiresIn.
-  void accept(const HostedAuthTokens& tokens, Clock::time_point now = Clock::now());
+  // saves a returned refresh token, and caches the access token until now + expiresIn. A failed
+  // save changes nothing else; a sign-in or sign-out while the save is out ends it with
+  // CancellationError and nothing cached.
+  [[nodiscard]] Task<void> accept(HostedAuthTokens tokens, Clock::time_point now = Clock::now());
 
   // Starts a new generation with the tokens of a sign-in, under the lease; a running renewal is
   // cancelled.
@@ -78,17 +64,17 @@ class HostedTokenSession : public std::enable_shared_from_this<HostedTokenSessio
   // then removes the saved refresh token under the lease.
   [[nodiscard]] Task<void> signOutSharedSession();
   // The same local reset, then the removal without the lease.
-  void signOut();
+  [[nodiscard]] Task<void> signOut();
 
   // The saved refresh token, read directly: no lease, no time-out.
-  [[nodiscard]] std::optional<std::string> savedRefreshToken() const { return store_->read(account_); }
+  [[nodiscard]] Task<std::optional<std::string>> savedRefreshToken() const;
 
-  // Runs `operation` on a pool thread and races it against a `timeout` timer; the first to finish
-  // wins. A result that arrives at or after the deadline, or the timer, gives
-  // DesktopServiceError::server("Saved session could not be restored. Sign in again."). The
-  // operation is not interrupted; its late result is dropped. The main context never blocks.
+  // Races the read against a `timeout` timer; the first to finish wins. The timer, or a result
+  // that arrives at or after the deadline, gives DesktopServiceError::server("Saved session could
+  // not be restored. Sign in again."); the read is then cancelled and its late result dropped. A
+  // read error before the deadline passes on unchanged.
   [[nodiscard]] static Task<std::optional<std::string>> readSavedSession(
-      std::function<std::optional<std::string>()> operation, std::chrono::milliseconds timeout = kSavedSessionTimeout);
+      Task<std::optional<std::string>> read, std::chrono::milliseconds timeout = kSavedSessionTimeout);
 
   [[nodiscard]] const std::string& account() const noexcept { return account_; }
   [[nodiscard]] const std::filesystem::path& coordinationDirectory() const noexcept { return coordinationDirectory_; }
@@ -97,19 +83,22 @@ class HostedTokenSession : public std::enable_shared_from_this<HostedTokenSessio
   [[nodiscard]] static std::filesystem::path defaultCoordinationDirectory();
 
  private:
-  HostedTokenSession(std::string api, std::shared_ptr<RefreshTokenStore> store, std::filesystem::path directory);
+  HostedTokenSession(std::string api, std::shared_ptr<RefreshTokenStore> store, std::filesystem::path directory,
+                     std::chrono::milliseconds savedSessionTimeout);
 
   static Task<std::string> renew(std::shared_ptr<HostedTokenSession> self, std::string generation,
                                  RefreshFunction refresh, Clock::time_point now);
   static Task<std::string> runRenewal(std::shared_ptr<HostedTokenSession> self, std::string generation,
                                       RefreshFunction refresh, Clock::time_point now, std::uint64_t id);
   Task<void> checkCurrent(const std::string& generation) const;
+  static void validate(const HostedAuthTokens& tokens);
   void resetLocalSession();
   void dropCachedToken();
 
   std::shared_ptr<RefreshTokenStore> store_;
   std::string account_;
   std::filesystem::path coordinationDirectory_;
+  std::chrono::milliseconds savedSessionTimeout_;
   std::optional<std::string> accessToken_;
   Clock::time_point expiresAt_{};  // the distant past while nothing is cached
   std::optional<TaskHandle<std::string>> renewal_;

@@ -8,34 +8,44 @@ namespace tavix {
 
 KeychainRefreshTokenStore::KeychainRefreshTokenStore() : keychain_(std::make_shared<SecretServiceKeychain>()) {}
 
-std::optional<std::string> KeychainRefreshTokenStore::read(const std::string& account) const {
+// Each call keeps the keychain alive until it ends, and turns its errors into the store's own.
+
+Task<std::optional<std::string>> KeychainRefreshTokenStore::read(std::string account) const {
+  const auto keychain = keychain_;
   std::optional<std::string> token;
+  bool failed = false;
   try {
-    token = keychain_->read(kService, account);
+    token = co_await keychain->read(kService, std::move(account));
   } catch (const KeychainError&) {
-    throw DesktopServiceError::server(kReadFailure);
+    failed = true;
   }
   // A saved value that is not text is not a token we wrote.
-  if (token && !g_utf8_validate(token->data(), static_cast<gssize>(token->size()), nullptr)) {
+  if (failed || (token && !g_utf8_validate(token->data(), static_cast<gssize>(token->size()), nullptr))) {
     throw DesktopServiceError::server(kReadFailure);
   }
-  return token;
+  co_return token;
 }
 
-void KeychainRefreshTokenStore::write(const std::string& token, const std::string& account) {
+Task<void> KeychainRefreshTokenStore::write(std::string token, std::string account) {
+  const auto keychain = keychain_;
+  bool failed = false;
   try {
-    keychain_->write(kService, account, token);
+    co_await keychain->write(kService, std::move(account), std::move(token));
   } catch (const KeychainError&) {
-    throw DesktopServiceError::server(kWriteFailure);
+    failed = true;
   }
+  if (failed) throw DesktopServiceError::server(kWriteFailure);
 }
 
-void KeychainRefreshTokenStore::remove(const std::string& account) {
+Task<void> KeychainRefreshTokenStore::remove(std::string account) {
+  const auto keychain = keychain_;
+  bool failed = false;
   try {
-    keychain_->remove(kService, account);
+    co_await keychain->remove(kService, std::move(account));
   } catch (const KeychainError&) {
-    throw DesktopServiceError::server(kRemoveFailure);
+    failed = true;
   }
+  if (failed) throw DesktopServiceError::server(kRemoveFailure);
 }
 
 }  // namespace tavix

@@ -11,7 +11,8 @@ namespace tavix {
 
 // The refresh token in the desktop keychain (Secret Service): one generic-password item per
 // account, under the service "com.tavix.hosted.refresh-token.v3", holding the token's UTF-8 bytes.
-// Never prompts: a locked keychain is a failure, not a dialog. Usable from any thread.
+// Never prompts: a locked keychain is a failure, not a dialog. The keychain's work runs off the
+// main context (see SecretServiceKeychain).
 class KeychainRefreshTokenStore final : public RefreshTokenStore {
  public:
   // The desktop keychain.
@@ -20,11 +21,11 @@ class KeychainRefreshTokenStore final : public RefreshTokenStore {
   explicit KeychainRefreshTokenStore(std::shared_ptr<Keychain> keychain) : keychain_(std::move(keychain)) {}
 
   // Throws DesktopServiceError::server("Could not read the saved sign-in session.").
-  [[nodiscard]] std::optional<std::string> read(const std::string& account) const override;
+  [[nodiscard]] Task<std::optional<std::string>> read(std::string account) const override;
   // Throws DesktopServiceError::server("Could not save the sign-in session in Keychain.").
-  void write(const std::string& token, const std::string& account) override;
+  [[nodiscard]] Task<void> write(std::string token, std::string account) override;
   // Throws DesktopServiceError::server("Could not remove the saved sign-in session.").
-  void remove(const std::string& account) override;
+  [[nodiscard]] Task<void> remove(std::string account) override;
 
   static constexpr const char* kService = "com.tavix.hosted.refresh-token.v3";
   static constexpr const char* kReadFailure = "Could not read the saved sign-in session.";

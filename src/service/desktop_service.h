@@ -45,8 +45,9 @@ struct DesktopServiceOptions {
   // The application's environment as the child inherits it; null reads the process's.
   std::function<std::map<std::string, std::string>()> environment;
   bool unitTestHost = false;  // start() then only loads the search preferences
-  // The pause of the repeating cloud-session hand-over.
-  std::chrono::milliseconds cloudSessionSyncInterval{600'000};
+  // The pause between two hand-overs of the cloud session; null waits the 600 s of SessionPolicy
+  // on the monotonic clock. Tests pass a pause that they end themselves.
+  std::function<Task<void>()> cloudSessionSyncPause;
 };
 
 

@@ -38,11 +38,16 @@ Task<void> DesktopService::syncCloudSession() {
 }
 
 void DesktopService::startCloudSessionRefresh() {
-  cloudSessionRefreshTask_ = spawn([](std::weak_ptr<DesktopService> weak, std::chrono::milliseconds interval) -> Task<void> {
+  cloudSessionRefreshTask_ = spawn([](std::weak_ptr<DesktopService> weak, std::function<Task<void>()> pause) -> Task<void> {
+    const auto interval = std::chrono::milliseconds(static_cast<std::int64_t>(SessionPolicy::syncIntervalSeconds * 1000));
     while (true) {
       if (co_await isCancelled()) co_return;
       try {
-        co_await sleepFor(interval);
+        if (pause) {
+          co_await pause();
+        } else {
+          co_await sleepFor(interval);
+        }
       } catch (const CancellationError&) {
         co_return;
       }
@@ -55,7 +60,7 @@ void DesktopService::startCloudSessionRefresh() {
         // The next attempt comes one interval later.
       }
     }
-  }(weak_from_this(), options_.cloudSessionSyncInterval));
+  }(weak_from_this(), options_.cloudSessionSyncPause));
 }
 
 Task<void> DesktopService::syncAutomationSession() {

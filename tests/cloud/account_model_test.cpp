@@ -2,9 +2,7 @@
 // request with its retry and expiry, and single-flight renewal end to end.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
@@ -47,7 +45,7 @@ class AccountModelTest : public testing::Test {
     while (!done() && std::chrono::steady_clock::now() < deadline) spinFor(10ms);
     ASSERT_TRUE(done());
   }
-  std::optional<std::string> savedToken() const { return store_->read(cloud_->api()); }
+  std::optional<std::string> savedToken() const { return blockOn(store_->read(cloud_->api())); }
 
   std::unique_ptr<test::CloudStandIn> cloud_;
   std::shared_ptr<InMemoryKeychain> keychain_ = std::make_shared<InMemoryKeychain>();
@@ -304,41 +302,50 @@ TEST_F(AccountModelTest, RefusedRefreshExpiresTheSession) {
   EXPECT_EQ(model_->status.get(), "Session expired. Sign in again.");
 }
 
-// A keychain whose reads hang until released, as a keychain waiting on a locked desktop might.
+// A keychain whose reads, once `hang` is set, wait until the test lets them go, as a keychain
+// waiting on a locked desktop might.
 class HangingKeychain final : public Keychain {
  public:
-  std::optional<std::string> read(const std::string& service, const std::string& account) override {
+  Task<std::optional<std::string>> read(std::string service, std::string account) override {
     if (hang) {
-      for (int i = 0; i < 3000 && !*released; ++i) std::this_thread::sleep_for(10ms);
+      ++hangingReads;
+      auto gate = release;
+      co_await gate;
     }
-    return inner.read(service, account);
+    co_return co_await inner.read(std::move(service), std::move(account));
   }
-  void write(const std::string& s, const std::string& a, const std::string& secret) override { inner.write(s, a, secret); }
-  void remove(const std::string& s, const std::string& a) override { inner.remove(s, a); }
+  Task<void> write(std::string s, std::string a, std::string secret) override {
+    return inner.write(std::move(s), std::move(a), std::move(secret));
+  }
+  Task<void> remove(std::string s, std::string a) override { return inner.remove(std::move(s), std::move(a)); }
 
   InMemoryKeychain inner;
-  std::atomic<bool> hang{false};
-  std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+  bool hang = false;
+  int hangingReads = 0;
+  Continuation<void> release;
 };
 
-// Tests that a renewal whose keychain read hangs gives up after 10 s with its message, without
-// expiring the session.
+// Tests that a renewal whose keychain read hangs gives up at the read's time limit with its
+// message, without expiring the session. (The outer limit only keeps a broken race from hanging
+// the suite.)
 TEST(AccountModelKeychainTest, HangingKeychainReadTimesOutWithoutExpiry) {
   test::CloudStandIn cloud;
   cloud.createAccount(kEmail, kPassword);
   cloud.configure({{"access_ttl", 5}});
   auto keychain = std::make_shared<HangingKeychain>();
-  HostedAccountModel model(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>(keychain));
+  HostedAccountModel model(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>(keychain),
+                           HttpClient::shared(), 200ms);
   ASSERT_TRUE(blockOn(model.signIn(kEmail, kPassword))) << model.status.get();
   const int refreshes = cloud.requests("POST v1/auth/refresh");
   keychain->hang = true;
   try {
-    blockOn(model.request<Me>("v1/me", "GET"));
+    blockOn(withTimeout(60s, model.request<Me>("v1/me", "GET")));
     FAIL() << "expected the time-out";
   } catch (const DesktopServiceError& error) {
     EXPECT_STREQ(error.what(), "Saved session could not be restored. Sign in again.");
   }
-  *keychain->released = true;
+  EXPECT_EQ(keychain->hangingReads, 1);
+  keychain->release.resume();
   EXPECT_TRUE(model.connected.get());
   EXPECT_EQ(model.status.get(), "Connected");
   EXPECT_EQ(cloud.requests("POST v1/auth/refresh"), refreshes);
@@ -495,7 +502,7 @@ TEST(RefreshTokenSecrecyTest, NeverInAFileOrLogInTheClear) {
   EXPECT_TRUE(restarted.connected.get()) << restarted.status.get();
 
   KeychainRefreshTokenStore keychain;
-  const auto token = keychain.read(cloud.api());
+  const auto token = blockOn(keychain.read(cloud.api()));
   ASSERT_TRUE(token && token->size() > 16);
   EXPECT_EQ(printed.find(*token), std::string::npos);
   std::vector<std::filesystem::path> folders = {cloud.dataFolder(), HostedTokenSession::defaultCoordinationDirectory()};
@@ -513,7 +520,7 @@ TEST(RefreshTokenSecrecyTest, NeverInAFileOrLogInTheClear) {
     EXPECT_FALSE(found) << "the refresh token is in the clear in " << found->string();
   }
   blockOn(restarted.disconnect().value());
-  EXPECT_EQ(keychain.read(cloud.api()), std::nullopt);
+  EXPECT_EQ(blockOn(keychain.read(cloud.api())), std::nullopt);
 }
 
 // Tests the URL of a cloud request: "+" in a query value is sent as "%2B", no empty "?".

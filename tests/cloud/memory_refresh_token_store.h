@@ -1,9 +1,8 @@
-// A refresh-token store in memory for the cloud suites, counting its calls and able to fail.
+// A refresh-token store in memory for the cloud suites, counting its calls and able to fail or to
+// hold its saves until the test lets them go.
 #pragma once
 
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,33 +11,43 @@
 
 namespace tavix::test {
 
+// Main context only, like the token session that uses it.
 class MemoryRefreshTokenStore final : public RefreshTokenStore {
  public:
-  std::optional<std::string> read(const std::string& account) const override {
-    std::lock_guard guard(mutex_);
+  Task<std::optional<std::string>> read(std::string account) const override {
     ++reads;
     if (failReads) throw DesktopServiceError::server("Could not read the saved sign-in session.");
-    const auto found = tokens_.find(account);
-    return found == tokens_.end() ? std::nullopt : std::optional(found->second);
+    co_return saved(account);
   }
-  void write(const std::string& token, const std::string& account) override {
-    std::lock_guard guard(mutex_);
+  Task<void> write(std::string token, std::string account) override {
     ++writes;
+    if (writeGate) {
+      auto gate = *writeGate;
+      co_await gate;
+    }
     if (failWrites) throw DesktopServiceError::server("Could not save the sign-in session in Keychain.");
     tokens_[account] = token;
   }
-  void remove(const std::string& account) override {
-    std::lock_guard guard(mutex_);
+  Task<void> remove(std::string account) override {
     if (failRemoves) throw DesktopServiceError::server("Could not remove the saved sign-in session.");
     tokens_.erase(account);
+    co_return;
   }
 
-  mutable std::atomic<int> reads{0};
-  std::atomic<int> writes{0};
-  std::atomic<bool> failReads{false}, failWrites{false}, failRemoves{false};
+  // The test's own access, not counted.
+  [[nodiscard]] std::optional<std::string> saved(const std::string& account) const {
+    const auto found = tokens_.find(account);
+    return found == tokens_.end() ? std::nullopt : std::optional(found->second);
+  }
+  void save(const std::string& token, const std::string& account) { tokens_[account] = token; }
+
+  mutable int reads = 0;
+  int writes = 0;
+  bool failReads = false, failWrites = false, failRemoves = false;
+  // When set, every save waits for it before it lands.
+  std::optional<Continuation<void>> writeGate;
 
  private:
-  mutable std::mutex mutex_;
   std::map<std::string, std::string> tokens_;
 };
 

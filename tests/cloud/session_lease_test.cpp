@@ -223,7 +223,7 @@ TEST_F(SessionLeaseTest, TwoProcessesNeverRenewAtOnce) {
   HostedAccountClient client;
   const auto tokens = blockOn(client.signIn("ada@example.com", "correct horse", cloud.api()));
   KeychainRefreshTokenStore keychain;
-  keychain.write(*tokens.refreshToken, cloud.api());
+  blockOn(keychain.write(*tokens.refreshToken, cloud.api()));
 
   constexpr int kRounds = 3;
   std::vector<std::filesystem::path> logs = {folder_.path() / "a.log", folder_.path() / "b.log"};
@@ -247,9 +247,11 @@ TEST_F(SessionLeaseTest, TwoProcessesNeverRenewAtOnce) {
     EXPECT_GE(calls[i].first, calls[i - 1].second) << "two refresh calls overlapped";
   }
   EXPECT_EQ(cloud.requests("POST v1/auth/refresh"), 2 * kRounds);
-  EXPECT_TRUE(blockOn(client.refresh(*keychain.read(cloud.api()), cloud.api())).refreshToken)
+  const auto saved = blockOn(keychain.read(cloud.api()));
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(blockOn(client.refresh(*saved, cloud.api())).refreshToken)
       << "the saved token is the latest rotation";
-  keychain.remove(cloud.api());
+  blockOn(keychain.remove(cloud.api()));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // Tests the token session: cache, single-flight renewal, generation guard and the timed read.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_session_lease.h"
 #include "cloud/hosted_token_session.h"
@@ -72,19 +69,19 @@ class TokenSessionTest : public testing::Test {
 // more is served from memory without touching the store.
 TEST_F(TokenSessionTest, CacheServesOnlyTokensValidForLongerThanAsked) {
   const auto now = Clock::now();
-  session_->accept(tokens("cached", "saved"), now);
+  blockOn(session_->accept(tokens("cached", "saved"), now));
   store_->reads = 0;
   EXPECT_EQ(tokenNow(899, std::nullopt, now), "cached");
   EXPECT_EQ(store_->reads, 0);
   EXPECT_EQ(refresh_.calls, 0);
   EXPECT_EQ(tokenNow(900, std::nullopt, now), "access-after-saved");
   EXPECT_EQ(refresh_.calls, 1);
-  EXPECT_EQ(store_->read(kAccount), "rotated-saved") << "the rotated refresh token replaces the saved one";
+  EXPECT_EQ(store_->saved(kAccount), "rotated-saved") << "the rotated refresh token replaces the saved one";
 }
 
 // Tests rejection: another token leaves the cache alone; the cached one forces a renewal.
 TEST_F(TokenSessionTest, RejectingTheCachedTokenRenews) {
-  session_->accept(tokens("cached", "saved"));
+  blockOn(session_->accept(tokens("cached", "saved")));
   EXPECT_EQ(tokenNow(60, "some-older-token"), "cached");
   EXPECT_EQ(refresh_.calls, 0);
   EXPECT_EQ(tokenNow(60, "cached"), "access-after-saved");
@@ -94,7 +91,7 @@ TEST_F(TokenSessionTest, RejectingTheCachedTokenRenews) {
 // Tests single flight: two callers at once cause one refresh and get the same token, and the
 // joining caller takes it even when it is valid for less than it asked.
 TEST_F(TokenSessionTest, ConcurrentCallersShareOneRenewal) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   refresh_.reply = [](const std::string&) { return tokens("short-lived", "rotated", 30); };
   auto first = spawn(session_->token(std::nullopt, 60, refresh_.function()));
@@ -110,7 +107,7 @@ TEST_F(TokenSessionTest, ConcurrentCallersShareOneRenewal) {
 // Tests that every waiter of a failed renewal gets the same error, and the next request starts a
 // new renewal.
 TEST_F(TokenSessionTest, WaitersShareTheRenewalError) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   refresh_.reply = [](const std::string&) -> HostedAuthTokens {
     throw HostedAccountFailure(401, "refresh_reused", "Session expired. Sign in again.");
@@ -136,7 +133,7 @@ TEST_F(TokenSessionTest, WaitersShareTheRenewalError) {
 // Tests that a caller that stops waiting leaves the renewal running, and a later caller joins it
 // instead of starting a second one.
 TEST_F(TokenSessionTest, CancelledWaiterDoesNotStopOrDuplicateTheRenewal) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   auto impatient = spawn(session_->token(std::nullopt, 60, refresh_.function()));
   spinUntil([&] { return refresh_.calls == 1; });
@@ -165,7 +162,7 @@ TEST_F(TokenSessionTest, NoSavedTokenIsMissingSession) {
 // Tests that a sign-out while the refresh is out drops the renewal's result: the waiter gets a
 // cancellation, nothing is cached or saved, and the saved token is removed.
 TEST_F(TokenSessionTest, SignOutDuringRenewalDropsItsResult) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   auto waiter = spawn(session_->token(std::nullopt, 60, refresh_.function()));
   spinUntil([&] { return refresh_.calls == 1; });
@@ -174,26 +171,26 @@ TEST_F(TokenSessionTest, SignOutDuringRenewalDropsItsResult) {
   refresh_.gate->resume();
   EXPECT_THROW(blockOn(waiter.value()), CancellationError);
   blockOn(signOut.value());
-  EXPECT_EQ(store_->read(kAccount), std::nullopt);
-  EXPECT_EQ(store_->writes, 1) << "only the test's own write";
+  EXPECT_EQ(store_->saved(kAccount), std::nullopt);
+  EXPECT_EQ(store_->writes, 0) << "the renewal saved nothing";
   EXPECT_THROW(tokenNow(), HostedAccountFailure) << "no token was cached";
 }
 
 // Tests that tokens are dropped when another copy replaced the saved refresh token meanwhile.
 TEST_F(TokenSessionTest, SavedTokenChangedDuringRefreshDropsTheResult) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   auto waiter = spawn(session_->token(std::nullopt, 60, refresh_.function()));
   spinUntil([&] { return refresh_.calls == 1; });
-  store_->write("rotated-by-another-copy", kAccount);
+  store_->save("rotated-by-another-copy", kAccount);
   refresh_.gate->resume();
   EXPECT_THROW(blockOn(waiter.value()), CancellationError);
-  EXPECT_EQ(store_->read(kAccount), "rotated-by-another-copy");
+  EXPECT_EQ(store_->saved(kAccount), "rotated-by-another-copy");
 }
 
 // Tests that a sign-in acceptance waits for a renewal that holds the lease, then replaces its result.
 TEST_F(TokenSessionTest, SignInAcceptanceWaitsForTheLeaseThenReplaces) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   auto waiter = spawn(session_->token(std::nullopt, 60, refresh_.function()));
   spinUntil([&] { return refresh_.calls == 1; });
@@ -203,7 +200,7 @@ TEST_F(TokenSessionTest, SignInAcceptanceWaitsForTheLeaseThenReplaces) {
   refresh_.gate->resume();
   EXPECT_EQ(blockOn(waiter.value()), "access-after-saved");
   blockOn(signIn.value());
-  EXPECT_EQ(store_->read(kAccount), "signed-in-refresh");
+  EXPECT_EQ(store_->saved(kAccount), "signed-in-refresh");
   EXPECT_EQ(tokenNow(), "signed-in");
 }
 
@@ -219,21 +216,21 @@ class TokenAcceptanceTest : public TokenSessionTest, public testing::WithParamIn
 
 // Tests the validation of accepted tokens; a refused set changes nothing.
 TEST_P(TokenAcceptanceTest, ValidatesTokens) {
-  store_->write("before", kAccount);
+  store_->save("before", kAccount);
   const auto& c = GetParam();
   if (c.valid) {
-    session_->accept(c.tokens);
+    blockOn(session_->accept(c.tokens));
     EXPECT_EQ(tokenNow(), c.tokens.accessToken);
-    EXPECT_EQ(store_->read(kAccount), c.tokens.refreshToken.value_or("before"));
+    EXPECT_EQ(store_->saved(kAccount), c.tokens.refreshToken.value_or("before"));
     return;
   }
   try {
-    session_->accept(c.tokens);
+    blockOn(session_->accept(c.tokens));
     FAIL() << "expected a refusal";
   } catch (const DesktopServiceError& error) {
     EXPECT_STREQ(error.what(), "Invalid sign-in session.");
   }
-  EXPECT_EQ(store_->read(kAccount), "before");
+  EXPECT_EQ(store_->saved(kAccount), "before");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenAcceptanceTest,
@@ -246,16 +243,16 @@ INSTANTIATE_TEST_SUITE_P(Table, TokenAcceptanceTest,
 
 // Tests that a failed save of the refresh token leaves the cached token as it was.
 TEST_F(TokenSessionTest, FailedSaveKeepsTheCache) {
-  session_->accept(tokens("first", "r1"));
+  blockOn(session_->accept(tokens("first", "r1")));
   store_->failWrites = true;
-  EXPECT_THROW(session_->accept(tokens("second", "r2")), DesktopServiceError);
+  EXPECT_THROW(blockOn(session_->accept(tokens("second", "r2"))), DesktopServiceError);
   store_->failWrites = false;
   EXPECT_EQ(tokenNow(), "first");
 }
 
 // Tests that letting the session go while a renewal runs does not cut the renewal short.
 TEST_F(TokenSessionTest, RenewalKeepsTheSessionAlive) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   std::weak_ptr<HostedTokenSession> weak = session_;
   auto waiter = spawn(session_->token(std::nullopt, 60, refresh_.function()));
@@ -270,7 +267,7 @@ TEST_F(TokenSessionTest, RenewalKeepsTheSessionAlive) {
 
 // Tests that the renewal holds the lease: another acquisition cannot have it meanwhile.
 TEST_F(TokenSessionTest, RenewalHoldsTheLease) {
-  store_->write("saved", kAccount);
+  store_->save("saved", kAccount);
   refresh_.gate.emplace();
   auto waiter = spawn(session_->token(std::nullopt, 60, refresh_.function()));
   spinUntil([&] { return refresh_.calls == 1; });
@@ -284,37 +281,57 @@ TEST_F(TokenSessionTest, RenewalHoldsTheLease) {
   EXPECT_TRUE(blockOn(tryLease()));
 }
 
-// Tests the timed read: a value in time, an error in time, and a read that takes too long.
-TEST(ReadSavedSessionTest, FirstOfReadAndTimerWins) {
-  EXPECT_EQ(blockOn(HostedTokenSession::readSavedSession([] { return std::optional<std::string>("token"); }, 1s)),
-            "token");
-  EXPECT_EQ(blockOn(HostedTokenSession::readSavedSession([] { return std::optional<std::string>(); }, 1s)),
-            std::nullopt);
+// Tests that a sign-out while a sign-in's save is out drops the sign-in: nothing is cached, and
+// the sign-out's removal, which waits for the lease, leaves nothing saved.
+TEST_F(TokenSessionTest, SignOutDuringSignInSaveDropsTheSignIn) {
+  store_->writeGate.emplace();
+  auto signIn = spawn(session_->acceptSignedInSession(tokens("signed-in", "signed-in-refresh")));
+  spinUntil([&] { return store_->writes == 1; });
+  auto signOut = spawn(session_->signOutSharedSession());
+  spinFor(20ms);
+  EXPECT_FALSE(signOut.isDone()) << "the sign-in holds the lease";
+  store_->writeGate->resume();
+  EXPECT_THROW(blockOn(signIn.value()), CancellationError);
+  blockOn(signOut.value());
+  EXPECT_EQ(store_->saved(kAccount), std::nullopt);
+  EXPECT_THROW(tokenNow(), HostedAccountFailure) << "the signed-out session's token was cached";
+}
+
+// A read of the saved token that waits until the test lets it go.
+Task<std::optional<std::string>> gatedRead(Continuation<std::optional<std::string>> gate) {
+  co_return co_await gate;
+}
+
+Task<std::optional<std::string>> failingRead() {
+  throw DesktopServiceError::server("Could not read the saved sign-in session.");
+  co_return std::nullopt;
+}
+
+// Tests the timed read: a value and an error in time pass through unchanged.
+TEST(ReadSavedSessionTest, ResultInTimePassesThrough) {
+  Continuation<std::optional<std::string>> value, nothing;
+  value.resume(std::optional<std::string>("token"));
+  nothing.resume(std::nullopt);
+  EXPECT_EQ(blockOn(HostedTokenSession::readSavedSession(gatedRead(value), 60s)), "token");
+  EXPECT_EQ(blockOn(HostedTokenSession::readSavedSession(gatedRead(nothing), 60s)), std::nullopt);
   try {
-    blockOn(HostedTokenSession::readSavedSession(
-        []() -> std::optional<std::string> { throw DesktopServiceError::server("Could not read the saved sign-in session."); },
-        1s));
+    blockOn(HostedTokenSession::readSavedSession(failingRead(), 60s));
     FAIL() << "expected the store's error";
   } catch (const DesktopServiceError& error) {
     EXPECT_STREQ(error.what(), "Could not read the saved sign-in session.");
   }
-  // A read that hangs until the test lets it go: the timer must end the wait without it.
-  auto released = std::make_shared<std::atomic<bool>>(false);
-  auto finished = std::make_shared<std::atomic<bool>>(false);
+}
+
+// Tests that a read still out at the deadline ends the wait with the time-out message. (The
+// outer limit only keeps a broken race from hanging the suite.)
+TEST(ReadSavedSessionTest, HangingReadTimesOut) {
+  Continuation<std::optional<std::string>> gate;
   try {
-    blockOn(HostedTokenSession::readSavedSession(
-        [released, finished] {
-          for (int i = 0; i < 500 && !*released; ++i) std::this_thread::sleep_for(10ms);
-          *finished = true;
-          return std::optional<std::string>("late");
-        },
-        100ms));
+    blockOn(withTimeout(60s, HostedTokenSession::readSavedSession(gatedRead(gate), 50ms)));
     FAIL() << "expected the time-out";
   } catch (const DesktopServiceError& error) {
     EXPECT_STREQ(error.what(), "Saved session could not be restored. Sign in again.");
   }
-  EXPECT_FALSE(*finished) << "the caller waited for the hanging read";
-  *released = true;
 }
 
 }  // namespace

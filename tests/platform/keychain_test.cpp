@@ -2,41 +2,55 @@
 
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/crypto/random.h"
 #include "platform/keychain/keychain.h"
+#include "support/test_support/process_state.h"
 
 namespace tavix {
 namespace {
 
+// The calls awaited on the main loop, for brevity below.
+std::optional<std::string> readNow(Keychain& keychain, const std::string& service, const std::string& account) {
+  return blockOn(keychain.read(service, account));
+}
+void writeNow(Keychain& keychain, const std::string& service, const std::string& account, const std::string& secret) {
+  blockOn(keychain.write(service, account, secret));
+}
+void removeNow(Keychain& keychain, const std::string& service, const std::string& account) {
+  blockOn(keychain.remove(service, account));
+}
+
 // The behaviour every keychain shares, run on the in-memory one and on the Secret Service.
 void expectGenericPasswordBehaviour(Keychain& keychain, const std::string& service) {
-  EXPECT_EQ(keychain.read(service, "alice"), std::nullopt);
-  EXPECT_NO_THROW(keychain.remove(service, "alice"));  // nothing to remove is fine
+  EXPECT_EQ(readNow(keychain, service, "alice"), std::nullopt);
+  EXPECT_NO_THROW(removeNow(keychain, service, "alice"));  // nothing to remove is fine
 
-  keychain.write(service, "alice", "first-token");
-  keychain.write(service, "bob", "bob-token");
-  EXPECT_EQ(keychain.read(service, "alice"), "first-token");
-  keychain.write(service, "alice", "rotated-token");  // replaces
-  EXPECT_EQ(keychain.read(service, "alice"), "rotated-token");
-  EXPECT_EQ(keychain.read(service, "bob"), "bob-token");
-  EXPECT_EQ(keychain.read(service + ".other", "alice"), std::nullopt);
+  writeNow(keychain, service, "alice", "first-token");
+  writeNow(keychain, service, "bob", "bob-token");
+  EXPECT_EQ(readNow(keychain, service, "alice"), "first-token");
+  writeNow(keychain, service, "alice", "rotated-token");  // replaces
+  EXPECT_EQ(readNow(keychain, service, "alice"), "rotated-token");
+  EXPECT_EQ(readNow(keychain, service, "bob"), "bob-token");
+  EXPECT_EQ(readNow(keychain, service + ".other", "alice"), std::nullopt);
 
   const std::string binaryKey("\x00\x01\xff\xfe key \x00", 10);
-  keychain.write(service, "vault-key", binaryKey);
-  EXPECT_EQ(keychain.read(service, "vault-key"), binaryKey);
+  writeNow(keychain, service, "vault-key", binaryKey);
+  EXPECT_EQ(readNow(keychain, service, "vault-key"), binaryKey);
 
-  keychain.remove(service, "alice");
-  EXPECT_EQ(keychain.read(service, "alice"), std::nullopt);
-  EXPECT_EQ(keychain.read(service, "bob"), "bob-token");
-  keychain.remove(service, "bob");
-  keychain.remove(service, "vault-key");
-  EXPECT_EQ(keychain.read(service, "bob"), std::nullopt);
+  removeNow(keychain, service, "alice");
+  EXPECT_EQ(readNow(keychain, service, "alice"), std::nullopt);
+  EXPECT_EQ(readNow(keychain, service, "bob"), "bob-token");
+  removeNow(keychain, service, "bob");
+  removeNow(keychain, service, "vault-key");
+  EXPECT_EQ(readNow(keychain, service, "bob"), std::nullopt);
 }
 
 // Tests the in-memory keychain used by tests of the stores above it.
@@ -49,21 +63,21 @@ TEST(KeychainInMemory, StoresReplacesAndRemoves) {
 // Tests that an injected failure reaches every call with its kind, and clears.
 TEST(KeychainInMemory, ReportsAnInjectedFailure) {
   InMemoryKeychain keychain;
-  keychain.write("s", "a", "secret");
+  writeNow(keychain, "s", "a", "secret");
   keychain.setFailure(KeychainError(KeychainError::Kind::locked, "locked"));
   for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE(call);
     try {
-      if (call == 0) (void)keychain.read("s", "a");
-      if (call == 1) keychain.write("s", "a", "other");
-      if (call == 2) keychain.remove("s", "a");
+      if (call == 0) (void)readNow(keychain, "s", "a");
+      if (call == 1) writeNow(keychain, "s", "a", "other");
+      if (call == 2) removeNow(keychain, "s", "a");
       FAIL() << "no error";
     } catch (const KeychainError& error) {
       EXPECT_EQ(error.kind(), KeychainError::Kind::locked);
     }
   }
   keychain.setFailure(std::nullopt);
-  EXPECT_EQ(keychain.read("s", "a"), "secret");
+  EXPECT_EQ(readNow(keychain, "s", "a"), "secret");
 }
 
 // A service name of its own, so that test processes running side by side never share items.
@@ -79,10 +93,73 @@ TEST(KeychainSecretService, StoresReplacesAndRemoves) {
 TEST(KeychainSecretService, MatchesServiceAndAccountExactly) {
   SecretServiceKeychain keychain;
   const std::string service = uniqueService();
-  keychain.write(service, "https://api.example.com/", "token-a");
-  EXPECT_EQ(keychain.read(service, "https://api.example.com"), std::nullopt);
-  EXPECT_EQ(keychain.read(service, "https://api.example.com/"), "token-a");
-  keychain.remove(service, "https://api.example.com/");
+  writeNow(keychain, service, "https://api.example.com/", "token-a");
+  EXPECT_EQ(readNow(keychain, service, "https://api.example.com"), std::nullopt);
+  EXPECT_EQ(readNow(keychain, service, "https://api.example.com/"), "token-a");
+  removeNow(keychain, service, "https://api.example.com/");
+}
+
+// Tests that operations take effect in the order they were started, even when they are started
+// together and nobody waits in between: a later save replaces an earlier one and a later removal
+// deletes what an earlier save stored. (Run side by side on the pool, they could land in any order.)
+TEST(KeychainSecretService, OperationsLandInTheOrderStarted) {
+  SecretServiceKeychain keychain;
+  const std::string service = uniqueService();
+  constexpr int kAccounts = 6;
+  std::vector<TaskHandle<void>> started;
+  for (int i = 0; i < kAccounts; ++i) {
+    const std::string account = "account-" + std::to_string(i);
+    started.push_back(spawn(keychain.write(service, account, "first")));
+    started.push_back(spawn(keychain.write(service, account, "second")));
+    if (i % 2 == 1) started.push_back(spawn(keychain.remove(service, account)));
+  }
+  for (const auto& operation : started) blockOn(operation.value());
+  for (int i = 0; i < kAccounts; ++i) {
+    const std::string account = "account-" + std::to_string(i);
+    EXPECT_EQ(readNow(keychain, service, account), i % 2 == 1 ? std::nullopt : std::optional<std::string>("second"))
+        << account;
+    removeNow(keychain, service, account);
+  }
+}
+
+// The process that owns the Secret Service's bus name, or 0.
+pid_t secretServiceProcess() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return 0;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (reply == nullptr) return 0;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  return static_cast<pid_t>(pid);
+}
+
+// Tests that a Secret Service that does not answer holds up only the keychain call, never the
+// main context: with the keyring stopped, timers on the main loop still fire, and the read ends
+// once the keyring goes on.
+TEST(KeychainSecretService, AStalledServiceNeverBlocksTheMainContext) {
+  SecretServiceKeychain keychain;
+  const std::string service = uniqueService();
+  writeNow(keychain, service, "account", "secret");
+  const pid_t keyring = secretServiceProcess();
+  ASSERT_GT(keyring, 0);
+  TaskHandle<std::optional<std::string>> read;
+  {
+    struct Continued {
+      pid_t pid;
+      ~Continued() { ::kill(pid, SIGCONT); }
+    } continued{keyring};
+    ASSERT_TRUE(test::stopProcess(keyring));
+    read = spawn(keychain.read(service, "account"));
+    blockOn([]() -> Task<void> { co_await sleepFor(std::chrono::milliseconds(100)); }());
+    EXPECT_FALSE(read.isDone()) << "the read ended while the keyring was stopped";
+  }
+  EXPECT_EQ(blockOn(read.value()), "secret");
+  removeNow(keychain, service, "account");
 }
 
 template <class T>
@@ -172,9 +249,9 @@ TEST(KeychainSecretService, LockedCollectionIsAnErrorNotAPrompt) {
   for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE(call);
     try {
-      if (call == 0) (void)keychain.read(serviceName, "locked-account");
-      if (call == 1) keychain.write(serviceName, "locked-account", "new");
-      if (call == 2) keychain.remove(serviceName, "locked-account");
+      if (call == 0) (void)readNow(keychain, serviceName, "locked-account");
+      if (call == 1) writeNow(keychain, serviceName, "locked-account", "new");
+      if (call == 2) removeNow(keychain, serviceName, "locked-account");
       FAIL() << "no error";
     } catch (const KeychainError& failure) {
       EXPECT_EQ(failure.kind(), KeychainError::Kind::locked);
@@ -182,9 +259,9 @@ TEST(KeychainSecretService, LockedCollectionIsAnErrorNotAPrompt) {
     }
   }
   // Other items stay usable while that collection is locked.
-  keychain.write(serviceName, "free-account", "ok");
-  EXPECT_EQ(keychain.read(serviceName, "free-account"), "ok");
-  keychain.remove(serviceName, "free-account");
+  writeNow(keychain, serviceName, "free-account", "ok");
+  EXPECT_EQ(readNow(keychain, serviceName, "free-account"), "ok");
+  removeNow(keychain, serviceName, "free-account");
 }
 
 // Tests that a session without any reachable Secret Service gives "unavailable", not a crash. It
@@ -196,7 +273,8 @@ TEST(KeychainSecretService, MissingServiceIsUnavailable) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavix-test-bus", 1);
         int code = 2;
         try {
-          (void)SecretServiceKeychain().read("com.tavix.test", "nobody");
+          SecretServiceKeychain keychain;
+          (void)readNow(keychain, "com.tavix.test", "nobody");
         } catch (const KeychainError& error) {
           code = error.kind() == KeychainError::Kind::unavailable ? 0 : 3;
         }

@@ -25,6 +25,7 @@
 
 #include "platform/async/task.h"
 #include "service/desktop_service.h"
+#include "support/test_support/process_state.h"
 
 namespace tavix {
 
@@ -139,10 +140,9 @@ class DesktopServiceTestPeer {
 // Runs the main loop for `ms` milliseconds.
 void pump(int ms);
 
-// Stops `pid` with SIGSTOP and waits until every one of its threads has stopped: kill() returns
-// before a busy machine schedules the thread that takes the signal, and until then the process's
-// other threads may still answer requests.
-[[nodiscard]] bool stopProcess(pid_t pid);
+using test::ProcStat;
+using test::readProcStat;
+using test::stopProcess;
 
 // ---- definitions ----
 
@@ -249,23 +249,6 @@ inline std::vector<std::string> procEntries(pid_t pid, const char* file) {
   return entries;
 }
 
-// The state letter and parent of a process or thread, from its /proc "stat" file.
-struct ProcStat {
-  char state = 0;
-  pid_t parent = 0;
-};
-inline std::optional<ProcStat> readProcStat(const std::filesystem::path& file) {
-  std::ifstream stat(file);
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');  // the command name in parentheses may hold anything
-  if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
-  std::istringstream rest(line.substr(close + 2));
-  ProcStat result;
-  if (!(rest >> result.state >> result.parent)) return std::nullopt;
-  return result;
-}
-
 inline std::vector<pid_t> corvaneChildren() {
   std::vector<pid_t> children;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -282,22 +265,6 @@ inline std::vector<pid_t> corvaneChildren() {
     }
   }
   return children;
-}
-
-inline bool stopProcess(pid_t pid) {
-  if (::kill(pid, SIGSTOP) != 0) return false;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    bool allStopped = true;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-      const auto stat = readProcStat(task.path() / "stat");
-      if (!stat || stat->state != 'T') allStopped = false;
-    }
-    if (!error && allStopped) return true;
-    ::usleep(10'000);
-  }
-  return false;
 }
 
 inline void pump(int ms) {

@@ -12,13 +12,40 @@ namespace {
 using Kind = DesktopServiceError::Kind;
 constexpr const char* kToken = "TOKEN-FOR-THIS-LAUNCH";
 
+// Stands in for the pause between two hand-overs: each pause lasts until the test ends it.
+class ManualPause {
+ public:
+  std::function<Task<void>()> function() {
+    return [this] { return wait(this); };
+  }
+  // Ends the pauses under way.
+  void end() {
+    for (auto& pause : std::exchange(pending_, {})) pause.resume();
+  }
+  int started = 0;  // pauses begun so far
+  int waiting = 0;  // pauses not yet over (ended or cancelled)
+
+ private:
+  static Task<void> wait(ManualPause* self) {
+    struct Count {
+      int& waiting;
+      ~Count() { --waiting; }
+    } count{++self->waiting};
+    ++self->started;
+    Continuation<void> pause;
+    self->pending_.push_back(pause);
+    co_await pause;
+  }
+  std::vector<Continuation<void>> pending_;
+};
+
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = std::make_shared<FakeCloudAccount>();
     DesktopService::Options options;
     options.cloud = cloud_;
-    options.cloudSessionSyncInterval = std::chrono::milliseconds(50);
+    options.cloudSessionSyncPause = pause_.function();
     service_ = DesktopService::create(server_.url(), kToken, options);
   }
   void TearDown() override { service_->stop(); }
@@ -27,6 +54,19 @@ class Transport : public ::testing::Test {
     return blockOn(DesktopServiceTestPeer::request<json::Json>(*service_, path));
   }
 
+  // Runs the main loop until `done` holds; fails after a deadline that no busy machine reaches.
+  static void pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(done());
+  }
+  // Runs the work already queued on the main context (its queue is first in, first out), such as
+  // the start of a task spawned just now.
+  static void runQueuedWork() {
+    blockOn([]() -> Task<void> { co_return; }());
+  }
+
+  ManualPause pause_;
   ScriptedServer server_;
   std::shared_ptr<FakeCloudAccount> cloud_;
   std::shared_ptr<DesktopService> service_;
@@ -191,7 +231,8 @@ TEST(LocalRequestRules, TimeoutByPath) {
   }
 }
 
-// Tests the hand-over's body and acceptance, and that it starts one repeating task.
+// Tests the hand-over's body and acceptance, and its repetition: one repeating task, which hands
+// the token over after each pause only while the account is connected, and ends with stop().
 TEST_F(Transport, CloudSessionHandOver) {
   // Not connected: an empty token; {"ok": false} still counts as accepted.
   server_.replyJson(200, R"({"ok": false})");
@@ -199,27 +240,42 @@ TEST_F(Transport, CloudSessionHandOver) {
   EXPECT_EQ(json::parse(server_.received().back().body), (json::Json{{"access_token", ""}}));
   EXPECT_EQ(cloud_->tokenRequests, 0);
   EXPECT_TRUE(DesktopServiceTestPeer::hasCloudSessionRefreshTask(*service_));
-  // The repeating task sends nothing while the account is not connected.
-  pump(200);
+  pumpUntil([&] { return pause_.started == 1; });
+
+  // A pause ends while the account is not connected: the task pauses again and sends nothing.
+  pause_.end();
+  pumpUntil([&] { return pause_.started == 2; });
   EXPECT_EQ(server_.received().size(), 1u);
+  EXPECT_EQ(cloud_->tokenRequests, 0);
 
-  // Connected: the repeating task hands the account's token over again, one task only.
+  // Connected: each pause's end hands the account's token over once, then the task pauses again.
   cloud_->connected_ = true;
-  for (int i = 0; i < 3; ++i) server_.replyJson(200, R"({"ok": true})");
-  pump(120);
-  const auto received = server_.received();
-  ASSERT_GE(received.size(), 2u);
-  EXPECT_LE(received.size(), 4u) << "more than one repeating task";
-  EXPECT_EQ(json::parse(received.back().body), (json::Json{{"access_token", "ACCESS"}}));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    server_.replyJson(200, R"({"ok": true})");
+    pause_.end();
+    pumpUntil([&] { return pause_.started == 2 + round; });
+    runQueuedWork();
+    EXPECT_EQ(pause_.started, 2 + round) << "more than one repeating task";
+    EXPECT_EQ(pause_.waiting, 1);
+    const auto received = server_.received();
+    ASSERT_EQ(received.size(), 1u + round);
+    EXPECT_EQ(json::parse(received.back().body), (json::Json{{"access_token", "ACCESS"}}));
+    EXPECT_EQ(cloud_->tokenRequests, round);
+  }
+  // A hand-over made by another path while the task runs starts no second task.
+  server_.replyJson(200, R"({"ok": true})");
+  blockOn(DesktopServiceTestPeer::syncCloudSession(*service_));
+  runQueuedWork();
+  EXPECT_EQ(pause_.started, 4);
+  EXPECT_EQ(pause_.waiting, 1);
 
-  // stop() ends the repetition. A hand-over already on the wire may still reach the server, so
-  // the count is taken once that has settled; the repetition (every 50 ms) would add several more.
+  // stop() cancels the pause under way and ends the repetition.
   service_->stop();
-  pump(100);
-  const auto sent = server_.received().size();
-  pump(300);
-  EXPECT_EQ(server_.received().size(), sent);
   EXPECT_FALSE(DesktopServiceTestPeer::hasCloudSessionRefreshTask(*service_));
+  pumpUntil([&] { return pause_.waiting == 0; });
+  EXPECT_EQ(pause_.started, 4) << "the task paused again after stop()";
+  EXPECT_EQ(server_.received().size(), 4u);
 }
 
 // Tests that a hand-over whose reply lacks "ok" fails with the decoder's error and starts no task.

@@ -8,26 +8,28 @@ void InMemoryKeychain::throwIfFailing() const {
   }
 }
 
-std::optional<std::string> InMemoryKeychain::read(const std::string& service, const std::string& account) {
+Task<std::optional<std::string>> InMemoryKeychain::read(std::string service, std::string account) {
   std::lock_guard lock(mutex_);
   throwIfFailing();
   const auto item = items_.find({service, account});
   if (item == items_.end()) {
-    return std::nullopt;
+    co_return std::nullopt;
   }
-  return item->second;
+  co_return item->second;
 }
 
-void InMemoryKeychain::write(const std::string& service, const std::string& account, const std::string& secret) {
+Task<void> InMemoryKeychain::write(std::string service, std::string account, std::string secret) {
   std::lock_guard lock(mutex_);
   throwIfFailing();
-  items_[{service, account}] = secret;
+  items_[{std::move(service), std::move(account)}] = std::move(secret);
+  co_return;
 }
 
-void InMemoryKeychain::remove(const std::string& service, const std::string& account) {
+Task<void> InMemoryKeychain::remove(std::string service, std::string account) {
   std::lock_guard lock(mutex_);
   throwIfFailing();
   items_.erase({service, account});
+  co_return;
 }
 
 void InMemoryKeychain::setFailure(std::optional<KeychainError> failure) {

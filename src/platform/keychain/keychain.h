@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/async/task.h"
+
 namespace tavix {
 
 // A keychain operation failed. The message never contains the secret.
@@ -26,36 +28,43 @@ class KeychainError : public std::runtime_error {
 };
 
 // Generic-password items addressed by (service, account). Secrets are byte strings: text tokens
-// and binary keys alike. The calls block for as long as the keychain takes; callers on the main
-// context run them on the thread pool. No call ever shows a prompt or an unlock dialog.
+// and binary keys alike. Every call is a task on the main context that never blocks it: the
+// keychain's own work runs elsewhere and the caller resumes on the main context. No call ever
+// shows a prompt or an unlock dialog. The object must outlive the tasks it returns.
 class Keychain {
  public:
   virtual ~Keychain() = default;
-  // The secret, or nullopt when there is no such item. Throws KeychainError.
-  [[nodiscard]] virtual std::optional<std::string> read(const std::string& service, const std::string& account) = 0;
-  // Stores the secret, replacing any item with the same service and account. Throws KeychainError.
-  virtual void write(const std::string& service, const std::string& account, const std::string& secret) = 0;
-  // Deletes the item; no item is not an error. Throws KeychainError.
-  virtual void remove(const std::string& service, const std::string& account) = 0;
+  // The secret, or nullopt when there is no such item. Fails with KeychainError.
+  [[nodiscard]] virtual Task<std::optional<std::string>> read(std::string service, std::string account) = 0;
+  // Stores the secret, replacing any item with the same service and account. Fails with KeychainError.
+  [[nodiscard]] virtual Task<void> write(std::string service, std::string account, std::string secret) = 0;
+  // Deletes the item; no item is not an error. Fails with KeychainError.
+  [[nodiscard]] virtual Task<void> remove(std::string service, std::string account) = 0;
 };
 
 // The desktop's keychain through libsecret (the Secret Service: gnome-keyring, KeePassXC, …).
 // Items use the schema "com.tavix.GenericPassword" with the attributes "service" and "account".
 // A locked collection is an error of kind `locked`, never an unlock prompt.
+//
+// libsecret's calls are synchronous D-Bus round trips, so they run on the thread pool, one at a
+// time and in the order the calls were made, for every object of this class alike. A caller that
+// is cancelled resumes at once with CancellationError; an operation it had started still
+// completes before any later one runs, so a save whose caller stopped waiting never lands after
+// a later removal of the same item.
 class SecretServiceKeychain final : public Keychain {
  public:
-  [[nodiscard]] std::optional<std::string> read(const std::string& service, const std::string& account) override;
-  void write(const std::string& service, const std::string& account, const std::string& secret) override;
-  void remove(const std::string& service, const std::string& account) override;
+  [[nodiscard]] Task<std::optional<std::string>> read(std::string service, std::string account) override;
+  [[nodiscard]] Task<void> write(std::string service, std::string account, std::string secret) override;
+  [[nodiscard]] Task<void> remove(std::string service, std::string account) override;
 };
 
-// Keeps items in memory; for tests. `setFailure` makes every later call throw the given error
-// (a locked or missing keychain) until cleared.
+// Keeps items in memory; for tests. Each call completes without suspending. `setFailure` makes
+// every later call fail with the given error (a locked or missing keychain) until cleared.
 class InMemoryKeychain final : public Keychain {
  public:
-  [[nodiscard]] std::optional<std::string> read(const std::string& service, const std::string& account) override;
-  void write(const std::string& service, const std::string& account, const std::string& secret) override;
-  void remove(const std::string& service, const std::string& account) override;
+  [[nodiscard]] Task<std::optional<std::string>> read(std::string service, std::string account) override;
+  [[nodiscard]] Task<void> write(std::string service, std::string account, std::string secret) override;
+  [[nodiscard]] Task<void> remove(std::string service, std::string account) override;
 
   void setFailure(std::optional<KeychainError> failure);
   [[nodiscard]] std::size_t itemCount() const;

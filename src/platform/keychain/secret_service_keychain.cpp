@@ -1,6 +1,10 @@
 #include <libsecret/secret.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/keychain/keychain.h"
@@ -128,9 +132,9 @@ std::unique_ptr<SecretValue, SecretValueDeleter> valueFor(const std::string& sec
                        text ? "text/plain" : "application/octet-stream"));
 }
 
-}  // namespace
+// -- the blocking operations, run on the pool ----------------------------------------------------
 
-std::optional<std::string> SecretServiceKeychain::read(const std::string& service, const std::string& account) {
+std::optional<std::string> readBlocking(const std::string& service, const std::string& account) {
   const std::string action = "Could not read the keychain item";
   auto secretService = connect(action);
   bool sawLocked = false;
@@ -152,7 +156,7 @@ std::optional<std::string> SecretServiceKeychain::read(const std::string& servic
   return std::nullopt;
 }
 
-void SecretServiceKeychain::write(const std::string& service, const std::string& account, const std::string& secret) {
+void writeBlocking(const std::string& service, const std::string& account, const std::string& secret) {
   const std::string action = "Could not save the keychain item";
   auto secretService = connect(action);
   auto items = searchUnlocked(secretService.get(), service, account, action);
@@ -192,7 +196,7 @@ void SecretServiceKeychain::write(const std::string& service, const std::string&
   }
 }
 
-void SecretServiceKeychain::remove(const std::string& service, const std::string& account) {
+void removeBlocking(const std::string& service, const std::string& account) {
   const std::string action = "Could not remove the keychain item";
   auto secretService = connect(action);
   auto items = searchUnlocked(secretService.get(), service, account, action);
@@ -202,6 +206,122 @@ void SecretServiceKeychain::remove(const std::string& service, const std::string
       fail(error, action);
     }
   }
+}
+
+
+// -- one lane on the thread pool --------------------------------------------------------------------
+
+// Runs jobs on the thread pool one at a time, in the order they were pushed; at most one pool
+// thread works for it at once, so a hanging keychain holds up keychain work only.
+class SerialLane {
+ public:
+  // Main context only.
+  void push(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      if (draining_) return;
+      draining_ = true;
+    }
+    (void)spawn(drain(this));
+  }
+
+ private:
+  static Task<void> drain(SerialLane* lane) {
+    auto work = drainer(lane);
+    co_await runOnThreadPool(std::move(work));
+  }
+  // Built outside the coroutine: GCC 12 mishandles lambdas made inside coroutine bodies.
+  static std::function<void()> drainer(SerialLane* lane) {
+    return [lane] {
+      while (auto job = lane->next()) job();
+    };
+  }
+  // The next job, or none (and the lane idle) when the queue is empty.
+  std::function<void()> next() {
+    std::lock_guard lock(mutex_);
+    if (jobs_.empty()) {
+      draining_ = false;
+      return {};
+    }
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> jobs_;
+  bool draining_ = false;
+};
+
+SerialLane& keychainLane() {
+  static auto* lane = new SerialLane();  // shared by every keychain object; never freed
+  return *lane;
+}
+
+// Queues `work` on the keychain lane; the continuation is resumed on the main context with its
+// result or its error.
+template <class T>
+Continuation<T> queued(std::function<T()> work) {
+  Continuation<T> done;
+  keychainLane().push([work = std::move(work), done]() mutable {
+    std::optional<detail::Stored<T>> value;
+    std::exception_ptr error;
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+        value.emplace();
+      } else {
+        value.emplace(work());
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // The continuation is touched on the main context only, and its last copy ends there.
+    postToMain([done = std::move(done), value = std::move(value), error]() mutable {
+      if (error) {
+        done.fail(error);
+      } else {
+        done.resume(std::move(*value));
+      }
+    });
+  });
+  return done;
+}
+
+std::function<std::optional<std::string>()> readJob(std::string service, std::string account) {
+  return [service = std::move(service), account = std::move(account)] { return readBlocking(service, account); };
+}
+
+std::function<void()> writeJob(std::string service, std::string account, std::string secret) {
+  return [service = std::move(service), account = std::move(account), secret = std::move(secret)] {
+    writeBlocking(service, account, secret);
+  };
+}
+
+std::function<void()> removeJob(std::string service, std::string account) {
+  return [service = std::move(service), account = std::move(account)] { removeBlocking(service, account); };
+}
+
+}  // namespace
+
+// A caller already cancelled starts nothing; once queued, the operation runs to its end.
+Task<std::optional<std::string>> SecretServiceKeychain::read(std::string service, std::string account) {
+  co_await checkCancellation();
+  auto done = queued(readJob(std::move(service), std::move(account)));
+  co_return co_await done;
+}
+
+Task<void> SecretServiceKeychain::write(std::string service, std::string account, std::string secret) {
+  co_await checkCancellation();
+  auto done = queued(writeJob(std::move(service), std::move(account), std::move(secret)));
+  co_await done;
+}
+
+Task<void> SecretServiceKeychain::remove(std::string service, std::string account) {
+  co_await checkCancellation();
+  auto done = queued(removeJob(std::move(service), std::move(account)));
+  co_await done;
 }
 
 }  // namespace tavix
