@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{400, R"({"detail":"   "})", std::nullopt, "   "},
         FailureCase{500, "<html>oops</html>", std::nullopt, "Account request failed. Try again."},
         FailureCase{500, "", std::nullopt, "Account request failed. Try again."},
+        FailureCase{429, R"({"code":"account_locked","retry_after":1e400})", std::nullopt,
+                    "Account request failed. Try again."},
         FailureCase{422, R"({"code":"invalid_code","detail":["a"]})", std::nullopt, "Account request failed. Try again."},
         FailureCase{422, R"({"code":"invalid_code","detail":{"a":1}})", std::nullopt, "Account request failed. Try again."},
         FailureCase{409, R"({"code":"email_taken"})", "email_taken", "Account request failed. Try again."}));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -225,6 +226,72 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"any value", reads<Json>(), R"({"v":{"x":[1,null]}})", R"({"x":[1,null]})", std::nullopt},
         ReaderCase{"any value null", reads<Json>(), R"({"v":null})", "", Kind::valueNotFound}),
     testing::caseName<ReaderCase>);
+
+// `open` `depth` times, then `inner`, then `close` `depth` times.
+std::string nested(std::string_view open, std::string_view close, std::size_t depth, std::string_view inner = "") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+// Text that the parser must refuse, whatever the reason, with a DecodingError and nothing else.
+struct RefusedTextCase {
+  const char* label;
+  std::string text;
+};
+
+class RefusedTextTest : public ::testing::TestWithParam<RefusedTextCase> {};
+
+// Tests that every refusal is a DecodingError of kind dataCorrupted, for both object flavours.
+TEST_P(RefusedTextTest, FailsAsCorruptData) {
+  const RefusedTextCase& c = GetParam();
+  const auto expectRefused = [&](const auto& parser) {
+    try {
+      (void)parser(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const DecodingError& error) {
+      EXPECT_EQ(error.kind(), Kind::dataCorrupted) << error.what();
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "another error escaped: " << error.what();
+    }
+  };
+  expectRefused([](std::string_view text) { return parse(text); });
+  expectRefused([](std::string_view text) { return parseOrdered(text); });
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedTextTest,
+    ::testing::Values(
+        RefusedTextCase{"number beyond double range", "6e332"},
+        RefusedTextCase{"number beyond range in a member", R"({"code":"account_locked","retry_after":1e400})"},
+        RefusedTextCase{"negative number beyond range", "[-1e400]"},
+        RefusedTextCase{"NUL after the value", "[1]\0garbage"s},
+        RefusedTextCase{"NUL alone after the value", "{\"a\":1}\0"s},
+        RefusedTextCase{"NUL before the value", "\0[1]"s},
+        RefusedTextCase{"NUL inside a string", "[\"a\0b\"]"s},
+        RefusedTextCase{"lists 100000 deep", nested("[", "]", 100000)},
+        RefusedTextCase{"objects 100000 deep", nested("{\"a\":", "}", 100000, "1")},
+        RefusedTextCase{"one level beyond the limit", nested("[", "]", kMaxNestingDepth + 1)},
+        RefusedTextCase{"mixed nesting beyond the limit", nested("[{\"k\":", "}]", kMaxNestingDepth / 2 + 1, "1")}),
+    testing::caseName<RefusedTextCase>);
+
+// Tests that nesting up to the limit is read, and that numbers near the edges of the double
+// range are kept.
+TEST(JsonParse, AcceptsNestingUpToTheLimitAndExtremeNumbers) {
+  const Json deepest = parse(nested("[", "]", kMaxNestingDepth));
+  std::size_t depth = 0;
+  for (const Json* value = &deepest; value->is_array(); value = &value->front()) {
+    ++depth;
+    if (value->empty()) break;
+  }
+  EXPECT_EQ(depth, kMaxNestingDepth);
+  EXPECT_EQ(parse("[1.7976931348623157e308]")[0].get<double>(), std::numeric_limits<double>::max());
+  EXPECT_EQ(parse("-1e-400").get<double>(), 0.0);
+}
 
 // Tests that the error message names the path and says what was expected and found.
 TEST(JsonDecodingError, MessageNamesPathAndTypes) {

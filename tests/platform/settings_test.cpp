@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
@@ -34,6 +42,12 @@ class SettingsFileTest : public testing::TemporaryFolderTest {
   std::unique_ptr<UserDefaults> open() const {
     return std::make_unique<UserDefaults>(std::make_unique<FileSettingsStorage>(file_));
   }
+  // Starts the settings folder afresh, holding `contents` as the file when given.
+  void resetFolder(std::optional<std::string_view> contents = std::nullopt) const {
+    fs::remove_all(file_.parent_path());
+    files::createDirectories(file_.parent_path());
+    if (contents) files::writeAtomically(file_, *contents);
+  }
   std::vector<fs::path> keptAside() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
@@ -46,6 +60,23 @@ class SettingsFileTest : public testing::TemporaryFolderTest {
 
   fs::path file_;
 };
+
+// The typed form of an array holding an array … `depth` levels deep, with a flag at the bottom.
+std::string nestedArrayEntry(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += R"({"array":[)";
+  text += R"({"bool":true})";
+  for (std::size_t i = 0; i < depth; ++i) text += "]}";
+  return text;
+}
+
+std::string settingsFileWith(const std::string& entry) { return R"({"format":1,"values":{"k":)" + entry + "}}"; }
+
+DefaultsValue nestedArray(std::size_t depth) {
+  DefaultsValue value = true;
+  for (std::size_t i = 1; i < depth; ++i) value = DefaultsArray{value};
+  return value;
+}
 
 DefaultsDictionary sampleValues() {
   return {
@@ -146,7 +177,8 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
       {"empty file", ""},
       {"array root", "[]"},
       {"no format", R"({"values":{}})"},
-      {"future format", R"({"format":2,"values":{}})"},
+      {"format as text", R"({"format":"2","values":{}})"},
+      {"format below one", R"({"format":0,"values":{}})"},
       {"untyped value", R"({"format":1,"values":{"k":true}})"},
       {"mistyped bool", R"({"format":1,"values":{"k":{"bool":1}}})"},
       {"fractional int", R"({"format":1,"values":{"k":{"int":1.5}}})"},
@@ -154,12 +186,13 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
       {"unknown type", R"({"format":1,"values":{"k":{"date":"2024"}}})"},
       {"two type members", R"({"format":1,"values":{"k":{"bool":true,"int":1}}})"},
       {"bad nested value", R"({"format":1,"values":{"k":{"array":[{"int":"x"}]}}})"},
+      {"NUL after the JSON", std::string(R"({"format":1,"values":{"k":{"bool":true}}})") + '\0' + "rest"},
+      {"30000 nested arrays", settingsFileWith(nestedArrayEntry(30000))},
+      {"a value nested past the settings limit", settingsFileWith(nestedArrayEntry(kMaxDefaultsNesting + 1))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    fs::remove_all(file_.parent_path());
-    files::createDirectories(file_.parent_path());
-    files::writeAtomically(file_, std::string_view(c.contents));
+    resetFolder(c.contents);
 
     auto defaults = open();
     EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
@@ -175,6 +208,136 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
     EXPECT_EQ(files::readFile(aside[0]), c.contents);
     EXPECT_TRUE(open()->boolean("fresh").valueOr(false));
   }
+}
+
+// Lowers the limit of open descriptors to those open now, so that the next open() fails with
+// EMFILE, and restores it when it goes away.
+class DescriptorsExhausted {
+ public:
+  DescriptorsExhausted() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    const int next = ::dup(0);
+    ::close(next);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(next);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~DescriptorsExhausted() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+  DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// Tests that a file that is not damaged is never moved aside or overwritten: one that cannot be
+// read at the moment, and one written by a newer version. The settings start empty, saving is
+// refused for the run, and the next launch reads the file again.
+TEST_F(SettingsFileTest, LeavesAFileItMustNotReplaceInPlace) {
+  struct Case {
+    const char* label;
+    std::string contents;
+    bool exhaustDescriptors;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"too many open files", R"({"format":1,"values":{"k":{"string":"kept"}}})", true, "Too many open files"},
+      {"newer format", R"({"format":2,"values":{"k":{"string":"kept"}},"more":{}})", false, "newer version"},
+      {"far newer format", R"({"format":18446744073709551615,"values":[]})", false, "newer version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder(c.contents);
+
+    auto defaults = open();
+    {
+      std::optional<DescriptorsExhausted> exhausted;
+      if (c.exhaustDescriptors) exhausted.emplace();
+      EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    }
+    ASSERT_TRUE(defaults->loadProblem().has_value());
+    EXPECT_NE(defaults->loadProblem()->find(c.problem), std::string::npos) << *defaults->loadProblem();
+
+    defaults->set("mine", true);
+    ASSERT_TRUE(defaults->lastSaveError().has_value());
+    EXPECT_TRUE(defaults->boolean("mine").valueOr(false));  // kept for this run
+    EXPECT_EQ(files::readFile(file_), c.contents);
+    EXPECT_TRUE(keptAside().empty());
+    if (c.exhaustDescriptors) {
+      EXPECT_EQ(open()->string("k").valueOr(""), "kept");
+    }
+  }
+}
+
+// Tests that whatever stands at the path in place of a regular file is neither followed, waited
+// on nor read without end: it is moved aside as it is and the settings start empty.
+TEST_F(SettingsFileTest, MovesAsideWhatIsNotARegularFile) {
+  const fs::path elsewhere = root_ / "elsewhere.json";
+  const std::string elsewhereContents = R"({"format":1,"values":{"foreign":{"bool":true}}})";
+  struct Case {
+    const char* label;
+    std::function<void()> place;
+    fs::file_type keptAs;
+  };
+  const Case cases[] = {
+      {"link to a settings file elsewhere", [&] { fs::create_symlink(elsewhere, file_); }, fs::file_type::symlink},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file_); }, fs::file_type::symlink},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"folder", [&] { fs::create_directory(file_); }, fs::file_type::directory},
+      {"file beyond the size limit",
+       [&] {
+         // Valid settings padded with white space: only the size is wrong.
+         std::string contents = R"({"format":1,"values":{"foreign":{"bool":true}}})";
+         contents.resize(FileSettingsStorage::kMaxFileSize + 1, ' ');
+         files::writeAtomically(file_, std::string_view(contents));
+       },
+       fs::file_type::regular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder();
+    files::writeAtomically(elsewhere, std::string_view(elsewhereContents));
+    c.place();
+
+    auto defaults = open();
+    auto loading = std::async(std::launch::async, [&] { return defaults->dictionaryRepresentation(); });
+    if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Release a load stuck in open() on the FIFO before failing.
+      const int writer = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      FAIL() << "the load did not finish";
+    }
+    EXPECT_TRUE(loading.get().empty());
+    ASSERT_TRUE(defaults->loadProblem().has_value());
+    const auto aside = keptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.keptAs);
+
+    defaults->set("fresh", true);
+    EXPECT_FALSE(defaults->lastSaveError().has_value());
+    EXPECT_EQ(fs::symlink_status(file_).type(), fs::file_type::regular);
+    EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"fresh", true}}));
+    EXPECT_EQ(files::readFile(elsewhere), elsewhereContents);
+  }
+}
+
+// Tests that a value nested up to the limit is kept across launches, and that a deeper one is
+// refused by set() without holding up the saves that follow.
+TEST_F(SettingsFileTest, RefusesValuesNestedPastTheLimit) {
+  auto defaults = open();
+  defaults->set("deepest", nestedArray(kMaxDefaultsNesting));
+  EXPECT_FALSE(defaults->lastSaveError().has_value());
+  defaults->set("too deep", nestedArray(kMaxDefaultsNesting + 1));
+  ASSERT_TRUE(defaults->lastSaveError().has_value());
+  EXPECT_FALSE(defaults->object("too deep").has_value());
+  defaults->set("after", true);
+  EXPECT_FALSE(defaults->lastSaveError().has_value());
+
+  auto reopened = open();
+  EXPECT_FALSE(reopened->loadProblem().has_value());
+  EXPECT_EQ(reopened->object("deepest"), nestedArray(kMaxDefaultsNesting));
+  EXPECT_TRUE(reopened->boolean("after").valueOr(false));
+  EXPECT_THROW((void)encodeDefaultsValue(nestedArray(kMaxDefaultsNesting + 1)), std::invalid_argument);
 }
 
 // Tests that a missing file is simply an empty store, not a problem.

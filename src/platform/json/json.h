@@ -151,7 +151,13 @@ T decode(const J& value) {
   return detail::decodeValue<T>(value);
 }
 
-// Parses JSON text; text that is not JSON (also invalid UTF-8) fails with dataCorrupted.
+// The deepest nesting of lists and objects that parse() accepts: far beyond any record of the
+// application, and shallow enough that the recursive readers and writers cannot exhaust the stack.
+inline constexpr std::size_t kMaxNestingDepth = 512;
+
+// Parses JSON text. Every failure is a DecodingError with kind dataCorrupted: text that is not JSON
+// (also invalid UTF-8, and a NUL byte anywhere: the whole text must be JSON), a number beyond the
+// range of a double (1e400), and nesting deeper than kMaxNestingDepth.
 [[nodiscard]] Json parse(std::string_view text);
 [[nodiscard]] OrderedJson parseOrdered(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "platform/settings/defaults_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -39,9 +40,17 @@ double decodeDouble(const nlohmann::json& json) {
 
 [[noreturn]] void fail(const std::string& what) { throw std::invalid_argument(what); }
 
-}  // namespace
+// `depth` is the nesting level of `value` (1 for an entry of the top-level dictionary).
+void checkDepth(std::size_t depth) {
+  if (depth > kMaxDefaultsNesting) {
+    fail("a settings value nests more than " + std::to_string(kMaxDefaultsNesting) + " levels deep");
+  }
+}
 
-nlohmann::json encodeDefaultsValue(const DefaultsValue& value) {
+nlohmann::json encodeDictionary(const DefaultsDictionary& values, std::size_t depth);
+
+nlohmann::json encodeValue(const DefaultsValue& value, std::size_t depth) {
+  checkDepth(depth);
   switch (value.type()) {
     case DefaultsType::boolean:
       return {{"bool", *value.as<bool>()}};
@@ -56,25 +65,29 @@ nlohmann::json encodeDefaultsValue(const DefaultsValue& value) {
     case DefaultsType::array: {
       nlohmann::json items = nlohmann::json::array();
       for (const DefaultsValue& item : *value.as<DefaultsArray>()) {
-        items.push_back(encodeDefaultsValue(item));
+        items.push_back(encodeValue(item, depth + 1));
       }
       return {{"array", std::move(items)}};
     }
     case DefaultsType::dictionary:
-      return {{"dictionary", encodeDefaultsDictionary(*value.as<DefaultsDictionary>())}};
+      return {{"dictionary", encodeDictionary(*value.as<DefaultsDictionary>(), depth + 1)}};
   }
   fail("unknown settings value type");
 }
 
-nlohmann::json encodeDefaultsDictionary(const DefaultsDictionary& values) {
+// The entries of a dictionary whose own entries are at `depth`.
+nlohmann::json encodeDictionary(const DefaultsDictionary& values, std::size_t depth) {
   nlohmann::json object = nlohmann::json::object();
   for (const auto& [key, value] : values) {
-    object[key] = encodeDefaultsValue(value);
+    object[key] = encodeValue(value, depth);
   }
   return object;
 }
 
-DefaultsValue decodeDefaultsValue(const nlohmann::json& json) {
+DefaultsDictionary decodeDictionary(const nlohmann::json& json, std::size_t depth);
+
+DefaultsValue decodeValue(const nlohmann::json& json, std::size_t depth) {
+  checkDepth(depth);
   if (!json.is_object() || json.size() != 1) {
     fail("a settings value is not an object with one type member");
   }
@@ -123,29 +136,56 @@ DefaultsValue decodeDefaultsValue(const nlohmann::json& json) {
     DefaultsArray items;
     items.reserve(content.size());
     for (const auto& item : content) {
-      items.push_back(decodeDefaultsValue(item));
+      items.push_back(decodeValue(item, depth + 1));
     }
     return items;
   }
   if (tag == "dictionary") {
-    return decodeDefaultsDictionary(content);
+    return decodeDictionary(content, depth + 1);
   }
   fail("unknown settings value type \"" + tag + "\"");
 }
 
-DefaultsDictionary decodeDefaultsDictionary(const nlohmann::json& json) {
+DefaultsDictionary decodeDictionary(const nlohmann::json& json, std::size_t depth) {
   if (!json.is_object()) {
     fail("a settings dictionary holds " + std::string(json.type_name()));
   }
   DefaultsDictionary values;
   for (auto entry = json.begin(); entry != json.end(); ++entry) {
     try {
-      values.emplace(entry.key(), decodeDefaultsValue(entry.value()));
+      values.emplace(entry.key(), decodeValue(entry.value(), depth));
     } catch (const std::invalid_argument& error) {
       fail("\"" + entry.key() + "\": " + error.what());
     }
   }
   return values;
 }
+
+bool withinNesting(const DefaultsValue& value, std::size_t depth) {
+  if (depth > kMaxDefaultsNesting) {
+    return false;
+  }
+  if (const auto* items = value.as<DefaultsArray>()) {
+    return std::all_of(items->begin(), items->end(),
+                       [&](const DefaultsValue& item) { return withinNesting(item, depth + 1); });
+  }
+  if (const auto* entries = value.as<DefaultsDictionary>()) {
+    return std::all_of(entries->begin(), entries->end(),
+                       [&](const auto& entry) { return withinNesting(entry.second, depth + 1); });
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isWithinDefaultsNesting(const DefaultsValue& value) { return withinNesting(value, 1); }
+
+nlohmann::json encodeDefaultsValue(const DefaultsValue& value) { return encodeValue(value, 1); }
+
+nlohmann::json encodeDefaultsDictionary(const DefaultsDictionary& values) { return encodeDictionary(values, 1); }
+
+DefaultsValue decodeDefaultsValue(const nlohmann::json& json) { return decodeValue(json, 1); }
+
+DefaultsDictionary decodeDefaultsDictionary(const nlohmann::json& json) { return decodeDictionary(json, 1); }
 
 }  // namespace tavix

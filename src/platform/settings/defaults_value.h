@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -49,14 +50,24 @@ class DefaultsValue {
   std::variant<bool, std::int64_t, double, std::string, DefaultsData, DefaultsArray, DefaultsDictionary> value_;
 };
 
+// The deepest nesting of arrays and dictionaries a settings value may have (a plain value is at
+// depth 1, a flag inside an array at depth 2). Deeper values are neither written nor read: the
+// coders below recurse once per level, and the file's JSON nests two levels for each of these.
+inline constexpr std::size_t kMaxDefaultsNesting = 200;
+
+// True when the value nests no deeper than kMaxDefaultsNesting.
+[[nodiscard]] bool isWithinDefaultsNesting(const DefaultsValue& value);
+
 // The typed JSON form of the settings file: each value is an object with one member naming its type,
 // {"bool": true}, {"int": 3}, {"double": 0.5}, {"string": "…"}, {"data": "<Base64>"},
 // {"array": [<value>…]}, {"dictionary": {"key": <value>…}}. Non-finite doubles are written as the
-// strings "nan", "inf" and "-inf".
+// strings "nan", "inf" and "-inf". Encoding throws std::invalid_argument for a value nested deeper
+// than kMaxDefaultsNesting.
 [[nodiscard]] nlohmann::json encodeDefaultsValue(const DefaultsValue& value);
 [[nodiscard]] nlohmann::json encodeDefaultsDictionary(const DefaultsDictionary& values);
 
-// Throws std::invalid_argument naming the first entry that is not in the form above.
+// Throws std::invalid_argument naming the first entry that is not in the form above, or that nests
+// deeper than kMaxDefaultsNesting.
 [[nodiscard]] DefaultsValue decodeDefaultsValue(const nlohmann::json& json);
 [[nodiscard]] DefaultsDictionary decodeDefaultsDictionary(const nlohmann::json& json);
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,14 +12,25 @@
 #include <ctime>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/files/files.h"
+#include "platform/json/json.h"
 
 namespace tavix {
 namespace {
 
 constexpr int kFileFormat = 1;
+
+// The file holds something that no version of the application wrote: it is set aside.
+class UnusableFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file was written by a later version of the application, in a format this one cannot read.
+class NewerFormat : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 std::string utcStamp() {
   const std::time_t now = std::time(nullptr);
@@ -29,12 +41,74 @@ std::string utcStamp() {
   return text;
 }
 
+// The file's bytes, or nullopt when there is no file. Whatever stands at the path is opened
+// without following a symbolic link and without waiting (a FIFO would block open() until a writer
+// came), and only a regular file of at most kMaxFileSize bytes is read; anything else is
+// UnusableFile. A failing system call is a FileError.
+std::optional<std::string> readSettingsText(const std::filesystem::path& file) {
+  files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      return std::nullopt;
+    }
+    struct stat link {};
+    if (error == ELOOP && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      throw UnusableFile("it is a symbolic link");
+    }
+    throw files::FileError("Could not open", file, error);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    throw files::FileError("Could not inspect", file, errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw UnusableFile("it is not a regular file");
+  }
+  const auto tooLarge = [] {
+    return UnusableFile("it is larger than " + std::to_string(FileSettingsStorage::kMaxFileSize) + " bytes");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > FileSettingsStorage::kMaxFileSize) {
+    throw tooLarge();
+  }
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw files::FileError("Could not read", file, errno);
+    }
+    if (count == 0) {
+      return contents;
+    }
+    contents.append(buffer, static_cast<std::size_t>(count));
+    if (contents.size() > FileSettingsStorage::kMaxFileSize) {  // it grew while being read
+      throw tooLarge();
+    }
+  }
+}
+
+// The entries of a settings file of the current format. Throws NewerFormat for a later format,
+// and DecodingError or std::invalid_argument for anything else that is not such a file. A file
+// without a whole-number "format" was not written by any version (each wrote one), so it counts as
+// damaged rather than as newer.
 DefaultsDictionary parseSettingsFile(const std::string& contents) {
-  const nlohmann::json root = nlohmann::json::parse(contents);  // throws parse_error
+  const json::Json root = json::parse(contents);
   if (!root.is_object()) {
     throw std::invalid_argument("the root is not an object");
   }
   const auto format = root.find("format");
+  if (format != root.end() && format->is_number_integer()) {
+    const bool later = format->is_number_unsigned() ? format->get<std::uint64_t>() > kFileFormat
+                                                    : format->get<std::int64_t>() > kFileFormat;
+    if (later) {
+      throw NewerFormat("format " + format->dump());
+    }
+  }
   if (format == root.end() || !format->is_number_integer() || format->get<std::int64_t>() != kFileFormat) {
     throw std::invalid_argument("unknown or missing \"format\"");
   }
@@ -80,11 +154,21 @@ DefaultsDictionary FileSettingsStorage::load() {
 DefaultsDictionary FileSettingsStorage::readLocked() {
   std::string reason;
   try {
-    const std::optional<std::string> contents = files::readFileIfExists(file_);
+    const std::optional<std::string> contents = readSettingsText(file_);
     if (!contents) {
       return {};
     }
     return parseSettingsFile(*contents);
+  } catch (const files::FileError& error) {
+    // The file may be perfectly good (too many open files, no permission right now): leave it.
+    keepInPlace("The settings file " + file_.string() + " could not be read (" + error.what() + ")",
+                "the settings file " + file_.string() + " could not be read");
+    return {};
+  } catch (const NewerFormat& error) {
+    keepInPlace("The settings file " + file_.string() + " was written by a newer version of the application (" +
+                    error.what() + ")",
+                "the settings file " + file_.string() + " is of a newer version");
+    return {};
   } catch (const std::exception& error) {
     reason = error.what();
   }
@@ -100,20 +184,25 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
   } else {
     problem += " nor moved aside (" + std::string(std::strerror(errno)) +
                "); the settings start empty and will not be saved in this run.";
-    saveBlocked_ = true;
+    saveRefusal_ = "the unreadable file " + file_.string() + " could not be moved aside";
   }
   g_warning("%s", problem.c_str());
   loadProblem_ = problem;
   return {};
 }
 
+void FileSettingsStorage::keepInPlace(const std::string& problem, std::string refusal) {
+  loadProblem_ = problem + "; it is left as it is, and the settings start empty and will not be saved in this run.";
+  g_warning("%s", loadProblem_->c_str());
+  saveRefusal_ = std::move(refusal);
+}
+
 void FileSettingsStorage::save(const DefaultsChanges& changes) {
   std::lock_guard lock(mutex_);
   // Checked again after the read under the file lock, which may find the file unreadable.
   const auto refuseIfBlocked = [&] {
-    if (saveBlocked_) {
-      throw std::runtime_error("Settings are not saved: the unreadable file " + file_.string() +
-                               " could not be moved aside.");
+    if (saveRefusal_) {
+      throw std::runtime_error("Settings are not saved: " + *saveRefusal_ + ".");
     }
   };
   refuseIfBlocked();
@@ -133,8 +222,13 @@ void FileSettingsStorage::save(const DefaultsChanges& changes) {
   applyChanges(values, changes);
   const nlohmann::json root = {{"format", kFileFormat}, {"values", encodeDefaultsDictionary(values)}};
   // Invalid UTF-8 in a string is written with replacement characters rather than failing the save.
-  files::writeAtomically(file_, root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace),
-                         files::kPrivateFileMode);
+  const std::string text = root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > kMaxFileSize) {
+    // Such a file would be refused at the next launch.
+    throw std::length_error("Settings are not saved: they take " + std::to_string(text.size()) +
+                            " bytes, more than the " + std::to_string(kMaxFileSize) + " a settings file may hold.");
+  }
+  files::writeAtomically(file_, text, files::kPrivateFileMode);
 }  // closing lockFd releases the lock
 
 std::optional<std::string> FileSettingsStorage::loadProblem() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -46,11 +47,24 @@ class MemorySettingsStorage final : public SettingsStorage {
 // atomically with mode 0600 in a folder created 0700. A save holds an flock on "<name>.lock" beside
 // it while it re-reads the file, applies its changes and writes the result.
 //
-// A file that cannot be read or parsed is renamed aside to "<name>.corrupt-<UTC time>" and the
-// defaults start empty, so the user's old file survives for inspection and the next save does not
-// overwrite it. If it cannot even be moved aside, saving is refused for the life of this storage.
+// What load() finds at the path decides what happens to it:
+//  - nothing: the defaults start empty;
+//  - a file that cannot be read at the moment (too many open files, no permission, an I/O error):
+//    it is left where it is, the defaults start empty and saving is refused for the life of this
+//    storage, so a passing failure never costs the user's settings;
+//  - a file of a later format (a whole-number "format" above 1): kept as it is, not overwritten;
+//    the defaults start empty and saving is refused likewise;
+//  - anything else that is not a settings file of this format (not JSON, nested too deeply, an
+//    entry of an unknown form, no "format", or not a regular file of at most kMaxFileSize bytes:
+//    a symbolic link, a FIFO, a folder): renamed aside to "<name>.corrupt-<UTC time>" and the
+//    defaults start empty, so the old file survives for inspection and the next save does not
+//    overwrite it. If it cannot even be moved aside, saving is refused as well.
+// The path is opened without following a symbolic link and without waiting on a FIFO.
 class FileSettingsStorage final : public SettingsStorage {
  public:
+  // The largest file read, and written: far above what settings hold, small enough to read at once.
+  static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
+
   explicit FileSettingsStorage(std::filesystem::path file) : file_(std::move(file)) {}
   [[nodiscard]] DefaultsDictionary load() override;
   void save(const DefaultsChanges& changes) override;
@@ -59,13 +73,15 @@ class FileSettingsStorage final : public SettingsStorage {
   [[nodiscard]] const std::filesystem::path& file() const noexcept { return file_; }
 
  private:
-  // Reads the file; one that cannot be used is moved aside (or, failing that, blocks saving).
+  // Reads the file; one that cannot be used is moved aside, or left in place with saving refused.
   DefaultsDictionary readLocked();
+  // Records a file left where it is: the problem for loadProblem(), the refusal for every save.
+  void keepInPlace(const std::string& problem, std::string refusal);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   std::optional<std::string> loadProblem_;
-  bool saveBlocked_ = false;
+  std::optional<std::string> saveRefusal_;  // why saving is refused for the life of this storage
 };
 
 }  // namespace tavix

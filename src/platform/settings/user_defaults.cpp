@@ -95,6 +95,13 @@ DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
 
 void UserDefaults::set(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
+  if (!isWithinDefaultsNesting(value)) {
+    // Kept as a change it would fail every later save too; so it is not kept at all.
+    lastSaveError_ = "The value for \"" + std::string(key) + "\" nests more than " +
+                     std::to_string(kMaxDefaultsNesting) + " levels deep and is not stored.";
+    g_warning("%s", lastSaveError_->c_str());
+    return;
+  }
   loadedLocked();
   (*values_)[std::string(key)] = value;
   unsaved_[std::string(key)] = std::move(value);

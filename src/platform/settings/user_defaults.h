@@ -49,6 +49,8 @@ class DefaultsLookup {
 //
 // A write that fails keeps the new value in memory (reads stay consistent for this run), logs a
 // warning and is reported by lastSaveError(); the next successful write stores every change since.
+// A value nested deeper than kMaxDefaultsNesting is refused by set() (reported the same way) and
+// changes nothing.
 class UserDefaults {
  public:
   explicit UserDefaults(std::unique_ptr<SettingsStorage> storage);
