@@ -1,11 +1,13 @@
-// A full field scan of a generated 200-field application form in WebKit: 40 React-style
-// comboboxes whose options exist only while open (read eagerly), 100 text inputs, 20 selects,
-// 10 text areas, 20 radio groups and 10 checkbox groups. Median of 20 scans, in milliseconds.
+// A full field scan of the 200-question application form of fixtures/sites/bench.example-careers.test
+// in WebKit, median of 20 scans in milliseconds, in two cases:
+// - 40 of the questions are React-style comboboxes whose options exist only while open, read
+//   eagerly (the option cache is cleared before each scan, so every scan opens all 40);
+// - "?plain": the same form with those 40 as plain text inputs, so no popup is opened.
 //
 // The scanner's own deliberate waits (opening a popup, quiet reading rounds, closing) are excluded:
-// during the run the page's setTimeout records each requested delay and fires at once instead;
-// the page renders its pickers synchronously, so nothing else depends on those waits. The option
-// cache is cleared before each scan so that every scan opens all 40 comboboxes.
+// during the run the page's setTimeout records each requested delay and fires the callback as a
+// microtask instead (a zero timer would still cost WebKit's clamped 4 ms). The page renders its
+// pickers synchronously, so nothing else depends on those waits.
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -13,8 +15,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,73 +29,13 @@ namespace {
 
 using nlohmann::json;
 
-std::string generatedForm() {
-  std::string html = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>Apply</title>
-<style>body{font:14px sans-serif;margin:20px}label{display:block;margin-top:6px}.menu{border:1px solid #aaa;background:#fff}
-.menu div{padding:4px 8px}</style></head><body><form id="application">)HTML";
-  int serial = 0;
-  auto next = [&] { return std::to_string(serial++); };
-  for (int i = 0; i < 100; ++i) {
-    const auto n = next();
-    html += "<label for=f" + n + ">Text question " + n + "</label><input id=f" + n + " name=f" + n + " type=text>";
-    if (i % 5 == 0) {
-      for (int j = 0; j < 2; ++j) {
-        const auto c = next();
-        html += "<label id=l" + c + " for=c" + c + ">Picker question " + c + "</label>"
-                "<div class=picker><input id=c" + c + " name=c" + c + " role=combobox aria-expanded=false "
-                "aria-haspopup=listbox aria-labelledby=l" + c + " aria-controls=m" + c + " autocomplete=off></div>";
-      }
-    }
-    if (i % 5 == 2) {
-      const auto s = next();
-      html += "<label for=s" + s + ">Select question " + s + "</label><select id=s" + s + " name=s" + s +
-              "><option value=''>Select…</option><option value=a>Alpha</option><option value=b>Beta</option></select>";
-    }
-    if (i % 10 == 0) {
-      const auto t = next();
-      html += "<label for=t" + t + ">Long question " + t + "</label><textarea id=t" + t + " name=t" + t + "></textarea>";
-    }
-    if (i % 5 == 1) {
-      const auto r = next();
-      html += "<fieldset><legend>Radio question " + r + "</legend>";
-      for (const char* choice : {"Yes", "No", "Prefer not to say"}) {
-        html += "<label><input type=radio name=r" + r + " value='" + choice + "'> " + choice + "</label>";
-      }
-      html += "</fieldset>";
-    }
-    if (i % 10 == 3) {
-      const auto g = next();
-      html += "<fieldset><legend>Checkbox question " + g + "</legend>";
-      for (const char* choice : {"Mornings", "Afternoons", "Evenings"}) {
-        html += "<label><input type=checkbox name=g" + g + " value='" + choice + "'> " + choice + "</label>";
-      }
-      html += "</fieldset>";
-    }
-  }
-  html += R"HTML(</form><script>
-for (const picker of document.querySelectorAll(".picker")) {
-  const input = picker.querySelector("input");
-  let menu = null;
-  const close = () => { if (menu) { menu.remove(); menu = null; input.setAttribute("aria-expanded", "false"); } };
-  picker.addEventListener("mousedown", () => {
-    if (menu) return close();
-    menu = document.createElement("div");
-    menu.className = "menu";
-    menu.setAttribute("role", "listbox");
-    menu.id = input.getAttribute("aria-controls");
-    for (let i = 1; i <= 8; i += 1) {
-      const option = document.createElement("div");
-      option.setAttribute("role", "option");
-      option.textContent = `Choice ${i} of ${input.id}`;
-      menu.appendChild(option);
-    }
-    picker.appendChild(menu);
-    input.setAttribute("aria-expanded", "true");
-  });
-  input.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
-}
-</script></body></html>)HTML";
-  return html;
+std::string benchmarkForm() {
+  const std::string path = TAVIX_SOURCE_DIR "/fixtures/sites/bench.example-careers.test/apply/index.html";
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 void runUntil(const std::function<bool()>& done) {
@@ -101,7 +46,7 @@ struct Page {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
 
-  Page() {
+  explicit Page(const std::string& address) {
     window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 850);
     view = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -111,7 +56,7 @@ struct Page {
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
     }), &loaded);
-    webkit_web_view_load_html(view, generatedForm().c_str(), "http://bench.example-careers.test/apply");
+    webkit_web_view_load_html(view, benchmarkForm().c_str(), address.c_str());
     runUntil([&] { return loaded; });
   }
   ~Page() { gtk_widget_destroy(window); }
@@ -146,13 +91,17 @@ struct Page {
   }
 };
 
-void BM_FullScanOf200Fields(benchmark::State& state) {
-  Page page;
-  const std::string body = R"JS(
+// One measured scan: the scanner's waits fire as microtasks and their requested delays are summed.
+const std::string& measuredScan() {
+  static const std::string body = R"JS(
     delete window.__vornApplyComboboxOptionCache;
     const realSetTimeout = window.setTimeout;
-    let waited = 0;
-    window.setTimeout = (callback, delay, ...rest) => { waited += Number(delay) || 0; return realSetTimeout(callback, 0, ...rest); };
+    const waits = [];
+    window.setTimeout = (callback, delay, ...rest) => {
+      waits.push(Number(delay) || 0);
+      queueMicrotask(() => callback(...rest));
+      return 0;
+    };
     const start = performance.now();
     let fields;
     try {
@@ -162,13 +111,19 @@ void BM_FullScanOf200Fields(benchmark::State& state) {
     }
     const elapsed = performance.now() - start;
     const comboboxes = fields.filter((field) => field.type === "combobox");
-    return JSON.stringify({ elapsed, waited, fields: fields.length, comboboxes: comboboxes.length,
+    return JSON.stringify({ elapsed, waits: waits.length, waited: waits.reduce((sum, ms) => sum + ms, 0),
+                            fields: fields.length, comboboxes: comboboxes.length,
                             options: comboboxes.reduce((sum, field) => sum + field.options.length, 0) });
   )JS";
+  return body;
+}
+
+void fullScan(benchmark::State& state, const std::string& address) {
+  Page page(address);
   std::vector<double> runs;
   json last;
   for (auto _ : state) {
-    last = page.call(body);
+    last = page.call(measuredScan());
     const double ms = last.at("elapsed").get<double>();
     runs.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
@@ -179,10 +134,20 @@ void BM_FullScanOf200Fields(benchmark::State& state) {
   state.counters["fields"] = last.at("fields").get<double>();
   state.counters["comboboxes"] = last.at("comboboxes").get<double>();
   state.counters["options_read"] = last.at("options").get<double>();
+  state.counters["waits"] = last.at("waits").get<double>();
   state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
 }
 
-BENCHMARK(BM_FullScanOf200Fields)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_FullScanOf200FieldsWith40Comboboxes(benchmark::State& state) {
+  fullScan(state, "http://bench.example-careers.test/apply/");
+}
+
+void BM_FullScanOf200PlainFields(benchmark::State& state) {
+  fullScan(state, "http://bench.example-careers.test/apply/?plain");
+}
+
+BENCHMARK(BM_FullScanOf200FieldsWith40Comboboxes)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScanOf200PlainFields)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

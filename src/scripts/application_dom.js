@@ -242,11 +242,29 @@ const dom = (() => {
     return result.length ? result : ariaReferences(element, "aria-labelledby");
   };
 
+  // The words a label shows, without its own controls. Parts of the label that are not rendered
+  // are left out too: uploaders and pickers keep their status lines ("Analyzing resume…",
+  // "No location found") inside the label and only show them while that state lasts. The label
+  // element itself is always read, even when a site hides it and names the control through it.
+  const LABEL_CONTROLS = 'input,select,textarea,button,[role="listbox"]';
   const labelPromptText = (label) => {
     if (!isElement(label)) return "";
-    const copy = label.cloneNode(true);
-    for (const control of copy.querySelectorAll('input,select,textarea,button,[role="listbox"]')) control.remove();
-    return copy.textContent || "";
+    const labelStyle = styleOf(label);
+    const labelShown = !labelStyle || labelStyle.visibility === "visible";
+    let result = "";
+    const read = (element, textShown) => {
+      for (let child = element.firstChild; child; child = child.nextSibling) {
+        if (child.nodeType === 3) {
+          if (textShown) result += child.data;
+        } else if (child.nodeType === 1 && !matches(child, LABEL_CONTROLS) && !child.hasAttribute("hidden")) {
+          const style = styleOf(child);
+          if (style?.display === "none") continue;
+          read(child, !labelShown || !style || style.visibility === "visible");
+        }
+      }
+    };
+    read(label, true);
+    return result;
   };
 
   // One range per document, collapsed after each measure so it keeps no node alive.
@@ -400,13 +418,59 @@ const dom = (() => {
   // Requiredness, validity and choices
 
   const ASHBY_REQUIRED_CLASS = /(?:^|[\s_-])required(?:$|[\s_-])/;
+  // Sites mark a required question with an asterisk, Lever with a heavy asterisk (U+2731).
+  const REQUIRED_STAR = /[*✱]/;
+  const LONE_STAR = /^\s*(["']?)[*✱]\1\s*$/;
+  // A label's own class that says required: "required", "is-required" or a BEM "…--required".
+  const REQUIRED_LABEL_CLASS = /(?:^|\s)(?:(?:is-)?required|[\w-]+--required)(?=\s|$)/;
+  const classOf = (element) => String(element?.className?.baseVal ?? element?.className ?? "");
+
+  // A lone star that a style sheet draws before or after the element.
+  const drawnStar = (element) => {
+    if (styleOf(element)?.display === "none") return false;
+    for (const pseudo of ["::before", "::after"]) {
+      try {
+        const style = getComputedStyle(element, pseudo);
+        if (style.display !== "none" && LONE_STAR.test(style.content || "")) return true;
+      } catch (_) {
+        // Elements without pseudo-elements.
+      }
+    }
+    return false;
+  };
+
+  // A label that marks its control required: a star in its text, a required class on it, or a
+  // star drawn by the style sheet on it or on an (often empty) element inside it.
+  const labelMarksRequired = (label) => {
+    if (REQUIRED_STAR.test(text(label))) return true;
+    if (REQUIRED_LABEL_CLASS.test(classOf(label))) return true;
+    if (drawnStar(label)) return true;
+    for (const inner of label.querySelectorAll?.("*") || []) {
+      if (drawnStar(inner)) return true;
+    }
+    return false;
+  };
+
+  // Uploaders often label their file input with the caption of their button ("Attach") and name
+  // the question on the group around it (Greenhouse: role="group" with aria-labelledby).
+  const UPLOAD_CAPTION = /^(?:attach|upload|browse|choose|select)(?: (?:a )?files?)?$/i;
+  const uploaderQuestionName = (control) => {
+    if (String(control?.type || "").toLowerCase() !== "file") return "";
+    const own = labels(control);
+    if (!own.length || !own.every((label) => UPLOAD_CAPTION.test(text(label)))) return "";
+    const group = closest(parent(control), '[role="group"],fieldset');
+    if (!group) return "";
+    const legend = [...group.children].find((child) => child.tagName === "LEGEND");
+    return clean(labelledBy(group) || attr(group, "aria-label") || (legend ? text(legend) : ""));
+  };
 
   const choiceGroupRequired = (container, controls) => {
     const members = Array.isArray(controls) ? controls : [];
     if (attr(container, "aria-required") === "true") return true;
     for (const control of members) {
       if (control?.required === true || attr(control, "aria-required") === "true") return true;
-      if (labels(control).some((label) => text(label).includes("*"))) return true;
+      if (labels(control).some(labelMarksRequired)) return true;
+      if (REQUIRED_STAR.test(uploaderQuestionName(control))) return true;
     }
     if (workdayHost()) {
       const owner = closest(container, '[data-automation-id^="formField"]');
@@ -421,7 +485,9 @@ const dom = (() => {
     if (entry) {
       const title = one(entry, ".ashby-application-form-question-title");
       if (title && visible(title)) {
-        if (ASHBY_REQUIRED_CLASS.test(title.className?.baseVal ?? title.className ?? "")) return true;
+        if (ASHBY_REQUIRED_CLASS.test(classOf(title))) return true;
+        // Some fields (the system Location field) carry the mark on the entry around the title.
+        if (ASHBY_REQUIRED_CLASS.test(classOf(entry))) return true;
         let after = "";
         try {
           after = getComputedStyle(title, "::after").content || "";
@@ -430,6 +496,12 @@ const dom = (() => {
         }
         if (/^\s*(["']?)\*\1\s*$/.test(after)) return true;
       }
+    }
+    // Lever: one question per row, its title in the row's first .application-label.
+    const leverRow = closest(container, ".application-question");
+    if (leverRow) {
+      const title = one(leverRow, ".application-label");
+      if (title && REQUIRED_STAR.test(text(title))) return true;
     }
     return false;
   };

@@ -124,28 +124,82 @@
 
   const inputType = (control) => String(control?.type || "").toLowerCase();
   const firstLabel = (control) => dom.labels(control)[0] || dom.closest(control, "label");
+
+  // Boxes that no person can reach: wholly above or left of the page's origin (moved off-screen,
+  // where no scrolling brings them), or in a fixed layer wholly outside the window (a closed
+  // slide-in panel). Anti-spam traps hide their fields this way.
+  const fixedLayer = (element) => {
+    for (let node = element; node; node = dom.parent(node)) {
+      try {
+        if (getComputedStyle(node).position === "fixed") return true;
+      } catch (_) {
+        return false;
+      }
+    }
+    return false;
+  };
+  const reachable = (element) => {
+    const box = element.getBoundingClientRect();
+    if (box.right > 0 && box.bottom > 0 && box.left < innerWidth && box.top < innerHeight) return true;
+    if (box.right + scrollX <= 0 || box.bottom + scrollY <= 0) return false;
+    return !fixedLayer(element);
+  };
+
+  // Fields meant for robots, not people: a captcha's response box, and anti-spam traps that say so
+  // in their name or label. Filling either gets an application dropped as spam.
+  const CAPTCHA_RESPONSE = /^(?:g-recaptcha|h-captcha|cf-turnstile)-response(?:-\d+)?$/i;
+  const CAPTCHA_WIDGET = ".g-recaptcha, .h-captcha, .cf-turnstile, .grecaptcha-badge";
+  const TRAP_NAME = /honey[\s_-]*pot/i;
+  const TRAP_PROMPT =
+    /\b(?:leave (?:this|it)(?: field)? (?:blank|empty)|do not (?:fill|enter|type|complete)|don['’]t (?:fill|enter|type|complete)|if you are (?:a )?human)\b/i;
+  const meantForRobots = (control) => {
+    const identities = [attr(control, "name"), control.id, attr(control, "class")];
+    if (identities.some((value) => value && (CAPTCHA_RESPONSE.test(value) || TRAP_NAME.test(value)))) return true;
+    if (dom.closest(control, CAPTCHA_WIDGET)) return true;
+    const prompts = [attr(control, "aria-label"), attr(control, "placeholder"), ...dom.labels(control).map(dom.text)];
+    return prompts.some((value) => value && TRAP_PROMPT.test(value));
+  };
+
   const shown = (control) => {
-    if (dom.closest(control, HIDDEN_SCOPE)) return false;
-    if (dom.visible(control) || dom.historyMonthVisible(control)) return true;
+    if (dom.closest(control, HIDDEN_SCOPE) || meantForRobots(control)) return false;
+    if ((dom.visible(control) || dom.historyMonthVisible(control)) && reachable(control)) return true;
     if (control.tagName === "INPUT" && ["radio", "checkbox"].includes(inputType(control))) {
-      // Sites hide the native circle or box and draw the label instead.
+      // Sites hide the native circle or box (often off-screen) and draw the label instead.
       const label = firstLabel(control);
-      return !!label && dom.visible(label);
+      return !!label && dom.visible(label) && reachable(label);
     }
     return false;
   };
 
   // --- Prompts --------------------------------------------------------------------------------
 
+  // A help line under a question's title ("Please give a yearly figure…"): named by the control's
+  // aria-describedby, or classed as help, hint or description.
+  const DESCRIPTION_CLASS = /(?:^|[\s_-])(?:help|hint|description|instructions?)(?:$|[\s_-])/i;
+  const describes = (element, node) => {
+    if (DESCRIPTION_CLASS.test(String(attr(element, "class") || ""))) return true;
+    if (!element.id) return false;
+    const owners = [node, ...dom.all(node, "[aria-describedby]")];
+    return owners.some((owner) => String(attr(owner, "aria-describedby") || "").split(/\s+/).includes(element.id));
+  };
+  const FORM_CONTROL = "input:not([type=hidden]), select, textarea, [role=combobox], [role=radio], [role=checkbox]";
+
+  // The nearest meaningful text before a node. A help line is passed over when the element right
+  // before it is the question's title (text without controls of its own), and kept otherwise.
   const precedingText = (node) => {
     let level = node;
     for (let depth = 0; level && depth < 6; depth += 1, level = dom.parent(level)) {
       if (level.tagName === "BODY") break;
+      let help = "";
       let sibling = level.previousElementSibling;
       for (let count = 0; sibling && count < 4; count += 1, sibling = sibling.previousElementSibling) {
         const candidate = clip(dom.text(sibling), 2000);
-        if (meaningful(candidate)) return candidate;
+        if (help) return meaningful(candidate) && !dom.one(sibling, FORM_CONTROL) ? candidate : help;
+        if (!meaningful(candidate)) continue;
+        if (!describes(sibling, node)) return candidate;
+        help = candidate;
       }
+      if (help) return help;
     }
     return "";
   };
@@ -161,6 +215,20 @@
   const SHOWN_CONTROL = `input:not([type=hidden]),select,textarea,${dom.workdayPickerSelector},[role=combobox]`;
   const STRIPPED_FROM_PROMPT =
     "input,select,textarea,button,[role=button],[role=combobox],[role=listbox],[role=option],[hidden],[inert],[aria-hidden=true]";
+
+  // A file input whose own labels only repeat its button's caption ("Attach") is named by the
+  // group around the uploader (Greenhouse: role="group" with aria-labelledby on the question).
+  const UPLOAD_CAPTION = /^(?:attach|upload|browse|choose|select)(?: (?:a )?files?)?$/i;
+  const uploaderQuestion = (control) => {
+    if (inputType(control) !== "file") return "";
+    const own = dom.labels(control);
+    if (!own.length || !own.every((label) => UPLOAD_CAPTION.test(dom.text(label)))) return "";
+    const group = dom.closest(dom.parent(control), '[role="group"],fieldset');
+    if (!group) return "";
+    const legend = [...group.children].find((child) => child.tagName === "LEGEND");
+    const name = clip(dom.labelledBy(group) || attr(group, "aria-label") || (legend ? dom.text(legend) : ""), 2000);
+    return meaningful(name) ? name : "";
+  };
 
   const labelFor = (control) => {
     if (workdayHost) {
@@ -209,6 +277,7 @@
     const named = clip(dom.labelledBy(control), 2000) || attr(control, "aria-label");
     const choices = [
       meaningful(named) ? named : "",
+      uploaderQuestion(control),
       labelText(dom.labels(control)[0]),
       labelText(dom.closest(control, "label")),
       precedingText(control),
@@ -723,20 +792,35 @@
     )
     .filter((candidate) => historyFor(candidate, labelFor(candidate))?.historyKey !== "current");
 
-  const ancestorHolding = (control, maxLevels, stopAtForm, members, low, high) => {
+  // The first ancestor, at most maxLevels up, that holds between low and high of the members. When
+  // `ownQuestion` refuses that ancestor the search ends there: climbing on only gets wider.
+  const ancestorHolding = (control, maxLevels, stopAtForm, members, low, high, ownQuestion = () => true) => {
     let node = dom.parent(control);
     for (let depth = 0; node && depth < maxLevels; depth += 1, node = dom.parent(node)) {
       if (node.tagName === "BODY" || (stopAtForm && node.tagName === "FORM")) break;
       const count = members.filter((member) => dom.contains(node, member)).length;
-      if (count >= low && count <= high) return node;
+      if (count >= low && count <= high) return ownQuestion(node) ? node : null;
     }
     return null;
+  };
+
+  // A box of checkboxes is one question only while it holds at most one shown control of another
+  // kind (an "Other, please specify" field); more mean it is a section of the form, whose unrelated
+  // boxes (a consent and a newsletter opt-in) must not become one question.
+  const OTHER_KIND_CONTROL =
+    'input:not([type=checkbox]):not([type=hidden]):not([type=submit]):not([type=reset]):not([type=image]):not([type=button]), select, textarea, [role="combobox"], [role="radio"]';
+  const checkboxQuestionBox = (node) => {
+    let others = 0;
+    for (const control of dom.all(node, OTHER_KIND_CONTROL)) {
+      if (shown(control) && ++others > 1) return false;
+    }
+    return true;
   };
 
   const checkboxContainer = (control) =>
     dom.closest(control, ".application-question") ||
     dom.closest(control, 'fieldset, [role="group"]') ||
-    ancestorHolding(control, 7, true, checkboxCandidates, 2, 24) ||
+    ancestorHolding(control, 7, true, checkboxCandidates, 2, 24, checkboxQuestionBox) ||
     dom.parent(control);
 
   const nameOf = (control) => attr(control, "name") || "";
@@ -843,6 +927,11 @@
 
   // --- Single controls ------------------------------------------------------------------------
 
+  // An "Autofill from resume" uploader reads the résumé to fill the form for the applicant; it is
+  // a tool of the site, not a question (the résumé question has its own uploader).
+  const RESUME_IMPORT = /auto[\s-]*fill|apply[\s-]*with[\s-]*resume|import\s+(?:your\s+)?profile/;
+  const resumeImportUpload = (control) => inputType(control) === "file" && RESUME_IMPORT.test(dom.uploadLabel(control));
+
   const singleCandidates = uniqueElements([
     dom.all(scanRoot, "input, select, textarea"),
     dom.all(scanRoot, '[role="combobox"]'),
@@ -860,7 +949,7 @@
       return false;
     }
     if (dom.closest(dom.parent(control), '[role="combobox"]')) return false;
-    return shown(control) && !isPortalSearchControl(control);
+    return shown(control) && !isPortalSearchControl(control) && !resumeImportUpload(control);
   });
   const kept = singleCandidates.slice(0, Math.max(0, MAX_FIELDS - fields.length));
 
