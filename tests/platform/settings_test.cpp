@@ -212,6 +212,15 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
 
 // Lowers the limit of open descriptors to those open now, so that the next open() fails with
 // EMFILE, and restores it when it goes away.
+// The sanitizers' runtime opens a pipe to check that memory is readable before it reports on it,
+// so with no descriptor left it reports every dynamic type check as a bad object; the case with
+// exhausted descriptors runs only in the plain build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kDescriptorsCanRunOut = false;
+#else
+constexpr bool kDescriptorsCanRunOut = true;
+#endif
+
 class DescriptorsExhausted {
  public:
   DescriptorsExhausted() {
@@ -246,6 +255,7 @@ TEST_F(SettingsFileTest, LeavesAFileItMustNotReplaceInPlace) {
       {"far newer format", R"({"format":18446744073709551615,"values":[]})", false, "newer version"},
   };
   for (const Case& c : cases) {
+    if (c.exhaustDescriptors && !kDescriptorsCanRunOut) continue;
     SCOPED_TRACE(c.label);
     resetFolder(c.contents);
 
