@@ -26,6 +26,19 @@ std::string contentsOf(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
+// Whether the text is JSON whose "format" is a whole number above the one this version writes.
+bool ofLaterFormat(const std::string& text) {
+  try {
+    const auto root = tavix::json::parse(text);
+    if (!root.is_object() || !root.contains("format")) return false;
+    const auto& format = root["format"];
+    return format.is_number_unsigned() ? format.get<std::uint64_t>() > 1
+                                       : format.is_number_integer() && format.get<std::int64_t>() > 1;
+  } catch (const tavix::json::DecodingError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -54,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FileSettingsStorage storage(file);
   const DefaultsDictionary values = storage.load();
   const auto problem = storage.loadProblem();
-  const bool newer = problem && problem->find("newer version") != std::string::npos;
+  const bool newer = ofLaterFormat(input);
 
-  if (!problem) {
-    require(contentsOf(file) == input, "a settings file read without a problem was changed by the read");
-  } else if (newer) {
-    require(values.empty(), "a file of a later format gave settings");
+  if (newer) {
+    require(problem && values.empty(), "a file of a later format gave settings");
     require(contentsOf(file) == input, "a file of a later format was changed by the read");
+  } else if (!problem) {
+    require(contentsOf(file) == input, "a settings file read without a problem was changed by the read");
   } else {
     require(values.empty(), "an unreadable settings file gave settings");
     require(!std::filesystem::exists(file), "an unreadable settings file was left in place");
