@@ -12,10 +12,12 @@ namespace {
 // The instant as an internet date-time in UTC with milliseconds, or "" outside the years 0 to 9999.
 std::string internetText(tavix::Date date) {
   using namespace std::chrono;
+  // The sqlite form reads years of any length ("70240-5-01 08:30:00"), beyond the range of a
+  // calendar year here as well as of the internet form.
+  if (date < sys_days(year(0) / January / 1) || date >= sys_days(year(10000) / January / 1)) return {};
   const auto day = floor<days>(date);
   const year_month_day ymd(day);
   const hh_mm_ss<milliseconds> time(date - day);
-  if (int(ymd.year()) < 0 || int(ymd.year()) > 9999) return {};
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", int(ymd.year()), unsigned(ymd.month()),
                 unsigned(ymd.day()), long(time.hours().count()), long(time.minutes().count()),
