@@ -18,18 +18,11 @@
 #include "app/job_selection.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
+#include "ui/workspace_page.h"
 
 namespace tavix {
 
 class DesktopService;
-
-enum class WorkspacePage { applications, linkedIn, companies };
-
-// The page's title ("Applications", "LinkedIn", "Companies") and system symbol name.
-[[nodiscard]] const char* workspacePageTitle(WorkspacePage page);
-[[nodiscard]] const char* workspacePageIcon(WorkspacePage page);
-// The page for one of the three titles, exactly as written; nothing for any other text.
-[[nodiscard]] std::optional<WorkspacePage> workspacePageFromTitle(std::string_view title);
 
 class ContentView : public Gtk::Overlay {
  public:
