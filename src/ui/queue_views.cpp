@@ -111,7 +111,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title->set_lines(2);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
-  title->set_max_width_chars(28);
+  title->set_max_width_chars(20);
   column->pack_start(*title, false, false);
 
   // Line 3: up to four matched skills.

@@ -406,7 +406,7 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   searchStatusLabel_->set_xalign(0);
   searchStatusLabel_->set_line_wrap(true);
   searchStatusLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
-  searchStatusLabel_->set_max_width_chars(36);
+  searchStatusLabel_->set_max_width_chars(30);
   content->pack_start(*searchStatusIcon_, false, false);
   content->pack_start(*searchStatusLabel_, true, true);
   searchStatusButton_->add(*content);
@@ -428,7 +428,9 @@ Gtk::Widget* Sidebar::buildListSwitch() {
                                                             : "queue.applied");
     button->set_relief(Gtk::RELIEF_NONE);
     addClass(*button, "segment");
-    button->add(*makeLabel(title, AppTheme::body(11, FontWeight::semibold)));
+    auto* text = makeLabel(title, AppTheme::body(11, FontWeight::semibold));
+    text->set_xalign(0.5);
+    button->add(*text);
     button->signal_clicked().connect([this, segment] {
       ports_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
