@@ -1,6 +1,7 @@
 #include "ui/sidebar.h"
 
 #include <chrono>
+#include <type_traits>
 
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
@@ -37,24 +38,6 @@ Gtk::Button* plainButton(const std::string& name) {
 
 Gtk::Box* row(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, spacing); }
 
-// A menu item with the label and, for the current value, the check mark beside it.
-Gtk::MenuItem* choiceItem(const std::string& name, const std::string& text, bool current) {
-  auto* item = Gtk::make_managed<Gtk::MenuItem>();
-  item->set_name(name);
-  auto* content = row(6);
-  content->pack_start(*Gtk::make_managed<Gtk::Label>(text), false, false);
-  if (current) content->pack_start(*makeSymbol("checkmark", 12), false, false);
-  item->add(*content);
-  return item;
-}
-
-void clearMenu(Gtk::Menu& menu) {
-  for (auto* child : menu.get_children()) {
-    menu.remove(*child);
-    delete child;
-  }
-}
-
 void clearBox(Gtk::Box& box) {
   for (auto* child : box.get_children()) {
     box.remove(*child);
@@ -69,16 +52,6 @@ ServiceConnection connectionOf(const DesktopService::State& state) {
     case DesktopService::State::Case::failed: return ServiceConnection::failed;
   }
   return ServiceConnection::starting;
-}
-
-template <typename E>
-void addChoices(Gtk::Menu& menu, const std::string& prefix, E current, std::function<void(E)> choose) {
-  for (const auto& entry : FilterCases<E>::all) {
-    auto* item = choiceItem(prefix + entry.label, entry.label, entry.value == current);
-    const E value = entry.value;
-    item->signal_activate().connect([choose, value] { choose(value); });
-    menu.append(*item);
-  }
 }
 
 }  // namespace
@@ -245,7 +218,9 @@ Gtk::Widget* Sidebar::buildControls() {
     auto* content = row(6);
     content->set_halign(Gtk::ALIGN_CENTER);
     content->pack_start(*makeSymbol(workspacePageIcon(page), 12), false, false);
-    content->pack_start(*makeLabel(workspacePageTitle(page), AppTheme::body(10, FontWeight::semibold)), false, false);
+    auto* title = makeLabel(workspacePageTitle(page), AppTheme::body(10, FontWeight::semibold));
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    content->pack_start(*title, false, false);
     button->add(*content);
     button->signal_clicked().connect([this, page] { ports_.setPage(page); });
     pageButtons_[page] = button;
@@ -270,6 +245,7 @@ Gtk::Widget* Sidebar::buildControls() {
   controls->pack_start(*buildAutoApplyBlock(), false, false);
   controls->pack_start(*makeHairline(), false, false);
   controls->pack_start(*buildSearchBlock(), false, false);
+  buildMenus();
   applyCompact(false);
   return controls;
 }
@@ -606,6 +582,14 @@ void Sidebar::on_size_allocate(Gtk::Allocation& allocation) {
   }
 }
 
+void Sidebar::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = static_cast<int>(kWidth + 0.5);
+}
+
+void Sidebar::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
 void Sidebar::applyCompact(bool compact) {
   compact_ = compact;
   brandHeader_->set_margin_top(compact ? 7 : 12);
@@ -664,46 +648,64 @@ void Sidebar::runListTasks() {
   availabilityTask_ = spawn(ports_.validateAvailability(std::move(window)));
 }
 
-void Sidebar::rebuildMenus() {
-  const QueueFilters filters = ports_.filters();
-  clearMenu(statusMenu_);
+void Sidebar::buildMenus() {
+  const auto addItem = [this](Gtk::Menu& menu, const std::string& name, const std::string& text,
+                              std::function<bool(const QueueFilters&)> isCurrent, std::function<void()> choose) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>();
+    item->set_name(name);
+    auto* content = row(6);
+    content->pack_start(*Gtk::make_managed<Gtk::Label>(text), false, false);
+    auto* check = makeSymbol("checkmark", 12);
+    check->set_no_show_all(true);
+    content->pack_start(*check, false, false);
+    item->add(*content);
+    item->signal_activate().connect(std::move(choose));
+    menu.append(*item);
+    menuChecks_.push_back({check, std::move(isCurrent)});
+  };
   for (const char* name : kStatusFilters) {
-    auto* item = choiceItem(std::string("menu.status.") + name, name, filters.selectedFilter == name);
     const std::string chosen = name;
-    item->signal_activate().connect(
-        [this, chosen] { changeFilters([&](QueueFilters& edit) { edit.selectedFilter = chosen; }, false); });
-    statusMenu_.append(*item);
+    addItem(statusMenu_, "menu.status." + chosen, chosen,
+            [chosen](const QueueFilters& filters) { return filters.selectedFilter == chosen; },
+            [this, chosen] { changeFilters([&](QueueFilters& edit) { edit.selectedFilter = chosen; }, false); });
   }
-  clearMenu(orderMenu_);
-  addChoices<JobSortMode>(orderMenu_, "menu.order.", filters.sort, [this](JobSortMode mode) {
-    changeFilters([mode](QueueFilters& edit) { edit.sort = mode; }, true);
-  });
-  clearMenu(moreMenu_);
-  const auto subMenu = [this](const std::string& text, const std::string& name) {
-    auto* item = Gtk::make_managed<Gtk::MenuItem>(text);
+  // Order and the four secondary filters; every choice is reported to the guided tour once it
+  // exists, also when the value does not change.
+  const auto addChoicesOf = [this, &addItem](Gtk::Menu& menu, const std::string& prefix, auto field) {
+    using E = std::remove_cvref_t<decltype(std::declval<QueueFilters&>().*field)>;
+    for (const auto& entry : FilterCases<E>::all) {
+      const E value = entry.value;
+      addItem(menu, prefix + entry.label, entry.label,
+              [field, value](const QueueFilters& filters) { return filters.*field == value; },
+              [this, field, value] { changeFilters([&](QueueFilters& edit) { edit.*field = value; }, true); });
+    }
+  };
+  addChoicesOf(orderMenu_, "menu.order.", &QueueFilters::sort);
+  const auto subMenu = [this](const std::string& name) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>("");
     item->set_name(name);
     auto* menu = Gtk::make_managed<Gtk::Menu>();
     item->set_submenu(*menu);
     moreMenu_.append(*item);
+    subMenuItems_.push_back(item);
     return menu;
   };
-  addChoices<MatchFilter>(*subMenu(std::string("Match: ") + label(filters.match), "menu.match"), "menu.match.",
-                          filters.match, [this](MatchFilter value) {
-                            changeFilters([value](QueueFilters& edit) { edit.match = value; }, true);
-                          });
-  addChoices<PostedFilter>(*subMenu(std::string("Posted: ") + label(filters.posted), "menu.posted"), "menu.posted.",
-                           filters.posted, [this](PostedFilter value) {
-                             changeFilters([value](QueueFilters& edit) { edit.posted = value; }, true);
-                           });
-  addChoices<WorkModeFilter>(*subMenu(std::string("Workplace: ") + label(filters.workMode), "menu.workplace"),
-                             "menu.workplace.", filters.workMode, [this](WorkModeFilter value) {
-                               changeFilters([value](QueueFilters& edit) { edit.workMode = value; }, true);
-                             });
-  addChoices<ResumeFilter>(*subMenu(std::string("Résumé: ") + label(filters.resume), "menu.resume"), "menu.resume.",
-                           filters.resume, [this](ResumeFilter value) {
-                             changeFilters([value](QueueFilters& edit) { edit.resume = value; }, true);
-                           });
+  addChoicesOf(*subMenu("menu.match"), "menu.match.", &QueueFilters::match);
+  addChoicesOf(*subMenu("menu.posted"), "menu.posted.", &QueueFilters::posted);
+  addChoicesOf(*subMenu("menu.workplace"), "menu.workplace.", &QueueFilters::workMode);
+  addChoicesOf(*subMenu("menu.resume"), "menu.resume.", &QueueFilters::resume);
   for (auto* menu : {&statusMenu_, &orderMenu_, &moreMenu_}) menu->show_all();
+}
+
+void Sidebar::renderMenus(const QueueFilters& filters) {
+  for (const auto& [check, isCurrent] : menuChecks_) check->set_visible(isCurrent(filters));
+  const std::string titles[] = {std::string("Match: ") + label(filters.match),
+                                std::string("Posted: ") + label(filters.posted),
+                                std::string("Workplace: ") + label(filters.workMode),
+                                std::string("Résumé: ") + label(filters.resume)};
+  for (std::size_t index = 0; index < subMenuItems_.size() && index < 4; ++index) {
+    subMenuItems_[index]->set_label(titles[index]);
+  }
 }
 
 void Sidebar::renderControls() {
@@ -712,7 +714,7 @@ void Sidebar::renderControls() {
   for (auto& [each, button] : pageButtons_) setClass(*button, "current", each == page);
 
   indicator_->setState(connectionOf(service_->state.get()));
-  rebuildMenus();
+  renderMenus(filters);
   setFilterMenuLabel(*statusButton_, "circle.grid.2x2", filters.selectedFilter,
                      "Application status: " + filters.selectedFilter);
   setFilterMenuLabel(*orderButton_, icon(filters.sort), label(filters.sort),

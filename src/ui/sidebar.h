@@ -87,6 +87,9 @@ class Sidebar : public Gtk::Box {
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  // The column keeps its fixed width whatever its texts would ask for.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
 
  private:
   Gtk::Widget* buildControls();
@@ -98,7 +101,8 @@ class Sidebar : public Gtk::Box {
   Gtk::MenuButton* buildFilterMenu(const std::string& name, Gtk::Menu& menu);
   void setFilterMenuLabel(Gtk::MenuButton& button, const std::string& icon, const std::string& title,
                           const std::string& accessibilityLabel);
-  void rebuildMenus();
+  void buildMenus();
+  void renderMenus(const QueueFilters& filters);
   void render();
   void scheduleRender();
   void renderControls();
@@ -127,6 +131,8 @@ class Sidebar : public Gtk::Box {
   Gtk::MenuButton* orderButton_ = nullptr;
   Gtk::MenuButton* moreButton_ = nullptr;
   Gtk::Menu statusMenu_, orderMenu_, moreMenu_;
+  std::vector<std::pair<Gtk::Image*, std::function<bool(const QueueFilters&)>>> menuChecks_;
+  std::vector<Gtk::MenuItem*> subMenuItems_;
   Gtk::Button* startButton_ = nullptr;
   Gtk::Box* progressRow_ = nullptr;
   Gtk::Spinner* progressSpinner_ = nullptr;

@@ -167,13 +167,15 @@ TEST_F(SidebarView, PagesTwentyFiveJobsTenAtATimeAndShowsTheScreenshot) {
   // Relevance: the sections follow the fit score, best first.
   EXPECT_EQ(labelText(root(), "bucket.title"), "TOP MATCHES");
   EXPECT_EQ(sidebar().rows().front()->job().fitScore, 10);
-  window.queue_draw();
-  settle();
-  auto gdkWindow = window.get_window();
-  ASSERT_TRUE(gdkWindow);
+  // The sidebar drawn into an image of its own size, independent of the display's timing.
+  EXPECT_EQ(sidebar().get_allocated_width(), 307);
   const std::filesystem::path folder = std::filesystem::path(TAVIX_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
-  Gdk::Pixbuf::create(gdkWindow, 0, 0, 340, window.get_height())->save((folder / "sidebar-25-jobs.png").string(), "png");
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, sidebar().get_allocated_width(),
+                                             sidebar().get_allocated_height());
+  auto context = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(sidebar().gobj()), context->cobj());
+  surface->write_to_png((folder / "sidebar-25-jobs.png").string());
 
   button("queue.load-more").clicked();
   settle();
