@@ -1,6 +1,8 @@
 #include "app/content_view.h"
 
 #include "app/launch_overlay.h"
+#include "queue/auto_apply_queue.h"
+#include "ui/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 #include "ui/app_theme.h"
@@ -9,7 +11,27 @@ namespace tavix {
 
 namespace {
 
-constexpr std::size_t kListedJobLimit = 200;  // until the paged sidebar comes
+// The browser that prepares applications is not part of this build: a queue driven by it passes
+// over every job with this reason.
+class PreparationUnavailableDriver final : public AutoApplyDriving {
+ public:
+  [[nodiscard]] std::optional<std::string> autoApplyJobID() const override { return std::nullopt; }
+  [[nodiscard]] bool autoApplyConfirmed() const override { return false; }
+  [[nodiscard]] std::string autoApplyMessage() const override { return {}; }
+  [[nodiscard]] bool autoApplyNeedsPreparation() const override { return true; }
+  Task<void> openForAutoApply(Job) override {
+    throw AutoApplyDriverError::skip(kReason);
+    co_return;
+  }
+  Task<void> prepareForAutoApply() override {
+    throw AutoApplyDriverError::skip(kReason);
+    co_return;
+  }
+  void cancelAutoApplyPreparation() override {}
+
+ private:
+  static constexpr const char* kReason = "preparation is not available in this version yet";
+};
 
 Gtk::Widget* makePlaceholder(const std::string& name, const std::string& title, const std::string& detail) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
@@ -42,31 +64,6 @@ Gtk::Widget* makeVerticalRule() {
 
 }  // namespace
 
-const char* workspacePageTitle(WorkspacePage page) {
-  switch (page) {
-    case WorkspacePage::applications: return "Applications";
-    case WorkspacePage::linkedIn: return "LinkedIn";
-    case WorkspacePage::companies: return "Companies";
-  }
-  return "Applications";
-}
-
-const char* workspacePageIcon(WorkspacePage page) {
-  switch (page) {
-    case WorkspacePage::applications: return "rectangle.stack";
-    case WorkspacePage::linkedIn: return "briefcase.fill";
-    case WorkspacePage::companies: return "building.2";
-  }
-  return "rectangle.stack";
-}
-
-std::optional<WorkspacePage> workspacePageFromTitle(std::string_view title) {
-  for (auto page : {WorkspacePage::applications, WorkspacePage::linkedIn, WorkspacePage::companies}) {
-    if (title == workspacePageTitle(page)) return page;
-  }
-  return std::nullopt;
-}
-
 ContentView::ContentView(ServiceFactory makeService)
     : service_(makeService()), toast_(WorkspaceToast::create()) {
   set_name("workspace");
@@ -74,7 +71,10 @@ ContentView::ContentView(ServiceFactory makeService)
 
   JobSelection::Ports ports;
   std::weak_ptr<DesktopService> weakService = service_;
-  ports.selectedFilter = [this] { return selectedFilter_; };
+  ports.selectedFilter = [this] { return filters_.selectedFilter; };
+  ports.queueIsActive = [this] { return generalQueue_->isActive(); };
+  ports.queueIsParallel = [this] { return generalQueue_->isParallel(); };
+  ports.stopQueue = [this](const std::string& message) { generalQueue_->stop(message); };
   ports.applicationReviews = [weakService] {
     auto service = weakService.lock();
     return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
@@ -93,7 +93,39 @@ ContentView::ContentView(ServiceFactory makeService)
   };
   selection_ = JobSelection::create(JobSelection::PageKind::applications, std::move(ports));
 
-  row_.pack_start(*buildSidebar(), false, false);
+  // The two queues, saved per account subject ("autoApply.jobs.<subject>", "autoApply.linkedin.<subject>").
+  const auto subject = service_->cloud().accountSubject();
+  const auto key = [&subject](const char* prefix) -> std::optional<std::string> {
+    if (!subject) return std::nullopt;
+    return prefix + *subject;
+  };
+  generalQueue_ = AutoApplyQueue::create(std::make_shared<PreparationUnavailableDriver>(), nullptr, 3,
+                                         key("autoApply.jobs."));
+  linkedInQueue_ = AutoApplyQueue::create(std::make_shared<PreparationUnavailableDriver>(), nullptr, 3,
+                                          key("autoApply.linkedin."));
+  visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
+
+  SidebarPorts sidebarPorts;
+  sidebarPorts.page = [this] { return page_; };
+  sidebarPorts.setPage = [this](WorkspacePage page) { setPage(page); };
+  sidebarPorts.filters = [this] { return filters_; };
+  sidebarPorts.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
+  sidebarPorts.selectJob = [this](const Job& job) { selectJob(job); };
+  const auto notYet = [this](const char* what) {
+    return [this, what] { showToast(std::string(what) + " is not part of this version yet."); };
+  };
+  sidebarPorts.deleteJob = [notYet](const Job&) { notYet("Deleting jobs")(); };
+  sidebarPorts.deleteAllJobs = notYet("Deleting jobs");
+  sidebarPorts.addJob = notYet("Adding job links");
+  sidebarPorts.openProfile = notYet("The applicant profile");
+  sidebarPorts.showWalkthrough = notYet("The walkthrough");
+  sidebarPorts.showContact = notYet("The contact form");
+  sidebarPorts.runPipeline = [this](const std::string& action) { runPipeline(action); };
+  sidebarPorts.startAutoApply = [this] { startAutoApply(); };
+  sidebarPorts.reviewAutoApply = [this] { showToast(kPreparationUnavailableMessage); };
+  sidebar_ = Gtk::make_managed<Sidebar>(service_, std::move(sidebarPorts));
+
+  row_.pack_start(*sidebar_, false, false);
   row_.pack_start(*makeVerticalRule(), false, false);
   pages_.add(*buildApplicationsPage(), "applications");
   pages_.add(*buildLinkedInPage(), "linkedIn");
@@ -117,6 +149,8 @@ ContentView::ContentView(ServiceFactory makeService)
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
+  connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(linkedInQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   show_all();
   render();
 }
@@ -124,8 +158,11 @@ ContentView::ContentView(ServiceFactory makeService)
 ContentView::~ContentView() {
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
-  // Teardown: the detail load, the start-up task, then the service.
+  // Teardown: the detail load, the queues, the start-up task, then the service.
   selection_->cancel();
+  visibleRebuild_.reset();
+  generalQueue_->stop();
+  linkedInQueue_->stop();
   if (startTask_) startTask_->cancel();
   service_->stop();
 }
@@ -145,67 +182,6 @@ void ContentView::on_map() {
       // The saved reviews stay as they were.
     }
   }(service_));
-}
-
-Gtk::Widget* ContentView::buildSidebar() {
-  auto* sidebar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  sidebar->set_name("sidebar");
-  sidebar->get_style_context()->add_class("sidebar");
-  sidebar->set_size_request(340, -1);
-
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  header->set_margin_start(16);
-  header->set_margin_end(16);
-  header->set_margin_top(16);
-  header->set_margin_bottom(12);
-  auto* brand = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* tile = Gtk::make_managed<Gtk::Box>();
-  tile->get_style_context()->add_class("brand-tile");
-  tile->set_size_request(28, 28);
-  tile->add(*Gtk::make_managed<Gtk::Image>(AppTheme::brandMark()->scale_simple(18, 18, Gdk::INTERP_BILINEAR)));
-  tile->set_valign(Gtk::ALIGN_CENTER);
-  brand->pack_start(*tile, false, false);
-  brand->pack_start(*makeLabel("Tavix", AppTheme::display(20, FontWeight::semibold), "ink"), false, false);
-  header->pack_start(*brand, false, false);
-
-  auto* switcher = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  for (auto page : {WorkspacePage::applications, WorkspacePage::linkedIn, WorkspacePage::companies}) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(std::string("workspace.page.") + workspacePageTitle(page));
-    button->get_style_context()->add_class("page-tab");
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    content->pack_start(*makeSymbol(workspacePageIcon(page), 14), false, false);
-    content->pack_start(*makeLabel(workspacePageTitle(page), AppTheme::body(12, FontWeight::semibold)), false, false);
-    button->add(*content);
-    button->signal_clicked().connect([this, page] { setPage(page); });
-    pageButtons_[page] = button;
-    switcher->pack_start(*button, false, false);
-  }
-  header->pack_start(*switcher, false, false);
-
-  auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  titleRow->pack_start(*makeLabel("Queue", AppTheme::body(13, FontWeight::bold), "ink"), false, false);
-  queueCount_ = makeLabel("", AppTheme::body(11), "muted-ink");
-  queueCount_->set_name("queue.count");
-  titleRow->pack_start(*queueCount_, false, false);
-  header->pack_start(*titleRow, false, false);
-  sidebar->pack_start(*header, false, false);
-  sidebar->pack_start(*makeHairline(), false, false);
-
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->set_vexpand(true);
-  jobList_.set_name("queue.list");
-  jobList_.set_selection_mode(Gtk::SELECTION_SINGLE);
-  jobList_.set_activate_on_single_click(true);
-  jobList_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-    const auto index = static_cast<std::size_t>(row->get_index());
-    const auto& jobs = service_->jobs.get();
-    if (index < jobs.size()) selectJob(jobs[index]);
-  });
-  scroller->add(jobList_);
-  sidebar->pack_start(*scroller, true, true);
-  return sidebar;
 }
 
 Gtk::Widget* ContentView::buildApplicationsPage() {
@@ -304,43 +280,50 @@ void ContentView::scheduleRender() {
 void ContentView::render() {
   const char* names[] = {"applications", "linkedIn", "companies"};
   pages_.set_visible_child(names[static_cast<int>(page_)]);
-  for (auto& [page, button] : pageButtons_) {
-    if (page == page_) {
-      button->get_style_context()->add_class("current");
-    } else {
-      button->get_style_context()->remove_class("current");
-    }
-  }
-  renderJobs();
+  renderSidebar();
   renderDetail();
   renderOverlay();
   renderToast();
 }
 
-void ContentView::renderJobs() {
-  if (renderedRevision_ == service_->jobsRevision.get()) return;
-  renderedRevision_ = service_->jobsRevision.get();
-  for (auto* child : jobList_.get_children()) jobList_.remove(*child), delete child;
-  const auto& jobs = service_->jobs.get();
-  queueCount_->set_text(std::to_string(jobs.size()) + (jobs.size() == 1 ? " job" : " jobs"));
-  for (std::size_t index = 0; index < jobs.size() && index < kListedJobLimit; ++index) {
-    const Job& job = jobs[index];
-    auto* row = Gtk::manage(new Gtk::ListBoxRow());
-    row->set_name("job." + job.id);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    box->get_style_context()->add_class("job-row");
-    auto* title = makeLabel(job.title.value_or(job.url), AppTheme::body(12, FontWeight::semibold), "ink");
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    std::string meta = job.company;
-    if (job.location) meta += " · " + *job.location;
-    auto* company = makeLabel(meta, AppTheme::body(11), "muted-ink");
-    company->set_ellipsize(Pango::ELLIPSIZE_END);
-    box->pack_start(*title, false, false);
-    box->pack_start(*company, false, false);
-    row->add(*box);
-    jobList_.append(*row);
+void ContentView::renderSidebar() {
+  // The visible jobs follow the job list and the filters (debounced while a search text is typed).
+  visibleRebuild_->signatureChanged(filterSignature(service_->jobsRevision.get(), filters_), filters_.search);
+  const auto& serviceJobs = service_->jobs.get();
+  const auto& reviews = service_->applicationReviews.get();
+  SidebarContent content;
+  content.autoApply = page_ == WorkspacePage::linkedIn ? linkedInQueue_ : generalQueue_;
+  content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible_.jobs);
+  content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
+  content.selectionID = selection_->selectionID();
+  sidebar_->update(std::move(content));
+}
+
+void ContentView::rebuildVisibleJobs() {
+  visible_ = deriveVisibleJobs({&service_->jobs.get(), nullptr, &service_->latestMatchWeights}, filters_, currentDate());
+  scheduleRender();
+}
+
+void ContentView::setFilters(const QueueFilters& filters) {
+  if (filters == filters_) return;
+  filters_ = filters;
+  render();
+}
+
+void ContentView::startAutoApply() {
+  if (page_ != WorkspacePage::linkedIn) setPage(WorkspacePage::applications);
+  // Neither queue has a browser to prepare in yet: say so instead of starting a run that could
+  // only skip every job.
+  showToast(kPreparationUnavailableMessage);
+}
+
+void ContentView::runPipeline(const std::string& action) {
+  if (action == "prepare") {
+    startAutoApply();
+    return;
   }
-  jobList_.show_all();
+  if (action == "discover") setPage(WorkspacePage::applications);
+  showToast("Job search is not part of this version yet.");
 }
 
 void ContentView::renderDetail() {

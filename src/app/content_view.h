@@ -4,9 +4,13 @@
 // while it exists, starts the service when it first comes on screen and stops it when it goes away,
 // shows the job queue, the page of the current `WorkspacePage`, the launch overlay and the toast.
 //
+// It owns the two Auto Apply queues (general and LinkedIn, saved per account subject) and the
+// filter state of the job-queue sidebar, and derives the sidebar's visible jobs from the service's
+// job list: at once, or 120 ms after the last keystroke while a search text is typed.
+//
 // Members that belong to parts of the application not built yet have their slot here and say so:
-// the two embedded browsers (browser columns), the two Auto Apply queues, the inspectors, the
-// LinkedIn inspector, the company directory, the guided tour and the job-queue sidebar's filters.
+// the two embedded browsers (browser columns, and with them the preparation that Auto Apply
+// drives), the inspectors, the LinkedIn inspector, the company directory and the guided tour.
 
 #include <gtkmm.h>
 
@@ -18,18 +22,15 @@
 #include "app/job_selection.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
+#include "ui/queue_filter_rules.h"
+#include "ui/sidebar_rules.h"
+#include "ui/workspace_page.h"
 
 namespace tavix {
 
+class AutoApplyQueue;
 class DesktopService;
-
-enum class WorkspacePage { applications, linkedIn, companies };
-
-// The page's title ("Applications", "LinkedIn", "Companies") and system symbol name.
-[[nodiscard]] const char* workspacePageTitle(WorkspacePage page);
-[[nodiscard]] const char* workspacePageIcon(WorkspacePage page);
-// The page for one of the three titles, exactly as written; nothing for any other text.
-[[nodiscard]] std::optional<WorkspacePage> workspacePageFromTitle(std::string_view title);
+class Sidebar;
 
 class ContentView : public Gtk::Overlay {
  public:
@@ -45,18 +46,31 @@ class ContentView : public Gtk::Overlay {
   [[nodiscard]] DesktopService& service() const { return *service_; }
   [[nodiscard]] WorkspacePage page() const noexcept { return page_; }
   [[nodiscard]] const JobSelection& selection() const { return *selection_; }
+  [[nodiscard]] AutoApplyQueue& generalQueue() const { return *generalQueue_; }
+  [[nodiscard]] AutoApplyQueue& linkedInQueue() const { return *linkedInQueue_; }
+  [[nodiscard]] const QueueFilters& filters() const noexcept { return filters_; }
+  void setFilters(const QueueFilters& filters);
+  [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
+  [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
+
+  // What starting Auto Apply says while this build has no browser to prepare applications in.
+  static constexpr const char* kPreparationUnavailableMessage =
+      "Auto Apply cannot prepare applications yet: the browser that fills in application forms is not part of "
+      "this version.";
 
  protected:
   void on_map() override;
 
  private:
-  Gtk::Widget* buildSidebar();
+  void startAutoApply();
+  void runPipeline(const std::string& action);
+  void rebuildVisibleJobs();
   Gtk::Widget* buildApplicationsPage();
   Gtk::Widget* buildLinkedInPage();
   Gtk::Widget* buildCompaniesPage();
   void scheduleRender();
   void render();
-  void renderJobs();
+  void renderSidebar();
   void renderDetail();
   void renderOverlay();
   void renderToast();
@@ -65,13 +79,15 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<WorkspaceToast> toast_;
   std::shared_ptr<JobSelection> selection_;
   WorkspacePage page_ = WorkspacePage::applications;
-  std::string selectedFilter_ = "All";
+  QueueFilters filters_;
+  VisibleJobs visible_;
+  std::shared_ptr<AutoApplyQueue> generalQueue_;
+  std::shared_ptr<AutoApplyQueue> linkedInQueue_;
+  std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  Sidebar* sidebar_ = nullptr;
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;
-  Gtk::ListBox jobList_;
-  Gtk::Label* queueCount_ = nullptr;
-  std::map<WorkspacePage, Gtk::Button*> pageButtons_;
   Gtk::Label* detailTitle_ = nullptr;
   Gtk::Label* detailCompany_ = nullptr;
   Gtk::Label* detailBody_ = nullptr;
@@ -81,7 +97,6 @@ class ContentView : public Gtk::Overlay {
   std::string overlayMessage_;
   Gtk::Revealer toastRevealer_;
   Gtk::Label toastLabel_;
-  std::int64_t renderedRevision_ = -1;
 
   std::optional<TaskHandle<void>> startTask_;
   bool started_ = false;

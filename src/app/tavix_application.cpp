@@ -5,6 +5,7 @@
 #include "app/content_view.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_background_activity.h"
 #include "service/desktop_service.h"
 #include "ui/app_theme.h"
 #include "ui/hosted_account_view.h"
@@ -77,6 +78,27 @@ bool MainWindow::on_delete_event(GdkEventAny*) {
 
 // ---- Application ----
 
+namespace {
+
+// While an Auto Apply run is active the queue holds one inhibition of suspend through the running
+// application (none when no application is running).
+class ApplicationSuspendInhibitor final : public ActivityInhibitor {
+ public:
+  std::uint32_t inhibit(const std::string& reason) override {
+    auto* application = dynamic_cast<Gtk::Application*>(Gio::Application::get_default().get());
+    if (!application) return 0;
+    Gtk::Window* window = application->get_active_window();
+    return gtk_application_inhibit(application->gobj(), window ? window->gobj() : nullptr,
+                                   GTK_APPLICATION_INHIBIT_SUSPEND, reason.c_str());
+  }
+  void uninhibit(std::uint32_t cookie) override {
+    auto* application = dynamic_cast<Gtk::Application*>(Gio::Application::get_default().get());
+    if (application && cookie) application->uninhibit(cookie);
+  }
+};
+
+}  // namespace
+
 Glib::RefPtr<TavixApplication> TavixApplication::create(const std::string& id, Gio::ApplicationFlags flags) {
   return Glib::RefPtr<TavixApplication>(new TavixApplication(id, flags));
 }
@@ -88,6 +110,7 @@ TavixApplication::TavixApplication(const std::string& id, Gio::ApplicationFlags 
 void TavixApplication::on_startup() {
   Gtk::Application::on_startup();
   AppTheme::install();
+  AutoApplyBackgroundActivity::setProcessInhibitor(std::make_shared<ApplicationSuspendInhibitor>());
   installMenus();
   // The window lives for the whole process, also while hidden.
   hold();

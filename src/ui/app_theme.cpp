@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 
@@ -43,6 +45,25 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"globe", "web-browser-symbolic"},
       {"gearshape", "emblem-system-symbolic"},
       {"rectangle.portrait.and.arrow.right", "system-log-out-symbolic"},
+      {"bolt", "media-playback-start-symbolic"},
+      {"list.bullet", "view-list-symbolic"},
+      {"info.circle", "dialog-information-symbolic"},
+      {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
+      {"antenna.radiowaves.left.and.right", "network-wireless-symbolic"},
+      {"circle.grid.2x2", "view-app-grid-symbolic"},
+      {"line.3.horizontal.decrease", "view-more-horizontal-symbolic"},
+      {"line.3.horizontal.decrease.circle", "edit-find-symbolic"},
+      {"chevron.down", "pan-down-symbolic"},
+      {"square.grid.2x2", "view-grid-symbolic"},
+      {"sparkles", "starred-symbolic"},
+      {"sparkle.magnifyingglass", "system-search-symbolic"},
+      {"scope", "find-location-symbolic"},
+      {"clock", "document-open-recent-symbolic"},
+      {"plus.circle", "list-add-symbolic"},
+      {"minus.circle", "list-remove-symbolic"},
+      {"trash.slash", "edit-delete-symbolic"},
+      {"questionmark.circle", "help-about-symbolic"},
+      {"play.fill", "media-playback-start-symbolic"},
   };
   return table;
 }
@@ -201,6 +222,63 @@ std::string AppTheme::css() {
   rule(".page-tab", " background-image: none; background-color: transparent; border: none; box-shadow: none; border-radius: 8px; padding: 6px 10px;");
   rule(".page-tab.current", " background-color: " + signalSoft.css() + "; color: " + signal.css() + ";");
   rule(".placeholder-column", " background-color: " + signalSoft.css() + ";");
+  // The job queue sidebar.
+  const std::string flat = " background-image: none; border: none; box-shadow: none;";
+  rule(".queue-sidebar", " background-color: " + canvas.css() + ";");
+  rule(".brand-ink-tile", " background-color: " + ink.css() + "; border-radius: 9px;");
+  rule(".page-switch", flat + " background-color: transparent; border-radius: 8px; padding: 8px 2px; color: " +
+                           mutedInk.css() + ";");
+  rule(".page-switch label, .page-switch image", " color: " + mutedInk.css() + ";");
+  rule(".page-switch.current", " background-color: " + ink.css() + ";");
+  rule(".page-switch.current label, .page-switch.current image", " color: white;");
+  rule(".queue-filter-menu", flat + " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
+                                 "; border-radius: 8px; min-height: 28px; padding: 0 9px; color: " + ink.css() + ";");
+  rule(".queue-filter-menu:disabled", " opacity: 0.45;");
+  rule(".queue-filter-menu label, .queue-filter-menu image", " color: " + ink.css() + ";");
+  rule(".auto-apply-start", flat + " background-color: " + ink.css() + "; border-radius: 8px; min-height: 32px;");
+  rule(".auto-apply-start:disabled", " background-color: " + ink.withOpacity(0.35).css() + ";");
+  rule(".auto-apply-start label, .auto-apply-start image", " color: white;");
+  rule(".list-switch", " background-color: " + canvas.css() + "; border: 1px solid " + line.css() +
+                           "; border-radius: 10px; padding: 3px;");
+  rule(".segment", flat + " background-color: transparent; border-radius: 8px; min-height: 32px; padding: 0;");
+  rule(".segment label", " color: " + mutedInk.css() + ";");
+  rule(".segment.selected", " background-color: " + signal.css() + ";");
+  rule(".segment.selected label", " color: white;");
+  rule(".count-capsule", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
+                             "; border-radius: 999px; padding: 2px 6px;");
+  rule(".service-dot", " border-radius: 999px; min-width: 7px; min-height: 7px;");
+  for (const auto& [name, colour] : std::vector<std::pair<std::string, ThemeColor>>{
+           {"amber", amber}, {"green", ThemeColor{0.2, 0.78, 0.35, 1}}, {"coral", coral}}) {
+    rule(".service-dot." + name, " background-color: " + colour.css() + "; box-shadow: 0 0 0 2.5px " +
+                                     colour.withOpacity(0.25).css() + ";");
+  }
+  rule(".job-card", " background-color: white; border: 1px solid " + line.css() + "; border-radius: 12px; padding: 11px;");
+  rule(".job-card.selected", " background-color: " + ink.css() + "; border-color: transparent;");
+  rule(".company-mark", " background-color: " + ink.withOpacity(0.05).css() + "; border: 1px solid " +
+                            ink.withOpacity(0.08).css() + "; border-radius: 9px; color: " + signal.css() + ";");
+  rule(".job-card.selected .company-mark", " background-color: rgba(255,255,255,0.12); border-color: rgba(255,255,255,0.18);");
+  rule(".skills-badge", " background-color: " + signal.withOpacity(0.1).css() + "; border-radius: 999px; padding: 2px 6px;");
+  rule(".skills-badge label, .skills-badge image", " color: " + signal.css() + ";");
+  rule(".job-card.selected .skills-badge", " background-color: rgba(255,255,255,0.18);");
+  rule(".job-card.selected .skills-badge label, .job-card.selected .skills-badge image", " color: white;");
+  rule(".row-icon-button", flat + " background-color: transparent; padding: 0; min-width: 18px; min-height: 18px;");
+  rule(".row-icon-button:disabled", " opacity: 0.4;");
+  rule(".white-62", " color: " + kWhite.withOpacity(0.62).css() + ";");
+  rule(".white-65", " color: " + kWhite.withOpacity(0.65).css() + ";");
+  rule(".white-80", " color: " + kWhite.withOpacity(0.8).css() + ";");
+  rule(".white-85", " color: " + kWhite.withOpacity(0.85).css() + ";");
+  rule(".state-dot", " border-radius: 999px; min-width: 5px; min-height: 5px;");
+  rule(".state-dot.amber", " background-color: " + amber.css() + ";");
+  rule(".state-dot.signal", " background-color: " + signal.css() + ";");
+  rule(".state-dot.muted", " background-color: " + mutedInk.withOpacity(0.55).css() + ";");
+  rule(".round-button", flat + " border-radius: 999px; min-width: 30px; min-height: 30px; padding: 0;");
+  rule(".round-button.ink-fill", " background-color: " + ink.css() + ";");
+  rule(".round-button.ink-fill image", " color: " + signal.css() + ";");
+  rule(".round-button.signal-fill", " background-color: " + signal.css() + ";");
+  rule(".round-button.signal-fill image", " color: " + signalForeground.css() + ";");
+  rule(".round-button.paper-fill", " background-color: " + paper.css() + "; border: 1px solid " + line.css() + ";");
+  rule(".discover-button", flat + " background-color: " + signal.css() + "; border-radius: 999px; padding: 6px 12px;");
+  rule(".discover-button label", " color: " + signalForeground.css() + ";");
   return css;
 }
 

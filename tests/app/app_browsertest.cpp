@@ -17,6 +17,7 @@
 #include "platform/settings/user_defaults.h"
 #include "service/desktop_service.h"
 #include "ui/app_theme.h"
+#include "ui/sidebar.h"
 #include "ui/tavix_root_view.h"
 
 namespace tavix {
@@ -285,21 +286,16 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   settle();
   screenshot(window, "workspace-starting");
 
-  // The workspace starts the Corvane stand-in and shows its demo queue.
-  auto* list = find<Gtk::ListBox>(*workspace, "queue.list");
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(runUntil([&] { return find(*workspace, "launch.overlay") == nullptr && !list->get_children().empty(); }))
+  // The workspace starts the Corvane stand-in and shows its demo queue in the sidebar.
+  auto* content = dynamic_cast<ContentView*>(workspace);
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(runUntil([&] { return find(*workspace, "launch.overlay") == nullptr && !content->sidebar().rows().empty(); }))
       << labelText(*workspace, "launch.detail");
   settle();
   screenshot(window, "workspace");
 
   // Selecting a job loads its record into the detail column.
-  auto* first = list->get_row_at_index(0);
-  ASSERT_NE(first, nullptr);
-  list->select_row(*first);
-  first->activate();
-  auto* content = dynamic_cast<ContentView*>(workspace);
-  ASSERT_NE(content, nullptr);
+  content->sidebar().rows().front()->click();
   ASSERT_TRUE(runUntil([&] { return content->selection().selectionID() && !content->selection().detailLoading(); }));
   EXPECT_NE(labelText(*workspace, "detail.title"), "No job selected");
   settle();

@@ -1,0 +1,309 @@
+// The job queue sidebar inside the workspace, driven in-process under Xvfb: widgets are found by
+// name, activated, and their labels read. The service is not launched; the tests publish its job
+// list and state themselves. The sidebar with 25 jobs is saved as build/screenshots/sidebar-25-jobs.png.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "app/content_view.h"
+#include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_queue.h"
+#include "service/desktop_service.h"
+#include "ui/app_theme.h"
+#include "ui/sidebar.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Predicate>
+bool runUntil(Predicate done, std::chrono::seconds limit = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return true;
+}
+
+void settle() {
+  for (int turn = 0; turn < 20; ++turn) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
+}
+
+template <class W = Gtk::Widget>
+W* find(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return dynamic_cast<W*>(&root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children()) {
+      if (auto* found = find<W>(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::string labelText(Gtk::Widget& root, const std::string& name) {
+  auto* label = find<Gtk::Label>(root, name);
+  return label ? std::string(label->get_text()) : "(missing " + name + ")";
+}
+
+std::string isoHoursAgo(int hours) {
+  const std::time_t when = std::time(nullptr) - hours * 3600;
+  std::tm parts{};
+  gmtime_r(&when, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// 25 demo jobs: mixed companies, places, ages, scores, skills and states.
+std::vector<Job> demoJobs() {
+  const std::vector<std::string> companies{"Northwind Traders", "Contoso", "Fabrikam", "Litware", "Tailspin Toys"};
+  const std::vector<std::string> titles{"Senior Software Engineer", "Data Analyst", "Backend Engineer",
+                                        "Platform Engineer, Distributed Storage and Streaming Infrastructure",
+                                        "Site Reliability Engineer"};
+  const std::vector<std::string> places{"Denver, CO", "Remote, US", "Austin, TX (Hybrid)", "Chicago, IL", ""};
+  const std::vector<std::string> states{"scored", "ready_to_apply", "needs_human", "tailored", "discovered"};
+  const std::vector<std::string> skills{"C++", "Python", "SQL", "Kubernetes", "Go", "Rust"};
+  std::vector<Job> jobs;
+  for (int index = 0; index < 25; ++index) {
+    Job job;
+    job.id = "demo-" + std::to_string(index + 1);
+    job.url = "http://jobs.example/" + job.id;
+    job.targetURL = job.url + "/apply";
+    job.company = companies[index % 5];
+    job.title = titles[(index / 5 + index) % 5];
+    if (!places[(index * 3) % 5].empty()) job.location = places[(index * 3) % 5];
+    job.state = states[(index * 7) % 5];
+    job.postedAt = isoHoursAgo(2 + index * 13);
+    job.fitScore = 5 + (index * 7) % 6;
+    job.matchedSkills = std::vector<std::string>(skills.begin(), skills.begin() + (index * 5) % 7 % 6);
+    job.policy = PolicyMode{"guided", std::nullopt, "Prepared in Tavix."};
+    jobs.push_back(job);
+  }
+  return jobs;
+}
+
+void initGtkmm() {
+  static const bool done = [] {
+    Gtk::Main::init_gtkmm_internals();
+    return true;
+  }();
+  (void)done;
+}
+
+struct SidebarView : ::testing::Test {
+  bool ready = (initGtkmm(), UserDefaults::setStandard(UserDefaults::inMemory()), AppTheme::install(), true);
+  std::shared_ptr<DesktopService> service;
+  Gtk::Window window;
+  std::unique_ptr<ContentView> workspace;
+
+  void SetUp() override {
+    DesktopService::Options options;
+    options.unitTestHost = true;
+    service = DesktopService::create(options);
+    workspace = std::make_unique<ContentView>([this] { return service; });
+    window.set_default_size(1440, 900);
+    window.add(*workspace);
+    window.show_all();
+    service->state.set(DesktopService::State::connected());
+    service->jobs.set(demoJobs());
+    service->jobsRevision.set(1);
+    ASSERT_TRUE(runUntil([&] { return window.get_mapped() && sidebar().rows().size() == 10; }))
+        << sidebar().rows().size() << " rows";
+    settle();
+  }
+  void TearDown() override {
+    window.remove();
+    workspace.reset();
+    settle();
+  }
+
+  Sidebar& sidebar() { return workspace->sidebar(); }
+  Gtk::Widget& root() { return *workspace; }
+  Gtk::Button& button(const std::string& name) {
+    auto* found = find<Gtk::Button>(root(), name);
+    if (!found) throw std::runtime_error("no button " + name);
+    return *found;
+  }
+  void activate(Gtk::Menu& menu, const std::string& name) {
+    for (auto* child : menu.get_children()) {
+      if (child->get_name() == name) {
+        dynamic_cast<Gtk::MenuItem*>(child)->activate();
+        settle();
+        return;
+      }
+      if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_submenu()) {
+        for (auto* inner : item->get_submenu()->get_children()) {
+          if (inner->get_name() == name) {
+            dynamic_cast<Gtk::MenuItem*>(inner)->activate();
+            settle();
+            return;
+          }
+        }
+      }
+    }
+    FAIL() << "no menu item " << name;
+  }
+  std::string tooltip(const std::string& name) {
+    auto* widget = find(root(), name);
+    return widget ? std::string(widget->get_tooltip_text()) : "(missing)";
+  }
+};
+
+TEST_F(SidebarView, PagesTwentyFiveJobsTenAtATimeAndShowsTheScreenshot) {
+  EXPECT_EQ(labelText(root(), "queue.count"), "10 of 25");
+  EXPECT_EQ(labelText(root(), "sidebar.sectionTitle"), "APPLICATION QUEUE");
+  EXPECT_EQ(tooltip("sidebar.serviceIndicator"), "Local service connected");
+  // Relevance: the sections follow the fit score, best first.
+  EXPECT_EQ(labelText(root(), "bucket.title"), "TOP MATCHES");
+  EXPECT_EQ(sidebar().rows().front()->job().fitScore, 10);
+  // The sidebar drawn into an image of its own size, independent of the display's timing.
+  EXPECT_EQ(sidebar().get_allocated_width(), 307);
+  const std::filesystem::path folder = std::filesystem::path(TAVIX_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, sidebar().get_allocated_width(),
+                                             sidebar().get_allocated_height());
+  auto context = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(sidebar().gobj()), context->cobj());
+  surface->write_to_png((folder / "sidebar-25-jobs.png").string());
+
+  button("queue.load-more").clicked();
+  settle();
+  EXPECT_EQ(labelText(root(), "queue.count"), "20 of 25");
+  EXPECT_EQ(sidebar().rows().size(), 20u);
+  button("queue.load-more").clicked();
+  settle();
+  EXPECT_EQ(labelText(root(), "queue.count"), "25 of 25");
+  EXPECT_EQ(find(root(), "queue.load-more"), nullptr);
+
+  // Any filter change starts again at ten.
+  activate(sidebar().orderMenu(), "menu.order.Newest");
+  EXPECT_EQ(workspace->filters().sort, JobSortMode::newest);
+  EXPECT_EQ(labelText(root(), "queue.count"), "10 of 25");
+  EXPECT_EQ(labelText(root(), "bucket.title"), "POSTED TODAY");
+  // Scrolling to the last shown rows loads the next batch without a click.
+  auto* scroller = find<Gtk::ScrolledWindow>(root(), "sidebar.jobsList");
+  auto adjustment = scroller->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  ASSERT_TRUE(runUntil([&] { return sidebar().batchLimit() == 20; }));
+}
+
+TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
+  EXPECT_EQ(find<Gtk::MenuButton>(root(), "sidebar.filter.more")->get_accessible()->get_name(), "More job filters");
+  activate(sidebar().moreFiltersMenu(), "menu.match.9+ match");
+  activate(sidebar().moreFiltersMenu(), "menu.workplace.Remote");
+  EXPECT_EQ(workspace->filters().match, MatchFilter::excellent);
+  EXPECT_EQ(find<Gtk::MenuButton>(root(), "sidebar.filter.more")->get_accessible()->get_name(),
+            "More job filters, 2 active");
+  for (const auto& job : workspace->visibleJobs().jobs) {
+    EXPECT_GE(job.effectiveFitScore().value_or(0), 9);
+    EXPECT_NE(job.displayLocation().find("Remote"), std::string::npos);
+  }
+
+  activate(sidebar().statusMenu(), "menu.status.Applied");
+  EXPECT_EQ(workspace->filters().selectedFilter, "Applied");
+  EXPECT_EQ(labelText(root(), "sidebar.sectionTitle"), "APPLIED APPLICATIONS");
+  EXPECT_TRUE(button("queue.applied").get_style_context()->has_class("selected"));
+  EXPECT_NE(find(root(), "queue.empty"), nullptr);  // no applied job
+
+  // "Search matches" locks the more-filters menu except under "Applied".
+  activate(sidebar().orderMenu(), "menu.order.Search matches");
+  EXPECT_TRUE(find(root(), "sidebar.filter.more")->get_sensitive());
+  button("queue.review").clicked();
+  settle();
+  EXPECT_EQ(workspace->filters().selectedFilter, "Review");
+  EXPECT_EQ(workspace->filters().sort, JobSortMode::relevance);
+
+  // "Jobs" on another page comes back to the applications page with every filter reset.
+  button("sidebar.page.LinkedIn").clicked();
+  settle();
+  EXPECT_EQ(workspace->page(), WorkspacePage::linkedIn);
+  button("queue.jobs").clicked();
+  settle();
+  EXPECT_EQ(workspace->page(), WorkspacePage::applications);
+  EXPECT_EQ(workspace->filters(), QueueFilters{});
+  EXPECT_TRUE(button("queue.jobs").get_style_context()->has_class("selected"));
+}
+
+TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {
+  QueueFilters filters = workspace->filters();
+  filters.search = "  CONTOSO";
+  workspace->setFilters(filters);
+  // The previous list stays during the pause; then only Contoso's jobs remain.
+  EXPECT_EQ(workspace->visibleJobs().jobs.size(), 25u);
+  ASSERT_TRUE(runUntil([&] { return workspace->visibleJobs().jobs.size() == 5; }));
+  for (const auto& job : workspace->visibleJobs().jobs) EXPECT_EQ(job.company, "Contoso");
+  settle();
+  EXPECT_EQ(labelText(root(), "queue.count"), "5 of 5");
+  // Clearing the text rebuilds at once.
+  filters.search.clear();
+  workspace->setFilters(filters);
+  EXPECT_EQ(workspace->visibleJobs().jobs.size(), 25u);
+}
+
+TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
+  auto* first = sidebar().rows().front();
+  const std::string id = first->job().id;
+  EXPECT_FALSE(button("autoApplyStart").get_sensitive());  // nothing queued
+  EXPECT_EQ(labelText(root(), "autoApply.queueCount"), "Queued 0");
+
+  find<Gtk::Button>(*first, "job.autoApplyToggle")->clicked();
+  settle();
+  EXPECT_EQ(workspace->generalQueue().queuedJobs().get().size(), 1u);
+  EXPECT_EQ(labelText(root(), "autoApply.queueCount"), "Queued 1");
+  auto* row = sidebar().rows().front();
+  EXPECT_EQ(find<Gtk::Button>(*row, "job.autoApplyToggle")->get_tooltip_text(), "Remove from Auto Apply");
+
+  // The queue popover lists the job and removes it again.
+  button("autoApply.queue").clicked();
+  settle();
+  auto& popover = sidebar().autoApplyQueuePopover();
+  EXPECT_TRUE(popover.get_visible());
+  auto* remove = find<Gtk::Button>(popover, "autoApply.remove." + id);
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->get_sensitive());
+  remove->clicked();
+  settle();
+  EXPECT_TRUE(workspace->generalQueue().queuedJobs().get().empty());
+  EXPECT_NE(find(popover, "autoApply.queueEmpty"), nullptr);
+  button("autoApply.queue").clicked();  // a second click closes it
+  EXPECT_TRUE(runUntil([&] { return !popover.get_visible(); }));
+
+  // Starting says plainly that preparation is not available yet, and starts no run.
+  find<Gtk::Button>(*sidebar().rows().front(), "job.autoApplyToggle")->clicked();
+  settle();
+  ASSERT_TRUE(button("autoApplyStart").get_sensitive());
+  button("autoApplyStart").clicked();
+  settle();
+  EXPECT_EQ(labelText(root(), "workspace.toast"), ContentView::kPreparationUnavailableMessage);
+  EXPECT_EQ(workspace->generalQueue().state().get(), AutoApplyQueue::State::idle);
+
+  // The preparation popover shows the default status while the queue has no message.
+  button("autoApply.preparation").clicked();
+  settle();
+  EXPECT_EQ(labelText(sidebar().preparationPopover(), "preparation.status"),
+            "Use + beside a job to queue it, then review the prepared form.");
+
+  // A click on the card selects its job and marks it.
+  sidebar().rows()[1]->click();
+  settle();
+  const std::string second = sidebar().rows()[1]->job().id;
+  EXPECT_EQ(workspace->selection().selectionID(), second);
+  ASSERT_TRUE(runUntil([&] {
+    auto* card = dynamic_cast<Gtk::Container*>(sidebar().rows()[1])->get_children().front();
+    return card->get_style_context()->has_class("selected");
+  }));
+}
+
+}  // namespace
+}  // namespace tavix
