@@ -468,7 +468,7 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   applicantName_->set_name("sidebar.applicantName");
   applicantName_->set_xalign(0);
   applicantName_->set_ellipsize(Pango::ELLIPSIZE_END);
-  auto* privacy = makeLabel("Data stays on this Mac", AppTheme::body(9), "muted-ink");
+  auto* privacy = makeLabel("Data stays on this computer", AppTheme::body(9), "muted-ink");
   privacy->set_xalign(0);
   lines->pack_start(*applicantName_, false, false);
   lines->pack_start(*privacy, false, false);

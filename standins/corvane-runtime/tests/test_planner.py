@@ -99,3 +99,18 @@ class AgentTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DemoQueueTest(unittest.TestCase):
+    def test_jobs_stay_recent_whatever_the_date(self):
+        # The app hides jobs posted more than 20 days ago by default; fixed dates would empty the
+        # demo queue some weeks after they were written.
+        import datetime
+        for now in (datetime.datetime(2026, 12, 14, 5, tzinfo=datetime.timezone.utc),
+                    datetime.datetime(2031, 3, 1, 23, 59, tzinfo=datetime.timezone.utc)):
+            for job in demo.demo_jobs(now):
+                posted = datetime.datetime.fromisoformat(job["posted_at"]).replace(tzinfo=datetime.timezone.utc)
+                found = datetime.datetime.fromisoformat(job["discovered_at"].replace("Z", "+00:00"))
+                self.assertLess(now - posted, datetime.timedelta(days=20), job["id"])
+                self.assertLessEqual(posted, found)
+                self.assertLess(found, now)

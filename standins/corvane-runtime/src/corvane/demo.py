@@ -5,6 +5,7 @@ serves those hosts from fixtures/sites/<host>/ through its proxy.
 """
 
 import copy
+import datetime
 
 GUIDED = "The application may assist on this site; you review and submit."
 
@@ -22,8 +23,8 @@ def _job(job_id, url, target_url, title, company, site, **extra):
         "state": "scored",
         "has_resume": False,
         "has_cover_letter": False,
-        "discovered_at": "2026-12-01T09:00:00Z",
-        "posted_at": "2026-11-28",
+        "discovered_at": None,  # dated when the queue is handed out
+        "posted_at": None,
         "policy": {"mode": "guided", "host": host, "reason": GUIDED},
     }
     job.update(extra)
@@ -106,5 +107,15 @@ DEMO_HISTORY = {
 }
 
 
-def demo_jobs():
-    return copy.deepcopy(DEMO_JOBS)
+def demo_jobs(now=None):
+    """The demo queue, dated relative to `now` so that it stays recent: posted two weeks ago and
+    found three days later, well inside the app's default age filter."""
+    now = now or datetime.datetime.now(datetime.timezone.utc)
+    posted = (now - datetime.timedelta(days=14)).replace(hour=9, minute=0, second=0, microsecond=0)
+    jobs = copy.deepcopy(DEMO_JOBS)
+    for job in jobs:
+        if job["posted_at"] is None:
+            job["posted_at"] = posted.date().isoformat()
+        if job["discovered_at"] is None:
+            job["discovered_at"] = (posted + datetime.timedelta(days=3)).strftime("%Y-%m-%dT%H:%M:%SZ")
+    return jobs
