@@ -19,6 +19,8 @@ struct SummaryCase {
   std::string summary;
 };
 
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.label; }
+
 class FillSummary : public ::testing::TestWithParam<SummaryCase> {};
 
 // Tests each piece of the summary and its singular and plural forms.
@@ -62,6 +64,8 @@ struct TallyCase {
   std::vector<std::string> recorded;  // failures the script and the phases recorded
   FillTally tally;
 };
+
+void PrintTo(const TallyCase& c, std::ostream* out) { *out << c.label; }
 
 class FillTallyTest : public ::testing::TestWithParam<TallyCase> {};
 

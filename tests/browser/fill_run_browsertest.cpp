@@ -12,6 +12,16 @@
 #include "platform/crypto/sha256.h"
 #include "scripts/scan_fields.h"
 
+namespace tavix {
+// Readable failures for the states the tests compare.
+void PrintTo(const BrowserModel::AssistState& state, std::ostream* out) {
+  *out << "state " << static_cast<int>(state.kind) << " \"" << state.message << "\"";
+}
+void PrintTo(const BrowserModel::FillCounts& counts, std::ostream* out) {
+  *out << "(" << counts.attempted << ", " << counts.filled << ", " << counts.failed << ")";
+}
+}  // namespace tavix
+
 namespace tavix::testing {
 namespace {
 
