@@ -65,8 +65,8 @@ struct ApplicationReview {
   bool operator==(const ApplicationReview&) const = default;
 };
 
-// The debounced saver of answers the user edits. The answer-memory layer supplies the saver; until
-// then nothing is ever pending.
+// The saver of answers bound for the applicant Context: the fill queues the agent drafts the user
+// filled and saves them at once; the answer-memory layer adds the debounced saving of typed edits.
 class AnswerMemoryAutosaver {
  public:
   // Stores one answer in the applicant Context; answers {saved, skipped}.
