@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cstdio>
+
 #include "browser/browser_url_rules.h"
 #include "platform/text/regex.h"
 
@@ -71,6 +73,69 @@ WorkdayStepInspection WorkdayStepInspection::fromJson(const json::Json& object) 
   inspection.blocked = json::required<std::vector<std::string>>(object, "blocked");
   return inspection;
 }
+
+namespace ApplicationSystemDate {
+
+namespace {
+constexpr const char* kDatePrefix = "workday-current-date-";
+constexpr const char* kSystemSource = "system current date";
+}  // namespace
+
+Day today() {
+  GDateTime* now = g_date_time_new_now_local();
+  const Day date{g_date_time_get_year(now), g_date_time_get_month(now), g_date_time_get_day_of_month(now)};
+  g_date_time_unref(now);
+  return date;
+}
+
+FieldPlan applying(const FieldPlan& plan, const std::vector<FormField>& fields, Day date) {
+  std::vector<PlannedField> fresh;
+  std::set<std::string> ids;
+  const std::string_view prefix = kDatePrefix;
+  for (const auto& field : fields) {
+    if (field.type.rfind(prefix, 0) != 0) continue;
+    const std::string_view part = std::string_view(field.type).substr(prefix.size());
+    char digits[16];
+    if (part == "year") {
+      std::snprintf(digits, sizeof digits, "%d", date.year);
+    } else if (part == "month") {
+      std::snprintf(digits, sizeof digits, "%02d", date.month);
+    } else if (part == "day") {
+      std::snprintf(digits, sizeof digits, "%02d", date.day);
+    } else {
+      continue;
+    }
+    const std::string value = digits;
+    PlannedField answer;
+    answer.id = field.id;
+    answer.label = field.label;
+    answer.type = field.type;
+    answer.value = value;
+    answer.source = kSystemSource;
+    answer.reason = "Current date from this Mac's time zone; refreshed on each scan";
+    answer.required = field.required;
+    fresh.push_back(std::move(answer));
+    ids.insert(field.id);
+  }
+  FieldPlan dated = plan;
+  auto withoutDates = [&](std::vector<PlannedField>& list) {
+    std::erase_if(list, [&](const PlannedField& field) { return ids.contains(field.id); });
+  };
+  withoutDates(dated.planned);
+  withoutDates(dated.manual);
+  withoutDates(dated.ignored);
+  dated.planned.insert(dated.planned.end(), fresh.begin(), fresh.end());
+  dated.summary.safe = static_cast<std::int64_t>(dated.planned.size());
+  dated.summary.manual = static_cast<std::int64_t>(dated.manual.size());
+  dated.summary.ignored = static_cast<std::int64_t>(dated.ignored.size());
+  return dated;
+}
+
+bool isSystemField(const PlannedField& field) {
+  return field.type.rfind(kDatePrefix, 0) == 0 && field.source == kSystemSource;
+}
+
+}  // namespace ApplicationSystemDate
 
 namespace ApplicationQuestionRecovery {
 

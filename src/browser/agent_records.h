@@ -66,6 +66,22 @@ struct WorkdayStepInspection {
   static WorkdayStepInspection fromJson(const json::Json& object);  // both keys required
 };
 
+namespace ApplicationSystemDate {
+struct Day {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+};
+// Today in this computer's time zone.
+[[nodiscard]] Day today();
+// The plan with one planned answer, today's year, month ("%02d") or day ("%02d"), for every scanned
+// field of type "workday-current-date-year", "-month" or "-day": those ids leave the planned, manual
+// and ignored lists, the fresh answers are appended to `planned`, and the summary counts follow.
+[[nodiscard]] FieldPlan applying(const FieldPlan& plan, const std::vector<FormField>& fields, Day date);
+// A current-date field answered by this computer's date.
+[[nodiscard]] bool isSystemField(const PlannedField& field);
+}  // namespace ApplicationSystemDate
+
 namespace ApplicationQuestionRecovery {
 // The approved fields, planned first then manual, with drafts and reviewed edits applied.
 [[nodiscard]] std::vector<PlannedField> effectiveFields(const std::vector<PlannedField>& planned,

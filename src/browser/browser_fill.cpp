@@ -1,18 +1,205 @@
-// The one-field fill as far as the browser core needs it. The fill engine (its fill script, the
-// native widget drivers and the attempt counts) replaces this family; until it lands nothing is
-// written into the page, and every field asked for is counted as attempted and failed, so callers
-// that verify the counts refuse instead of reporting a fill that did not happen.
+// The fill run: the fields to write, the payload with drafts and today's date, one fill-script call
+// in the application frame, the nine native phases, then the finish (browser_fill_outcome.cpp).
+//
+// The widget drivers of the native phases come with the site layer. Until then a phase keeps its
+// place in the order and every item handed to it counts as not filled, with its label among the
+// failures, so a field is never reported as filled that nobody wrote.
+#include <algorithm>
+
+#include "browser/agent_records.h"
 #include "browser/browser_model.h"
+#include "browser/workday_native_input.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
+#include "platform/text/text.h"
+#include "scripts/fill_script.h"
 
 namespace tavix {
 
-Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
-  int attempted = 0;
-  for (const auto& field : effectiveApprovedFields()) {
-    if (!onlyFieldIDs || onlyFieldIDs->contains(field.id)) ++attempted;
+namespace {
+
+// The native lists of the fill result in the order their phases run, with the label a failure of
+// each records: the sent field's, else the item's own (dates), else the prompt's (skills).
+struct NativePhase {
+  const char* list;
+  enum class Label { field, item, prompt } label;
+};
+
+constexpr NativePhase kNativePhases[] = {
+    {"nativeCountries", NativePhase::Label::field},      {"nativeWorkdayTextareas", NativePhase::Label::field},
+    {"nativeCareerSources", NativePhase::Label::field},  {"nativeTextInputs", NativePhase::Label::field},
+    {"nativeSmartQuestions", NativePhase::Label::field}, {"nativeSmartHistory", NativePhase::Label::field},
+    {"nativeLocations", NativePhase::Label::field},      {"nativeDates", NativePhase::Label::item},
+    {"nativeSkills", NativePhase::Label::prompt},
+};
+
+std::optional<std::string> textOf(const json::Json& item, const char* key) {
+  const auto found = item.find(key);
+  if (found == item.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+int integerOf(const json::Json& result, const char* key) {
+  const auto found = result.find(key);
+  if (found == result.end() || !found->is_number_integer()) return 0;
+  return found->get<int>();
+}
+
+// The items of a native list; none when the list is missing or holds anything but records.
+std::vector<json::Json> recordsOf(const json::Json& result, const char* key) {
+  const auto found = result.find(key);
+  if (found == result.end() || !found->is_array()) return {};
+  for (const auto& item : *found) {
+    if (!item.is_object()) return {};
   }
+  return found->get<std::vector<json::Json>>();
+}
+
+void writeChoiceDiagnostics(const json::Json& result) {
+  const std::vector<json::Json> records = recordsOf(result, "choiceDiagnostics");
+  if (records.empty()) return;
+  const auto folder = folders::home() / ".corvane" / "diagnostics";
+  try {
+    files::createDirectories(folder);
+  } catch (...) {
+    // The write below reports nothing either.
+  }
+  try {
+    files::writeAtomically(folder / "workday-degree.json", json::Json(records).dump(2));
+  } catch (...) {
+    // Diagnostics never stop a fill.
+  }
+}
+
+}  // namespace
+
+std::string BrowserModel::answerDraft(const PlannedField& field) const {
+  const auto& drafts = answerDrafts.get();
+  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
+  return field.value.value_or("");
+}
+
+std::vector<PlannedField> BrowserModel::editableManualFields(const FieldPlan& plan) {
+  static const std::set<std::string> reasons = {
+      "No approved answer is stored.", "Stored answer does not exactly match an available option.",
+      "Review this question and add a matching example from your work history."};
+  std::vector<PlannedField> editable;
+  for (const auto& field : plan.manual) {
+    const std::string type = text::lowercased(field.type);
+    if (type == "password" || type == "file") continue;
+    if (field.reason && reasons.contains(*field.reason)) editable.push_back(field);
+  }
+  return editable;
+}
+
+Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
+  auto self = shared_from_this();  // the run outlives no model
+  fieldRetryLimitCount = 0;
+  if (!plan.get()) co_return;
+  const FieldPlan currentPlan = *plan.get();
+  FillRun run;
+  run.automatically = automatically;
+  run.revision = pageRevision;
+
+  std::vector<PlannedField> candidates = currentPlan.planned;
+  for (auto& field : editableManualFields(currentPlan)) candidates.push_back(std::move(field));
+  for (const auto& field : candidates) {
+    if (onlyFieldIDs && !onlyFieldIDs->contains(field.id)) continue;
+    if (text::isBlank(answerDraft(field))) continue;
+    run.selected.push_back(field);
+  }
+  if (run.selected.empty()) co_return;
+  const int attempted = static_cast<int>(run.selected.size());
   fieldFillCounts = FillCounts{attempted, 0, attempted};
-  co_return;
+  assistState = AssistState::filling();
+  (void)WorkdayNativeInput::focus(webView_);
+
+  try {
+    // Payload: today's date wins over any draft of a current-date field; other values go untrimmed.
+    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, scannedFields, ApplicationSystemDate::today());
+    std::map<std::string, PlannedField> systemDates;
+    for (const auto& field : dated.planned) {
+      if (ApplicationSystemDate::isSystemField(field)) systemDates.emplace(field.id, field);
+    }
+    json::Json planJSON = json::Json::array();
+    for (const auto& field : run.selected) {
+      auto date = systemDates.find(field.id);
+      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(answerDraft(field)));
+      planJSON.push_back(run.sent.back().toJson());
+    }
+    // The page receives the plan as a call argument; only valid UTF-8 text travels.
+    try {
+      (void)planJSON.dump();
+    } catch (const json::Json::type_error&) {
+      throw DesktopServiceError::invalidResponse();
+    }
+    scripts::FillScriptSwitches switches;
+    switches.inspectChoices = WorkdayNativeInput::structureDiagnosticsEnabled();
+    switches.nativeDates = true;
+    switches.requireCurrentIdentity = true;
+    const std::optional<std::string> attemptScope = automatically ? embeddedRunID : std::nullopt;
+    json::Json arguments = scripts::fillScriptArguments(planJSON, attemptScope, switches);
+
+    const json::Json value = co_await callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
+    run.result = value.is_object() ? value : json::Json::object();
+    run.resultIsRecord = value.is_object();
+    fieldRetryLimitCount = integerOf(run.result, "retryLimitCount");
+    if (switches.inspectChoices) writeChoiceDiagnostics(run.result);
+    run.filled = integerOf(run.result, "filled");
+    if (auto failed = run.result.find("failed"); failed != run.result.end() && failed->is_array()) {
+      for (const auto& label : *failed) {
+        if (label.is_string()) run.failedLabels.push_back(label.get<std::string>());
+      }
+    }
+    if (pageRevision != run.revision) co_return;
+
+    auto token = co_await currentCancellation();
+    const std::weak_ptr<BrowserModel> weakSelf = self;
+    const std::string revision = run.revision;
+    const std::function<void()> pageCheck = [weakSelf, token, revision] {
+      if (token->isCancelled()) throw CancellationError();
+      auto model = weakSelf.lock();
+      if (!model) throw CancellationError();
+      model->checkPreparationPage(revision);
+      if (auto owner = model->tabOwner(); owner && owner->activeBrowser().get() != model.get()) {
+        throw CancellationError();
+      }
+    };
+    for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
+  } catch (const std::exception& error) {
+    if (pageRevision == run.revision) assistState = AssistState::failed(error.what());
+    co_return;
+  }
+  co_await finishFill(std::move(run));
+}
+
+void BrowserModel::runNativePhase(FillRun& run, const char* list, int labelKind,
+                                  const std::function<void()>& pageCheck) {
+  for (const auto& item : recordsOf(run.result, list)) {
+    const auto id = textOf(item, "id");
+    const auto value = textOf(item, "value");
+    if (!id || !value) continue;
+    const auto sent = std::find_if(run.sent.begin(), run.sent.end(), [&](const PlannedField& field) {
+      return field.id == *id;
+    });
+    if (sent == run.sent.end()) continue;
+    ++run.handedOff;
+    // The driver would check the page before its first step; without a driver the item stays
+    // unwritten and is recorded as not filled.
+    pageCheck();
+    switch (static_cast<NativePhase::Label>(labelKind)) {
+      case NativePhase::Label::field:
+        run.failedLabels.push_back(sent->label);
+        break;
+      case NativePhase::Label::item:
+        run.failedLabels.push_back(textOf(item, "label").value_or("Date"));
+        break;
+      case NativePhase::Label::prompt:
+        run.failedLabels.push_back(textOf(item, "fieldLabel").value_or("Skills"));
+        break;
+    }
+  }
 }
 
 }  // namespace tavix

@@ -14,7 +14,9 @@
 //   browser_page_state.cpp    assist state, the per-page reset, the scan abort, page calls
 //   browser_form_scan.cpp     the embedded form scan the preparation driver awaits
 //   browser_scan_plan.cpp     scan-and-plan and plan drafting (the form-scan layer replaces it)
-//   browser_fill.cpp          the one-field fill (the fill engine replaces it)
+//   browser_fill.cpp          the fill run: selection, payload, the fill script, the native phases
+//   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers, the answer saver
+//   browser_fill_safe.cpp     safe-field filling and its reveal loop
 //   browser_observation.cpp   observation, the initial observation, screenshots, readiness waits
 //   browser_actions.cpp       agent action execution and the Workday continuation
 //   browser_workday.cpp       the Workday page test and experience-step inspection
@@ -42,7 +44,9 @@
 #include "model/job.h"
 #include "model/plan.h"
 #include "model/wire_agent.h"
+#include "model/wire_declared.h"
 #include "model/wire_review.h"
+#include "service/service_records.h"
 #include "platform/async/task.h"
 #include "platform/observation/published.h"
 #include "platform_ui/web/frame_info.h"
@@ -61,14 +65,69 @@ struct ApplicationReview {
   bool operator==(const ApplicationReview&) const = default;
 };
 
-// The debounced saver of answers the user edits. The answer-memory layer supplies the saver; until
-// then nothing is ever pending.
+// The saver of answers bound for the applicant Context: the fill queues the agent drafts the user
+// filled and saves them at once; the answer-memory layer adds the debounced saving of typed edits.
 class AnswerMemoryAutosaver {
  public:
-  // Saves what waits now; true when nothing is left waiting afterwards.
-  std::function<Task<bool>()> flushHandler;
+  // Stores one answer in the applicant Context; answers {saved, skipped}.
+  using Save = std::function<Task<SavedAnswersResponse>(std::string url, std::vector<PlannedField> answers)>;
+
+  // Queues one answer under its question (the lower-cased label with white space collapsed); a
+  // blank answer withdraws the question's pending one. Labels about passwords, captchas and codes,
+  // password, file and hidden fields and the system-date fields are never queued.
+  void enqueue(const PlannedField& field, const std::string& url, Save save);
+  // Saves what waits now, oldest first, one answer per save, and stops at the first save that
+  // throws or does not answer saved 1 (that answer stays pending). True when nothing is left
+  // waiting afterwards. The debounced saving of typed edits comes with the answer-memory layer,
+  // which also sets `flushHandler` for edits it keeps itself.
   Task<bool> flush();
+  [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
+
+  std::function<Task<bool>()> flushHandler;
+
+ private:
+  struct Pending {
+    std::uint64_t sequence = 0;
+    std::string key;
+    PlannedField field;
+    std::string url;
+    Save save;
+  };
+  [[nodiscard]] Pending oldestPending() const;
+  void forget(std::uint64_t sequence);
+  std::vector<Pending> pending_;
+  std::uint64_t nextSequence_ = 0;
 };
+
+// The reveal loop of safe-field filling: scan, then fill, settle and scan again until a scan gives
+// the signature of the one before it (true), or a signature comes back or the deadline passes
+// (false). The deadline is tested before each pass; errors of the three steps are passed on.
+namespace ApplicationPreparation {
+using Signature = std::vector<std::string>;
+Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<Signature> initial,
+                              std::function<Task<Signature>()> scan, std::function<Task<void>()> fill,
+                              std::function<Task<void>()> settle);
+}  // namespace ApplicationPreparation
+
+// The text of a finished fill: "Filled N approved field(s)." with " Could not verify: …." when
+// labels failed and " Added N reviewed Vellom answer(s) to Context." when answers were learned.
+[[nodiscard]] std::string fillSummary(int filled, const std::vector<std::string>& failedLabels, int learned);
+// The counts of a finished fill. `failedLabels` are those the script and the native phases
+// recorded; the fields nobody confirmed join them: every sent field that the script neither filled,
+// failed nor handed off (when the script's `filled` cannot account for them all), and every sent
+// field when the script answered no result record (then every one of them is named, as none can be
+// told apart as written). `failed` is attempted minus filled, or the recorded failures when more.
+struct FillTally {
+  int attempted = 0;
+  int filled = 0;
+  int failed = 0;
+  std::vector<std::string> failedLabels;
+  bool operator==(const FillTally&) const = default;
+};
+[[nodiscard]] FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& result,
+                                  bool resultIsRecord, int filled, std::vector<std::string> failedLabels);
+// The finished fill whose learned answers could not be saved.
+[[nodiscard]] std::string fillLearningFailureSummary(int filled, const std::vector<std::string>& failedLabels);
 
 class BrowserModel : public ObservableObject, public std::enable_shared_from_this<BrowserModel> {
  public:
@@ -155,8 +214,23 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<void> draftPlan(json::Json fields, bool contextOnly);
   // Throws CancellationError when the page changed since `revision` was read.
   void checkPreparationPage(const std::string& revision) const;
-  // Writes the approved answers into the page (the fill engine's family).
+  // Writes the approved answers of the plan into the application frame and reports the outcome in
+  // `assistState`, `fieldFillCounts` and `fieldRetryLimitCount`; never throws.
   Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
+  // Fills the approved answers after the edited ones reached Context: automatically one fill run;
+  // by the user also the page check, the résumé (read, hashed, attached) and the reveal loop of
+  // scan, fill and settle. Never throws; the outcome is in `assistState`.
+  Task<void> fillSafeFields(bool automatically = false);
+  // The draft typed for the field (also when blank), else its planned value, else "".
+  [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
+  // The plan's manual fields the user may answer, in plan order.
+  [[nodiscard]] static std::vector<PlannedField> editableManualFields(const FieldPlan& plan);
+  // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
+  [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
+  // The documents of the job; the documents client answers through `loadApplicationDocuments`.
+  Task<DocumentsResponse> preferredApplicationDocuments(Job job, bool baseResume);
+  // Puts `preparedResume` into the page's résumé upload control (through `attachResume`).
+  Task<void> attachPreparedResume();
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
 
   // ---- The agent's page layer ----
@@ -211,6 +285,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   int nativeScanFieldCount = 0;
   int nativeScanPlannedCount = 0;
   FillCounts fieldFillCounts;
+  int fieldRetryLimitCount = 0;
   Published<bool> documentReadyForPage{*this, false};
   Published<bool> isMarkingApplied{*this, false};
   Published<bool> canConfirmApplied{*this, false};
@@ -258,6 +333,16 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::function<Task<std::vector<std::string>>(BrowserModel&, bool multiple)> runOpenPanel;
   // Load time-out of navigations the browser starts.
   std::chrono::milliseconds loadTimeout{30'000};
+  // The documents of a job (documents layer); unset, a job has no documents here.
+  std::function<Task<DocumentsResponse>(BrowserModel&, const Job&, bool baseResume)> loadApplicationDocuments;
+  // The guided tour hears of a fill that filled fields and failed none (tour layer).
+  std::function<void(const std::optional<std::string>& jobURL)> recordFilledTourStep;
+  // Uploads `preparedResume` into the page (attachment layer); unset, attaching fails.
+  std::function<Task<void>(BrowserModel&)> attachResume;
+  // Safe-field filling's limits: the reveal loop, one scan, and the pause after each fill.
+  std::chrono::milliseconds revealTimeout{45'000};
+  std::chrono::milliseconds scanTimeout{45'000};
+  std::chrono::milliseconds settlePause{900};
 
  private:
   friend class BrowserModelTestPeer;
@@ -294,6 +379,21 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Messages (browser_messages.cpp).
   Task<void> handleMessage(json::Json body, FrameInfo frame);
   Task<void> handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
+
+  // The fill run (browser_fill.cpp, browser_fill_outcome.cpp).
+  struct FillRun {
+    bool automatically = false;
+    std::string revision;               // pageRevision when the run began
+    std::vector<PlannedField> selected;  // the fields asked for, in plan order
+    std::vector<PlannedField> sent;      // the same fields with the values written
+    json::Json result = json::Json::object();
+    bool resultIsRecord = false;  // the script answered with its result record
+    int filled = 0;
+    int handedOff = 0;  // native items naming a sent field
+    std::vector<std::string> failedLabels;
+  };
+  void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
+  Task<void> finishFill(FillRun run);
 
   // Actions (browser_actions.cpp).
   Task<void> completeBoundFormInput(const json::Json& result, const EmbeddedBrowserAction& action,

@@ -44,11 +44,6 @@ Task<void> ignoringResult(std::shared_ptr<BrowserModel> model, Task<json::Json> 
 PageScriptError::PageScriptError(const std::string& reported)
     : std::runtime_error(reported.rfind("Error: ", 0) == 0 ? reported.substr(7) : reported) {}
 
-Task<bool> AnswerMemoryAutosaver::flush() {
-  if (!flushHandler) co_return true;
-  co_return co_await flushHandler();
-}
-
 Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments) {
   return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments));
 }

@@ -3,6 +3,9 @@
 // the local service client holds before their own clients exist. Each is declared here with no
 // fields; its fields and JSON form come with the client that reads it.
 
+#include <optional>
+#include <string>
+
 namespace tavix {
 
 struct PipelineRun {};
@@ -14,6 +17,9 @@ struct CatalogSearchPolicy {};
 struct CatalogSearchPage {};
 struct ApplicantContext {};
 struct GmailInbox {};
-struct DocumentsResponse {};
+// Only the résumé path is read so far: the job's résumé file on this computer, when there is one.
+struct DocumentsResponse {
+  std::optional<std::string> resume;
+};
 
 }  // namespace tavix

@@ -33,6 +33,7 @@
 #include "service/document_request_cache.h"
 #include "service/local_request_rules.h"
 #include "service/runtime_discovery.h"
+#include "service/service_records.h"
 
 namespace tavix {
 
@@ -166,6 +167,10 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
                           bool reuseContext = false, std::optional<std::string> applicationID = std::nullopt);
   Task<std::optional<std::string>> chooseResumeUpload(std::vector<std::map<std::string, std::string>> fields);
   Task<VisualProposalResponse> visualProposal(std::string prompt, std::string jpeg);
+  // Stores reviewed answers in the applicant Context: through the cloud's context endpoints when a
+  // cloud is configured (reviewed catalog choices to their own path), else POST /api/answers/save
+  // of the local service. Transport and service errors are thrown.
+  Task<SavedAnswersResponse> saveReviewedAnswers(std::string url, std::vector<PlannedField> answers);
 
   // ---- Job queue ----
   Task<Job> detail(Job job);

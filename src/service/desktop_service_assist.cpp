@@ -1,4 +1,5 @@
-// Assist calls: the plan of answers, the résumé upload choice and the visual proposal.
+// Assist calls: the plan of answers, the résumé upload choice, the visual proposal and the save of
+// reviewed answers.
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
 #include "service/desktop_service.h"
@@ -36,6 +37,27 @@ Task<VisualProposalResponse> DesktopService::visualProposal(std::string prompt, 
     co_return json::decode<VisualProposalResponse>(value);
   }
   co_return co_await request<VisualProposalResponse>("/api/assist/visual-proposal", "POST", std::move(body));
+}
+
+Task<SavedAnswersResponse> DesktopService::saveReviewedAnswers(std::string url, std::vector<PlannedField> answers) {
+  json::Json encoded = json::Json::array();
+  bool reviewedChoice = false;
+  for (const auto& answer : answers) {
+    const PlannedField compacted = answer.compactedContextChoice();
+    reviewedChoice = reviewedChoice || compacted.type.rfind("catalog-", 0) == 0;
+    encoded.push_back(compacted.toJson());
+  }
+  json::Json body = json::Json::object();
+  body["answers"] = std::move(encoded);
+  if (cloud_->configured()) {
+    body["profile_fields"] = json::Json::array();
+    body["job_id"] = url;
+    const std::string path = reviewedChoice ? "v1/context/reviewed-choices/save" : "v1/context/answers/save";
+    const json::Json reply = co_await cloud_->request(path, "POST", std::move(body), {});
+    co_return json::decode<SavedAnswersResponse>(reply);
+  }
+  body["url"] = url;
+  co_return co_await request<SavedAnswersResponse>("/api/answers/save", "POST", std::move(body));
 }
 
 }  // namespace tavix

@@ -1,6 +1,7 @@
 #pragma once
 // Small reply records that only the local service client reads.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ struct AllowedSourcesReply {
 struct UploadChoice {
   std::optional<std::string> fieldID;
   static UploadChoice fromJson(const json::Json& object) { return {json::optional<std::string>(object, "field_id")}; }
+};
+
+// Reply of an answers save: the answers stored and the answers passed over.
+struct SavedAnswersResponse {
+  std::int64_t saved = 0;
+  std::int64_t skipped = 0;
+  static SavedAnswersResponse fromJson(const json::Json& object) {
+    return {json::required<std::int64_t>(object, "saved"), json::required<std::int64_t>(object, "skipped")};
+  }
 };
 
 }  // namespace tavix

@@ -1,0 +1,181 @@
+// The finish of a fill run: the final counts, the agent-drafted answers the user filled saved to
+// Context through the answer saver, and the summary on the assist state.
+#include <algorithm>
+#include <cctype>
+
+#include "browser/browser_model.h"
+#include "platform/text/text.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+std::string plural(int count, const std::string& noun) { return noun + (count == 1 ? "" : "s"); }
+
+std::string verificationPiece(const std::vector<std::string>& failedLabels) {
+  if (failedLabels.empty()) return "";
+  std::string piece = " Could not verify: ";
+  for (std::size_t i = 0; i < failedLabels.size(); ++i) {
+    if (i) piece += ", ";
+    piece += failedLabels[i];
+  }
+  return piece + ".";
+}
+
+// The question an answer belongs to: its label, lower-cased, white space collapsed.
+std::string questionKey(const std::string& label) {
+  std::string key;
+  bool space = false;
+  for (char c : text::lowercased(text::trimWhitespaceAndNewlines(label))) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      space = true;
+      continue;
+    }
+    if (space && !key.empty()) key += ' ';
+    space = false;
+    key += c;
+  }
+  return key;
+}
+
+bool neverRemembered(const PlannedField& field) {
+  const std::string label = text::lowercased(text::trimWhitespaceAndNewlines(field.label));
+  const std::string type = text::lowercased(field.type);
+  if (label.empty() || field.type.rfind("workday-current-date-", 0) == 0) return true;
+  if (type == "password" || type == "file" || type == "hidden") return true;
+  for (const char* secret : {"password", "captcha", "security code", "verification code", "one-time code"}) {
+    if (label.find(secret) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// One answer saved to Context; the answers it stored count as learned.
+Task<SavedAnswersResponse> learningSave(std::shared_ptr<DesktopService> service, std::shared_ptr<int> learned,
+                                        std::string url, std::vector<PlannedField> answers) {
+  SavedAnswersResponse response = co_await service->saveReviewedAnswers(std::move(url), std::move(answers));
+  *learned += static_cast<int>(response.saved);
+  co_return response;
+}
+
+}  // namespace
+
+std::string fillSummary(int filled, const std::vector<std::string>& failedLabels, int learned) {
+  std::string summary = "Filled " + std::to_string(filled) + " approved " + plural(filled, "field") + ".";
+  summary += verificationPiece(failedLabels);
+  if (learned >= 1) {
+    summary += " Added " + std::to_string(learned) + " reviewed Vellom " + plural(learned, "answer") + " to Context.";
+  }
+  return summary;
+}
+
+std::string fillLearningFailureSummary(int filled, const std::vector<std::string>& failedLabels) {
+  return "Filled " + std::to_string(filled) + " approved " + plural(filled, "field") +
+         ", but Context could not learn the Vellom answer: Retry the pending Context save." +
+         verificationPiece(failedLabels);
+}
+
+FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& result, bool resultIsRecord, int filled,
+                    std::vector<std::string> failedLabels) {
+  std::set<std::string> handedOff;
+  for (const char* list : {"nativeCountries", "nativeWorkdayTextareas", "nativeCareerSources", "nativeTextInputs",
+                           "nativeSmartQuestions", "nativeSmartHistory", "nativeLocations", "nativeDates",
+                           "nativeSkills"}) {
+    const auto items = result.find(list);
+    if (items == result.end() || !items->is_array()) continue;
+    for (const auto& item : *items) {
+      if (item.is_object() && item.contains("id") && item["id"].is_string()) handedOff.insert(item["id"]);
+    }
+  }
+  const std::set<std::string> recorded(failedLabels.begin(), failedLabels.end());
+  std::vector<std::string> unclaimed;
+  for (const auto& field : sent) {
+    if (!handedOff.contains(field.id) && !recorded.contains(field.label)) unclaimed.push_back(field.label);
+  }
+  // The script counts what it filled but does not name it: when its count falls short of the
+  // fields it left unaccounted, none of those can be told apart as written.
+  const int attempted = static_cast<int>(sent.size());
+  const int failed = std::max(static_cast<int>(failedLabels.size()), attempted - filled);
+  if (!resultIsRecord || static_cast<int>(unclaimed.size()) > filled) {
+    failedLabels.insert(failedLabels.end(), unclaimed.begin(), unclaimed.end());
+  }
+  return FillTally{attempted, filled, failed, std::move(failedLabels)};
+}
+
+void AnswerMemoryAutosaver::enqueue(const PlannedField& field, const std::string& url, Save save) {
+  if (neverRemembered(field)) return;
+  const std::string key = questionKey(field.label);
+  std::erase_if(pending_, [&](const Pending& edit) { return edit.key == key; });
+  if (text::isBlank(field.value.value_or(""))) return;
+  pending_.push_back(Pending{nextSequence_++, key, field, url, std::move(save)});
+}
+
+AnswerMemoryAutosaver::Pending AnswerMemoryAutosaver::oldestPending() const {
+  return *std::min_element(pending_.begin(), pending_.end(),
+                           [](const Pending& a, const Pending& b) { return a.sequence < b.sequence; });
+}
+
+void AnswerMemoryAutosaver::forget(std::uint64_t sequence) {
+  std::erase_if(pending_, [&](const Pending& edit) { return edit.sequence == sequence; });
+}
+
+Task<bool> AnswerMemoryAutosaver::flush() {
+  while (!pending_.empty()) {
+    const Pending edit = oldestPending();
+    bool saved = false;
+    try {
+      std::vector<PlannedField> answers(1, edit.field);
+      Task<SavedAnswersResponse> saving = edit.save(edit.url, std::move(answers));
+      const SavedAnswersResponse response = co_await std::move(saving);
+      saved = response.saved == 1;
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      saved = false;
+    }
+    // A failed save stays pending (a newer edit of the question has replaced it already).
+    if (!saved) co_return false;
+    forget(edit.sequence);
+  }
+  if (flushHandler) co_return co_await flushHandler();
+  co_return true;
+}
+
+Task<void> BrowserModel::finishFill(FillRun run) {
+  auto self = shared_from_this();
+  if (pageRevision != run.revision) co_return;
+
+  FillTally tally = tallyFill(run.sent, run.result, run.resultIsRecord, run.filled, std::move(run.failedLabels));
+  fieldFillCounts = FillCounts{tally.attempted, tally.filled, tally.failed};
+
+  std::vector<PlannedField> reviewedDrafts;
+  if (!run.automatically) {
+    for (const auto& field : run.sent) {
+      if (field.isGeminiDraft()) reviewedDrafts.push_back(field);
+    }
+  }
+  auto learned = std::make_shared<int>(0);
+  auto client = service_.lock();
+  if (!reviewedDrafts.empty() && client) {
+    const std::string url = address.get();
+    for (const auto& field : reviewedDrafts) {
+      answerAutosaver.enqueue(field, url, [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
+        return learningSave(client, learned, std::move(pageURL), std::move(answers));
+      });
+    }
+    const bool saved = co_await answerAutosaver.flush();
+    // The page may have moved on while the answers were saved: its own state stays.
+    if (pageRevision != run.revision) co_return;
+    if (!saved) {
+      assistState = AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
+      co_return;
+    }
+  }
+  assistState = AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
+  if (tally.filled > 0 && tally.failed == 0 && recordFilledTourStep) {
+    const auto& job = selectedJob.get();
+    recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+  }
+}
+
+}  // namespace tavix

@@ -1,0 +1,162 @@
+// Safe-field filling: the one entry through which the user and the automation fill the approved
+// answers. Automatic: one fill run. By the user: the page check, the job's résumé read, hashed and
+// attached, then scan, fill and settle until the form stops revealing questions.
+#include <glib.h>
+
+#include <algorithm>
+
+#include "browser/browser_model.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/random.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace ApplicationPreparation {
+
+Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<Signature> initial,
+                              std::function<Task<Signature>()> scan, std::function<Task<void>()> fill,
+                              std::function<Task<void>()> settle) {
+  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(timeout).count();
+  // Kept out of a conditional expression: GCC 12 destroys a co_await result inside one twice.
+  Signature current;
+  if (initial) {
+    current = std::move(*initial);
+  } else {
+    current = co_await scan();
+  }
+  std::vector<Signature> seen;
+  while (g_get_monotonic_time() < deadline && std::find(seen.begin(), seen.end(), current) == seen.end()) {
+    co_await checkCancellation();
+    seen.push_back(current);
+    co_await fill();
+    co_await settle();
+    Signature next = co_await scan();
+    if (next == current) co_return true;
+    current = std::move(next);
+  }
+  co_return false;
+}
+
+}  // namespace ApplicationPreparation
+
+namespace {
+
+// The three steps of the reveal loop, each a coroutine of its own with its arguments by value.
+Task<ApplicationPreparation::Signature> scanStep(std::shared_ptr<BrowserModel> model, std::string revision) {
+  co_await model->scanAndPlan(false, std::nullopt);
+  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
+  while (true) {
+    const auto state = model->assistState.get();
+    if (state.kind == BrowserModel::AssistState::Case::planned) co_return model->semanticScannedFieldSignature();
+    model->checkPreparationPage(revision);
+    if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
+    if (g_get_monotonic_time() >= deadline) {
+      throw DesktopServiceError::server("Form scanning timed out. Keep the application form open and retry.");
+    }
+    co_await sleepFor(std::chrono::milliseconds(100));
+  }
+}
+
+Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
+  co_await model->fillCurrentPlan(false, std::nullopt);
+  const auto state = model->assistState.get();
+  if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
+  if (model->fieldFillCounts.failed == 0) co_return;
+  if (state.kind == BrowserModel::AssistState::Case::complete) throw DesktopServiceError::server(state.message);
+  throw DesktopServiceError::server("Some approved fields could not be verified. Preparation paused before continuing.");
+}
+
+Task<void> settleStep(std::shared_ptr<BrowserModel> model, std::string revision) {
+  co_await sleepFor(model->settlePause);
+  model->checkPreparationPage(revision);
+}
+
+}  // namespace
+
+std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {
+  std::vector<std::string> signature;
+  for (const auto& field : scannedFields) {
+    std::string descriptor = field.type + '\x1f' + field.label + '\x1f' + field.name;
+    for (const auto& option : field.options) descriptor += '\x1f' + option.label;
+    signature.push_back(std::move(descriptor));
+  }
+  std::sort(signature.begin(), signature.end());
+  return signature;
+}
+
+Task<DocumentsResponse> BrowserModel::preferredApplicationDocuments(Job job, bool baseResume) {
+  if (!service_.lock()) throw DesktopServiceError::server("Local service disconnected.");
+  if (!loadApplicationDocuments) co_return DocumentsResponse{};
+  co_return co_await loadApplicationDocuments(*this, job, baseResume);
+}
+
+Task<void> BrowserModel::attachPreparedResume() {
+  if (!preparedResume) throw DesktopServiceError::invalidResponse();
+  if (!attachResume) {
+    throw DesktopServiceError::server(
+        "Could not identify a unique résumé upload field. Select the résumé attachment on the page.");
+  }
+  co_await attachResume(*this);
+}
+
+Task<void> BrowserModel::fillSafeFields(bool automatically) {
+  auto self = shared_from_this();
+  fieldFillCounts = FillCounts{};
+  if (!automatically) manualCatalogAttemptID = crypto::randomUuid();
+  if (!co_await answerAutosaver.flush()) {
+    assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before filling.");
+    co_return;
+  }
+  if (automatically) {
+    co_await fillCurrentPlan(true, std::nullopt);
+    co_return;
+  }
+
+  const std::string revision = pageRevision;
+  std::exception_ptr failure;
+  bool cancelled = false;
+  try {
+    checkPreparationPage(revision);
+    const std::optional<Job> job = selectedJob.get();
+    if (!job || !job->policy.isGuided() || !service_.lock()) {
+      throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
+    }
+    const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
+    checkPreparationPage(revision);
+    if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
+    preparedResume = *documents.resume;
+    const std::string bytes = files::readFile(*documents.resume);
+    preparedResumeHash = crypto::sha256Hex(bytes);
+    co_await attachPreparedResume();
+    checkPreparationPage(revision);
+
+    std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] { return scanStep(self, revision); };
+    std::function<Task<void>()> fill = [self] { return fillStep(self); };
+    std::function<Task<void>()> settle = [self, revision] { return settleStep(self, revision); };
+    const bool rested =
+        co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
+    if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");
+    assistState = AssistState::complete(
+        "Filled approved fields and attached the résumé. Review the application before applying.");
+    co_return;
+  } catch (const CancellationError&) {
+    cancelled = true;
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (pageRevision != revision) co_return;
+  preparedResume.reset();
+  preparedResumeHash.reset();
+  applicationReview = std::nullopt;
+  if (cancelled) co_return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    assistState = AssistState::failed(error.what());
+  }
+}
+
+}  // namespace tavix
