@@ -224,8 +224,12 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
   auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
     std::vector<std::string> chosen;
     try {
-      chosen = model->runOpenPanel ? co_await model->runOpenPanel(*model, multiple)
-                                   : co_await showOpenPanel(model->webView(), multiple);
+      // Two plain statements: GCC 12 destroys the result of a co_await inside ?: twice.
+      if (model->runOpenPanel) {
+        chosen = co_await model->runOpenPanel(*model, multiple);
+      } else {
+        chosen = co_await showOpenPanel(model->webView(), multiple);
+      }
     } catch (...) {
       chosen.clear();
     }

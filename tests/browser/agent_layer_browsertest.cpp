@@ -106,8 +106,7 @@ TEST_F(AgentLayerTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFrame
 
 // Tests the mended fault: with a prepared résumé, the queued file goes only to a chooser that the
 // application frame opened; another frame's chooser gets the user's dialog.
-// Disabled: fails since the web-frame changes of the same week were merged; to be examined before it returns.
-TEST_F(AgentLayerTest, DISABLED_QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
+TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
   load(browser_, site(kFrames));
   const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
   int panels = 0;
