@@ -527,14 +527,15 @@ const dom = (() => {
     return false;
   };
 
-  // A label that marks its control required: a star in its text, a required class on it, or an
-  // empty element inside it (a star holder) on which the style sheet draws a lone star.
+  // A label that marks its control required: a star in its text, a required class on it, or a
+  // star drawn by the style sheet on it or on an (often empty) element inside it.
   const labelMarksRequired = (label) => {
     if (REQUIRED_STAR.test(text(label))) return true;
     if (REQUIRED_LABEL_CLASS.test(classOf(label))) return true;
+    if (drawnStar(label)) return true;
     const inner = label.querySelectorAll?.("*") || [];
     for (let index = 0; index < inner.length; index += 1) {
-      if (!inner[index].firstChild && drawnStar(inner[index])) return true;
+      if (drawnStar(inner[index])) return true;
     }
     return false;
   };
