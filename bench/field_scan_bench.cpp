@@ -8,16 +8,24 @@
 // during the run the page's setTimeout records each requested delay and fires the callback as a
 // microtask instead (a zero timer would still cost WebKit's clamped 4 ms). The page renders its
 // pickers synchronously, so nothing else depends on those waits.
+//
+// On a busy machine the page's clock also counts the time the web process waits for a core; the
+// counter web_cpu_ms (processor time of the web process's main thread per scan, from /proc) does
+// not, and is the figure to compare there.
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -91,6 +99,47 @@ struct Page {
   }
 };
 
+struct StatLine {
+  std::string command;
+  long parent = 0;
+  long ticks = 0;  // user and system time
+};
+
+// The command, parent and processor time of a /proc/…/stat file.
+std::optional<StatLine> readStat(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  const auto open = line.find('(');
+  const auto close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open || close + 2 > line.size()) {
+    return std::nullopt;
+  }
+  StatLine stat{line.substr(open + 1, close - open - 1)};
+  // After the command: state, parent, then eight fields before user and system time.
+  std::istringstream fields(line.substr(close + 2));
+  std::string skipped;
+  fields >> skipped >> stat.parent;
+  for (int field = 0; field < 9; ++field) fields >> skipped;
+  long user = 0;
+  long system = 0;
+  fields >> user >> system;
+  stat.ticks = user + system;
+  return stat;
+}
+
+// Processor time, in clock ticks, of the main threads of this process's web processes.
+long webProcessTicks() {
+  long total = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const auto process = readStat(entry.path() / "stat");
+    if (!process || process->parent != getpid() || process->command.rfind("WebKitWebProces", 0) != 0) continue;
+    if (const auto main = readStat(entry.path() / "task" / entry.path().filename() / "stat")) total += main->ticks;
+  }
+  return total;
+}
+
 // One measured scan: the scanner's waits fire as microtasks and their requested delays are summed.
 const std::string& measuredScan() {
   static const std::string body = R"JS(
@@ -122,15 +171,18 @@ void fullScan(benchmark::State& state, const std::string& address) {
   Page page(address);
   std::vector<double> runs;
   json last;
+  const long ticksBefore = webProcessTicks();
   for (auto _ : state) {
     last = page.call(measuredScan());
     const double ms = last.at("elapsed").get<double>();
     runs.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
+  const double ticks = static_cast<double>(webProcessTicks() - ticksBefore);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;
+  state.counters["web_cpu_ms"] = ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / runs.size();
   state.counters["fields"] = last.at("fields").get<double>();
   state.counters["comboboxes"] = last.at("comboboxes").get<double>();
   state.counters["options_read"] = last.at("options").get<double>();

@@ -150,6 +150,17 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
+// simdjson's validating parse of the same text, as decodeText does it for job lists.
+void BM_FastParseOnly(benchmark::State& state) {
+  const std::string& text = sampleText();
+  for (auto _ : state) {
+    auto document = tavix::json::FastDocument::parse(text);
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FastParseOnly)->Unit(benchmark::kMillisecond);
+
 void BM_StrictReadFromParsed(benchmark::State& state) {
   const Json parsed = tavix::json::parse(sampleText());
   for (auto _ : state) {

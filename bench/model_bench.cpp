@@ -109,6 +109,18 @@ void BM_DecodeJobsFromText(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJobsFromText)->Unit(benchmark::kMillisecond);
 
+// The same list through the strict parser's value (nlohmann), the way decodeText went before it
+// parsed job lists with simdjson, and still goes for texts simdjson refuses.
+void BM_DecodeJobsFromTextThroughParsedJson(benchmark::State& state) {
+  const std::string& text = jobListText();
+  for (auto _ : state) {
+    auto decoded = tavix::json::decode<std::vector<Job>>(tavix::json::parse(text));
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeJobsFromTextThroughParsedJson)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeJobsFromParsedJson(benchmark::State& state) {
   const Json parsed = tavix::json::parse(jobListText());
   for (auto _ : state) {

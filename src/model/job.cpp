@@ -10,7 +10,10 @@ std::optional<std::string> nilIfBlank(std::string_view text) { return text::nilI
 
 std::optional<std::string> nilIfBlank(const std::optional<std::string>& text) { return text::nilIfBlank(text); }
 
-Job Job::fromJson(const json::Json& object) {
+namespace {
+
+template <class Object>
+Job decodeJob(const Object& object) {
   using json::optional;
   using json::required;
   // Read in the order of the key table, so that the first failing key is the one reported.
@@ -47,6 +50,12 @@ Job Job::fromJson(const json::Json& object) {
   job.skillMatchCount = optional<std::int64_t>(object, "skill_match_count");
   return job;
 }
+
+}  // namespace
+
+Job Job::fromJson(const json::Json& object) { return decodeJob(object); }
+
+Job Job::fromJson(const json::FastObject& object) { return decodeJob(object); }
 
 json::Json Job::toJson() const {
   json::Json object = json::Json::object();

@@ -69,6 +69,7 @@ struct Job {
   // Required: "id", "url", "company", "policy", "target_url", "has_resume", "has_cover_letter";
   // every other key optional (missing or null is absent); a wrong type fails either way.
   static Job fromJson(const json::Json& object);
+  static Job fromJson(const json::FastObject& object);  // the same reads, for bulk decoding
   // Absent optionals are left out; the seven required keys are always written.
   [[nodiscard]] json::Json toJson() const;
 

@@ -4,13 +4,22 @@
 
 namespace tavix {
 
-PolicyMode PolicyMode::fromJson(const json::Json& object) {
+namespace {
+
+template <class Object>
+PolicyMode decodePolicy(const Object& object) {
   PolicyMode policy;
   policy.mode = json::required<std::string>(object, "mode");
   policy.host = json::optional<std::string>(object, "host");
   policy.reason = json::required<std::string>(object, "reason");
   return policy;
 }
+
+}  // namespace
+
+PolicyMode PolicyMode::fromJson(const json::Json& object) { return decodePolicy(object); }
+
+PolicyMode PolicyMode::fromJson(const json::FastObject& object) { return decodePolicy(object); }
 
 json::Json PolicyMode::toJson() const {
   json::Json object = json::Json::object();

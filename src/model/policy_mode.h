@@ -20,6 +20,7 @@ struct PolicyMode {
 
   // Keys "mode" and "reason" (required strings) and "host" (optional string).
   static PolicyMode fromJson(const json::Json& object);
+  static PolicyMode fromJson(const json::FastObject& object);
   [[nodiscard]] json::Json toJson() const;
 
   bool operator==(const PolicyMode&) const = default;

@@ -7,7 +7,10 @@ using json::optional;
 using json::put;
 using json::required;
 
-ProfileSummary ProfileSummary::fromJson(const Json& object) {
+namespace {
+
+template <class Object>
+ProfileSummary readProfile(const Object& object) {
   ProfileSummary p;
   p.name = required<std::string>(object, "name");
   p.location = optional<std::string>(object, "location");
@@ -16,6 +19,12 @@ ProfileSummary ProfileSummary::fromJson(const Json& object) {
   p.resumeReady = required<bool>(object, "resume_ready");
   return p;
 }
+
+}  // namespace
+
+ProfileSummary ProfileSummary::fromJson(const Json& object) { return readProfile(object); }
+
+ProfileSummary ProfileSummary::fromJson(const json::FastObject& object) { return readProfile(object); }
 
 Json ProfileSummary::toJson() const {
   Json object = Json::object();
@@ -27,7 +36,10 @@ Json ProfileSummary::toJson() const {
   return object;
 }
 
-PipelineStats PipelineStats::fromJson(const Json& object) {
+namespace {
+
+template <class Object>
+PipelineStats readStats(const Object& object) {
   PipelineStats s;
   s.total = required<std::int64_t>(object, "total");
   s.scored = optional<std::int64_t>(object, "scored");
@@ -39,6 +51,12 @@ PipelineStats PipelineStats::fromJson(const Json& object) {
   s.needsHuman = optional<std::int64_t>(object, "needs_human");
   return s;
 }
+
+}  // namespace
+
+PipelineStats PipelineStats::fromJson(const Json& object) { return readStats(object); }
+
+PipelineStats PipelineStats::fromJson(const json::FastObject& object) { return readStats(object); }
 
 Json PipelineStats::toJson() const {
   Json object = Json::object();
@@ -53,13 +71,22 @@ Json PipelineStats::toJson() const {
   return object;
 }
 
-BootstrapResponse BootstrapResponse::fromJson(const Json& object) {
+namespace {
+
+template <class Object>
+BootstrapResponse readBootstrap(const Object& object) {
   BootstrapResponse b;
   b.profile = required<ProfileSummary>(object, "profile");
   b.stats = required<PipelineStats>(object, "stats");
   b.jobs = required<std::vector<Job>>(object, "jobs");
   return b;
 }
+
+}  // namespace
+
+BootstrapResponse BootstrapResponse::fromJson(const Json& object) { return readBootstrap(object); }
+
+BootstrapResponse BootstrapResponse::fromJson(const json::FastObject& object) { return readBootstrap(object); }
 
 Json BootstrapResponse::toJson() const {
   Json object = Json::object();
@@ -70,6 +97,8 @@ Json BootstrapResponse::toJson() const {
 }
 
 JobResponse JobResponse::fromJson(const Json& object) { return JobResponse{required<Job>(object, "job")}; }
+
+JobResponse JobResponse::fromJson(const json::FastObject& object) { return JobResponse{required<Job>(object, "job")}; }
 
 Json JobResponse::toJson() const {
   Json object = Json::object();

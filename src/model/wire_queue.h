@@ -21,6 +21,7 @@ struct ProfileSummary {
   bool resumeReady = false;
 
   static ProfileSummary fromJson(const json::Json& object);
+  static ProfileSummary fromJson(const json::FastObject& object);
   [[nodiscard]] json::Json toJson() const;
 };
 
@@ -35,6 +36,7 @@ struct PipelineStats {
   std::optional<std::int64_t> needsHuman;
 
   static PipelineStats fromJson(const json::Json& object);
+  static PipelineStats fromJson(const json::FastObject& object);
   [[nodiscard]] json::Json toJson() const;
 };
 
@@ -45,6 +47,7 @@ struct BootstrapResponse {
   std::vector<Job> jobs;
 
   static BootstrapResponse fromJson(const json::Json& object);
+  static BootstrapResponse fromJson(const json::FastObject& object);
   [[nodiscard]] json::Json toJson() const;
 };
 
@@ -53,6 +56,7 @@ struct JobResponse {
   Job job;
 
   static JobResponse fromJson(const json::Json& object);
+  static JobResponse fromJson(const json::FastObject& object);
   [[nodiscard]] json::Json toJson() const;
 };
 

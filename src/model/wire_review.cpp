@@ -8,7 +8,10 @@ using json::OrderedJson;
 using json::put;
 using json::required;
 
-BrowserReviewRun BrowserReviewRun::fromJson(const Json& object) {
+namespace {
+
+template <class Object>
+BrowserReviewRun readRun(const Object& object) {
   BrowserReviewRun run;
   run.id = required<std::string>(object, "id");
   run.job = required<Job>(object, "job");
@@ -24,6 +27,12 @@ BrowserReviewRun BrowserReviewRun::fromJson(const Json& object) {
   run.readOnly = optional<bool>(object, "read_only");
   return run;
 }
+
+}  // namespace
+
+BrowserReviewRun BrowserReviewRun::fromJson(const Json& object) { return readRun(object); }
+
+BrowserReviewRun BrowserReviewRun::fromJson(const json::FastObject& object) { return readRun(object); }
 
 OrderedJson BrowserReviewRun::toJson() const {
   OrderedJson object = OrderedJson::object();
@@ -43,6 +52,10 @@ OrderedJson BrowserReviewRun::toJson() const {
 }
 
 BrowserReviewList BrowserReviewList::fromJson(const Json& object) {
+  return BrowserReviewList{required<std::vector<BrowserReviewRun>>(object, "reviews")};
+}
+
+BrowserReviewList BrowserReviewList::fromJson(const json::FastObject& object) {
   return BrowserReviewList{required<std::vector<BrowserReviewRun>>(object, "reviews")};
 }
 

@@ -30,6 +30,7 @@ struct BrowserReviewRun {
   [[nodiscard]] bool isRunning() const { return state == "running" || active.value_or(false); }
 
   static BrowserReviewRun fromJson(const json::Json& object);
+  static BrowserReviewRun fromJson(const json::FastObject& object);
   // Keys in the order id, job, state, message, turns, ready, active, url, missing, engine, tab_id, read_only.
   [[nodiscard]] json::OrderedJson toJson() const;
 };
@@ -39,6 +40,7 @@ struct BrowserReviewList {
   std::vector<BrowserReviewRun> reviews;
 
   static BrowserReviewList fromJson(const json::Json& object);
+  static BrowserReviewList fromJson(const json::FastObject& object);
 };
 
 }  // namespace tavix

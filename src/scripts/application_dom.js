@@ -37,7 +37,9 @@ const dom = (() => {
   };
   const hostIn = (host, domains) => domains.some((domain) => hostIs(host, domain));
   const pageHost = () => String(location.hostname || "").toLowerCase();
-  const workdayHost = () => hostIn(pageHost(), WORKDAY_JOB_SITE_DOMAINS);
+  // The page's site kind cannot change while a script runs: it is worked out once.
+  const onWorkdayHost = hostIn(pageHost(), WORKDAY_JOB_SITE_DOMAINS);
+  const workdayHost = () => onWorkdayHost;
   const parseURL = (value, base) => {
     try {
       return new URL(value, base ?? document.baseURI);
@@ -87,65 +89,115 @@ const dom = (() => {
     return null;
   };
 
-  const ancestors = function* (element, includeSelf) {
-    let node = includeSelf ? element : parent(element);
-    while (node) {
-      yield node;
-      node = parent(node);
-    }
-  };
-
+  // The element itself or its nearest flat-tree ancestor matching the selector. Up to the next
+  // slotted node or the top of a shadow tree the flat tree follows the DOM, so the browser's own
+  // closest() answers for that stretch; the walk only checks where the stretch ends.
   const closest = (element, selector) => {
-    for (const node of ancestors(element, true)) {
-      if (matches(node, selector)) return node;
+    if (!isElement(element)) {
+      for (let node = element; node; node = parent(node)) {
+        if (matches(node, selector)) return node;
+      }
+      return null;
+    }
+    for (let node = element; node; ) {
+      let hit;
+      try {
+        hit = node.closest(selector);
+      } catch (_) {
+        return null;
+      }
+      let step = node;
+      while (step !== hit && !step.assignedSlot && step.parentElement) step = step.parentElement;
+      if (step === hit) return hit;
+      node = parent(step);
     }
     return null;
   };
 
+  // Whether root is the element or one of its flat-tree ancestors. For a root in its document's
+  // own tree, the flat-tree ancestors of an element that are in that tree are exactly the DOM
+  // ancestors of the element, or of the outermost shadow host around it; the browser's contains()
+  // answers that.
   const contains = (root, element) => {
     if (!root || !element) return false;
     if (root.nodeType === 9) return element.ownerDocument === root && element.isConnected;
-    for (const node of ancestors(element, true)) {
+    const doc = root.ownerDocument;
+    if (isElement(root) && typeof element.getRootNode === "function" && root.getRootNode() === doc) {
+      let node = element;
+      for (let top = node.getRootNode(); top.nodeType === 11 && top.host; top = node.getRootNode()) node = top.host;
+      if (node.getRootNode() === doc) return root.contains(node);
+    }
+    for (let node = element; node; node = parent(node)) {
       if (node === root) return true;
     }
     return false;
   };
 
+  // Elements that can never carry a shadow root (only custom elements and article, aside,
+  // blockquote, body, div, footer, h1–h6, header, main, nav, p, section and span can): the most
+  // frequent ones in forms are left out by one native query (a longer list costs every element
+  // more), and every other element found is checked for an open shadow root. Slots are found by
+  // the same query, in document order.
+  const SHADOWLESS =
+    "option,input,label,li,a,button,select,textarea,svg,path,g,img,br,fieldset,legend,ul,ol,i,b,strong,em,small," +
+    "td,tr,th,tbody,table,form,slot";
+  const HOSTS_AND_SLOTS = `:not(${SHADOWLESS}),slot`;
+
   // Every match in the root's subtree, inside open shadow roots and slotted content, each once,
   // in the order found. The root itself is never a match of its own.
   const all = (root, selector) => {
     if (!root || typeof root.querySelectorAll !== "function") return [];
+    let matched;
+    try {
+      matched = root.querySelectorAll(selector);
+    } catch (_) {
+      return [];
+    }
     const found = [];
-    const seen = new Set();
-    const visited = new Set();
-    const add = (element) => {
-      if (!seen.has(element)) {
-        seen.add(element);
-        found.push(element);
-      }
-    };
+    for (let index = 0; index < matched.length; index += 1) found.push(matched[index]);
+    const hosts = root.querySelectorAll(HOSTS_AND_SLOTS);
+    if (!hosts.length && !(isElement(root) && (root.shadowRoot || root.tagName === "SLOT"))) return found;
+    return deeper(root, selector, found, hosts);
+  };
+
+  // The scopes below the root: its own shadow root or assigned elements, then those of every
+  // candidate host and slot in document order, each scope once.
+  const deeper = (root, selector, found, hosts) => {
+    const seen = new Set(found);
+    const visited = new Set([root]);
     const visit = (scope, includeSelf) => {
       if (!scope || visited.has(scope)) return;
       visited.add(scope);
-      if (includeSelf && matches(scope, selector)) add(scope);
       let descendants;
       try {
         descendants = scope.querySelectorAll(selector);
       } catch (_) {
         return;
       }
-      for (const element of descendants) add(element);
-      const everything = scope.querySelectorAll("*");
-      const visitHosts = (node) => {
-        if (node.shadowRoot) visit(node.shadowRoot, false);
-        if (node.tagName === "SLOT" && typeof node.assignedElements === "function") {
-          for (const assigned of node.assignedElements({ flatten: true })) visit(assigned, true);
+      if (includeSelf && matches(scope, selector) && !seen.has(scope)) {
+        seen.add(scope);
+        found.push(scope);
+      }
+      for (let index = 0; index < descendants.length; index += 1) {
+        const element = descendants[index];
+        if (!seen.has(element)) {
+          seen.add(element);
+          found.push(element);
         }
-      };
+      }
       if (isElement(scope)) visitHosts(scope);
-      for (const node of everything) visitHosts(node);
+      const inner = scope.querySelectorAll(HOSTS_AND_SLOTS);
+      for (let index = 0; index < inner.length; index += 1) visitHosts(inner[index]);
     };
-    visit(root, false);
+    const visitHosts = (node) => {
+      if (node.shadowRoot) visit(node.shadowRoot, false);
+      if (node.tagName === "SLOT" && typeof node.assignedElements === "function") {
+        const assigned = node.assignedElements({ flatten: true });
+        for (let index = 0; index < assigned.length; index += 1) visit(assigned[index], true);
+      }
+    };
+    if (isElement(root)) visitHosts(root);
+    for (let index = 0; index < hosts.length; index += 1) visitHosts(hosts[index]);
     return found;
   };
 
@@ -174,27 +226,42 @@ const dom = (() => {
 
   const CHOICE_SKIPPED = '[role="tooltip"],[aria-hidden="true"],[hidden]';
 
-  const flatText = (element, choiceMode) => {
+  // With a limit, reading stops once the cleaned text is that long: its first `limit` characters
+  // are then those of the whole text.
+  const flatText = (element, choiceMode, limit = Infinity) => {
     const seen = new Set();
+    let result = "";
+    let enough = false;
+    let nextCheck = limit;
+    const readChildren = (node) => {
+      for (let child = node.firstChild; child && !enough; child = child.nextSibling) read(child);
+    };
     const read = (node) => {
-      if (!node || seen.has(node)) return "";
+      if (!node || enough || seen.has(node)) return;
       seen.add(node);
-      if (node.nodeType === 3) return node.data;
-      if (node.nodeType === 1) {
-        if (choiceMode && matches(node, CHOICE_SKIPPED)) return "";
+      if (node.nodeType === 3) {
+        result += node.data;
+        if (result.length >= nextCheck) {
+          if (clean(result).length >= limit) enough = true;
+          else nextCheck = result.length * 2;
+        }
+      } else if (node.nodeType === 1) {
+        if (choiceMode && matches(node, CHOICE_SKIPPED)) return;
         if (node.tagName === "SLOT" && typeof node.assignedNodes === "function") {
           const assigned = node.assignedNodes({ flatten: true });
-          return (assigned.length ? assigned : [...node.childNodes]).map(read).join("");
+          if (!assigned.length) return readChildren(node);
+          for (let index = 0; index < assigned.length && !enough; index += 1) read(assigned[index]);
+          return;
         }
-        if (node.shadowRoot) return [...node.shadowRoot.childNodes].map(read).join("");
-        return [...node.childNodes].map(read).join("");
+        readChildren(node.shadowRoot || node);
+      } else if (node.nodeType === 11) {
+        readChildren(node);
       }
-      if (node.nodeType === 11) return [...node.childNodes].map(read).join("");
-      return "";
     };
-    return clean(read(element));
+    read(element);
+    return clean(result);
   };
-  const text = (element) => flatText(element, false);
+  const text = (element, limit) => flatText(element, false, limit);
   const choiceText = (element) => flatText(element, true);
 
   // Elements named by an ARIA reference attribute, looked up in the element's own root node.
@@ -226,14 +293,21 @@ const dom = (() => {
     const push = (label) => {
       if (label && !result.includes(label)) result.push(label);
     };
+    let own = null;
     try {
-      for (const label of element.labels || []) push(label);
+      own = element.labels;
+      for (let index = 0; own && index < own.length; index += 1) push(own[index]);
     } catch (_) {
       // Elements without a labels collection.
     }
     if (element.id) {
       try {
-        push(element.getRootNode().querySelector(`label[for="${cssEscape(element.id)}"]`));
+        const root = element.getRootNode();
+        // A labelable element that is the first with its id is the control of every label for
+        // that id in its tree: the native collection already holds the first of them.
+        if (!(own && root.getElementById?.(element.id) === element)) {
+          push(root.querySelector(`label[for="${cssEscape(element.id)}"]`));
+        }
       } catch (_) {
         // Detached nodes.
       }
@@ -249,8 +323,7 @@ const dom = (() => {
   const LABEL_CONTROLS = 'input,select,textarea,button,[role="listbox"]';
   const labelPromptText = (label) => {
     if (!isElement(label)) return "";
-    const labelStyle = styleOf(label);
-    const labelShown = !labelStyle || labelStyle.visibility === "visible";
+    let labelShown = null; // read once, only when a part of the label is not visible
     let result = "";
     const read = (element, textShown) => {
       for (let child = element.firstChild; child; child = child.nextSibling) {
@@ -259,7 +332,15 @@ const dom = (() => {
         } else if (child.nodeType === 1 && !matches(child, LABEL_CONTROLS) && !child.hasAttribute("hidden")) {
           const style = styleOf(child);
           if (style?.display === "none") continue;
-          read(child, !labelShown || !style || style.visibility === "visible");
+          let shown = !style || style.visibility === "visible";
+          if (!shown) {
+            if (labelShown === null) {
+              const labelStyle = styleOf(label);
+              labelShown = !labelStyle || labelStyle.visibility === "visible";
+            }
+            shown = !labelShown;
+          }
+          read(child, shown);
         }
       }
     };
@@ -287,18 +368,29 @@ const dom = (() => {
     }
   };
 
+  const CHECK_VISIBILITY = { checkOpacity: true, opacityProperty: true, checkVisibilityCSS: true, visibilityProperty: true };
+
   const visible = (element) => {
     if (!isElement(element) || !element.isConnected) return false;
-    for (const node of ancestors(element, true)) {
-      if (node.hasAttribute?.("inert")) return false;
-    }
     const own = styleOf(element);
-    if (!own || own.display === "none" || own.visibility !== "visible") return false;
-    for (const node of ancestors(element, true)) {
+    if (!own || own.display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
+    if (closest(element, "[inert]")) return false;
+    if (own.display !== "contents" && typeof element.checkVisibility === "function") {
+      // The browser's check walks the flat tree itself: it fails for an element without a box
+      // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
+      // or an ancestor; so when it passes, those ancestor tests hold too.
+      if (!element.checkVisibility(CHECK_VISIBILITY)) return false;
+      const box = rectOf(element);
+      return !!box && box.width > 0 && box.height > 0;
+    }
+    // Without the browser's check (or for a box-less display: contents element): one walk up the
+    // flat tree reads each ancestor's style once.
+    for (let node = parent(element); node; node = parent(node)) {
       const style = styleOf(node);
       if (!style) continue;
       if (style.opacity === "0" || style.display === "none" || style.contentVisibility === "hidden") return false;
     }
+    if (own.opacity === "0") return false;
     if (own.display === "contents") {
       const children = element.shadowRoot ? element.shadowRoot.childNodes : element.childNodes;
       for (const child of children) {
@@ -306,9 +398,6 @@ const dom = (() => {
         if (child.nodeType === 3 && visibleText(child)) return true;
       }
       return false;
-    }
-    if (typeof element.checkVisibility === "function") {
-      if (!element.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return false;
     }
     const box = rectOf(element);
     return !!box && box.width > 0 && box.height > 0;
@@ -427,11 +516,10 @@ const dom = (() => {
 
   // A lone star that a style sheet draws before or after the element.
   const drawnStar = (element) => {
-    if (styleOf(element)?.display === "none") return false;
     for (const pseudo of ["::before", "::after"]) {
       try {
         const style = getComputedStyle(element, pseudo);
-        if (style.display !== "none" && LONE_STAR.test(style.content || "")) return true;
+        if (LONE_STAR.test(style.content || "") && style.display !== "none") return styleOf(element)?.display !== "none";
       } catch (_) {
         // Elements without pseudo-elements.
       }
@@ -445,8 +533,9 @@ const dom = (() => {
     if (REQUIRED_STAR.test(text(label))) return true;
     if (REQUIRED_LABEL_CLASS.test(classOf(label))) return true;
     if (drawnStar(label)) return true;
-    for (const inner of label.querySelectorAll?.("*") || []) {
-      if (drawnStar(inner)) return true;
+    const inner = label.querySelectorAll?.("*") || [];
+    for (let index = 0; index < inner.length; index += 1) {
+      if (drawnStar(inner[index])) return true;
     }
     return false;
   };
@@ -519,7 +608,7 @@ const dom = (() => {
     );
     if (members.length < 2) return false;
     let scope = null;
-    for (const node of ancestors(element, false)) {
+    for (let node = parent(element); node; node = parent(node)) {
       if (node.tagName === "BODY" || node.tagName === "FORM") return false;
       if (members.every((member) => contains(node, member))) {
         scope = node;
@@ -851,7 +940,8 @@ const dom = (() => {
     return 0;
   };
 
-  const smartRecruitersHost = () => pageHost() === SMARTRECRUITERS_JOBS_HOST;
+  const onSmartRecruitersHost = pageHost() === SMARTRECRUITERS_JOBS_HOST;
+  const smartRecruitersHost = () => onSmartRecruitersHost;
   const historyDateInput = (element) =>
     ["work", "education"].includes(element?.dataset?.tavixHistorySection) &&
     ["start_date", "end_date"].includes(element?.dataset?.tavixHistoryKey);
@@ -892,7 +982,7 @@ const dom = (() => {
     if (!own || own.display === "none" || own.visibility !== "visible" || !box || !(box.width > 0 && box.height > 0)) {
       return false;
     }
-    for (const node of ancestors(element, false)) {
+    for (let node = parent(element); node; node = parent(node)) {
       const style = styleOf(node);
       if (!style) continue;
       if (
@@ -930,7 +1020,7 @@ const dom = (() => {
       .filter(Boolean);
     const direct = parts.join(" ").replace(/[_-]+/g, " ").toLowerCase();
     if (/resume|résumé|\bcv\b|cover|letter|photo|image/.test(direct)) return direct;
-    for (const node of ancestors(input, false)) {
+    for (let node = parent(input); node; node = parent(node)) {
       if (node.tagName === "BODY" || node.tagName === "FORM") break;
       if (all(node, "input[type=file]").length !== 1) break;
       const around = text(node).toLowerCase();
@@ -947,7 +1037,7 @@ const dom = (() => {
   const uploadControlActive = (input) => {
     if (!isElement(input) || !input.isConnected) return false;
     if (matches(input, ":disabled") || attr(input, "aria-disabled") === "true") return false;
-    for (const node of ancestors(input, false)) {
+    for (let node = parent(input); node; node = parent(node)) {
       if (matches(node, "[hidden],[inert],[aria-hidden=true]")) return false;
       const style = styleOf(node);
       if (!style) continue;
@@ -1117,7 +1207,7 @@ const dom = (() => {
     ) {
       return null;
     }
-    for (const node of ancestors(root, true)) {
+    for (let node = root; node; node = parent(node)) {
       const style = styleOf(node);
       if (!style) continue;
       if (style.display === "none" || style.visibility !== "visible" || style.contentVisibility === "hidden") {

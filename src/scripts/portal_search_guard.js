@@ -6,9 +6,12 @@
 
 // The rules live in one scope so that the carrying script sees only the four functions below.
 const portalSearchGuardRules = (() => {
+  const ALREADY_CLEAN = /^[a-z0-9]*$/;
   // Lower-case words of a name or label: "jobSearch" and "job_search" both read "job search".
   function searchCleaned(value) {
-    return String(value ?? "")
+    const text = String(value ?? "");
+    if (ALREADY_CLEAN.test(text)) return text;
+    return text
       .replace(/([a-z])([A-Z])/g, "$1 $2")
       .replace(/[_-]+/g, " ")
       .replace(/\s+/g, " ")
@@ -16,9 +19,12 @@ const portalSearchGuardRules = (() => {
       .toLowerCase();
   }
 
-  function guardOnWorkdayHost() {
+  const onWorkdayHost = (() => {
     const host = String(location.hostname || "").toLowerCase();
     return ["myworkdayjobs.com", "myworkdaysite.com"].some((domain) => host === domain || host.endsWith(`.${domain}`));
+  })();
+  function guardOnWorkdayHost() {
+    return onWorkdayHost;
   }
 
   function guardClosest(element, selector) {
@@ -45,6 +51,9 @@ const portalSearchGuardRules = (() => {
   const SEARCH_FORM_NAME = /^(?:(?:job|career|site|global) )?search(?: form)?$/;
   const SEARCH_FORM_ACTION = /(?:^|\/)(?:search|job-search|search-jobs)(?:\/|\?|$)/i;
   const QUERY_FIELD_NAME = /^(?:q|query|keywords?)$/;
+  const DECIDING_CONTROLS =
+    'input:is([name*="q" i], [name*="keyword" i], [id*="q" i], [id*="keyword" i], [type="search" i], [type="submit" i]), ' +
+    'button:not([type="reset" i]):not([type="button" i])';
   const APPLICANT_WORDS = /\b(?:first name|last name|full name|email|phone|resume)\b/;
   const SEARCH_SUBMIT = /^(?:search(?: (?:jobs|careers|opportunities))?|find (?:jobs|opportunities))$/;
   const STEP_ACTION =
@@ -63,10 +72,12 @@ const portalSearchGuardRules = (() => {
     const formName = searchCleaned(form.getAttribute("id") || form.getAttribute("name"));
     if (SEARCH_FORM_NAME.test(formName) || SEARCH_FORM_ACTION.test(form.getAttribute("action") || "")) return true;
 
-    // One deep query of the form serves every test below.
-    const controls = dom.all(form, "input, textarea, button");
-    const inputs = controls.filter((control) => control.tagName !== "BUTTON");
-    const queryField = inputs.some((input) => {
+    // One deep query of the form finds the controls that can decide the tests below: inputs whose
+    // name or id holds the letters of a query name (cleaning only splits words and lower-cases,
+    // so no other name cleans to one), search inputs and submit buttons. A form of many plain
+    // fields yields none of them. The rarer second steps enumerate what they need again.
+    const deciding = dom.all(form, DECIDING_CONTROLS);
+    const queryField = deciding.some((input) => {
       if (input.tagName !== "INPUT") return false;
       const name = searchCleaned(input.getAttribute("name") || input.id);
       if (QUERY_FIELD_NAME.test(name)) return true;
@@ -77,7 +88,7 @@ const portalSearchGuardRules = (() => {
       );
     });
     if (queryField) {
-      const applicantField = inputs.some((input) => {
+      const applicantField = dom.all(form, "input, textarea").some((input) => {
         const type = String(input.type).toLowerCase();
         if (input.tagName === "TEXTAREA" || ["file", "email", "tel"].includes(type)) return true;
         const words = [input.getAttribute("name"), input.id, input.getAttribute("autocomplete")].map(searchCleaned).join(" ");
@@ -86,13 +97,14 @@ const portalSearchGuardRules = (() => {
       if (!applicantField) return true;
     }
 
-    const buttons = controls.filter(
-      (control) => control.tagName === "BUTTON" || (control.tagName === "INPUT" && String(control.type).toLowerCase() === "submit"),
-    );
-    const searchSubmit = buttons.some(
-      (button) => String(button.type).toLowerCase() === "submit" && SEARCH_SUBMIT.test(searchCleaned(buttonCaption(button))),
+    const searchSubmit = deciding.some(
+      (button) =>
+        (button.tagName === "BUTTON" || button.tagName === "INPUT") &&
+        String(button.type).toLowerCase() === "submit" &&
+        SEARCH_SUBMIT.test(searchCleaned(buttonCaption(button))),
     );
     if (searchSubmit) {
+      const buttons = dom.all(form, 'button, input[type="submit" i]');
       const stepAction = buttons.some((button) => STEP_ACTION.test(String(buttonCaption(button)).trim()));
       if (!stepAction) return true;
     }

@@ -69,6 +69,21 @@
       return false;
     }
   };
+  // The first of the candidate texts, worked out in order, that is not blank after cleaning.
+  const firstWritten = (...candidates) => {
+    for (const candidate of candidates) {
+      const value = candidate();
+      if (clean(value)) return value;
+    }
+    return undefined;
+  };
+  // The first child element that passes the test (a plain walk; collections iterate slowly).
+  const childWhere = (node, test) => {
+    for (let child = node?.firstElementChild; child; child = child.nextElementSibling) {
+      if (test(child)) return child;
+    }
+    return null;
+  };
   const host = String(location.hostname || "").toLowerCase();
   const hostIs = (domain) => host === domain || host.endsWith(`.${domain}`);
   const workdayHost = hostIs("myworkdayjobs.com") || hostIs("myworkdaysite.com");
@@ -125,19 +140,20 @@
   const inputType = (control) => String(control?.type || "").toLowerCase();
   const firstLabel = (control) => dom.labels(control)[0] || dom.closest(control, "label");
 
+  // The outermost offset parent of an element in a fixed layer is that layer (a fixed box has no
+  // offset parent); of any other element it is the body.
+  const fixedLayer = (element) => {
+    let outermost = element;
+    while (outermost.offsetParent) outermost = outermost.offsetParent;
+    try {
+      return getComputedStyle(outermost).position === "fixed";
+    } catch (_) {
+      return false;
+    }
+  };
   // Boxes that no person can reach: wholly above or left of the page's origin (moved off-screen,
   // where no scrolling brings them), or in a fixed layer wholly outside the window (a closed
   // slide-in panel). Anti-spam traps hide their fields this way.
-  const fixedLayer = (element) => {
-    for (let node = element; node; node = dom.parent(node)) {
-      try {
-        if (getComputedStyle(node).position === "fixed") return true;
-      } catch (_) {
-        return false;
-      }
-    }
-    return false;
-  };
   const reachable = (element) => {
     const box = element.getBoundingClientRect();
     if (box.right > 0 && box.bottom > 0 && box.left < innerWidth && box.top < innerHeight) return true;
@@ -156,8 +172,10 @@
     const identities = [attr(control, "name"), control.id, attr(control, "class")];
     if (identities.some((value) => value && (CAPTCHA_RESPONSE.test(value) || TRAP_NAME.test(value)))) return true;
     if (dom.closest(control, CAPTCHA_WIDGET)) return true;
-    const prompts = [attr(control, "aria-label"), attr(control, "placeholder"), ...dom.labels(control).map(dom.text)];
-    return prompts.some((value) => value && TRAP_PROMPT.test(value));
+    if ([attr(control, "aria-label"), attr(control, "placeholder")].some((value) => value && TRAP_PROMPT.test(value))) {
+      return true;
+    }
+    return dom.labels(control).some((label) => TRAP_PROMPT.test(dom.text(label)));
   };
 
   const shown = (control) => {
@@ -225,7 +243,7 @@
     if (!own.length || !own.every((label) => UPLOAD_CAPTION.test(dom.text(label)))) return "";
     const group = dom.closest(dom.parent(control), '[role="group"],fieldset');
     if (!group) return "";
-    const legend = [...group.children].find((child) => child.tagName === "LEGEND");
+    const legend = childWhere(group, (child) => child.tagName === "LEGEND");
     const name = clip(dom.labelledBy(group) || attr(group, "aria-label") || (legend ? dom.text(legend) : ""), 2000);
     return meaningful(name) ? name : "";
   };
@@ -275,18 +293,20 @@
       if (meaningful(leverLabel)) return clip(leverLabel, 2000);
     }
     const named = clip(dom.labelledBy(control), 2000) || attr(control, "aria-label");
-    const choices = [
-      meaningful(named) ? named : "",
-      uploaderQuestion(control),
-      labelText(dom.labels(control)[0]),
-      labelText(dom.closest(control, "label")),
-      precedingText(control),
-      attr(control, "placeholder"),
-      attr(control, "name"),
-      control.id,
-      "Unlabelled field",
-    ];
-    return clip(choices.find((choice) => clean(choice)), 2000);
+    return clip(
+      firstWritten(
+        () => (meaningful(named) ? named : ""),
+        () => uploaderQuestion(control),
+        () => labelText(dom.labels(control)[0]),
+        () => labelText(dom.closest(control, "label")),
+        () => precedingText(control),
+        () => attr(control, "placeholder"),
+        () => attr(control, "name"),
+        () => control.id,
+        () => "Unlabelled field",
+      ),
+      2000,
+    );
   };
 
   const rawPromptOf = (control, basePrompt) => {
@@ -309,33 +329,36 @@
       if (own) return own;
     }
     const container = wrapper === control ? dom.parent(control) : wrapper || dom.parent(control);
-    const wrapping = dom.closest(control, "label");
-    const choices = [
-      dom.labels(control)[0]?.textContent,
-      wrapping?.textContent,
-      container?.innerText,
-      container?.textContent,
-      attr(wrapper, "aria-label"),
-      attr(control, "aria-label"),
-      dom.text(control),
-      control.value,
-    ];
-    return clip(choices.find((choice) => clean(choice)));
+    return clip(
+      firstWritten(
+        () => dom.labels(control)[0]?.textContent,
+        () => dom.closest(control, "label")?.textContent,
+        () => container?.innerText,
+        () => container?.textContent,
+        () => attr(wrapper, "aria-label"),
+        () => attr(control, "aria-label"),
+        () => dom.text(control),
+        () => control.value,
+      ),
+    );
   };
 
   const escapeRegExp = (value) => value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
   const groupLabel = (container, controls, fallback) => {
-    const legend = container ? [...container.children].find((child) => child.tagName === "LEGEND") : null;
+    const legend = childWhere(container, (child) => child.tagName === "LEGEND");
     const direct = clip(
-      [legend?.textContent, attr(container, "aria-label"), dom.labelledBy(container || controls[0])].find((value) =>
-        clean(value),
+      firstWritten(
+        () => legend?.textContent,
+        () => attr(container, "aria-label"),
+        () => dom.labelledBy(container || controls[0]),
       ),
       2000,
     );
     if (meaningful(direct)) return direct;
     if (container) {
-      const ashby = [...container.children].find(
+      const ashby = childWhere(
+        container,
         (child) => is(child, ".ashby-application-form-question-title") && dom.visible(child),
       );
       if (ashby && meaningful(dom.text(ashby))) return clip(dom.text(ashby), 2000);
@@ -508,7 +531,7 @@
   const phoneFieldset = (control) => {
     const fieldset = dom.closest(control, "fieldset");
     if (!fieldset) return false;
-    const legend = [...fieldset.children].find((child) => child.tagName === "LEGEND");
+    const legend = childWhere(fieldset, (child) => child.tagName === "LEGEND");
     const marked = fieldset.classList.contains("phone-input") || /phone/i.test(legend?.textContent || "");
     return marked && !!dom.one(fieldset, 'input[type="tel"]');
   };
@@ -517,7 +540,7 @@
     let group = dom.closest(control, "spl-phone-field");
     let node = dom.parent(control);
     for (let depth = 0; node && depth < 5 && node.tagName !== "BODY"; depth += 1, node = dom.parent(node)) {
-      if (!PHONE_WORDS.test(clip(dom.text(node), 500).toLowerCase())) continue;
+      if (!PHONE_WORDS.test(clip(dom.text(node, 500), 500).toLowerCase())) continue;
       const other = dom
         .all(node, "input")
         .some(
@@ -590,7 +613,7 @@
     const target = dom.closest(control, '[class*="select__control"], [aria-haspopup="listbox"]') || control;
     if (typeof window.__vornApplyPointAt === "function") await window.__vornApplyPointAt(target);
     checkPoint();
-    if (isPortalSearchControl(control) || isPortalSearchControl(target)) return;
+    if (isPortalSearchControl(control) || (target !== control && isPortalSearchControl(target))) return;
     dispatchPointerSequence(target);
     await wait(120);
   };
@@ -622,7 +645,8 @@
     '[role="option"], li, [data-value], .basic-typeahead__selectable, spl-select-option, [data-automation-id="promptOption"]';
   const PLACEHOLDER_ROW = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
 
-  const comboboxOptions = (control, roots) => {
+  // The options shown now; `texts`, when given, receives each option's choice text.
+  const comboboxOptions = (control, roots, texts) => {
     let found = [];
     for (const root of roots) {
       if (is(root, '[role="option"]')) found.push(root);
@@ -632,12 +656,16 @@
     found.push(...dom.all(document, ".basic-typeahead__selectable"));
     if (!found.length && !isExpandedWorkdayChoice(control)) found = dom.all(document, '[role="option"]');
     const result = [];
+    const taken = new Set();
     for (let option of found) {
       if (option.tagName === "SPL-SELECT-OPTION") option = dom.one(option, '[role="option"]') || option;
-      if (result.includes(option)) continue;
+      if (taken.has(option)) continue;
+      taken.add(option);
       if (!choiceIsActionable(option, control)) continue;
-      if (PLACEHOLDER_ROW.test(dom.choiceText(option).trim())) continue;
+      const text = dom.choiceText(option);
+      if (PLACEHOLDER_ROW.test(text.trim())) continue;
       result.push(option);
+      texts?.set(option, text);
     }
     return result;
   };
@@ -693,8 +721,9 @@
       checkPoint();
       const roots = comboboxRoots(control);
       let foundNew = false;
-      for (const option of comboboxOptions(control, roots)) {
-        const label = clip(dom.choiceText(option));
+      const texts = new Map();
+      for (const option of comboboxOptions(control, roots, texts)) {
+        const label = clip(texts.get(option));
         if (!label) continue;
         const value = clip(attr(option, "data-value")) || label;
         const key = `${label.toLowerCase()}\u0000${value.toLowerCase()}`;
@@ -982,23 +1011,21 @@
 
   const roleOf = (control) => attr(control, "role") || "";
 
-  // The identity of a single control: what the field was when it was scanned.
-  const controlIdentity = (control) => {
-    const prompt = labelFor(control);
-    const history = historyFor(control, rawPromptOf(control, prompt)) || {};
-    return JSON.stringify([
+  // The identity of a single control: what the field was when it was scanned. The scan passes the
+  // prompt and history placement it has just worked out; later checks work them out afresh.
+  const controlIdentity = (control, prompt = labelFor(control), history = historyFor(control, rawPromptOf(control, prompt))) =>
+    JSON.stringify([
       pageAddress(),
       prompt,
       nameOf(control),
       control.type ?? null,
       roleOf(control),
-      history.historySection ?? null,
-      history.historyIndex ?? null,
-      history.historyKey ?? null,
+      history?.historySection ?? null,
+      history?.historyIndex ?? null,
+      history?.historyKey ?? null,
     ]);
-  };
-  const textIdentity = (control) =>
-    JSON.stringify([pageAddress(), labelFor(control), nameOf(control), control.type ?? null, roleOf(control)]);
+  const textIdentity = (control, prompt = labelFor(control)) =>
+    JSON.stringify([pageAddress(), prompt, nameOf(control), control.type ?? null, roleOf(control)]);
 
   for (let index = 0; index < kept.length; index += 1) {
     checkPoint();
@@ -1008,7 +1035,7 @@
     const basePrompt = labelFor(control);
 
     if (isTextInput(control)) {
-      const scanned = textIdentity(control);
+      const scanned = textIdentity(control, basePrompt);
       window.__vornApplyTextIdentities.set(control, () => textIdentity(control) === scanned);
       window.__vornApplyTextPlanIdentities.set(id, (candidate) => {
         try {
@@ -1024,10 +1051,14 @@
     const phoneCode = phoneCountryCode(control, combobox, rawPrompt);
 
     let options = [];
+    let popupOpened = false;
     if (control.tagName === "SELECT") {
-      options = [...control.options]
-        .filter((option) => !dom.closest(option, "[disabled],[hidden],[aria-disabled=true],[aria-hidden=true]"))
-        .map((option) => ({ label: clip(option.label || option.text), value: option.value }));
+      const all = control.options;
+      for (let at = 0; at < all.length; at += 1) {
+        const option = all[at];
+        if (dom.closest(option, "[disabled],[hidden],[aria-disabled=true],[aria-hidden=true]")) continue;
+        options.push({ label: clip(option.label || option.text), value: option.value });
+      }
     }
 
     const history = historyFor(control, rawPrompt);
@@ -1065,13 +1096,15 @@
         SENSITIVE_PROMPT.test(rawPrompt.replace(/\+/g, "")) ||
         (!history && /\S\s+employment history[\s*✱?:]*$/i.test(rawPrompt))
       ) {
+        popupOpened = true;
         const read = await readOptions(control);
         if (read.length) optionCache.set(cacheKey, copies(read));
         options = read;
       }
     }
 
-    const descriptor = controlIdentity(control);
+    // An opened popup may have changed the page; otherwise nothing has since the prompt was read.
+    const descriptor = popupOpened ? controlIdentity(control) : controlIdentity(control, basePrompt, history);
     window.__tavixScannedFieldIdentities.set(id, {
       element: control,
       descriptor,

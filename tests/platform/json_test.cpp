@@ -12,6 +12,7 @@
 #include "platform/json/foundation_writer.h"
 #include "platform/json/json.h"
 #include "support/test_support/case_name.h"
+#include "support/test_support/decoding_outcome.h"
 
 namespace tavix::json {
 namespace {
@@ -23,9 +24,12 @@ struct Tag {
   std::string name;
   std::optional<std::int64_t> weight;
 
-  static Tag fromJson(const Json& value) {
+  template <class Object>
+  static Tag read(const Object& value) {
     return Tag{required<std::string>(value, "name"), optional<std::int64_t>(value, "weight")};
   }
+  static Tag fromJson(const Json& value) { return read(value); }
+  static Tag fromJson(const FastObject& value) { return read(value); }
   [[nodiscard]] Json toJson() const {
     Json object = Json::object();
     put(object, "name", name);
@@ -44,7 +48,8 @@ struct Posting {
   Tag primary;
   std::optional<std::vector<Tag>> tags;
 
-  static Posting fromJson(const Json& value) {
+  template <class Object>
+  static Posting read(const Object& value) {
     Posting posting;
     posting.title = required<std::string>(value, "title");
     posting.score = optional<std::int64_t>(value, "score");
@@ -55,6 +60,8 @@ struct Posting {
     posting.tags = optional<std::vector<Tag>>(value, "tags");
     return posting;
   }
+  static Posting fromJson(const Json& value) { return read(value); }
+  static Posting fromJson(const FastObject& value) { return read(value); }
   [[nodiscard]] Json toJson() const {
     Json object = Json::object();
     put(object, "title", title);
@@ -79,10 +86,14 @@ struct DocumentCase {
 
 class PostingDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 
-// Tests that each document decodes, or fails with the right kind at the right key path.
+// Tests that each document decodes, or fails with the right kind at the right key path, and that
+// simdjson's document (decodeText's way for records with a FastObject reader) gives exactly what the
+// parsed value gives.
 TEST_P(PostingDocumentTest, DecodesOrFailsAtThePath) {
   const DocumentCase& c = GetParam();
   SCOPED_TRACE(c.label);
+  EXPECT_EQ(testing::decodingOutcome([&] { return decodeText<Posting>(c.document); }),
+            testing::decodingOutcome([&] { return decode<Posting>(parse(c.document)); }));
   if (!c.error) {
     EXPECT_NO_THROW((void)decodeText<Posting>(c.document));
     return;
@@ -291,6 +302,68 @@ TEST(JsonParse, AcceptsNestingUpToTheLimitAndExtremeNumbers) {
   EXPECT_EQ(depth, kMaxNestingDepth);
   EXPECT_EQ(parse("[1.7976931348623157e308]")[0].get<double>(), std::numeric_limits<double>::max());
   EXPECT_EQ(parse("-1e-400").get<double>(), 0.0);
+}
+
+// A record read from a parsed value only: inside a record read from a FastDocument it is read from
+// the parsed form of its value.
+struct Legacy {
+  std::string name;
+  static Legacy fromJson(const Json& value) { return Legacy{required<std::string>(value, "name")}; }
+  [[nodiscard]] Json toJson() const { return Json{{"name", name}}; }
+};
+
+struct Holder {
+  Legacy legacy;
+  std::map<std::string, Tag> tags;
+
+  template <class Object>
+  static Holder read(const Object& value) {
+    return Holder{required<Legacy>(value, "legacy"), required<std::map<std::string, Tag>>(value, "tags")};
+  }
+  static Holder fromJson(const Json& value) { return read(value); }
+  static Holder fromJson(const FastObject& value) { return read(value); }
+  [[nodiscard]] Json toJson() const {
+    Json object = Json::object();
+    put(object, "legacy", legacy);
+    put(object, "tags", tags);
+    return object;
+  }
+};
+
+static_assert(FastDecodableRecord<Holder> && !FastDecodableRecord<Legacy>);
+
+// An object with `count` members "k0", "k1", … before `rest`.
+std::string manyMembers(std::size_t count, std::string_view rest) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+  return text + std::string(rest) + "}";
+}
+
+// Tests what the job list's fast way must keep beyond plain records: the last of repeated keys,
+// maps read in key order, records without a FastObject reader, objects of many members.
+TEST(FastJson, ReadsAsTheParsedValueDoes) {
+  const std::string texts[] = {
+      R"({"legacy":{"name":"a","name":"b"},"tags":{"b":{"name":"x"},"a":{"name":"y"},"a":{"name":"z","weight":2}}})",
+      R"({"legacy":{"name":"a"},"legacy":{"name":"c"},"tags":{}})",
+      R"({"legacy":{"name":1},"tags":{}})",
+      R"({"legacy":{"name":"a"},"tags":{"b":{"name":1},"a":{"name":2}}})",
+      R"({"legacy":{"name":"a"},"tags":{"b":{"name":"x"},"a":{"name":"y","weight":7.5}}})",
+      R"({"legacy":{"name":"a"},"tags":[]})",
+      R"({"legacy":null,"tags":{}})",
+      R"({"legacy":{"name":"a"},"tags":{"a":null}})",
+      R"({"tags":{}})",
+      R"([{"legacy":{"name":"a"}}])",
+      manyMembers(40, R"("legacy":{"name":"a"},"tags":{"t":{"name":"u"}},"k3":"again")"),
+      manyMembers(1000, R"("legacy":{"name":"a"},"tags":)" + manyMembers(100, R"("z":{"name":"last"})")),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 120));
+    ASSERT_TRUE(FastDocument::parse(text).has_value());
+    const auto strict = testing::decodingOutcome([&] { return decode<Holder>(parse(text)); });
+    EXPECT_EQ(testing::decodingOutcome([&] { return decodeText<Holder>(text); }), strict);
+    EXPECT_EQ(testing::decodingOutcome([&] { return decodeText<std::vector<Holder>>("[" + text + "]"); }),
+              testing::decodingOutcome([&] { return decode<std::vector<Holder>>(parse("[" + text + "]")); }));
+  }
 }
 
 // Tests that the error message names the path and says what was expected and found.

@@ -205,7 +205,8 @@ TEST_F(DomLibrary, ChoiceStateRules) {
       consentAnswered: dom.checkboxGroupSatisfied(document.getElementById("consent-a")),
       lonePicker: dom.committedChoiceValues(document.getElementById("alone")),
       sharedPicker: dom.committedChoiceValues(document.getElementById("shared")),
-      required: ["req-star", "req-aria", "plain"].map((id) => dom.required(document.getElementById(id))),
+      required: ["req-star", "req-aria", "plain", "req-drawn-on-label", "req-drawn-on-title", "req-drawn-holder",
+                 "drawn-dash"].map((id) => dom.required(document.getElementById(id))),
     };
   )JS", R"(
     <form>
@@ -219,12 +220,18 @@ TEST_F(DomLibrary, ChoiceStateRules) {
       <div><div><input id="shared" role="combobox"><input role="combobox"><div class="select__single-value">Remote</div></div></div>
       <label for="req-star">Name *</label><input id="req-star">
       <input id="req-aria" aria-required="true"><input id="plain">
+      <style>.mark-after::after{content:"*"} .star::before{content:"\2731"} .dash::after{content:" - "}</style>
+      <label for="req-drawn-on-label" class="mark-after">City</label><input id="req-drawn-on-label">
+      <label for="req-drawn-on-title"><span class="title mark-after">Country</span></label><input id="req-drawn-on-title">
+      <label for="req-drawn-holder">State<span class="star"></span></label><input id="req-drawn-holder">
+      <label for="drawn-dash" class="dash">Suite</label><input id="drawn-dash">
     </form>)");
   EXPECT_EQ(result.at("shiftAnswered"), true);
   EXPECT_EQ(result.at("consentAnswered"), false) << "consent groups never count as answered";
   EXPECT_EQ(result.at("lonePicker"), json({"Austin, TX"}));
   EXPECT_EQ(result.at("sharedPicker"), json::array()) << "a neighbouring picker's token is never borrowed";
-  EXPECT_EQ(result.at("required"), json({true, true, false}));
+  // Stars drawn by the style sheet, on the label itself, on its title or on an empty holder.
+  EXPECT_EQ(result.at("required"), json({true, true, false, true, true, true, false}));
 }
 
 TEST_F(DomLibrary, ResumeUploadTargetAndAttachmentState) {

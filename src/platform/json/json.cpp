@@ -5,6 +5,28 @@
 namespace tavix::json {
 namespace detail {
 
+std::string_view typeName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::null: return "null";
+    case ValueKind::boolean: return "a Boolean";
+    case ValueKind::string: return "a string";
+    case ValueKind::integer:
+    case ValueKind::unsignedInteger: return "an integer";
+    case ValueKind::floating: return "a number";
+    case ValueKind::object: return "an object";
+    case ValueKind::array: return "a list";
+    case ValueKind::other: break;
+  }
+  return "a value of another kind";
+}
+
+void throwNull(std::string_view expected) {
+  std::string detail = "expected ";
+  detail += expected;
+  detail += " but found null";
+  throw DecodingError(DecodingError::Kind::valueNotFound, std::move(detail));
+}
+
 void throwMismatch(std::string_view expected, std::string_view found) {
   std::string detail = "expected ";
   detail += expected;

@@ -17,6 +17,8 @@
 //
 // A record plugs in with `static T fromJson(const Json&)` and `Json toJson() const`; other types
 // (enums) specialise `Codec<T>` with `static T decode(const Json&)` and `static Json encode(const T&)`.
+// A record that is decoded in bulk also offers `static T fromJson(const FastObject&)`, the same
+// reads over a FastDocument (fast_json.h); `decodeText` then takes that way.
 #pragma once
 
 #include <cmath>
@@ -34,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/decoding_error.h"
+#include "platform/json/fast_json.h"
 
 namespace tavix::json {
 
@@ -42,6 +45,14 @@ using OrderedJson = nlohmann::ordered_json;  // objects keep insertion order
 
 template <class J>
 concept JsonValue = nlohmann::detail::is_basic_json<J>::value;
+
+// What the readers read from: a parsed value, or a value of a FastDocument.
+template <class V>
+concept ReadableValue = JsonValue<V> || std::same_as<V, FastValue>;
+
+// What `required`, `optional` and `hasValue` read members from.
+template <class O>
+concept ReadableObject = JsonValue<O> || std::same_as<O, FastObject>;
 
 // Customisation point for types that are not records (for example enums written as strings).
 template <class T>
@@ -53,6 +64,11 @@ concept DecodableRecord = requires(const Json& value) {
 };
 
 template <class T>
+concept FastDecodableRecord = requires(const FastObject& object) {
+  { T::fromJson(object) } -> std::convertible_to<T>;
+};
+
+template <class T>
 concept EncodableRecord = requires(const T& record) {
   { record.toJson() } -> JsonValue;
 };
@@ -61,6 +77,11 @@ template <class T>
 concept HasCodec = requires(const Json& value, const T& object) {
   { Codec<T>::decode(value) } -> std::convertible_to<T>;
   { Codec<T>::encode(object) } -> JsonValue;
+};
+
+template <class T>
+concept HasFastCodec = requires(const FastValue& value) {
+  { Codec<T>::decode(value) } -> std::convertible_to<T>;
 };
 
 namespace detail {
@@ -76,29 +97,48 @@ template <class T> inline constexpr bool kIsOptional = IsOptional<T>::value;
 template <class T> inline constexpr bool kIsVector = IsVector<T>::value;
 template <class T> inline constexpr bool kIsStringMap = IsStringMap<T>::value;
 
-// "a string", "a number", "null", … as the error messages say it.
+// ---- The few reads the rules make, for both kinds of value ----
+
 template <JsonValue J>
-std::string_view typeName(const J& value) {
+ValueKind kindOf(const J& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a Boolean";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    case nlohmann::json::value_t::number_float: return "a number";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::array: return "a list";
-    default: return "a value of another kind";
+    case nlohmann::json::value_t::boolean: return ValueKind::boolean;
+    case nlohmann::json::value_t::string: return ValueKind::string;
+    case nlohmann::json::value_t::number_integer: return ValueKind::integer;
+    case nlohmann::json::value_t::number_unsigned: return ValueKind::unsignedInteger;
+    case nlohmann::json::value_t::number_float: return ValueKind::floating;
+    case nlohmann::json::value_t::object: return ValueKind::object;
+    case nlohmann::json::value_t::array: return ValueKind::array;
+    case nlohmann::json::value_t::null: return ValueKind::null;
+    default: return ValueKind::other;
   }
 }
+inline ValueKind kindOf(const FastValue& value) { return value.kind(); }
+
+template <JsonValue J> bool booleanOf(const J& value) { return value.template get<bool>(); }
+inline bool booleanOf(const FastValue& value) { return value.boolean(); }
+template <JsonValue J> std::int64_t signedOf(const J& value) { return value.template get<std::int64_t>(); }
+inline std::int64_t signedOf(const FastValue& value) { return value.signedInteger(); }
+template <JsonValue J> std::uint64_t unsignedOf(const J& value) { return value.template get<std::uint64_t>(); }
+inline std::uint64_t unsignedOf(const FastValue& value) { return value.unsignedInteger(); }
+template <JsonValue J> double numberOf(const J& value) { return value.template get<double>(); }
+inline double numberOf(const FastValue& value) { return value.number(); }
+template <JsonValue J> const std::string& stringOf(const J& value) {
+  return value.template get_ref<const typename J::string_t&>();
+}
+inline std::string_view stringOf(const FastValue& value) { return value.string(); }
+
+// "a string", "a number", "null", … as the error messages say it.
+std::string_view typeName(ValueKind kind);
 
 [[noreturn]] void throwMismatch(std::string_view expected, std::string_view found);
 [[noreturn]] void throwNotIntegral(double value, std::string_view expected);
 [[noreturn]] void throwOutOfRange(std::string_view number, std::string_view expected);
+[[noreturn]] void throwNull(std::string_view expected);
 
-template <JsonValue J>
-[[noreturn]] void fail(std::string_view expected, const J& value) {
-  throwMismatch(expected, typeName(value));
+template <ReadableValue V>
+[[noreturn]] void fail(std::string_view expected, const V& value) {
+  throwMismatch(expected, typeName(kindOf(value)));
 }
 
 template <std::integral T>
@@ -106,48 +146,54 @@ constexpr std::string_view integerName() {
   return std::is_signed_v<T> ? "an integer" : "a non-negative integer";
 }
 
-template <std::integral T, JsonValue J>
-T decodeInteger(const J& value) {
+template <std::integral T, ReadableValue V>
+T decodeInteger(const V& value) {
   using Limits = std::numeric_limits<T>;
-  if (value.is_number_unsigned()) {
-    const auto number = value.template get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(Limits::max())) throwOutOfRange(std::to_string(number), integerName<T>());
-    return static_cast<T>(number);
-  }
-  if (value.is_number_integer()) {
-    const auto number = value.template get<std::int64_t>();
-    if constexpr (std::is_signed_v<T>) {
-      if (number < static_cast<std::int64_t>(Limits::min()) || number > static_cast<std::int64_t>(Limits::max())) {
-        throwOutOfRange(std::to_string(number), integerName<T>());
-      }
-    } else {
-      if (number < 0 || static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(Limits::max())) {
-        throwOutOfRange(std::to_string(number), integerName<T>());
-      }
+  switch (kindOf(value)) {
+    case ValueKind::unsignedInteger: {
+      const std::uint64_t number = unsignedOf(value);
+      if (number > static_cast<std::uint64_t>(Limits::max())) throwOutOfRange(std::to_string(number), integerName<T>());
+      return static_cast<T>(number);
     }
-    return static_cast<T>(number);
+    case ValueKind::integer: {
+      const std::int64_t number = signedOf(value);
+      if constexpr (std::is_signed_v<T>) {
+        if (number < static_cast<std::int64_t>(Limits::min()) || number > static_cast<std::int64_t>(Limits::max())) {
+          throwOutOfRange(std::to_string(number), integerName<T>());
+        }
+      } else {
+        if (number < 0 || static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(Limits::max())) {
+          throwOutOfRange(std::to_string(number), integerName<T>());
+        }
+      }
+      return static_cast<T>(number);
+    }
+    case ValueKind::floating: {
+      const double number = numberOf(value);
+      if (!std::isfinite(number) || number != std::trunc(number)) throwNotIntegral(number, integerName<T>());
+      // The bounds are powers of two, so they are exact as doubles: [-2^digits, 2^digits).
+      const double upper = std::ldexp(1.0, Limits::digits);
+      const double lower = std::is_signed_v<T> ? -upper : 0.0;
+      if (number < lower || number >= upper) throwOutOfRange(Json(number).dump(), integerName<T>());
+      return static_cast<T>(number);
+    }
+    case ValueKind::null: throwNull("an integer");
+    default: fail(integerName<T>(), value);
   }
-  if (value.is_number_float()) {
-    const double number = value.template get<double>();
-    if (!std::isfinite(number) || number != std::trunc(number)) throwNotIntegral(number, integerName<T>());
-    // The bounds are powers of two, so they are exact as doubles: [-2^digits, 2^digits).
-    const double upper = std::ldexp(1.0, Limits::digits);
-    const double lower = std::is_signed_v<T> ? -upper : 0.0;
-    if (number < lower || number >= upper) throwOutOfRange(value.dump(), integerName<T>());
-    return static_cast<T>(number);
-  }
-  if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected an integer but found null");
-  fail(integerName<T>(), value);
 }
 
-template <class T, JsonValue J>
-T decodeValue(const J& value);
+template <class T, ReadableValue V>
+T decodeValue(const V& value);
+
+// The parsed form of a FastDocument's value, as parse() gives it for the same text.
+template <JsonValue J>
+J toParsed(const FastValue& value);
 
 }  // namespace detail
 
 // Decodes one value (the top-level value of a document, or a list element) by the rules above.
-template <class T, JsonValue J>
-T decode(const J& value) {
+template <class T, ReadableValue V>
+T decode(const V& value) {
   return detail::decodeValue<T>(value);
 }
 
@@ -161,46 +207,90 @@ inline constexpr std::size_t kMaxNestingDepth = 512;
 [[nodiscard]] Json parse(std::string_view text);
 [[nodiscard]] OrderedJson parseOrdered(std::string_view text);
 
-// Parses and decodes in one step.
+namespace detail {
+// True for the types whose text is decoded through a FastDocument: records that read from a
+// FastObject, and lists, maps and optionals of them.
+template <class T>
+constexpr bool decodesFast() {
+  if constexpr (kIsOptional<T> || kIsVector<T>) {
+    return decodesFast<typename T::value_type>();
+  } else if constexpr (kIsStringMap<T>) {
+    return decodesFast<typename T::mapped_type>();
+  } else {
+    return FastDecodableRecord<T>;
+  }
+}
+}  // namespace detail
+
+// Parses and decodes in one step. Types that read from a FastObject are parsed by simdjson, with
+// the same result and the same error as parse() and decode() give.
 template <class T>
 T decodeText(std::string_view text) {
+  if constexpr (detail::decodesFast<T>()) {
+    if (const auto document = FastDocument::parse(text)) return decode<T>(document->root());
+    // Refused by simdjson: the strict parser says why, or accepts what only it reads (see fast_json.h).
+  }
   return decode<T>(parse(text));
 }
+
+namespace detail {
+template <ReadableValue V>
+[[noreturn]] void failNotObject(const V& value) {
+  if (kindOf(value) == ValueKind::null) throwNull("an object");
+  fail("an object", value);
+}
+}  // namespace detail
 
 // Fails with typeMismatch unless the value is a JSON object; valueNotFound for null.
 template <JsonValue J>
 const J& expectObject(const J& value) {
-  if (value.is_object()) return value;
-  if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected an object but found null");
-  detail::fail("an object", value);
+  if (!value.is_object()) detail::failNotObject(value);
+  return value;
+}
+inline const FastObject& expectObject(const FastObject& object) {
+  if (!object.isObject()) detail::failNotObject(object.value());
+  return object;
 }
 
 namespace detail {
-// Looks a key up without building a std::string where the object type allows it.
+// The member's value, or nullptr. Looks a key up without building a std::string where the object
+// type allows it.
 template <JsonValue J>
-auto findMember(const J& object, std::string_view key) {
+const J* findMember(const J& object, std::string_view key) {
   if constexpr (std::is_same_v<J, Json>) {
-    return object.find(key);
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
   } else {
-    return object.find(typename J::object_t::key_type(key));
+    const auto found = object.find(typename J::object_t::key_type(key));
+    return found == object.end() ? nullptr : &*found;
+  }
+}
+inline const FastValue* findMember(const FastObject& object, std::string_view key) { return object.find(key); }
+
+template <ReadableObject O>
+bool isObject(const O& object) {
+  if constexpr (JsonValue<O>) {
+    return object.is_object();
+  } else {
+    return object.isObject();
   }
 }
 }  // namespace detail
 
 // True when the key is present and not null (the test for "has a value" of an optional member).
-template <JsonValue J>
-bool hasValue(const J& object, std::string_view key) {
-  if (!object.is_object()) return false;
-  const auto found = detail::findMember(object, key);
-  return found != object.end() && !found->is_null();
+template <ReadableObject O>
+bool hasValue(const O& object, std::string_view key) {
+  if (!detail::isObject(object)) return false;
+  const auto* found = detail::findMember(object, key);
+  return found != nullptr && detail::kindOf(*found) != ValueKind::null;
 }
 
 // Reads a member that must be present and not null.
-template <class T, JsonValue J>
-T required(const J& object, std::string_view key) {
+template <class T, ReadableObject O>
+T required(const O& object, std::string_view key) {
   expectObject(object);
-  const auto found = detail::findMember(object, key);
-  if (found == object.end()) {
+  const auto* found = detail::findMember(object, key);
+  if (found == nullptr) {
     throw DecodingError(DecodingError::Kind::keyNotFound, "the key is missing", {std::string(key)});
   }
   try {
@@ -212,11 +302,11 @@ T required(const J& object, std::string_view key) {
 }
 
 // Reads a member that may be missing or null (both give absent); a wrong type still fails.
-template <class T, JsonValue J>
-std::optional<T> optional(const J& object, std::string_view key) {
+template <class T, ReadableObject O>
+std::optional<T> optional(const O& object, std::string_view key) {
   expectObject(object);
-  const auto found = detail::findMember(object, key);
-  if (found == object.end() || found->is_null()) return std::nullopt;
+  const auto* found = detail::findMember(object, key);
+  if (found == nullptr || detail::kindOf(*found) == ValueKind::null) return std::nullopt;
   try {
     return detail::decodeValue<T>(*found);
   } catch (DecodingError& error) {
@@ -296,37 +386,74 @@ void put(J& object, std::string_view key, const std::optional<T>& value) {
 
 namespace detail {
 
-template <class T, JsonValue J>
-T decodeValue(const J& value) {
+template <JsonValue J>
+J toParsed(const FastValue& value) {
+  switch (value.kind()) {
+    case ValueKind::null: return J(nullptr);
+    case ValueKind::boolean: return J(value.boolean());
+    case ValueKind::integer: return J(value.signedInteger());
+    case ValueKind::unsignedInteger: return J(value.unsignedInteger());
+    case ValueKind::floating: return J(value.number());
+    case ValueKind::string: return J(std::string(value.string()));
+    case ValueKind::array: {
+      J array = J::array();
+      for (FastValue::Children elements(value); !elements.done();) array.push_back(toParsed<J>(elements.take()));
+      return array;
+    }
+    case ValueKind::object: {
+      J object = J::object();
+      for (FastValue::Children members(value); !members.done();) {
+        const std::string_view key = members.take().string();
+        object[typename J::object_t::key_type(key)] = toParsed<J>(members.take());  // the last duplicate wins
+      }
+      return object;
+    }
+    default: return J(nullptr);  // never on a document's tape
+  }
+}
+
+template <class T, ReadableValue V>
+T decodeValue(const V& value) {
+  constexpr bool kFast = std::is_same_v<V, FastValue>;
   if constexpr (detail::kIsOptional<T>) {
-    if (value.is_null()) return std::nullopt;
+    if (kindOf(value) == ValueKind::null) return std::nullopt;
     return decodeValue<typename T::value_type>(value);
   } else if constexpr (JsonValue<T>) {
-    if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected a value but found null");
-    return convert<T>(value);
+    if (kindOf(value) == ValueKind::null) throwNull("a value");
+    if constexpr (kFast) {
+      return toParsed<T>(value);
+    } else {
+      return convert<T>(value);
+    }
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (value.is_boolean()) return value.template get<bool>();
-    if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected a Boolean but found null");
+    const ValueKind kind = kindOf(value);
+    if (kind == ValueKind::boolean) return booleanOf(value);
+    if (kind == ValueKind::null) throwNull("a Boolean");
     fail("a Boolean", value);
   } else if constexpr (std::integral<T>) {
     return decodeInteger<T>(value);
   } else if constexpr (std::floating_point<T>) {
-    if (value.is_number()) return static_cast<T>(value.template get<double>());
-    if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected a number but found null");
-    fail("a number", value);
+    switch (kindOf(value)) {
+      case ValueKind::integer:
+      case ValueKind::unsignedInteger:
+      case ValueKind::floating: return static_cast<T>(numberOf(value));
+      case ValueKind::null: throwNull("a number");
+      default: fail("a number", value);
+    }
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (value.is_string()) return value.template get_ref<const typename J::string_t&>();
-    if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected a string but found null");
+    const ValueKind kind = kindOf(value);
+    if (kind == ValueKind::string) return std::string(stringOf(value));
+    if (kind == ValueKind::null) throwNull("a string");
     fail("a string", value);
   } else if constexpr (detail::kIsVector<T>) {
-    if (!value.is_array()) {
-      if (value.is_null()) throw DecodingError(DecodingError::Kind::valueNotFound, "expected a list but found null");
+    const ValueKind kind = kindOf(value);
+    if (kind != ValueKind::array) {
+      if (kind == ValueKind::null) throwNull("a list");
       fail("a list", value);
     }
     T result;
-    result.reserve(value.size());
     std::size_t index = 0;
-    for (const auto& element : value) {
+    const auto add = [&](const V& element) {
       try {
         result.push_back(decodeValue<typename T::value_type>(element));
       } catch (DecodingError& error) {
@@ -334,29 +461,51 @@ T decodeValue(const J& value) {
         throw;
       }
       ++index;
+    };
+    if constexpr (kFast) {
+      result.reserve(value.sizeHint());
+      for (FastValue::Children elements(value); !elements.done();) add(elements.take());
+    } else {
+      result.reserve(value.size());
+      for (const auto& element : value) add(element);
     }
     return result;
   } else if constexpr (detail::kIsStringMap<T>) {
-    expectObject(value);
     T result;
-    for (auto it = value.begin(); it != value.end(); ++it) {
+    const auto add = [&](std::string_view key, const V& member) {
       try {
-        result.emplace(it.key(), decodeValue<typename T::mapped_type>(it.value()));
+        result.emplace(std::string(key), decodeValue<typename T::mapped_type>(member));
       } catch (DecodingError& error) {
-        error.prependKey(it.key());
+        error.prependKey(key);
         throw;
       }
+    };
+    if constexpr (kFast) {
+      const FastObject object(value);
+      expectObject(object);
+      for (const FastObject::Member& member : object.sortedMembers()) add(member.key, member.value);
+    } else {
+      expectObject(value);
+      for (auto it = value.begin(); it != value.end(); ++it) add(it.key(), it.value());
     }
     return result;
+  } else if constexpr (kFast && FastDecodableRecord<T>) {
+    return T::fromJson(FastObject(value));
+  } else if constexpr (kFast && HasFastCodec<T>) {
+    return Codec<T>::decode(value);
   } else if constexpr (DecodableRecord<T>) {
-    if constexpr (std::is_same_v<J, Json>) {
+    if constexpr (std::is_same_v<V, Json>) {
       return T::fromJson(value);
+    } else if constexpr (kFast) {
+      return T::fromJson(toParsed<Json>(value));
     } else {
       return T::fromJson(convert<Json>(value));
     }
   } else if constexpr (HasCodec<T>) {
-    if constexpr (std::is_same_v<J, Json>) {
+    if constexpr (std::is_same_v<V, Json>) {
       return Codec<T>::decode(value);
+    } else if constexpr (kFast) {
+      return Codec<T>::decode(toParsed<Json>(value));
     } else {
       return Codec<T>::decode(convert<Json>(value));
     }

@@ -1,0 +1,162 @@
+#include "platform/json/fast_json.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <simdjson.h>
+
+#include "platform/json/json.h"
+
+namespace tavix::json {
+
+// ---- FastObject ----
+
+namespace {
+
+// Mixes the key eight bytes at a time: keys are short, and this runs twice per member read.
+std::size_t hashKey(std::string_view key) noexcept {
+  std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15u;
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, key.data() + at, 8);
+    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  std::uint64_t tail = 0;
+  if (at < key.size()) std::memcpy(&tail, key.data() + at, key.size() - at);
+  hash = (hash ^ tail) * 0x94D049BB133111EBu;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+}  // namespace
+
+FastObject::FastObject(const FastValue& value) : value_(value), isObject_(value.kind() == ValueKind::object) {
+  if (!isObject_) return;
+  members_ = inlineMembers_;
+  slots_ = inlineSlots_;
+  capacity_ = kInlineMembers;
+  std::fill(std::begin(inlineSlots_), std::end(inlineSlots_), 0u);
+  if (value.sizeHint() > kInlineMembers) reserve(value.sizeHint());
+  for (FastValue::Children children(value); !children.done();) {
+    const std::string_view key = children.take().string();
+    add(key, children.take());
+  }
+}
+
+void FastObject::add(std::string_view key, const FastValue& value) {
+  const std::size_t mask = 2 * capacity_ - 1;
+  for (std::size_t slot = hashKey(key) & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == 0) {
+      if (count_ == capacity_) {  // the tape's count saturates for huge objects
+        reserve(2 * capacity_);
+        add(key, value);
+        return;
+      }
+      members_[count_] = Member{key, value};
+      slots_[slot] = static_cast<std::uint32_t>(++count_);
+      return;
+    }
+    Member& existing = members_[slots_[slot] - 1];
+    if (existing.key == key) {
+      existing.value = value;  // the last of duplicate keys wins
+      return;
+    }
+  }
+}
+
+void FastObject::reserve(std::size_t capacity) {
+  std::size_t size = kInlineMembers;
+  while (size < capacity) size *= 2;
+  auto members = std::make_unique<Member[]>(size);
+  auto slots = std::make_unique<std::uint32_t[]>(2 * size);  // zeroed
+  std::copy(members_, members_ + count_, members.get());
+  for (std::size_t i = 0; i < count_; ++i) {
+    std::size_t slot = hashKey(members[i].key) & (2 * size - 1);
+    while (slots[slot] != 0) slot = (slot + 1) & (2 * size - 1);
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  heapMembers_ = std::move(members);
+  heapSlots_ = std::move(slots);
+  members_ = heapMembers_.get();
+  slots_ = heapSlots_.get();
+  capacity_ = size;
+}
+
+const FastValue* FastObject::find(std::string_view key) const noexcept {
+  if (!isObject_) return nullptr;
+  const std::size_t mask = 2 * capacity_ - 1;
+  for (std::size_t slot = hashKey(key) & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == 0) return nullptr;
+    const Member& member = members_[slots_[slot] - 1];
+    if (member.key == key) return &member.value;
+  }
+}
+
+std::vector<FastObject::Member> FastObject::sortedMembers() const {
+  std::vector<Member> sorted(members_, members_ + count_);
+  std::sort(sorted.begin(), sorted.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+  return sorted;
+}
+
+// ---- FastDocument ----
+
+class FastDocument::Parser {
+ public:
+  simdjson::dom::parser parser;
+};
+
+namespace {
+
+// A parser's buffers are kept for the next parse while they serve texts up to this size; larger
+// ones are let go after use rather than held for the life of the process.
+constexpr std::size_t kKeptCapacity = std::size_t{64} << 20;
+
+std::mutex spareMutex;
+std::unique_ptr<FastDocument::Parser> spareParser;  // guarded by spareMutex
+
+std::unique_ptr<FastDocument::Parser> takeParser() {
+  {
+    std::lock_guard lock(spareMutex);
+    if (spareParser) return std::move(spareParser);
+  }
+  return std::make_unique<FastDocument::Parser>();
+}
+
+void giveBack(std::unique_ptr<FastDocument::Parser> parser) {
+  if (!parser || parser->parser.capacity() > kKeptCapacity) return;
+  std::lock_guard lock(spareMutex);
+  if (!spareParser) spareParser = std::move(parser);
+}
+
+}  // namespace
+
+std::optional<FastDocument> FastDocument::parse(std::string_view text) {
+  std::unique_ptr<Parser> parser = takeParser();
+  simdjson::dom::parser& dom = parser->parser;
+  // simdjson refuses a text once max_depth lists and objects with content are open at once (an
+  // empty one inside them passes): it accepts at most max_depth levels in all, as parse() does.
+  if (dom.max_depth() != kMaxNestingDepth &&
+      dom.allocate(std::max(text.size(), dom.capacity()), kMaxNestingDepth) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  simdjson::dom::element root;
+  if (dom.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
+    giveBack(std::move(parser));
+    return std::nullopt;
+  }
+  // The root is the value after the tape's opening root word.
+  const FastValue rootValue(dom.doc.tape.get(), dom.doc.string_buf.get(), 1);
+  return FastDocument(std::move(parser), rootValue);
+}
+
+FastDocument::FastDocument(std::unique_ptr<Parser> parser, FastValue root) noexcept
+    : parser_(std::move(parser)), root_(root) {}
+
+FastDocument::FastDocument(FastDocument&& other) noexcept
+    : parser_(std::move(other.parser_)), root_(other.root_) {}
+
+FastDocument::~FastDocument() { giveBack(std::move(parser_)); }
+
+}  // namespace tavix::json

@@ -1,0 +1,190 @@
+// A parsed document to decode records from quickly: simdjson's validating DOM parse, read through
+// the strict rules of json.h (`decode`, `required`, `optional`) exactly as a parsed `Json` is.
+//
+// `decodeText<T>` takes this way for every T whose records offer
+// `static T fromJson(const FastObject&)` beside `fromJson(const Json&)`, and falls back to the
+// strict parser for any text simdjson refuses, so that the strict parser's verdict and message
+// stand wherever the two parsers differ (a byte-order mark, integers beyond 64 bits, 512 levels of
+// non-empty nesting: all accepted by the strict parser only). Everything simdjson accepts, the
+// strict parser accepts too, with the same values; the model tests compare the two on mutated job
+// lists.
+//
+// Nothing here includes simdjson: values are read from the document's tape, simdjson's DOM
+// layout (one 64-bit word per value: the type character in the top byte and a 56-bit payload;
+// numbers take a second word; a string's payload is its offset in the string buffer, where a
+// 32-bit length precedes the bytes; an array or object start holds the index after its end and,
+// above bit 32, its element count, saturated at 2^24 - 1).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavix::json {
+
+// The kinds of JSON value as the strict rules tell them apart: numbers written without a fraction
+// or exponent are `unsignedInteger` from 0 up and `integer` below; `other` is only a `Json` built in
+// code (binary data, a discarded value).
+enum class ValueKind { null, boolean, integer, unsignedInteger, floating, string, array, object, other };
+
+// One value of a FastDocument; valid while the document lives.
+class FastValue {
+ public:
+  FastValue() = default;  // no value: only to be assigned to
+  FastValue(const std::uint64_t* tape, const std::uint8_t* strings, std::size_t index) noexcept
+      : tape_(tape), strings_(strings), index_(index) {}
+
+  // A non-negative integer is `unsignedInteger`, as in a parsed `Json` (simdjson itself keeps
+  // every integer that fits in 64 signed bits as signed). The one text read differently is "-0",
+  // a signed zero there and an unsigned one here: the same value under the same rules.
+  [[nodiscard]] ValueKind kind() const noexcept {
+    switch (typeChar()) {
+      case 'n': return ValueKind::null;
+      case 't':
+      case 'f': return ValueKind::boolean;
+      case 'l': return static_cast<std::int64_t>(tape_[index_ + 1]) < 0 ? ValueKind::integer : ValueKind::unsignedInteger;
+      case 'u': return ValueKind::unsignedInteger;
+      case 'd': return ValueKind::floating;
+      case '"': return ValueKind::string;
+      case '[': return ValueKind::array;
+      default: return ValueKind::object;  // '{'
+    }
+  }
+  [[nodiscard]] bool isNull() const noexcept { return typeChar() == 'n'; }
+
+  // Each of these requires the matching kind.
+  [[nodiscard]] bool boolean() const noexcept { return typeChar() == 't'; }
+  [[nodiscard]] std::int64_t signedInteger() const noexcept { return static_cast<std::int64_t>(tape_[index_ + 1]); }
+  [[nodiscard]] std::uint64_t unsignedInteger() const noexcept { return tape_[index_ + 1]; }
+  // Any number as a double (integers converted).
+  [[nodiscard]] double number() const noexcept {
+    switch (typeChar()) {
+      case 'l': return static_cast<double>(signedInteger());
+      case 'u': return static_cast<double>(unsignedInteger());
+      default: {
+        double value;
+        std::memcpy(&value, &tape_[index_ + 1], sizeof value);
+        return value;
+      }
+    }
+  }
+  [[nodiscard]] std::string_view string() const noexcept {
+    const std::uint8_t* entry = strings_ + payload();
+    std::uint32_t length;
+    std::memcpy(&length, entry, sizeof length);
+    return {reinterpret_cast<const char*>(entry + sizeof length), length};
+  }
+  // The number of elements or members of an array or object (a lower bound past 2^24 - 1).
+  [[nodiscard]] std::size_t sizeHint() const noexcept { return static_cast<std::size_t>((payload() >> 32) & 0xFFFFFF); }
+
+  // Walks the elements of an array, or the key and value of each member of an object in turn.
+  // Requires an array or object.
+  class Children {
+   public:
+    explicit Children(const FastValue& parent) noexcept
+        : parent_(parent), next_(parent.index_ + 1), end_(static_cast<std::uint32_t>(parent.payload()) - 1) {}
+    [[nodiscard]] bool done() const noexcept { return next_ >= end_; }
+    FastValue take() noexcept {
+      FastValue value(parent_.tape_, parent_.strings_, next_);
+      next_ = value.after();
+      return value;
+    }
+
+   private:
+    const FastValue& parent_;
+    std::size_t next_;
+    std::size_t end_;
+  };
+
+ private:
+  [[nodiscard]] char typeChar() const noexcept { return static_cast<char>(tape_[index_] >> 56); }
+  [[nodiscard]] std::uint64_t payload() const noexcept { return tape_[index_] & 0x00FFFFFFFFFFFFFFu; }
+  // The index of the next value after this one and everything inside it.
+  [[nodiscard]] std::size_t after() const noexcept {
+    switch (typeChar()) {
+      case '[':
+      case '{': return static_cast<std::uint32_t>(payload());
+      case 'l':
+      case 'u':
+      case 'd': return index_ + 2;
+      default: return index_ + 1;
+    }
+  }
+
+  // Left unset by default construction, so that FastObject's member table costs nothing to make.
+  const std::uint64_t* tape_;
+  const std::uint8_t* strings_;
+  std::size_t index_;
+};
+
+// A value read as a record: an object's members indexed by key, the last of duplicate keys
+// winning, as in a parsed `Json`. Made from any value; one that is not an object has no members,
+// and the readers fail on it as they fail on such a `Json`. Records of up to 32 members are
+// indexed without allocating.
+class FastObject {
+ public:
+  struct Member {
+    std::string_view key;
+    FastValue value;
+  };
+
+  explicit FastObject(const FastValue& value);
+  FastObject(const FastObject&) = delete;
+  FastObject& operator=(const FastObject&) = delete;
+
+  [[nodiscard]] const FastValue& value() const noexcept { return value_; }
+  [[nodiscard]] bool isObject() const noexcept { return isObject_; }
+  [[nodiscard]] const FastValue* find(std::string_view key) const noexcept;
+  // One member per key in the byte order of the keys, as a parsed `Json` iterates them.
+  [[nodiscard]] std::vector<Member> sortedMembers() const;
+
+ private:
+  static constexpr std::size_t kInlineMembers = 32;
+
+  void add(std::string_view key, const FastValue& value);
+  // Makes room for `capacity` members, with twice as many slots.
+  void reserve(std::size_t capacity);
+
+  FastValue value_;
+  bool isObject_ = false;
+  std::size_t count_ = 0;     // members in document order, a replaced duplicate left out
+  std::size_t capacity_ = 0;  // members that fit before reserve() must grow the index
+  Member* members_ = nullptr;
+  std::uint32_t* slots_ = nullptr;  // by key hash, open addressing: member index + 1, 0 when free
+  Member inlineMembers_[kInlineMembers];
+  std::uint32_t inlineSlots_[2 * kInlineMembers];
+  std::unique_ptr<Member[]> heapMembers_;
+  std::unique_ptr<std::uint32_t[]> heapSlots_;
+};
+
+// A document parsed by simdjson. Parsing reuses one set of parser buffers for the process when it
+// is free (a fresh set for a 30 MB text costs more to fault in than the parse itself).
+class FastDocument {
+ public:
+  // The parsed text, or nullopt when simdjson refuses it (then ask the strict parser, whose
+  // verdict and error stand). Nesting is limited as parse() limits it, never more loosely.
+  [[nodiscard]] static std::optional<FastDocument> parse(std::string_view text);
+
+  FastDocument(FastDocument&& other) noexcept;
+  FastDocument& operator=(FastDocument&&) = delete;
+  FastDocument(const FastDocument&) = delete;
+  FastDocument& operator=(const FastDocument&) = delete;
+  ~FastDocument();
+
+  [[nodiscard]] FastValue root() const noexcept { return root_; }
+
+  class Parser;
+
+ private:
+  FastDocument(std::unique_ptr<Parser> parser, FastValue root) noexcept;
+
+  std::unique_ptr<Parser> parser_;
+  FastValue root_;
+};
+
+}  // namespace tavix::json

@@ -1,0 +1,224 @@
+// Tests that decoding job lists and the replies holding jobs through simdjson gives exactly what
+// the strict parser and readers give: the same values, or the same error kind, key path and message.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "model/job.h"
+#include "model/wire_queue.h"
+#include "model/wire_review.h"
+#include "support/test_support/decoding_outcome.h"
+
+namespace tavix {
+namespace {
+
+using json::FastDocument;
+using json::Json;
+using testing::DecodingOutcome;
+using testing::decodingOutcome;
+
+// The review list has no encoded form of its own: its runs stand for it.
+struct ReviewRuns {
+  std::vector<BrowserReviewRun> runs;
+  [[nodiscard]] json::OrderedJson toJson() const {
+    json::OrderedJson list = json::OrderedJson::array();
+    for (const BrowserReviewRun& run : runs) list.push_back(run.toJson());
+    return list;
+  }
+};
+
+template <class T>
+auto encodable(T value) {
+  if constexpr (std::is_same_v<T, BrowserReviewList>) {
+    return ReviewRuns{std::move(value.reviews)};
+  } else {
+    return value;
+  }
+}
+
+// A job list with every member kind: nulls, numbers written as 7.0 and 5, escapes, an unknown
+// nested member and a repeated key (the last one counts).
+constexpr std::string_view kJobs = R"([
+ {"id":"j1","url":"https://jobs.example.com/1","company":"Acme","title":"Backend \u00e9ngineer \ud83d\ude00",
+  "policy":{"mode":"guided","host":"jobs.example.com","reason":"Safe."},"target_url":"https://jobs.example.com/1/apply",
+  "has_resume":false,"has_cover_letter":true,"fit_score":7.0,"candidate_experience_years":5,
+  "required_experience_years":-1.5e0,"experience_gap_years":0.25,"matched_skills":["Go","SQL\n"],
+  "skill_match_count":2,"location":null,"extra":{"deep":[[1,{"a":null}],-0]},"state":"discovered","state":"applied"},
+ {"id":"j2","url":"u2","company":"B","policy":{"mode":"manual","reason":"r","host":null},"target_url":"t2",
+  "has_resume":true,"has_cover_letter":false,"description":"tab\tand \"quotes\" \/ slash","posted_at":"2024-04-30",
+  "applied_at":"2024-05-02 09:15:00","salary":"$1","site":"s","strategy":"catalog","application_url":"a",
+  "score_reasoning":"x","experience_fit":"within","eligibility":"e","full_description":"f",
+  "needs_human_reason":"n","needs_human_instructions":"i","discovered_at":"2024-05-01T08:30:00Z"}
+])";
+
+const std::string kBootstrap = std::string(R"({"profile":{"name":"Ann","email_configured":true,"phone_configured":false,
+ "resume_ready":true,"location":"Berlin"},"stats":{"total":2,"scored":1,"applied":0,"needs_human":null},"jobs":)") +
+                               std::string(kJobs) + "}";
+
+// Values that change a member's type or range, or break the text.
+const std::vector<std::string> kValues = {
+    "null", "true", "false", "0", "-0", "7", "7.0", "7.5", "-1", "1e3", "1e19", "-1e400", "1e400", "1e-400",
+    "9223372036854775807", "9223372036854775808", "18446744073709551616", "\"\"", "\"x\"", "\"\\ud800\"",
+    "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\ud83d\\ude00\"", "\"\\u00G0\"",
+    "\"\\u00e9\"", "\"a\\u0000b\"", "[]", "{}", "[\"a\",1]", "{\"mode\":\"guided\",\"reason\":\"r\"}", "[[[]]]",
+    "\"\xC3\xA9\"", "\"\xC3\"", "\"\x01\""};
+
+// Bytes that break the text in the ways parsers differ on.
+const std::vector<std::string> kFragments = {"{",   "}",     "[",         "]",      ",",     ":",   "\"",  "\\", " ",
+                                             "\t",  "\n",    std::string(1, '\0'), "\xEF\xBB\xBF", "\x80", "\xFF", "e",
+                                             "-",   ".",     "+",         "0",      "\"id\":", "nul", "\\u",  "\x7f"};
+
+// One to three random edits of `seed`: most keep the text JSON and change a member's value or key,
+// the rest insert, delete or repeat bytes.
+std::string mutate(std::string text, std::mt19937& random) {
+  const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+  const std::size_t edits = 1 + pick(3);
+  for (std::size_t edit = 0; edit < edits && !text.empty(); ++edit) {
+    const std::size_t at = pick(text.size());
+    switch (pick(6)) {
+      case 0:
+      case 1: {  // a member's value replaced
+        const std::size_t colon = text.find(':', at);
+        if (colon == std::string::npos) break;
+        std::size_t end = colon + 1;
+        int nesting = 0;
+        bool inString = false;
+        for (; end < text.size(); ++end) {
+          const char c = text[end];
+          if (inString) {
+            if (c == '\\') ++end;
+            else if (c == '"') inString = false;
+          } else if (c == '"') {
+            inString = true;
+          } else if (c == '[' || c == '{') {
+            ++nesting;
+          } else if (c == ']' || c == '}') {
+            if (nesting-- == 0) break;
+          } else if (c == ',' && nesting == 0) {
+            break;
+          }
+        }
+        text.replace(colon + 1, end - colon - 1, kValues[pick(kValues.size())]);
+        break;
+      }
+      case 2: {  // a key renamed to another key of the record, or a member removed
+        const std::size_t quote = text.find("\":", at);
+        if (quote == std::string::npos) break;
+        const std::size_t open = text.rfind('"', quote - 1);
+        if (open == std::string::npos) break;
+        static const char* const kKeys[] = {"id", "url", "company", "policy", "mode", "has_resume", "jobs", "total",
+                                            "fit_score", "matched_skills", "x"};
+        text.replace(open + 1, quote - open - 1, kKeys[pick(std::size(kKeys))]);
+        break;
+      }
+      case 3:
+        text.insert(at, kFragments[pick(kFragments.size())]);
+        break;
+      case 4:
+        text.erase(at, 1 + pick(8));
+        break;
+      default: {
+        const std::size_t length = 1 + pick(24);
+        text.insert(pick(text.size()), text.substr(at, length));
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+// Spellings that JSON parsers are often lenient about (numbers, literals, escapes, white space,
+// comments, trailing commas, malformed UTF-8), each put in place of the first job's title.
+const std::vector<std::string> kLenientSpellings = {
+    "01", "-01", "1.", ".5", "-", "+1", "1e", "1e+", "0x1", "1E2", "-0.0e-0", "NaN", "Infinity", "-Infinity", "tru",
+    "nulll", "'x'", "\"\\x\"", "\"\\u12\"", "\"\\U0041\"", "\"a\tb\"", "\"\\/\"", "[1,]", "{\"a\":1,}",
+    "[1 2]", "/*c*/\"x\"", "\"x\" // c", "\f\"x\"", "\v\"x\"", "\xC2\xA0\"x\"", "\"\xED\xA0\x80\"",
+    "\"\xF4\x90\x80\x80\"", "\"\xC0\x80\"", "\"\xE2\x9C\"", "123456789012345678901234567890"};
+
+// Texts that the two parsers are known to treat differently, or that sit on a limit.
+std::vector<std::string> edgeTexts(std::string_view seed) {
+  const auto nested = [](std::size_t depth, std::string_view inner) {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+  };
+  std::vector<std::string> texts;
+  const std::size_t title = seed.find("\"title\":");
+  const std::size_t policy = seed.find(",\"policy\":", title);
+  if (title != std::string_view::npos && policy != std::string_view::npos) {
+    for (const std::string& spelling : kLenientSpellings) {
+      std::string text(seed);
+      text.replace(title + 8, policy - title - 8, spelling);
+      texts.push_back(std::move(text));
+    }
+  }
+  const std::vector<std::string> limits = {"\xEF\xBB\xBF" + std::string(seed),
+                                           std::string(seed) + std::string(1, '\0'),
+                                           "[" + std::string(seed) + "]",
+                                           nested(json::kMaxNestingDepth, ""),
+                                           nested(json::kMaxNestingDepth - 1, "[]"),
+                                           nested(json::kMaxNestingDepth, "1"),
+                                           nested(json::kMaxNestingDepth + 1, ""),
+                                           "[18446744073709551616]",
+                                           "[-9223372036854775809]",
+                                           "",
+                                           " ",
+                                           "null"};
+  texts.insert(texts.end(), limits.begin(), limits.end());
+  return texts;
+}
+
+// Runs both decoders over the seed, its edge texts and `count` mutations of it.
+template <class T>
+void expectSameDecoding(std::string_view seed, std::size_t count, std::uint32_t randomSeed) {
+  std::mt19937 random(randomSeed);
+  std::vector<std::string> texts = edgeTexts(seed);
+  texts.emplace_back(seed);
+  for (std::size_t i = 0; i < count; ++i) texts.push_back(mutate(std::string(seed), random));
+
+  std::size_t readByBoth = 0;
+  std::size_t decodedByBoth = 0;
+  for (const std::string& text : texts) {
+    const DecodingOutcome strict = decodingOutcome([&] { return encodable(json::decode<T>(json::parse(text))); });
+    ASSERT_EQ(decodingOutcome([&] { return encodable(json::decodeText<T>(text)); }), strict) << text;
+
+    const auto document = FastDocument::parse(text);
+    if (!document) continue;
+    // What simdjson accepts, the strict parser accepts too, with the same values.
+    const DecodingOutcome parsed = decodingOutcome([&] { return json::parse(text); });
+    ASSERT_TRUE(parsed.encoded.has_value()) << "accepted by simdjson only: " << text << "\n" << parsed;
+    const Json fromDocument = json::decode<std::optional<Json>>(document->root()).value_or(Json());
+    ASSERT_EQ(fromDocument.dump(), *parsed.encoded) << text;
+    ++readByBoth;
+    const DecodingOutcome fast = decodingOutcome([&] { return encodable(json::decode<T>(document->root())); });
+    ASSERT_EQ(fast, strict) << text;
+    if (fast.encoded) ++decodedByBoth;
+  }
+  // The comparison means something only if many texts took the fast way, and some decoded.
+  EXPECT_GT(readByBoth, texts.size() / 4);
+  EXPECT_GT(decodedByBoth, texts.size() / 50);
+}
+
+// Tests the job list, the shape of the queue's bulk load.
+TEST(JobListDecoding, FastDecodingMatchesTheStrictReaders) { expectSameDecoding<std::vector<Job>>(kJobs, 6000, 1); }
+
+// Tests the bootstrap reply, which holds the list with its profile and statistics.
+TEST(JobListDecoding, FastBootstrapDecodingMatchesTheStrictReaders) {
+  expectSameDecoding<BootstrapResponse>(kBootstrap, 4000, 2);
+}
+
+// Tests the review list, whose runs each hold a job.
+TEST(JobListDecoding, FastReviewListDecodingMatchesTheStrictReaders) {
+  const std::string reviews = R"({"reviews":[{"id":"r1","job":)" + std::string(kJobs.substr(3, kJobs.find("},\n {") - 2)) +
+                              R"(,"state":"running","message":"Filling.","turns":3.0,"ready":false,"active":null,
+ "url":"https://jobs.example.com/1/apply","missing":["Phone"],"engine":"embedded","tab_id":"t","read_only":true}]})";
+  expectSameDecoding<BrowserReviewList>(reviews, 3000, 3);
+}
+
+}  // namespace
+}  // namespace tavix
