@@ -115,7 +115,6 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
     std::optional<std::string> jobLeftOpen;
   };
   using Workers = std::vector<std::shared_ptr<AutoApplyDriving>>;
-  class ChildJoin;
 
   AutoApplyQueue(std::shared_ptr<AutoApplyDriving> driver, std::shared_ptr<AutoApplyActivityManaging> activity,
                  int maxConcurrentJobs, std::optional<std::string> storageKey, Options options);

@@ -24,32 +24,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
 }  // namespace
 
-// Counts the children of a parallel run that have not ended, and lets the run wait for the last of
-// them even when the run itself was cancelled (a stopped run must not hand its workers back while a
-// child still works in one of them).
-class AutoApplyQueue::ChildJoin {
- public:
-  void childStarted() { ++running_; }
-  void childEnded() {
-    if (--running_ == 0 && waiter_) {
-      postToMain([waiter = std::exchange(waiter_, {})] { waiter.resume(); });
-    }
-  }
-
-  // Not tied to the awaiting task's cancellation: it resumes only when every child has ended.
-  struct AllEnded {
-    ChildJoin& join;
-    bool await_ready() const noexcept { return join.running_ == 0; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { join.waiter_ = handle; }
-    void await_resume() const noexcept {}
-  };
-  AllEnded allEnded() { return AllEnded{*this}; }
-
- private:
-  int running_ = 0;
-  std::coroutine_handle<> waiter_;
-};
-
 // ---- Serial run ----
 
 Task<void> AutoApplyQueue::serialRun(std::shared_ptr<AutoApplyQueue> self, SerialRun input) {
@@ -270,9 +244,9 @@ Task<void> AutoApplyQueue::runParallel(std::vector<Job> jobs, Workers workers, s
     activeJobs_ = std::move(active);
   };
 
-  {
-    TaskGroup<ParallelCompletion> group(token);
-    const auto join = std::make_shared<ChildJoin>();
+  // The group ends every child before the run goes on, even when the run itself was cancelled: a
+  // stopped run must not hand its workers back while a child still works in one of them.
+  co_await withTaskGroup<ParallelCompletion>([&](TaskGroup<ParallelCompletion>& group) -> Task<void> {
     const auto deal = [&] {
       while (!freeWorkers.empty()) {
         std::set<std::string> busy;
@@ -293,14 +267,7 @@ Task<void> AutoApplyQueue::runParallel(std::vector<Job> jobs, Workers workers, s
         message_ = std::to_string(running.size()) + " preparing in parallel · " +
                    std::to_string(startOutcomes.size() + completed.size()) + "/" + std::to_string(total_.get()) +
                    " processed";
-        join->childStarted();
-        group.add([](std::shared_ptr<AutoApplyQueue> self, Job job, int index, int workerIndex,
-                     std::shared_ptr<AutoApplyDriving> worker, std::string run,
-                     std::shared_ptr<ChildJoin> join) -> Task<ParallelCompletion> {
-          auto completion = co_await self->prepareParallelJob(std::move(job), index, workerIndex, worker, run);
-          join->childEnded();
-          co_return completion;
-        }(shared_from_this(), job, index, workerIndex, workers[workerIndex], run, join));
+        group.add(prepareParallelJob(job, index, workerIndex, workers[workerIndex], run));
       }
     };
 
@@ -336,8 +303,7 @@ Task<void> AutoApplyQueue::runParallel(std::vector<Job> jobs, Workers workers, s
       // The run task was cancelled while it waited for a completion.
     }
     group.cancelAll();
-    co_await join->allEnded();
-  }
+  });
 
   const auto exitStep = [&] {
     for (const auto& worker : workers) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/async/task.h"
@@ -106,8 +107,10 @@ TEST(AsyncTask, SharedSpawnedResult) {
 
 // Tests that cancelling a parent cancels the child it awaits, which surfaces CancellationError by type.
 TEST(AsyncTask, CancellingParentCancelsAwaitedChild) {
+  bool childSuspended = false;
   bool childSawCancellation = false;
   auto child = [&]() -> Task<void> {
+    childSuspended = true;
     try {
       co_await sleepFor(10s);
     } catch (const CancellationError&) {
@@ -117,7 +120,8 @@ TEST(AsyncTask, CancellingParentCancelsAwaitedChild) {
   };
   auto parentBody = [&]() -> Task<void> { co_await child(); };
   auto parent = spawn(parentBody());
-  ASSERT_TRUE(spinUntil([] { return false; }, 10) == false);
+  // The cancellation must reach a child that is waiting, not one that has yet to start.
+  ASSERT_TRUE(spinUntil([&] { return childSuspended; }));
   parent.cancel();
   ASSERT_TRUE(spinUntil([&] { return parent.isDone(); }));
   EXPECT_TRUE(childSawCancellation);
@@ -263,8 +267,7 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
     }
     co_return 3;
   };
-  auto body = [&]() -> Task<void> {
-    TaskGroup<int> group(co_await currentCancellation());
+  auto children = [&](TaskGroup<int>& group) -> Task<void> {
     group.add([]() -> Task<int> {
       co_await sleepFor(1ms);
       co_return 1;
@@ -277,15 +280,14 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
     co_await group.waitAll();
   };
   try {
-    blockOn(body());
+    blockOn(withTaskGroup<int>(children));
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "second failed");
   }
   EXPECT_TRUE(thirdCancelled);
 
-  auto collect = []() -> Task<std::vector<int>> {
-    TaskGroup<int> group(co_await currentCancellation());
+  auto collect = [](TaskGroup<int>& group) -> Task<std::vector<int>> {
     // Far enough apart that a busy machine cannot reorder them.
     for (int i : {300, 100, 200}) {
       group.add([](int ms) -> Task<int> {
@@ -295,7 +297,207 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
     }
     co_return co_await group.waitAll();
   };
-  EXPECT_EQ(blockOn(collect()), (std::vector<int>{100, 200, 300}));
+  EXPECT_EQ(blockOn(withTaskGroup<int>(collect)), (std::vector<int>{100, 200, 300}));
+}
+
+// ---- children that end before their caller goes on ------------------------------------------
+
+// Runs the main loop, waking at least every 10 ms, until `predicate` holds or 30 s have passed.
+template <typename F>
+bool runUntil(F predicate) {
+  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const gint64 end = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!predicate() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return predicate();
+}
+
+// An await the runtime does not know: cancellation does not reach it, only resume() does.
+struct Gate {
+  std::coroutine_handle<> waiter;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) noexcept { waiter = h; }
+  void await_resume() const noexcept {}
+};
+
+using Events = std::vector<std::string>;
+
+// What the test sees of a child without touching its caller's frame, and how the child ends.
+struct ChildProbe {
+  bool slowCleanUp = false;  // once cancelled, the child cleans up until the test opens `cleanUp`
+  Gate cleanUp;
+  bool started = false;
+  bool ended = false;
+};
+
+// A child that sleeps for an hour unless cancelled. Its clean-up runs after its last suspension
+// and writes to its caller's state, as a child holding references into its caller's frame does.
+Task<int> lingeringChild(ChildProbe& probe, Events& callerEvents) {
+  struct CleanUp {
+    ChildProbe& probe;
+    Events& events;
+    ~CleanUp() {
+      events.push_back("child cleaned up");
+      probe.ended = true;
+    }
+  } cleanUp{probe, callerEvents};
+  probe.started = true;
+  bool cancelled = false;
+  try {
+    co_await sleepFor(1h);
+  } catch (const CancellationError&) {
+    if (!probe.slowCleanUp) throw;
+    cancelled = true;
+  }
+  if (cancelled) {
+    co_await probe.cleanUp;
+    throw CancellationError();
+  }
+  co_return 0;
+}
+
+Task<int> sleepsAnHour() {
+  co_await sleepFor(1h);
+  co_return 2;
+}
+
+Task<int> failsSoon() {
+  co_await sleepFor(1ms);
+  throw std::runtime_error("sibling failed");
+}
+
+Task<void> timesOut(ChildProbe& p, Events& e) { co_await withTimeout(20ms, lingeringChild(p, e)); }
+Task<void> waitsAnHour(ChildProbe& p, Events& e) { co_await withTimeout(1h, lingeringChild(p, e)); }
+Task<void> losesRace(ChildProbe& p, Events& e) { co_await race(lingeringChild(p, e), value(1)); }
+Task<void> racesAnHour(ChildProbe& p, Events& e) { co_await race(lingeringChild(p, e), sleepsAnHour()); }
+
+Task<void> groupSiblingFails(ChildProbe& p, Events& e) {
+  auto children = [&](TaskGroup<int>& group) -> Task<void> {
+    group.add(lingeringChild(p, e));
+    group.add(failsSoon());
+    co_await group.waitAll();
+  };
+  co_await withTaskGroup<int>(children);
+}
+
+Task<void> groupBodyThrows(ChildProbe& p, Events& e) {
+  auto children = [&](TaskGroup<int>& group) -> Task<void> {
+    group.add(lingeringChild(p, e));
+    co_await sleepFor(1ms);
+    throw std::runtime_error("body failed");
+  };
+  co_await withTaskGroup<int>(children);
+}
+
+Task<void> groupWaitsAll(ChildProbe& p, Events& e) {
+  auto children = [&](TaskGroup<int>& group) -> Task<void> {
+    group.add(lingeringChild(p, e));
+    co_await group.waitAll();
+  };
+  co_await withTaskGroup<int>(children);
+}
+
+Task<void> groupAwaitsNext(ChildProbe& p, Events& e) {
+  auto children = [&](TaskGroup<int>& group) -> Task<void> {
+    group.add(lingeringChild(p, e));
+    co_await group.next();
+  };
+  co_await withTaskGroup<int>(children);
+}
+
+struct StructuredCase {
+  const char* name;
+  Task<void> (*run)(ChildProbe&, Events&);
+  bool cancelCaller;    // cancel the caller once the child is running
+  const char* outcome;  // what the caller sees after the child has cleaned up
+};
+
+// The caller: its events live in its own frame, which ends when it returns.
+Task<Events> callerOf(const StructuredCase& c, ChildProbe& probe) {
+  Events events;
+  try {
+    co_await c.run(probe, events);
+    events.push_back("returned");
+  } catch (const TimeoutError&) {
+    events.push_back("timed out");
+  } catch (const CancellationError&) {
+    events.push_back("cancelled");
+  } catch (const std::runtime_error& e) {
+    events.push_back(e.what());
+  }
+  co_return events;
+}
+
+class AsyncStructured : public ::testing::TestWithParam<std::tuple<StructuredCase, bool>> {};
+
+// Tests that a time-out, a race and a task group end a cancelled child, clean-up included, before
+// their caller goes on, whether the deadline passes, the other racer wins, a sibling or the body
+// fails, or the caller is cancelled; for a child that ends at once when cancelled and for one
+// whose clean-up takes a while.
+TEST_P(AsyncStructured, ChildEndsBeforeItsCallerGoesOn) {
+  const auto& [c, slowCleanUp] = GetParam();
+  ChildProbe probe;
+  probe.slowCleanUp = slowCleanUp;
+  auto caller = spawn(callerOf(c, probe));
+  if (c.cancelCaller) {
+    ASSERT_TRUE(spinUntil([&] { return probe.started; }));
+    caller.cancel();
+  }
+  if (slowCleanUp) {
+    ASSERT_TRUE(runUntil([&] { return static_cast<bool>(probe.cleanUp.waiter); }));
+    EXPECT_FALSE(spinUntil([&] { return caller.isDone(); }, 100)) << "the caller went on during the clean-up";
+    probe.cleanUp.waiter.resume();
+  }
+  const Events events = blockOn(caller.value());
+  EXPECT_EQ(events, (Events{"child cleaned up", c.outcome}));
+  // A child left running would resume here and write into its caller's freed frame.
+  EXPECT_TRUE(spinUntil([&] { return probe.ended; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AsyncCombinators, AsyncStructured,
+    ::testing::Combine(
+        ::testing::Values(StructuredCase{"TimeoutDeadline", timesOut, false, "timed out"},
+                          StructuredCase{"TimeoutCallerCancelled", waitsAnHour, true, "cancelled"},
+                          StructuredCase{"RaceLoser", losesRace, false, "returned"},
+                          StructuredCase{"RaceCallerCancelled", racesAnHour, true, "cancelled"},
+                          StructuredCase{"GroupSiblingFails", groupSiblingFails, false, "sibling failed"},
+                          StructuredCase{"GroupBodyThrows", groupBodyThrows, false, "body failed"},
+                          StructuredCase{"GroupCallerCancelledInWaitAll", groupWaitsAll, true, "cancelled"},
+                          StructuredCase{"GroupCallerCancelledInNext", groupAwaitsNext, true, "cancelled"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "SlowCleanUp" : "");
+    });
+
+// The runtime's timer sources attached to the default main context. Source ids are handed out in
+// sequence, so every attached source has an id below that of a fresh one.
+int attachedRuntimeTimers() {
+  GSource* fresh = g_idle_source_new();
+  const guint newest = g_source_attach(fresh, nullptr);
+  g_source_destroy(fresh);
+  g_source_unref(fresh);
+  int count = 0;
+  for (guint id = 1; id < newest; ++id) {
+    GSource* source = g_main_context_find_source_by_id(nullptr, id);
+    if (source != nullptr && g_strcmp0(g_source_get_name(source), MainTimer::kSourceName) == 0) ++count;
+  }
+  return count;
+}
+
+// Tests that a time-out's deadline and a sleep leave the main context when their work ends:
+// cancelled, or finished long before the deadline.
+TEST(AsyncTimers, NoTimerOutlivesItsWork) {
+  const int before = attachedRuntimeTimers();
+  auto pending = spawn(withTimeout(1h, sleepsAnHour()));
+  // The deadline and the child's sleep are armed while the work runs.
+  ASSERT_TRUE(spinUntil([&] { return attachedRuntimeTimers() == before + 2; }, 100));
+  pending.cancel();
+  EXPECT_THROW(blockOn(pending.value()), CancellationError);
+  EXPECT_EQ(attachedRuntimeTimers(), before);
+
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(blockOn(withTimeout(600s, value(i))), i);
+  EXPECT_EQ(attachedRuntimeTimers(), before);
 }
 
 // Tests that thread-pool work runs off the main thread and resumes on it, errors included.

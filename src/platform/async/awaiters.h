@@ -12,6 +12,7 @@
 
 #include "platform/async/suspension.h"
 #include "platform/async/task_core.h"
+#include "platform/async/timer.h"
 
 namespace tavix {
 
@@ -20,24 +21,15 @@ namespace detail {
 struct SleepAwaiter {
   std::chrono::milliseconds duration;
   std::shared_ptr<Suspension> state = std::make_shared<Suspension>();
+  MainTimer timer;  // ends with the await, however it ends
 
   bool await_ready() const noexcept { return false; }
   template <typename P>
   bool await_suspend(std::coroutine_handle<P> h) {
     if (!state->arm(h, tokenOf(h))) return false;
-    auto* keep = new std::shared_ptr<Suspension>(state);
-    const auto ms = duration.count() < 0 ? 0 : static_cast<guint>(duration.count());
-    // g_timeout sources run on the monotonic clock.
-    const guint source = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, ms,
-        [](gpointer p) -> gboolean {
-          auto& st = *static_cast<std::shared_ptr<Suspension>*>(p);
-          st->onCancelled = nullptr;  // the source is finishing on its own
-          if (st->settle()) st->resume();
-          return G_SOURCE_REMOVE;
-        },
-        keep, [](gpointer p) { delete static_cast<std::shared_ptr<Suspension>*>(p); });
-    state->onCancelled = [source] { g_source_remove(source); };
+    timer = MainTimer(duration, [st = state] {
+      if (st->settle()) st->resume();
+    });
     return true;
   }
   void await_resume() const { state->rethrowIfFailed(); }

@@ -21,7 +21,7 @@ struct Suspension : std::enable_shared_from_this<Suspension> {
   bool cancelled = false;
   std::exception_ptr error;
   CancellationRegistration registration;
-  std::function<void()> onCancelled;  // releases the outside operation (remove a timer, cancel GIO work)
+  std::function<void()> onCancelled;  // releases the outside operation (cancels GIO work)
 
   // Arms cancellation. Returns false when the token is already cancelled (the caller then does not
   // suspend and reports the cancellation).

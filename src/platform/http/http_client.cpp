@@ -16,7 +16,7 @@ namespace {
 struct Exchange {
   Continuation<std::string> done;
   GCancellable* cancellable = g_cancellable_new();
-  guint timer = 0;
+  MainTimer timer;
 
   Exchange() = default;
   Exchange(const Exchange&) = delete;
@@ -24,15 +24,10 @@ struct Exchange {
   ~Exchange() { g_object_unref(cancellable); }
 
   void startTimer(std::chrono::milliseconds timeout) {
-    const auto ms = timeout.count() < 0 ? 0 : static_cast<guint>(timeout.count());
-    timer = g_timeout_add(ms, &Exchange::onTimeout, this);
-  }
-  static gboolean onTimeout(gpointer data) {
-    auto* self = static_cast<Exchange*>(data);
-    self->timer = 0;
-    self->done.fail(std::make_exception_ptr(HttpError(HttpError::Kind::timedOut, "The request timed out.")));
-    g_cancellable_cancel(self->cancellable);
-    return G_SOURCE_REMOVE;
+    timer = MainTimer(timeout, [this] {
+      done.fail(std::make_exception_ptr(HttpError(HttpError::Kind::timedOut, "The request timed out.")));
+      g_cancellable_cancel(cancellable);
+    });
   }
 };
 
@@ -45,7 +40,7 @@ struct ExchangeScope {
   ExchangeScope(const ExchangeScope&) = delete;
   ExchangeScope& operator=(const ExchangeScope&) = delete;
   ~ExchangeScope() {
-    if (exchange->timer != 0) g_source_remove(std::exchange(exchange->timer, 0));
+    exchange->timer.cancel();
     g_cancellable_cancel(exchange->cancellable);
   }
 };
