@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/async/cancellation.h"
 #include "platform/text/text.h"
 
 namespace tavix {
@@ -9,13 +10,7 @@ namespace tavix {
 namespace {
 
 std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "The operation could not be completed.";
-  }
+  return describeError(error, "The operation could not be completed.");
 }
 
 }  // namespace

@@ -14,13 +14,7 @@ namespace tavix {
 namespace {
 
 std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "The operation could not be completed.";
-  }
+  return describeError(error, "The operation could not be completed.");
 }
 
 std::optional<std::string> hostOf(const std::string& url) {

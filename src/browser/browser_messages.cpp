@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 
@@ -19,15 +20,7 @@ Task<void> handling(std::shared_ptr<BrowserModel> model, Task<void> work) {
   }
 }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& caught) {
-    return caught.what();
-  } catch (...) {
-    return "Unknown error";
-  }
-}
+std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
 
 bool isCancellation(const std::exception_ptr& error) {
   try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
 #include "platform/json/foundation_writer.h"
 #include "platform/json/json.h"
@@ -15,13 +16,7 @@
 namespace tavix {
 
 std::string describeAutoApplyError(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "The operation couldn’t be completed.";
-  }
+  return describeError(error, "The operation couldn’t be completed.");
 }
 
 std::shared_ptr<AutoApplyQueue> AutoApplyQueue::create(std::shared_ptr<AutoApplyDriving> driver,

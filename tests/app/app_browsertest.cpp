@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/content_view.h"
+#include "app/widget_test_support.h"
 #include "app/launch_overlay.h"
 #include "app/tavix_application.h"
 #include "cloud/cloud_test_support.h"
@@ -24,53 +25,9 @@ namespace tavix {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Predicate>
-bool runUntil(Predicate done, std::chrono::seconds limit = 120s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(2000);
-  }
-  return true;
-}
-
-void settle() {
-  for (int turn = 0; turn < 20; ++turn) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  }
-}
-
-template <class W = Gtk::Widget>
-W* find(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return dynamic_cast<W*>(&root);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (auto* child : container->get_children()) {
-      if (auto* found = find<W>(*child, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
-// The suite's main initialises GTK only; the gtkmm wrappers need their own set-up once.
-void initGtkmm() {
-  static const bool done = [] {
-    Gtk::Main::init_gtkmm_internals();
-    return true;
-  }();
-  (void)done;
-}
+using namespace widget_test;
 
 bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
-
-std::string labelText(Gtk::Widget& root, const std::string& name) {
-  auto* label = find<Gtk::Label>(root, name);
-  return label ? std::string(label->get_text()) : "(missing " + name + ")";
-}
 
 void screenshot(Gtk::Window& window, const std::string& name) {
   ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/content_view.h"
+#include "app/widget_test_support.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
@@ -19,42 +20,7 @@ namespace tavix {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Predicate>
-bool runUntil(Predicate done, std::chrono::seconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(2000);
-  }
-  return true;
-}
-
-void settle() {
-  for (int turn = 0; turn < 20; ++turn) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  }
-}
-
-template <class W = Gtk::Widget>
-W* find(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return dynamic_cast<W*>(&root);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (auto* child : container->get_children()) {
-      if (auto* found = find<W>(*child, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
-std::string labelText(Gtk::Widget& root, const std::string& name) {
-  auto* label = find<Gtk::Label>(root, name);
-  return label ? std::string(label->get_text()) : "(missing " + name + ")";
-}
+using namespace widget_test;
 
 std::string isoHoursAgo(int hours) {
   const std::time_t when = std::time(nullptr) - hours * 3600;
@@ -91,14 +57,6 @@ std::vector<Job> demoJobs() {
     jobs.push_back(job);
   }
   return jobs;
-}
-
-void initGtkmm() {
-  static const bool done = [] {
-    Gtk::Main::init_gtkmm_internals();
-    return true;
-  }();
-  (void)done;
 }
 
 struct SidebarView : ::testing::Test {

@@ -17,6 +17,7 @@
 #include "platform_ui/web/web_context.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
+#include "support/browser/browser_harness.h"
 #include "support/browser/fixture_server.h"
 
 namespace tavix::testing {
@@ -61,18 +62,7 @@ class BrowserFixture : public ::testing::Test {
   [[nodiscard]] std::string site(const std::string& hostAndPath) const { return "http://" + hostAndPath; }
 
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
-    const gint64 deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-    const guint tick = g_timeout_add(5, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    bool result = true;
-    while (!done()) {
-      if (g_get_monotonic_time() > deadline) {
-        result = false;
-        break;
-      }
-      g_main_context_iteration(nullptr, TRUE);
-    }
-    g_source_remove(tick);
-    return result;
+    return tavix::testing::runMainLoopUntil(done, timeout);
   }
 
   void pump(std::chrono::milliseconds duration) {

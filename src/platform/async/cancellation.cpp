@@ -5,6 +5,16 @@
 
 namespace tavix {
 
+std::string describeError(const std::exception_ptr& error, const std::string& fallback) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    return caught.what();
+  } catch (...) {
+    return fallback;
+  }
+}
+
 GioError GioError::fromGError(GError* error) {
   GioError result(error->domain, error->code, error->message ? error->message : "");
   g_error_free(error);

@@ -3,6 +3,7 @@
 // that callers tell apart by type (never by message).
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ class GioError : public std::runtime_error {
   GQuark domain_;
   int code_;
 };
+
+// The message of the exception in `error`, or `fallback` when it is not a std::exception.
+[[nodiscard]] std::string describeError(const std::exception_ptr& error, const std::string& fallback);
 
 class CancellationToken;
 

@@ -119,6 +119,10 @@ FrameInfo BrowserHarness::waitForFrame(const std::string& urlPart, bool mainFram
 }
 
 bool BrowserHarness::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return runMainLoopUntil(done, timeout);
+}
+
+bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const gint64 deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
   // A ticking source bounds each blocking iteration, so the deadline is noticed.
   const guint tick = g_timeout_add(5, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);

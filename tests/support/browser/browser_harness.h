@@ -28,6 +28,9 @@
 
 namespace tavix::testing {
 
+// Runs the default main context until `done` holds (true) or `timeout` passes (false).
+bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
 using namespace std::chrono_literals;
 
 class BrowserHarness {

@@ -1,0 +1,62 @@
+// Helpers for the in-process view tests: run the main loop, find widgets by name, read labels.
+#pragma once
+
+#include <gtkmm.h>
+#include <glib.h>
+
+#include <chrono>
+#include <string>
+
+namespace tavix::widget_test {
+
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done` holds (true) or `limit` passes (false).
+template <class Predicate>
+bool runUntil(Predicate done, std::chrono::seconds limit = 120s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return true;
+}
+
+// Lets pending layout, drawing and idle work run.
+inline void settle() {
+  for (int turn = 0; turn < 20; ++turn) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
+}
+
+// The first widget named `name` in the tree under `root`, as a `W`.
+template <class W = Gtk::Widget>
+W* find(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return dynamic_cast<W*>(&root);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children()) {
+      if (auto* found = find<W>(*child, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+inline std::string labelText(Gtk::Widget& root, const std::string& name) {
+  auto* label = find<Gtk::Label>(root, name);
+  return label ? std::string(label->get_text()) : "(missing " + name + ")";
+}
+
+// The suite's main initialises GTK only; the gtkmm wrappers need their own set-up once.
+inline void initGtkmm() {
+  static const bool done = [] {
+    Gtk::Main::init_gtkmm_internals();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace tavix::widget_test
