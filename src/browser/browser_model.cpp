@@ -29,6 +29,10 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
       service_(service),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
   buildWebView();
+  detectConfirmedSubmission = [](BrowserModel& model) { return model.detectSubmissionConfirmation(); };
+  recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, const std::string& error) {
+    recordNamedPreparationDiagnostic(stage, outcome, error);
+  };
 }
 
 BrowserModel::~BrowserModel() {

@@ -20,6 +20,9 @@
 //   browser_observation.cpp   observation, the initial observation, screenshots, readiness waits
 //   browser_actions.cpp       agent action execution and the Workday continuation
 //   browser_workday.cpp       the Workday page test and experience-step inspection
+//   browser_review.cpp        the review pass and the submit click
+//   browser_confirmation.cpp  the submission's confirmation and the record as applied
+//   browser_diagnostics.cpp   native preparation diagnostics
 // Later layers add their families the same way (a new .cpp, members declared here).
 #pragma once
 
@@ -39,6 +42,7 @@
 
 #include "browser/agent_records.h"
 #include "browser/embedded_browser_scheduling.h"
+#include "browser/native_preparation_diagnostic.h"
 #include "browser/website_data_store.h"
 #include "model/form_field.h"
 #include "model/job.h"
@@ -343,6 +347,42 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::chrono::milliseconds revealTimeout{45'000};
   std::chrono::milliseconds scanTimeout{45'000};
   std::chrono::milliseconds settlePause{900};
+
+  // Review and submission
+  // The tab holds an application ready for review: on LinkedIn and Workday a submittable review,
+  // elsewhere a prepared résumé and a plan. Computed on every read.
+  [[nodiscard]] bool hasPreparedApplication() const;
+  // Refills what changed (unless `submit`), asks the review script what is missing and publishes it
+  // as the review card; with `submit` and nothing missing the script presses the site's submit
+  // control once and the confirmation watch starts. Never throws.
+  Task<void> reviewApplication(bool submit = false);
+  // Refuses, with the user's sentence, to continue a saved review whose form another copy holds.
+  static void requireOwnedApplicationReview(const BrowserReviewRun& run);
+  // The résumé upload is asked for on LinkedIn and Workday only when the multi-step path set this.
+  bool linkedInResumeUploadRequired = false;
+  // How long after the submit click the page is watched for the employer's confirmation.
+  std::chrono::milliseconds submissionConfirmationWindow{300'000};
+
+  // Confirmation
+  // Records the selected job as applied at the local service; a call while one runs does nothing.
+  Task<void> confirmApplied();
+  // Marks the job applied when the open confirmation window finds one of the confirmation phrases
+  // in the application frame's text; silent on every failure. The finished-page hook's default.
+  Task<void> detectSubmissionConfirmation();
+  // The confirmation watch's pause between checks and its number of checks.
+  std::chrono::milliseconds confirmationWatchInterval{1'000};
+  int confirmationWatchChecks = 15;
+  // The guided tour hears that the job at this address was recorded as applied (tour layer).
+  std::function<void(const std::string& jobURL)> recordAppliedTourStep;
+
+  // Preparation diagnostics
+  // Builds the record from the scan progress and the error and appends it to the run's file under
+  // ~/.corvane/diagnostics/native-preparation when the bundle's TavixWorkdayStructureDiagnostics is
+  // true and a run is known. Never fails. The `recordNativeDiagnostic` hook's default reaches it.
+  void recordPreparationDiagnostic(NativePreparationDiagnostic::Stage stage, NativePreparationDiagnostic::Outcome outcome,
+                                   std::exception_ptr error = nullptr) noexcept;
+  void recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
+                                        const std::string& error) noexcept;
 
  private:
   friend class BrowserModelTestPeer;

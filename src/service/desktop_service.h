@@ -186,6 +186,10 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   Task<void> deleteJob(Job job);
   // POST /api/jobs/delete-all, then a refresh; the number of jobs deleted.
   Task<std::int64_t> deleteAllJobs();
+  // POST /api/jobs/mark-applied; the job the service returned, which replaces every listed job of
+  // the same address or target address (appended, jobsRevision raised). Then, without waiting, the
+  // applied history is pushed to the cloud and the saved reviews are reloaded. Errors are thrown.
+  Task<Job> markApplied(Job job);
   // Sets the search drafts from the preferences stored for the account (empty defaults for now).
   void loadSearchPreferences();
 

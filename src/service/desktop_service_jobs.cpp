@@ -58,4 +58,22 @@ Task<std::int64_t> DesktopService::deleteAllJobs() {
   co_return deleted;
 }
 
+Task<Job> DesktopService::markApplied(Job job) {
+  json::Json body = json::Json::object();
+  body["url"] = job.url;
+  JobResponse reply = co_await request<JobResponse>("/api/jobs/mark-applied", "POST", std::move(body));
+  std::vector<Job> kept;
+  for (const auto& listed : jobs.get()) {
+    if (listed.url != job.url && listed.targetURL != job.targetURL) kept.push_back(listed);
+  }
+  kept.push_back(reply.job);
+  jobs = std::move(kept);
+  jobsRevision = jobsRevision.get() + 1;
+  spawn([](std::shared_ptr<DesktopService> self) -> Task<void> { co_await self->syncAppliedHistory(); }(
+      shared_from_this()));
+  spawn([](std::shared_ptr<DesktopService> self) -> Task<void> { co_await self->refreshReviewsAfterChange(); }(
+      shared_from_this()));
+  co_return std::move(reply.job);
+}
+
 }  // namespace tavix

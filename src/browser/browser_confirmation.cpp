@@ -1,0 +1,89 @@
+// Submission confirmation: the check of the page for the employer's confirmation while the window
+// after the submit click is open, and the record of the job as applied at the local service.
+#include <glib.h>
+
+#include "browser/browser_model.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+// Whether the page's visible text says that the application arrived.
+constexpr const char* kConfirmationPhrasesScript = R"JS(
+const text = document.body ? String(document.body.innerText || '').toLowerCase() : '';
+return [
+  'thank you for applying',
+  'application submitted',
+  'successfully submitted',
+  'we received your application',
+  'we have received your application',
+  'your application has been received',
+].some((phrase) => text.includes(phrase));
+)JS";
+
+constexpr const char* kRecorded = "Application recorded and moved to Applied.";
+constexpr const char* kNotRecorded = "Could not move this role to Applied: ";
+
+bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
+
+}  // namespace
+
+Task<void> BrowserModel::detectSubmissionConfirmation() {
+  auto self = shared_from_this();
+  const std::optional<std::int64_t> deadline = awaitingSubmissionResultUntil;
+  if (!deadline || *deadline <= g_get_monotonic_time()) co_return;
+  const std::optional<Job> job = selectedJob.get();
+  if (!job || isApplied(*job)) co_return;
+  const std::string revision = pageRevision;
+
+  bool confirmed = false;
+  try {
+    const json::Json result = co_await callInApplicationFrame(kConfirmationPhrasesScript);
+    confirmed = result.is_boolean() && result.get<bool>();
+  } catch (...) {
+    co_return;  // the next finished page or watch check tries again
+  }
+  const std::optional<Job> current = selectedJob.get();
+  if (pageRevision != revision || !current || current->id != job->id || awaitingSubmissionResultUntil != deadline ||
+      !confirmed) {
+    co_return;
+  }
+  co_await confirmApplied();
+}
+
+Task<void> BrowserModel::confirmApplied() {
+  auto self = shared_from_this();
+  const std::optional<Job> job = selectedJob.get();
+  const std::shared_ptr<DesktopService> client = service_.lock();
+  if (isMarkingApplied.get() || !job || isApplied(*job) || !client) co_return;
+  isMarkingApplied = true;
+
+  std::optional<Job> updated;
+  std::string failure;
+  try {
+    updated = co_await client->markApplied(*job);
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  isMarkingApplied = false;
+
+  const std::optional<Job> current = selectedJob.get();
+  if (!current || current->id != job->id) co_return;
+  if (updated) {
+    selectedJob = *updated;
+    if (auto owner = tabOwner()) {
+      const auto& ownerJob = owner->selectedJob.get();
+      if (ownerJob && ownerJob->url == job->url) owner->selectedJob = *updated;
+    }
+    if (recordAppliedTourStep) recordAppliedTourStep(job->url);
+    awaitingSubmissionResultUntil.reset();
+    canConfirmApplied = false;
+    assistState = AssistState::complete(kRecorded);
+  } else if (!failure.empty()) {
+    assistState = AssistState::failed(kNotRecorded + failure);
+  }
+}
+
+}  // namespace tavix

@@ -1,0 +1,180 @@
+// The review pass: the gate, the refill cycle (scan, automatic fill, settle until the form stops
+// changing), the review script in the application frame, the review card, and the one submit click
+// that opens the confirmation window.
+#include <glib.h>
+
+#include <filesystem>
+
+#include "browser/browser_model.h"
+#include "cloud/desktop_service_error.h"
+#include "scripts/application_flow.h"
+
+namespace tavix {
+
+namespace {
+
+using Case = BrowserModel::AssistState::Case;
+
+constexpr const char* kApplyClicked = "Apply clicked. Waiting for the website to confirm submission.";
+constexpr const char* kKeptChanging = "The form kept changing its questions. Recheck to continue filling.";
+constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the form open and retry.";
+constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
+constexpr const char* kCouldNotVerify = "Could not verify the form: ";
+constexpr const char* kOwnedElsewhere = "Finish this application in the Tavix copy holding its form.";
+
+// The review script's answer; the three keys are required.
+ApplicationReview decodeReview(const json::Json& value) {
+  const auto& object = json::expectObject(value);
+  ApplicationReview review;
+  review.missing = json::required<std::vector<std::string>>(object, "missing");
+  review.canSubmit = json::required<bool>(object, "canSubmit");
+  review.submitted = json::required<bool>(object, "submitted");
+  return review;
+}
+
+// The refill cycle's three steps, each a coroutine with its arguments by value.
+Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<BrowserModel> model, std::string revision) {
+  co_await model->scanAndPlan(false, std::nullopt);
+  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
+  while (true) {
+    const auto state = model->assistState.get();
+    model->checkPreparationPage(revision);
+    if (state.kind == Case::planned) co_return model->semanticScannedFieldSignature();
+    if (state.kind == Case::failed && !state.message.empty()) throw DesktopServiceError::server(state.message);
+    if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(kScanTimedOut);
+    co_await sleepFor(std::chrono::milliseconds(100));
+  }
+}
+
+Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string revision) {
+  co_await model->fillSafeFields(true);
+  model->checkPreparationPage(revision);
+  const auto state = model->assistState.get();
+  if (state.kind == Case::failed && !state.message.empty()) throw DesktopServiceError::server(state.message);
+  if (model->fieldFillCounts.failed == 0) co_return;
+  if (state.kind == Case::complete && !state.message.empty()) throw DesktopServiceError::server(state.message);
+  throw DesktopServiceError::server(kUnverified);
+}
+
+Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
+  co_await sleepFor(model->settlePause);
+  model->checkPreparationPage(revision);
+}
+
+// Watches the page for the employer's confirmation in the first seconds after the click; later
+// confirmations are caught after each finished navigation. Ends on its own; nothing cancels it.
+Task<void> watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
+  for (int check = 0; check < model->confirmationWatchChecks; ++check) {
+    try {
+      co_await sleepFor(model->confirmationWatchInterval);
+    } catch (const CancellationError&) {
+    }
+    const auto job = model->selectedJob.get();
+    if (!job || job->id != jobID || !model->canConfirmApplied.get()) co_return;
+    co_await model->detectSubmissionConfirmation();
+  }
+}
+
+}  // namespace
+
+bool BrowserModel::hasPreparedApplication() const {
+  if (isLinkedInPage() || isWorkdayApplication()) {
+    const auto& review = applicationReview.get();
+    return review && review->canSubmit;
+  }
+  return preparedResume.has_value() && plan.get().has_value();
+}
+
+void BrowserModel::requireOwnedApplicationReview(const BrowserReviewRun& run) {
+  if (run.readOnly.value_or(false)) throw DesktopServiceError::server(kOwnedElsewhere);
+}
+
+Task<void> BrowserModel::reviewApplication(bool submit) {
+  auto self = shared_from_this();
+  const bool siteReviewsItself = isLinkedInPage() || isWorkdayApplication();
+  const std::optional<Job> job = selectedJob.get();
+  if (!(hasPreparedApplication() || (siteReviewsItself && plan.get())) || isReviewingApplication.get() ||
+      didRequestSubmission.get() || !job || !job->policy.isGuided()) {
+    co_return;
+  }
+  const std::string revision = pageRevision;
+  const std::string jobID = job->id;
+  isReviewingApplication = true;
+
+  std::exception_ptr failure;
+  try {
+    if (!submit) {
+      std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
+        return scanUntilPlanned(self, revision);
+      };
+      std::function<Task<void>()> fill = [self, revision] { return fillAutomatically(self, revision); };
+      std::function<Task<void>()> settle = [self, revision] { return settleAfterFill(self, revision); };
+      const bool rested =
+          co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
+      if (!rested) throw DesktopServiceError::server(kKeptChanging);
+    }
+
+    json::Json fields = json::Json::array();
+    for (const auto& field : scannedFields) fields.push_back(field.toJson());
+    json::Json arguments = json::Json::object();
+    arguments["fields"] = std::move(fields);
+    arguments["resumeName"] = preparedResume ? std::filesystem::path(*preparedResume).filename().string() : "";
+    arguments["resumeHash"] = preparedResumeHash.value_or("");
+    arguments["requireResumeUpload"] = siteReviewsItself ? linkedInResumeUploadRequired : true;
+    // A form of the main frame is the page the web view shows.
+    std::string expected = applicationFrameURL.value_or("");
+    if (expected.empty() && !applicationFrame) {
+      if (const char* uri = webkit_web_view_get_uri(webView_)) expected = uri;
+    }
+    arguments["expectedURL"] = expected;
+    arguments["submit"] = submit;
+
+    json::Json result = co_await callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
+    if (result.is_null()) result = json::Json::object();
+    const ApplicationReview review = decodeReview(result);
+
+    if (review.submitted) {
+      // The click may already have started the site's navigation: only the job must still match.
+      const auto current = selectedJob.get();
+      if (!current || current->id != jobID) {
+        if (pageRevision == revision) isReviewingApplication = false;
+        co_return;
+      }
+    } else {
+      checkPreparationPage(revision);
+    }
+
+    applicationReview = review;
+    showsApplicationReview = true;
+    if (review.submitted) {
+      didRequestSubmission = true;
+      isReviewingApplication = false;
+      awaitingSubmissionResultUntil =
+          g_get_monotonic_time() + std::chrono::microseconds(submissionConfirmationWindow).count();
+      canConfirmApplied = true;
+      assistState = AssistState::complete(kApplyClicked);
+      showsApplicationReview = false;
+      const auto watched = selectedJob.get();
+      spawn(watchForConfirmation(self, watched ? watched->id : jobID));
+    }
+  } catch (const CancellationError&) {
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  if (failure && pageRevision == revision) {
+    ApplicationReview report;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      report.missing = {std::string(kCouldNotVerify) + error.what()};
+    } catch (...) {
+      report.missing = {std::string(kCouldNotVerify) + "unknown error"};
+    }
+    applicationReview = report;
+    showsApplicationReview = true;
+  }
+  if (pageRevision == revision) isReviewingApplication = false;
+}
+
+}  // namespace tavix

@@ -1,0 +1,470 @@
+// The review pass, the submit click, the confirmation of the submission and the record as applied,
+// in WebKit on fixture applications; the last test walks one application from the scan to the job
+// recorded as applied at the Corvane stand-in.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browser/browser_model.h"
+#include "browser_test_support.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/bundle/bundle.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
+#include "service/local_service_launch.h"
+
+namespace tavix {
+// Defined with the fill-run tests of the same program.
+void PrintTo(const BrowserModel::AssistState& state, std::ostream* out);
+void PrintTo(const ApplicationReview& review, std::ostream* out) {
+  *out << "{missing [";
+  for (const auto& item : review.missing) *out << '"' << item << "\" ";
+  *out << "], canSubmit " << review.canSubmit << ", submitted " << review.submitted << "}";
+}
+}  // namespace tavix
+
+namespace tavix::testing {
+namespace {
+
+using State = BrowserModel::AssistState;
+
+constexpr const char* kApplication = "jobs.example-careers.test/submit/application.html";
+constexpr const char* kTwoControls = "jobs.example-careers.test/submit/two-controls.html";
+constexpr const char* kConfirmation = "jobs.example-careers.test/submit/confirmation.html";
+constexpr const char* kLateConfirmation = "jobs.example-careers.test/submit/late-confirmation.html";
+constexpr const char* kRecorded = "Application recorded and moved to Applied.";
+constexpr const char* kApplyClicked = "Apply clicked. Waiting for the website to confirm submission.";
+constexpr const char* kResumeName = "avery-quinn.pdf";
+
+// What the résumé upload leaves in the page: the receipt and the file's name in the upload area.
+constexpr const char* kUploadReceiptScript = R"JS(
+window.__vornApplyUploadedResume = {name, hash};
+document.getElementById('resume-name').textContent = name;
+return true;
+)JS";
+
+std::int64_t secondsFromNow(double seconds) { return g_get_monotonic_time() + static_cast<std::int64_t>(seconds * 1e6); }
+
+class ReviewTest : public BrowserFixture {
+ protected:
+  ReviewTest() {
+    browser_->settlePause = 20ms;
+    browser_->confirmationWatchChecks = 0;  // tests that want the watch turn it on
+  }
+
+  // Opens a fixture application as prepared: a plan, a résumé with its receipt in the page, the job.
+  void openPrepared(const char* page, const std::string& jobID = "job-1") {
+    load(browser_, site(page));
+    browser_->selectedJob = jobAt(jobID, site(page));
+    browser_->plan = FieldPlan{};
+    browser_->preparedResume = "/tmp/resumes/" + std::string(kResumeName);
+    browser_->preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
+    run(browser_, kUploadReceiptScript, {{"name", kResumeName}, {"hash", *browser_->preparedResumeHash}});
+  }
+
+  void type(const std::string& selector, const std::string& value) {
+    run(browser_, "document.querySelector(selector).value = value; return true;",
+        {{"selector", selector}, {"value", value}});
+  }
+
+  // Plans without answers, one per scan of the refill cycle.
+  void queueEmptyPlans(int count) {
+    for (int i = 0; i < count; ++i) {
+      localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
+        "plan": {"planned": [], "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
+    }
+  }
+
+  void queueMarkApplied(const Job& job) {
+    json record = job.toJson();
+    record["state"] = "applied";
+    localService_.replyJson(200, json{{"job", record}}.dump());
+  }
+
+  int submitClicks() { return std::stoi(run(browser_, "return sessionStorage.submitClicks || '0';").get<std::string>()); }
+
+  int requestsFor(const std::string& path) {
+    int count = 0;
+    for (const auto& request : localService_.received()) {
+      if (request.head.find("POST " + path + " ") != std::string::npos) ++count;
+    }
+    return count;
+  }
+
+  void review(bool submit) { blockOn(browser_->reviewApplication(submit)); }
+};
+
+// Tests that a required question left empty is listed after the refill and that no submit click
+// follows, with or without submission asked for.
+TEST_F(ReviewTest, MissingRequiredFieldIsListedAndNothingIsClicked) {
+  openPrepared(kApplication);
+  type("#first_name", "Avery");
+  type("#email", "avery.quinn@example.com");
+  queueEmptyPlans(2);
+  review(false);
+  const ApplicationReview missing{{"Last name *"}, false, false};
+  EXPECT_EQ(browser_->applicationReview.get(), missing);
+  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->isReviewingApplication.get());
+  EXPECT_EQ(requestsFor("/api/assist/plan"), 2) << "the refill cycle scans until two scans agree";
+
+  review(true);  // no refill: the form is judged as it stands
+  EXPECT_EQ(browser_->applicationReview.get(), missing);
+  EXPECT_EQ(requestsFor("/api/assist/plan"), 2);
+  EXPECT_EQ(submitClicks(), 0);
+  EXPECT_FALSE(browser_->didRequestSubmission.get());
+  EXPECT_FALSE(browser_->canConfirmApplied.get());
+}
+
+// Tests the complete application with a verified résumé: the review can submit, one submit click
+// publishes the waiting state, and a second call returns at the gate.
+TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGate) {
+  openPrepared(kApplication);
+  run(browser_, "document.getElementById('application').addEventListener('submit', (e) => e.preventDefault()); return 1;");
+  type("#first_name", "Avery");
+  type("#last_name", "Quinn");
+  type("#email", "avery.quinn@example.com");
+  queueEmptyPlans(2);
+  review(false);
+  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
+  EXPECT_TRUE(browser_->hasPreparedApplication());
+
+  const std::int64_t before = g_get_monotonic_time();
+  review(true);
+  EXPECT_EQ(submitClicks(), 1);
+  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, true}));
+  EXPECT_TRUE(browser_->didRequestSubmission.get());
+  EXPECT_FALSE(browser_->isReviewingApplication.get());
+  EXPECT_FALSE(browser_->showsApplicationReview.get());
+  EXPECT_TRUE(browser_->canConfirmApplied.get());
+  EXPECT_EQ(browser_->assistState.get(), State::complete(kApplyClicked));
+  ASSERT_TRUE(browser_->awaitingSubmissionResultUntil);
+  EXPECT_GE(*browser_->awaitingSubmissionResultUntil, before + 300'000'000);
+  EXPECT_LE(*browser_->awaitingSubmissionResultUntil, g_get_monotonic_time() + 300'000'000);
+
+  // The same page state: neither a recheck nor a second submission reaches the page.
+  review(true);
+  review(false);
+  EXPECT_EQ(submitClicks(), 1);
+  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, true}));
+  EXPECT_EQ(requestsFor("/api/assist/plan"), 2);
+}
+
+// Tests that a page with two final submit controls is not submitted.
+TEST_F(ReviewTest, TwoSubmitControlsAreLeftToTheUser) {
+  openPrepared(kTwoControls);
+  review(true);
+  EXPECT_EQ(browser_->applicationReview.get(),
+            (ApplicationReview{{"Multiple submit buttons found — review and submit on the page"}, false, false}));
+  EXPECT_EQ(submitClicks(), 0);
+  EXPECT_FALSE(browser_->didRequestSubmission.get());
+}
+
+// Tests the gate: nothing runs and nothing changes without a guided job, a plan and a résumé.
+TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
+  struct Case {
+    const char* name;
+    std::function<void(BrowserModel&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"no selected job", [](BrowserModel& model) { model.selectedJob = std::nullopt; }},
+      {"manual policy",
+       [](BrowserModel& model) {
+         Job job = *model.selectedJob.get();
+         job.policy.mode = "manual";
+         model.selectedJob = job;
+       }},
+      {"no résumé", [](BrowserModel& model) { model.preparedResume.reset(); }},
+      {"no plan", [](BrowserModel& model) { model.plan = std::nullopt; }},
+      {"a pass running", [](BrowserModel& model) { model.isReviewingApplication = true; }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    openPrepared(kApplication);
+    each.change(*browser_);
+    const bool reviewing = browser_->isReviewingApplication.get();
+    review(true);
+    EXPECT_FALSE(browser_->applicationReview.get());
+    EXPECT_FALSE(browser_->showsApplicationReview.get());
+    EXPECT_EQ(browser_->isReviewingApplication.get(), reviewing);
+    EXPECT_EQ(submitClicks(), 0);
+  }
+  EXPECT_EQ(localService_.received().size(), 0u);
+}
+
+// Tests that a refill whose scans fail ends as the one-line failure report, and that a saved
+// review of another copy is refused.
+TEST_F(ReviewTest, RefillFailureIsPublishedAsTheReport) {
+  openPrepared(kApplication);
+  localService_.replyJson(503, R"({"error": "The planner is busy."})");
+  review(false);
+  ASSERT_TRUE(browser_->applicationReview.get());
+  EXPECT_EQ(browser_->applicationReview.get()->missing,
+            std::vector<std::string>{"Could not verify the form: The planner is busy."});
+  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
+  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->isReviewingApplication.get());
+
+  BrowserReviewRun run;
+  run.readOnly = true;
+  EXPECT_EQ(failureOf([](BrowserReviewRun given) -> Task<void> {
+              BrowserModel::requireOwnedApplicationReview(given);
+              co_return;
+            }(run)),
+            "Finish this application in the Tavix copy holding its form.");
+  run.readOnly = std::nullopt;
+  EXPECT_NO_THROW(BrowserModel::requireOwnedApplicationReview(run));
+}
+
+// ---- Confirmation ----
+
+// Tests each confirmation phrase, in any case, after a finished navigation while the window is
+// open, and a page that only says the application is being processed.
+TEST_F(ReviewTest, ConfirmationPhrasesRecordTheJobOnce) {
+  struct Case {
+    const char* say;
+    bool confirmed;
+  };
+  const std::vector<Case> cases = {
+      {"THANK YOU FOR APPLYING!", true},
+      {"Application submitted", true},
+      {"Your profile was successfully submitted.", true},
+      {"We received your application.", true},
+      {"We have received your application", true},
+      {"Your application has been received!", true},
+      {"Your application is being processed.", false},
+      {"Thank you for your interest", false},
+  };
+  int expectedCalls = 0;
+  int index = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.say);
+    const Job job = jobAt("job-" + std::to_string(++index), site(kConfirmation));
+    load(browser_, site(kConfirmation));
+    browser_->selectedJob = job;
+    browser_->canConfirmApplied = true;
+    browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+    if (each.confirmed) {
+      queueMarkApplied(job);
+      ++expectedCalls;
+    }
+    browser_->navigate(site(kConfirmation) + "?say=" + each.say);
+    waitForPage(browser_, "say=");
+    blockOn(browser_->detectSubmissionConfirmation());  // a second check finds the job recorded
+    if (each.confirmed) {
+      ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+      EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
+      EXPECT_FALSE(browser_->canConfirmApplied.get());
+      EXPECT_FALSE(browser_->awaitingSubmissionResultUntil);
+    } else {
+      EXPECT_TRUE(browser_->canConfirmApplied.get());
+      EXPECT_NE(browser_->assistState.get(), State::complete(kRecorded));
+    }
+    EXPECT_FALSE(browser_->isMarkingApplied.get());
+    EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), expectedCalls);
+  }
+}
+
+// Tests the window: a late confirmation page inside it records the job; after it closes nothing
+// happens on its own and "I submitted this application" still records the job.
+TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
+  const Job inside = jobAt("job-inside", site(kLateConfirmation));
+  load(browser_, site(kConfirmation));
+  browser_->selectedJob = inside;
+  browser_->canConfirmApplied = true;
+  browser_->awaitingSubmissionResultUntil = secondsFromNow(30);
+  queueMarkApplied(inside);
+  browser_->navigate(site(kLateConfirmation) + "?after=600");
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
+
+  const Job after = jobAt("job-after", site(kLateConfirmation));
+  browser_->selectedJob = after;
+  browser_->canConfirmApplied = true;
+  browser_->awaitingSubmissionResultUntil = secondsFromNow(0.3);
+  browser_->navigate(site(kLateConfirmation) + "?after=1500");
+  waitForPage(browser_, "say=");
+  blockOn(browser_->detectSubmissionConfirmation());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
+  EXPECT_TRUE(browser_->canConfirmApplied.get());
+
+  queueMarkApplied(after);
+  blockOn(browser_->confirmApplied());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
+  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  EXPECT_FALSE(browser_->canConfirmApplied.get());
+}
+
+// Tests "I submitted this application": a double press calls the local service once; a failure
+// keeps the way open for another press; a job already applied calls nothing.
+TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
+  load(browser_, site(kConfirmation));
+  Job job = jobAt("job-1", site(kConfirmation));
+  browser_->selectedJob = job;
+  browser_->canConfirmApplied = true;
+
+  localService_.replyJson(500, R"({"error": "The queue file is locked."})");
+  auto first = spawn(browser_->confirmApplied());
+  auto second = spawn(browser_->confirmApplied());
+  blockOn(first.value());
+  blockOn(second.value());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
+  EXPECT_EQ(browser_->assistState.get(), State::failed("Could not move this role to Applied: The queue file is locked."));
+  EXPECT_TRUE(browser_->canConfirmApplied.get());
+  EXPECT_FALSE(browser_->isMarkingApplied.get());
+
+  queueMarkApplied(job);
+  first = spawn(browser_->confirmApplied());
+  second = spawn(browser_->confirmApplied());
+  blockOn(first.value());
+  blockOn(second.value());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
+  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  const auto& jobs = service_->jobs.get();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs.front().state, std::optional<std::string>("applied"));
+
+  blockOn(browser_->confirmApplied());  // the job is applied now
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
+}
+
+// ---- Diagnostics through the browser ----
+
+// Tests that the browser writes a diagnostic only when the bundle's switch is the Boolean true
+// and a run is known, with the scan progress and the frame flag.
+TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
+  const auto previous = Bundle::mainShared();
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-bundle-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path bundleFolder = pattern;
+  const std::string runID = "review-test-" + std::to_string(::getpid());
+  const auto file = folders::home() / ".corvane" / "diagnostics" / "native-preparation" / (runID + ".json");
+  auto useInfo = [&](const std::string& info) {
+    files::writeAtomically(bundleFolder / "Info.json", info);
+    Bundle::setMain(std::make_shared<const Bundle>(bundleFolder, false));
+  };
+  browser_->nativeScanFieldCount = 5;
+  browser_->nativeScanPlannedCount = -2;
+  browser_->embeddedRunID = runID;
+
+  useInfo(R"({"TavixWorkdayStructureDiagnostics": "true"})");
+  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
+                                        NativePreparationDiagnostic::Outcome::failed);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  useInfo(R"({"TavixWorkdayStructureDiagnostics": true})");
+  browser_->embeddedRunID.reset();
+  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
+                                        NativePreparationDiagnostic::Outcome::failed);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  browser_->embeddedRunID = runID;
+  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
+                                        NativePreparationDiagnostic::Outcome::failed,
+                                        std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));
+  browser_->recordNativeDiagnostic("scan", "timedOut", "");  // the scan layer's hook reaches the same file
+  const std::string text = files::readFileIfExists(file).value_or("[]");
+  EXPECT_EQ(json::parse(text), json::parse(R"([
+      {"stage":"planning","outcome":"failed","fieldCount":5,"plannedCount":0,"hasFrame":false,"errorKind":"other","errorCode":1},
+      {"stage":"scan","outcome":"timedOut","fieldCount":5,"plannedCount":0,"hasFrame":false}])"));
+
+  Bundle::setMain(previous);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  std::filesystem::remove_all(bundleFolder, ignored);
+}
+
+// ---- The whole journey against the stand-in ----
+
+class SubmissionJourneyTest : public ReviewTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string setup = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime/setup";
+    ASSERT_EQ(std::system(setup.c_str()), 0);
+  }
+
+  SubmissionJourneyTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavix-journey-XXXXXX").string();
+    data_ = ::mkdtemp(pattern.data()) ? pattern : "";
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    options.environment = [this] {
+      auto environment = currentEnvironment();
+      environment["CORVANE_DIR"] = data_.string();
+      return environment;
+    };
+    standIn_ = DesktopService::create(options);
+    resume_ = data_ / kResumeName;
+    std::ofstream(resume_) << "%PDF-1.4 Avery Quinn, platform engineer";
+  }
+
+  ~SubmissionJourneyTest() override {
+    standIn_->stop();
+    pump(300ms);
+    std::error_code ignored;
+    std::filesystem::remove_all(data_, ignored);
+  }
+
+  // The stand-in's own record of the job, read from its queue file.
+  json storedJob(const std::string& url) const {
+    const json jobs = json::parse(files::readFile(data_ / "standin" / "jobs.json"));
+    for (const auto& job : jobs) {
+      if (job.value("url", "") == url) return job;
+    }
+    return nullptr;
+  }
+
+  std::filesystem::path data_;
+  std::filesystem::path resume_;
+  std::shared_ptr<DesktopService> standIn_;
+};
+
+// Tests one application from the open page to "Application recorded and moved to Applied.": the
+// scan and plan, the fill with the résumé, the review, the click, the confirmation page, and the
+// stand-in's job in state applied.
+TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
+  blockOn(DesktopServiceTestPeer::ensureLocalService(*standIn_));
+  const std::string url = site(kApplication);
+  const Job job = blockOn(standIn_->addJob(url, false));
+  ASSERT_TRUE(job.policy.isGuided());
+  browser_->setService(standIn_);
+  browser_->confirmationWatchChecks = 15;
+  browser_->loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    DocumentsResponse documents;
+    documents.resume = resume_.string();
+    co_return documents;
+  };
+  browser_->attachResume = [this](BrowserModel& model) -> Task<void> {
+    json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
+    co_await model.callInApplicationFrame(kUploadReceiptScript, std::move(arguments));
+  };
+  load(browser_, url);
+  browser_->selectedJob = job;
+
+  blockOn(browser_->scanAndPlan(false, std::nullopt));
+  ASSERT_EQ(browser_->assistState.get(), State::planned());
+  ASSERT_EQ(browser_->plan.get()->planned.size(), 3u);
+  blockOn(browser_->fillSafeFields());
+  ASSERT_EQ(browser_->assistState.get().kind, State::Case::complete) << browser_->assistState.get().message;
+  EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
+            json::parse(R"(["Avery", "Quinn", "avery.quinn@example.com"])"));
+
+  blockOn(browser_->reviewApplication());
+  ASSERT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
+  blockOn(browser_->reviewApplication(true));
+  EXPECT_TRUE(browser_->canConfirmApplied.get());
+
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }))
+      << browser_->assistState.get().message;
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(browser_->webView())).find("received.html") != std::string::npos, true);
+  EXPECT_EQ(submitClicks(), 1);
+  EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
+  EXPECT_FALSE(browser_->canConfirmApplied.get());
+  EXPECT_EQ(storedJob(url).value("state", ""), "applied");
+  EXPECT_FALSE(storedJob(url).value("applied_at", "").empty());
+}
+
+}  // namespace
+}  // namespace tavix::testing
