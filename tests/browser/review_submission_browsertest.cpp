@@ -131,6 +131,8 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
   EXPECT_TRUE(browser_->hasPreparedApplication());
 
+  browser_->confirmationWatchChecks = 15;
+  browser_->confirmationWatchInterval = 200ms;
   const std::int64_t before = g_get_monotonic_time();
   review(true);
   EXPECT_EQ(submitClicks(), 1);
@@ -150,6 +152,12 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(submitClicks(), 1);
   EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, true}));
   EXPECT_EQ(requestsFor("/api/assist/plan"), 2);
+
+  // The site confirms in place, without a navigation: the watch finds it.
+  queueMarkApplied(*browser_->selectedJob.get());
+  run(browser_, "document.querySelector('main').textContent = 'Application submitted'; return true;");
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 }
 
 // Tests that a page with two final submit controls is not submitted.
