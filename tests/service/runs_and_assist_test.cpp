@@ -321,3 +321,37 @@ TEST_F(RunsAndAssist, VisualProposalRoads) {
 
 }  // namespace
 }  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// Tests marking a job applied: the request, the queue entries of the same address or target
+// replaced by the returned job at the end, and a refused mark that leaves the queue alone.
+TEST_F(RunsAndAssist, MarkAppliedReplacesTheQueueEntriesOfTheJob) {
+  const Job marked = job("http://a.example/1");
+  Job sameTarget = job("http://a.example/1?ref=mail");
+  sameTarget.targetURL = marked.targetURL;
+  service_->jobs = std::vector<Job>{marked, job("http://b.example/2"), sameTarget};
+  const std::int64_t revision = service_->jobsRevision.get();
+
+  server_.replyJson(500, R"({"error": "The queue file is locked."})");
+  EXPECT_THROW(blockOn(service_->markApplied(marked)), DesktopServiceError);
+  EXPECT_EQ(service_->jobs.get().size(), 3u);
+  EXPECT_EQ(service_->jobsRevision.get(), revision);
+
+  json::Json applied = jobJson("http://a.example/1");
+  applied["state"] = "applied";
+  server_.replyJson(200, json::Json{{"job", applied}}.dump());
+  const Job updated = blockOn(service_->markApplied(marked));
+  EXPECT_EQ(updated.state, std::optional<std::string>("applied"));
+  const auto sent = server_.received().at(1);
+  EXPECT_EQ(sent.head.substr(0, sent.head.find("\r\n")), "POST /api/jobs/mark-applied HTTP/1.1");
+  EXPECT_EQ(json::parse(sent.body), json::Json({{"url", "http://a.example/1"}}));
+  ASSERT_EQ(service_->jobs.get().size(), 2u);
+  EXPECT_EQ(service_->jobs.get()[0].url, "http://b.example/2");
+  EXPECT_EQ(service_->jobs.get()[1], updated);
+  EXPECT_EQ(service_->jobsRevision.get(), revision + 1);
+}
+
+}  // namespace
+}  // namespace tavix
