@@ -41,7 +41,8 @@ constexpr const char* kResumeName = "avery-quinn.pdf";
 // What the résumé upload leaves in the page: the receipt and the file's name in the upload area.
 constexpr const char* kUploadReceiptScript = R"JS(
 window.__vornApplyUploadedResume = {name, hash};
-document.getElementById('resume-name').textContent = name;
+const shown = document.getElementById('resume-name');
+if (shown) shown.textContent = name;
 return true;
 )JS";
 
@@ -77,10 +78,12 @@ class ReviewTest : public BrowserFixture {
     }
   }
 
+  // The service's answer to one mark, and to the reload of the saved reviews that follows it.
   void queueMarkApplied(const Job& job) {
     json record = job.toJson();
     record["state"] = "applied";
     localService_.replyJson(200, json{{"job", record}}.dump());
+    localService_.replyJson(200, R"({"reviews": []})");
   }
 
   int submitClicks() { return std::stoi(run(browser_, "return sessionStorage.submitClicks || '0';").get<std::string>()); }
@@ -202,18 +205,30 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
   EXPECT_EQ(localService_.received().size(), 0u);
 }
 
-// Tests that a refill whose scans fail ends as the one-line failure report, and that a saved
-// review of another copy is refused.
+// Tests that a refill that fails ends as the one-line failure report (a refused plan, a form that
+// keeps changing its questions), and that a saved review of another copy is refused.
 TEST_F(ReviewTest, RefillFailureIsPublishedAsTheReport) {
-  openPrepared(kApplication);
-  localService_.replyJson(503, R"({"error": "The planner is busy."})");
-  review(false);
-  ASSERT_TRUE(browser_->applicationReview.get());
-  EXPECT_EQ(browser_->applicationReview.get()->missing,
-            std::vector<std::string>{"Could not verify the form: The planner is busy."});
-  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
-  EXPECT_TRUE(browser_->showsApplicationReview.get());
-  EXPECT_FALSE(browser_->isReviewingApplication.get());
+  struct Case {
+    const char* page;
+    std::function<void()> service;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {kApplication, [this] { localService_.replyJson(503, R"({"error": "The planner is busy."})"); },
+       "Could not verify the form: The planner is busy."},
+      {"jobs.example-careers.test/apply/fill-reveal-alternating.html", [this] { queueEmptyPlans(3); },
+       "Could not verify the form: The form kept changing its questions. Recheck to continue filling."},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.page);
+    openPrepared(each.page);
+    each.service();
+    review(false);
+    EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{each.report}, false, false}));
+    EXPECT_TRUE(browser_->showsApplicationReview.get());
+    EXPECT_FALSE(browser_->isReviewingApplication.get());
+    EXPECT_FALSE(browser_->didRequestSubmission.get());
+  }
 
   BrowserReviewRun run;
   run.readOnly = true;
