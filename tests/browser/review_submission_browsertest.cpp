@@ -320,6 +320,24 @@ TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
   EXPECT_FALSE(browser_->canConfirmApplied.get());
 }
 
+// Tests that the check reads the application frame's document while one is recorded.
+TEST_F(ReviewTest, ConfirmationIsReadInTheApplicationFrame) {
+  load(browser_, site("jobs.example-careers.test/submit/framed-confirmation.html"));
+  const Job job = jobAt("job-framed", site(kConfirmation));
+  browser_->selectedJob = job;
+  browser_->canConfirmApplied = true;
+  browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+  browser_->applicationFrame = frameOf(browser_, "confirmation.html");
+  blockOn(browser_->detectSubmissionConfirmation());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 0) << "the careers page's own thanks is not the frame's";
+
+  browser_->applicationFrame.reset();
+  queueMarkApplied(job);
+  blockOn(browser_->detectSubmissionConfirmation());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
+  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+}
+
 // Tests "I submitted this application": a double press calls the local service once; a failure
 // keeps the way open for another press; a job already applied calls nothing.
 TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
