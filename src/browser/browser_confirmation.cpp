@@ -60,12 +60,12 @@ Task<void> BrowserModel::confirmApplied() {
   isMarkingApplied = true;
 
   std::optional<Job> updated;
-  std::string failure;
+  std::optional<std::string> failure;
   try {
     updated = co_await client->markApplied(*job);
   } catch (const CancellationError&) {
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (...) {
+    failure = describeError(std::current_exception(), "unknown error");
   }
   isMarkingApplied = false;
 
@@ -81,8 +81,8 @@ Task<void> BrowserModel::confirmApplied() {
     awaitingSubmissionResultUntil.reset();
     canConfirmApplied = false;
     assistState = AssistState::complete(kRecorded);
-  } else if (!failure.empty()) {
-    assistState = AssistState::failed(kNotRecorded + failure);
+  } else if (failure) {
+    assistState = AssistState::failed(kNotRecorded + *failure);
   }
 }
 

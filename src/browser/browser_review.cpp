@@ -164,13 +164,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
 
   if (failure && pageRevision == revision) {
     ApplicationReview report;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      report.missing = {std::string(kCouldNotVerify) + error.what()};
-    } catch (...) {
-      report.missing = {std::string(kCouldNotVerify) + "unknown error"};
-    }
+    report.missing = {std::string(kCouldNotVerify) + describeError(failure, "unknown error")};
     applicationReview = report;
     showsApplicationReview = true;
   }

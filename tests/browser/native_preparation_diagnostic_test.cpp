@@ -128,7 +128,7 @@ TEST_F(DiagnosticStoreTest, RefusesRunIDsThatCouldLeaveTheFolder) {
     SCOPED_TRACE(runID);
     EXPECT_NO_THROW(store.append(record, runID));
     EXPECT_FALSE(std::filesystem::exists(folder())) << "nothing is created for a refused id";
-    EXPECT_FALSE(std::filesystem::exists(root_ / "escape.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder().parent_path() / "escape.json"));
   }
   store.append(record, std::string(80, 'a'));
   EXPECT_EQ(fieldCountsIn(std::string(80, 'a')), std::vector<int>{1});

@@ -134,8 +134,6 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
   EXPECT_TRUE(browser_->hasPreparedApplication());
 
-  browser_->confirmationWatchChecks = 15;
-  browser_->confirmationWatchInterval = 200ms;
   const std::int64_t before = g_get_monotonic_time();
   review(true);
   EXPECT_EQ(submitClicks(), 1);
@@ -377,6 +375,10 @@ TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
 // and a run is known, with the scan progress and the frame flag.
 TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   const auto previous = Bundle::mainShared();
+  struct RestoreBundle {  // later tests must see the original bundle even when an assertion throws
+    std::shared_ptr<const Bundle> bundle;
+    ~RestoreBundle() { Bundle::setMain(bundle); }
+  } restore{previous};
   std::string pattern = (std::filesystem::temp_directory_path() / "tavix-bundle-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const std::filesystem::path bundleFolder = pattern;
@@ -411,7 +413,6 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
       {"stage":"planning","outcome":"failed","fieldCount":5,"plannedCount":0,"hasFrame":false,"errorKind":"other","errorCode":1},
       {"stage":"scan","outcome":"timedOut","fieldCount":5,"plannedCount":0,"hasFrame":false}])"));
 
-  Bundle::setMain(previous);
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   std::filesystem::remove_all(bundleFolder, ignored);
