@@ -28,6 +28,9 @@ constexpr const char* kPosting = "www.northwind-careers.test/careers/backend-eng
 constexpr const char* kSlowPosting = "www.northwind-careers.test/careers/backend-engineer/slow-posting.html";
 constexpr const char* kLeverApplication = "jobs.lever.co/northwind/8b2f4c1a-3e5d-4f7a-9c0b-1d2e3f4a5b6c/apply/";
 constexpr const char* kBlank = "jobs.example-careers.test/blank.html";
+constexpr const char* kCustomPickers = "jobs.example-careers.test/apply/senior-backend-engineer.html";
+constexpr const char* kWorkdayStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/experience-collapsed.html";
 
 struct Diagnostic {
   std::string stage, outcome, error;
@@ -250,6 +253,135 @@ TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
     EXPECT_EQ(diagnostics_.back(), c.diagnostic);
   }
   EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFields) {
+  openJobPage(kWorkdayStep);
+  run(browser_, "document.querySelector('[data-kind=workExperience] .rows').insertAdjacentHTML('beforeend',"
+                " '<div>Senior Analyst, Initech</div>'); return true;");
+  scan();
+  const std::string message = "Needs your answer: Review existing work experience before adding another entry";
+  EXPECT_EQ(browser_->assistState.get(), State::failed(message));
+  ASSERT_TRUE(browser_->applicationReview.get());
+  EXPECT_EQ(browser_->applicationReview.get()->missing,
+            std::vector<std::string>{"Review existing work experience before adding another entry"});
+  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
+  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_EQ(browser_->preparationMessage.get(), message);
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"historyStructure", "blocked", ""}));
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+TEST_F(ScanPlanTest, AWorkdayStepWithoutQuestionsIsPlannedEmpty) {
+  openJobPage(kWorkdayStep);
+  run(browser_, "document.querySelector('h2').textContent = 'Review';"
+                "document.querySelector('[data-automation-id=bottom-navigation-next-button]').textContent = 'Submit';"
+                "return true;");
+  browser_->answerDrafts = std::map<std::string, std::string>{{"old", "draft"}};
+  scan();
+  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_TRUE(browser_->plan.get());
+  EXPECT_TRUE(browser_->plan.get()->planned.empty() && browser_->plan.get()->manual.empty() &&
+              browser_->plan.get()->ignored.empty());
+  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"scan", "succeeded", ""}));
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+// ---- What drafting lays over the service's plan ----
+
+TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInThatOrder) {
+  openJobPage(kOnePage);
+  std::vector<std::string> order;
+  std::string teamID;
+  browser_->applyPopupAnswerOverrides = [&](BrowserModel& model) {
+    order.push_back("popup");
+    FieldPlan plan = *model.plan.get();
+    auto team = std::find_if(plan.manual.begin(), plan.manual.end(),
+                             [](const PlannedField& f) { return f.label.find("team") != std::string::npos; });
+    ASSERT_NE(team, plan.manual.end());
+    teamID = team->id;
+    PlannedField answered = team->replacingValue("Data platform");
+    answered.source = "human popup";
+    answered.reason.reset();
+    plan.manual.erase(team);
+    plan.planned.push_back(answered);
+    model.plan = plan;
+  };
+  browser_->applySavedResidence = [&](BrowserModel&, const FieldPlan& plan) {
+    order.push_back("residence");
+    EXPECT_EQ(plan.planned.back().source, "human popup") << "the popup's answer is already in";
+    return plan;
+  };
+  std::optional<bool> consent;
+  browser_->automaticCheckboxesEnabled = [] { return true; };
+  browser_->applyCheckboxPolicy = [&](const FieldPlan& plan, bool enabled) {
+    order.push_back("consent");
+    consent = enabled;
+    return plan;
+  };
+  std::vector<std::optional<std::string>> tour;
+  browser_->recordScannedTourStep = [&](const std::optional<std::string>& jobURL) { tour.push_back(jobURL); };
+  scan();
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  EXPECT_EQ(order, (std::vector<std::string>{"popup", "residence", "consent"}));
+  EXPECT_EQ(consent, true);
+  EXPECT_EQ(tour, (std::vector<std::optional<std::string>>{site(kOnePage)}));
+  // The drafts come from the finished plan: the popup's answer has one, the closed question none.
+  EXPECT_EQ(browser_->answerDrafts->at(teamID), "Data platform");
+  for (const auto& field : browser_->restrictedManualFields()) EXPECT_FALSE(browser_->answerDrafts->contains(field.id));
+  EXPECT_EQ(browser_->nativeScanPlannedCount, 4);
+}
+
+TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRequest) {
+  openJobPage(kCustomPickers);
+  scan(/*contextOnly=*/true);  // no picker is opened: the comboboxes come without options
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  const auto picker = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(), [](const FormField& f) {
+    return f.type == "combobox" && f.options.empty() && !f.historySection;
+  });
+  ASSERT_NE(picker, browser_->scannedFields.end()) << "the page has a custom picker";
+  const std::string label = picker->label;
+  const std::string name = picker->name;
+
+  // The saved question differs in case, stars and spaces only.
+  browser_->reviewedChoiceQuestions = [&](BrowserModel&) {
+    std::string shouted;
+    for (char c : label) shouted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::vector<std::string>{"  " + shouted + " *", "Some other question"};
+  };
+  std::vector<PlannedField> asked;
+  browser_->readQuestionChoices = [&](BrowserModel&, std::vector<PlannedField> questions,
+                                      std::function<void()> check) -> Task<std::vector<PlannedField>> {
+    check();
+    asked = questions;
+    for (auto& question : questions) question.options = std::vector<FormOption>{{"Austin", "austin"}};
+    co_return questions;
+  };
+  scan(/*contextOnly=*/true);
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().label, label);
+  EXPECT_EQ(asked.front().options, std::vector<FormOption>{});
+  EXPECT_FALSE(asked.front().value);
+  const json sent = corvane_.planRequests().back()["fields"];
+  const auto read = std::find_if(sent.begin(), sent.end(), [&](const json& f) { return f["name"] == name; });
+  ASSERT_NE(read, sent.end());
+  EXPECT_EQ((*read)["options"], json::array({{{"label", "Austin"}, {"value", "austin"}}}));
+
+  // A page change while the choices are read ends the drafting before any request.
+  const std::size_t requests = corvane_.planRequests().size();
+  browser_->readQuestionChoices = [&](BrowserModel& model, std::vector<PlannedField> questions,
+                                      std::function<void()> check) -> Task<std::vector<PlannedField>> {
+    model.resetApplicationState();
+    check();
+    co_return questions;
+  };
+  scan(/*contextOnly=*/true);
+  EXPECT_EQ(corvane_.planRequests().size(), requests);
+  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_FALSE(browser_->plan.get());
 }
 
 // ---- Late results ----
