@@ -232,18 +232,21 @@ TEST_F(ScanPlanTest, APostingThatLinksToItsApplicationSendsTheTabThereAndScansAg
 TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
   struct Ending {
     std::string name;
+    std::string page;
     bool preparing;
     std::string message;
     Diagnostic diagnostic;
   };
+  const std::string nothing = "No application fields were found on this page.";
+  const std::string openForm = "Open the application form before preparing it. No fields were found on this page.";
   const std::vector<Ending> cases = {
-      {"looked at by the user", false, "No application fields were found on this page.", {"fields", "blocked", ""}},
-      {"during a preparation", true, "Open the application form before preparing it. No fields were found on this page.",
-       {"frame", "failed", "Open the application form before preparing it. No fields were found on this page."}},
+      {"looked at by the user", kBlank, false, nothing, {"fields", "blocked", ""}},
+      {"during a preparation", kBlank, true, openForm, {"frame", "failed", openForm}},
+      {"linking only to itself", "jobs.lever.co/northwind/closed/", false, nothing, {"fields", "blocked", ""}},
   };
-  openJobPage(kBlank);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    openJobPage(c.page);
     diagnostics_.clear();
     browser_->isPreparingApplication = c.preparing;
     scan();
