@@ -80,19 +80,6 @@ std::string BrowserModel::answerDraft(const PlannedField& field) const {
   return field.value.value_or("");
 }
 
-std::vector<PlannedField> BrowserModel::editableManualFields(const FieldPlan& plan) {
-  static const std::set<std::string> reasons = {
-      "No approved answer is stored.", "Stored answer does not exactly match an available option.",
-      "Review this question and add a matching example from your work history."};
-  std::vector<PlannedField> editable;
-  for (const auto& field : plan.manual) {
-    const std::string type = text::lowercased(field.type);
-    if (type == "password" || type == "file") continue;
-    if (field.reason && reasons.contains(*field.reason)) editable.push_back(field);
-  }
-  return editable;
-}
-
 Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
   auto self = shared_from_this();  // the run outlives no model
   fieldRetryLimitCount = 0;

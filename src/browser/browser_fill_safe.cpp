@@ -46,7 +46,15 @@ namespace {
 
 // The three steps of the reveal loop, each a coroutine of its own with its arguments by value.
 Task<ApplicationPreparation::Signature> scanStep(std::shared_ptr<BrowserModel> model, std::string revision) {
+  // A scan by the user drops the prepared résumé; this rescan reads the page the résumé was just
+  // attached to, which still holds it.
+  const std::optional<std::string> resume = model->preparedResume;
+  const std::optional<std::string> resumeHash = model->preparedResumeHash;
   co_await model->scanAndPlan(false, std::nullopt);
+  if (model->pageRevision == revision) {
+    model->preparedResume = resume;
+    model->preparedResumeHash = resumeHash;
+  }
   const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
   while (true) {
     const auto state = model->assistState.get();
@@ -75,17 +83,6 @@ Task<void> settleStep(std::shared_ptr<BrowserModel> model, std::string revision)
 }
 
 }  // namespace
-
-std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {
-  std::vector<std::string> signature;
-  for (const auto& field : scannedFields) {
-    std::string descriptor = field.type + '\x1f' + field.label + '\x1f' + field.name;
-    for (const auto& option : field.options) descriptor += '\x1f' + option.label;
-    signature.push_back(std::move(descriptor));
-  }
-  std::sort(signature.begin(), signature.end());
-  return signature;
-}
 
 Task<DocumentsResponse> BrowserModel::preferredApplicationDocuments(Job job, bool baseResume) {
   if (!service_.lock()) throw DesktopServiceError::server("Local service disconnected.");
@@ -119,11 +116,12 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
   std::exception_ptr failure;
   bool cancelled = false;
   try {
-    checkPreparationPage(revision);
+    // Said before the page guard, which ends quietly for a job that is not guided.
     const std::optional<Job> job = selectedJob.get();
     if (!job || !job->policy.isGuided() || !service_.lock()) {
       throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
     }
+    checkPreparationPage(revision);
     const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
     checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/page_script_error.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
@@ -21,16 +22,6 @@ Task<void> handling(std::shared_ptr<BrowserModel> model, Task<void> work) {
 }
 
 std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
-
-bool isCancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const CancellationError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 }  // namespace
 

@@ -28,6 +28,11 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
       pageRevision(crypto::randomUuid()),
       service_(service),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
+  automaticCheckboxesEnabled = &BrowserModel::defaultAutomaticCheckboxesEnabled;
+  // The user's edits belong to a plan: without one there is nothing they were made to.
+  plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
+    if (!next) reviewedAnswerIDs.clear();
+  });
   buildWebView();
   detectConfirmedSubmission = [](BrowserModel& model) { return model.detectSubmissionConfirmation(); };
   recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, const std::string& error) {

@@ -13,7 +13,9 @@
 //   browser_messages.cpp      the "vornApply" page messages
 //   browser_page_state.cpp    assist state, the per-page reset, the scan abort, page calls
 //   browser_form_scan.cpp     the embedded form scan the preparation driver awaits
-//   browser_scan_plan.cpp     scan-and-plan and plan drafting (the form-scan layer replaces it)
+//   browser_plan_state.cpp    the plan and assist state: manual-field rules, approved answers, consent default
+//   browser_scan_plan.cpp     scan-and-plan, the page guard, the form signature
+//   browser_plan_draft.cpp    plan drafting: the plan request and the answers laid over its reply
 //   browser_fill.cpp          the fill run: selection, payload, the fill script, the native phases
 //   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers, the answer saver
 //   browser_fill_safe.cpp     safe-field filling and its reveal loop
@@ -212,12 +214,18 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
   void resetApplicationState();
   void abortFieldScan();
-  // Starts the ordinary scan of the open form and plans it (the form-scan layer's family).
-  Task<void> scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions);
-  // Asks the local service for a plan of the scanned fields and stores it.
+  // Scan and plan
+  // Reads the selected job's form (main frame, application frame, or the application page the
+  // posting links to) and has it planned; never throws, the outcome is in `assistState`.
+  Task<void> scanAndPlan(bool contextOnly = false, std::optional<bool> discoverOptions = std::nullopt);
+  // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
+  // when it fails or the scan was superseded.
   Task<void> draftPlan(json::Json fields, bool contextOnly);
-  // Throws CancellationError when the page changed since `revision` was read.
-  void checkPreparationPage(const std::string& revision) const;
+  // The guard after each suspension of a preparation step: CancellationError when the step must
+  // end quietly (another page state, no guided job), DesktopServiceError when the tab shows another
+  // page than the one prepared. Follows the prepared page to another address of its Workday
+  // requisition.
+  void checkPreparationPage(const std::string& revision);
   // Writes the approved answers of the plan into the application frame and reports the outcome in
   // `assistState`, `fieldFillCounts` and `fieldRetryLimitCount`; never throws.
   Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
@@ -227,8 +235,17 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<void> fillSafeFields(bool automatically = false);
   // The draft typed for the field (also when blank), else its planned value, else "".
   [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
+  // Plan and assist state
   // The plan's manual fields the user may answer, in plan order.
   [[nodiscard]] static std::vector<PlannedField> editableManualFields(const FieldPlan& plan);
+  // The same for the current plan (empty without one), and the manual fields that stay closed.
+  [[nodiscard]] std::vector<PlannedField> editableManualFields() const;
+  [[nodiscard]] std::vector<PlannedField> restrictedManualFields() const;
+  // Some planned or editable manual field has a non-blank answer.
+  [[nodiscard]] bool hasFillableAnswers() const;
+  // Whether consent checkboxes may be ticked without asking: never when the bundle requires
+  // interactive terms approval, else the account scope's stored preference.
+  [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
   // The documents of the job; the documents client answers through `loadApplicationDocuments`.
@@ -343,6 +360,25 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::function<void(const std::optional<std::string>& jobURL)> recordFilledTourStep;
   // Uploads `preparedResume` into the page (attachment layer); unset, attaching fails.
   std::function<Task<void>(BrowserModel&)> attachResume;
+  // Plan and assist state
+  // Answers a pending application-verification prompt with "cancelled" (verification layer).
+  std::function<void(BrowserModel&)> cancelApplicationVerification;
+
+  // Scan and plan
+  // What plan drafting takes from the layers above the browser core; each unset one leaves the
+  // plan as the local service gave it. The questions of Context's reviewed catalog choices (answer
+  // memory); the choices read in the page for those questions (questions layer; it calls the check
+  // between steps); the stored and popup answers of the selected job (questions layer); the saved
+  // place of residence (site-flow layer); the consent-checkbox policy with its switch (answer memory).
+  std::function<std::vector<std::string>(BrowserModel&)> reviewedChoiceQuestions;
+  std::function<Task<std::vector<PlannedField>>(BrowserModel&, std::vector<PlannedField>, std::function<void()>)>
+      readQuestionChoices;
+  std::function<void(BrowserModel&)> applyPopupAnswerOverrides;
+  std::function<FieldPlan(BrowserModel&, const FieldPlan&)> applySavedResidence;
+  std::function<FieldPlan(const FieldPlan&, bool enabled)> applyCheckboxPolicy;
+  // The guided tour hears of a scan that found fields (tour layer).
+  std::function<void(const std::optional<std::string>& jobURL)> recordScannedTourStep;
+
   // Safe-field filling's limits: the reveal loop, one scan, and the pause after each fill.
   std::chrono::milliseconds revealTimeout{45'000};
   std::chrono::milliseconds scanTimeout{45'000};
@@ -397,6 +433,13 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void loadURL(const std::string& url);
   void startLoadTimer();
   void cancelLoadTimer();
+
+  // Scan and plan (browser_scan_plan.cpp).
+  [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
+  void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
+  // Shows what the user must still complete as the review's missing list and fails the assist state.
+  void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
+  void recordScanDiagnostic(const std::string& stage, const std::string& outcome, const std::string& error = {});
 
   // Delegates (browser_delegates.cpp).
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

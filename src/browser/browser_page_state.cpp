@@ -1,7 +1,8 @@
-// Per-page application state: the reset every navigation makes, the scan abort, the page guard,
-// the approved answers, and calls into the page.
+// Per-page application state: the reset every navigation makes, the scan abort, and calls into the
+// page.
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
+#include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
 
 namespace tavix {
@@ -44,6 +45,16 @@ Task<void> ignoringResult(std::shared_ptr<BrowserModel> model, Task<json::Json> 
 PageScriptError::PageScriptError(const std::string& reported)
     : std::runtime_error(reported.rfind("Error: ", 0) == 0 ? reported.substr(7) : reported) {}
 
+bool isCancellation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments) {
   return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments));
 }
@@ -56,6 +67,10 @@ Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Js
 }
 
 void BrowserModel::resetApplicationState() {
+  // A verification prompt belongs to the page it was asked for; the root browser shows it.
+  const std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
+  BrowserModel& prompter = owner ? *owner : *this;
+  if (prompter.cancelApplicationVerification) prompter.cancelApplicationVerification(prompter);
   applicationPageLoaded = false;
   applicationDocumentCommitted = false;
   if (preparationTask) preparationTask->cancel();
@@ -75,8 +90,7 @@ void BrowserModel::resetApplicationState() {
   applicationReview = std::nullopt;
   showsApplicationReview = false;
   didRequestSubmission = false;
-  plan = std::nullopt;
-  reviewedAnswerIDs.clear();
+  plan = std::nullopt;  // also forgets the reviewed answers
   planUsesEmbeddedFrame = false;
   answerDrafts = std::map<std::string, std::string>{};
   assistState = AssistState::idle();
@@ -90,16 +104,6 @@ void BrowserModel::abortFieldScan() {
   auto self = shared_from_this();
   spawn(ignoringResult(self, callInMainFrame(kAbortScanScript)));
   if (applicationFrame) spawn(ignoringResult(self, callInApplicationFrame(kAbortScanScript)));
-}
-
-void BrowserModel::checkPreparationPage(const std::string& revision) const {
-  if (revision != pageRevision) throw CancellationError();
-}
-
-std::vector<PlannedField> BrowserModel::effectiveApprovedFields() const {
-  if (!plan.get()) return {};
-  return ApplicationQuestionRecovery::effectiveFields(plan.get()->planned, plan.get()->manual, answerDrafts.get(),
-                                                      reviewedAnswerIDs);
 }
 
 std::string BrowserModel::catalogPreparationAttemptID() const {

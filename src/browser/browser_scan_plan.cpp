@@ -1,64 +1,235 @@
-// Scan-and-plan and plan drafting as far as the browser core needs them: the main frame's fields,
-// else the application frames asked through the frame bridge, then a plan from the local service.
-// The form-scan layer replaces this family with the full scan (page guard, redirects to an embedded
-// application, Workday experience steps, option discovery, manual-field rules, diagnostics).
+// Scan and plan: where the selected job's form is (the main document, an application frame asked
+// through the frame bridge, or the application page the posting links to or frames), the Workday
+// experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
+// tokens that retire late results, the page guard of preparation steps and the form signature.
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "browser/agent_records.h"
 #include "browser/browser_model.h"
+#include "browser/page_script_error.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
+#include "platform/text/text.h"
 #include "scripts/frame_bridge.h"
 #include "scripts/scan_fields.h"
-#include "cloud/desktop_service_error.h"
-#include "service/desktop_service.h"
 
 namespace tavix {
 
 using namespace tavix::scripts;
 
+namespace {
+
+// The field scanner's result when it is a list of objects; anything else found nothing.
+json::Json scannedList(const json::Json& result) {
+  if (!result.is_array()) return json::Json::array();
+  for (const auto& item : result) {
+    if (!item.is_object()) return json::Json::array();
+  }
+  return result;
+}
+
+std::optional<std::string> currentURL(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || *uri == '\0') return std::nullopt;
+  return std::string(uri);
+}
+
+// The application-page search's answer as an absolute web address, or none.
+std::optional<std::string> applicationPage(const json::Json& found) {
+  if (!found.is_string()) return std::nullopt;
+  const std::string text = found.get<std::string>();
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return std::nullopt;
+  char* written = g_uri_to_string(uri);
+  std::string absolute = written ? written : "";
+  g_free(written);
+  g_uri_unref(uri);
+  if (absolute.empty()) return std::nullopt;
+  return absolute;
+}
+
+}  // namespace
+
+void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, const std::string& error) {
+  if (recordNativeDiagnostic) recordNativeDiagnostic(stage, outcome, error);
+}
+
+bool BrowserModel::scanIsCurrent(const std::string& revision, const std::string& requestID) const {
+  return pageRevision == revision && scanRequestID == requestID;
+}
+
+void BrowserModel::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
+  if (!scanIsCurrent(revision, requestID)) return;
+  const std::string message = describeError(error, "Unknown error");
+  recordScanDiagnostic(nativeScanStage, isCancellation(error) ? "cancelled" : "failed", message);
+  assistState = AssistState::failed(message);
+}
+
+void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
+  std::vector<std::string> texts;
+  for (const auto& entry : missing) {
+    std::string trimmed(text::trimmedView(entry));
+    if (!trimmed.empty()) texts.push_back(std::move(trimmed));
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  if (texts.empty()) texts.emplace_back("Review the required fields on this application step");
+  applicationReview = ApplicationReview{texts, false, false};
+  showsApplicationReview = true;
+  std::string message = "Needs your answer: ";
+  for (std::size_t index = 0; index < texts.size(); ++index) message += (index ? ", " : "") + texts[index];
+  preparationMessage = message;
+  assistState = AssistState::failed(message);
+}
+
 Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
-  const std::string requestID = crypto::randomUuid();
-  const std::string revision = pageRevision;
-  scanRequestID = requestID;
-  scanUsesContextOnly = contextOnly;
-  planUsesEmbeddedFrame = false;
+  auto self = shared_from_this();  // the scan outlives no model
   nativeScanStage = "scan";
+  nativeScanFieldCount = 0;
+  nativeScanPlannedCount = 0;
+  recordScanDiagnostic("scan", "started");
+  scanUsesContextOnly = contextOnly;
+
+  const std::optional<Job> job = selectedJob.get();
+  if (!job) {
+    recordScanDiagnostic("scan", "blocked");
+    assistState = AssistState::failed("Choose a job before scanning the form.");
+    co_return;
+  }
+  if (!job->policy.isGuided()) {
+    recordScanDiagnostic("scan", "blocked");
+    assistState = AssistState::failed(job->policy.reason);
+    co_return;
+  }
+
+  const std::string revision = pageRevision;
+  const bool saved = co_await answerAutosaver.flush();
+  if (co_await isCancelled()) co_return;
+  if (pageRevision != revision || !selectedJob.get() || selectedJob.get()->id != job->id) co_return;
+  if (!saved) {
+    recordScanDiagnostic("planning", "blocked");
+    assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before scanning.");
+    co_return;
+  }
+
+  if (!isPreparingApplication.get() && !isReviewingApplication.get()) {
+    preparedResume.reset();
+    preparedResumeHash.reset();
+    applicationReview = std::nullopt;
+    showsApplicationReview = false;
+    preparationPageURL.reset();
+  }
+  const std::string requestID = crypto::randomUuid();
+  scanRequestID = requestID;
+  applicationFrame.reset();
+  applicationFrameURL = currentURL(webView_);
+  plan = std::nullopt;
   assistState = AssistState::scanning();
+  const bool eagerOptionDiscovery = discoverOptions.value_or(!contextOnly);
+
+  std::exception_ptr failure;
   try {
+    std::optional<WorkdayStepInspection> inspection;
+    if (isWorkdayApplication()) {
+      nativeScanStage = "historyStructure";
+      inspection = co_await inspectWorkdayExperienceStep(true);
+      if (!scanIsCurrent(revision, requestID)) co_return;
+      if (inspection && !inspection->blocked.empty()) {
+        recordScanDiagnostic("historyStructure", "blocked");
+        showLinkedInMissingAnswers(inspection->blocked);
+        co_return;
+      }
+    }
+
+    nativeScanStage = "fields";
     json::Json scanArguments = json::Json::object();
-    scanArguments["eagerOptionDiscovery"] = discoverOptions.value_or(true);
-    json::Json fields = co_await callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
-    if (revision != pageRevision || scanRequestID != requestID) co_return;
-    if (fields.is_array() && !fields.empty()) {
+    scanArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
+    const json::Json scanned = co_await callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
+    if (!scanIsCurrent(revision, requestID)) co_return;
+    json::Json fields = scannedList(scanned);
+    if (!fields.empty()) {
+      planUsesEmbeddedFrame = false;
       co_await draftPlan(std::move(fields), contextOnly);
       co_return;
     }
-    // No fields in the main frame: the application frames answer with "frame-scan-result".
+    if (inspection && inspection->recognized) {
+      // A Workday step without questions: planned, with nothing to answer.
+      scannedFields.clear();
+      answerDrafts = std::map<std::string, std::string>{};
+      planUsesEmbeddedFrame = false;
+      plan = FieldPlan{};
+      assistState = AssistState::planned();
+      recordScanDiagnostic("scan", "succeeded");
+      co_return;
+    }
+
+    nativeScanStage = "frame";
     json::Json askArguments = json::Json::object();
     askArguments["requestID"] = requestID;
-    askArguments["eagerOptionDiscovery"] = discoverOptions.value_or(true);
+    askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
     const json::Json asked = co_await callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
-    if (revision != pageRevision || scanRequestID != requestID) co_return;
-    if (asked != true) assistState = AssistState::failed("No application fields were found on this page.");
-  } catch (const CancellationError&) {
-    throw;
-  } catch (const std::exception& error) {
-    if (revision == pageRevision && scanRequestID == requestID) assistState = AssistState::failed(error.what());
+    if (!scanIsCurrent(revision, requestID)) co_return;
+    // An application frame answers with "frame-scan-result", drafted by the message handler.
+    if (asked == true) co_return;
+    if (isPreparingApplication.get()) {
+      throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
+    }
+
+    const json::Json found = co_await callInMainFrame("return " + embeddedApplicationURLScript());
+    // The answer of a page that is gone neither navigates the tab nor speaks for the new page.
+    if (!scanIsCurrent(revision, requestID)) co_return;
+    const std::optional<std::string> destination = applicationPage(found);
+    if (destination && destination != currentURL(webView_)) {
+      prepareForNavigation(*destination, true);
+      pendingRescanAfterNavigation = true;
+      address = *destination;
+      loadURL(*destination);
+      assistState = AssistState::scanning();
+      co_return;
+    }
+    plan = std::nullopt;
+    answerDrafts = std::map<std::string, std::string>{};
+    assistState = AssistState::failed("No application fields were found on this page.");
+    recordScanDiagnostic("fields", "blocked");
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
   }
+  failScan(failure, revision, requestID);
 }
 
-Task<void> BrowserModel::draftPlan(json::Json fields, bool contextOnly) {
-  const std::string revision = pageRevision;
-  std::vector<FormField> decoded = json::decode<std::vector<FormField>>(fields);
-  nativeScanFieldCount = static_cast<int>(decoded.size());
-  nativeScanStage = "plan";
-  scannedFields = decoded;
-  assistState = AssistState::drafting();
-  auto client = service_.lock();
-  if (!client) throw DesktopServiceError::backendUnavailable("The local service is not available.");
-  const std::string pageURL = applicationFrameURL.value_or(address.get());
-  PlanResponse response = co_await client->plan(pageURL, std::move(decoded), contextOnly);
-  checkPreparationPage(revision);
-  nativeScanPlannedCount = static_cast<int>(response.plan.planned.size());
-  reviewedAnswerIDs.clear();
-  plan = std::move(response.plan);
-  assistState = AssistState::planned();
+void BrowserModel::checkPreparationPage(const std::string& revision) {
+  if (pageRevision != revision) throw CancellationError();
+  const std::optional<Job>& job = selectedJob.get();
+  if (!job || !job->policy.isGuided()) throw CancellationError();
+  if (!preparationPageURL) return;
+  const std::optional<std::string> current = currentURL(webView_);
+  if (current == preparationPageURL) return;
+  if (current && WorkdayApplicationRoute::sameRequisition(*preparationPageURL, *current)) {
+    preparationPageURL = *current;
+    return;
+  }
+  throw DesktopServiceError::server("The application page changed. Prepare the current page again.");
 }
+
+std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {
+  std::vector<std::string> signature;
+  signature.reserve(scannedFields.size());
+  for (const auto& field : scannedFields) {
+    const std::string parts[] = {field.label, field.name, field.tag, field.type,
+                                 field.required ? "required" : "optional"};
+    std::string descriptor;
+    for (std::size_t index = 0; index < std::size(parts); ++index) {
+      if (index > 0) descriptor += '\0';
+      descriptor += text::lowercased(text::trimmedView(parts[index]));
+    }
+    signature.push_back(std::move(descriptor));
+  }
+  std::sort(signature.begin(), signature.end());
+  return signature;
+}
+
 }  // namespace tavix

@@ -20,6 +20,13 @@
 #include "support/browser/browser_harness.h"
 #include "support/browser/fixture_server.h"
 
+namespace tavix {
+// Readable failures for the assist states the tests compare.
+inline void PrintTo(const BrowserModel::AssistState& state, std::ostream* out) {
+  *out << "state " << static_cast<int>(state.kind) << " \"" << state.message << "\"";
+}
+}  // namespace tavix
+
 namespace tavix::testing {
 
 using namespace std::chrono_literals;

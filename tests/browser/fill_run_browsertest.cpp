@@ -13,10 +13,7 @@
 #include "scripts/scan_fields.h"
 
 namespace tavix {
-// Readable failures for the states the tests compare.
-void PrintTo(const BrowserModel::AssistState& state, std::ostream* out) {
-  *out << "state " << static_cast<int>(state.kind) << " \"" << state.message << "\"";
-}
+// Readable failures for the counts the tests compare.
 void PrintTo(const BrowserModel::FillCounts& counts, std::ostream* out) {
   *out << "(" << counts.attempted << ", " << counts.filled << ", " << counts.failed << ")";
 }

@@ -244,6 +244,23 @@ class MarkAppliedTest(unittest.TestCase):
         self.assertEqual([j for j in routes.bootstrap({})["jobs"] if j["url"] == url], [first])
 
 
+class PlanRequestLogTest(unittest.TestCase):
+    def test_each_accepted_plan_request_is_logged_as_sent_and_refused_ones_are_not(self):
+        routes, store, folder = support.in_process(lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        first = {"url": "http://jobs.example/apply", "context_only": True,
+                 "fields": [{"id": "a", "label": "First name", "name": "", "tag": "input", "type": "text",
+                             "required": True, "options": []}]}
+        second = {"url": "http://jobs.example/apply", "context_only": False, "fields": [],
+                  "application_id": "run-1"}
+        routes.plan(first)
+        with self.assertRaises(Exception):
+            routes.plan({"url": "http://jobs.example/apply", "fields": "none", "context_only": False})
+        routes.plan(second)
+        self.assertEqual(store.plan_requests(), [first, second])
+        self.assertEqual(os.stat(store.plan_requests_path).st_mode & 0o777, 0o600)
+
+
 class StorageTest(unittest.TestCase):
     def test_reviews_survive_a_restart_and_other_copies_reviews_are_read_only(self):
         first = support.Service()

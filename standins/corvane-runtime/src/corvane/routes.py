@@ -334,6 +334,7 @@ class Routes:
         field(body, "context_only", bool)
         field(body, "reuse_context", bool, required=False)
         field(body, "application_id", str, required=False)
+        self.store.record_plan_request(body)
         return planner.plan(body, demo.DEMO_CONTEXT)
 
     def resume_upload(self, body):

@@ -76,6 +76,7 @@ class Store:
         self.clock = clock
         self.lock = threading.RLock()
         self.jobs_path = folders.data / "standin" / "jobs.json"
+        self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
         self.cloud_access_token = None
 
     # Job queue -------------------------------------------------------------------------------
@@ -115,6 +116,23 @@ class Store:
             if job.get("url") == url:
                 return job
         raise NotFound("Job not found.")
+
+    # Assist ----------------------------------------------------------------------------------
+
+    def record_plan_request(self, body):
+        """Appends the body of one plan request to plan-requests.jsonl (one JSON object a line,
+        oldest first), so that a developer or a test sees what the application asked."""
+        with self.lock:
+            self.plan_requests_path.parent.mkdir(parents=True, exist_ok=True, mode=0o700)
+            fd = os.open(self.plan_requests_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+            with os.fdopen(fd, "a", encoding="utf-8") as out:
+                out.write(json.dumps(body, ensure_ascii=False) + "\n")
+
+    def plan_requests(self):
+        if not self.plan_requests_path.exists():
+            return []
+        with open(self.plan_requests_path, encoding="utf-8") as src:
+            return [json.loads(line) for line in src if line.strip()]
 
     # Preparation runs and reviews ------------------------------------------------------------
 

@@ -1,0 +1,141 @@
+// The Corvane stand-in as a child process for browser tests, started the way the application starts
+// it (-S -c bootstrap with its source folder), on a free loopback port, with its data in a
+// temporary folder; a DesktopService attached to it; stopped when the object goes away.
+#pragma once
+
+#include <glib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/random.h"
+#include "service/desktop_service.h"
+#include "service/service_test_support.h"
+#include "support/browser/browser_harness.h"
+
+namespace tavix::testing {
+
+class CorvaneStandIn {
+ public:
+  CorvaneStandIn() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-standin-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the stand-in");
+    data_ = pattern;
+    port_ = freePort();
+    token_ = crypto::randomUuid();
+    const std::string runtime = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime";
+    const std::string source = runtime + "/src";
+    const char* bootstrap =
+        "import runpy,sys; source=sys.argv.pop(1); packages=sys.argv.pop(1); sys.path[:0]=[source,packages]; "
+        "runpy.run_module('corvane.desktop_service', run_name='__main__')";
+    // The system interpreter when there is one: a version-manager shim on PATH can take seconds to start.
+    const char* python = g_file_test("/usr/bin/python3", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/python3" : "python3";
+    const std::string port = std::to_string(port_);
+    const std::string parent = std::to_string(::getpid());
+    const std::string packages = runtime + "/.venv/lib/python3/site-packages";
+    const char* argv[] = {python, "-S", "-c", bootstrap, source.c_str(), packages.c_str(), "--port", port.c_str(),
+                          "--token", token_.c_str(), "--parent-pid", parent.c_str(), nullptr};
+    gchar** environment = g_get_environ();
+    environment = g_environ_setenv(environment, "CORVANE_DIR", data_.c_str(), TRUE);
+    environment = g_environ_setenv(environment, "CORVANE_RELEASE", "test-release", TRUE);
+    environment = g_environ_unsetenv(environment, "PYTHONPATH");
+    GError* error = nullptr;
+    const bool started = g_spawn_async(
+        runtime.c_str(), const_cast<char**>(argv), environment,
+        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
+        nullptr, nullptr, &pid_, &error);
+    g_strfreev(environment);
+    if (!started) {
+      std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("cannot start the Corvane stand-in: " + message);
+    }
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    options.unitTestHost = true;
+    service_ = DesktopService::create(url(), token_, options);
+    bool healthy = false;
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (!healthy && g_get_monotonic_time() < deadline) {
+      try {
+        healthy = blockOn(DesktopServiceTestPeer::healthCheck(*service_));
+      } catch (...) {
+        // Not listening yet.
+      }
+      if (!healthy) runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+    if (!healthy) {
+      stop();
+      throw std::runtime_error("the Corvane stand-in did not start");
+    }
+  }
+  ~CorvaneStandIn() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(data_, ignored);
+  }
+  CorvaneStandIn(const CorvaneStandIn&) = delete;
+  CorvaneStandIn& operator=(const CorvaneStandIn&) = delete;
+
+  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] const std::shared_ptr<DesktopService>& service() const { return service_; }
+  // Holds every request unanswered until resume() (the stand-in's process stops; the kernel still
+  // accepts connections).
+  void pause() const { ::kill(pid_, SIGSTOP); }
+  void resume() const { ::kill(pid_, SIGCONT); }
+
+  // The bodies of the plan requests the stand-in answered, oldest first.
+  [[nodiscard]] std::vector<nlohmann::json> planRequests() const {
+    std::vector<nlohmann::json> bodies;
+    std::ifstream log(data_ / "standin" / "plan-requests.jsonl");
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty()) bodies.push_back(nlohmann::json::parse(line));
+    }
+    return bodies;
+  }
+
+ private:
+  static int freePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::close(probe);
+      throw std::runtime_error("no free loopback port");
+    }
+    ::close(probe);
+    return ntohs(address.sin_port);
+  }
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      g_spawn_close_pid(pid_);
+      pid_ = 0;
+    }
+  }
+
+  std::filesystem::path data_;
+  int port_ = 0;
+  std::string token_;
+  GPid pid_ = 0;
+  std::shared_ptr<DesktopService> service_;
+};
+
+}  // namespace tavix::testing

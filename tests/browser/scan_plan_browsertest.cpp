@@ -1,0 +1,679 @@
+// Tests of scan and plan in WebKit on fixture pages against the Corvane stand-in: the refusals
+// before the page is touched, the plan request and the plan it publishes, the frame path, the
+// redirect to a linked application page, both "nothing found" endings and late results; and the
+// plan and assist state: manual-field rules, approved answers, the reset, the page guard and the
+// form signature.
+#include <csignal>
+
+#include "browser/browser_model.h"
+#include "browser_test_support.h"
+#include "cloud/desktop_service_error.h"
+#include "cloud/hosted_account_model.h"
+#include "corvane_standin.h"
+#include "platform/bundle/bundle.h"
+#include "platform/crypto/sha256.h"
+#include "platform/settings/user_defaults.h"
+#include "support/test_support/case_name.h"
+
+namespace tavix::testing {
+namespace {
+
+using namespace std::string_literals;
+using Case = BrowserModel::AssistState::Case;
+using State = BrowserModel::AssistState;
+
+constexpr const char* kOnePage = "jobs.example-careers.test/apply/one-page-application.html";
+constexpr const char* kMultiFrame = "www.northwind-careers.test/careers/backend-engineer/index.html";
+constexpr const char* kPosting = "www.northwind-careers.test/careers/backend-engineer/posting.html";
+constexpr const char* kSlowPosting = "www.northwind-careers.test/careers/backend-engineer/slow-posting.html";
+constexpr const char* kLeverApplication = "jobs.lever.co/northwind/8b2f4c1a-3e5d-4f7a-9c0b-1d2e3f4a5b6c/apply/";
+constexpr const char* kBlank = "jobs.example-careers.test/blank.html";
+constexpr const char* kCustomPickers = "jobs.example-careers.test/apply/senior-backend-engineer.html";
+constexpr const char* kWorkdayStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/experience-collapsed.html";
+
+struct Diagnostic {
+  std::string stage, outcome, error;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+void PrintTo(const Diagnostic& d, std::ostream* out) { *out << "(" << d.stage << ", " << d.outcome << ")"; }
+
+class ScanPlanTest : public BrowserFixture {
+ protected:
+  ScanPlanTest() {
+    browser_->setService(corvane_.service());
+    browser_->recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome,
+                                              const std::string& error) {
+      diagnostics_.push_back({stage, outcome, error});
+    };
+  }
+
+  // Opens the page as the selected job's own page.
+  void openJobPage(const std::string& page) {
+    load(browser_, site(page));
+    browser_->selectedJob = jobAt("job-1", site(page));
+  }
+
+  // Runs the scan; the main-frame scan has published its outcome when the call returns.
+  void scan(bool contextOnly = false) { blockOn(browser_->scanAndPlan(contextOnly, std::nullopt)); }
+
+  // The scanned field names of a list of plan fields, in order.
+  std::vector<std::string> namesOf(const std::vector<PlannedField>& fields) const {
+    std::vector<std::string> names;
+    for (const auto& field : fields) {
+      for (const auto& scanned : browser_->scannedFields) {
+        if (scanned.id == field.id) names.push_back(scanned.name);
+      }
+    }
+    return names;
+  }
+
+  bool settled() const {
+    const Case kind = browser_->assistState->kind;
+    return kind == Case::planned || kind == Case::failed;
+  }
+
+  CorvaneStandIn corvane_;
+  std::vector<Diagnostic> diagnostics_;
+};
+
+// ---- Refusals before the page is touched ----
+
+TEST_F(ScanPlanTest, RefusesWithoutAJobAndForAJobTheSiteKeepsManual) {
+  struct Refusal {
+    std::string name;
+    std::optional<Job> job;
+    std::string message;
+  };
+  Job manual = jobAt("job-2", site(kOnePage));
+  manual.policy.mode = "manual";
+  manual.policy.reason = "This site remains user-driven. Tavix will not automate its application flow.";
+  const std::vector<Refusal> cases = {
+      {"no selected job", std::nullopt, "Choose a job before scanning the form."},
+      {"manual policy", manual, "This site remains user-driven. Tavix will not automate its application flow."},
+  };
+  load(browser_, site(kOnePage));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    diagnostics_.clear();
+    browser_->selectedJob = c.job;
+    FieldPlan kept;
+    kept.planned.push_back({.id = "earlier", .label = "Earlier", .type = "text", .value = "kept"});
+    browser_->plan = kept;
+    int flushes = 0;
+    browser_->answerAutosaver.flushHandler = [&]() -> Task<bool> {
+      ++flushes;
+      co_return true;
+    };
+    scan();
+    EXPECT_EQ(browser_->assistState.get(), State::failed(c.message));
+    ASSERT_TRUE(browser_->plan.get());
+    EXPECT_EQ(browser_->plan.get()->planned.front().id, "earlier") << "the plan is left as it was";
+    EXPECT_EQ(flushes, 0) << "the answer saver is not asked";
+    EXPECT_FALSE(browser_->scanRequestID);
+    EXPECT_EQ(diagnostics_, (std::vector<Diagnostic>{{"scan", "started", ""}, {"scan", "blocked", ""}}));
+  }
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+TEST_F(ScanPlanTest, UnsavedEditsStopTheScan) {
+  openJobPage(kOnePage);
+  browser_->answerAutosaver.flushHandler = []() -> Task<bool> { co_return false; };
+  scan();
+  EXPECT_EQ(browser_->assistState.get(),
+            State::failed("Your edited answers could not be saved to Context. Retry saving before scanning."));
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"planning", "blocked", ""}));
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+// ---- The plan of a one-page application ----
+
+TEST_F(ScanPlanTest, PlansAOnePageApplicationWithOneRequestAndPublishesItsDrafts) {
+  openJobPage(kOnePage);
+  scan();
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+
+  // One request, with exactly the keys of an ordinary scan.
+  const std::vector<json> requests = corvane_.planRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  const json& body = requests.front();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : body.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"context_only", "fields", "url"})) << body.dump();
+  EXPECT_EQ(body["context_only"], false);
+  EXPECT_EQ(body["url"], site(kOnePage));
+  ASSERT_EQ(body["fields"].size(), browser_->scannedFields.size());
+  EXPECT_EQ(browser_->nativeScanFieldCount, static_cast<int>(browser_->scannedFields.size()));
+
+  // The required field came through the scan and the plan answers it.
+  const auto firstName = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(),
+                                      [](const FormField& f) { return f.name == "first_name"; });
+  ASSERT_NE(firstName, browser_->scannedFields.end());
+  EXPECT_TRUE(firstName->required);
+  const FieldPlan& plan = *browser_->plan.get();
+  EXPECT_EQ(namesOf(plan.planned), (std::vector<std::string>{"first_name", "last_name", "email"}));
+  EXPECT_EQ(browser_->nativeScanPlannedCount, 3);
+
+  // The three reasons the user may answer, and a sensitive question that stays closed.
+  EXPECT_EQ(namesOf(browser_->editableManualFields()),
+            (std::vector<std::string>{"favourite_team", "sponsorship", "story"}));
+  EXPECT_EQ(namesOf(browser_->restrictedManualFields()), (std::vector<std::string>{"gender"}));
+  EXPECT_EQ(namesOf(plan.ignored), (std::vector<std::string>{"resume"}));
+
+  // Drafts for planned and editable fields only; editable ones count once the user answered them.
+  std::set<std::string> drafted;
+  for (const auto& [id, text] : browser_->answerDrafts.get()) drafted.insert(id);
+  std::set<std::string> expected;
+  for (const auto& field : plan.planned) expected.insert(field.id);
+  for (const auto& field : browser_->editableManualFields()) expected.insert(field.id);
+  EXPECT_EQ(drafted, expected);
+  EXPECT_EQ(browser_->answerDrafts.get().at(plan.planned.front().id), "Avery");
+  EXPECT_TRUE(browser_->hasFillableAnswers());
+  EXPECT_EQ(namesOf(browser_->effectiveApprovedFields()), (std::vector<std::string>{"first_name", "last_name", "email"}));
+  EXPECT_EQ(diagnostics_.front(), (Diagnostic{"scan", "started", ""}));
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"scan", "succeeded", ""}));
+}
+
+TEST_F(ScanPlanTest, TheEmbeddedScanAsksForContextOnlyAndNamesThePreparationRun) {
+  openJobPage(kOnePage);
+  browser_->isPreparingInBrowser = true;
+  browser_->embeddedRunID = "run-42";
+  ASSERT_TRUE(blockOn(browser_->scanEmbeddedForm(120'000ms, false, [] {}))) << browser_->assistState->message;
+  browser_->isPreparingInBrowser = false;
+  scan();
+  const std::vector<json> requests = corvane_.planRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0]["context_only"], true);
+  EXPECT_EQ(requests[0]["application_id"], "run-42");
+  EXPECT_FALSE(requests[0].contains("reuse_context"));
+  EXPECT_EQ(requests[1]["context_only"], false);
+  EXPECT_FALSE(requests[1].contains("application_id")) << "outside a preparation run";
+  EXPECT_FALSE(requests[1].contains("reuse_context"));
+}
+
+// ---- Where the form is ----
+
+TEST_F(ScanPlanTest, AFormInARecognisedApplicationFrameIsPlannedFromTheFramesAnswer) {
+  openJobPage(kMultiFrame);
+  frameOf(browser_, "jobs.lever.co");
+  scan();
+  // The scan handed the work to the frame and returned; the frame's answer is drafted later.
+  const std::optional<std::string> requestID = browser_->scanRequestID;
+  ASSERT_TRUE(requestID);
+  ASSERT_TRUE(waitUntil([&] { return settled(); })) << "no answer from the application frame";
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_TRUE(browser_->applicationFrame);
+  EXPECT_NE(browser_->applicationFrame->url.find("jobs.lever.co"), std::string::npos);
+  EXPECT_TRUE(browser_->planUsesEmbeddedFrame);
+  EXPECT_FALSE(browser_->scannedFields.empty());
+  const std::vector<json> requests = corvane_.planRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.front()["url"], site(kMultiFrame)) << "the page's address, not the frame's";
+}
+
+TEST_F(ScanPlanTest, APostingThatLinksToItsApplicationSendsTheTabThereAndScansAgain) {
+  openJobPage(kPosting);
+  scan();
+  EXPECT_TRUE(browser_->pendingRescanAfterNavigation);
+  EXPECT_EQ(browser_->address.get(), "http://"s + kLeverApplication);
+  ASSERT_TRUE(waitUntil([&] {
+    const char* uri = webkit_web_view_get_uri(browser_->webView());
+    return uri && std::string(uri).find(kLeverApplication) != std::string::npos && settled();
+  })) << browser_->assistState->message;
+  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
+  const std::vector<json> requests = corvane_.planRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.front()["context_only"], false) << "the rescan after the load is an ordinary scan";
+  EXPECT_NE(requests.front()["url"].get<std::string>().find(kLeverApplication), std::string::npos);
+}
+
+TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
+  struct Ending {
+    std::string name;
+    std::string page;
+    bool preparing;
+    std::string message;
+    Diagnostic diagnostic;
+  };
+  const std::string nothing = "No application fields were found on this page.";
+  const std::string openForm = "Open the application form before preparing it. No fields were found on this page.";
+  const std::vector<Ending> cases = {
+      {"looked at by the user", kBlank, false, nothing, {"fields", "blocked", ""}},
+      {"during a preparation", kBlank, true, openForm, {"frame", "failed", openForm}},
+      {"linking only to itself", "jobs.lever.co/northwind/closed/", false, nothing, {"fields", "blocked", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openJobPage(c.page);
+    diagnostics_.clear();
+    browser_->isPreparingApplication = c.preparing;
+    scan();
+    EXPECT_EQ(browser_->assistState.get(), State::failed(c.message));
+    EXPECT_FALSE(browser_->plan.get());
+    EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
+    EXPECT_EQ(diagnostics_.back(), c.diagnostic);
+  }
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFields) {
+  openJobPage(kWorkdayStep);
+  run(browser_, "document.querySelector('[data-kind=workExperience] .rows').insertAdjacentHTML('beforeend',"
+                " '<div>Senior Analyst, Initech</div>'); return true;");
+  scan();
+  const std::string message = "Needs your answer: Review existing work experience before adding another entry";
+  EXPECT_EQ(browser_->assistState.get(), State::failed(message));
+  ASSERT_TRUE(browser_->applicationReview.get());
+  EXPECT_EQ(browser_->applicationReview.get()->missing,
+            std::vector<std::string>{"Review existing work experience before adding another entry"});
+  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
+  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_EQ(browser_->preparationMessage.get(), message);
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"historyStructure", "blocked", ""}));
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+TEST_F(ScanPlanTest, AWorkdayStepWithoutQuestionsIsPlannedEmpty) {
+  openJobPage(kWorkdayStep);
+  run(browser_, "document.querySelector('h2').textContent = 'Review';"
+                "document.querySelector('[data-automation-id=bottom-navigation-next-button]').textContent = 'Submit';"
+                "return true;");
+  browser_->answerDrafts = std::map<std::string, std::string>{{"old", "draft"}};
+  scan();
+  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_TRUE(browser_->plan.get());
+  EXPECT_TRUE(browser_->plan.get()->planned.empty() && browser_->plan.get()->manual.empty() &&
+              browser_->plan.get()->ignored.empty());
+  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_EQ(diagnostics_.back(), (Diagnostic{"scan", "succeeded", ""}));
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
+// ---- What drafting lays over the service's plan ----
+
+TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInThatOrder) {
+  openJobPage(kOnePage);
+  std::vector<std::string> order;
+  std::string teamID;
+  browser_->applyPopupAnswerOverrides = [&](BrowserModel& model) {
+    order.push_back("popup");
+    FieldPlan plan = *model.plan.get();
+    auto team = std::find_if(plan.manual.begin(), plan.manual.end(),
+                             [](const PlannedField& f) { return f.label.find("team") != std::string::npos; });
+    ASSERT_NE(team, plan.manual.end());
+    teamID = team->id;
+    PlannedField answered = team->replacingValue("Data platform");
+    answered.source = "human popup";
+    answered.reason.reset();
+    plan.manual.erase(team);
+    plan.planned.push_back(answered);
+    model.plan = plan;
+  };
+  browser_->applySavedResidence = [&](BrowserModel&, const FieldPlan& plan) {
+    order.push_back("residence");
+    EXPECT_EQ(plan.planned.back().source, "human popup") << "the popup's answer is already in";
+    return plan;
+  };
+  std::optional<bool> consent;
+  browser_->automaticCheckboxesEnabled = [] { return true; };
+  browser_->applyCheckboxPolicy = [&](const FieldPlan& plan, bool enabled) {
+    order.push_back("consent");
+    consent = enabled;
+    return plan;
+  };
+  std::vector<std::optional<std::string>> tour;
+  browser_->recordScannedTourStep = [&](const std::optional<std::string>& jobURL) { tour.push_back(jobURL); };
+  scan();
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  EXPECT_EQ(order, (std::vector<std::string>{"popup", "residence", "consent"}));
+  EXPECT_EQ(consent, true);
+  EXPECT_EQ(tour, (std::vector<std::optional<std::string>>{site(kOnePage)}));
+  // The drafts come from the finished plan: the popup's answer has one, the closed question none.
+  EXPECT_EQ(browser_->answerDrafts->at(teamID), "Data platform");
+  for (const auto& field : browser_->restrictedManualFields()) EXPECT_FALSE(browser_->answerDrafts->contains(field.id));
+  EXPECT_EQ(browser_->nativeScanPlannedCount, 4);
+}
+
+TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRequest) {
+  openJobPage(kCustomPickers);
+  scan(/*contextOnly=*/true);  // no picker is opened: the comboboxes come without options
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  const auto picker = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(), [](const FormField& f) {
+    return f.type == "combobox" && f.options.empty() && !f.historySection;
+  });
+  ASSERT_NE(picker, browser_->scannedFields.end()) << "the page has a custom picker";
+  const std::string label = picker->label;
+  const std::string name = picker->name;
+
+  // The saved question differs in case, stars and spaces only.
+  browser_->reviewedChoiceQuestions = [&](BrowserModel&) {
+    std::string shouted;
+    for (char c : label) shouted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::vector<std::string>{"  " + shouted + " *", "Some other question"};
+  };
+  std::vector<PlannedField> asked;
+  browser_->readQuestionChoices = [&](BrowserModel&, std::vector<PlannedField> questions,
+                                      std::function<void()> check) -> Task<std::vector<PlannedField>> {
+    check();
+    asked = questions;
+    for (auto& question : questions) question.options = std::vector<FormOption>{{"Austin", "austin"}};
+    co_return questions;
+  };
+  scan(/*contextOnly=*/true);
+  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().label, label);
+  EXPECT_EQ(asked.front().options, std::vector<FormOption>{});
+  EXPECT_FALSE(asked.front().value);
+  const json sent = corvane_.planRequests().back()["fields"];
+  const auto read = std::find_if(sent.begin(), sent.end(), [&](const json& f) { return f["name"] == name; });
+  ASSERT_NE(read, sent.end());
+  EXPECT_EQ((*read)["options"], json::array({{{"label", "Austin"}, {"value", "austin"}}}));
+
+  // A page change while the choices are read ends the drafting before any request.
+  const std::size_t requests = corvane_.planRequests().size();
+  browser_->readQuestionChoices = [&](BrowserModel& model, std::vector<PlannedField> questions,
+                                      std::function<void()> check) -> Task<std::vector<PlannedField>> {
+    model.resetApplicationState();
+    check();
+    co_return questions;
+  };
+  scan(/*contextOnly=*/true);
+  EXPECT_EQ(corvane_.planRequests().size(), requests);
+  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_FALSE(browser_->plan.get());
+}
+
+// ---- Late results ----
+
+TEST_F(ScanPlanTest, APlanThatArrivesAfterANavigationIsDropped) {
+  openJobPage(kOnePage);
+  // The service holds the request until the page has moved on.
+  corvane_.pause();
+  bool ended = false;
+  spawn([](std::shared_ptr<BrowserModel> browser, bool& done) -> Task<void> {
+    co_await browser->scanAndPlan(false, std::nullopt);
+    done = true;
+  }(browser_, ended));
+  const bool drafting = waitUntil([&] { return browser_->assistState->kind == Case::drafting; });
+  browser_->resetApplicationState();  // what the start of a navigation does
+  corvane_.resume();
+  ASSERT_TRUE(drafting);
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  EXPECT_EQ(corvane_.planRequests().size(), 1u) << "the request was answered";
+  EXPECT_EQ(browser_->assistState.get(), State::idle()) << "the new page's state is untouched";
+  EXPECT_FALSE(browser_->plan.get());
+  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_NE(diagnostics_.back().outcome, "succeeded");
+}
+
+TEST_F(ScanPlanTest, AnApplicationLinkFoundAfterANavigationNeitherMovesTheTabNorFailsTheNewPage) {
+  openJobPage(kSlowPosting);
+  bool ended = false;
+  spawn([](std::shared_ptr<BrowserModel> browser, bool& done) -> Task<void> {
+    co_await browser->scanAndPlan(false, std::nullopt);
+    done = true;
+  }(browser_, ended));
+  // The page spends seconds reading its link; the tab moves on meanwhile.
+  ASSERT_TRUE(waitUntil([&] { return browser_->nativeScanStage == "frame"; }));
+  pump(500ms);
+  browser_->resetApplicationState();  // what the start of a navigation does
+  ASSERT_TRUE(waitUntil([&] { return ended; }));
+  pump(500ms);
+  EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(browser_->webView())), site(kSlowPosting));
+  EXPECT_EQ(browser_->assistState.get(), State::idle());
+}
+
+TEST_F(ScanPlanTest, ANewerScanRetiresTheOlderOne) {
+  openJobPage(kOnePage);
+  corvane_.pause();
+  int ended = 0;
+  auto scanning = [](std::shared_ptr<BrowserModel> browser, int& done) -> Task<void> {
+    co_await browser->scanAndPlan(false, std::nullopt);
+    ++done;
+  };
+  spawn(scanning(browser_, ended));
+  const bool firstDrafting = waitUntil([&] { return browser_->assistState->kind == Case::drafting; });
+  const std::optional<std::string> first = browser_->scanRequestID;
+  spawn(scanning(browser_, ended));
+  const bool secondDrafting = waitUntil([&] {
+    return browser_->scanRequestID != first && browser_->assistState->kind == Case::drafting;
+  });
+  corvane_.resume();
+  ASSERT_TRUE(firstDrafting && secondDrafting);
+  ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+
+  ASSERT_EQ(corvane_.planRequests().size(), 2u);
+  EXPECT_EQ(browser_->assistState.get(), State::planned());
+  // The published fields are those of the second scan, which tagged the controls last.
+  const json tag = run(browser_, "return document.querySelector('#first_name').getAttribute('data-vorn-apply-field');");
+  const auto firstName = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(),
+                                      [](const FormField& f) { return f.name == "first_name"; });
+  ASSERT_NE(firstName, browser_->scannedFields.end());
+  EXPECT_EQ(firstName->id, tag.get<std::string>());
+  const auto succeeded = std::count(diagnostics_.begin(), diagnostics_.end(), Diagnostic{"scan", "succeeded", ""});
+  EXPECT_EQ(succeeded, 1) << "the older scan ends without a trace";
+}
+
+// ---- Plan and assist state ----
+
+TEST_F(ScanPlanTest, ManualFieldsAreEditableOnlyForTheThreeReasons) {
+  struct Manual {
+    std::string name;
+    std::string type;
+    std::optional<std::string> reason;
+    bool editable;
+  };
+  const std::vector<Manual> cases = {
+      {"no stored answer", "text", "No approved answer is stored.", true},
+      {"no matching option", "select", "Stored answer does not exactly match an available option.", true},
+      {"work example", "textarea", "Review this question and add a matching example from your work history.", true},
+      {"sensitive question", "select", "This question asks for sensitive personal information. Answer it on the site.",
+       false},
+      {"no reason", "text", std::nullopt, false},
+      {"reason without its full stop", "text", "No approved answer is stored", false},
+      {"reason with more text", "text", "No approved answer is stored. Ask the user.", false},
+      {"password", "password", "No approved answer is stored.", false},
+      {"upper-case password", "PASSWORD", "No approved answer is stored.", false},
+      {"file", "File", "No approved answer is stored.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldPlan plan;
+    plan.manual.push_back({.id = "m", .label = "Question", .type = c.type, .reason = c.reason});
+    browser_->plan = plan;
+    EXPECT_EQ(browser_->editableManualFields().size(), c.editable ? 1u : 0u);
+    EXPECT_EQ(browser_->restrictedManualFields().size(), c.editable ? 0u : 1u);
+  }
+  // A restricted field that shares its identifier with an editable one is not listed as restricted.
+  FieldPlan shared;
+  shared.manual.push_back({.id = "same", .label = "A", .type = "text", .reason = "No approved answer is stored."});
+  shared.manual.push_back({.id = "same", .label = "B", .type = "password", .reason = "No approved answer is stored."});
+  browser_->plan = shared;
+  EXPECT_TRUE(browser_->restrictedManualFields().empty());
+  browser_->plan = std::nullopt;
+  EXPECT_TRUE(browser_->editableManualFields().empty());
+  EXPECT_TRUE(browser_->restrictedManualFields().empty());
+  EXPECT_FALSE(browser_->hasFillableAnswers());
+}
+
+TEST_F(ScanPlanTest, ApprovedAnswersFollowTheUsersEditsAndModelDraftsWaitForThem) {
+  FieldPlan plan;
+  plan.planned.push_back({.id = "p", .label = "Email", .type = "email", .value = "a@b.example", .source = "context"});
+  plan.planned.push_back({.id = "d", .label = "Why us", .type = "textarea", .value = "Because", .source = "Vellom DRAFT"});
+  plan.manual.push_back({.id = "m", .label = "Team", .type = "text", .reason = "No approved answer is stored."});
+  browser_->plan = plan;
+  browser_->answerDrafts = std::map<std::string, std::string>{{"p", "a@b.example"}, {"d", "Because"}, {"m", "Data"}};
+  auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& field : browser_->effectiveApprovedFields()) out.push_back(field.id);
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"p"})) << "a model draft and an unedited manual answer wait";
+  EXPECT_TRUE(browser_->hasFillableAnswers());
+
+  browser_->reviewedAnswerIDs = {"d", "m"};
+  EXPECT_EQ(ids(), (std::vector<std::string>{"p", "d", "m"}));
+  EXPECT_EQ(browser_->effectiveApprovedFields().back().source, "human edit");
+
+  // Another plan keeps the user's edits; no plan forgets them.
+  browser_->plan = plan;
+  EXPECT_EQ(browser_->reviewedAnswerIDs, (std::set<std::string>{"d", "m"}));
+  browser_->plan = std::nullopt;
+  EXPECT_TRUE(browser_->reviewedAnswerIDs.empty());
+
+  FieldPlan blank;
+  blank.planned.push_back({.id = "p", .label = "Email", .type = "email", .value = "  "});
+  browser_->plan = blank;
+  browser_->answerDrafts = std::map<std::string, std::string>{};
+  EXPECT_FALSE(browser_->hasFillableAnswers());
+}
+
+TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPrompt) {
+  openJobPage(kOnePage);
+  scan();
+  ASSERT_EQ(browser_->assistState.get(), State::planned());
+  int ownPrompts = 0;
+  browser_->cancelApplicationVerification = [&](BrowserModel& prompter) {
+    EXPECT_EQ(&prompter, browser_.get());
+    ++ownPrompts;
+  };
+  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  browser_->reviewedAnswerIDs = {browser_->plan.get()->planned.front().id};
+  const std::string revision = browser_->pageRevision;
+  browser_->resetApplicationState();
+  EXPECT_EQ(ownPrompts, 1);
+  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_FALSE(browser_->plan.get());
+  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_TRUE(browser_->reviewedAnswerIDs.empty());
+  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_FALSE(browser_->scanRequestID);
+  EXPECT_NE(browser_->pageRevision, revision);
+
+  // A child tab's reset answers the prompt its owner shows.
+  auto child = browser_->openTab(site(kBlank), std::nullopt, browser_);
+  ASSERT_TRUE(child);
+  const int before = ownPrompts;
+  child->resetApplicationState();
+  EXPECT_EQ(ownPrompts, before + 1);
+}
+
+TEST_F(ScanPlanTest, ThePageGuardLetsOnlyTheCurrentPageOfAGuidedJobPass) {
+  openJobPage(kOnePage);
+  const std::string revision = browser_->pageRevision;
+  EXPECT_NO_THROW(browser_->checkPreparationPage(revision)) << "no prepared page: any page passes";
+  browser_->preparationPageURL = site(kOnePage);
+  EXPECT_NO_THROW(browser_->checkPreparationPage(revision));
+  browser_->preparationPageURL = site(kPosting);
+  try {
+    browser_->checkPreparationPage(revision);
+    ADD_FAILURE() << "another page passed";
+  } catch (const DesktopServiceError& error) {
+    EXPECT_STREQ(error.what(), "The application page changed. Prepare the current page again.");
+  }
+  browser_->preparationPageURL.reset();
+  EXPECT_THROW(browser_->checkPreparationPage("another revision"), CancellationError);
+  Job manual = *browser_->selectedJob.get();
+  manual.policy.mode = "manual";
+  browser_->selectedJob = manual;
+  EXPECT_THROW(browser_->checkPreparationPage(revision), CancellationError);
+  browser_->selectedJob = std::nullopt;
+  EXPECT_THROW(browser_->checkPreparationPage(revision), CancellationError);
+}
+
+TEST_F(ScanPlanTest, TheFormSignatureIgnoresIdentifiersOptionsAndCaseButNotTheQuestions) {
+  const FormField base{.id = "vorn-1-0", .label = "First name", .name = "first", .tag = "input", .type = "text",
+                       .required = false, .options = {}};
+  auto signatureOf = [&](std::vector<FormField> fields) {
+    browser_->scannedFields = std::move(fields);
+    return browser_->semanticScannedFieldSignature();
+  };
+  const auto original = signatureOf({base});
+  ASSERT_EQ(original.size(), 1u);
+  EXPECT_EQ(original.front(), "first name\0first\0input\0text\0optional"s);
+
+  struct Variant {
+    std::string name;
+    std::function<void(FormField&)> change;
+    bool same;
+  };
+  const std::vector<Variant> cases = {
+      {"new identifier", [](FormField& f) { f.id = "vorn-2-0"; }, true},
+      {"other options", [](FormField& f) { f.options = {{"A", "a"}}; }, true},
+      {"letter case and end spaces", [](FormField& f) { f.label = "  FIRST Name "; }, true},
+      {"history key", [](FormField& f) { f.historyKey = "first"; }, true},
+      {"another label", [](FormField& f) { f.label = "Given name"; }, false},
+      {"now required", [](FormField& f) { f.required = true; }, false},
+      {"another type", [](FormField& f) { f.type = "email"; }, false},
+      {"another tag", [](FormField& f) { f.tag = "textarea"; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormField changed = base;
+    c.change(changed);
+    EXPECT_EQ(signatureOf({changed}) == original, c.same);
+  }
+  // Sorted, duplicates kept.
+  FormField second = base;
+  second.label = "Email";
+  EXPECT_EQ(signatureOf({base, second, base}).size(), 3u);
+  const auto signature = browser_->semanticScannedFieldSignature();
+  EXPECT_TRUE(std::is_sorted(signature.begin(), signature.end()));
+  EXPECT_EQ(signature[1], signature[2]) << "the repeated field";
+}
+
+TEST_F(ScanPlanTest, ConsentCheckboxesNeedTheStoredPreferenceUnlessTheBundleAsksForApproval) {
+  const auto previousBundle = Bundle::mainShared();
+  const auto previousDefaults = UserDefaults::standardShared();
+  std::string folder = (std::filesystem::temp_directory_path() / "scanplan-bundle-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  struct Restore {
+    std::shared_ptr<const Bundle> bundle;
+    std::shared_ptr<UserDefaults> defaults;
+    std::string folder;
+    ~Restore() {
+      Bundle::setMain(bundle);
+      UserDefaults::setStandard(defaults);
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } restore{previousBundle, previousDefaults, folder};
+
+  struct Setting {
+    std::string name;
+    std::string info;
+    std::optional<bool> stored;
+    bool enabled;
+  };
+  const std::vector<Setting> cases = {
+      {"nothing stored", "{}", std::nullopt, false},
+      {"stored on", "{}", true, true},
+      {"stored off", "{}", false, false},
+      {"approval required", R"({"TavixRequireInteractiveTermsApproval": true})", true, false},
+      {"approval key not a Boolean", R"({"TavixRequireInteractiveTermsApproval": "yes"})", true, true},
+      {"approval off", R"({"TavixRequireInteractiveTermsApproval": false})", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(std::filesystem::path(folder) / "Info.json") << c.info;
+    Bundle::setMain(std::make_shared<const Bundle>(folder, false));
+    // The preference is kept per account and cloud: no account here, so the subject is "local".
+    const auto& account = HostedAccountModel::shared();
+    ASSERT_FALSE(account.accountSubject());
+    const std::string scope = crypto::sha256Hex(account.cloudAIURL().value_or("local") + "|local");
+    auto defaults = UserDefaults::inMemory();
+    if (c.stored) defaults->set("application.autoAcceptCheckboxes." + scope, *c.stored);
+    UserDefaults::setStandard(defaults);
+    EXPECT_EQ(browser_->automaticCheckboxesEnabled(), c.enabled);
+  }
+}
+
+}  // namespace
+}  // namespace tavix::testing
