@@ -13,6 +13,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
+#include "service/service_test_support.h"
 #include "ui/app_theme.h"
 #include "ui/sidebar.h"
 
@@ -356,6 +357,35 @@ TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
   sidebar.reset();  // the list goes away with its check
   settle();
   EXPECT_TRUE(runs->at(3).cancelled);
+}
+
+// Tests that the workspace hands the sidebar's check to its service: the first ten shown jobs'
+// target URLs reach the local service, and a job it reports expired leaves the list.
+TEST(SidebarAvailabilityCheck, TheWorkspaceChecksShownJobsThroughItsService) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  const auto jobs = demoJobs();
+  std::vector<std::string> firstShown;
+  for (const auto& job : deriveVisibleJobs({&jobs, nullptr, nullptr}, {}, currentDate()).jobs) {
+    if (firstShown.size() < 10) firstShown.push_back(job.targetURL);
+  }
+  ScriptedServer server;
+  server.replyJson(200, json::Json{{"expired_urls", {firstShown.front()}}}.dump());
+  DesktopService::Options options;
+  options.cloud = std::make_shared<FakeCloudAccount>();
+  auto service = DesktopService::create(server.url(), "TOKEN", options);
+  {
+    ContentView workspace([&] { return service; });  // never on screen: the service is not started
+    service->jobs.set(jobs);
+    service->jobsRevision.set(1);
+    ASSERT_TRUE(runUntil([&] { return workspace.visibleJobs().jobs.size() == 24; }));
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(json::parse(received.front().body).at("urls").get<std::vector<std::string>>(), firstShown);
+    for (const auto& job : workspace.visibleJobs().jobs) EXPECT_NE(job.targetURL, firstShown.front());
+  }
+  settle();
 }
 
 }  // namespace
