@@ -1,5 +1,5 @@
-// The job operations of the workspace: add one link, delete one or every job, hide an expired job,
-// check which postings have expired.
+// The job operations of the workspace: add one link, delete one or every job, mark one applied,
+// hide an expired job, check which postings have expired.
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
