@@ -1,6 +1,12 @@
 // The sidebar's visible-job derivation (filter, order, section) over 10,000 jobs, for the default
 // settings and the heavier orders. Goal: at most 10 ms per rebuild on one core.
 //
+// `derive/…` is the rebuild after a change of filters or search text: the workspace derives from
+// the snapshot it took when the service last published its job list, whose per-job values (dates,
+// skills, lower-cased texts) were worked out by an earlier rebuild. `deriveNewList/…` is the
+// rebuild after the service published a new list: the snapshot is copied from the list and every
+// value worked out again, inside the timing.
+//
 // Run on one core, median of 20: taskset -c 2 build/bench/sidebar_bench
 // Nine jobs in ten carry the service's matched skills and fit score; the tenth leaves both to the
 // built-in skill matcher over a short description.
@@ -79,10 +85,19 @@ const std::map<std::string, double>& weights() {
 }
 
 void derive(benchmark::State& state, tavix::QueueFilters filters) {
-  const tavix::VisibleJobSource source{&jobs(), nullptr, &weights()};
-  (void)tavix::deriveVisibleJobs(source, filters, tavix::currentDate());  // warms the date cache
+  const tavix::VisibleJobSource source{tavix::JobSnapshot::make(jobs()), nullptr, &weights()};
+  (void)tavix::deriveVisibleJobs(source, filters, tavix::currentDate());  // the snapshot's values
   for (auto _ : state) {
     auto visible = tavix::deriveVisibleJobs(source, filters, tavix::currentDate());
+    benchmark::DoNotOptimize(visible);
+  }
+}
+
+void deriveNewList(benchmark::State& state, tavix::QueueFilters filters) {
+  (void)tavix::deriveVisibleJobs({&jobs(), nullptr, &weights()}, filters, tavix::currentDate());  // date cache
+  for (auto _ : state) {
+    auto visible = tavix::deriveVisibleJobs({tavix::JobSnapshot::make(jobs()), nullptr, &weights()}, filters,
+                                            tavix::currentDate());
     benchmark::DoNotOptimize(visible);
   }
 }
@@ -105,6 +120,8 @@ BENCHMARK_CAPTURE(derive, search_text, [] {
   filters.search = "engineer";
   return filters;
 }())->Apply(configure);
+BENCHMARK_CAPTURE(deriveNewList, relevance_default, withSort(tavix::JobSortMode::relevance))->Apply(configure);
+BENCHMARK_CAPTURE(deriveNewList, mixed, withSort(tavix::JobSortMode::mixed))->Apply(configure);
 
 }  // namespace
 

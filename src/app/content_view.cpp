@@ -55,6 +55,13 @@ Gtk::Widget* makePlaceholder(const std::string& name, const std::string& title, 
   return box;
 }
 
+// Checks the jobs the sidebar shows, while the service is still there.
+Task<void> validateShownJobs(std::weak_ptr<DesktopService> weakService, std::vector<Job> jobs) {
+  auto service = weakService.lock();
+  if (!service) co_return;
+  co_await service->validateAvailability(std::move(jobs));
+}
+
 Gtk::Widget* makeVerticalRule() {
   auto* rule = Gtk::make_managed<Gtk::Box>();
   rule->get_style_context()->add_class("hairline");
@@ -123,6 +130,9 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.runPipeline = [this](const std::string& action) { runPipeline(action); };
   sidebarPorts.startAutoApply = [this] { startAutoApply(); };
   sidebarPorts.reviewAutoApply = [this] { showToast(kPreparationUnavailableMessage); };
+  sidebarPorts.validateAvailability = [weakService](std::vector<Job> jobs) {
+    return validateShownJobs(weakService, std::move(jobs));
+  };
   sidebar_ = Gtk::make_managed<Sidebar>(service_, std::move(sidebarPorts));
 
   row_.pack_start(*sidebar_, false, false);
@@ -147,6 +157,7 @@ ContentView::ContentView(ServiceFactory makeService)
   set_overlay_pass_through(toastRevealer_, true);
 
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) { jobsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
@@ -300,7 +311,8 @@ void ContentView::renderSidebar() {
 }
 
 void ContentView::rebuildVisibleJobs() {
-  visible_ = deriveVisibleJobs({&service_->jobs.get(), nullptr, &service_->latestMatchWeights}, filters_, currentDate());
+  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.get());
+  visible_ = deriveVisibleJobs({jobsSnapshot_, nullptr, &service_->latestMatchWeights}, filters_, currentDate());
   scheduleRender();
 }
 

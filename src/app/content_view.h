@@ -80,6 +80,9 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<JobSelection> selection_;
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;
+  // The service's job list as the visible jobs were last derived from it; dropped whenever the
+  // service assigns its list, taken again by the next rebuild.
+  std::shared_ptr<const JobSnapshot> jobsSnapshot_;
   VisibleJobs visible_;
   std::shared_ptr<AutoApplyQueue> generalQueue_;
   std::shared_ptr<AutoApplyQueue> linkedInQueue_;

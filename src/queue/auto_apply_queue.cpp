@@ -47,8 +47,7 @@ void AutoApplyQueue::loadStoredJobs() {
   std::vector<Job> jobs;
   try {
     const auto& bytes = stored.value();
-    const auto document = json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    jobs = json::decode<std::vector<Job>>(document);
+    jobs = json::decodeText<std::vector<Job>>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const std::exception&) {
     return;  // unreadable: start empty, the next change overwrites it
   }

@@ -178,6 +178,11 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // Job operations of the workspace.
   // Removes the job from the published list on this computer only (no request) and raises jobsRevision.
   void hideExpiredJob(const Job& job);
+  // Asks the local service which of these jobs' postings have expired and removes those from the
+  // published list: applied and catalog jobs are left out, the first 300 others are checked, each
+  // target URL once, ten to a request. Never fails: a failed or unreadable batch is skipped. Looks
+  // at its task's cancellation before each batch and after a failed one.
+  Task<void> validateAvailability(std::vector<Job> jobs);
   // POST /api/jobs/add; the added job. Refreshes the list afterwards only when `refreshAfter`.
   Task<Job> addJob(std::string url, bool refreshAfter = true);
   // Waits for a refresh in flight, then refreshes the list once more.

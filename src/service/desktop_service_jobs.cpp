@@ -1,8 +1,37 @@
-// The job operations of the workspace: add one link, delete one or every job, hide an expired job.
+// The job operations of the workspace: add one link, delete one or every job, mark one applied,
+// hide an expired job, check which postings have expired.
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
+#include "service/service_records.h"
 
 namespace tavix {
+
+namespace {
+
+constexpr std::size_t kAvailabilityCandidates = 300;
+constexpr std::size_t kAvailabilityBatch = 10;
+
+bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
+
+// The target URLs to check: jobs neither applied nor from the cloud catalog, the first 300 of
+// them, each URL once in first-seen order.
+std::vector<std::string> availabilityTargets(const std::vector<Job>& given) {
+  std::vector<std::string> targets;
+  std::unordered_set<std::string_view> seen;
+  std::size_t candidates = 0;
+  for (const auto& job : given) {
+    if (isApplied(job) || job.discoveryStrategy == std::optional<std::string>("backend_catalog")) continue;
+    if (candidates++ == kAvailabilityCandidates) break;
+    if (seen.insert(job.targetURL).second) targets.push_back(job.targetURL);
+  }
+  return targets;
+}
+
+}  // namespace
 
 void DesktopService::hideExpiredJob(const Job& job) {
   std::vector<Job> kept;
@@ -11,6 +40,37 @@ void DesktopService::hideExpiredJob(const Job& job) {
   }
   jobs = std::move(kept);
   jobsRevision = jobsRevision.get() + 1;
+}
+
+Task<void> DesktopService::validateAvailability(std::vector<Job> given) {
+  const std::vector<std::string> targets = availabilityTargets(given);
+  const std::string lifecycle = lifecycleID_;
+  for (std::size_t start = 0; start < targets.size(); start += kAvailabilityBatch) {
+    if (co_await isCancelled()) co_return;
+    const auto end = std::min(targets.size(), start + kAvailabilityBatch);
+    json::Json body = json::Json::object();
+    body["urls"] = std::vector<std::string>(targets.begin() + static_cast<std::ptrdiff_t>(start),
+                                            targets.begin() + static_cast<std::ptrdiff_t>(end));
+    std::optional<AvailabilityReply> reply;
+    try {
+      // The reply is read even when the task was cancelled while it travelled: it still counts.
+      const std::string text = co_await sendLocal("/api/jobs/validate-availability", "POST", std::move(body));
+      reply = json::decodeText<AvailabilityReply>(text);
+    } catch (...) {
+      // A failed or unreadable batch is skipped.
+    }
+    if (lifecycleID_ != lifecycle) co_return;  // stopped meanwhile: the list belongs to another run
+    if (!reply) continue;
+    if (reply->expiredURLs.empty()) continue;
+    const std::unordered_set<std::string_view> expired(reply->expiredURLs.begin(), reply->expiredURLs.end());
+    // The list published now, which a refresh may have replaced while the request travelled.
+    jobs.modify([&expired](std::vector<Job>& list) {
+      std::erase_if(list, [&expired](const Job& job) {
+        return !isApplied(job) && (expired.contains(job.targetURL) || expired.contains(job.url));
+      });
+    });
+    jobsRevision = jobsRevision.get() + 1;
+  }
 }
 
 Task<Job> DesktopService::addJob(std::string url, bool refreshAfter) {

@@ -30,6 +30,14 @@ struct AllowedSourcesReply {
   }
 };
 
+// Reply of the availability check: the requested URLs whose postings have expired.
+struct AvailabilityReply {
+  std::vector<std::string> expiredURLs;
+  static AvailabilityReply fromJson(const json::Json& object) {
+    return {json::required<std::vector<std::string>>(object, "expired_urls")};
+  }
+};
+
 // Reply of the résumé-upload choice.
 struct UploadChoice {
   std::optional<std::string> fieldID;

@@ -50,15 +50,37 @@ struct BucketTemplate {
 
 template <std::size_t N, typename Pick>
 std::vector<JobBucket> fillBuckets(const std::array<BucketTemplate, N>& templates, const std::vector<IndexedJob>& jobs,
-                                   Pick pick) {
-  std::array<std::vector<Job>, N> members;
-  for (const auto& indexed : jobs) members[pick(indexed)].push_back(*indexed.job);
+                                   const std::shared_ptr<const JobSnapshot>& owner, Pick pick) {
+  std::array<std::vector<const Job*>, N> members;
+  for (const auto& indexed : jobs) members[pick(indexed)].push_back(indexed.job);
   std::vector<JobBucket> buckets;
   for (std::size_t index = 0; index < N; ++index) {
     if (members[index].empty()) continue;
-    buckets.push_back({templates[index].id, templates[index].title, templates[index].detail, std::move(members[index])});
+    JobList list;
+    if (owner) {
+      list = JobList(owner, std::move(members[index]));
+    } else {
+      for (const Job* job : members[index]) list.push_back(*job);
+    }
+    buckets.push_back({templates[index].id, templates[index].title, templates[index].detail, std::move(list)});
   }
   return buckets;
+}
+
+// The jobs by sorting date, later first, each date read once; equal dates keep their order, or
+// with `thenByURL` go by URL as plain text.
+std::vector<Job> laterFirst(std::vector<Job> jobs, bool thenByURL) {
+  std::vector<std::pair<Date, std::size_t>> keys;
+  keys.reserve(jobs.size());
+  for (std::size_t index = 0; index < jobs.size(); ++index) keys.emplace_back(jobs[index].sortingDate(), index);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return thenByURL && jobs[a.second].url < jobs[b.second].url;
+  });
+  std::vector<Job> sorted;
+  sorted.reserve(jobs.size());
+  for (const auto& [date, index] : keys) sorted.push_back(std::move(jobs[index]));
+  return sorted;
 }
 
 }  // namespace
@@ -95,14 +117,15 @@ std::optional<double> maximumHours(PostedFilter filter) {
 
 bool includes(WorkModeFilter filter, const Job& job) {
   if (filter == WorkModeFilter::any) return true;
-  const std::string place = text::lowercased(job.displayLocation());
-  const bool remote = place.find("remote") != std::string::npos;
-  const bool hybrid = place.find("hybrid") != std::string::npos;
+  return includes(filter, JobSnapshot::workplaceOf(job));
+}
+
+bool includes(WorkModeFilter filter, const JobSnapshot::Workplace& place) {
   switch (filter) {
     case WorkModeFilter::any: return true;
-    case WorkModeFilter::remote: return remote;
-    case WorkModeFilter::hybrid: return hybrid;
-    case WorkModeFilter::onsite: return !remote && !hybrid && place != "location not listed";
+    case WorkModeFilter::remote: return place.remote;
+    case WorkModeFilter::hybrid: return place.hybrid;
+    case WorkModeFilter::onsite: return !place.remote && !place.hybrid && place.listed;
   }
   return true;
 }
@@ -204,19 +227,20 @@ std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mod
   return jobs;
 }
 
-std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSortMode mode) {
+std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSortMode mode,
+                                      const std::shared_ptr<const JobSnapshot>& owner) {
   switch (mode) {
     case JobSortMode::mixed: {
       static constexpr std::array<BucketTemplate, 1> templates{
           {{"all-mixed", "ALL MIXED", "Skills · relevance · newest · search matches"}}};
-      return fillBuckets(templates, jobs, [](const IndexedJob&) { return 0; });
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob&) { return 0; });
     }
     case JobSortMode::skillMatch: {
       static constexpr std::array<BucketTemplate, 4> templates{{{"top-skills", "TOP SKILL MATCHES", "5+ skills matched"},
                                                                 {"strong-skills", "STRONG MATCHES", "3–4 skills matched"},
                                                                 {"matching-skills", "MATCHING ROLES", "1–2 skills matched"},
                                                                 {"other-roles", "OTHER ROLES", "General software roles"}}};
-      return fillBuckets(templates, jobs, [](const IndexedJob& job) {
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
         return job.skillCount >= 5 ? 0 : job.skillCount >= 3 ? 1 : job.skillCount >= 1 ? 2 : 3;
       });
     }
@@ -225,7 +249,7 @@ std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSo
                                                                 {"strong", "STRONG MATCHES", "8 relevance"},
                                                                 {"possible", "POSSIBLE FITS", "Below 8"},
                                                                 {"unscored", "AWAITING SCORE", "Newly discovered"}}};
-      return fillBuckets(templates, jobs, [](const IndexedJob& job) {
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
         if (!job.fitScore) return 3;
         return *job.fitScore >= 9 ? 0 : *job.fitScore == 8 ? 1 : 2;
       });
@@ -236,7 +260,7 @@ std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSo
                                                                 {"week", "THIS WEEK", "3–7 days"},
                                                                 {"older", "EARLIER", "More than 7 days"},
                                                                 {"unknown", "DATE UNAVAILABLE", "Sorted by discovery time"}}};
-      return fillBuckets(templates, jobs, [](const IndexedJob& job) {
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
         if (!job.postedAgeHours) return 4;
         const double hours = *job.postedAgeHours;
         return hours <= 24 ? 0 : hours <= 72 ? 1 : hours <= 168 ? 2 : 3;
@@ -245,54 +269,60 @@ std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSo
     case JobSortMode::latestMatches: {
       static constexpr std::array<BucketTemplate, 2> templates{
           {{"live-top", "TOP MATCHES", "Matched to your resume"}, {"live-other", "OTHER RESULTS", "Lower match"}}};
-      return fillBuckets(templates, jobs, [](const IndexedJob& job) { return job.fitScore.value_or(0) >= 8 ? 0 : 1; });
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) { return job.fitScore.value_or(0) >= 8 ? 0 : 1; });
     }
   }
   return {};
 }
 
 VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters& filters, Date now) {
-  static const std::vector<Job> kNoJobs;
   static const std::map<std::string, double> kNoWeights;
-  const auto& jobs = source.jobs ? *source.jobs : kNoJobs;
+  static const auto kNoJobs = JobSnapshot::make({});
+  const auto& jobsSnapshot = source.jobs.snapshot() ? source.jobs.snapshot() : kNoJobs;
+  const auto& jobs = jobsSnapshot->jobs();
   const auto& weights = source.matchWeights ? *source.matchWeights : kNoWeights;
   const std::string query = text::lowercased(text::trimWhitespaceAndNewlines(filters.search));
   const bool underApplied = filters.selectedFilter == "Applied";
 
-  bool hasFocusJobs = false;
-  std::unordered_set<std::string_view> appliedURLs;
-  for (const auto& job : jobs) {
-    if (!hasFocusJobs && job.state && isFocusState(*job.state)) hasFocusJobs = true;
-    if (job.state == "applied") {
-      appliedURLs.insert(job.url);
-      appliedURLs.insert(job.targetURL);
-    }
-  }
+  const bool hasFocusJobs =
+      std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.state && isFocusState(*job.state); });
 
   const bool searchMatchesView = filters.sort == JobSortMode::latestMatches && !underApplied;
-  const auto& sourceList = searchMatchesView ? (source.latestSearchResults ? *source.latestSearchResults : kNoJobs) : jobs;
+  const auto& listSnapshot =
+      searchMatchesView ? (source.latestSearchResults.snapshot() ? source.latestSearchResults.snapshot() : kNoJobs)
+                        : jobsSnapshot;
+  const JobSnapshot& list = *listSnapshot;
   const auto minimum = minimumScore(filters.match);
   const double maximum = maximumHours(filters.posted).value_or(kPostedAgeCapHours);
 
   std::vector<IndexedJob> retained;
-  retained.reserve(sourceList.size());
-  for (const auto& job : sourceList) {
-    if (!underApplied && (appliedURLs.contains(job.url) || appliedURLs.contains(job.targetURL))) continue;
-    if (searchMatchesView) {
-      retained.push_back(indexJob(job, now));
+  retained.reserve(list.size());
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const Job& job = list.jobs()[index];
+    // The service's applied URLs, from the snapshot of its list (worked out once per snapshot).
+    if (!underApplied && (&list == jobsSnapshot.get() ? list.sharesAppliedAddress(index)
+                                                      : jobsSnapshot->sharesAppliedAddress(job))) {
       continue;
     }
-    if (!JobQueueFilter::includes(job.state, filters.selectedFilter, hasFocusJobs)) continue;
-    if (!query.empty()) {
-      const std::string haystack = text::lowercased(job.displayTitle() + " " + job.company + " " + job.displayLocation());
-      if (haystack.find(query) == std::string::npos) continue;
+    if (!searchMatchesView) {
+      if (!JobQueueFilter::includes(job.state, filters.selectedFilter, hasFocusJobs)) continue;
+      if (!query.empty() && list.searchText(index).find(query) == std::string::npos) continue;
     }
-    IndexedJob indexed = indexJob(job, now);
+    const auto& keys = list.keys(index);
+    IndexedJob indexed{&job, keys.sortingDate, std::nullopt, keys.skillCount, keys.fitScore};
+    if (keys.posted) {
+      indexed.postedAgeHours = std::max(0.0, std::chrono::duration<double>(now - *keys.posted).count() / 3600.0);
+    }
+    if (searchMatchesView) {
+      retained.push_back(indexed);
+      continue;
+    }
     if (!underApplied && (!indexed.postedAgeHours || *indexed.postedAgeHours >= kPostedAgeCapHours ||
                           *indexed.postedAgeHours > maximum)) {
       continue;
     }
-    if (!includes(filters.workMode, job) || !includes(filters.resume, job)) continue;
+    if (filters.workMode != WorkModeFilter::any && !includes(filters.workMode, list.workplace(index))) continue;
+    if (!includes(filters.resume, job)) continue;
     if (minimum && indexed.fitScore.value_or(-1) < *minimum) continue;
     retained.push_back(indexed);
   }
@@ -309,15 +339,18 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
         {sortedJobs(retained, JobSortMode::skillMatch, weights), sortedJobs(retained, JobSortMode::relevance, weights),
          sortedJobs(retained, JobSortMode::newest, weights),
          sortedJobs(std::move(weighted), JobSortMode::latestMatches, weights)},
-        [](const IndexedJob& job) -> const std::string& { return job.job->url; });
+        // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
+        [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); });
   } else {
     ordered = sortedJobs(std::move(retained), filters.sort, weights);
   }
 
   VisibleJobs result;
-  result.jobs.reserve(ordered.size());
-  for (const auto& job : ordered) result.jobs.push_back(*job.job);
-  result.buckets = makeJobBuckets(ordered, filters.sort);
+  std::vector<const Job*> members;
+  members.reserve(ordered.size());
+  for (const auto& job : ordered) members.push_back(job.job);
+  result.jobs = JobList(listSnapshot, std::move(members));
+  result.buckets = makeJobBuckets(ordered, filters.sort, listSnapshot);
   return result;
 }
 
@@ -328,21 +361,11 @@ std::vector<Job> linkedInJobs(const std::vector<Job>& serviceJobs) {
     if (job.state && isOneOf(*job.state, {"applied", "rejected", "archived", "skipped"})) continue;
     result.push_back(job);
   }
-  std::vector<std::pair<Date, std::size_t>> keys;
-  keys.reserve(result.size());
-  for (std::size_t index = 0; index < result.size(); ++index) keys.emplace_back(result[index].sortingDate(), index);
-  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    return result[a.second].url < result[b.second].url;
-  });
-  std::vector<Job> sorted;
-  sorted.reserve(result.size());
-  for (const auto& [date, index] : keys) sorted.push_back(std::move(result[index]));
-  return sorted;
+  return laterFirst(std::move(result), true);
 }
 
-std::vector<Job> sidebarJobs(std::string_view selectedFilter, WorkspacePage page, const std::vector<Job>& serviceJobs,
-                             const std::vector<BrowserReviewRun>& reviews, const std::vector<Job>& visibleJobs) {
+JobList sidebarJobs(std::string_view selectedFilter, WorkspacePage page, const std::vector<Job>& serviceJobs,
+                    const std::vector<BrowserReviewRun>& reviews, const JobList& visibleJobs) {
   if (selectedFilter == "Review") {
     std::unordered_set<std::string_view> appliedURLs;
     for (const auto& job : serviceJobs) {
@@ -360,16 +383,14 @@ std::vector<Job> sidebarJobs(std::string_view selectedFilter, WorkspacePage page
     for (const auto& job : serviceJobs) {
       if (job.usesLinkedInApplicationFlow() && job.state == "applied") result.push_back(job);
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const Job& a, const Job& b) { return a.sortingDate() > b.sortingDate(); });
-    return result;
+    return laterFirst(std::move(result), false);
   }
   if (page == WorkspacePage::linkedIn) return linkedInJobs(serviceJobs);
   return visibleJobs;
 }
 
 std::vector<JobBucket> sidebarJobBuckets(std::string_view selectedFilter, WorkspacePage page,
-                                         const std::vector<Job>& listedJobs, const std::vector<BrowserReviewRun>& reviews,
+                                         const JobList& listedJobs, const std::vector<BrowserReviewRun>& reviews,
                                          const std::vector<JobBucket>& visibleBuckets) {
   if (selectedFilter == "Review") {
     std::unordered_set<std::string_view> readyURLs;
@@ -378,7 +399,9 @@ std::vector<JobBucket> sidebarJobBuckets(std::string_view selectedFilter, Worksp
     }
     JobBucket ready{"review-ready", "READY FOR YOUR REVIEW", "Submit after checking the saved form", {}};
     JobBucket needsYou{"review-needs-you", "NEEDS YOUR ATTENTION", "Saved progress and missing answers", {}};
-    for (const auto& job : listedJobs) (readyURLs.contains(job.url) ? ready : needsYou).jobs.push_back(job);
+    for (std::size_t index = 0; index < listedJobs.size(); ++index) {
+      (readyURLs.contains(listedJobs[index].url) ? ready : needsYou).jobs.push_back(listedJobs, index);
+    }
     std::vector<JobBucket> buckets;
     if (!ready.jobs.empty()) buckets.push_back(std::move(ready));
     if (!needsYou.jobs.empty()) buckets.push_back(std::move(needsYou));

@@ -12,12 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 #include "model/date.h"
 #include "model/job.h"
 #include "model/wire_review.h"
+#include "ui/job_list.h"
 #include "ui/workspace_page.h"
 
 namespace tavix {
@@ -103,6 +105,7 @@ template <typename E>
 [[nodiscard]] std::optional<std::int64_t> minimumScore(MatchFilter filter);
 [[nodiscard]] std::optional<double> maximumHours(PostedFilter filter);
 [[nodiscard]] bool includes(WorkModeFilter filter, const Job& job);
+[[nodiscard]] bool includes(WorkModeFilter filter, const JobSnapshot::Workplace& place);
 [[nodiscard]] bool includes(ResumeFilter filter, const Job& job);
 
 // The eight status-filter names, in menu order.
@@ -159,7 +162,7 @@ struct JobBucket {
   std::string id;
   std::string title;
   std::string detail;
-  std::vector<Job> jobs;
+  JobList jobs;
   bool operator==(const JobBucket&) const = default;
 };
 
@@ -170,10 +173,16 @@ struct JobBucket {
 namespace MixedJobOrder {
 // Interleaves the lists: pass after pass, each list gives its next element whose identity was not
 // given before; stops after a pass that gave nothing.
+// The identity is text (kept as a view when `id` returns a reference to a text of the element) or
+// any other hashable value `id` returns.
 template <typename T, typename Id>
 [[nodiscard]] std::vector<T> merge(const std::vector<std::vector<T>>& lists, Id id) {
+  using Result = std::invoke_result_t<Id&, const T&>;
+  using Identity = std::conditional_t<std::is_same_v<Result, const std::string&> || std::is_same_v<Result, std::string&>,
+                                      std::string_view, std::conditional_t<std::is_convertible_v<Result, std::string_view>,
+                                                                           std::string, std::decay_t<Result>>>;
   std::vector<std::size_t> positions(lists.size(), 0);
-  std::unordered_set<std::string> emitted;
+  std::unordered_set<Identity> emitted;
   std::vector<T> result;
   for (bool emittedInPass = true; emittedInPass;) {
     emittedInPass = false;
@@ -181,7 +190,7 @@ template <typename T, typename Id>
       auto& position = positions[list];
       while (position < lists[list].size()) {
         const T& element = lists[list][position++];
-        if (emitted.insert(std::string(id(element))).second) {
+        if (emitted.insert(Identity(id(element))).second) {
           result.push_back(element);
           emittedInPass = true;
           break;
@@ -194,17 +203,35 @@ template <typename T, typename Id>
 }  // namespace MixedJobOrder
 
 // ---- Sections ----
-[[nodiscard]] std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSortMode mode);
+// The sections of the ordered jobs. When the jobs belong to `owner`, the sections share its records;
+// otherwise they hold copies.
+[[nodiscard]] std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSortMode mode,
+                                                    const std::shared_ptr<const JobSnapshot>& owner = nullptr);
 
 // ---- The derivation ----
+// A job list the derivation reads: a snapshot, shared as it is, or a plain list, copied into a
+// snapshot of its own; absent when null.
+class JobSource {
+ public:
+  JobSource() = default;
+  JobSource(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  JobSource(std::shared_ptr<const JobSnapshot> snapshot) : snapshot_(std::move(snapshot)) {}  // NOLINT
+  JobSource(const std::vector<Job>* jobs) : snapshot_(jobs ? JobSnapshot::make(*jobs) : nullptr) {}  // NOLINT
+  [[nodiscard]] const std::shared_ptr<const JobSnapshot>& snapshot() const noexcept { return snapshot_; }
+
+ private:
+  std::shared_ptr<const JobSnapshot> snapshot_;
+};
+
 struct VisibleJobSource {
-  const std::vector<Job>* jobs = nullptr;  // the service's job list, in its order
+  JobSource jobs;  // the service's job list, in its order
   // The jobs of the latest search's results, in result order; absent when there was no search.
-  const std::vector<Job>* latestSearchResults = nullptr;
+  JobSource latestSearchResults;
   const std::map<std::string, double>* matchWeights = nullptr;  // job URL -> weight
 };
+// The derived lists refer into the source's snapshots and keep them alive.
 struct VisibleJobs {
-  std::vector<Job> jobs;
+  JobList jobs;
   std::vector<JobBucket> buckets;
 };
 // Filters, orders and sections the jobs for `filters`, measuring ages against `now`.
@@ -212,12 +239,11 @@ struct VisibleJobs {
 
 // ---- What the sidebar lists ----
 [[nodiscard]] std::vector<Job> linkedInJobs(const std::vector<Job>& serviceJobs);
-[[nodiscard]] std::vector<Job> sidebarJobs(std::string_view selectedFilter, WorkspacePage page,
-                                           const std::vector<Job>& serviceJobs,
-                                           const std::vector<BrowserReviewRun>& reviews,
-                                           const std::vector<Job>& visibleJobs);
+[[nodiscard]] JobList sidebarJobs(std::string_view selectedFilter, WorkspacePage page,
+                                  const std::vector<Job>& serviceJobs, const std::vector<BrowserReviewRun>& reviews,
+                                  const JobList& visibleJobs);
 [[nodiscard]] std::vector<JobBucket> sidebarJobBuckets(std::string_view selectedFilter, WorkspacePage page,
-                                                       const std::vector<Job>& listedJobs,
+                                                       const JobList& listedJobs,
                                                        const std::vector<BrowserReviewRun>& reviews,
                                                        const std::vector<JobBucket>& visibleBuckets);
 

@@ -65,7 +65,9 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   company->set_ellipsize(Pango::ELLIPSIZE_END);
   company->set_valign(Gtk::ALIGN_CENTER);
   top->pack_start(*company, true, true);
-  const std::int64_t skillCount = job.effectiveSkillMatchCount();
+  // The skill matcher runs once for the card: the count and the score follow from its skills.
+  const auto skills = job.effectiveMatchedSkills();
+  const std::int64_t skillCount = job.skillMatchCount.value_or(static_cast<std::int64_t>(skills.size()));
   if (skillCount > 0) {
     auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 3);
     badge->set_name("job.skillsBadge");
@@ -75,7 +77,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
     badge->set_valign(Gtk::ALIGN_CENTER);
     top->pack_start(*badge, false, false);
   }
-  if (const auto score = job.effectiveFitScore()) {
+  if (const auto score = job.fitScore ? job.fitScore : fitScoreForSkillCount(skillCount)) {
     auto* fit = makeLabel(fitScoreText(*score), AppTheme::body(10, FontWeight::bold),
                           *score >= 8 ? "signal-text" : (selected ? "white-text" : "ink"));
     fit->set_name("job.fitScore");
@@ -115,7 +117,6 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   column->pack_start(*title, false, false);
 
   // Line 3: up to four matched skills.
-  const auto skills = job.effectiveMatchedSkills();
   if (!skills.empty()) {
     auto* line = cardLabel(skillsLine(skills), AppTheme::body(9, FontWeight::medium), selected, "white-85", "signal-text");
     line->set_name("job.skills");

@@ -52,7 +52,7 @@ struct SidebarPorts {
 
 struct SidebarContent {
   std::shared_ptr<AutoApplyQueue> autoApply;  // the queue of the page shown
-  std::vector<Job> jobs;                      // in display order
+  JobList jobs;                               // in display order
   std::vector<JobBucket> jobBuckets;
   std::optional<std::string> selectionID;
 };

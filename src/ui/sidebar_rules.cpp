@@ -18,8 +18,7 @@ std::vector<JobBucket> displayedBuckets(const std::vector<JobBucket>& buckets, i
   for (const auto& bucket : buckets) {
     if (budget <= 0) break;
     const auto taken = std::min<std::size_t>(bucket.jobs.size(), static_cast<std::size_t>(budget));
-    shown.push_back({bucket.id, bucket.title, bucket.detail,
-                     std::vector<Job>(bucket.jobs.begin(), bucket.jobs.begin() + static_cast<std::ptrdiff_t>(taken))});
+    shown.push_back({bucket.id, bucket.title, bucket.detail, bucket.jobs.prefix(taken)});
     budget -= static_cast<int>(taken);
   }
   return shown;

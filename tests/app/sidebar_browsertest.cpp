@@ -13,6 +13,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
+#include "service/service_test_support.h"
 #include "ui/app_theme.h"
 #include "ui/sidebar.h"
 
@@ -261,6 +262,130 @@ TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
     auto* card = dynamic_cast<Gtk::Container*>(sidebar().rows()[1])->get_children().front();
     return card->get_style_context()->has_class("selected");
   }));
+}
+
+// ---- The availability check, on a sidebar of its own ----
+
+struct CheckRun {
+  std::vector<std::string> ids;
+  bool cancelled = false;
+};
+
+// Records the jobs it is given, then waits until it is cancelled.
+Task<void> recordCheck(std::shared_ptr<std::vector<CheckRun>> runs, std::vector<Job> jobs) {
+  CheckRun run;
+  for (const auto& job : jobs) run.ids.push_back(job.id);
+  runs->push_back(std::move(run));
+  const std::size_t index = runs->size() - 1;
+  try {
+    co_await sleepFor(std::chrono::hours(1));
+  } catch (const CancellationError&) {
+    (*runs)[index].cancelled = true;
+    throw;
+  }
+}
+
+std::vector<std::string> jobIDs(int first, int last) {
+  std::vector<std::string> ids;
+  for (int index = first; index <= last; ++index) ids.push_back("demo-" + std::to_string(index));
+  return ids;
+}
+
+// Tests that the sidebar checks the last ten shown jobs when the list is first shown with jobs and
+// again only when the availability key changes (the limit, a filter, the list becoming empty or
+// not), cancelling the check in progress each time.
+TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  DesktopService::Options options;
+  options.unitTestHost = true;
+  auto service = DesktopService::create(options);
+  QueueFilters filters;
+  auto runs = std::make_shared<std::vector<CheckRun>>();
+  SidebarPorts ports;
+  ports.page = [] { return WorkspacePage::applications; };
+  ports.setPage = [](WorkspacePage) {};
+  ports.filters = [&filters] { return filters; };
+  ports.setFilters = [&filters](const QueueFilters& changed) { filters = changed; };
+  ports.validateAvailability = [runs](std::vector<Job> jobs) { return recordCheck(runs, std::move(jobs)); };
+  auto sidebar = std::make_unique<Sidebar>(service, std::move(ports));
+
+  const auto show = [&](std::vector<Job> jobs) {
+    SidebarContent content;
+    content.jobBuckets = {JobBucket{"all-mixed", "ALL MIXED", "detail", JobList(jobs)}};
+    if (jobs.empty()) content.jobBuckets.clear();
+    content.jobs = std::move(jobs);
+    sidebar->update(std::move(content));
+    settle();
+  };
+  const auto allJobs = demoJobs();
+  settle();
+  EXPECT_TRUE(runs->empty()) << "nothing shown, nothing checked";
+
+  show(allJobs);
+  ASSERT_EQ(runs->size(), 1u);
+  EXPECT_EQ(runs->at(0).ids, jobIDs(1, 10));
+  show(allJobs);  // the same key: the check goes on
+  EXPECT_EQ(runs->size(), 1u);
+  EXPECT_FALSE(runs->at(0).cancelled);
+
+  sidebar->loadMoreJobs();
+  settle();
+  ASSERT_EQ(runs->size(), 2u);
+  EXPECT_TRUE(runs->at(0).cancelled);
+  EXPECT_EQ(runs->at(1).ids, jobIDs(11, 20));
+
+  filters.search = "e";  // back to ten rows
+  show(allJobs);
+  ASSERT_EQ(runs->size(), 3u);
+  EXPECT_TRUE(runs->at(1).cancelled);
+  EXPECT_EQ(runs->at(2).ids, jobIDs(1, 10));
+
+  // Jobs removed under the same settings: the key stays.
+  show(std::vector<Job>(allJobs.begin(), allJobs.begin() + 5));
+  EXPECT_EQ(runs->size(), 3u);
+  EXPECT_FALSE(runs->at(2).cancelled);
+  // Emptied, then filled again: the empty list cancels and checks nothing; the filled one checks.
+  show({});
+  EXPECT_TRUE(runs->at(2).cancelled);
+  EXPECT_EQ(runs->size(), 3u);
+  show(allJobs);
+  ASSERT_EQ(runs->size(), 4u);
+  EXPECT_EQ(runs->at(3).ids, jobIDs(1, 10));
+
+  sidebar.reset();  // the list goes away with its check
+  settle();
+  EXPECT_TRUE(runs->at(3).cancelled);
+}
+
+// Tests that the workspace hands the sidebar's check to its service: the first ten shown jobs'
+// target URLs reach the local service, and a job it reports expired leaves the list.
+TEST(SidebarAvailabilityCheck, TheWorkspaceChecksShownJobsThroughItsService) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  const auto jobs = demoJobs();
+  std::vector<std::string> firstShown;
+  for (const auto& job : deriveVisibleJobs({&jobs, nullptr, nullptr}, {}, currentDate()).jobs) {
+    if (firstShown.size() < 10) firstShown.push_back(job.targetURL);
+  }
+  ScriptedServer server;
+  server.replyJson(200, json::Json{{"expired_urls", {firstShown.front()}}}.dump());
+  DesktopService::Options options;
+  options.cloud = std::make_shared<FakeCloudAccount>();
+  auto service = DesktopService::create(server.url(), "TOKEN", options);
+  {
+    ContentView workspace([&] { return service; });  // never on screen: the service is not started
+    service->jobs.set(jobs);
+    service->jobsRevision.set(1);
+    ASSERT_TRUE(runUntil([&] { return workspace.visibleJobs().jobs.size() == 24; }));
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(json::parse(received.front().body).at("urls").get<std::vector<std::string>>(), firstShown);
+    for (const auto& job : workspace.visibleJobs().jobs) EXPECT_NE(job.targetURL, firstShown.front());
+  }
+  settle();
 }
 
 }  // namespace

@@ -131,6 +131,40 @@ TEST_F(QueueModelTest, IgnoresUnreadableStoredData) {
   EXPECT_EQ(ids(storedJobs(*defaults, kKey)), std::vector<std::string>{"a"});
 }
 
+// Tests that the stored array loads to the same jobs, or to none, as the strict parser reads it:
+// texts only the strict parser accepts still load; damaged ones leave the queue empty and the
+// stored bytes untouched.
+TEST_F(QueueModelTest, StoredTextIsReadAsTheStrictParserReadsIt) {
+  const std::string kept = queueJob("kept", "https://jobs.example.com/k").toJson().dump();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases{
+      {"plain array", "[" + kept + "]", {"kept"}},
+      {"byte-order mark", "\xEF\xBB\xBF[" + kept + "]", {"kept"}},
+      {"white space around", " \n[" + kept + "]\t", {"kept"}},
+      {"not JSON", "[{id: 1}]", {}},
+      {"cut short", "[" + kept.substr(0, kept.size() / 2), {}},
+      {"invalid UTF-8", "[" + kept + ", \"\xC3\x28\"]", {}},
+      {"an object", "{\"jobs\": [" + kept + "]}", {}},
+      {"text after the array", "[" + kept + "] []", {}},
+      {"null", "null", {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto stored = UserDefaults::inMemory();
+    store(*stored, kKey, row.text);
+    auto queue = AutoApplyQueue::create(driver, activity, 3, kKey, {stored, clock});
+    EXPECT_EQ(ids(queue->queuedJobs().get()), row.ids);
+    if (row.ids.empty()) {
+      const auto bytes = stored->data(kKey).value();
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.text);
+    }
+  }
+}
+
 // Tests that a queue without a storage key neither reads nor writes the settings.
 TEST_F(QueueModelTest, StoresNothingWithoutAKey) {
   auto queue = makeQueue(std::nullopt);

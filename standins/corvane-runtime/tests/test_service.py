@@ -142,6 +142,10 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(self.service.call("POST", "/api/jobs/mark-applied", {"url": url + "/other"}),
                          (404, {"error": "Job not found."}))
 
+    def test_availability_check_answers_over_http(self):
+        self.assertEqual(self.service.ok("POST", "/api/jobs/validate-availability",
+                                         {"urls": ["http://unknown.example/1"]}), {"expired_urls": []})
+
     def test_detail_of_a_queued_job(self):
         boot = self.service.ok("GET", "/api/bootstrap")
         first = boot["jobs"][0]
@@ -259,6 +263,42 @@ class PlanRequestLogTest(unittest.TestCase):
         routes.plan(second)
         self.assertEqual(store.plan_requests(), [first, second])
         self.assertEqual(os.stat(store.plan_requests_path).st_mode & 0o777, 0o600)
+
+
+class AvailabilityTest(unittest.TestCase):
+    def setUp(self):
+        self.routes, self.store, folder = support.in_process(lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+
+    def mark_expired(self, *ids, applied=()):
+        with self.store.editing_jobs() as stored:
+            for job in stored:
+                if job["id"] in ids:
+                    job["posting_expired"] = True
+                if job["id"] in applied:
+                    job["state"] = "applied"
+
+    def test_marked_postings_are_reported_once_in_the_order_asked_and_archived(self):
+        expired, applied, open_job = self.routes.bootstrap({})["jobs"][:3]
+        self.mark_expired(expired["id"], applied["id"], applied=(applied["id"],))
+        asked = [open_job["target_url"], expired["target_url"], applied["url"], expired["url"],
+                 expired["target_url"], "http://unknown.example/1"]
+        self.assertEqual(self.routes.validate_availability({"urls": asked}),
+                         {"expired_urls": [expired["target_url"], applied["url"], expired["url"]]})
+        states = {j["id"]: j["state"] for j in self.routes.bootstrap({})["jobs"]}
+        self.assertEqual(states[expired["id"]], "archived")  # the next source check drops it
+        self.assertEqual(states[applied["id"]], "applied")
+        self.assertEqual(states[open_job["id"]], open_job["state"])
+        # Nothing marked among the addresses asked: nothing expired, nothing changed.
+        self.assertEqual(self.routes.validate_availability({"urls": [open_job["url"]]}), {"expired_urls": []})
+
+    def test_refuses_more_than_ten_addresses_and_anything_but_a_list_of_texts(self):
+        from corvane.routes import BadRequest
+        for body in ({"urls": ["http://a.example/%d" % i for i in range(11)]}, {"urls": [1]},
+                     {"urls": "http://a.example/1"}, {}):
+            with self.subTest(body=body), self.assertRaises(BadRequest):
+                self.routes.validate_availability(body)
+        self.assertEqual(self.routes.validate_availability({"urls": []}), {"expired_urls": []})
 
 
 class StorageTest(unittest.TestCase):

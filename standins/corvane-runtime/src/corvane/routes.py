@@ -10,6 +10,7 @@ from . import VERSION, agent, demo, planner
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
+AVAILABILITY_BATCH = 10  # addresses per availability check
 
 
 class BadRequest(Exception):
@@ -111,6 +112,7 @@ class Routes:
             ("POST", "/api/jobs/delete-all"): self.delete_all,
             ("POST", "/api/jobs/mark-applied"): self.mark_applied,
             ("POST", "/api/jobs/score-batch"): self.score_batch,
+            ("POST", "/api/jobs/validate-availability"): self.validate_availability,
             ("POST", "/api/automation/embedded/start"): self.start_run,
             ("POST", "/api/automation/embedded/resume"): self.resume_run,
             ("POST", "/api/automation/embedded/decide"): self.decide,
@@ -233,6 +235,29 @@ class Routes:
         return {"ok": True, "scored": len(done),
                 "high_scores": sum(1 for j in done if j["fit_score"] >= 80),
                 "remaining": len(unscored) - len(done)}
+
+    def validate_availability(self, body):
+        """Which of the asked addresses belong to expired postings. A posting is expired when the
+        queue holds a job with "posting_expired": true whose address or application address is
+        the one asked about; nothing else is judged expired (unknown addresses included). Each
+        expired job that is not applied is archived, so the next queue load leaves it out. The
+        answer lists the expired addresses once each, in the order asked."""
+        urls = field(body, "urls", [str])
+        if len(urls) > AVAILABILITY_BATCH:
+            raise BadRequest("Check at most %d addresses at a time." % AVAILABILITY_BATCH)
+        asked = set(urls)
+        expired = set()
+        with self.store.editing_jobs() as jobs:
+            for job in jobs:
+                if job.get("posting_expired") is not True:
+                    continue
+                matched = asked & {job.get("url"), job.get("target_url")}
+                if not matched:
+                    continue
+                expired |= matched
+                if job.get("state") != "applied":
+                    job["state"] = "archived"
+        return {"expired_urls": [url for url in dict.fromkeys(urls) if url in expired]}
 
     # Preparation runs ------------------------------------------------------------------------
 
