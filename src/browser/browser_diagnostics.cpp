@@ -207,15 +207,10 @@ void BrowserModel::recordPreparationDiagnostic(NativePreparationDiagnostic::Stag
 }
 
 void BrowserModel::recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
-                                                    const std::string& error) noexcept {
+                                                    std::exception_ptr error) noexcept {
   // The scan layer names its stages; its planning step is "plan".
   auto named = stageNamed(stage == "plan" ? "planning" : stage);
-  std::exception_ptr failure;
-  if (outcome == "cancelled") {
-    failure = std::make_exception_ptr(CancellationError());
-  } else if (!error.empty()) {
-    failure = std::make_exception_ptr(std::runtime_error(error));
-  }
+  std::exception_ptr failure = outcome == "cancelled" ? std::make_exception_ptr(CancellationError()) : std::move(error);
   recordPreparationDiagnostic(named.value_or(Diagnostic::Stage::scan),
                               outcomeNamed(outcome).value_or(Diagnostic::Outcome::failed), failure);
 }

@@ -43,7 +43,7 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
       check();
       if (pageRevision != revision) throw CancellationError();
       if (Clock::now() >= deadline) {
-        if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "timedOut", "");
+        if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "timedOut", nullptr);
         assistState = AssistState::failed("Form scanning timed out.");
         break;
       }
@@ -55,14 +55,7 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
   }
   if (failure) {
     if (pageRevision == revision) {
-      std::string text;
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception& error) {
-        text = error.what();
-      } catch (...) {
-      }
-      if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", text);
+      if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", failure);
       scanRequestID.reset();
       abortFieldScan();
       assistState = AssistState::failed("Form scanning stopped.");

@@ -133,10 +133,10 @@ Task<void> BrowserModel::handleFrameScanResult(const json::Json& body, const Fra
   }
   if (!failure || scanRequestID != remembered) co_return;
   if (isCancellation(failure)) {
-    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", "");
+    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", failure);
   } else {
     const std::string message = describe(failure);
-    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "failed", message);
+    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "failed", failure);
     assistState = AssistState::failed(message);
   }
 }

@@ -35,8 +35,8 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
   });
   buildWebView();
   detectConfirmedSubmission = [](BrowserModel& model) { return model.detectSubmissionConfirmation(); };
-  recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, const std::string& error) {
-    recordNamedPreparationDiagnostic(stage, outcome, error);
+  recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, std::exception_ptr error) {
+    recordNamedPreparationDiagnostic(stage, outcome, std::move(error));
   };
 }
 

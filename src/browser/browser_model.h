@@ -342,8 +342,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // event's id, or none when no correction was armed.
   std::function<std::optional<std::string>(const std::string& label, int x, int y)> captureTeachingCorrection;
   // The outcome of a failed draft or scan, recorded for the native preparation diagnostics
-  // (diagnostics layer): stage, outcome ("cancelled", "failed", "timedOut") and the error text.
-  std::function<void(const std::string& stage, const std::string& outcome, const std::string& error)>
+  // (diagnostics layer): stage, outcome ("started", "blocked", "succeeded", "cancelled", "failed",
+  // "timedOut") and the error, when there is one, so the record can tell its kind.
+  std::function<void(const std::string& stage, const std::string& outcome, std::exception_ptr error)>
       recordNativeDiagnostic;
   // Finished-page follow-ups of the review and LinkedIn layers (confirmation detection, session check).
   std::function<Task<void>(BrowserModel&)> detectConfirmedSubmission;
@@ -418,7 +419,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void recordPreparationDiagnostic(NativePreparationDiagnostic::Stage stage, NativePreparationDiagnostic::Outcome outcome,
                                    std::exception_ptr error = nullptr) noexcept;
   void recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
-                                        const std::string& error) noexcept;
+                                        std::exception_ptr error) noexcept;
 
  private:
   friend class BrowserModelTestPeer;
@@ -439,7 +440,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
   // Shows what the user must still complete as the review's missing list and fails the assist state.
   void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
-  void recordScanDiagnostic(const std::string& stage, const std::string& outcome, const std::string& error = {});
+  void recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error = nullptr);
 
   // Delegates (browser_delegates.cpp).
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

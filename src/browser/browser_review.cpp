@@ -121,12 +121,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
     arguments["resumeName"] = preparedResume ? std::filesystem::path(*preparedResume).filename().string() : "";
     arguments["resumeHash"] = preparedResumeHash.value_or("");
     arguments["requireResumeUpload"] = siteReviewsItself ? linkedInResumeUploadRequired : true;
-    // A form of the main frame is the page the web view shows.
-    std::string expected = applicationFrameURL.value_or("");
-    if (expected.empty() && !applicationFrame) {
-      if (const char* uri = webkit_web_view_get_uri(webView_)) expected = uri;
-    }
-    arguments["expectedURL"] = expected;
+    arguments["expectedURL"] = applicationFrameURL.value_or("");
     arguments["submit"] = submit;
 
     json::Json result = co_await callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));

@@ -53,7 +53,7 @@ std::optional<std::string> applicationPage(const json::Json& found) {
 
 }  // namespace
 
-void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, const std::string& error) {
+void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
   if (recordNativeDiagnostic) recordNativeDiagnostic(stage, outcome, error);
 }
 
@@ -64,7 +64,7 @@ bool BrowserModel::scanIsCurrent(const std::string& revision, const std::string&
 void BrowserModel::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
   if (!scanIsCurrent(revision, requestID)) return;
   const std::string message = describeError(error, "Unknown error");
-  recordScanDiagnostic(nativeScanStage, isCancellation(error) ? "cancelled" : "failed", message);
+  recordScanDiagnostic(nativeScanStage, isCancellation(error) ? "cancelled" : "failed", error);
   assistState = AssistState::failed(message);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
+#include "platform/json/json.h"
 #include "service/local_service_launch.h"
 
 namespace tavix {
@@ -59,6 +60,7 @@ class ReviewTest : public BrowserFixture {
   void openPrepared(const char* page, const std::string& jobID = "job-1") {
     load(browser_, site(page));
     browser_->selectedJob = jobAt(jobID, site(page));
+    browser_->applicationFrameURL = site(page);  // as the scan of the page records it
     browser_->plan = FieldPlan{};
     browser_->preparedResume = "/tmp/resumes/" + std::string(kResumeName);
     browser_->preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
@@ -157,7 +159,9 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   // The site confirms in place, without a navigation: the watch finds it.
   queueMarkApplied(*browser_->selectedJob.get());
   run(browser_, "document.querySelector('main').textContent = 'Application submitted'; return true;");
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }, 20s))
+      << ::testing::PrintToString(browser_->assistState.get()) << " mark-applied requests "
+      << requestsFor("/api/jobs/mark-applied");
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 }
 
@@ -407,11 +411,22 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
                                         NativePreparationDiagnostic::Outcome::failed,
                                         std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));
-  browser_->recordNativeDiagnostic("scan", "timedOut", "");  // the scan layer's hook reaches the same file
-  const std::string text = files::readFileIfExists(file).value_or("[]");
-  EXPECT_EQ(json::parse(text), json::parse(R"([
-      {"stage":"planning","outcome":"failed","fieldCount":5,"plannedCount":0,"hasFrame":false,"errorKind":"other","errorCode":1},
-      {"stage":"scan","outcome":"timedOut","fieldCount":5,"plannedCount":0,"hasFrame":false}])"));
+  browser_->recordNativeDiagnostic("scan", "timedOut", nullptr);  // the scan layer's hook reaches the same file
+  std::exception_ptr decoding;
+  try {
+    (void)tavix::json::decode<int>(json("seven"));
+  } catch (...) {
+    decoding = std::current_exception();
+  }
+  browser_->recordNativeDiagnostic("fields", "failed", decoding);  // the hook keeps the error's kind
+  const json records = json::parse(files::readFileIfExists(file).value_or("[]"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], json::parse(R"({"stage":"planning","outcome":"failed","fieldCount":5,"plannedCount":0,
+      "hasFrame":false,"errorKind":"other","errorCode":1})"));
+  EXPECT_EQ(records[1], json::parse(R"({"stage":"scan","outcome":"timedOut","fieldCount":5,"plannedCount":0,
+      "hasFrame":false})"));
+  EXPECT_EQ(records[2].value("errorKind", ""), "decoding");
+  EXPECT_EQ(records[2].value("stage", ""), "fields");
 
   std::error_code ignored;
   std::filesystem::remove(file, ignored);

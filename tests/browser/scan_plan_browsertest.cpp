@@ -44,8 +44,8 @@ class ScanPlanTest : public BrowserFixture {
   ScanPlanTest() {
     browser_->setService(corvane_.service());
     browser_->recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome,
-                                              const std::string& error) {
-      diagnostics_.push_back({stage, outcome, error});
+                                              std::exception_ptr error) {
+      diagnostics_.push_back({stage, outcome, error ? describeError(error, "") : ""});
     };
   }
 
