@@ -50,6 +50,7 @@ void HostedAccountModel::initialise() {
     lastCatalogPolicy_.reset();
   });
   renewSessionRevision();
+  onboardingLoader_ = [](HostedAccountModel& model) { return model.loadOnboarding(); };
 }
 
 void HostedAccountModel::renewSessionRevision() { sessionRevision = crypto::randomUuid(); }
