@@ -150,7 +150,9 @@ class HostedAccountModel : public ObservableObject {
   void renewSessionRevision();
   [[nodiscard]] Task<HttpResponse> sendRequest(std::string path, std::string method, std::optional<json::Json> body,
                                                QueryItems queryItems);
-  [[nodiscard]] Task<void> verifyConnection();
+  [[nodiscard]] Task<void> verifyConnection();  // the identity check: sets the account subject
+  // The identity check and the onboarding state, then `connected` and "Connected".
+  [[nodiscard]] Task<void> connectVerified();
   [[nodiscard]] Task<void> disconnectNow();
   [[nodiscard]] Task<void> acceptAndVerify(HostedAuthTokens tokens);
   void resetAccountState();

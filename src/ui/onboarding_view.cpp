@@ -20,6 +20,15 @@ void setClass(Gtk::Widget& widget, const std::string& name, bool on) {
   }
 }
 
+// A wrapping label that asks for no width of its own: it takes the width of its column and wraps
+// in it, instead of widening the column to its whole text.
+Gtk::Label* wrapInColumn(Gtk::Label* label) {
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label->set_max_width_chars(1);
+  return label;
+}
+
 Gtk::Box* makeSpacer(Gtk::Orientation orientation) {
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   (orientation == Gtk::ORIENTATION_HORIZONTAL ? spacer->property_hexpand() : spacer->property_vexpand()) = true;
@@ -33,7 +42,6 @@ Gtk::Box* makeSymbolLabel(const std::string& symbol, const std::string& text, co
   if (colourClass) image->get_style_context()->add_class(colourClass);
   row->pack_start(*image, false, false);
   auto* label = makeLabel(text, font, colourClass);
-  label->set_line_wrap(true);
   row->pack_start(*label, false, false);
   return row;
 }
@@ -45,8 +53,7 @@ Gtk::Widget* makeUnavailableCard(const std::string& identifier, const std::strin
   card->set_name(identifier);
   addClasses(*card, {"onboarding-pending-card"});
   card->pack_start(*makeLabel(title, AppTheme::body(11, FontWeight::semibold), "ink"), false, false);
-  auto* note = makeLabel(text, AppTheme::body(10), "muted-ink");
-  note->set_line_wrap(true);
+  auto* note = wrapInColumn(makeLabel(text, AppTheme::body(10), "muted-ink"));
   note->set_name(identifier + ".note");
   card->pack_start(*note, false, false);
   return card;
@@ -149,11 +156,11 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
   railHeading_ = makeLabel(editing_ ? "Application Context" : "Set up Application Context",
                            AppTheme::display(27, FontWeight::semibold), "ink");
   railHeading_->set_name("onboarding.railHeading");
-  railHeading_->set_line_wrap(true);
+  wrapInColumn(railHeading_);
   column->pack_start(*railHeading_, false, false);
   auto* subheading = makeLabel(editing_ ? "Keep your reusable application facts current." : "Answer once, review every time.",
                                AppTheme::body(11), "muted-ink");
-  subheading->set_line_wrap(true);
+  wrapInColumn(subheading);
   subheading->set_margin_top(7);
   column->pack_start(*subheading, false, false);
 
@@ -264,9 +271,7 @@ Gtk::Box* ApplicantOnboardingView::pair(Gtk::Widget& first, Gtk::Widget& second)
 }
 
 void ApplicantOnboardingView::addNote(Gtk::Box& column, const std::string& text) {
-  auto* note = makeLabel(text, AppTheme::body(10), "muted-ink");
-  note->set_line_wrap(true);
-  column.pack_start(*note, false, false);
+  column.pack_start(*wrapInColumn(makeLabel(text, AppTheme::body(10), "muted-ink")), false, false);
 }
 
 Gtk::Widget* ApplicantOnboardingView::buildEssentialsStep() {
@@ -386,6 +391,7 @@ Gtk::Widget* ApplicantOnboardingView::buildResumeStep() {
   step->pack_start(*resumeBusy_, false, false);
   resumeShield_ = makeSymbolLabel("checkmark.shield.fill", "Your original upload remains saved separately from tailored copies.",
                                   AppTheme::body(10, FontWeight::medium), "muted-ink");
+  resumeShield_->set_name("onboarding.resumeShield");
   resumeShield_->set_halign(Gtk::ALIGN_CENTER);
   resumeShield_->set_no_show_all(true);
   for (auto* child : resumeShield_->get_children()) child->show();
@@ -527,11 +533,11 @@ void ApplicantOnboardingView::finish(bool skip) {
 void ApplicantOnboardingView::importResume() {
   flow_->completionError = std::nullopt;
   // The panel is shown over this view's window; the upload then belongs to the account object.
-  spawn([](Gtk::Widget& anchor, HostedAccountModel& account) -> Task<void> {
-    const std::optional<std::string> file = co_await chooseResumeFile(anchor);
+  spawn([](Gtk::Widget& anchor, HostedAccountModel& account, ResumeFileChooser chooseFile) -> Task<void> {
+    const std::optional<std::string> file = co_await chooseFile(anchor);
     if (!file) co_return;  // cancelled
     (void)co_await account.importResume(*file);
-  }(*this, account_));
+  }(*this, account_, chooseFile_));
 }
 
 void ApplicantOnboardingView::logOut() {

@@ -35,6 +35,10 @@ class ApplicantOnboardingView : public Gtk::Box {
   void saveAndContinue();
   void finish(bool skip);
 
+  // The open panel of the résumé button; tests put their own file in its place.
+  using ResumeFileChooser = std::function<Task<std::optional<std::string>>(Gtk::Widget&)>;
+  void setResumeFileChooser(ResumeFileChooser chooser) { chooseFile_ = std::move(chooser); }
+
  protected:
   void on_map() override;
 
@@ -67,6 +71,7 @@ class ApplicantOnboardingView : public Gtk::Box {
   std::function<void()> onClose_;
   std::function<void()> onWorkdayCredentialSaved_;
   std::shared_ptr<ApplicantOnboardingFlow> flow_;
+  ResumeFileChooser chooseFile_ = chooseResumeFile;
   bool loaded_ = false;
   bool loading_ = false;  // values are being copied in: not a user's change
 

@@ -298,13 +298,15 @@ void AccountPath::walkOnboarding() {
   EXPECT_EQ(footerMessage(), "Upload a résumé PDF or DOCX and wait for formatting before continuing.");
   screenshot(window, "onboarding-resume-needed");
 
-  // The file the user would pick in the open panel.
+  // The résumé button, with the file the user picks in the open panel.
   const auto resume = bundleFolder.path() / "New User.pdf";
   std::ofstream(resume, std::ios::binary) << "%PDF-1.7\n";
-  ASSERT_TRUE(runUntil([&] { return !account().busy.get(); }));
-  spawn(account().importResume(resume.string()));
+  view->setResumeFileChooser([resume](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return resume.string(); });
+  find<Gtk::Button>(screen(), "onboarding.resumeUpload")->clicked();
   ASSERT_TRUE(runUntil([&] { return account().resumeSourceReady.get() && !account().busy.get(); })) << account().status.get();
   settle();
+  EXPECT_EQ(footerMessage(), "");  // the upload cleared the message of the refused finish
+  EXPECT_TRUE(visible(find(screen(), "onboarding.resumeShield")));
   EXPECT_EQ(labelText(screen(), "onboarding.resumeTitle"), "Résumé ready for tailoring");
   screenshot(window, "onboarding-resume-ready");
 

@@ -66,6 +66,19 @@ TEST_F(OnboardingModelTest, ANewAccountNeedsOnboardingUntilACompletingSave) {
   EXPECT_FALSE(model_.needsOnboarding.get());
 }
 
+// The account gate chooses on every published change: a new account must never appear connected
+// before its onboarding state is known, or the gate would open its workspace for a moment.
+TEST_F(OnboardingModelTest, TheConnectionIsPublishedAfterTheOnboardingState) {
+  blockOn(model_.disconnect().value());
+  std::vector<bool> needsOnboardingWhenConnected;
+  model_.connected.willChange().connect([&](const bool& value) {
+    if (value) needsOnboardingWhenConnected.push_back(model_.needsOnboarding.get());
+  });
+  ASSERT_TRUE(blockOn(model_.signIn(kEmail, kPassword)));
+  blockOn(model_.restore());
+  EXPECT_EQ(needsOnboardingWhenConnected, (std::vector<bool>{true, true}));
+}
+
 TEST_F(OnboardingModelTest, AFailedSaveIsPublishedAndChangesNothing) {
   cloud_.inject("v1/onboarding", 500, 1, {{"detail", "The context store is offline."}});
   EXPECT_FALSE(blockOn(model_.saveOnboarding({record("personal.city", "Lyon")}, true)));
