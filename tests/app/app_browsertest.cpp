@@ -13,6 +13,7 @@
 #include "app/launch_overlay.h"
 #include "app/tavix_application.h"
 #include "cloud/cloud_test_support.h"
+#include "cloud/memory_refresh_token_store.h"
 #include "cloud/hosted_account_model.h"
 #include "model/wire_context.h"
 #include "platform/async/spawn.h"
@@ -403,6 +404,54 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   EXPECT_EQ(workspacesBuilt, 2);
   EXPECT_EQ(root->screen(), RootScreen::workspaceWithIdentity);
   EXPECT_TRUE(root->workspace()->get_sensitive());
+}
+
+// The same screens opened from the workspace to edit a completed profile.
+TEST(OnboardingEditing, LoadsTheSavedValuesAndClosesAfterSaving) {
+  initGtkmm();
+  AppTheme::install();
+  test::CloudStandIn cloud;
+  cloud.createAccount("editor@example.com", "Correct-Horse-42!");
+  HostedAccountModel account(HostedConnectionConfiguration(cloud.api()), std::make_shared<test::MemoryRefreshTokenStore>());
+  ASSERT_TRUE(blockOn(account.signIn("editor@example.com", "Correct-Horse-42!"))) << account.status.get();
+  ASSERT_TRUE(blockOn(account.saveOnboarding(
+      {{{"id", "personal.full_name"}, {"key", "personal.full_name"}, {"value", "Edith Editor"}, {"kind", "text"}},
+       {{"id", "work_authorization.require_sponsorship"}, {"key", "work_authorization.require_sponsorship"},
+        {"value", "No"}, {"kind", "text"}}},
+      true)));
+
+  Gtk::Window sheet;
+  sheet.set_default_size(1180, 720);
+  int closes = 0;
+  auto view = std::make_unique<ApplicantOnboardingView>(account, true, [&closes] { ++closes; });
+  sheet.add(*view);
+  sheet.show_all();
+  ASSERT_TRUE(runUntil([&] { return view->get_mapped(); }));
+  settle();
+  EXPECT_EQ(labelText(*view, "onboarding.railHeading"), "Application Context");
+  EXPECT_EQ(view->profile().fullName, "Edith Editor");
+  EXPECT_EQ(view->profile().sponsorship, "No");
+  EXPECT_EQ(view->profile().country, "United States");
+  screenshot(sheet, "onboarding-editing");
+
+  // "Close" closes without saving.
+  const int saves = cloud.requests("POST v1/onboarding");
+  find<Gtk::Button>(*view, "onboarding.close")->clicked();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(cloud.requests("POST v1/onboarding"), saves);
+
+  // On the résumé step "Save and close" needs no résumé, saves, and closes.
+  view->flow().step = 2;
+  settle();
+  auto* finish = find<Gtk::Button>(*view, "onboarding.finish");
+  ASSERT_TRUE(visible(finish));
+  EXPECT_EQ(finish->get_label(), "Save and close");
+  finish->clicked();
+  ASSERT_TRUE(runUntil([&] { return closes == 2; }));
+  EXPECT_EQ(cloud.requests("POST v1/onboarding"), saves + 1);
+  EXPECT_EQ(view->step(), 2);
+  sheet.remove();
+  view.reset();
 }
 
 }  // namespace
