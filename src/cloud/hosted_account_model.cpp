@@ -50,6 +50,7 @@ void HostedAccountModel::initialise() {
     lastCatalogPolicy_.reset();
   });
   renewSessionRevision();
+  onboardingLoader_ = [](HostedAccountModel& model) { return model.loadOnboarding(); };
 }
 
 void HostedAccountModel::renewSessionRevision() { sessionRevision = crypto::randomUuid(); }
@@ -93,6 +94,13 @@ Task<void> HostedAccountModel::verifyConnection() {
   }
   if (!subject) throw DesktopServiceError::server("The cloud service could not verify your session.");
   accountSubject_ = std::move(subject);
+}
+
+Task<void> HostedAccountModel::connectVerified() {
+  co_await verifyConnection();
+  // The onboarding state comes before the connection is published, so that the account gate never
+  // opens the workspace of an account that still needs its onboarding.
+  co_await refreshOnboarding();
   connected = true;
   status = "Connected";
 }
@@ -102,8 +110,7 @@ Task<void> HostedAccountModel::restore() {
   busy = true;
   std::optional<std::string> failure;
   try {
-    co_await verifyConnection();
-    co_await refreshOnboarding();
+    co_await connectVerified();
   } catch (...) {
     failure = accountOperationFailure(std::current_exception());  // none when the session changed
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@
 namespace tavix {
 
 class Bundle;
-struct ApplicantContext;  // the applicant context record of the context data
+struct ApplicantContext;
+struct OnboardingResponse;
 
 // A remembered catalog answer of the cloud context data.
 struct CatalogResponse {
@@ -90,11 +92,25 @@ class HostedAccountModel : public ObservableObject {
   // Checks the saved session and loads the onboarding state; never fails.
   [[nodiscard]] Task<void> restore();
 
-  // Loads the onboarding state of the signed-in account (the context data's loader; none set
-  // changes nothing). Throws the loader's error.
+  // Loads the onboarding state of the signed-in account with the installed loader: by default
+  // loadOnboarding(); a test may install another, or none (nothing is loaded). Throws the loader's error.
   [[nodiscard]] Task<void> refreshOnboarding();
   using OnboardingLoader = std::function<Task<void>(HostedAccountModel&)>;
   void setOnboardingLoader(OnboardingLoader loader) { onboardingLoader_ = std::move(loader); }
+
+  // -- onboarding (hosted_onboarding.cpp) -------------------------------------------------------------
+  // One profile fact as the onboarding sends it: "id", "key", "value", "kind".
+  using ProfileFieldRecord = std::map<std::string, std::string>;
+  // GET v1/onboarding: publishes the context, the résumé readiness and `needsOnboarding`. Throws.
+  [[nodiscard]] Task<void> loadOnboarding();
+  // POST v1/onboarding {"profile_fields", "complete"}; refused (false, nothing sent) while busy.
+  // Publishes the answer like loadOnboarding(), or the failure in `errorMessage` and `status`.
+  [[nodiscard]] Task<bool> saveOnboarding(std::vector<ProfileFieldRecord> fields, bool complete);
+  void clearOnboardingError() { errorMessage = std::nullopt; }
+  // Uploads the résumé file the user chose (PDF or DOCX, 1 byte to 4,000,000 bytes) to
+  // v1/documents, makes it the context's résumé and reloads the onboarding context. Refused
+  // (false, no message) while busy or without a session; a changed session ends it silently.
+  [[nodiscard]] Task<bool> importResume(std::string file);
 
   // -- authenticated cloud requests ------------------------------------------------------------------
   // A JSON request on the API base address with the bearer token; a reply other than 200 fails
@@ -134,10 +150,13 @@ class HostedAccountModel : public ObservableObject {
   void renewSessionRevision();
   [[nodiscard]] Task<HttpResponse> sendRequest(std::string path, std::string method, std::optional<json::Json> body,
                                                QueryItems queryItems);
-  [[nodiscard]] Task<void> verifyConnection();
+  [[nodiscard]] Task<void> verifyConnection();  // the identity check: sets the account subject
+  // The identity check and the onboarding state, then `connected` and "Connected".
+  [[nodiscard]] Task<void> connectVerified();
   [[nodiscard]] Task<void> disconnectNow();
   [[nodiscard]] Task<void> acceptAndVerify(HostedAuthTokens tokens);
   void resetAccountState();
+  void acceptOnboarding(const OnboardingResponse& answer);
 
   std::optional<std::string> accountSubject_;
   std::optional<HostedConnectionConfiguration> configuration_;

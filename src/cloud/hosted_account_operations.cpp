@@ -45,8 +45,7 @@ void HostedAccountModel::resetAccountState() {
 Task<void> HostedAccountModel::acceptAndVerify(HostedAuthTokens tokens) {
   renewSessionRevision();
   co_await tokens_->acceptSignedInSession(std::move(tokens));
-  co_await verifyConnection();
-  co_await refreshOnboarding();
+  co_await connectVerified();
 }
 
 Task<bool> HostedAccountModel::signIn(std::string email, std::string password) {

@@ -1,10 +1,12 @@
 #pragma once
-// Records of the pipeline, catalog, directory, discovery, context, Gmail and documents replies that
+// Records of the pipeline, catalog, directory, discovery, Gmail and documents replies that
 // the local service client holds before their own clients exist. Each is declared here with no
 // fields; its fields and JSON form come with the client that reads it.
 
 #include <optional>
 #include <string>
+
+#include "model/wire_context.h"
 
 namespace tavix {
 
@@ -15,7 +17,6 @@ struct DailyDiscoveryStatus {};
 struct LatestJobSearch {};
 struct CatalogSearchPolicy {};
 struct CatalogSearchPage {};
-struct ApplicantContext {};
 struct GmailInbox {};
 // Only the résumé path is read so far: the job's résumé file on this computer, when there is one.
 struct DocumentsResponse {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
+#include "ui/onboarding_controls.h"
 
 namespace tavix {
 
@@ -28,6 +29,8 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"checkmark", "object-select-symbolic"},
       {"checkmark.circle.fill", "emblem-ok-symbolic"},
       {"checkmark.shield.fill", "security-high-symbolic"},
+      {"lock.fill", "changes-prevent-symbolic"},
+      {"doc.badge.plus", "document-new-symbolic"},
       {"doc.text.fill", "x-office-document-symbolic"},
       {"hand.raised.fill", "dialog-warning-symbolic"},
       {"plus", "list-add-symbolic"},
@@ -210,10 +213,16 @@ std::string AppTheme::css() {
                            "; border: 1px solid " + line.css() + "; box-shadow: none; border-radius: 8px; min-height: 38px;");
   rule(".mode-button.current", " background-color: " + signal.css() + "; color: white; border-color: " + signal.css() + ";");
   rule(".mode-button.current label", " color: white;");
-  rule(".onboarding-field", " background-image: none; background-color: " + paper.css() + "; color: " + ink.css() +
-                                "; border: 1px solid " + line.css() + "; border-radius: 8px; min-height: 40px; padding: 0 12px; box-shadow: none;");
-  rule(".onboarding-field:focus", " border-color: " + signal.css() + ";");
   rule(".destructive-text", " color: " + coral.css() + ";");
+  css += onboardingControlsCss();
+  // The onboarding's progress rail, résumé card and the cards of parts still to come.
+  rule(".rail-marker", " border-radius: 999px; border: 1px solid " + signal.css() + "; background-color: " + signal.css() + ";");
+  rule(".rail-marker image", " color: white;");
+  rule(".rail-marker.later", " background-color: " + paper.css() + "; border-color: " + line.css() + ";");
+  rule(".resume-card", " background-color: " + canvas.css() + "; border: 1px solid " + line.css() + "; border-radius: 14px;");
+  rule(".resume-card.ready", " background-color: " + signalSoft.css() + "; border-color: " + signal.withOpacity(0.45).css() + ";");
+  rule(".onboarding-pending-card", " background-color: " + signalSoft.css() + "; border: 1px dashed " + line.css() +
+                                       "; border-radius: 9px; padding: 12px 14px;");
   // The workspace.
   rule(".sidebar", " background-color: " + paper.css() + ";");
   rule(".job-row", " padding: 10px 14px; border-bottom: 1px solid " + line.css() + ";");

@@ -3,11 +3,12 @@
 #include "cloud/hosted_account_model.h"
 #include "platform/async/spawn.h"
 #include "ui/app_theme.h"
+#include "ui/onboarding_controls.h"
 
 namespace tavix {
 
 namespace {
-constexpr const char* kNotAvailable = "Résumé upload and export are not available in this build yet.";
+constexpr const char* kExportNotAvailable = "Saving the Overleaf source is not available in this build yet.";
 }
 
 HostedAccountView::HostedAccountView(HostedAccountModel& account)
@@ -32,10 +33,14 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
   importResume_.set_name("account.importResume");
   exportSource_.set_label("Save Overleaf .tex copy");
   exportSource_.set_name("account.exportSource");
-  for (auto* button : {&importResume_, &exportSource_}) {
-    button->set_sensitive(false);
-    button->set_tooltip_text(kNotAvailable);
-  }
+  importResume_.signal_clicked().connect([this] {
+    spawn([](Gtk::Widget& anchor, HostedAccountModel& account) -> Task<void> {
+      const std::optional<std::string> file = co_await chooseResumeFile(anchor);
+      if (file) (void)co_await account.importResume(*file);
+    }(*this, account_));
+  });
+  exportSource_.set_sensitive(false);
+  exportSource_.set_tooltip_text(kExportNotAvailable);
   signOut_.set_label("Sign out on this computer");
   signOut_.set_name("account.signOut");
   signOut_.signal_clicked().connect([this] { (void)account_.disconnect(); });
@@ -43,8 +48,7 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
   deleteAccount_.set_name("account.delete");
   deleteAccount_.get_style_context()->add_class("destructive-action");
   deleteAccount_.signal_clicked().connect([this] { showDeletion(); });
-  // Only the import button is listed: the export appears once a formatted source is ready, which
-  // needs the résumé import.
+  // The export is not listed: saving the formatted source is not built yet.
   for (auto* button : {&importResume_, &signOut_, &deleteAccount_}) buttons_.pack_start(*button, false, false);
   form_.pack_start(buttons_, false, false);
   signInHint_.set_text("Sign in from the main Tavix window.");

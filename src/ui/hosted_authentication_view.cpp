@@ -3,6 +3,7 @@
 #include "cloud/hosted_account_model.h"
 #include "platform/async/spawn.h"
 #include "ui/app_theme.h"
+#include "ui/onboarding_controls.h"
 
 namespace tavix {
 
@@ -162,19 +163,9 @@ Gtk::Widget* HostedAuthenticationView::buildIntroduction() {
 
 Gtk::Entry* HostedAuthenticationView::makeField(Gtk::Box& column, const std::string& label, const std::string& prompt,
                                                 const std::string& name, bool secure) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  box->pack_start(*makeLabel(label, AppTheme::body(11, FontWeight::semibold), "ink"), false, false);
-  auto* entry = Gtk::make_managed<Gtk::Entry>();
-  entry->set_name(name);
-  entry->set_placeholder_text(prompt);
-  addClasses(*entry, {"onboarding-field", AppTheme::fontClass(AppTheme::body(13))});
-  if (secure) {
-    entry->set_visibility(false);
-    entry->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-  }
-  box->pack_start(*entry, false, false);
-  column.pack_start(*box, false, false);
-  return entry;
+  auto* field = Gtk::make_managed<OnboardingField>(label, prompt, Gtk::INPUT_PURPOSE_FREE_FORM, name, secure);
+  column.pack_start(*field, false, false);
+  return &field->entry();
 }
 
 Gtk::Widget* HostedAuthenticationView::buildCredentialsForm() {

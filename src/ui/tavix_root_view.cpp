@@ -2,6 +2,7 @@
 
 #include "cloud/hosted_account_model.h"
 #include "ui/hosted_authentication_view.h"
+#include "ui/onboarding_view.h"
 
 namespace tavix {
 
@@ -92,14 +93,7 @@ void TavixRootView::render() {
       if (!sameScreen) showAlone(std::make_unique<HostedAuthenticationView>(account_), screen);
       return;
     case RootScreen::onboarding:
-      // The onboarding steps are not part of this build: say so instead of a form that cannot save.
-      if (!sameScreen) {
-        showAlone(std::make_unique<AccountLoadingView>(
-                      "Finish your profile",
-                      "Onboarding is not available in this build yet. Complete your profile from another Tavix "
-                      "installation, then sign in again."),
-                  screen);
-      }
+      if (!sameScreen) showAlone(std::make_unique<ApplicantOnboardingView>(account_), screen);
       return;
     case RootScreen::workspaceWithIdentity:
     case RootScreen::workspace: {

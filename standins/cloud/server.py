@@ -9,7 +9,8 @@ which tests use to read state and shape the next replies:
 
     GET  /test/code?email=E     the newest e-mail code sent to E (also in DIR/outbox.jsonl)
     GET  /test/stats            {"requests": {"POST v1/auth/refresh": 2, ...}}
-    POST /test/config           {"access_ttl": 2, "refresh_delay_ms": 500, "signup_session": true}
+    POST /test/config           {"access_ttl": 2, "refresh_delay_ms": 500, "signup_session": true,
+                                 "onboarding_complete": true}   (accounts made afterwards skip onboarding)
     POST /test/faults           {"path": "v1/me", "status": 401, "count": 1, "body": {...}}
     POST /test/revoke-access    every access token given out so far stops being accepted
 """
@@ -76,6 +77,7 @@ class Service:
         self.faults = []
         self.refresh_delay = 0.0
         self.signup_session = False
+        self.onboarding_complete = False
 
     def take_fault(self, path):
         with self.lock:
@@ -147,6 +149,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             raise Refusal(413, "too_large", "Request body too large.")
         raw = self.rfile.read(length) if length else b""
+        if (self.command, urlsplit(self.path).path.lstrip("/")) in RAW_BODY_ROUTES:
+            return raw
         return parse_body(raw) if raw else {}
 
     def text(self, body, key):
@@ -189,6 +193,8 @@ class Handler(BaseHTTPRequestHandler):
             if fault is not None:
                 return self.reply(fault["status"], fault.get("body", {}))
             route = ROUTES.get((self.command, path))
+            if route is None and self.command == "POST" and path.startswith("v1/context/resume/"):
+                route = Handler.convert_resume
             if route is None:
                 return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
             status, reply = route(self, body)
@@ -209,7 +215,10 @@ class Handler(BaseHTTPRequestHandler):
     def sign_up(self, body):
         email, password = self.text(body, "email"), self.text(body, "password")
         with self.service.lock:
-            return 200, self.service.store.sign_up(email, password, not self.service.signup_session)
+            answer = self.service.store.sign_up(email, password, not self.service.signup_session)
+            if self.service.onboarding_complete:
+                self.service.store.complete_onboarding_at_sign_up(self.service.store.state["accounts"][email]["subject"])
+            return 200, answer
 
     def verify(self, body):
         email, code = self.text(body, "email"), self.text(body, "code")
@@ -256,6 +265,26 @@ class Handler(BaseHTTPRequestHandler):
                 return 200, self.service.store.context(subject)
             return 200, self.service.store.save_context(subject, body)
 
+    def onboarding(self, body):
+        subject = self.bearer_subject()
+        with self.service.lock:
+            if self.command == "GET":
+                return 200, self.service.store.onboarding(subject)
+            return 200, self.service.store.save_onboarding(subject, body)
+
+    def upload_document(self, raw):
+        subject = self.bearer_subject()
+        filename = (parse_qs(urlsplit(self.path).query).get("filename") or [""])[0]
+        content_type = self.headers.get("Content-Type") or ""
+        with self.service.lock:
+            return 201, self.service.store.add_document(subject, filename, content_type, raw)
+
+    def convert_resume(self, body):
+        subject = self.bearer_subject()
+        document = urlsplit(self.path).path.lstrip("/")[len("v1/context/resume/"):]
+        with self.service.lock:
+            return 200, self.service.store.select_resume(subject, document)
+
     def visual(self, body):
         self.bearer_subject()
         prompt, encoded = self.text(body, "prompt"), self.text(body, "image_base64")
@@ -285,6 +314,8 @@ class Handler(BaseHTTPRequestHandler):
                     service.refresh_delay = float(body["refresh_delay_ms"]) / 1000
                 if "signup_session" in body:
                     service.signup_session = bool(body["signup_session"])
+                if "onboarding_complete" in body:
+                    service.onboarding_complete = bool(body["onboarding_complete"])
                 return {"ok": True}
             if path == "test/faults":
                 try:
@@ -300,7 +331,11 @@ class Handler(BaseHTTPRequestHandler):
         raise Refusal(404, "no_route", f"No test hook {path}.")
 
 
+# Routes whose body is taken as raw bytes rather than a JSON object.
+RAW_BODY_ROUTES = {("POST", "v1/documents")}
+
 ROUTES = {
+    ("POST", "v1/documents"): Handler.upload_document,
     ("POST", "v1/auth/sign-in"): Handler.sign_in,
     ("POST", "v1/auth/sign-up"): Handler.sign_up,
     ("POST", "v1/auth/verify-email"): Handler.verify,
@@ -313,6 +348,8 @@ ROUTES = {
     ("POST", "v1/context"): Handler.context,
     ("POST", "v1/context/answers/save"): Handler.context,
     ("POST", "v1/context/reviewed-choices/save"): Handler.context,
+    ("GET", "v1/onboarding"): Handler.onboarding,
+    ("POST", "v1/onboarding"): Handler.onboarding,
     ("POST", "v1/visual-proposal"): Handler.visual,
 }
 

@@ -82,7 +82,7 @@ class Store:
         self.lifetimes = lifetimes or Lifetimes()
         self.clock = clock
         os.makedirs(folder, mode=0o700, exist_ok=True)
-        self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}}
+        self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}, "onboarding": {}, "documents": {}}
         self.load()
 
     # -- persistence ---------------------------------------------------------------------------
@@ -281,12 +281,93 @@ class Store:
             raise Refusal(403, refusal.code) from None
         del self.state["accounts"][account["email"]]
         self.state["contexts"].pop(subject, None)
+        self.state["onboarding"].pop(subject, None)
+        for document in [k for k, v in self.state["documents"].items() if v["subject"] == subject]:
+            del self.state["documents"][document]
+            try:
+                os.remove(os.path.join(self.folder, "documents", document))
+            except FileNotFoundError:
+                pass
         self.state["access"] = {k: v for k, v in self.state["access"].items() if v["subject"] != subject}
         for entry in self.state["refresh"].values():
             if entry["subject"] == subject:
                 entry["revoked"] = True
         self.save()
         return {"deleted": True, "deleted_at": int(self.clock())}
+
+    # -- onboarding -----------------------------------------------------------------------------
+
+    def onboarding(self, subject, extra=None):
+        state = self.state["onboarding"].get(subject) or {}
+        answer = {"completed": bool(state.get("completed")), "context": self.context(subject),
+                  "resume_source_ready": bool(state.get("resume_source_ready"))}
+        if state.get("resume_source_filename"):
+            answer["resume_source_filename"] = state["resume_source_filename"]
+        answer.update(extra or {})
+        return answer
+
+    def save_onboarding(self, subject, body):
+        """POST v1/onboarding: stores the profile facts like a context save; "complete" true marks the
+        onboarding done (it is never undone by a later save with false)."""
+        fields = body.get("profile_fields")
+        complete = body.get("complete")
+        if not isinstance(fields, list) or not isinstance(complete, bool):
+            raise Refusal(400, "invalid_request", "Send profile_fields as a list and complete as true or false.")
+        result = self.save_context(subject, {"profile_fields": fields})
+        if complete:
+            self.state["onboarding"].setdefault(subject, {})["completed"] = True
+            self.save()
+        return self.onboarding(subject, {"profile_saved": result["profile_saved"],
+                                         "profile_skipped": result["profile_skipped"]})
+
+    # -- documents and the résumé ----------------------------------------------------------------
+
+    DOCUMENT_TYPES = {"application/pdf": "pdf",
+                      "application/vnd.openxmlformats-officedocument.wordprocessingml.document": "docx"}
+
+    def add_document(self, subject, filename, content_type, data):
+        """POST v1/documents: keeps the bytes under DIR/documents/<id>. The stand-in refuses what the
+        client should never send: no name, no bytes, or another type than PDF or DOCX."""
+        kind = self.DOCUMENT_TYPES.get(content_type.split(";")[0].strip().lower())
+        if not filename or "/" in filename or "\\" in filename:
+            raise Refusal(400, "invalid_request", "Send the document's file name.")
+        if kind is None:
+            raise Refusal(415, "unsupported_type", "Upload a PDF or DOCX document.")
+        if not data:
+            raise Refusal(400, "invalid_request", "The document is empty.")
+        document = "doc_" + uuid.uuid4().hex
+        folder = os.path.join(self.folder, "documents")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, document), "wb") as f:
+            f.write(data)
+        self.state["documents"][document] = {"subject": subject, "filename": filename, "kind": kind,
+                                             "size": len(data)}
+        self.save()
+        return {"id": document, "filename": filename, "size": len(data)}
+
+    def select_resume(self, subject, document):
+        """POST v1/context/resume/<id>: makes the document the résumé. The stand-in "converts" a file
+        whose bytes look like their type (a PDF header, a ZIP header for DOCX); any other has no text."""
+        entry = self.state["documents"].get(document)
+        if entry is None or entry["subject"] != subject:
+            raise Refusal(404, "not_found", "No such document.")
+        with open(os.path.join(self.folder, "documents", document), "rb") as f:
+            head = f.read(4)
+        readable = head.startswith(b"%PDF") if entry["kind"] == "pdf" else head.startswith(b"PK")
+        source = os.path.splitext(entry["filename"])[0] + ".tex" if readable else None
+        state = self.state["onboarding"].setdefault(subject, {})
+        state["resume_source_ready"] = readable
+        state["resume_source_filename"] = source
+        context = self.context(subject)
+        context["resume_ready"] = readable
+        self.state["contexts"][subject] = context
+        self.save()
+        return {"text_available": readable, "source_ready": readable, "source_filename": source,
+                "conversion_status": "converted" if readable else "no_text"}
+
+    def complete_onboarding_at_sign_up(self, subject):
+        self.state["onboarding"].setdefault(subject, {})["completed"] = True
+        self.save()
 
     # -- applicant context ----------------------------------------------------------------------
 

@@ -13,11 +13,15 @@
 #include "app/launch_overlay.h"
 #include "app/tavix_application.h"
 #include "cloud/cloud_test_support.h"
+#include "cloud/memory_refresh_token_store.h"
 #include "cloud/hosted_account_model.h"
+#include "model/wire_context.h"
+#include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
 #include "platform/settings/user_defaults.h"
 #include "service/desktop_service.h"
 #include "ui/app_theme.h"
+#include "ui/onboarding_view.h"
 #include "ui/sidebar.h"
 #include "ui/tavix_root_view.h"
 
@@ -206,7 +210,109 @@ struct AccountPath : ::testing::Test {
   std::string outboxCode(const std::string& email) {
     return cloud.call("GET", "test/code?email=" + email).body.value("code", "");
   }
+  OnboardingField& field(const std::string& identifier) {
+    // A field's identifier names its text field, except the date of birth, named as a whole.
+    auto* entry = find<Gtk::Entry>(screen(), identifier);
+    return entry ? *dynamic_cast<OnboardingField*>(entry->get_parent()) : *find<OnboardingField>(screen(), identifier);
+  }
+  std::string footerMessage() { return visible(find(screen(), "onboarding.error")) ? labelText(screen(), "onboarding.error") : ""; }
+  void walkOnboarding();
 };
+
+// The three onboarding steps as a user goes through them: validation, saves, the résumé, the finish.
+void AccountPath::walkOnboarding() {
+  auto* view = find<ApplicantOnboardingView>(screen(), "onboarding.screen");
+  ASSERT_NE(view, nullptr);
+  settle();
+  EXPECT_EQ(labelText(screen(), "onboarding.title"), "Your essentials");
+  EXPECT_EQ(labelText(screen(), "onboarding.counter"), "Step 1 of 3");
+  EXPECT_EQ(field("onboarding.country").text(), "United States");
+  EXPECT_EQ(field("onboarding.pageGrowth").text(), "0");
+  EXPECT_FALSE(visible(find(screen(), "onboarding.back")));
+  EXPECT_TRUE(visible(find(screen(), "onboarding.logout")));
+  screenshot(window, "onboarding-essentials");
+
+  // Continuing with an empty form shows the messages under the fields and sends nothing.
+  field("onboarding.country").setText("");
+  field("onboarding.dateOfBirth").setText("2000-02-30");
+  find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
+  ASSERT_TRUE(runUntil([&] { return view->flow().attemptedContinue.get() && !footerMessage().empty(); }));
+  settle();
+  EXPECT_EQ(footerMessage(), "Enter your full name.");
+  EXPECT_EQ(field("onboarding.fullName").error(), "Enter your full name.");
+  EXPECT_EQ(field("onboarding.email").error(), "Enter your email address.");
+  EXPECT_EQ(field("onboarding.dateOfBirth").error(), "Date of birth must be a valid past date in YYYY-MM-DD format.");
+  EXPECT_EQ(field("onboarding.country").error(), "Enter your country.");
+  EXPECT_EQ(cloud.requests("POST v1/onboarding"), 0);
+  screenshot(window, "onboarding-essentials-validation");
+
+  // The messages follow the typing; a valid step saves and moves on.
+  field("onboarding.fullName").setText("New User");
+  field("onboarding.email").setText("new.user@example");
+  settle();
+  EXPECT_EQ(field("onboarding.fullName").error(), std::nullopt);
+  EXPECT_EQ(field("onboarding.email").error(), "Enter a valid email address, such as you@example.com.");
+  field("onboarding.email").setText(" new.user@example.com ");
+  field("onboarding.dateOfBirth").setText("1990-04-12");
+  field("onboarding.country").setText("Canada");
+  find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
+  ASSERT_TRUE(runUntil([&] { return view->step() == 1 && !account().busy.get(); })) << footerMessage();
+  settle();
+  EXPECT_EQ(labelText(screen(), "onboarding.title"), "Work preferences");
+  EXPECT_EQ(labelText(screen(), "onboarding.counter"), "Step 2 of 3");
+  EXPECT_EQ(footerMessage(), "");
+  EXPECT_TRUE(visible(find(screen(), "onboarding.back")));
+  find<OnboardingChoice>(screen(), "onboarding.familyEmployed")->setSelection("No");
+  screenshot(window, "onboarding-work");
+
+  field("onboarding.pageGrowth").setText("250");
+  find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
+  ASSERT_TRUE(runUntil([&] { return !footerMessage().empty(); }));
+  EXPECT_EQ(footerMessage(), "Résumé length must be a whole number from 0 to 200. Use 0 for one page.");
+  field("onboarding.pageGrowth").setText("50");
+  find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
+  ASSERT_TRUE(runUntil([&] { return view->step() == 2 && !account().busy.get(); })) << footerMessage();
+  settle();
+  EXPECT_EQ(labelText(screen(), "onboarding.resumeTitle"), "Upload your résumé");
+  EXPECT_TRUE(visible(find(screen(), "onboarding.finish")));
+  EXPECT_FALSE(visible(find(screen(), "onboarding.continue")));
+  screenshot(window, "onboarding-resume");
+
+  // The saved facts, as typed.
+  const auto& facts = account().onboardingContext.get()->profileFields;
+  EXPECT_EQ(facts.size(), 21u);
+  const auto valueOf = [&facts](const std::string& key) {
+    for (const auto& fact : facts) {
+      if (fact.key == key) return fact.value;
+    }
+    return std::string("(missing)");
+  };
+  EXPECT_EQ(valueOf("personal.email"), " new.user@example.com ");
+  EXPECT_EQ(valueOf("personal.country"), "Canada");
+  EXPECT_EQ(valueOf("employment_preferences.family_members_employed_any_company"), "No");
+  EXPECT_EQ(valueOf("tailoring.page_growth_percent"), "50");
+  EXPECT_NE(valueOf("personal.time_zone"), "");
+
+  // Without a formatted résumé the workspace does not open yet.
+  find<Gtk::Button>(screen(), "onboarding.finish")->clicked();
+  ASSERT_TRUE(runUntil([&] { return !footerMessage().empty(); }));
+  EXPECT_EQ(footerMessage(), "Upload a résumé PDF or DOCX and wait for formatting before continuing.");
+  screenshot(window, "onboarding-resume-needed");
+
+  // The résumé button, with the file the user picks in the open panel.
+  const auto resume = bundleFolder.path() / "New User.pdf";
+  std::ofstream(resume, std::ios::binary) << "%PDF-1.7\n";
+  view->setResumeFileChooser([resume](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return resume.string(); });
+  find<Gtk::Button>(screen(), "onboarding.resumeUpload")->clicked();
+  ASSERT_TRUE(runUntil([&] { return account().resumeSourceReady.get() && !account().busy.get(); })) << account().status.get();
+  settle();
+  EXPECT_EQ(footerMessage(), "");  // the upload cleared the message of the refused finish
+  EXPECT_TRUE(visible(find(screen(), "onboarding.resumeShield")));
+  EXPECT_EQ(labelText(screen(), "onboarding.resumeTitle"), "Résumé ready for tailoring");
+  screenshot(window, "onboarding-resume-ready");
+
+  find<Gtk::Button>(screen(), "onboarding.finish")->clicked();
+}
 
 TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) {
   ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::signIn; }));
@@ -235,6 +341,12 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   find<Gtk::Entry>(screen(), "auth.confirmationCode")->set_text(code);
   EXPECT_TRUE(confirm->get_sensitive());
   confirm->clicked();
+
+  // A new account goes through the onboarding before the workspace.
+  ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::onboarding && !account().busy.get(); }))
+      << account().status.get();
+  EXPECT_EQ(workspacesBuilt, 0);
+  ASSERT_NO_FATAL_FAILURE(walkOnboarding());
   ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::workspaceWithIdentity && account().connected.get(); }));
   Gtk::Widget* workspace = root->workspace();
   ASSERT_NE(workspace, nullptr);
@@ -276,7 +388,7 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   EXPECT_EQ(workspacesBuilt, 1);  // the same workspace, not rebuilt
 
   // Another account after an expiry gets a new workspace.
-  cloud.configure({{"signup_session", true}});
+  cloud.configure({{"signup_session", true}, {"onboarding_complete", true}});
   const std::string other = "second.user@example.com";
   ASSERT_EQ(cloud.call("POST", "v1/auth/sign-up", {{"email", other}, {"password", password}}).status / 100, 2);
   account().expireSession("Your session expired. Sign in again.", account().sessionRevision.get());
@@ -292,6 +404,54 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   EXPECT_EQ(workspacesBuilt, 2);
   EXPECT_EQ(root->screen(), RootScreen::workspaceWithIdentity);
   EXPECT_TRUE(root->workspace()->get_sensitive());
+}
+
+// The same screens opened from the workspace to edit a completed profile.
+TEST(OnboardingEditing, LoadsTheSavedValuesAndClosesAfterSaving) {
+  initGtkmm();
+  AppTheme::install();
+  test::CloudStandIn cloud;
+  cloud.createAccount("editor@example.com", "Correct-Horse-42!");
+  HostedAccountModel account(HostedConnectionConfiguration(cloud.api()), std::make_shared<test::MemoryRefreshTokenStore>());
+  ASSERT_TRUE(blockOn(account.signIn("editor@example.com", "Correct-Horse-42!"))) << account.status.get();
+  ASSERT_TRUE(blockOn(account.saveOnboarding(
+      {{{"id", "personal.full_name"}, {"key", "personal.full_name"}, {"value", "Edith Editor"}, {"kind", "text"}},
+       {{"id", "work_authorization.require_sponsorship"}, {"key", "work_authorization.require_sponsorship"},
+        {"value", "No"}, {"kind", "text"}}},
+      true)));
+
+  Gtk::Window sheet;
+  sheet.set_default_size(1180, 720);
+  int closes = 0;
+  auto view = std::make_unique<ApplicantOnboardingView>(account, true, [&closes] { ++closes; });
+  sheet.add(*view);
+  sheet.show_all();
+  ASSERT_TRUE(runUntil([&] { return view->get_mapped(); }));
+  settle();
+  EXPECT_EQ(labelText(*view, "onboarding.railHeading"), "Application Context");
+  EXPECT_EQ(view->profile().fullName, "Edith Editor");
+  EXPECT_EQ(view->profile().sponsorship, "No");
+  EXPECT_EQ(view->profile().country, "United States");
+  screenshot(sheet, "onboarding-editing");
+
+  // "Close" closes without saving.
+  const int saves = cloud.requests("POST v1/onboarding");
+  find<Gtk::Button>(*view, "onboarding.close")->clicked();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(cloud.requests("POST v1/onboarding"), saves);
+
+  // On the résumé step "Save and close" needs no résumé, saves, and closes.
+  view->flow().step = 2;
+  settle();
+  auto* finish = find<Gtk::Button>(*view, "onboarding.finish");
+  ASSERT_TRUE(visible(finish));
+  EXPECT_EQ(finish->get_label(), "Save and close");
+  finish->clicked();
+  ASSERT_TRUE(runUntil([&] { return closes == 2; }));
+  EXPECT_EQ(cloud.requests("POST v1/onboarding"), saves + 1);
+  EXPECT_EQ(view->step(), 2);
+  sheet.remove();
+  view.reset();
 }
 
 }  // namespace

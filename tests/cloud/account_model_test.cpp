@@ -237,8 +237,10 @@ TEST_F(AccountModelTest, ConcurrentRequestsMakeOneRefreshCall) {
 TEST_F(AccountModelTest, SignOutDuringRenewalDropsItsResult) {
   cloud_->configure({{"access_ttl", 5}, {"refresh_delay_ms", 500}});
   signIn();
+  // The sign-in's own requests (identity, onboarding state) renewed the token already.
+  const int renewals = cloud_->requests("POST v1/auth/refresh");
   auto pending = spawn(model_->request<Me>("v1/me", "GET"));
-  spinUntil([&] { return cloud_->requests("POST v1/auth/refresh") == 1; });
+  spinUntil([&] { return cloud_->requests("POST v1/auth/refresh") == renewals + 1; });
   auto signOut = model_->disconnect();
   EXPECT_THROW(blockOn(pending.value()), CancellationError);
   blockOn(signOut.value());
@@ -448,8 +450,9 @@ TEST_F(AccountModelTest, DeleteAccount) {
 TEST_F(AccountModelTest, SignOutDuringDeletionCancelsIt) {
   cloud_->configure({{"access_ttl", 5}, {"refresh_delay_ms", 500}});
   signIn();
+  const int renewals = cloud_->requests("POST v1/auth/refresh");
   auto deletion = spawn(model_->deleteAccount(kPassword));
-  spinUntil([&] { return cloud_->requests("POST v1/auth/refresh") == 1; });
+  spinUntil([&] { return cloud_->requests("POST v1/auth/refresh") == renewals + 1; });
   auto signOut = model_->disconnect();
   EXPECT_FALSE(blockOn(deletion.value()));
   blockOn(signOut.value());

@@ -191,6 +191,83 @@ class CloudStandInTest(unittest.TestCase):
         self.assertEqual([a["field_type"] for a in context["answers"]], ["text", "catalog-combobox"])
         self.assertEqual(context["answers"][1]["options"], [{"label": "France", "value": "FR"}])
 
+    def test_onboarding_saves_facts_and_completes_once(self):
+        token = self.signed_up()["access_token"]
+        status, state = self.cloud.call("GET", "v1/onboarding", token=token)
+        self.assertEqual(status, 200)
+        self.assertEqual((state["completed"], state["resume_source_ready"], state["context"]["profile_fields"]),
+                         (False, False, []))
+        email = {"id": "personal.email", "key": "personal.email", "value": " ada@example.com ", "kind": "text"}
+        status, saved = self.cloud.call("POST", "v1/onboarding", {"profile_fields": [email, {"key": 3}],
+                                                                  "complete": False}, token)
+        self.assertEqual(status, 200)
+        self.assertEqual((saved["completed"], saved["profile_saved"], saved["profile_skipped"]), (False, 1, 1))
+        self.assertEqual(saved["context"]["profile_fields"][0]["value"], " ada@example.com ")  # kept as sent
+        status, done = self.cloud.call("POST", "v1/onboarding", {"profile_fields": [], "complete": True}, token)
+        self.assertEqual((status, done["completed"]), (200, True))
+        # A later save with complete false does not reopen the onboarding; the facts stay.
+        _, later = self.cloud.call("POST", "v1/onboarding", {"profile_fields": [], "complete": False}, token)
+        self.assertTrue(later["completed"])
+        _, state = self.cloud.call("GET", "v1/onboarding", token=token)
+        self.assertEqual((state["completed"], len(state["context"]["profile_fields"])), (True, 1))
+
+    def test_onboarding_refusals(self):
+        token = self.signed_up()["access_token"]
+        for body in ({"profile_fields": [], "complete": "yes"}, {"complete": True}, {"profile_fields": {}, "complete": True}):
+            status, reply = self.cloud.call("POST", "v1/onboarding", body, token)
+            self.assertEqual((status, reply["code"]), (400, "invalid_request"), body)
+        self.assertEqual(self.cloud.call("GET", "v1/onboarding")[0], 401)
+        _, state = self.cloud.call("GET", "v1/onboarding", token=token)
+        self.assertFalse(state["completed"])
+
+    def upload(self, token, filename, data, content_type="application/pdf"):
+        request = urllib.request.Request(f"http://127.0.0.1:{self.cloud.port}/v1/documents?filename={filename}",
+                                         data=data, method="POST")
+        request.add_header("Content-Type", content_type)
+        request.add_header("Authorization", "Bearer " + token)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return response.status, json.loads(response.read())
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read())
+
+    def test_resume_upload_and_conversion_reach_the_onboarding_state(self):
+        token = self.signed_up()["access_token"]
+        status, document = self.upload(token, "cv.pdf", b"%PDF-1.4\n%binary\xff\x00")
+        self.assertEqual(status, 201)
+        status, converted = self.cloud.call("POST", "v1/context/resume/" + document["id"], {"conversion_failed": True}, token)
+        self.assertEqual(status, 200)
+        self.assertEqual((converted["source_ready"], converted["text_available"], converted["source_filename"]),
+                         (True, True, "cv.tex"))
+        _, state = self.cloud.call("GET", "v1/onboarding", token=token)
+        self.assertEqual((state["resume_source_ready"], state["resume_source_filename"], state["completed"]),
+                         (True, "cv.tex", False))
+        # A file that does not look like its type has no text, and the résumé is no longer ready.
+        _, other = self.upload(token, "scan.pdf", b"not a pdf")
+        _, converted = self.cloud.call("POST", "v1/context/resume/" + other["id"], {}, token)
+        self.assertEqual((converted["source_ready"], converted["conversion_status"]), (False, "no_text"))
+
+    def test_resume_upload_refusals(self):
+        token = self.signed_up()["access_token"]
+        self.assertEqual(self.upload(token, "cv.txt", b"hello", "text/plain")[0], 415)
+        self.assertEqual(self.upload(token, "", b"%PDF")[0], 400)
+        self.assertEqual(self.upload(token, "cv.pdf", b"")[0], 400)
+        status, reply = self.cloud.call("POST", "v1/context/resume/doc_unknown", {}, token)
+        self.assertEqual((status, reply["code"]), (404, "not_found"))
+        # Another account's document is not found either.
+        _, document = self.upload(token, "cv.pdf", b"%PDF")
+        self.cloud.call("POST", "test/config", {"signup_session": True})
+        _, other = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
+        status, _ = self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, other["session"]["access_token"])
+        self.assertEqual(status, 404)
+
+    def test_onboarding_complete_setting_marks_new_accounts_done(self):
+        self.cloud.call("POST", "test/config", {"onboarding_complete": True, "signup_session": True})
+        status, reply = self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
+        self.assertEqual(status, 200)
+        _, state = self.cloud.call("GET", "v1/onboarding", token=reply["session"]["access_token"])
+        self.assertTrue(state["completed"])
+
     def test_visual_proposal(self):
         token = self.signed_up()["access_token"]
         body = {"prompt": "Click Next", "image_base64": "aGVsbG8="}

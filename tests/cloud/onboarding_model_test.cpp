@@ -1,0 +1,157 @@
+// Tests the account object's onboarding members against the cloud stand-in: the onboarding state
+// after a sign-in, the save of profile facts, and the résumé import.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cloud/hosted_account_model.h"
+#include "cloud_test_support.h"
+#include "memory_refresh_token_store.h"
+#include "model/wire_context.h"
+
+namespace tavix {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kEmail = "ada@example.com";
+constexpr const char* kPassword = "correct horse";
+
+class OnboardingModelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    cloud_.createAccount(kEmail, kPassword);
+    ASSERT_TRUE(blockOn(model_.signIn(kEmail, kPassword))) << model_.status.get();
+  }
+  HostedAccountModel::ProfileFieldRecord record(const std::string& key, const std::string& value) {
+    return {{"id", key}, {"key", key}, {"value", value}, {"kind", "text"}};
+  }
+  std::filesystem::path writeFile(const std::string& name, const std::string& bytes) {
+    const auto path = files_.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::vector<std::string> savedKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& field : model_.onboardingContext.get()->profileFields) keys.push_back(field.key);
+    return keys;
+  }
+
+  test::CloudStandIn cloud_;
+  test::TempFolder files_;
+  HostedAccountModel model_{HostedConnectionConfiguration(cloud_.api()), std::make_shared<test::MemoryRefreshTokenStore>()};
+};
+
+TEST_F(OnboardingModelTest, ANewAccountNeedsOnboardingUntilACompletingSave) {
+  EXPECT_TRUE(model_.needsOnboarding.get());
+  ASSERT_NE(model_.onboardingContext.get(), nullptr);
+  EXPECT_TRUE(model_.onboardingContext.get()->profileFields.empty());
+  EXPECT_FALSE(model_.resumeSourceReady.get());
+
+  // A progress save keeps the onboarding open and sends the values as typed.
+  ASSERT_TRUE(blockOn(model_.saveOnboarding({record("personal.email", " ada@example.com ")}, false)));
+  EXPECT_TRUE(model_.needsOnboarding.get());
+  EXPECT_EQ(model_.status.get(), "Progress saved to Context.");
+  ASSERT_EQ(model_.onboardingContext.get()->profileFields.size(), 1u);
+  EXPECT_EQ(model_.onboardingContext.get()->profileFields[0].value, " ada@example.com ");
+
+  ASSERT_TRUE(blockOn(model_.saveOnboarding({}, true)));
+  EXPECT_FALSE(model_.needsOnboarding.get());
+  EXPECT_EQ(model_.status.get(), "Application Context is ready.");
+  EXPECT_EQ(savedKeys(), std::vector<std::string>{"personal.email"});
+
+  // The next session starts without onboarding.
+  blockOn(model_.disconnect().value());
+  ASSERT_TRUE(blockOn(model_.signIn(kEmail, kPassword)));
+  EXPECT_FALSE(model_.needsOnboarding.get());
+}
+
+// The account gate chooses on every published change: a new account must never appear connected
+// before its onboarding state is known, or the gate would open its workspace for a moment.
+TEST_F(OnboardingModelTest, TheConnectionIsPublishedAfterTheOnboardingState) {
+  blockOn(model_.disconnect().value());
+  std::vector<bool> needsOnboardingWhenConnected;
+  model_.connected.willChange().connect([&](const bool& value) {
+    if (value) needsOnboardingWhenConnected.push_back(model_.needsOnboarding.get());
+  });
+  ASSERT_TRUE(blockOn(model_.signIn(kEmail, kPassword)));
+  blockOn(model_.restore());
+  EXPECT_EQ(needsOnboardingWhenConnected, (std::vector<bool>{true, true}));
+}
+
+TEST_F(OnboardingModelTest, AFailedSaveIsPublishedAndChangesNothing) {
+  cloud_.inject("v1/onboarding", 500, 1, {{"detail", "The context store is offline."}});
+  EXPECT_FALSE(blockOn(model_.saveOnboarding({record("personal.city", "Lyon")}, true)));
+  EXPECT_EQ(model_.errorMessage.get(), "The context store is offline.");
+  EXPECT_EQ(model_.status.get(), "The context store is offline.");
+  EXPECT_TRUE(model_.needsOnboarding.get());
+  EXPECT_FALSE(model_.busy.get());
+  model_.clearOnboardingError();
+  EXPECT_EQ(model_.errorMessage.get(), std::nullopt);
+}
+
+TEST_F(OnboardingModelTest, ASaveWhileBusySendsNothing) {
+  const int before = cloud_.requests("POST v1/onboarding");
+  model_.busy = true;
+  EXPECT_FALSE(blockOn(model_.saveOnboarding({record("personal.city", "Lyon")}, true)));
+  EXPECT_EQ(cloud_.requests("POST v1/onboarding"), before);
+  model_.busy = false;
+}
+
+TEST_F(OnboardingModelTest, ImportedResumeBecomesReadyForTailoring) {
+  ASSERT_TRUE(blockOn(model_.importResume(writeFile("Ada Lovelace.PDF", "%PDF-1.7\n\xff\x00 bytes"s))))
+      << model_.status.get();
+  EXPECT_TRUE(model_.resumeSourceReady.get());
+  EXPECT_EQ(model_.resumeSourceFilename.get(), "Ada Lovelace.tex");
+  EXPECT_EQ(model_.status.get(), "Résumé saved in the Tavix format and ready for tailoring.");
+  EXPECT_TRUE(model_.onboardingContext.get()->resumeReady);
+  EXPECT_FALSE(model_.busy.get());
+}
+
+struct ImportCase {
+  const char* name;
+  const char* file;
+  std::string bytes;
+  const char* message;
+  int uploads;  // requests that reach v1/documents
+};
+
+class ImportRefusal : public OnboardingModelTest, public testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportRefusal, EndsWithItsMessage) {
+  const auto& c = GetParam();
+  if (std::string(c.name) == "RefusedUpload") cloud_.inject("v1/documents", 500, 1);
+  EXPECT_FALSE(blockOn(model_.importResume(writeFile(c.file, c.bytes))));
+  EXPECT_EQ(model_.errorMessage.get(), c.message);
+  EXPECT_EQ(model_.status.get(), c.message);
+  EXPECT_FALSE(model_.resumeSourceReady.get());
+  EXPECT_FALSE(model_.busy.get());
+  EXPECT_EQ(cloud_.requests("POST v1/documents"), c.uploads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportRefusal,
+    testing::Values(ImportCase{"Empty", "cv.pdf", "", "Choose a PDF or DOCX smaller than 4 MB.", 0},
+                    ImportCase{"TooLarge", "cv.pdf", std::string(4'000'001, 'x'), "Choose a PDF or DOCX smaller than 4 MB.", 0},
+                    ImportCase{"OtherType", "cv.txt", "plain text", "Choose a PDF or DOCX résumé.", 0},
+                    ImportCase{"RefusedUpload", "cv.docx", "PK\x03\x04", "The résumé upload failed. Try again.", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingModelTest, AResumeWithoutTextIsSavedButNotReady) {
+  ASSERT_TRUE(blockOn(model_.importResume(writeFile("scan.pdf", "an image only"))));
+  EXPECT_FALSE(model_.resumeSourceReady.get());
+  EXPECT_EQ(model_.status.get(), "Résumé saved. This PDF has no readable text; add your facts to Context.");
+}
+
+TEST_F(OnboardingModelTest, SignOutForgetsTheOnboardingState) {
+  ASSERT_TRUE(blockOn(model_.importResume(writeFile("cv.pdf", "%PDF-1.4"))));
+  blockOn(model_.disconnect().value());
+  EXPECT_FALSE(model_.needsOnboarding.get());
+  EXPECT_FALSE(model_.resumeSourceReady.get());
+  EXPECT_EQ(model_.onboardingContext.get(), nullptr);
+  EXPECT_FALSE(blockOn(model_.importResume(writeFile("cv2.pdf", "%PDF-1.4"))));  // no session: refused quietly
+  EXPECT_EQ(model_.errorMessage.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavix
