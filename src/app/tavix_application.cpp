@@ -178,9 +178,8 @@ void TavixApplication::installMenus() {
     UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, next);
     autofill_->change_state(next);
   }, ApplicationFillingPreferences::usesAutofill());
-  // The guided tour is not part of this build: the walkthrough item stays disabled.
+  // Asks the workspace for the guided tour; until the tour is built, its slot says so.
   walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
-  walkthrough_->set_enabled(false);
 
   set_accel_for_action("app.preferences", "<Control>comma");
   set_accel_for_action("app.quit", "<Control>q");
