@@ -1,6 +1,7 @@
 #include "app/content_view.h"
 
 #include "app/launch_overlay.h"
+#include "app/startup_trace.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
@@ -359,6 +360,12 @@ void ContentView::renderSidebar() {
   content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
   content.selectionID = selection_->selectionID();
   sidebar_->update(std::move(content));
+  // The start-up benchmark's second mark: the first frame that shows the connected queue's rows.
+  if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
+      !sidebar_->rows().empty()) {
+    queueShownMarked_ = true;
+    startupMarkOnNextDraw(*sidebar_, "workspace-queue");
+  }
 }
 
 void ContentView::rebuildVisibleJobs() {

@@ -113,6 +113,7 @@ class ContentView : public Gtk::Overlay {
 
   std::optional<TaskHandle<void>> startTask_;
   bool started_ = false;
+  bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
 };
