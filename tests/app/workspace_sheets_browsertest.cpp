@@ -138,6 +138,10 @@ TEST_F(WorkspaceSheets, AddJobsFromLinksAsOneJobAndAsABatch) {
   EXPECT_TRUE(runUntil([&] { return toastReads("Added 2 jobs. Choose Auto Apply to prepare your queue."); }));
   EXPECT_EQ(service->jobs.get().size(), jobsBefore + 2);
   EXPECT_EQ(workspace->generalQueue().queuedJobs().get().size(), 2u);
+  // The added jobs are listed: the default age filter lets them through.
+  const auto rowsBefore = jobsBefore;
+  EXPECT_TRUE(runUntil([&] { return workspace->sidebar().rows().size() == rowsBefore + 2; }))
+      << workspace->sidebar().rows().size() << " rows";
   EXPECT_FALSE(workspace->selection().selectionID());
 
   // One link: added and selected, not queued; the field was cleared by the batch.
