@@ -29,6 +29,27 @@ namespace fs = std::filesystem;
 
 bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
 
+// A real press and release of the pointer's first button in the middle of `button`, delivered the
+// way the display delivers them (to the button's input window, then on up the widget tree).
+void pressAndRelease(Gtk::Button& button) {
+  GdkWindow* target = gtk_button_get_event_window(button.gobj());
+  ASSERT_NE(target, nullptr);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+  const double x = button.get_allocated_width() / 2.0, y = button.get_allocated_height() / 2.0;
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.button = 1;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  settle();
+}
+
 struct WorkspaceSheets : ::testing::Test {
   static void SetUpTestSuite() {
     const std::string setup = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime/setup";
@@ -171,12 +192,14 @@ TEST_F(WorkspaceSheets, AddJobsFromLinksAsOneJobAndAsABatch) {
 TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
   const auto count = service->jobs.get().size();
   ASSERT_GE(count, 2u);
-  JobRow* row = workspace->sidebar().rows().front();
-  const Job first = row->job();
+  const Job first = workspace->sidebar().rows().front()->job();
   workspace->generalQueue().enqueue(first);
+  settle();  // the rows are built again for the queued job
+  JobRow* row = workspace->sidebar().rows().front();
 
-  // "Cancel" deletes nothing.
-  button(*row, "job.delete").clicked();
+  // "Cancel" deletes nothing. Pressing the row's delete button does not also select the row.
+  pressAndRelease(button(*row, "job.delete"));
+  EXPECT_FALSE(workspace->selection().selectionID());
   ASSERT_TRUE(runUntil([&] { return presented().deleteJobAlert() && visible(presented().deleteJobAlert()); }));
   settle();
   auto* alert = presented().deleteJobAlert();
