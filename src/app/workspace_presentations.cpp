@@ -148,6 +148,10 @@ void AddJobSheet::secondaryPressed() {
   }
 }
 
+void AddJobSheet::pressSecondary() {
+  if (secondary_.get_sensitive()) secondaryPressed();
+}
+
 bool AddJobSheet::onFieldKey(GdkEventKey* event) {
   const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
   if ((event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) && !shift) {
@@ -271,15 +275,7 @@ void WorkspacePresentations::renderAddJobs() {
     window.signal_key_press_event().connect(
         [this](GdkEventKey* event) {
           if (event->keyval != GDK_KEY_Escape || !sheet_) return false;
-          auto& actions = *actions_;
-          if (!actions.isAddingJob.get()) {
-            actions.showAddJob = false;
-          } else {
-            const auto& progress = actions.jobImport().progress.get();
-            const bool locked = progress && (progress->isStopping ||
-                                             progress->phase == JobImportProgress::Phase::refreshing);
-            if (!locked) actions.jobImport().requestStop();
-          }
+          sheet_->pressSecondary();
           return true;
         },
         false);

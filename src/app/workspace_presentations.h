@@ -38,6 +38,8 @@ class AddJobSheet : public Gtk::Box {
   // Submitting is possible: no import runs and the field holds more than white space.
   [[nodiscard]] bool canSubmit() const;
   [[nodiscard]] Gtk::TextView& urlField() { return urlField_; }
+  // What Escape does: the secondary button's action, while that button is enabled.
+  void pressSecondary();
 
  private:
   void secondaryPressed();
