@@ -88,6 +88,9 @@ ContentView::ContentView(ServiceFactory makeService)
     if (!service) throw CancellationError();
     co_return co_await service->detail(std::move(job));
   };
+  ports.recordTourSelection = [](const Job& job) {
+    PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);
+  };
   ports.hideExpiredJob = [weakService](const Job& job) {
     if (auto service = weakService.lock()) service->hideExpiredJob(job);
   };
