@@ -1,6 +1,10 @@
 #include "app/content_view.h"
 
 #include "app/launch_overlay.h"
+#include "app/startup_trace.h"
+#include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
+#include "cloud/hosted_account_model.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar.h"
 #include "platform/async/spawn.h"
@@ -91,6 +95,9 @@ ContentView::ContentView(ServiceFactory makeService)
     if (!service) throw CancellationError();
     co_return co_await service->detail(std::move(job));
   };
+  ports.recordTourSelection = [](const Job& job) {
+    PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);
+  };
   ports.hideExpiredJob = [weakService](const Job& job) {
     if (auto service = weakService.lock()) service->hideExpiredJob(job);
   };
@@ -121,13 +128,17 @@ ContentView::ContentView(ServiceFactory makeService)
   const auto notYet = [this](const char* what) {
     return [this, what] { showToast(std::string(what) + " is not part of this version yet."); };
   };
-  sidebarPorts.deleteJob = [notYet](const Job&) { notYet("Deleting jobs")(); };
-  sidebarPorts.deleteAllJobs = notYet("Deleting jobs");
-  sidebarPorts.addJob = notYet("Adding job links");
+  makeActions();
+  tour_ = std::make_unique<WorkspaceTourHook>(
+      PortalTourProgress::shared(),
+      WorkspaceTourHook::Ports{[this] { return page_; }, [this](WorkspacePage page) { setPage(page); }});
+  sidebarPorts.deleteJob = [this](const Job& job) { actions_->jobToDelete = job; };
+  sidebarPorts.deleteAllJobs = [this] { actions_->showDeleteAllConfirmation = true; };
+  sidebarPorts.addJob = [this] { actions_->openAddJobs(); };
   sidebarPorts.openProfile = notYet("The applicant profile");
-  sidebarPorts.showWalkthrough = notYet("The walkthrough");
+  sidebarPorts.showWalkthrough = [] { HostedAccountModel::shared().showPortalTour = true; };
   sidebarPorts.showContact = notYet("The contact form");
-  sidebarPorts.runPipeline = [this](const std::string& action) { runPipeline(action); };
+  sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
   sidebarPorts.startAutoApply = [this] { startAutoApply(); };
   sidebarPorts.reviewAutoApply = [this] { showToast(kPreparationUnavailableMessage); };
   sidebarPorts.validateAvailability = [weakService](std::vector<Job> jobs) {
@@ -162,6 +173,9 @@ ContentView::ContentView(ServiceFactory makeService)
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(linkedInQueue_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(actions_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(HostedAccountModel::shared().objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(actions_->jobImport().objectWillChange().connect([this] { scheduleRender(); }));
   show_all();
   render();
 }
@@ -169,7 +183,10 @@ ContentView::ContentView(ServiceFactory makeService)
 ContentView::~ContentView() {
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
-  // Teardown: the detail load, the queues, the start-up task, then the service.
+  // Teardown: the presentations, the work still running, the detail load, the queues, the
+  // start-up task, then the service.
+  presentations_.reset();
+  actions_->close();
   selection_->cancel();
   visibleRebuild_.reset();
   generalQueue_->stop();
@@ -182,6 +199,9 @@ void ContentView::on_map() {
   Gtk::Overlay::on_map();
   if (started_) return;
   started_ = true;
+  // The tour reaction sees the account's flag once as the workspace first comes on screen.
+  tourWanted_ = HostedAccountModel::shared().showPortalTour.get();
+  tour_->showPortalTourChanged(*tourWanted_);
   // Start the service, then load the saved application reviews (also after a failed start).
   startTask_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
     co_await service->start();
@@ -272,7 +292,10 @@ Gtk::Widget* ContentView::buildCompaniesPage() {
 }
 
 void ContentView::setPage(WorkspacePage page) {
+  const bool changed = page != page_;
   page_ = page;
+  // The page a finished tour gives back is not the user's change of page.
+  if (changed) (void)tour_->consumeRestoringPageChange();
   render();
 }
 
@@ -295,6 +318,49 @@ void ContentView::render() {
   renderDetail();
   renderOverlay();
   renderToast();
+  presentations_->render();
+  renderTour();
+}
+
+void ContentView::renderTour() {
+  const bool wanted = HostedAccountModel::shared().showPortalTour.get();
+  if (tourWanted_ && *tourWanted_ != wanted) {
+    tourWanted_ = wanted;
+    tour_->showPortalTourChanged(wanted);
+  }
+  const bool connected = service_->state.get().kind == DesktopService::State::Case::connected;
+  const bool shown = WorkspaceTourHook::overlayShown(wanted, connected);
+  if (shown == static_cast<bool>(tourSlot_)) return;
+  if (!shown) {
+    Gtk::Container::remove(*tourSlot_);
+    tourSlot_.reset();
+    return;
+  }
+  // The tour's slot. The tour is not part of this version: the card says so and ends the run.
+  auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  card->set_name("tour.card");
+  card->get_style_context()->add_class("tour-card");
+  card->set_halign(Gtk::ALIGN_CENTER);
+  card->set_valign(Gtk::ALIGN_CENTER);
+  card->set_size_request(360, -1);
+  auto* heading = makeLabel("Tavix walkthrough", AppTheme::display(20, FontWeight::semibold), "ink");
+  auto* text = makeLabel("The step-by-step walkthrough is not part of this version yet.", AppTheme::body(12),
+                         "muted-ink");
+  text->set_name("tour.detail");
+  text->set_line_wrap(true);
+  text->set_max_width_chars(40);
+  auto* close = Gtk::make_managed<Gtk::Button>("Close");
+  close->set_name("tour.close");
+  close->get_style_context()->add_class("capsule-button");
+  close->set_halign(Gtk::ALIGN_END);
+  close->signal_clicked().connect([] { HostedAccountModel::shared().showPortalTour = false; });
+  card->pack_start(*heading, false, false);
+  card->pack_start(*text, false, false);
+  card->pack_start(*close, false, false);
+  tourSlot_ = std::move(card);
+  add_overlay(*tourSlot_);
+  reorder_overlay(toastRevealer_, -1);
+  tourSlot_->show_all();
 }
 
 void ContentView::renderSidebar() {
@@ -308,6 +374,12 @@ void ContentView::renderSidebar() {
   content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
   content.selectionID = selection_->selectionID();
   sidebar_->update(std::move(content));
+  // The start-up benchmark's second mark: the first frame that shows the connected queue's rows.
+  if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
+      !sidebar_->rows().empty()) {
+    queueShownMarked_ = true;
+    startupMarkOnNextDraw(*sidebar_, "workspace-queue");
+  }
 }
 
 void ContentView::rebuildVisibleJobs() {
@@ -323,19 +395,58 @@ void ContentView::setFilters(const QueueFilters& filters) {
 }
 
 void ContentView::startAutoApply() {
-  if (page_ != WorkspacePage::linkedIn) setPage(WorkspacePage::applications);
+  if (page_ == WorkspacePage::linkedIn) {
+    actions_->startLinkedInAutoApply();
+    return;
+  }
+  setPage(WorkspacePage::applications);
   // Neither queue has a browser to prepare in yet: say so instead of starting a run that could
   // only skip every job.
   showToast(kPreparationUnavailableMessage);
 }
 
-void ContentView::runPipeline(const std::string& action) {
-  if (action == "prepare") {
-    startAutoApply();
-    return;
-  }
-  if (action == "discover") setPage(WorkspacePage::applications);
-  showToast("Job search is not part of this version yet.");
+void ContentView::makeActions() {
+  std::weak_ptr<DesktopService> weakService = service_;
+  std::weak_ptr<WorkspaceToast> weakToast = toast_;
+  WorkspaceActions::Ports ports;
+  ports.autoApply = generalQueue_;
+  ports.linkedInAutoApply = linkedInQueue_;
+  ports.page = [this] { return page_; };
+  ports.setPage = [this](WorkspacePage page) { setPage(page); };
+  ports.showToast = [weakToast](const std::string& message) {
+    if (auto toast = weakToast.lock()) toast->show(message);
+  };
+  ports.deleteJob = [weakService](Job job) -> Task<void> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_await service->deleteJob(std::move(job));
+  };
+  ports.deleteAllJobs = [weakService]() -> Task<std::int64_t> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_return co_await service->deleteAllJobs();
+  };
+  ports.addJob = [weakService](std::string url, bool refreshAfter) -> Task<Job> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_return co_await service->addJob(std::move(url), refreshAfter);
+  };
+  ports.refreshAfterJobImport = [weakService]() -> Task<void> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_await service->refreshAfterJobImport();
+  };
+  ports.selectionID = [this] { return selection_->selectionID(); };
+  ports.clearSelection = [this] { selection_->clear(); };
+  ports.selectJob = [this](const Job& job) { selectJob(job); };
+  // Neither queue can prepare yet (no browser): starting one says so.
+  ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
+  ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };
+  actions_ = WorkspaceActions::create(std::move(ports));
+  presentations_ = std::make_unique<WorkspacePresentations>(*this, actions_, [weakService]() -> std::size_t {
+    auto service = weakService.lock();
+    return service ? service->jobs.get().size() : 0;
+  });
 }
 
 void ContentView::renderDetail() {

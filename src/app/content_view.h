@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/job_selection.h"
+#include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
 #include "ui/queue_filter_rules.h"
@@ -31,6 +32,8 @@ namespace tavix {
 class AutoApplyQueue;
 class DesktopService;
 class Sidebar;
+class WorkspaceActions;
+class WorkspacePresentations;
 
 class ContentView : public Gtk::Overlay {
  public:
@@ -52,6 +55,10 @@ class ContentView : public Gtk::Overlay {
   void setFilters(const QueueFilters& filters);
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
+  // The job operations with the state of the sheets and confirmations, and what shows them.
+  [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
+  [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
+  [[nodiscard]] const WorkspaceTourHook& tour() const { return *tour_; }
 
   // What starting Auto Apply says while this build has no browser to prepare applications in.
   static constexpr const char* kPreparationUnavailableMessage =
@@ -63,7 +70,7 @@ class ContentView : public Gtk::Overlay {
 
  private:
   void startAutoApply();
-  void runPipeline(const std::string& action);
+  void makeActions();
   void rebuildVisibleJobs();
   Gtk::Widget* buildApplicationsPage();
   Gtk::Widget* buildLinkedInPage();
@@ -74,6 +81,7 @@ class ContentView : public Gtk::Overlay {
   void renderDetail();
   void renderOverlay();
   void renderToast();
+  void renderTour();
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
@@ -87,6 +95,11 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<AutoApplyQueue> generalQueue_;
   std::shared_ptr<AutoApplyQueue> linkedInQueue_;
   std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  std::shared_ptr<WorkspaceActions> actions_;
+  std::unique_ptr<WorkspacePresentations> presentations_;
+  std::unique_ptr<WorkspaceTourHook> tour_;
+  std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
+  std::unique_ptr<Gtk::Widget> tourSlot_;
   Sidebar* sidebar_ = nullptr;
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
@@ -103,6 +116,7 @@ class ContentView : public Gtk::Overlay {
 
   std::optional<TaskHandle<void>> startTask_;
   bool started_ = false;
+  bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
 };

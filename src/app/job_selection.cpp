@@ -84,6 +84,14 @@ Task<void> JobSelection::loadDetail(std::weak_ptr<JobSelection> weak, std::funct
   self->changed_.emit();
 }
 
+void JobSelection::clear() {
+  if (detailTask_) detailTask_->cancel();
+  selectionID_.reset();
+  detailJob_.reset();
+  detailLoading_ = false;
+  changed_.emit();
+}
+
 void JobSelection::cancel() {
   if (detailTask_) detailTask_->cancel();
 }

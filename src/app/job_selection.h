@@ -52,6 +52,8 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
   [[nodiscard]] bool detailLoading() const noexcept { return detailLoading_; }
 
   void select(const Job& job);
+  // Clears the selection and its detail record; a load still running writes nothing more.
+  void clear();
   // Cancels the running detail load (the workspace's teardown).
   void cancel();
   // Emitted after the selection, the detail record or the loading flag changed.

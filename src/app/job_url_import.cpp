@@ -113,4 +113,11 @@ std::string importCanceledMessage(std::int64_t added) {
          "retrying its link.";
 }
 
+ImportResult importCanceledResult(const JobImportOutcome& outcome) {
+  ImportResult result;
+  result.errorLine = importCanceledMessage(outcome.added);
+  result.remainingText = join(outcome.remainingURLs(), "\n");
+  return result;
+}
+
 }  // namespace tavix

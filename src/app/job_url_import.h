@@ -61,5 +61,8 @@ struct ImportResult {
 [[nodiscard]] ImportResult importResult(std::size_t parsedLinks, const JobImportOutcome& outcome);
 // The error line after a cancelled import.
 [[nodiscard]] std::string importCanceledMessage(std::int64_t added);
+// What a cancelled import leaves: the sheet stays open with that error line and the links that
+// were not confirmed (the cancelled one among them) in the field.
+[[nodiscard]] ImportResult importCanceledResult(const JobImportOutcome& outcome);
 
 }  // namespace tavix

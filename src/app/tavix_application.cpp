@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/content_view.h"
+#include "app/startup_trace.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_background_activity.h"
@@ -136,6 +137,8 @@ void TavixApplication::showMainWindowIfNeeded() {
   window_ = std::make_unique<MainWindow>(*root_);
   add_window(*window_);
   root_->show();
+  // The start-up benchmark's first mark: the window's first drawn frame.
+  startupMarkOnNextDraw(*window_, "first-frame");
   window_->show();
   window_->present(GDK_CURRENT_TIME);
 }
@@ -178,9 +181,8 @@ void TavixApplication::installMenus() {
     UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, next);
     autofill_->change_state(next);
   }, ApplicationFillingPreferences::usesAutofill());
-  // The guided tour is not part of this build: the walkthrough item stays disabled.
+  // Asks the workspace for the guided tour; until the tour is built, its slot says so.
   walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
-  walkthrough_->set_enabled(false);
 
   set_accel_for_action("app.preferences", "<Control>comma");
   set_accel_for_action("app.quit", "<Control>q");

@@ -288,6 +288,14 @@ std::string AppTheme::css() {
   rule(".round-button.paper-fill", " background-color: " + paper.css() + "; border: 1px solid " + line.css() + ";");
   rule(".discover-button", flat + " background-color: " + signal.css() + "; border-radius: 999px; padding: 6px 12px;");
   rule(".discover-button label", " color: " + signalForeground.css() + ";");
+  // The add-jobs sheet: its link field and its capsule button.
+  rule(".link-field, .link-field text", " background-color: " + canvas.css() + "; color: " + ink.css() +
+                                         "; border-radius: 10px;");
+  rule("scrolledwindow.link-field", " border: 1px solid " + line.css() + ";");
+  rule(".capsule-button", flat + " background-color: " + signal.css() + "; border-radius: 999px; padding: 9px 16px;");
+  rule(".capsule-button label", " color: " + signalForeground.css() + ";");
+  rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
+                         "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
   return css;
 }
 

@@ -26,6 +26,8 @@ Gtk::Button* iconButton(const std::string& name, const char* symbol, int frame, 
   button->set_size_request(frame, frame);
   button->set_valign(Gtk::ALIGN_START);
   button->add(*makeSymbol(symbol, pixels));
+  // The button's release ends here: passed on, it would also reach the row and select the job.
+  button->signal_button_release_event().connect([](GdkEventButton*) { return true; }, true);
   return button;
 }
 

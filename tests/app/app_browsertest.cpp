@@ -33,19 +33,6 @@ using namespace widget_test;
 
 bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
 
-void screenshot(Gtk::Window& window, const std::string& name) {
-  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
-  window.queue_draw();
-  settle();
-  auto gdkWindow = window.get_window();
-  ASSERT_TRUE(gdkWindow);
-  const std::filesystem::path folder = std::filesystem::path(TAVIX_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(folder);
-  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, window.get_width(), window.get_height());
-  ASSERT_TRUE(pixbuf);
-  pixbuf->save((folder / (name + ".png")).string(), "png");
-}
-
 // ---- Window lifecycle and menus ----
 
 TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
@@ -102,8 +89,11 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   EXPECT_FALSE(state);
   UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, std::string("no"));
   EXPECT_TRUE(ApplicationFillingPreferences::usesAutofill());  // not a Boolean: reads as true
-  // The walkthrough needs the guided tour, which this build does not have.
-  EXPECT_FALSE(application->lookup_action("walkthrough")->get_enabled());
+  // The walkthrough asks the workspace for the tour (whose slot says the tour is not built yet).
+  HostedAccountModel::shared().showPortalTour = false;
+  application->activate_action("walkthrough");
+  EXPECT_TRUE(HostedAccountModel::shared().showPortalTour.get());
+  HostedAccountModel::shared().showPortalTour = false;
   application->quit();
 }
 

@@ -4,7 +4,10 @@
 #include <gtkmm.h>
 #include <glib.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace tavix::widget_test {
@@ -48,6 +51,20 @@ W* find(Gtk::Widget& root, const std::string& name) {
 inline std::string labelText(Gtk::Widget& root, const std::string& name) {
   auto* label = find<Gtk::Label>(root, name);
   return label ? std::string(label->get_text()) : "(missing " + name + ")";
+}
+
+// Saves what `window` shows as build/screenshots/<name>.png, for a person to look at.
+inline void screenshot(Gtk::Window& window, const std::string& name) {
+  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+  window.queue_draw();
+  settle();
+  auto gdkWindow = window.get_window();
+  ASSERT_TRUE(gdkWindow);
+  const std::filesystem::path folder = std::filesystem::path(TAVIX_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, window.get_width(), window.get_height());
+  ASSERT_TRUE(pixbuf);
+  pixbuf->save((folder / (name + ".png")).string(), "png");
 }
 
 // The suite's main initialises GTK only; the gtkmm wrappers need their own set-up once.

@@ -10,6 +10,7 @@
 #include "app/content_view.h"
 #include "app/job_selection.h"
 #include "app/workspace_toast.h"
+#include "app/workspace_tour.h"
 #include "platform/async/awaiters.h"
 
 namespace tavix {
@@ -249,6 +250,75 @@ TEST(WorkspacePage, TitlesRoundTripExactly) {
   }
   EXPECT_FALSE(workspacePageFromTitle("linkedin").has_value());
   EXPECT_FALSE(workspacePageFromTitle("Jobs").has_value());
+}
+
+}  // namespace
+}  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// ---- The guided tour's hook ----
+
+TEST(WorkspaceTourHook, ARunShowsApplicationsAndGivesThePageBack) {
+  struct Case {
+    WorkspacePage before;
+    WorkspacePage duringRun;  // where the user is when the run ends
+    bool restoring;           // the page given back counts as no user change
+  };
+  const Case cases[] = {
+      {WorkspacePage::companies, WorkspacePage::applications, true},
+      {WorkspacePage::linkedIn, WorkspacePage::applications, true},
+      {WorkspacePage::applications, WorkspacePage::applications, false},
+      {WorkspacePage::companies, WorkspacePage::companies, false},
+  };
+  for (const auto& c : cases) {
+    PortalTourProgress progress;
+    WorkspacePage page = c.before;
+    WorkspaceTourHook hook(progress, {[&] { return page; }, [&](WorkspacePage next) { page = next; }});
+    hook.showPortalTourChanged(false);  // first shown without a tour: nothing happens
+    EXPECT_EQ(page, c.before);
+    EXPECT_FALSE(progress.isActive());
+
+    progress.step = PortalTourStep::fill;
+    hook.showPortalTourChanged(true);
+    EXPECT_EQ(page, WorkspacePage::applications);
+    EXPECT_EQ(progress.step.get(), PortalTourStep::search);
+    EXPECT_TRUE(progress.isActive());
+    EXPECT_EQ(hook.pageBeforeTour(), c.before);
+    const std::string firstSession = hook.tourSession();
+    EXPECT_FALSE(firstSession.empty());
+
+    page = c.duringRun;
+    hook.showPortalTourChanged(false);
+    EXPECT_EQ(page, c.before);
+    EXPECT_FALSE(progress.isActive());
+    EXPECT_FALSE(hook.pageBeforeTour());
+    EXPECT_EQ(hook.restoringTourPage(), c.restoring);
+    EXPECT_EQ(hook.consumeRestoringPageChange(), c.restoring);
+    EXPECT_FALSE(hook.consumeRestoringPageChange());  // spent once
+
+    hook.showPortalTourChanged(false);  // ended twice: nothing more
+    EXPECT_EQ(page, c.before);
+    hook.showPortalTourChanged(true);
+    EXPECT_NE(hook.tourSession(), firstSession);  // a new run, a new session
+  }
+}
+
+TEST(PortalTourProgress, OnlyAnActiveTourRecordsEvents) {
+  PortalTourProgress progress;
+  progress.step = PortalTourStep::filter;
+  progress.record(PortalTourProgress::Event::filtered);
+  EXPECT_EQ(progress.step.get(), PortalTourStep::filter);  // not active
+  progress.start();
+  progress.record(PortalTourProgress::Event::selected, std::string("https://jobs.example.com/a"));
+  EXPECT_EQ(progress.pinnedJobURL(), std::optional<std::string>("https://jobs.example.com/a"));
+  EXPECT_EQ(progress.step.get(), PortalTourStep::search);  // selecting moves no step
+  progress.record(PortalTourProgress::Event::filtered);
+  EXPECT_EQ(progress.step.get(), PortalTourStep::search);  // not the event of this step
+  progress.step = PortalTourStep::filter;
+  progress.record(PortalTourProgress::Event::filtered);
+  EXPECT_EQ(progress.step.get(), PortalTourStep::matches);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """Tests that the service answers the application's requests over HTTP, as launched by the app."""
 
+import calendar
 import json
 import os
 import subprocess
@@ -126,6 +127,18 @@ class ServiceTest(unittest.TestCase):
         self.assertNotEqual(third["id"], second["id"])
         kept = [j["id"] for j in self.service.ok("GET", "/api/bootstrap")["jobs"]]
         self.assertEqual(len(kept), len(set(kept)))
+
+    def test_an_added_job_is_dated_the_day_it_was_added(self):
+        before = time.time()
+        added = self.service.ok("POST", "/api/jobs/add", {"url": "https://dated.example/jobs/1"})["job"]
+        after = time.time()
+        days = {time.strftime("%Y-%m-%d", time.gmtime(t)) for t in (before, after)}
+        self.assertIn(added["posted_at"], days)
+        discovered = calendar.timegm(time.strptime(added["discovered_at"], "%Y-%m-%dT%H:%M:%SZ"))
+        self.assertLessEqual(int(before) - 1, discovered)
+        self.assertLessEqual(discovered, after + 1)
+        listed = [j for j in self.service.ok("GET", "/api/bootstrap")["jobs"] if j["url"] == added["url"]]
+        self.assertEqual([j["posted_at"] for j in listed], [added["posted_at"]])
 
     def test_mark_applied_moves_the_job_to_applied_once(self):
         url = "http://applied.example/1"

@@ -191,8 +191,13 @@ class Routes:
             number = len(jobs) + 1
             while "added-%d" % number in taken:
                 number += 1
+            # The stand-in reads no posting: the day it was added stands in for the posting date,
+            # so the new job passes the app's default age filter like a freshly posted one.
+            now = self.store.clock()
             job = demo._job("added-%d" % number, url, url, None, parts.hostname, parts.hostname,
-                            state="discovered", strategy="manual")
+                            state="discovered", strategy="manual",
+                            posted_at=time.strftime("%Y-%m-%d", time.gmtime(now)),
+                            discovered_at=time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now)))
             job.pop("title")
             jobs.append(job)
             return {"job": job}

@@ -1,0 +1,337 @@
+#include "app/workspace_actions.h"
+
+#include <cctype>
+#include <exception>
+
+#include "app/job_url_import.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
+#include "platform/async/spawn.h"
+#include "platform/text/text.h"
+#include "queue/auto_apply_queue.h"
+
+namespace tavix {
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+  return describeError(error, "The operation could not be completed.");
+}
+
+// Stops a running or waiting queue with `message`; a queue that is not running is left alone.
+void stopIfActive(const std::shared_ptr<AutoApplyQueue>& queue, const std::string& message) {
+  if (queue && queue->isActive()) queue->stop(message);
+}
+
+// Sets a flag back when the operation leaves by any way.
+struct ClearOnExit {
+  Published<bool>& flag;
+  ~ClearOnExit() { flag = false; }
+};
+
+}  // namespace
+
+namespace WorkspaceTexts {
+
+std::string deleteJobMessage(const Job& job) {
+  return job.company + " \u2014 " + job.displayTitle() +
+         " will be removed with its local tracking history. Reusable answers and generated documents are kept.";
+}
+
+std::string deleteAllTitle(std::size_t jobCount) {
+  return "Delete all " + std::to_string(jobCount) + " jobs from the application queue?";
+}
+
+std::string removedJob(const Job& job) { return "Removed " + job.displayTitle() + " from the queue"; }
+
+std::string removedJobs(std::int64_t count) {
+  return "Removed " + std::to_string(count) + (count == 1 ? " job" : " jobs") + " from the queue";
+}
+
+std::string linkedInJobsFound(std::int64_t count) {
+  return "Found " + std::to_string(count) + " LinkedIn jobs. Use + to add the jobs you want to Auto Apply.";
+}
+
+namespace {
+// Upper-cases the first letter of each word (a run of letters and digits) and lower-cases the rest.
+std::string capitalised(const std::string& text) {
+  std::string result = text;
+  bool wordStart = true;
+  for (char& c : result) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte)) {
+      c = static_cast<char>(wordStart ? std::toupper(byte) : std::tolower(byte));
+      wordStart = false;
+    } else {
+      wordStart = true;
+    }
+  }
+  return result;
+}
+}  // namespace
+
+std::string pipelineStarted(const std::string& action) { return capitalised(action) + " started locally"; }
+
+std::string pipelineUnavailable(const std::string& action) {
+  return capitalised(action) + " was not started: the local service's pipeline actions are not part of this version yet.";
+}
+
+}  // namespace WorkspaceTexts
+
+WorkspaceActions::WorkspaceActions(Ports ports) : ports_(std::move(ports)) {}
+
+void WorkspaceActions::toast(const std::string& message) const {
+  if (!closed_ && ports_.showToast) ports_.showToast(message);
+}
+
+void WorkspaceActions::openAddJobs() {
+  if (showAddJob.get()) return;
+  addJobError = std::nullopt;
+  showAddJob = true;
+}
+
+// ---- Deleting ----
+
+Task<void> WorkspaceActions::deleteJob(Job job) {
+  auto keep = shared_from_this();
+  // The queues stop before the service is asked, and stay stopped when it refuses.
+  stopIfActive(ports_.autoApply, WorkspaceTexts::kQueueEditedStop);
+  stopIfActive(ports_.linkedInAutoApply, WorkspaceTexts::kQueueEditedStop);
+  std::optional<std::string> failure;
+  try {
+    co_await ports_.deleteJob(job);
+  } catch (...) {
+    failure = describe(std::current_exception());
+  }
+  if (closed_) co_return;
+  if (failure) {
+    toast(*failure);
+    co_return;
+  }
+  for (const auto& queue : {ports_.autoApply, ports_.linkedInAutoApply}) {
+    if (!queue) continue;
+    if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
+  }
+  if (ports_.removeJobTabs) ports_.removeJobTabs(job.id);
+  if (ports_.removeLinkedInJobTabs) ports_.removeLinkedInJobTabs(job.id);
+  if (ports_.selectionID && ports_.selectionID() == job.id && ports_.clearSelection) ports_.clearSelection();
+  if (ports_.linkedInSelectionID && ports_.linkedInSelectionID() == job.id && ports_.clearLinkedInSelection) {
+    ports_.clearLinkedInSelection();
+  }
+  jobToDelete = std::nullopt;
+  toast(WorkspaceTexts::removedJob(job));
+}
+
+Task<void> WorkspaceActions::deleteAllJobs() {
+  auto keep = shared_from_this();
+  stopIfActive(ports_.autoApply, AutoApplyQueue::kDefaultStopMessage);
+  stopIfActive(ports_.linkedInAutoApply, AutoApplyQueue::kDefaultStopMessage);
+  std::int64_t deleted = 0;
+  std::optional<std::string> failure;
+  try {
+    deleted = co_await ports_.deleteAllJobs();
+  } catch (...) {
+    failure = describe(std::current_exception());
+  }
+  if (closed_) co_return;
+  if (failure) {
+    toast(*failure);
+    co_return;
+  }
+  for (const auto& queue : {ports_.autoApply, ports_.linkedInAutoApply}) {
+    if (!queue) continue;
+    const auto queued = queue->queuedJobs().get();
+    for (const auto& job : queued) queue->removeQueuedJob(job.id);
+  }
+  if (ports_.clearSelection) ports_.clearSelection();
+  if (ports_.removeJobTabs) ports_.removeJobTabs(std::nullopt);
+  if (ports_.clearLinkedInSelection) ports_.clearLinkedInSelection();
+  if (ports_.removeLinkedInJobTabs) ports_.removeLinkedInJobTabs(std::nullopt);
+  toast(WorkspaceTexts::removedJobs(deleted));
+}
+
+// ---- Adding from links ----
+
+Task<void> WorkspaceActions::addJob() {
+  auto keep = shared_from_this();
+  const std::string pasted = text::trimWhitespaceAndNewlines(newJobURL.get());
+  if (pasted.empty() || isAddingJob.get()) co_return;
+  isAddingJob = true;
+  addJobError = std::nullopt;
+  ClearOnExit clear{isAddingJob};
+
+  std::vector<std::string> links;
+  std::optional<JobImportOutcome> outcome;
+  std::optional<std::string> failure;
+  bool cancelled = false;
+  try {
+    links = JobURLImport::parse(pasted);
+    if (links.size() >= 2 && ports_.autoApply && ports_.autoApply->isActive()) {
+      throw DesktopServiceError::server(WorkspaceTexts::kBatchStillRunning);
+    }
+  } catch (...) {
+    failure = describe(std::current_exception());
+  }
+  if (!failure) {
+    // Several links join the general queue as they are added; a single link is only selected.
+    // (The operations are named here, outside the try below: GCC 12 destroys locals of a try block
+    // that holds a co_await twice when the awaited task throws.)
+    // No init-captures either: GCC 12 mishandles them inside coroutine bodies.
+    const bool batch = links.size() >= 2;
+    auto addPort = ports_.addJob;
+    auto queue = ports_.autoApply;
+    std::function<Task<Job>(std::string)> post = [addPort](std::string link) { return addPort(std::move(link), false); };
+    std::function<void(const Job&)> didAdd = [queue, batch](const Job& job) {
+      if (batch && queue) queue->enqueue(job);
+    };
+    Task<JobImportOutcome> running = jobImport_->run(links, std::move(post), std::move(didAdd), ports_.refreshAfterJobImport);
+    try {
+      outcome = co_await std::move(running);
+    } catch (const CancellationError&) {
+      cancelled = true;
+    } catch (...) {
+      failure = describe(std::current_exception());
+    }
+  }
+  if (closed_) co_return;
+
+  if (cancelled) {
+    const ImportResult result = importCanceledResult(jobImport_->outcome());
+    newJobURL = result.remainingText;
+    addJobError = result.errorLine;
+    co_return;
+  }
+  if (failure) {
+    addJobError = *failure;  // the field keeps what was pasted
+    co_return;
+  }
+  const ImportResult result = importResult(links.size(), *outcome);
+  if (!result.closeSheet) {
+    newJobURL = result.remainingText;
+    addJobError = result.errorLine;
+    co_return;
+  }
+  showAddJob = false;
+  newJobURL = std::string();
+  if (links.size() == 1 && !jobImport_->added.empty() && ports_.selectJob) ports_.selectJob(jobImport_->added.front());
+  if (result.toast) toast(*result.toast);
+}
+
+// ---- LinkedIn ----
+
+void WorkspaceActions::searchAndStartLinkedInAutoApply(const std::string& role, const std::string& location) {
+  if (ports_.isDiscoveringLinkedInJobs && ports_.isDiscoveringLinkedInJobs()) return;
+  if (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive()) return;
+  if (!ports_.discoverLinkedInJobURLs) {
+    toast(WorkspaceTexts::kLinkedInSearchUnavailable);
+    return;
+  }
+  spawn(searchLinkedIn(shared_from_this(), role, location));
+}
+
+Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> self, std::string role,
+                                            std::string location) {
+  std::vector<std::string> urls;
+  std::optional<std::string> failure;
+  try {
+    urls = co_await self->ports_.discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
+  } catch (...) {
+    failure = describe(std::current_exception());
+  }
+  if (self->closed_) co_return;
+  if (failure) {
+    self->toast(*failure);
+    co_return;
+  }
+  if (urls.empty()) {
+    self->toast(WorkspaceTexts::kNoLinkedInMatches);
+    co_return;
+  }
+  // One add at a time, each refreshing the job list; a failed add does not stop the search.
+  std::int64_t added = 0;
+  std::optional<std::string> lastError;
+  for (const auto& url : urls) {
+    try {
+      (void)co_await self->ports_.addJob(url, true);
+      ++added;
+    } catch (...) {
+      lastError = describe(std::current_exception());
+    }
+    if (self->closed_) co_return;
+  }
+  const auto listed = self->ports_.linkedInJobs ? self->ports_.linkedInJobs() : std::vector<Job>{};
+  if (added > 0 && !listed.empty()) {
+    self->toast(WorkspaceTexts::linkedInJobsFound(added));
+    co_return;
+  }
+  self->toast(lastError.value_or(WorkspaceTexts::kLinkedInNotPrepared));
+}
+
+void WorkspaceActions::startLinkedInAutoApply() {
+  auto& queue = ports_.linkedInAutoApply;
+  if (!queue || queue->queuedJobs().get().empty()) {
+    toast(WorkspaceTexts::kLinkedInQueueEmpty);
+    return;
+  }
+  // Without the LinkedIn browser there is no session to wait for: the start goes to the queue.
+  if (!ports_.linkedInSignedIn || ports_.linkedInSignedIn()) {
+    linkedInAutoStartPending = false;
+    if (ports_.startLinkedInQueue) {
+      ports_.startLinkedInQueue();
+    } else {
+      queue->startQueuedJobs();
+    }
+    return;
+  }
+  // Not signed in: open LinkedIn; the workspace completes the start once the sign-in is seen.
+  linkedInAutoStartPending = true;
+  if (ports_.openLinkedInWorkspace) {
+    spawn([](std::function<Task<bool>()> open) -> Task<void> { (void)co_await open(); }(ports_.openLinkedInWorkspace));
+  }
+}
+
+// ---- Pipeline actions ----
+
+void WorkspaceActions::runPipeline(const std::string& action) {
+  if (action == "discover") {
+    if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
+    if (!ports_.searchLatestJobs) {
+      toast(WorkspaceTexts::kJobSearchUnavailable);
+      return;
+    }
+    // The search reports its progress, result and failure through the service's search state.
+    spawn(ports_.searchLatestJobs());
+    return;
+  }
+  if (action == "prepare") {
+    if (ports_.page && ports_.page() == WorkspacePage::linkedIn) {
+      startLinkedInAutoApply();
+      return;
+    }
+    if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
+    if (ports_.startGeneralQueue) {
+      ports_.startGeneralQueue();
+    } else if (ports_.autoApply) {
+      ports_.autoApply->startQueuedJobs();
+    }
+    return;
+  }
+  if (!ports_.startPipeline) {
+    toast(WorkspaceTexts::pipelineUnavailable(action));
+    return;
+  }
+  spawn(startPipelineAction(shared_from_this(), action));
+}
+
+Task<void> WorkspaceActions::startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action) {
+  std::string message;
+  try {
+    co_await self->ports_.startPipeline(action);
+    message = WorkspaceTexts::pipelineStarted(action);
+  } catch (...) {
+    message = describe(std::current_exception());
+  }
+  self->toast(message);
+}
+
+}  // namespace tavix

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the workspace shows over itself: the add-jobs sheet, the confirmation for deleting one job
+// and the one for deleting every job. Each is a window of its own, transient for the workspace's
+// window, shown and closed as the workspace's state (WorkspaceActions) says.
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/job_url_import.h"
+
+namespace tavix {
+
+class WorkspaceActions;
+
+// The add-jobs sheet's content: a plain view over the state it is given in update().
+class AddJobSheet : public Gtk::Box {
+ public:
+  struct Inputs {
+    std::function<void(const std::string&)> setURL;  // the link field's text changed
+    std::function<void()> stopImport;
+    std::function<void()> submit;
+    std::function<void()> dismiss;
+  };
+  struct State {
+    std::string url;
+    bool isSubmitting = false;
+    std::optional<JobImportProgress> progress;
+    std::optional<std::string> error;
+  };
+
+  explicit AddJobSheet(Inputs inputs);
+  void update(const State& state);
+  // Submitting is possible: no import runs and the field holds more than white space.
+  [[nodiscard]] bool canSubmit() const;
+  [[nodiscard]] Gtk::TextView& urlField() { return urlField_; }
+  // What Escape does: the secondary button's action, while that button is enabled.
+  void pressSecondary();
+
+ private:
+  void secondaryPressed();
+  bool onFieldKey(GdkEventKey* event);
+
+  Inputs inputs_;
+  State state_;
+  bool writingField_ = false;
+  Gtk::ScrolledWindow fieldScroller_;
+  Gtk::Overlay fieldOverlay_;
+  Gtk::TextView urlField_;
+  Gtk::Label* placeholder_ = nullptr;
+  Gtk::Box progressBlock_{Gtk::ORIENTATION_VERTICAL, 6};
+  Gtk::Label* headline_ = nullptr;
+  Gtk::Label* counts_ = nullptr;
+  Gtk::ProgressBar progressBar_;
+  Gtk::Label* host_ = nullptr;
+  Gtk::Box errorRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label* errorLabel_ = nullptr;
+  Gtk::Button secondary_;
+  Gtk::Spinner spinner_;
+  Gtk::Button primary_;
+};
+
+class WorkspacePresentations {
+ public:
+  // `host` is the workspace's widget (its toplevel window is the parent of every presentation);
+  // `jobCount` the number of jobs the service holds, read when the delete-all dialog is built.
+  WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
+                         std::function<std::size_t()> jobCount);
+  ~WorkspacePresentations();
+
+  // Shows, refreshes or closes each presentation from the current state.
+  void render();
+
+  // The presentations on screen now (null when closed), for the view tests.
+  [[nodiscard]] Gtk::Window* addJobWindow() const { return addJobWindow_.get(); }
+  [[nodiscard]] AddJobSheet* addJobSheet() const { return sheet_; }
+  [[nodiscard]] Gtk::MessageDialog* deleteJobAlert() const { return deleteAlert_.get(); }
+  [[nodiscard]] Gtk::MessageDialog* deleteAllDialog() const { return deleteAllDialog_.get(); }
+
+ private:
+  Gtk::Window* parentWindow() const;
+  void renderAddJobs();
+  void renderDeleteAlert();
+  void renderDeleteAll();
+
+  Gtk::Widget& host_;
+  std::shared_ptr<WorkspaceActions> actions_;
+  std::function<std::size_t()> jobCount_;
+  std::unique_ptr<Gtk::Window> addJobWindow_;
+  AddJobSheet* sheet_ = nullptr;
+  std::unique_ptr<Gtk::MessageDialog> deleteAlert_;
+  std::optional<std::string> alertJobID_;
+  std::unique_ptr<Gtk::MessageDialog> deleteAllDialog_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,79 @@
+#pragma once
+
+// The guided tour's hook in the workspace. The tour itself (its overlay, tips and step logic
+// beyond the two events the workspace reports) is not part of this version; the workspace keeps
+// its slot: while a tour is wanted and the local service is connected, the slot shows a card that
+// says so and ends the run.
+//
+// WorkspaceTourHook is the reaction to the account's "show the tour" flag: a run starts on the
+// applications page and gives back the page that was shown before when it ends, without that
+// page change counting as the user's.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/observation/published.h"
+#include "ui/workspace_page.h"
+
+namespace tavix {
+
+// The ten steps, in order.
+enum class PortalTourStep { search, filter, matches, prepare, context, employer, scan, fill, review, complete };
+
+// The one tour-progress object of the process.
+class PortalTourProgress : public ObservableObject {
+ public:
+  enum class Event { selected, filtered };
+
+  [[nodiscard]] static PortalTourProgress& shared();
+
+  Published<PortalTourStep> step{*this, PortalTourStep::search};
+  [[nodiscard]] bool isActive() const noexcept { return active_; }
+  [[nodiscard]] const std::optional<std::string>& pinnedJobURL() const noexcept { return pinnedJobURL_; }
+
+  // Step `search`, no pinned job, active.
+  void start();
+  void stop();
+  // No effect unless active. `selected` with a URL pins that job; `filtered` moves the `filter`
+  // step on to the next.
+  void record(Event event, const std::optional<std::string>& jobURL = std::nullopt);
+
+ private:
+  bool active_ = false;
+  std::optional<std::string> pinnedJobURL_;
+};
+
+class WorkspaceTourHook {
+ public:
+  struct Ports {
+    std::function<WorkspacePage()> page;
+    std::function<void(WorkspacePage)> setPage;
+  };
+
+  WorkspaceTourHook(PortalTourProgress& progress, Ports ports) : progress_(progress), ports_(std::move(ports)) {}
+
+  // The reaction to the account's flag: call with its value when the workspace is first shown and
+  // then on every change.
+  void showPortalTourChanged(bool wanted);
+  // The page-change reaction asks this first: true (and the flag is spent) when the change was the
+  // end of a run giving the page back.
+  [[nodiscard]] bool consumeRestoringPageChange();
+
+  [[nodiscard]] const std::optional<WorkspacePage>& pageBeforeTour() const noexcept { return pageBeforeTour_; }
+  [[nodiscard]] bool restoringTourPage() const noexcept { return restoringTourPage_; }
+  // Names the current run; a new run gets a new one.
+  [[nodiscard]] const std::string& tourSession() const noexcept { return tourSession_; }
+
+  // The tour's slot is filled while a tour is wanted and the local service is connected.
+  [[nodiscard]] static bool overlayShown(bool wanted, bool serviceConnected) { return wanted && serviceConnected; }
+
+ private:
+  PortalTourProgress& progress_;
+  Ports ports_;
+  std::optional<WorkspacePage> pageBeforeTour_;
+  bool restoringTourPage_ = false;
+  std::string tourSession_;
+};
+
+}  // namespace tavix

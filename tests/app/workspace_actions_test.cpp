@@ -1,0 +1,572 @@
+// The workspace's job operations without a display: deleting one or every job, adding jobs from
+// links, the LinkedIn search and start, and the pipeline actions, against fake service ports and
+// real Auto Apply queues driven by a scripted browser.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/workspace_actions.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
+#include "platform/async/spawn.h"
+#include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_queue.h"
+#include "queue/queue_test_support.h"
+
+namespace tavix {
+namespace {
+
+using test::queueJob;
+
+std::vector<std::string> ids(const std::vector<Job>& jobs) {
+  std::vector<std::string> out;
+  for (const auto& job : jobs) out.push_back(job.id);
+  return out;
+}
+
+std::string lines(int count) {
+  std::string text;
+  for (int index = 1; index <= count; ++index) text += "https://jobs.example.com/jobs/" + std::to_string(index) + "\n";
+  return text;
+}
+
+struct ActionsFixture : ::testing::Test {
+  std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+  std::shared_ptr<test::ScriptedDriver> generalDriver = std::make_shared<test::ScriptedDriver>("general");
+  std::shared_ptr<test::ScriptedDriver> linkedInDriver = std::make_shared<test::ScriptedDriver>("linkedIn");
+  std::shared_ptr<AutoApplyQueue> general = makeQueue(generalDriver);
+  std::shared_ptr<AutoApplyQueue> linkedIn = makeQueue(linkedInDriver);
+
+  // What the fakes saw and what the workspace state holds.
+  std::vector<std::string> toasts, posted, deleted, tabClosures, pipelineStarts, queueStarts;
+  std::vector<bool> refreshAfter;
+  int refreshes = 0, searches = 0, linkedInOpens = 0;
+  std::set<std::string> failingLinks;
+  std::string addFailure = "The local service could not add this job.";
+  std::optional<std::string> refreshFailure, deleteFailure, pipelineFailure;
+  std::int64_t deletedCount = 3;
+  std::optional<std::string> selection, linkedInSelection;
+  std::vector<std::string> selected;
+  WorkspacePage page = WorkspacePage::applications;
+  // The LinkedIn browser.
+  bool discovering = false, signedIn = true;
+  std::vector<std::string> discovered;
+  std::optional<std::string> discoveryFailure;
+  std::vector<Job> linkedInJobs{queueJob("listed", "https://www.linkedin.com/jobs/view/1")};
+  // A post the test holds until it lets it go.
+  std::optional<std::string> heldLink;
+  bool released = false;
+
+  std::shared_ptr<AutoApplyQueue> makeQueue(std::shared_ptr<test::ScriptedDriver> driver) {
+    return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
+  }
+
+  WorkspaceActions::Ports ports(bool withLinkedIn = true, bool withServicePipeline = true) {
+    WorkspaceActions::Ports p;
+    p.autoApply = general;
+    p.linkedInAutoApply = linkedIn;
+    p.page = [this] { return page; };
+    p.setPage = [this](WorkspacePage value) { page = value; };
+    p.showToast = [this](const std::string& message) { toasts.push_back(message); };
+    p.deleteJob = [this](Job job) -> Task<void> {
+      deleted.push_back(job.id);
+      if (deleteFailure) throw DesktopServiceError::server(*deleteFailure);
+      co_return;
+    };
+    p.deleteAllJobs = [this]() -> Task<std::int64_t> {
+      deleted.push_back("*");
+      if (deleteFailure) throw DesktopServiceError::server(*deleteFailure);
+      co_return deletedCount;
+    };
+    p.addJob = [this](std::string url, bool refresh) -> Task<Job> {
+      posted.push_back(url);
+      refreshAfter.push_back(refresh);
+      if (heldLink == url) {
+        while (!released) co_await sleepFor(std::chrono::milliseconds(2));
+      }
+      if (failingLinks.contains(url)) throw DesktopServiceError::server(addFailure + " (" + url + ")");
+      co_return queueJob("added-" + std::to_string(posted.size()), url);
+    };
+    p.refreshAfterJobImport = [this]() -> Task<void> {
+      ++refreshes;
+      if (refreshFailure) throw DesktopServiceError::server(*refreshFailure);
+      co_return;
+    };
+    if (withServicePipeline) {
+      p.searchLatestJobs = [this]() -> Task<void> {
+        ++searches;
+        co_return;
+      };
+      p.startPipeline = [this](std::string action) -> Task<void> {
+        pipelineStarts.push_back(action);
+        if (pipelineFailure) throw DesktopServiceError::server(*pipelineFailure);
+        co_return;
+      };
+    }
+    p.selectionID = [this] { return selection; };
+    p.clearSelection = [this] { selection.reset(); };
+    p.linkedInSelectionID = [this] { return linkedInSelection; };
+    p.clearLinkedInSelection = [this] { linkedInSelection.reset(); };
+    p.selectJob = [this](const Job& job) { selected.push_back(job.id); };
+    p.removeJobTabs = [this](const std::optional<std::string>& id) { tabClosures.push_back("main:" + id.value_or("*")); };
+    p.removeLinkedInJobTabs = [this](const std::optional<std::string>& id) {
+      tabClosures.push_back("linkedIn:" + id.value_or("*"));
+    };
+    p.startGeneralQueue = [this] { queueStarts.push_back("general"); };
+    p.startLinkedInQueue = [this] { queueStarts.push_back("linkedIn"); };
+    if (withLinkedIn) {
+      p.isDiscoveringLinkedInJobs = [this] { return discovering; };
+      p.discoverLinkedInJobURLs = [this](std::string, std::string, int limit) -> Task<std::vector<std::string>> {
+        if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
+        EXPECT_EQ(limit, 25);
+        co_return discovered;
+      };
+      p.linkedInSignedIn = [this] { return signedIn; };
+      p.openLinkedInWorkspace = [this]() -> Task<bool> {
+        ++linkedInOpens;
+        co_return true;
+      };
+      p.linkedInJobs = [this] { return linkedInJobs; };
+    }
+    return p;
+  }
+
+  std::shared_ptr<WorkspaceActions> actions = WorkspaceActions::create(ports());
+
+  // A run still waiting inside the scripted browser ends before the browser goes.
+  void TearDown() override {
+    general->stop();
+    linkedIn->stop();
+    test::pumpIdle();
+  }
+
+  // Runs one operation to its end on the main loop.
+  void run(Task<void> task) {
+    auto handle = spawn(std::move(task));
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
+  }
+  // Starts a run of `queue` that waits inside the browser, so the queue is active.
+  void makeRunning(const std::shared_ptr<AutoApplyQueue>& queue, test::ScriptedDriver& driver, const Job& job) {
+    queue->enqueue(job);
+    driver.held.insert("open:" + job.id);
+    queue->startQueuedJobs();
+    ASSERT_TRUE(test::pumpUntil([&] { return driver.isWaiting("open:" + job.id); }));
+    ASSERT_TRUE(queue->isActive());
+  }
+  void addLinks(const std::string& text) {
+    actions->newJobURL = text;
+    run(actions->addJob());
+  }
+};
+
+// ---- Texts ----
+
+TEST(WorkspaceTexts, ConfirmationsAndOutcomes) {
+  Job job = queueJob("a", "https://x.example/a", "Northwind Traders", "Data Analyst");
+  Job untitled = queueJob("b", "https://x.example/b", "Contoso", std::string("  \n"));
+  struct Case {
+    std::string actual, expected;
+  };
+  const Case cases[] = {
+      {WorkspaceTexts::deleteJobMessage(job),
+       "Northwind Traders \u2014 Data Analyst will be removed with its local tracking history. Reusable answers and "
+       "generated documents are kept."},
+      {WorkspaceTexts::deleteJobMessage(untitled),
+       "Contoso \u2014 Untitled role will be removed with its local tracking history. Reusable answers and generated "
+       "documents are kept."},
+      {WorkspaceTexts::deleteAllTitle(40), "Delete all 40 jobs from the application queue?"},
+      {WorkspaceTexts::removedJob(job), "Removed Data Analyst from the queue"},
+      {WorkspaceTexts::removedJobs(0), "Removed 0 jobs from the queue"},
+      {WorkspaceTexts::removedJobs(1), "Removed 1 job from the queue"},
+      {WorkspaceTexts::removedJobs(12), "Removed 12 jobs from the queue"},
+      {WorkspaceTexts::linkedInJobsFound(1), "Found 1 LinkedIn jobs. Use + to add the jobs you want to Auto Apply."},
+      {WorkspaceTexts::pipelineStarted("track"), "Track started locally"},
+      {WorkspaceTexts::pipelineStarted("daily-discover"), "Daily-Discover started locally"},
+      {WorkspaceTexts::pipelineStarted("TRACK now"), "Track Now started locally"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// ---- Deleting one job ----
+
+TEST_F(ActionsFixture, DeletingStopsARunningQueueFirstAndARefusalChangesNothingElse) {
+  const Job running = queueJob("running", "https://x.example/running");
+  const Job target = queueJob("target", "https://x.example/target");
+  makeRunning(general, *generalDriver, running);
+  selection = "target";
+  actions->jobToDelete = target;
+  deleteFailure = "The job was not deleted.";
+  run(actions->deleteJob(target));
+  EXPECT_EQ(general->state().get(), AutoApplyQueue::State::stopped);
+  EXPECT_EQ(general->message().get(), "Auto Apply stopped because the queue is being edited.");
+  EXPECT_EQ(deleted, std::vector<std::string>{"target"});
+  EXPECT_EQ(toasts, std::vector<std::string>{"The job was not deleted."});
+  EXPECT_EQ(ids(general->queuedJobs().get()), std::vector<std::string>{"running"});
+  EXPECT_TRUE(tabClosures.empty());
+  EXPECT_EQ(selection, std::optional<std::string>("target"));
+  EXPECT_TRUE(actions->jobToDelete.get().has_value());
+}
+
+TEST_F(ActionsFixture, DeletingRemovesQueuedCopiesTabsAndOnlyTheMatchingSelections) {
+  struct Case {
+    std::optional<std::string> selection, linkedInSelection;
+    std::optional<std::string> selectionAfter, linkedInSelectionAfter;
+  };
+  const Case cases[] = {
+      {"target", "target", std::nullopt, std::nullopt},
+      {"other", std::nullopt, "other", std::nullopt},
+      {std::nullopt, "other", std::nullopt, "other"},
+  };
+  for (const auto& c : cases) {
+    const Job target = queueJob("target", "https://x.example/target", "Litware", "Backend Engineer");
+    const Job other = queueJob("other", "https://x.example/other");
+    general->enqueue(target);
+    general->enqueue(other);
+    linkedIn->enqueue(target);
+    selection = c.selection;
+    linkedInSelection = c.linkedInSelection;
+    toasts.clear();
+    tabClosures.clear();
+    actions->jobToDelete = target;
+    run(actions->deleteJob(target));
+    EXPECT_EQ(ids(general->queuedJobs().get()), std::vector<std::string>{"other"});
+    EXPECT_TRUE(linkedIn->queuedJobs().get().empty());
+    EXPECT_EQ(general->state().get(), AutoApplyQueue::State::idle);  // an idle queue is not stopped
+    EXPECT_EQ(tabClosures, (std::vector<std::string>{"main:target", "linkedIn:target"}));
+    EXPECT_EQ(selection, c.selectionAfter);
+    EXPECT_EQ(linkedInSelection, c.linkedInSelectionAfter);
+    EXPECT_FALSE(actions->jobToDelete.get().has_value());
+    EXPECT_EQ(toasts, std::vector<std::string>{"Removed Backend Engineer from the queue"});
+    general->removeQueuedJob("other");
+  }
+}
+
+// ---- Deleting every job ----
+
+TEST_F(ActionsFixture, DeletingAllStopsWithTheDefaultMessageEmptiesQueuesAndCountsExactly) {
+  for (const std::int64_t count : {0, 1, 7}) {
+    toasts.clear();
+    tabClosures.clear();
+    deletedCount = count;
+    makeRunning(linkedIn, *linkedInDriver, queueJob("li-" + std::to_string(count), "https://x.example/li"));
+    general->enqueue(queueJob("g-" + std::to_string(count), "https://x.example/g"));
+    selection = "g";
+    linkedInSelection = "li";
+    run(actions->deleteAllJobs());
+    EXPECT_EQ(linkedIn->state().get(), AutoApplyQueue::State::stopped);
+    EXPECT_EQ(linkedIn->message().get(), "Auto Apply stopped. Prepared applications remain in Review.");
+    EXPECT_TRUE(general->queuedJobs().get().empty());
+    EXPECT_TRUE(linkedIn->queuedJobs().get().empty());
+    EXPECT_FALSE(selection);
+    EXPECT_FALSE(linkedInSelection);
+    EXPECT_EQ(tabClosures, (std::vector<std::string>{"main:*", "linkedIn:*"}));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.back(), count == 1 ? "Removed 1 job from the queue"
+                                        : "Removed " + std::to_string(count) + " jobs from the queue");
+  }
+}
+
+TEST_F(ActionsFixture, AFailedDeleteAllRemovesNothing) {
+  general->enqueue(queueJob("g", "https://x.example/g"));
+  selection = "g";
+  deleteFailure = "The local service is not running.";
+  run(actions->deleteAllJobs());
+  EXPECT_EQ(toasts, std::vector<std::string>{"The local service is not running."});
+  EXPECT_EQ(ids(general->queuedJobs().get()), std::vector<std::string>{"g"});
+  EXPECT_EQ(selection, std::optional<std::string>("g"));
+  EXPECT_TRUE(tabClosures.empty());
+}
+
+// ---- Adding from links ----
+
+struct AddCase {
+  const char* name;
+  std::string text;
+  std::set<std::string> failing;
+  std::optional<std::string> refreshFailure;
+  bool generalRunning = false;
+  // Expected.
+  std::vector<std::string> posted;
+  int refreshes = 0;
+  bool sheetOpen = false;
+  std::string field;
+  std::optional<std::string> error;
+  std::vector<std::string> toasts;
+  std::vector<std::string> selected;
+  std::vector<std::string> queued;
+};
+
+const std::string kA = "https://jobs.example.com/jobs/a";
+const std::string kB = "https://boards.example.org/jobs/b";
+const std::string kC = "https://jobs.example.com/jobs/c";
+const std::string kFail = "The local service could not add this job.";
+
+class AddJobs : public ActionsFixture, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(AddJobs, OutcomeReachesTheSheetTheToastTheSelectionAndTheQueue) {
+  const AddCase& c = GetParam();
+  failingLinks = c.failing;
+  refreshFailure = c.refreshFailure;
+  if (c.generalRunning) makeRunning(general, *generalDriver, queueJob("running", "https://x.example/running"));
+  actions->openAddJobs();
+  addLinks(c.text);
+  EXPECT_EQ(posted, c.posted);
+  for (bool refresh : refreshAfter) EXPECT_FALSE(refresh);  // one refresh after the links, not per link
+  EXPECT_EQ(refreshes, c.refreshes);
+  EXPECT_EQ(actions->showAddJob.get(), c.sheetOpen);
+  EXPECT_EQ(actions->newJobURL.get(), c.field);
+  EXPECT_EQ(actions->addJobError.get(), c.error);
+  EXPECT_EQ(toasts, c.toasts);
+  EXPECT_EQ(selected, c.selected);
+  auto queued = ids(general->queuedJobs().get());
+  if (c.generalRunning) queued.erase(queued.begin());
+  EXPECT_EQ(queued, c.queued);
+  EXPECT_FALSE(actions->isAddingJob.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddJobs,
+    ::testing::Values(
+        AddCase{"OnlyBlank", " \n\t\n ", {}, {}, false, {}, 0, true, " \n\t\n ", std::nullopt, {}, {}, {}},
+        AddCase{"OneLink", "  " + kA + "  ", {}, {}, false, {kA}, 1, false, "", std::nullopt,
+                {"Job added to your workspace"}, {"added-1"}, {}},
+        AddCase{"TwoLinksJoinTheQueue", kA + "\n" + kB, {}, {}, false, {kA, kB}, 1, false, "", std::nullopt,
+                {"Added 2 jobs. Choose Auto Apply to prepare your queue."}, {}, {"added-1", "added-2"}},
+        AddCase{"TheSameLinkTwiceIsOneLink", kA + "\n" + kA + "\n", {}, {}, false, {kA}, 1, false, "",
+                std::nullopt, {"Job added to your workspace"}, {"added-1"}, {}},
+        AddCase{"FiftyOneLines", lines(51), {}, {}, false, {}, 0, true, lines(51),
+                "Paste up to 50 job URLs, one per line.", {}, {}, {}},
+        AddCase{"NotALink", kA + "\nftp://jobs.example.com/x", {}, {}, false, {}, 0, true,
+                kA + "\nftp://jobs.example.com/x", "Line 2 needs a valid http(s) job URL.", {}, {}, {}},
+        AddCase{"BatchWhileTheQueueRuns", kA + "\n" + kB + "\n" + kC, {}, {}, true, {}, 0, true,
+                kA + "\n" + kB + "\n" + kC, "Wait for the current Auto Apply batch before adding another batch.",
+                {}, {}, {}},
+        AddCase{"OneLinkWhileTheQueueRuns", kA, {}, {}, true, {kA}, 1, false, "", std::nullopt,
+                {"Job added to your workspace"}, {"added-1"}, {}},
+        AddCase{"TheSecondOfThreeFails", kA + "\n" + kB + "\n" + kC, {kB}, {}, false, {kA, kB, kC}, 1, true, kB,
+                "Added 2 · Failed 1 · Not attempted 0. " + kFail + " (" + kB + ")", {}, {}, {"added-1", "added-3"}},
+        AddCase{"AllFail", kA + "\n" + kB, {kA, kB}, {}, false, {kA, kB}, 1, true, kA + "\n" + kB,
+                "Added 0 · Failed 2 · Not attempted 0. " + kFail + " (" + kB + ")", {}, {}, {}},
+        AddCase{"RefreshFailsAfterEveryLinkWasAdded", kA + "\n" + kB, {}, "Network is down.", false, {kA, kB}, 1,
+                false, "", std::nullopt,
+                {"Added 2 jobs. Choose Auto Apply to prepare your queue. Jobs are saved; workspace refresh failed: "
+                 "Network is down."},
+                {}, {"added-1", "added-2"}},
+        AddCase{"RefreshFailsWithALinkLeft", kA + "\n" + kB, {kA}, "Network is down.", false, {kA, kB}, 1, true, kA,
+                "Added 1 · Failed 1 · Not attempted 0. " + kFail + " (" + kA +
+                    ") Jobs are saved; workspace refresh failed: Network is down.",
+                {}, {}, {"added-2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsFixture, OpeningTheSheetClearsTheErrorAndKeepsTheText) {
+  actions->openAddJobs();
+  addLinks("not a link");
+  ASSERT_TRUE(actions->addJobError.get());
+  actions->showAddJob = false;
+  actions->openAddJobs();
+  EXPECT_TRUE(actions->showAddJob.get());
+  EXPECT_FALSE(actions->addJobError.get());
+  EXPECT_EQ(actions->newJobURL.get(), "not a link");
+}
+
+TEST_F(ActionsFixture, AStopTakesEffectAfterTheCurrentLinkAndASecondSubmitWaits) {
+  const std::string text = lines(5);
+  heldLink = "https://jobs.example.com/jobs/1";
+  actions->newJobURL = text;
+  auto handle = spawn(actions->addJob());
+  ASSERT_TRUE(test::pumpUntil([&] { return posted.size() == 1; }));
+  EXPECT_TRUE(actions->isAddingJob.get());
+  run(actions->addJob());  // a second submit while one runs changes nothing
+  EXPECT_EQ(posted.size(), 1u);
+  actions->jobImport().requestStop();
+  EXPECT_TRUE(actions->jobImport().progress.get()->isStopping);
+  released = true;
+  ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(actions->newJobURL.get(),
+            "https://jobs.example.com/jobs/2\nhttps://jobs.example.com/jobs/3\nhttps://jobs.example.com/jobs/4\n"
+            "https://jobs.example.com/jobs/5");
+  EXPECT_EQ(actions->addJobError.get(), std::optional<std::string>("Added 1 · Failed 0 · Not attempted 4. Stopped "
+                                                                   "after the current link. Added jobs stay saved."));
+  EXPECT_EQ(ids(general->queuedJobs().get()), std::vector<std::string>{"added-1"});
+}
+
+TEST_F(ActionsFixture, ACancelledRequestKeepsTheUnconfirmedLinks) {
+  actions = WorkspaceActions::create([this] {
+    auto p = ports();
+    auto inner = p.addJob;
+    p.addJob = [this, inner](std::string url, bool refresh) -> Task<Job> {
+      if (url == kB) {
+        posted.push_back(url);
+        throw CancellationError();
+      }
+      co_return co_await inner(std::move(url), refresh);
+    };
+    return p;
+  }());
+  addLinks(kA + "\n" + kB + "\n" + kC);
+  EXPECT_EQ(actions->newJobURL.get(), kB + "\n" + kC);
+  EXPECT_EQ(actions->addJobError.get(),
+            std::optional<std::string>("Import canceled. 1 confirmed jobs stay saved. A canceled request may already "
+                                       "have been saved; refresh the workspace before retrying its link."));
+  EXPECT_TRUE(toasts.empty());
+}
+
+// ---- LinkedIn ----
+
+struct SearchCase {
+  const char* name;
+  std::vector<std::string> urls;
+  std::optional<std::string> discoveryFailure;
+  std::set<std::string> failing;
+  bool listEmpty = false;
+  std::vector<std::string> toasts;
+  std::size_t adds = 0;
+};
+
+class LinkedInSearch : public ActionsFixture, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(LinkedInSearch, AddsEachFoundJobInOrderAndReportsOneToast) {
+  const SearchCase& c = GetParam();
+  discovered = c.urls;
+  discoveryFailure = c.discoveryFailure;
+  failingLinks = c.failing;
+  if (c.listEmpty) linkedInJobs.clear();
+  actions->searchAndStartLinkedInAutoApply("Data Analyst", "Denver");
+  ASSERT_TRUE(test::pumpUntil([&] { return !toasts.empty(); }));
+  test::pumpIdle();
+  EXPECT_EQ(toasts, c.toasts);
+  EXPECT_EQ(posted.size(), c.adds);
+  EXPECT_EQ(std::vector<std::string>(posted.begin(), posted.end()),
+            std::vector<std::string>(c.urls.begin(), c.urls.begin() + static_cast<long>(c.adds)));
+  for (bool refresh : refreshAfter) EXPECT_TRUE(refresh);  // every add refreshes the job list
+  EXPECT_TRUE(linkedIn->queuedJobs().get().empty());       // a search queues nothing
+}
+
+std::vector<std::string> linkedInURLs(int count) {
+  std::vector<std::string> urls;
+  for (int index = 1; index <= count; ++index) urls.push_back("https://www.linkedin.com/jobs/view/" + std::to_string(index));
+  return urls;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedInSearch,
+    ::testing::Values(
+        SearchCase{"DiscoveryFails", {}, "Sign in to LinkedIn before searching for Easy Apply jobs.", {}, false,
+                   {"Sign in to LinkedIn before searching for Easy Apply jobs."}, 0},
+        SearchCase{"NothingFound", {}, std::nullopt, {}, false, {"No recent LinkedIn Easy Apply jobs matched that search."}, 0},
+        SearchCase{"TwentyFiveFound", linkedInURLs(25), std::nullopt, {}, false,
+                   {"Found 25 LinkedIn jobs. Use + to add the jobs you want to Auto Apply."}, 25},
+        SearchCase{"OneOfTwoAdded", linkedInURLs(2), std::nullopt, {"https://www.linkedin.com/jobs/view/1"}, false,
+                   {"Found 1 LinkedIn jobs. Use + to add the jobs you want to Auto Apply."}, 2},
+        SearchCase{"EveryAddFailsShowsTheLastFailure", linkedInURLs(2), std::nullopt,
+                   {"https://www.linkedin.com/jobs/view/1", "https://www.linkedin.com/jobs/view/2"}, false,
+                   {"The local service could not add this job. (https://www.linkedin.com/jobs/view/2)"}, 2},
+        SearchCase{"AddedButNotListed", linkedInURLs(1), std::nullopt, {}, true,
+                   {"LinkedIn jobs were found but could not be prepared."}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsFixture, ASearchWhileDiscoveringOrWhileTheQueueRunsDoesNothing) {
+  discovered = linkedInURLs(3);
+  discovering = true;
+  actions->searchAndStartLinkedInAutoApply("Analyst", "Denver");
+  discovering = false;
+  makeRunning(linkedIn, *linkedInDriver, queueJob("li", "https://www.linkedin.com/jobs/view/9"));
+  actions->searchAndStartLinkedInAutoApply("Analyst", "Denver");
+  test::pumpIdle();
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(ActionsFixture, WithoutTheLinkedInBrowserTheSearchSaysSo) {
+  actions = WorkspaceActions::create(ports(false));
+  actions->searchAndStartLinkedInAutoApply("Analyst", "Denver");
+  EXPECT_EQ(toasts, std::vector<std::string>{WorkspaceTexts::kLinkedInSearchUnavailable});
+}
+
+TEST_F(ActionsFixture, StartingTheLinkedInQueue) {
+  // Nothing queued: only the toast, and a pending start keeps its value.
+  actions->linkedInAutoStartPending = true;
+  actions->startLinkedInAutoApply();
+  EXPECT_EQ(toasts, std::vector<std::string>{
+                        "Add jobs to Auto Apply using + first. Opening or searching a job does not queue it."});
+  EXPECT_TRUE(actions->linkedInAutoStartPending);
+  // Signed out: LinkedIn opens, the start waits for the sign-in.
+  linkedIn->enqueue(queueJob("li", "https://www.linkedin.com/jobs/view/1"));
+  signedIn = false;
+  actions->startLinkedInAutoApply();
+  ASSERT_TRUE(test::pumpUntil([&] { return linkedInOpens == 1; }));
+  EXPECT_TRUE(queueStarts.empty());
+  EXPECT_TRUE(actions->linkedInAutoStartPending);
+  // Signed in: the queue starts and the pending start is cleared.
+  signedIn = true;
+  actions->startLinkedInAutoApply();
+  EXPECT_EQ(queueStarts, std::vector<std::string>{"linkedIn"});
+  EXPECT_FALSE(actions->linkedInAutoStartPending);
+}
+
+// ---- Pipeline actions ----
+
+struct PipelineCase {
+  const char* name;
+  std::string action;
+  WorkspacePage pageBefore;
+  bool servicePipeline;
+  std::optional<std::string> failure;
+  // Expected.
+  WorkspacePage pageAfter;
+  std::vector<std::string> toasts;
+  int searches;
+  std::vector<std::string> pipelineStarts;
+  std::vector<std::string> queueStarts;
+};
+
+class Pipeline : public ActionsFixture, public ::testing::WithParamInterface<PipelineCase> {};
+
+TEST_P(Pipeline, EachActionGoesWhereItBelongs) {
+  const PipelineCase& c = GetParam();
+  actions = WorkspaceActions::create(ports(true, c.servicePipeline));
+  linkedIn->enqueue(queueJob("li", "https://www.linkedin.com/jobs/view/1"));
+  page = c.pageBefore;
+  pipelineFailure = c.failure;
+  actions->runPipeline(c.action);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return static_cast<int>(pipelineStarts.size() + queueStarts.size()) + searches + static_cast<int>(toasts.size()) >
+           0;
+  }));
+  test::pumpIdle();
+  EXPECT_EQ(page, c.pageAfter);
+  EXPECT_EQ(toasts, c.toasts);
+  EXPECT_EQ(searches, c.searches);
+  EXPECT_EQ(pipelineStarts, c.pipelineStarts);
+  EXPECT_EQ(queueStarts, c.queueStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pipeline,
+    ::testing::Values(
+        PipelineCase{"DiscoverOnCompanies", "discover", WorkspacePage::companies, true, {}, WorkspacePage::applications,
+                     {}, 1, {}, {}},
+        PipelineCase{"DiscoverWithoutTheCatalogSearch", "discover", WorkspacePage::companies, false, {},
+                     WorkspacePage::applications, {WorkspaceTexts::kJobSearchUnavailable}, 0, {}, {}},
+        PipelineCase{"PrepareOnLinkedIn", "prepare", WorkspacePage::linkedIn, true, {}, WorkspacePage::linkedIn, {}, 0,
+                     {}, {"linkedIn"}},
+        PipelineCase{"PrepareOnCompanies", "prepare", WorkspacePage::companies, true, {}, WorkspacePage::applications,
+                     {}, 0, {}, {"general"}},
+        PipelineCase{"TrackAccepted", "track", WorkspacePage::companies, true, {}, WorkspacePage::companies,
+                     {"Track started locally"}, 0, {"track"}, {}},
+        PipelineCase{"TrackRefused", "track", WorkspacePage::applications, true,
+                     "Could not connect to the local service.", WorkspacePage::applications,
+                     {"Could not connect to the local service."}, 0, {"track"}, {}},
+        PipelineCase{"DailyDiscover", "daily-discover", WorkspacePage::applications, true, {},
+                     WorkspacePage::applications, {"Daily-Discover started locally"}, 0, {"daily-discover"}, {}},
+        PipelineCase{"LetterCaseMatters", "Discover", WorkspacePage::linkedIn, true, {}, WorkspacePage::linkedIn,
+                     {"Discover started locally"}, 0, {"Discover"}, {}},
+        PipelineCase{"WithoutThePipelineStart", "track", WorkspacePage::applications, false, {},
+                     WorkspacePage::applications, {WorkspaceTexts::pipelineUnavailable("track")}, 0, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavix

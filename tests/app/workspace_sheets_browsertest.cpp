@@ -1,0 +1,268 @@
+// The workspace's sheets and confirmations, driven in-process under Xvfb against the Corvane
+// stand-in that the workspace's service launches: adding jobs from links, deleting one job,
+// deleting every job, and the guided tour's slot. Each sheet and alert is saved under
+// build/screenshots/ for a person to look at.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/content_view.h"
+#include "app/widget_test_support.h"
+#include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
+#include "cloud/hosted_account_model.h"
+#include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_queue.h"
+#include "service/local_service_launch.h"
+#include "service/service_test_support.h"
+#include "ui/app_theme.h"
+#include "ui/queue_views.h"
+#include "ui/sidebar.h"
+
+namespace tavix {
+namespace {
+
+using namespace widget_test;
+namespace fs = std::filesystem;
+
+bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
+
+// A real press and release of the pointer's first button in the middle of `button`, delivered the
+// way the display delivers them (to the button's input window, then on up the widget tree).
+void pressAndRelease(Gtk::Button& button) {
+  GdkWindow* target = gtk_button_get_event_window(button.gobj());
+  ASSERT_NE(target, nullptr);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+  const double x = button.get_allocated_width() / 2.0, y = button.get_allocated_height() / 2.0;
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.button = 1;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  settle();
+}
+
+struct WorkspaceSheets : ::testing::Test {
+  static void SetUpTestSuite() {
+    const std::string setup = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime/setup";
+    ASSERT_EQ(std::system(setup.c_str()), 0);
+  }
+
+  bool ready = (initGtkmm(), UserDefaults::setStandard(UserDefaults::inMemory()), AppTheme::install(), true);
+  fs::path data;
+  std::shared_ptr<DesktopService> service;
+  Gtk::Window window;
+  std::unique_ptr<ContentView> workspace;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/tavix-sheets-XXXXXX";
+    data = ::mkdtemp(pattern);
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    options.environment = [this] {
+      auto environment = currentEnvironment();
+      environment["CORVANE_DIR"] = data.string();
+      return environment;
+    };
+    service = DesktopService::create(options);
+    workspace = std::make_unique<ContentView>([this] { return service; });
+    window.set_default_size(1440, 900);
+    window.add(*workspace);
+    window.show_all();
+    ASSERT_TRUE(runUntil([&] {
+      return service->state.get() == DesktopService::State::connected() && !workspace->sidebar().rows().empty();
+    })) << service->state.get().message;
+    settle();
+  }
+  void TearDown() override {
+    HostedAccountModel::shared().showPortalTour = false;
+    window.remove();
+    workspace.reset();
+    settle();
+    fs::remove_all(data);
+  }
+
+  WorkspaceActions& actions() { return workspace->actions(); }
+  WorkspacePresentations& presented() { return workspace->presentations(); }
+  bool toastReads(const std::string& text) { return labelText(*workspace, "workspace.toast") == text; }
+  Gtk::Button& button(Gtk::Widget& root, const std::string& name) {
+    auto* found = find<Gtk::Button>(root, name);
+    if (!found) throw std::runtime_error("no button " + name);
+    return *found;
+  }
+  AddJobSheet& openSheet() {
+    button(*workspace, "sidebar.addJob").clicked();
+    EXPECT_TRUE(runUntil([&] { return presented().addJobWindow() && visible(presented().addJobWindow()); }));
+    settle();
+    return *presented().addJobSheet();
+  }
+  void type(AddJobSheet& sheet, const std::string& text) {
+    sheet.urlField().get_buffer()->set_text(text);
+    settle();
+  }
+};
+
+TEST_F(WorkspaceSheets, AddJobsFromLinksAsOneJobAndAsABatch) {
+  AddJobSheet* sheet = &openSheet();
+  EXPECT_EQ(labelText(*sheet, "addJob.title"), "Add jobs");
+  auto& submit = button(*sheet, "addJob.submit");
+  EXPECT_EQ(std::string(submit.get_label()), "Add to workspace");
+  EXPECT_FALSE(submit.get_sensitive());
+  EXPECT_NEAR(submit.get_opacity(), 0.55, 0.01);
+  EXPECT_TRUE(sheet->urlField().is_focus());
+  screenshot(*presented().addJobWindow(), "add-jobs-sheet");
+
+  // Bad input: the parser's message, nothing posted, the text stays.
+  const auto jobsBefore = service->jobs.get().size();
+  type(*sheet, "https://careers.example.com/jobs/1\nftp://careers.example.com/jobs/2");
+  EXPECT_EQ(std::string(submit.get_label()), "Add to Auto Apply queue");
+  EXPECT_TRUE(submit.get_sensitive());
+  submit.clicked();
+  ASSERT_TRUE(runUntil([&] { return actions().addJobError.get().has_value() && !actions().isAddingJob.get(); }));
+  settle();
+  EXPECT_TRUE(visible(find(*sheet, "addJob.error")));
+  EXPECT_EQ(labelText(*sheet, "addJob.error"), "Line 2 needs a valid http(s) job URL.");
+  EXPECT_EQ(service->jobs.get().size(), jobsBefore);
+  screenshot(*presented().addJobWindow(), "add-jobs-error");
+
+  // The importing state as the sheet shows it while links are posted.
+  actions().isAddingJob = true;
+  actions().jobImport().progress = JobImportProgress{5, 2, 1, 0, std::string("careers.example.com"), false,
+                                                     JobImportProgress::Phase::importing};
+  settle();
+  EXPECT_EQ(labelText(*sheet, "addJob.progressHeadline"), "Adding 2 of 5…");
+  EXPECT_EQ(labelText(*sheet, "addJob.progressCounts"), "Attempted 2/5 · Added 1 · Failed 0");
+  EXPECT_EQ(std::string(button(*sheet, "addJob.secondary").get_label()), "Stop import");
+  EXPECT_EQ(std::string(submit.get_label()), "Adding…");
+  EXPECT_FALSE(sheet->urlField().get_sensitive());
+  // Closing the window is refused while an import runs.
+  presented().addJobWindow()->close();
+  settle();
+  EXPECT_TRUE(actions().showAddJob.get());
+  screenshot(*presented().addJobWindow(), "add-jobs-importing");
+  actions().isAddingJob = false;
+  settle();
+
+  // Two links: both added and queued, the sheet closes, nothing is selected.
+  type(*sheet, "https://careers.example.com/jobs/1\nhttps://careers.example.com/jobs/2");
+  submit.clicked();
+  ASSERT_TRUE(runUntil([&] { return !actions().showAddJob.get() && presented().addJobWindow() == nullptr; }))
+      << actions().addJobError.get().value_or("");
+  EXPECT_TRUE(runUntil([&] { return toastReads("Added 2 jobs. Choose Auto Apply to prepare your queue."); }));
+  EXPECT_EQ(service->jobs.get().size(), jobsBefore + 2);
+  EXPECT_EQ(workspace->generalQueue().queuedJobs().get().size(), 2u);
+  // The added jobs are listed: the default age filter lets them through.
+  const auto rowsBefore = jobsBefore;
+  EXPECT_TRUE(runUntil([&] { return workspace->sidebar().rows().size() == rowsBefore + 2; }))
+      << workspace->sidebar().rows().size() << " rows";
+  EXPECT_FALSE(workspace->selection().selectionID());
+
+  // One link: added and selected, not queued; the field was cleared by the batch.
+  sheet = &openSheet();
+  EXPECT_EQ(std::string(sheet->urlField().get_buffer()->get_text()), "");
+  EXPECT_FALSE(visible(find(*sheet, "addJob.error")));
+  type(*sheet, "https://careers.example.com/jobs/3");
+  button(*sheet, "addJob.submit").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().addJobWindow() == nullptr; }));
+  EXPECT_TRUE(runUntil([&] { return toastReads("Job added to your workspace"); }));
+  ASSERT_TRUE(workspace->selection().selectionID());
+  EXPECT_EQ(service->jobs.get().size(), jobsBefore + 3);
+  EXPECT_EQ(workspace->generalQueue().queuedJobs().get().size(), 2u);
+
+  // Cancel keeps what was typed for the next opening, without the old error line.
+  sheet = &openSheet();
+  type(*sheet, "not a link");
+  button(*sheet, "addJob.submit").clicked();
+  ASSERT_TRUE(runUntil([&] { return actions().addJobError.get().has_value(); }));
+  button(*sheet, "addJob.secondary").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().addJobWindow() == nullptr; }));
+  sheet = &openSheet();
+  EXPECT_EQ(std::string(sheet->urlField().get_buffer()->get_text()), "not a link");
+  EXPECT_FALSE(visible(find(*sheet, "addJob.error")));
+}
+
+TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
+  const auto count = service->jobs.get().size();
+  ASSERT_GE(count, 2u);
+  const Job first = workspace->sidebar().rows().front()->job();
+  workspace->generalQueue().enqueue(first);
+  settle();  // the rows are built again for the queued job
+  JobRow* row = workspace->sidebar().rows().front();
+
+  // "Cancel" deletes nothing. Pressing the row's delete button does not also select the row.
+  pressAndRelease(button(*row, "job.delete"));
+  EXPECT_FALSE(workspace->selection().selectionID());
+  ASSERT_TRUE(runUntil([&] { return presented().deleteJobAlert() && visible(presented().deleteJobAlert()); }));
+  settle();
+  auto* alert = presented().deleteJobAlert();
+  EXPECT_EQ(std::string(alert->property_text().get_value()), "Delete from application queue?");
+  EXPECT_EQ(std::string(alert->property_secondary_text().get_value()), WorkspaceTexts::deleteJobMessage(first));
+  screenshot(*alert, "delete-job-alert");
+  button(*alert, "deleteJob.cancel").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().deleteJobAlert() == nullptr; }));
+  EXPECT_FALSE(actions().jobToDelete.get());
+  settle();
+  EXPECT_EQ(service->jobs.get().size(), count);
+
+  // "Delete" removes the job from the service, its queue entry and the selection.
+  workspace->selectJob(first);
+  row = workspace->sidebar().rows().front();
+  button(*row, "job.delete").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().deleteJobAlert() != nullptr; }));
+  button(*presented().deleteJobAlert(), "deleteJob.delete").clicked();
+  ASSERT_TRUE(runUntil([&] { return toastReads("Removed " + first.displayTitle() + " from the queue"); }));
+  EXPECT_EQ(service->jobs.get().size(), count - 1);
+  EXPECT_TRUE(workspace->generalQueue().queuedJobs().get().empty());
+  EXPECT_FALSE(workspace->selection().selectionID());
+  EXPECT_EQ(presented().deleteJobAlert(), nullptr);
+
+  // Every job: the title counts the service's jobs.
+  button(*workspace, "queue.deleteAll").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().deleteAllDialog() && visible(presented().deleteAllDialog()); }));
+  settle();
+  auto* dialog = presented().deleteAllDialog();
+  EXPECT_EQ(std::string(dialog->property_text().get_value()),
+            "Delete all " + std::to_string(count - 1) + " jobs from the application queue?");
+  EXPECT_EQ(std::string(dialog->property_secondary_text().get_value()),
+            "Local job and tracking rows will be removed. Reusable answers, accounts, and generated documents will be "
+            "kept.");
+  screenshot(*dialog, "delete-all-dialog");
+  button(*dialog, "deleteAll.delete").clicked();
+  ASSERT_TRUE(runUntil([&] { return service->jobs.get().empty(); }));
+  // The count is the service's own (the stand-in also holds an archived job the list never shows).
+  EXPECT_TRUE(runUntil([&] {
+    const std::string text = labelText(*workspace, "workspace.toast");
+    return text.starts_with("Removed ") && text.ends_with(" jobs from the queue") &&
+           std::stoul(text.substr(8)) >= count - 1;
+  })) << labelText(*workspace, "workspace.toast");
+  EXPECT_EQ(presented().deleteAllDialog(), nullptr);
+  settle();
+  screenshot(window, "workspace-after-delete-all");
+}
+
+TEST_F(WorkspaceSheets, TheTourSlotSaysSoAndGivesThePageBack) {
+  workspace->setPage(WorkspacePage::companies);
+  button(*workspace, "portalTour.replay").clicked();
+  ASSERT_TRUE(runUntil([&] { return visible(find(*workspace, "tour.card")); }));
+  EXPECT_EQ(workspace->page(), WorkspacePage::applications);
+  EXPECT_EQ(labelText(*workspace, "tour.detail"), "The step-by-step walkthrough is not part of this version yet.");
+  EXPECT_TRUE(PortalTourProgress::shared().isActive());
+  settle();
+  screenshot(window, "tour-slot");
+  button(*workspace, "tour.close").clicked();
+  ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
+  EXPECT_EQ(workspace->page(), WorkspacePage::companies);
+  EXPECT_FALSE(PortalTourProgress::shared().isActive());
+  EXPECT_FALSE(workspace->tour().restoringTourPage());  // spent by the page change
+}
+
+}  // namespace
+}  // namespace tavix
