@@ -136,6 +136,7 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
   EXPECT_TRUE(browser_->hasPreparedApplication());
 
+  browser_->confirmationWatchChecks = 15;  // the fixture turns the watch off; this test needs it, at its real interval
   const std::int64_t before = g_get_monotonic_time();
   review(true);
   EXPECT_EQ(submitClicks(), 1);
