@@ -6,6 +6,9 @@
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
 #include "queue/auto_apply_queue.h"
+#include "app/tavix_application.h"
+#include "browser/browser_model.h"
+#include "ui/browser_column.h"
 #include "ui/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
@@ -154,6 +157,10 @@ ContentView::ContentView(ServiceFactory makeService)
   pages_.set_hexpand(true);
   row_.pack_start(pages_, true, true);
   add(row_);
+  // The Browser menu reaches the browser of the page shown.
+  connections_.push_back(workspaceBrowserCommandNotification().connect([this](const std::string& raw) {
+    if (page_ == WorkspacePage::applications && browserColumn_ != nullptr) browserColumn_->handleCommand(raw);
+  }));
 
   toastLabel_.set_name("workspace.toast");
   toastLabel_.get_style_context()->add_class("toast");
@@ -217,10 +224,12 @@ void ContentView::on_map() {
 
 Gtk::Widget* ContentView::buildApplicationsPage() {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  page->pack_start(*makePlaceholder("workspace.browserColumn", "Browser",
-                                    "The embedded browser is not part of this build yet. The job you select will "
-                                    "open here in its own tab once it is."),
-                   true, true);
+  // The main browser's column. Opening the selected job in it, and the preparation Auto Apply
+  // drives there, come with the workspace's browser layer.
+  mainBrowser_ = BrowserModel::create(service_);
+  browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
+  browserColumn_->set_name("workspace.browserColumn");
+  page->pack_start(*browserColumn_, true, true);
   page->pack_start(*makeVerticalRule(), false, false);
 
   // The job's record, until the application inspector comes.

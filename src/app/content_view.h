@@ -8,9 +8,9 @@
 // filter state of the job-queue sidebar, and derives the sidebar's visible jobs from the service's
 // job list: at once, or 120 ms after the last keystroke while a search text is typed.
 //
-// Members that belong to parts of the application not built yet have their slot here and say so:
-// the two embedded browsers (browser columns, and with them the preparation that Auto Apply
-// drives), the inspectors, the LinkedIn inspector, the company directory and the guided tour.
+// The applications page shows the main browser's column. Members that belong to parts of the
+// application not built yet have their slot here and say so: the LinkedIn browser and its column,
+// the preparation that Auto Apply drives in the browser, the inspectors, the LinkedIn inspector, the company directory and the guided tour.
 
 #include <gtkmm.h>
 
@@ -30,6 +30,8 @@
 namespace tavix {
 
 class AutoApplyQueue;
+class BrowserColumn;
+class BrowserModel;
 class DesktopService;
 class Sidebar;
 class WorkspaceActions;
@@ -101,6 +103,8 @@ class ContentView : public Gtk::Overlay {
   std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
   std::unique_ptr<Gtk::Widget> tourSlot_;
   Sidebar* sidebar_ = nullptr;
+  std::shared_ptr<BrowserModel> mainBrowser_;
+  BrowserColumn* browserColumn_ = nullptr;
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;

@@ -231,6 +231,16 @@ std::string AppTheme::css() {
   rule(".page-tab", " background-image: none; background-color: transparent; border: none; box-shadow: none; border-radius: 8px; padding: 6px 10px;");
   rule(".page-tab.current", " background-color: " + signalSoft.css() + "; color: " + signal.css() + ";");
   rule(".placeholder-column", " background-color: " + signalSoft.css() + ";");
+  // The browser column.
+  rule(".browser-canvas", " background-color: " + canvas.css() + ";");
+  rule(".browser-tab", " background-color: " + canvas.css() + "; border-radius: 7px; padding: 10px;");
+  rule(".browser-tab.active", " background-color: " + signalSoft.css() + ";");
+  rule(".dimmed-control, .dimmed-control image", " color: " + mutedInk.withOpacity(0.35).css() + ";");
+  rule(".address-field", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
+                             "; border-radius: 9px;");
+  rule(".address-entry", " background-image: none; background-color: transparent; border: none; box-shadow: none;");
+  rule(".white-page", " background-color: white;");
+  rule(".preparation-banner", " background-color: " + paper.withOpacity(0.96).css() + ";");
   // The job queue sidebar.
   const std::string flat = " background-image: none; border: none; box-shadow: none;";
   rule(".queue-sidebar", " background-color: " + canvas.css() + ";");

@@ -1,0 +1,67 @@
+#pragma once
+
+// The middle column of a workspace page: a strip of the root browser's tabs over the active tab's
+// content. The column keeps no state of its own; it shows the root browser's published tabs and
+// turns each click into one model operation.
+//
+// The column is also where a browser's modal popups appear (the end-of-batch questions, the
+// Workday sign-in prompt and the verification-code prompt), each while the root browser publishes
+// the matching request, and whose closing answers a request still pending with "skip". The browser
+// core does not publish those requests yet, so `popupSlot()` holds no popup in this build.
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/browser_column_content.h"
+
+namespace tavix {
+
+class BrowserModel;
+
+// The strip is shown while the root has a child tab or a selected job.
+[[nodiscard]] bool showsTabStrip(bool hasChildTabs, bool hasSelectedJob);
+
+class BrowserColumn : public Gtk::Box {
+ public:
+  explicit BrowserColumn(std::shared_ptr<BrowserModel> browser);
+  ~BrowserColumn() override;
+  BrowserColumn(const BrowserColumn&) = delete;
+  BrowserColumn& operator=(const BrowserColumn&) = delete;
+
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& browser() const { return browser_; }
+  // The content of the active tab; rebuilt whenever another tab becomes active.
+  [[nodiscard]] BrowserTabContent& content() const { return *content_; }
+  [[nodiscard]] Gtk::ScrolledWindow& tabStrip() { return strip_; }
+  // A Browser menu command for the tab shown.
+  void handleCommand(const std::string& raw) { content_->handleCommand(raw); }
+  // Brings the model's state on screen now (it otherwise follows on the next idle turn).
+  void render();
+
+ private:
+  struct Item {
+    std::string tabID;
+    Gtk::Box* box = nullptr;
+    Gtk::Button* select = nullptr;
+    Gtk::Label* label = nullptr;
+    Gtk::Button* close = nullptr;
+  };
+  void scheduleRender();
+  void renderStrip(const std::string& activeID);
+  void scrollToActive();
+
+  std::shared_ptr<BrowserModel> browser_;
+  Gtk::ScrolledWindow strip_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  std::vector<Item> items_;
+  std::unique_ptr<BrowserTabContent> content_;
+  std::optional<std::string> scrolledTo_;
+  std::vector<sigc::connection> connections_;
+  sigc::connection pendingRender_;
+  sigc::connection pendingScroll_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,83 @@
+#pragma once
+
+// One browser tab as the browser column shows it: the navigation bar (back, forward, stop or
+// reload, the job-site menu and the address field) over the page area (the tab's web view, the
+// load-progress bar, the preparation banner and, while the tab has no address, the empty state).
+// The view keeps only the address field's focus; everything else is the tab's published state.
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavix {
+
+class BrowserModel;
+
+// The job-site menu's entries, in menu order; an empty title stands for the divider.
+struct JobSiteStartPage {
+  const char* title;
+  const char* address;
+};
+[[nodiscard]] const std::vector<JobSiteStartPage>& jobSiteStartPages();
+
+// "lock.fill" for an address that begins with "https://" (exactly, case-sensitive), else "globe".
+[[nodiscard]] const char* addressSecuritySymbol(std::string_view address);
+// The progress bar shows only strictly between 0 and 1.
+[[nodiscard]] bool showsLoadProgress(double progress);
+
+class BrowserTabContent : public Gtk::Box {
+ public:
+  explicit BrowserTabContent(std::shared_ptr<BrowserModel> browser);
+  ~BrowserTabContent() override;
+  BrowserTabContent(const BrowserTabContent&) = delete;
+  BrowserTabContent& operator=(const BrowserTabContent&) = delete;
+
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& browser() const { return browser_; }
+  [[nodiscard]] bool addressFocused() const { return addressFocused_; }
+  [[nodiscard]] Gtk::Entry& addressEntry() { return address_; }
+
+  // A Browser menu command by its raw value ("openLocation", "reload", "goBack", "goForward").
+  // Acted on only while the web view is in the key window and no modal window covers it; any
+  // other value is ignored.
+  void handleCommand(const std::string& raw);
+  // Return in the address field.
+  void submitAddress();
+
+ private:
+  Gtk::Widget* buildNavigationBar();
+  Gtk::Widget* buildPageArea();
+  Gtk::Button* makeControl(const std::string& name, const char* icon, const char* label);
+  void setControl(Gtk::Button& button, const char* icon, const char* label, bool enabled);
+  [[nodiscard]] bool windowTakesCommands() const;
+  void scheduleRender();
+  void render();
+
+  std::shared_ptr<BrowserModel> browser_;
+  bool addressFocused_ = false;
+  bool writingAddress_ = false;
+  Gtk::Button* back_ = nullptr;
+  Gtk::Button* forward_ = nullptr;
+  Gtk::Button* stopOrReload_ = nullptr;
+  Gtk::Image* security_ = nullptr;
+  Gtk::Entry address_;
+  Gtk::Spinner* loading_ = nullptr;
+  Gtk::Overlay page_;
+  Gtk::Widget* surface_ = nullptr;
+  Gtk::Box* banner_ = nullptr;
+  Gtk::Spinner* bannerSpinner_ = nullptr;
+  Gtk::Label* bannerText_ = nullptr;
+  Gtk::Widget* emptyState_ = nullptr;
+  Gtk::DrawingArea progressBar_;
+  double drawnProgress_ = 0;
+  std::vector<sigc::connection> connections_;
+  sigc::connection pendingRender_;
+  sigc::connection selectAll_;
+};
+
+// The state of a tab that has no address yet.
+[[nodiscard]] Gtk::Widget* makeBrowserEmptyState();
+
+}  // namespace tavix
