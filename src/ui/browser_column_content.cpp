@@ -95,6 +95,7 @@ BrowserTabContent::~BrowserTabContent() {
   }
   pendingRender_.disconnect();
   selectAll_.disconnect();
+  if (progressTick_ != 0) progressBar_.remove_tick_callback(progressTick_);
   for (auto& connection : connections_) connection.disconnect();
 }
 
@@ -303,11 +304,35 @@ void BrowserTabContent::render() {
   emptyState_->set_visible(address.empty());
 
   const double progress = model.progress.get();
-  progressBar_.set_visible(showsLoadProgress(progress));
-  if (progress != drawnProgress_) {
-    drawnProgress_ = progress;
+  const bool showsProgress = showsLoadProgress(progress);
+  const bool wasShown = progressBar_.get_visible();
+  progressBar_.set_visible(showsProgress);
+  if (progress != progressTarget_) animateProgress(progress, showsProgress && wasShown);
+}
+
+// Width changes ease out over 0.18 s; a bar that just appeared starts at its value.
+void BrowserTabContent::animateProgress(double target, bool animated) {
+  progressTarget_ = target;
+  if (!animated || !progressBar_.get_mapped()) {
+    if (progressTick_ != 0) progressBar_.remove_tick_callback(progressTick_);
+    progressTick_ = 0;
+    drawnProgress_ = target;
     progressBar_.queue_draw();
+    return;
   }
+  progressFrom_ = drawnProgress_;
+  progressStart_ = g_get_monotonic_time();
+  if (progressTick_ != 0) return;
+  progressTick_ = progressBar_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    constexpr double kDuration = 180000.0;  // microseconds
+    const double elapsed = std::min(1.0, double(g_get_monotonic_time() - progressStart_) / kDuration);
+    const double eased = 1 - (1 - elapsed) * (1 - elapsed) * (1 - elapsed);
+    drawnProgress_ = elapsed < 1 ? progressFrom_ + (progressTarget_ - progressFrom_) * eased : progressTarget_;
+    progressBar_.queue_draw();
+    if (elapsed < 1) return true;
+    progressTick_ = 0;
+    return false;
+  });
 }
 
 void BrowserTabContent::submitAddress() {

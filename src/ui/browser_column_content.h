@@ -38,6 +38,8 @@ class BrowserTabContent : public Gtk::Box {
   [[nodiscard]] const std::shared_ptr<BrowserModel>& browser() const { return browser_; }
   [[nodiscard]] bool addressFocused() const { return addressFocused_; }
   [[nodiscard]] Gtk::Entry& addressEntry() { return address_; }
+  // The share of the progress bar's width drawn now (it eases towards the model's progress).
+  [[nodiscard]] double drawnProgress() const { return drawnProgress_; }
 
   // A Browser menu command by its raw value ("openLocation", "reload", "goBack", "goForward").
   // Acted on only while the web view is in the key window and no modal window covers it; any
@@ -54,6 +56,7 @@ class BrowserTabContent : public Gtk::Box {
   [[nodiscard]] bool windowTakesCommands() const;
   void scheduleRender();
   void render();
+  void animateProgress(double target, bool animated);
 
   std::shared_ptr<BrowserModel> browser_;
   bool addressFocused_ = false;
@@ -71,7 +74,11 @@ class BrowserTabContent : public Gtk::Box {
   Gtk::Label* bannerText_ = nullptr;
   Gtk::Widget* emptyState_ = nullptr;
   Gtk::DrawingArea progressBar_;
-  double drawnProgress_ = 0;
+  double drawnProgress_ = 0;   // the width drawn, as a share of the bar
+  double progressTarget_ = 0;  // the model's progress the bar moves to
+  double progressFrom_ = 0;
+  gint64 progressStart_ = 0;
+  guint progressTick_ = 0;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
   sigc::connection selectAll_;

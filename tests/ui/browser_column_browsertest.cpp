@@ -169,6 +169,27 @@ TEST_F(BrowserColumnTest, NavigationBarFollowsTheTab) {
   render();
   EXPECT_FALSE(find("browser.addressLoading")->get_visible());
   EXPECT_EQ(stopOrReload->get_tooltip_text(), "Reload page");
+
+  // A job-site entry loads its start page in this tab; it opens none.
+  auto* sites = find<Gtk::MenuButton>("browser.jobSites");
+  ASSERT_NE(sites, nullptr);
+  EXPECT_EQ(sites->get_tooltip_text(), "Open a job site or ATS");
+  std::vector<std::string> titles;
+  Gtk::MenuItem* indeed = nullptr;
+  for (auto* child : sites->get_popup()->get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (dynamic_cast<Gtk::SeparatorMenuItem*>(child) != nullptr) {
+      titles.emplace_back("-");
+    } else if (item != nullptr) {
+      titles.emplace_back(item->get_label());
+      if (item->get_label() == "Indeed") indeed = item;
+    }
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"LinkedIn Jobs", "Indeed", "Dice", "-", "Workday", "Greenhouse", "Ashby"}));
+  ASSERT_NE(indeed, nullptr);
+  indeed->activate();
+  EXPECT_EQ(browser_->address.get(), "https://www.indeed.com/");
+  EXPECT_TRUE(browser_->childTabs->empty());
 }
 
 struct LockCase {
@@ -247,6 +268,12 @@ TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
     render();
     EXPECT_EQ(find("browser.progress")->get_visible(), shown) << progress;
   }
+  browser_->progress = 0.2;
+  render();
+  browser_->progress = 0.7;
+  render();
+  EXPECT_TRUE(widget_test::runUntil([&] { return column_->content().drawnProgress() == 0.7; }, std::chrono::seconds(20)))
+      << "the bar's width reaches the model's progress";
   EXPECT_FALSE(find("browser.preparationBanner")->get_visible());
   browser_->isPreparingInBrowser = true;
   browser_->preparationMessage = std::string("Opening the application…");
