@@ -94,6 +94,76 @@ namespace ApplicationQuestionRecovery {
                                                          const std::map<std::string, std::string>& drafts);
 }  // namespace ApplicationQuestionRecovery
 
+// The prompt records the browser publishes while a preparation waits for the user: a Workday
+// sign-in and an employer's e-mailed verification code. Each request is a new identity (`id`, a
+// random UUID) even when its texts equal another's.
+enum class WorkdayAccountMode { signIn, createAccount };
+
+struct WorkdaySignInRequest {
+  std::string id;
+  std::string origin;    // the Workday origin of the page that asks
+  std::string username;  // the e-mail address proposed; may be ""
+  WorkdayAccountMode mode = WorkdayAccountMode::signIn;
+  bool canSwitch = false;
+  std::vector<std::string> agreements;
+  std::string passwordRequirements;
+  bool usesSharedCredential = false;
+
+  static WorkdaySignInRequest make(std::string origin, std::string username, WorkdayAccountMode mode, bool canSwitch,
+                                   std::vector<std::string> agreements, std::string passwordRequirements,
+                                   bool usesSharedCredential);
+  bool operator==(const WorkdaySignInRequest&) const = default;
+};
+
+struct WorkdayCredential {
+  std::string username;
+  std::string password;
+  bool operator==(const WorkdayCredential&) const = default;
+};
+
+// The answer to a sign-in prompt; the credential cases come with the sign-in flow.
+struct WorkdaySignInResponse {
+  enum class Case { credential, createAccount, switchMode, skip, cancelled };
+  Case kind = Case::cancelled;
+  WorkdayCredential credential;
+  bool remember = false;
+  std::vector<std::string> agreements;
+  static WorkdaySignInResponse skip() { return {Case::skip}; }
+  static WorkdaySignInResponse cancelled() { return {Case::cancelled}; }
+  bool operator==(const WorkdaySignInResponse&) const = default;
+};
+
+struct ApplicationVerificationRequest {
+  std::string id;
+  std::string employer;
+  std::string origin;
+  std::string message;
+  static ApplicationVerificationRequest make(std::string employer, std::string origin, std::string message);
+  bool operator==(const ApplicationVerificationRequest&) const = default;
+};
+
+// The answer to a verification-code prompt: the cleaned code, skip (the application stays in
+// Review) or cancelled (withdrawn without the user).
+struct ApplicationVerificationResponse {
+  enum class Case { code, skip, cancelled };
+  Case kind = Case::cancelled;
+  std::string code;
+  static ApplicationVerificationResponse skip() { return {Case::skip, {}}; }
+  static ApplicationVerificationResponse cancelled() { return {Case::cancelled, {}}; }
+  bool operator==(const ApplicationVerificationResponse&) const = default;
+};
+
+// Answer options as a review offers them: labels and values trimmed, blank labels dropped, an
+// option whose value is empty or shared (ignoring case) by several options valued by its label,
+// repeated label and value pairs (ignoring case) dropped; input order kept.
+[[nodiscard]] std::vector<FormOption> normalizedReviewOptions(const std::vector<FormOption>& options);
+
+namespace ApplicationLocationChoice {
+// A field labelled "City" (outside a history section) whose options read as at least two
+// "city, county, state" choices naming one city of one state in more than one county.
+[[nodiscard]] bool isAmbiguousCity(const PlannedField& field);
+}  // namespace ApplicationLocationChoice
+
 // The page says the job is gone (and shows no form, final control or apply entry).
 [[nodiscard]] bool isUnavailableJob(const EmbeddedBrowserSnapshot& snapshot);
 // A Workday posting page whose apply entry has not appeared yet.

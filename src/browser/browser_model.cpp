@@ -35,6 +35,9 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
   });
   buildWebView();
   detectConfirmedSubmission = [](BrowserModel& model) { return model.detectSubmissionConfirmation(); };
+  cancelApplicationVerification = [](BrowserModel& prompter) {
+    prompter.resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
+  };
   recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, std::exception_ptr error) {
     recordNamedPreparationDiagnostic(stage, outcome, std::move(error));
   };

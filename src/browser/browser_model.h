@@ -25,6 +25,8 @@
 //   browser_review.cpp        the review pass and the submit click
 //   browser_confirmation.cpp  the submission's confirmation and the record as applied
 //   browser_diagnostics.cpp   native preparation diagnostics
+//   browser_auto_apply_questions.cpp  the end-of-batch questions popup
+//   browser_prompts.cpp       the Workday sign-in and verification-code prompts
 // Later layers add their families the same way (a new .cpp, members declared here).
 #pragma once
 
@@ -43,6 +45,7 @@
 #include <vector>
 
 #include "browser/agent_records.h"
+#include "browser/auto_apply_question.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/native_preparation_diagnostic.h"
 #include "browser/website_data_store.h"
@@ -54,6 +57,7 @@
 #include "model/wire_review.h"
 #include "service/service_records.h"
 #include "platform/async/task.h"
+#include "platform/crypto/random.h"
 #include "platform/observation/published.h"
 #include "platform_ui/web/frame_info.h"
 #include "platform_ui/web/web_frames.h"
@@ -421,6 +425,53 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
                                         std::exception_ptr error) noexcept;
 
+  // End-of-batch questions (browser_auto_apply_questions.cpp)
+  // The open questions popup (the column shows it while set), its error text and whether its
+  // answers are being saved. All popup state lives on the root browser: save, submit and keep in
+  // Review called on a child tab act on its owner.
+  Published<std::optional<AutoApplyQuestionRequest>> autoApplyQuestions{*this};
+  Published<std::optional<std::string>> autoApplyQuestionError{*this};
+  Published<bool> isSavingAutoApplyAnswers{*this, false};
+  // The current batch; a submission writes nothing once it changed.
+  std::string questionBatchID = crypto::randomUuid();
+  // The popup answers of the batch, per job url under the field's override key, with the choices
+  // they were given from, and the question keys answered through the popup.
+  std::map<std::string, std::map<std::string, std::string>> popupAnswerOverrides;
+  std::map<std::string, std::map<std::string, std::vector<FormOption>>> popupChoiceOverrides;
+  std::set<std::string> answeredPopupKeys;
+  // Opens the popup with the questions and waits for the user; `cancelled` when the calling task is
+  // (or gets) cancelled. The batch side calls it on the root browser. Never throws.
+  Task<AutoApplyQuestionResponse> requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions);
+  // Closes the popup and hands the waiting batch the response, when one waits.
+  void resolveAutoApplyQuestions(AutoApplyQuestionResponse response);
+  // Closes the popup; a waiting batch gets `skip` (its applications stay unfinished in Review).
+  void keepAutoApplyQuestionsInReview();
+  // Checks and saves the popup's answers (Context through the local service), records them as the
+  // batch's overrides and closes the popup with them; true when all of that happened. Failures are
+  // published in `autoApplyQuestionError`. Never throws.
+  Task<bool> submitAutoApplyQuestions(std::string requestID, std::map<std::string, std::string> answers);
+  // The planner's suggestions for the draftable questions, by question id, each in its accepted
+  // form. Throws CancellationError when this browser's popup does not (or no longer) shows the request.
+  Task<std::map<std::string, std::string>> draftAutoApplyAnswers(std::string requestID,
+                                                                 std::vector<AutoApplyQuestion> unanswered);
+  // Keeps one typed or chosen answer before submission: a Context answer goes to the answer
+  // autosaver; a blank answer withdraws the one waiting. Never throws.
+  void saveAutoApplyQuestionDraft(const std::string& requestID, const AutoApplyQuestion& question,
+                                  const std::string& raw);
+
+  // Sign-in and verification prompts (browser_prompts.cpp)
+  // The pending Workday sign-in and verification-code prompts; the column shows each while set.
+  // A request waits for its answer and gets `cancelled` when the calling task is cancelled; skip
+  // (the popups' way out, and every closing of their sheets) answers on the root browser.
+  Published<std::optional<WorkdaySignInRequest>> workdaySignIn{*this};
+  Task<WorkdaySignInResponse> requestWorkdaySignIn(WorkdaySignInRequest request);
+  void resolveWorkdaySignIn(WorkdaySignInResponse response);
+  void skipWorkdaySignIn();
+  Published<std::optional<ApplicationVerificationRequest>> applicationVerification{*this};
+  Task<ApplicationVerificationResponse> requestApplicationVerification(ApplicationVerificationRequest request);
+  void resolveApplicationVerification(ApplicationVerificationResponse response);
+  void skipApplicationVerification();
+
  private:
   friend class BrowserModelTestPeer;
   BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
@@ -507,6 +558,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Answers of the frames asked for their résumé upload control on this page.
   bool uploadTargetFound_ = false;
   std::set<std::pair<std::uint64_t, std::uint64_t>> refusedUploadFrames_;
+  // The waiting side of each open prompt (at most one each).
+  std::optional<Continuation<AutoApplyQuestionResponse>> questionContinuation_;
+  std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;
+  std::optional<Continuation<ApplicationVerificationResponse>> applicationVerificationContinuation_;
 };
 
 }  // namespace tavix

@@ -234,6 +234,7 @@ std::string AppTheme::css() {
   // The browser column.
   rule(".browser-canvas", " background-color: " + canvas.css() + ";");
   rule(".browser-tab", " background-color: " + canvas.css() + "; border-radius: 7px; padding: 10px;");
+  rule(".question-card", " background-color: " + paper.css() + "; border-radius: 10px;");
   rule(".browser-tab.active", " background-color: " + signalSoft.css() + ";");
   rule(".dimmed-control, .dimmed-control image", " color: " + mutedInk.withOpacity(0.35).css() + ";");
   rule(".address-field", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +

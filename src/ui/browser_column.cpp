@@ -54,6 +54,7 @@ void BrowserColumn::render() {
   const bool strip = showsTabStrip(!browser_->childTabs->empty(), browser_->selectedJob->has_value());
   strip_.set_visible(strip);
   if (strip) renderStrip(active->tabID);
+  renderSheets();
 }
 
 void BrowserColumn::renderStrip(const std::string& activeID) {

@@ -4,13 +4,16 @@
 // content. The column keeps no state of its own; it shows the root browser's published tabs and
 // turns each click into one model operation.
 //
-// The column is also where a browser's modal popups appear (the end-of-batch questions, the
-// Workday sign-in prompt and the verification-code prompt), each while the root browser publishes
-// the matching request, and whose closing answers a request still pending with "skip". The browser
-// core does not publish those requests yet, so `popupSlot()` holds no popup in this build.
+// The column is also where a browser's modal popups appear, in this order: the end-of-batch
+// questions, the Workday sign-in prompt and the verification-code prompt. Each is a modal window over
+// the column's window, shown while the root browser publishes the matching request and keyed by the
+// request's id; whenever one goes away the column calls the matching skip operation, which answers
+// a request still pending with "skip" and finds nothing after an answer. The sign-in and code popups
+// of this build only offer that way out.
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +43,10 @@ class BrowserColumn : public Gtk::Box {
   void handleCommand(const std::string& raw) { content_->handleCommand(raw); }
   // Brings the model's state on screen now (it otherwise follows on the next idle turn).
   void render();
+  // The popup windows shown now, or null.
+  [[nodiscard]] Gtk::Window* questionsSheet() const { return questions_.window.get(); }
+  [[nodiscard]] Gtk::Window* workdaySignInSheet() const { return signIn_.window.get(); }
+  [[nodiscard]] Gtk::Window* verificationSheet() const { return verification_.window.get(); }
 
  private:
   struct Item {
@@ -49,7 +56,17 @@ class BrowserColumn : public Gtk::Box {
     Gtk::Label* label = nullptr;
     Gtk::Button* close = nullptr;
   };
+  // One modal popup and the request it shows.
+  struct Sheet {
+    std::string requestID;
+    std::unique_ptr<Gtk::Window> window;
+  };
   void scheduleRender();
+  void renderSheets();
+  // Shows `sheet` for the request `id` (building it with `build`), or takes it away when the request
+  // is gone or replaced; `skip` runs when it goes away, unless a new request replaced it.
+  void presentSheet(Sheet& sheet, const std::optional<std::string>& id, const std::function<Gtk::Widget*()>& build,
+                    bool userMayClose, const std::function<void()>& skip);
   void renderStrip(const std::string& activeID);
   void scrollToActive();
 
@@ -59,6 +76,9 @@ class BrowserColumn : public Gtk::Box {
   std::vector<Item> items_;
   std::unique_ptr<BrowserTabContent> content_;
   std::optional<std::string> scrolledTo_;
+  Sheet questions_;
+  Sheet signIn_;
+  Sheet verification_;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
   sigc::connection pendingScroll_;
