@@ -1,7 +1,10 @@
 // Tests of the browser column in-process against the fixture sites: the tab strip, the navigation
-// bar and address field, the progress bar, the preparation banner, the empty state and the Browser
-// menu commands.
+// bar and address field, the progress bar, the preparation banner, the empty state, the Browser
+// menu commands, and the popups with the end-of-batch questions.
 #include "ui/browser_column.h"
+
+#include "platform/async/spawn.h"
+#include "ui/auto_apply_questions_popup.h"
 
 #include "browser/browser_test_support.h"
 #include "app/widget_test_support.h"
@@ -342,6 +345,342 @@ TEST_F(BrowserColumnTest, Screenshots) {
   tab->preparationMessage = std::string("Preparing the application…");
   render();
   widget_test::screenshot(frontWindow_, "browser-column-page");
+}
+
+// ---- Popups ----
+
+AutoApplyQuestion askedBy(std::string id, std::string label, std::string type, std::vector<FormOption> options,
+                          std::vector<std::string> jobURLs) {
+  AutoApplyQuestion question;
+  question.id = std::move(id);
+  question.field = {.id = question.id, .label = std::move(label), .type = std::move(type)};
+  if (!options.empty()) question.field.options = std::move(options);
+  for (const auto& url : jobURLs) question.jobs.push_back(jobAt(url, url));
+  return question;
+}
+
+class PopupTest : public BrowserColumnTest {
+ protected:
+  // Opens the questions popup from a waiting task, as the batch side does.
+  TaskHandle<AutoApplyQuestionResponse> ask(std::vector<AutoApplyQuestion> questions) {
+    auto waiting = spawn(browser_->requestAutoApplyAnswers(std::move(questions)));
+    EXPECT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions->has_value(); }));
+    render();
+    return waiting;
+  }
+  AutoApplyQuestionsPopup& popup() {
+    EXPECT_NE(column_->questionsSheet(), nullptr);
+    return *dynamic_cast<AutoApplyQuestionsPopup*>(column_->questionsSheet()->get_child());
+  }
+  template <class W = Gtk::Widget>
+  W* inPopup(const std::string& name) {
+    return widget_test::find<W>(popup(), name);
+  }
+  std::string buttonText(const std::string& name) { return inPopup<Gtk::Button>(name)->get_label(); }
+  // Sends the window the event of the window manager's close button, or of a key.
+  static void sendEvent(Gtk::Window& window, GdkEventType type, guint keyval = 0) {
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    if (type == GDK_KEY_PRESS) event->key.keyval = keyval;
+    gtk_widget_event(GTK_WIDGET(window.gobj()), event);
+    gdk_event_free(event);
+  }
+};
+
+enum class Closing { popupButton, windowManager, escape, modelAnswered };
+
+struct SheetCase {
+  const char* name;
+  int sheet;  // 0 questions, 1 Workday sign-in, 2 verification code
+  Closing closing;
+  const char* answer;  // "skip", "cancelled", "answers"; "" when the sheet stays open
+};
+
+class SheetClosingTest : public PopupTest, public ::testing::WithParamInterface<SheetCase> {};
+
+// Tests that every way a sheet goes away answers its still pending request with skip, that an
+// answer given before the sheet closed stands, and that the questions sheet cannot be dismissed.
+TEST_P(SheetClosingTest, ClosingAnswersAPendingRequestWithSkip) {
+  const SheetCase& c = GetParam();
+  std::function<std::string()> outcome;
+  std::function<void()> modelAnswers;
+  std::function<bool()> pending;
+  std::string skipButton;
+  if (c.sheet == 0) {
+    auto waiting = spawn(browser_->requestAutoApplyAnswers({}));
+    outcome = [this, waiting] {
+      const auto response = blockOn(waiting.value());
+      return response.kind == AutoApplyQuestionResponse::Case::skip ? "skip"
+             : response.kind == AutoApplyQuestionResponse::Case::answers ? "answers" : "cancelled";
+    };
+    modelAnswers = [this] {
+      ASSERT_TRUE(blockOn(browser_->submitAutoApplyQuestions(browser_->autoApplyQuestions.get()->id, {})));
+    };
+    pending = [this] { return browser_->autoApplyQuestions->has_value(); };
+    skipButton = "autoApply.keepInReview";
+  } else if (c.sheet == 1) {
+    auto waiting = spawn(browser_->requestWorkdaySignIn(
+        WorkdaySignInRequest::make("https://acme.wd1.example", "", WorkdayAccountMode::signIn, false, {}, "", false)));
+    outcome = [this, waiting] {
+      return blockOn(waiting.value()).kind == WorkdaySignInResponse::Case::skip ? "skip" : "cancelled";
+    };
+    modelAnswers = [this] { browser_->resolveWorkdaySignIn(WorkdaySignInResponse::cancelled()); };
+    pending = [this] { return browser_->workdaySignIn->has_value(); };
+    skipButton = "workday.signIn.skip";
+  } else {
+    auto waiting = spawn(browser_->requestApplicationVerification(
+        ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
+    outcome = [this, waiting] {
+      return blockOn(waiting.value()).kind == ApplicationVerificationResponse::Case::skip ? "skip" : "cancelled";
+    };
+    modelAnswers = [this] { browser_->resolveApplicationVerification(ApplicationVerificationResponse::cancelled()); };
+    pending = [this] { return browser_->applicationVerification->has_value(); };
+    skipButton = "verification.code.skip";
+  }
+  ASSERT_TRUE(waitUntil(pending));
+  render();
+  Gtk::Window* sheets[] = {column_->questionsSheet(), column_->workdaySignInSheet(), column_->verificationSheet()};
+  Gtk::Window* sheet = sheets[c.sheet];
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(widget_test::runUntil([&] { return sheet->get_mapped(); }));
+  EXPECT_TRUE(sheet->get_modal());
+  EXPECT_EQ(sheet->get_transient_for(), &frontWindow_);
+
+  switch (c.closing) {
+    case Closing::popupButton:
+      widget_test::find<Gtk::Button>(*sheet, skipButton)->clicked();
+      break;
+    case Closing::windowManager:
+      sendEvent(*sheet, GDK_DELETE);
+      break;
+    case Closing::escape:
+      sendEvent(*sheet, GDK_KEY_PRESS, GDK_KEY_Escape);
+      break;
+    case Closing::modelAnswered:
+      modelAnswers();
+      break;
+  }
+  render();
+  if (*c.answer == '\0') {
+    EXPECT_TRUE(pending()) << "the questions sheet cannot be dismissed";
+    EXPECT_EQ(column_->questionsSheet(), sheet);
+    browser_->keepAutoApplyQuestionsInReview();
+    render();
+    EXPECT_EQ(outcome(), "skip");
+    return;
+  }
+  EXPECT_FALSE(pending());
+  Gtk::Window* after[] = {column_->questionsSheet(), column_->workdaySignInSheet(), column_->verificationSheet()};
+  EXPECT_EQ(after[c.sheet], nullptr) << "the sheet went away";
+  EXPECT_EQ(outcome(), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Column, SheetClosingTest,
+    ::testing::Values(SheetCase{"questions_keep_in_review", 0, Closing::popupButton, "skip"},
+                      SheetCase{"questions_submitted", 0, Closing::modelAnswered, "answers"},
+                      SheetCase{"questions_window_manager", 0, Closing::windowManager, ""},
+                      SheetCase{"questions_escape", 0, Closing::escape, ""},
+                      SheetCase{"signin_button", 1, Closing::popupButton, "skip"},
+                      SheetCase{"signin_window_manager", 1, Closing::windowManager, "skip"},
+                      SheetCase{"signin_escape", 1, Closing::escape, "skip"},
+                      SheetCase{"signin_withdrawn", 1, Closing::modelAnswered, "cancelled"},
+                      SheetCase{"code_button", 2, Closing::popupButton, "skip"},
+                      SheetCase{"code_window_manager", 2, Closing::windowManager, "skip"},
+                      SheetCase{"code_withdrawn", 2, Closing::modelAnswered, "cancelled"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tests that a popup replaced by a newer request leaves the newer one pending, and that the
+// Browser menu's Ctrl+L does nothing while a popup covers the window.
+TEST_F(PopupTest, ANewerRequestKeepsItsSheetAndCommandsWaitForThePopup) {
+  load(browser_, site(kBlank));
+  render();
+  ASSERT_TRUE(activate());
+  gtk_widget_grab_focus(GTK_WIDGET(browser_->webView()));
+  auto older = ask({});
+  const std::string olderID = browser_->autoApplyQuestions.get()->id;
+  auto newer = spawn(browser_->requestAutoApplyAnswers({askedBy("q", "Phone", "text", {}, {"https://a.example/1"})}));
+  ASSERT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions.get()->id != olderID; }));
+  render();
+  EXPECT_EQ(blockOn(older.value()), AutoApplyQuestionResponse::cancelled());
+  ASSERT_NE(column_->questionsSheet(), nullptr);
+  EXPECT_EQ(popup().request().id, browser_->autoApplyQuestions.get()->id) << "the sheet shows the newer request";
+  EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "replacing the sheet skipped nothing";
+
+  ASSERT_TRUE(widget_test::runUntil([&] { return column_->questionsSheet()->get_mapped(); }));
+  column_->handleCommand("openLocation");
+  widget_test::settle();
+  EXPECT_FALSE(column_->content().addressFocused());
+  EXPECT_FALSE(column_->content().addressEntry().has_focus()) << "a popup covers the window";
+  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_EQ(blockOn(newer.value()), AutoApplyQuestionResponse::skip());
+}
+
+struct TitleCase {
+  const char* name;
+  std::vector<std::vector<std::string>> jobURLs;  // per question
+  const char* title;
+  const char* subtitle;
+  const char* primary;
+};
+
+class QuestionsTitleTest : public PopupTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(QuestionsTitleTest, TitlesFollowTheNumberOfApplications) {
+  std::vector<AutoApplyQuestion> questions;
+  for (const auto& urls : GetParam().jobURLs) {
+    questions.push_back(askedBy("q" + std::to_string(questions.size()), "Phone", "text", {}, urls));
+  }
+  auto waiting = ask(questions);
+  popup().render();
+  EXPECT_EQ(widget_test::labelText(popup(), "autoApply.title"), GetParam().title);
+  EXPECT_EQ(widget_test::labelText(popup(), "autoApply.subtitle"), GetParam().subtitle);
+  EXPECT_EQ(buttonText("autoApply.submit"), GetParam().primary);
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+constexpr const char* kSingleSubtitle =
+    "Answer the missing questions for this job. Auto Apply will prepare it for your review; final Submit stays manual.";
+constexpr const char* kBatchSubtitle =
+    "Answer the missing questions to prepare these applications for review. Final Submit stays manual.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Column, QuestionsTitleTest,
+    ::testing::Values(TitleCase{"one_url", {{"https://a.example/1"}, {"https://a.example/1"}}, "Finish this application",
+                                kSingleSubtitle, "Use answers & continue"},
+                      TitleCase{"two_urls", {{"https://a.example/1"}, {"https://b.example/2"}},
+                                "Finish your applications", kBatchSubtitle, "Use answers & finish applications"},
+                      TitleCase{"no_jobs", {{}}, "Finish your applications", kBatchSubtitle,
+                                "Use answers & finish applications"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tests the cards' editors, the "Still needed" link with its scroll, check boxes in option order,
+// and the primary button's rule.
+TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
+  std::vector<AutoApplyQuestion> questions;
+  for (int index = 0; index < 6; ++index) {
+    questions.push_back(askedBy("text" + std::to_string(index), "Question " + std::to_string(index), "textarea", {},
+                                {"https://a.example/1"}));
+  }
+  questions.push_back(askedBy("colours", "Colours", "checkbox-group", {{"Alpha", "a"}, {"Beta", "b"}, {"Gamma", "c"}},
+                              {"https://a.example/1"}));
+  questions.push_back(askedBy("office", "Office", "select", {}, {"https://a.example/1"}));
+  auto waiting = ask(questions);
+  auto& shown = popup();
+  shown.render();
+  auto* link = inPopup<Gtk::Button>("autoApply.firstMissingAnswer");
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->get_visible());
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(link->get_child())->get_text(), "Still needed: Question 0 and 7 more · Show field");
+  EXPECT_EQ(widget_test::labelText(shown, "autoApply.choicesMissing"),
+            "The website’s choices could not be loaded. Leave this application in Review and retry preparation to "
+            "load them.");
+  EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive());
+
+  for (int index = 0; index < 6; ++index) shown.setAnswer("text" + std::to_string(index), "Answer");
+  shown.render();
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(link->get_child())->get_text(), "Still needed: Colours and 1 more · Show field");
+  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 6u) << "each typed answer reaches the model";
+
+  // Ticking Beta and then Alpha stores them in option order.
+  std::vector<Gtk::CheckButton*> boxes;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+    if (widget.get_name() == "autoApply.choice") boxes.push_back(dynamic_cast<Gtk::CheckButton*>(&widget));
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) collect(*child);
+    }
+  };
+  collect(shown);
+  ASSERT_EQ(boxes.size(), 3u);
+  boxes[1]->clicked();
+  boxes[0]->clicked();
+  EXPECT_EQ(shown.answers().at("colours"), "a, b");
+  boxes[1]->clicked();
+  EXPECT_EQ(shown.answers().at("colours"), "a");
+  shown.render();
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(link->get_child())->get_text(), "Still needed: Office · Show field");
+
+  // "Show field" brings the missing card to the top of the list.
+  auto adjustment = widget_test::find<Gtk::ScrolledWindow>(shown, "autoApply.questionList")->get_vadjustment();
+  ASSERT_TRUE(widget_test::runUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }, 20s))
+      << "the list scrolls beyond its height limit";
+  link->clicked();
+  EXPECT_GT(adjustment->get_value(), 0);
+  EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "a choice without options stays missing";
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+struct DraftCase {
+  const char* name;
+  int status;           // the planner's reply status
+  const char* planned;  // its planned fields
+  const char* drafted;  // the answer of the "phone" question afterwards
+  const char* text;     // the drafting status
+  bool suggested;       // the card carries the suggestion mark
+};
+
+class DraftingTest : public PopupTest, public ::testing::WithParamInterface<DraftCase> {};
+
+TEST_P(DraftingTest, DraftingFillsBlankAnswersAndSaysWhatHappened) {
+  const DraftCase& c = GetParam();
+  auto waiting = ask({askedBy("phone", "Phone", "text", {}, {"https://a.example/1"}),
+                      askedBy("email", "Email", "text", {}, {"https://a.example/1"})});
+  auto& shown = popup();
+  shown.setAnswer("email", "typed@example.com");
+  shown.render();
+  auto* draft = inPopup<Gtk::Button>("autoApply.draftAnswers");
+  EXPECT_EQ(draft->get_label(), "Draft missing answers");
+  EXPECT_TRUE(draft->get_sensitive());
+  localService_.replyJson(c.status, std::string(R"({"policy": {"mode": "guided", "reason": ""}, "plan": {"planned": )") +
+                                        c.planned +
+                                        R"(, "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
+  draft->clicked();
+  EXPECT_EQ(draft->get_label(), "Drafting…");
+  EXPECT_FALSE(draft->get_sensitive());
+  ASSERT_TRUE(widget_test::runUntil([&] { return !shown.isDrafting(); }, 60s));
+  shown.render();
+  EXPECT_EQ(widget_test::labelText(shown, "autoApply.draftStatus"), c.text);
+  const auto phone = shown.answers().find("phone");
+  EXPECT_EQ(phone == shown.answers().end() ? "" : phone->second, c.drafted);
+  EXPECT_EQ(shown.answers().at("email"), "typed@example.com") << "a typed answer is never replaced";
+  auto* mark = inPopup("autoApply.suggested");
+  EXPECT_EQ(mark->get_visible(), c.suggested);
+  if (c.suggested) {
+    shown.setAnswer("phone", "555 0100");
+    EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "edits of a drafted answer wait for the submission";
+    EXPECT_TRUE(inPopup("autoApply.suggested")->get_visible());
+  }
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Column, DraftingTest,
+    ::testing::Values(DraftCase{"suggested", 200,
+                                R"([{"id": "0", "label": "Phone", "type": "text", "value": "555 0199"}])", "555 0199",
+                                "Check the suggested answers before continuing.", true},
+                      DraftCase{"nothing", 200, "[]", "", "Add a few details to answer the remaining questions.", false},
+                      DraftCase{"failed", 500, "[]", "", "Couldn’t draft answers. Try again or enter them below.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Screenshot of the column with the questions popup open over a fixture page.
+TEST_F(PopupTest, QuestionsPopupScreenshot) {
+  load(browser_, site(kApply));
+  render();
+  auto waiting = ask({askedBy("sponsor", "Will you need visa sponsorship?", "radio-group", {{"Yes", "y"}, {"No", "n"}},
+                              {"https://a.example/1", "https://b.example/2"}),
+                      askedBy("why", "Why do you want to work here?", "textarea", {}, {"https://a.example/1"}),
+                      askedBy("days", "Which days can you work?", "checkbox-group",
+                              {{"Monday", "mon"}, {"Tuesday", "tue"}, {"Friday", "fri"}}, {"https://b.example/2"}),
+                      askedBy("office", "Preferred office", "select", {}, {"https://b.example/2"})});
+  popup().setAnswer("days", "mon, fri");
+  popup().render();
+  widget_test::screenshot(*column_->questionsSheet(), "browser-column-questions-popup");
+  widget_test::screenshot(frontWindow_, "browser-column-with-popup");
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// Tests of the prompts a root browser holds for a waiting preparation: the end-of-batch questions
+// (request, keep in Review, submission with its error texts, drafting, single answers) and the
+// Workday sign-in and verification-code prompts, also when called on a child tab.
+#include "browser/browser_test_support.h"
+#include "platform/async/spawn.h"
+
+namespace tavix::testing {
+namespace {
+
+constexpr const char* kBlank = "jobs.example-careers.test/blank.html";
+
+AutoApplyQuestion askedBy(std::string id, std::string label, std::string type, std::vector<FormOption> options,
+                          std::vector<std::string> jobURLs) {
+  AutoApplyQuestion question;
+  question.id = std::move(id);
+  question.field = {.id = question.id, .label = std::move(label), .type = std::move(type)};
+  if (!options.empty()) question.field.options = std::move(options);
+  for (const auto& url : jobURLs) question.jobs.push_back(jobAt(url, url));
+  return question;
+}
+
+class PromptTest : public BrowserFixture {
+ protected:
+  // The questions: a reusable select asked by two jobs and a text question of one job.
+  std::vector<AutoApplyQuestion> questions() {
+    return {askedBy("sponsor", "Will you need sponsorship?", "select", {{"Yes", "y"}, {"No", "n"}},
+                    {"https://a.example/1", "https://b.example/2"}),
+            askedBy("years", "Years of experience", "text", {}, {"https://a.example/1"})};
+  }
+  // Opens the popup from a running task, as the batch side does, and waits until it shows.
+  TaskHandle<AutoApplyQuestionResponse> ask(std::vector<AutoApplyQuestion> asked) {
+    auto waiting = spawn(browser_->requestAutoApplyAnswers(std::move(asked)));
+    EXPECT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions->has_value(); }));
+    return waiting;
+  }
+  std::string openID() { return browser_->autoApplyQuestions.get()->id; }
+  // The bodies of the requests the local service received at `path`.
+  std::vector<json> sentTo(const std::string& path) {
+    std::vector<json> bodies;
+    for (const auto& request : localService_.received()) {
+      if (request.head.find(" " + path + " ") != std::string::npos) bodies.push_back(json::parse(request.body));
+    }
+    return bodies;
+  }
+  std::shared_ptr<BrowserModel> childTab() { return browser_->openTab(site(kBlank), std::nullopt, nullptr); }
+};
+
+TEST_F(PromptTest, KeepInReviewAnswersTheWaitingBatchWithSkipAlsoFromAChildTab) {
+  browser_->autoApplyQuestionError = std::string("An earlier error");
+  auto waiting = ask(questions());
+  EXPECT_FALSE(browser_->autoApplyQuestionError->has_value()) << "a new popup starts without an error";
+  EXPECT_EQ(browser_->autoApplyQuestions.get()->questions, questions());
+  childTab()->keepAutoApplyQuestionsInReview();
+  EXPECT_FALSE(browser_->autoApplyQuestions->has_value());
+  EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
+  // Closing the popup again finds nothing waiting and changes nothing.
+  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_FALSE(browser_->isSavingAutoApplyAnswers.get());
+}
+
+TEST_F(PromptTest, CancellingTheWaitingTaskClosesOnlyItsOwnPopup) {
+  auto first = ask(questions());
+  first.cancel();
+  EXPECT_EQ(blockOn(first.value()), AutoApplyQuestionResponse::cancelled());
+  EXPECT_TRUE(waitUntil([&] { return !browser_->autoApplyQuestions->has_value(); }));
+
+  auto cancelledEarly = spawn([](std::shared_ptr<BrowserModel> browser) -> Task<AutoApplyQuestionResponse> {
+    co_return co_await browser->requestAutoApplyAnswers({});
+  }(browser_));
+  cancelledEarly.cancel();
+  EXPECT_EQ(blockOn(cancelledEarly.value()), AutoApplyQuestionResponse::cancelled());
+  pump(200ms);
+  EXPECT_FALSE(browser_->autoApplyQuestions->has_value()) << "a cancelled task shows nothing";
+
+  // A second request replaces the first popup; the first waiter is answered, not left waiting.
+  auto older = ask(questions());
+  const std::string olderID = openID();
+  auto newer = spawn(browser_->requestAutoApplyAnswers(questions()));
+  ASSERT_TRUE(waitUntil([&] { return openID() != olderID; }));
+  EXPECT_EQ(blockOn(older.value()), AutoApplyQuestionResponse::cancelled());
+  pump(200ms);
+  EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "the newer popup stays open";
+  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_EQ(blockOn(newer.value()), AutoApplyQuestionResponse::skip());
+}
+
+struct SubmitCase {
+  const char* name;
+  std::map<std::string, std::string> answers;
+  bool flushFails;
+  std::vector<std::string> replies;  // the local service's answers to the Context saves
+  std::string error;                 // the popup's error afterwards; "" when it closed
+};
+
+class SubmitTest : public PromptTest, public ::testing::WithParamInterface<SubmitCase> {};
+
+TEST_P(SubmitTest, SubmissionSavesOrReportsWhy) {
+  const SubmitCase& c = GetParam();
+  if (c.flushFails) browser_->answerAutosaver.flushHandler = []() -> Task<bool> { co_return false; };
+  for (const auto& reply : c.replies) {
+    if (reply.starts_with("{")) {
+      localService_.replyJson(200, reply);
+    } else {
+      localService_.replyJson(500, R"({"error": ")" + reply + R"("})");
+    }
+  }
+  auto waiting = ask(questions());
+  const bool submitted = blockOn(browser_->submitAutoApplyQuestions(openID(), c.answers));
+  EXPECT_FALSE(browser_->isSavingAutoApplyAnswers.get());
+  if (!c.error.empty()) {
+    EXPECT_FALSE(submitted);
+    EXPECT_EQ(browser_->autoApplyQuestionError.get(), c.error);
+    EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "the popup stays open with its answers";
+    EXPECT_TRUE(browser_->popupAnswerOverrides.empty());
+    browser_->keepAutoApplyQuestionsInReview();
+    return;
+  }
+  EXPECT_TRUE(submitted);
+  EXPECT_FALSE(browser_->autoApplyQuestions->has_value());
+  EXPECT_EQ(blockOn(waiting.value()),
+            (AutoApplyQuestionResponse{AutoApplyQuestionResponse::Case::answers, {{"sponsor", "No"}, {"years", "7"}}}))
+      << "answers are handed on in their portable form";
+  // Both jobs of the shared question take its answer as an override.
+  EXPECT_EQ(browser_->popupAnswerOverrides["https://b.example/2"]["will you need sponsorship?"], "No");
+  EXPECT_EQ(browser_->popupAnswerOverrides["https://a.example/1"]["years of experience"], "7");
+  // One Context request per url of a question's first job, each carrying that group's answers.
+  const auto saves = sentTo("/api/answers/save");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].at("url"), "https://a.example/1");
+  EXPECT_EQ(saves[0].at("answers").size(), 2u);
+}
+
+const std::map<std::string, std::string> kValid = {{"sponsor", " no "}, {"years", "7"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, SubmitTest,
+    ::testing::Values(
+        SubmitCase{"saved", kValid, false, {R"({"saved": 2, "skipped": 0})"}, ""},
+        SubmitCase{"missing_answer", {{"sponsor", "no"}}, false, {}, "Answer every question and choose one of the available options."},
+        SubmitCase{"not_an_option", {{"sponsor", "maybe"}, {"years", "7"}}, false, {},
+                   "Answer every question and choose one of the available options."},
+        SubmitCase{"unsaved_edit", kValid, true, {}, "An answer is not saved yet. Retry saving to Context."},
+        SubmitCase{"partly_saved", kValid, false, {R"({"saved": 1, "skipped": 1})"},
+                   "Some answers could not be saved. Check them and try again."},
+        SubmitCase{"service_error", kValid, false, {"Context is read-only right now."}, "Context is read-only right now."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PromptTest, SubmissionForAnotherPopupOrWhileSavingChangesNothing) {
+  auto waiting = ask(questions());
+  EXPECT_FALSE(blockOn(browser_->submitAutoApplyQuestions("another", kValid)));
+  browser_->isSavingAutoApplyAnswers = true;
+  EXPECT_FALSE(blockOn(browser_->submitAutoApplyQuestions(openID(), kValid)));
+  EXPECT_TRUE(sentTo("/api/answers/save").empty());
+  EXPECT_TRUE(browser_->autoApplyQuestions->has_value());
+  // Kept in Review while the answers are saved: the submission stops and writes nothing more.
+  browser_->isSavingAutoApplyAnswers = false;
+  localService_.replyJson(200, R"({"saved": 2, "skipped": 0})");
+  auto submitting = spawn(childTab()->submitAutoApplyQuestions(openID(), kValid));
+  ASSERT_TRUE(waitUntil([&] { return browser_->isSavingAutoApplyAnswers.get(); }));
+  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_FALSE(blockOn(submitting.value()));
+  EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
+  EXPECT_TRUE(browser_->popupAnswerOverrides.empty());
+  EXPECT_FALSE(browser_->autoApplyQuestionError->has_value());
+}
+
+TEST_F(PromptTest, DraftingAsksThePlannerPerJobAndKeepsAcceptedSuggestions) {
+  auto asked = questions();
+  asked.push_back(askedBy("reviewed", "Preferred office", "select", {{"Paris", "p"}}, {"https://a.example/1"}));
+  asked.back().field.reason = AutoApplyQuestion::requiredChoiceReview;
+  auto waiting = ask(asked);
+  // The text question goes with its job's url; the shared one with the empty url.
+  localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""}, "plan": {"planned": [
+      {"id": "0", "label": "Will you need sponsorship?", "type": "select", "value": "NO"},
+      {"id": "0", "label": "again", "type": "select", "value": "Yes"}],
+      "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
+  localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""}, "plan": {"planned": [
+      {"id": "0", "label": "Years of experience", "type": "text", "value": " 7 "}],
+      "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
+  const auto drafted = blockOn(browser_->draftAutoApplyAnswers(openID(), asked));
+  EXPECT_EQ(drafted, (std::map<std::string, std::string>{{"sponsor", "n"}, {"years", "7"}}))
+      << "the first suggestion of an id counts, in its accepted form; a reviewed choice is never drafted";
+  const auto plans = sentTo("/api/assist/plan");
+  ASSERT_EQ(plans.size(), 2u);
+  EXPECT_EQ(plans[0].at("url"), "");
+  EXPECT_EQ(plans[1].at("url"), "https://a.example/1");
+  EXPECT_EQ(plans[1].at("fields").at(0).at("id"), "0");
+
+  EXPECT_EQ(failureOf(childTab()->draftAutoApplyAnswers(openID(), asked)), "cancelled")
+      << "the popup lives on the root browser";
+  EXPECT_EQ(failureOf(browser_->draftAutoApplyAnswers("another", asked)), "cancelled");
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+TEST_F(PromptTest, SingleAnswersGoToTheAutosaverOnlyWhenAccepted) {
+  auto waiting = ask(questions());
+  const auto& sponsor = browser_->autoApplyQuestions.get()->questions.front();
+  auto tab = childTab();
+  tab->saveAutoApplyQuestionDraft(openID(), sponsor, "maybe");
+  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "not one of the options";
+  tab->saveAutoApplyQuestionDraft(openID(), sponsor, "yes");
+  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
+  browser_->saveAutoApplyQuestionDraft(openID(), sponsor, "  ");
+  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
+  browser_->saveAutoApplyQuestionDraft("another", sponsor, "yes");
+  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u);
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
+  auto signIn = spawn(browser_->requestWorkdaySignIn(
+      WorkdaySignInRequest::make("https://acme.wd1.example", "", WorkdayAccountMode::signIn, false, {}, "", false)));
+  auto code = spawn(browser_->requestApplicationVerification(
+      ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
+  ASSERT_TRUE(waitUntil([&] {
+    return browser_->workdaySignIn->has_value() && browser_->applicationVerification->has_value();
+  }));
+  auto tab = childTab();
+  tab->skipWorkdaySignIn();
+  EXPECT_EQ(blockOn(signIn.value()), WorkdaySignInResponse::skip());
+  EXPECT_FALSE(browser_->workdaySignIn->has_value());
+  EXPECT_TRUE(browser_->applicationVerification->has_value());
+  tab->skipApplicationVerification();
+  EXPECT_EQ(blockOn(code.value()), ApplicationVerificationResponse::skip());
+  EXPECT_FALSE(browser_->applicationVerification->has_value());
+
+  // A reset of the page withdraws the owner's code prompt.
+  auto withdrawn = spawn(browser_->requestApplicationVerification(
+      ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
+  ASSERT_TRUE(waitUntil([&] { return browser_->applicationVerification->has_value(); }));
+  tab->resetApplicationState();
+  EXPECT_EQ(blockOn(withdrawn.value()), ApplicationVerificationResponse::cancelled());
+}
+
+}  // namespace
+}  // namespace tavix::testing
