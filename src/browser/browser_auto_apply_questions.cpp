@@ -53,11 +53,12 @@ struct NoLongerCurrent {};
 Task<AutoApplyQuestionResponse> BrowserModel::requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions) {
   if (co_await isCancelled()) co_return AutoApplyQuestionResponse::cancelled();
   autoApplyQuestionError = std::nullopt;
-  co_return co_await detail::waitForPrompt(
-      shared_from_this(),
-      QuestionSlot{&BrowserModel::autoApplyQuestions, &BrowserModel::questionContinuation_,
-                   &BrowserModel::resolveAutoApplyQuestions},
-      AutoApplyQuestionRequest{crypto::randomUuid(), std::move(questions)});
+  const QuestionSlot slot{&BrowserModel::autoApplyQuestions, &BrowserModel::questionContinuation_,
+                          &BrowserModel::resolveAutoApplyQuestions};
+  AutoApplyQuestionRequest request{crypto::randomUuid(), std::move(questions)};
+  // Built in plain statements: GCC 12 loses a coroutine whose co_await argument is a brace list.
+  AutoApplyQuestionResponse response = co_await detail::waitForPrompt(shared_from_this(), slot, std::move(request));
+  co_return response;
 }
 
 void BrowserModel::resolveAutoApplyQuestions(AutoApplyQuestionResponse response) {

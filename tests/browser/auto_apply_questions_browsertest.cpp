@@ -210,6 +210,10 @@ TEST_F(PromptTest, SingleAnswersGoToTheAutosaverOnlyWhenAccepted) {
 }
 
 TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
+  // The child tab's own page load resets its application state, which withdraws the root's code
+  // prompt; the tab is open and loaded before the prompts are raised.
+  auto tab = childTab();
+  waitForPage(tab, kBlank);
   auto signIn = spawn(browser_->requestWorkdaySignIn(
       WorkdaySignInRequest::make("https://acme.wd1.example", "", WorkdayAccountMode::signIn, false, {}, "", false)));
   auto code = spawn(browser_->requestApplicationVerification(
@@ -217,7 +221,6 @@ TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
   ASSERT_TRUE(waitUntil([&] {
     return browser_->workdaySignIn->has_value() && browser_->applicationVerification->has_value();
   }));
-  auto tab = childTab();
   tab->skipWorkdaySignIn();
   EXPECT_EQ(blockOn(signIn.value()), WorkdaySignInResponse::skip());
   EXPECT_FALSE(browser_->workdaySignIn->has_value());
