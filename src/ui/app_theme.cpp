@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
+#include "ui/answer_review_theme.h"
 #include "ui/onboarding_controls.h"
 #include "ui/inspector_theme.h"
 
@@ -81,6 +82,9 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"trash.slash", "edit-delete-symbolic"},
       {"questionmark.circle", "help-about-symbolic"},
       {"play.fill", "media-playback-start-symbolic"},
+      // The answer-review card and its controls.
+      {"chevron.up.chevron.down", "pan-down-symbolic"},
+      {"tray.and.arrow.down.fill", "document-save-symbolic"},
   };
   return table;
 }
@@ -229,6 +233,7 @@ std::string AppTheme::css() {
   rule(".mode-button.current label", " color: white;");
   rule(".destructive-text", " color: " + coral.css() + ";");
   css += onboardingControlsCss();
+  css += answerReviewCss();
   // The onboarding's progress rail, résumé card and the cards of parts still to come.
   rule(".rail-marker", " border-radius: 999px; border: 1px solid " + signal.css() + "; background-color: " + signal.css() + ";");
   rule(".rail-marker image", " color: white;");
