@@ -10,7 +10,7 @@
 //
 // The applications page shows the main browser's column. Members that belong to parts of the
 // application not built yet have their slot here and say so: the LinkedIn browser and its column,
-// the preparation that Auto Apply drives in the browser, the inspectors, the LinkedIn inspector, the company directory and the guided tour.
+// the preparation that Auto Apply drives in the browser, the LinkedIn inspector, the company directory and the guided tour.
 
 #include <gtkmm.h>
 
@@ -33,6 +33,7 @@ class AutoApplyQueue;
 class BrowserColumn;
 class BrowserModel;
 class DesktopService;
+class Inspector;
 class Sidebar;
 class WorkspaceActions;
 class WorkspacePresentations;
@@ -110,10 +111,7 @@ class ContentView : public Gtk::Overlay {
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;
-  Gtk::Label* detailTitle_ = nullptr;
-  Gtk::Label* detailCompany_ = nullptr;
-  Gtk::Label* detailBody_ = nullptr;
-  Gtk::Spinner* detailSpinner_ = nullptr;
+  Inspector* inspector_ = nullptr;
   std::unique_ptr<Gtk::Widget> launchOverlay_;
   int overlayKind_ = -1;  // the service state the overlay shows
   std::string overlayMessage_;

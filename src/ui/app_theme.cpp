@@ -13,6 +13,7 @@
 #include "platform/bundle/bundle.h"
 #include "ui/answer_review_theme.h"
 #include "ui/onboarding_controls.h"
+#include "ui/inspector_theme.h"
 
 namespace tavix {
 
@@ -24,6 +25,19 @@ const ThemeColor kWhite{1, 1, 1, 1};
 const std::map<std::string_view, std::string_view>& symbolTable() {
   static const std::map<std::string_view, std::string_view> table{
       {"arrow.right", "go-next-symbolic"},
+      // The application inspector.
+      {"doc.text.magnifyingglass", "edit-find-symbolic"},
+      {"person.text.rectangle", "contact-new-symbolic"},
+      {"envelope", "mail-unread-symbolic"},
+      {"xmark.circle.fill", "process-stop-symbolic"},
+      {"person.crop.circle.badge.checkmark", "avatar-default-symbolic"},
+      {"checklist", "view-list-symbolic"},
+      {"viewfinder", "zoom-fit-best-symbolic"},
+      {"text.cursor", "insert-text-symbolic"},
+      {"paperclip", "mail-attachment-symbolic"},
+      {"arrow.up.right", "go-jump-symbolic"},
+      {"arrow.up.right.square", "window-new-symbolic"},
+      {"checkmark.seal.fill", "emblem-default-symbolic"},
       {"arrow.clockwise", "view-refresh-symbolic"},
       {"chevron.left", "go-previous-symbolic"},
       {"chevron.right", "go-next-symbolic"},
@@ -311,6 +325,7 @@ std::string AppTheme::css() {
   rule(".capsule-button label", " color: " + signalForeground.css() + ";");
   rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
                          "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
+  css += inspectorCss();
   return css;
 }
 

@@ -353,10 +353,10 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   settle();
   screenshot(window, "workspace");
 
-  // Selecting a job loads its record into the detail column.
+  // Selecting a job loads its record; the inspector stands beside the browser column.
   content->sidebar().rows().front()->click();
   ASSERT_TRUE(runUntil([&] { return content->selection().selectionID() && !content->selection().detailLoading(); }));
-  EXPECT_NE(labelText(*workspace, "detail.title"), "No job selected");
+  EXPECT_NE(find(*workspace, "inspector.sections"), nullptr);
   settle();
   screenshot(window, "workspace-selected");
 
