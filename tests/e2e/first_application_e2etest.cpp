@@ -250,9 +250,12 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   auto tab = shownTab();
   giveResume(*tab);
 
+  // The inspector beside the page shows the job.
+  auto& inspector = *find(window(), "workspace.detail");
+  EXPECT_TRUE(showsText(inspector, "Backend Engineer"));
+
   // ---- Scan: the plan answers the form from the applicant's Context ----
-  // TODO(inspector): press "Scan application fields" in the action stack.
-  spawn(tab->scanAndPlan(false, std::nullopt));
+  press(buttonTitled("Scan application fields"), "Scan application fields");
   ASSERT_TRUE(runUntil([&] { return tab->assistState.get().kind == BrowserModel::AssistState::Case::planned; }))
       << tab->assistState.get().message;
   const PlannedField phone = planned(*tab, "Phone");
@@ -278,8 +281,8 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(tab->answerDraft(phone), kEditedPhone);
 
   // ---- Fill: the page holds the planned answers, the edited one as edited, and the résumé ----
-  // TODO(inspector): press "Fill fields + attach résumé".
-  spawn(tab->fillSafeFields(false));
+  ASSERT_TRUE(runUntil([&] { return buttonTitled("Scan again") != nullptr; }));
+  press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé");
   // The fill rescans and fills until the form stops changing, then says so.
   ASSERT_TRUE(runUntil([&] {
     const auto& state = tab->assistState.get();
@@ -294,17 +297,22 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(page("return document.querySelector('#resume').files[0]?.name || '';"), kResumeName);
   snap("filled");
 
-  // ---- Review: nothing is missing ----
-  // TODO(inspector): press "Review & apply"; the review panel shows "Application ready".
-  spawn(tab->reviewApplication(false));
-  ASSERT_TRUE(runUntil([&] { return tab->applicationReview.get() && !tab->isReviewingApplication.get(); }));
-  EXPECT_EQ(tab->applicationReview.get(), (ApplicationReview{{}, true, false}))
-      << ::testing::PrintToString(tab->applicationReview.get()->missing);
-  snap("review");
+  // ---- Review: the panel says nothing is missing ----
+  ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
+  press(buttonTitled("Review & apply"), "Review & apply");
+  ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && !tab->isReviewingApplication.get(); }))
+      << ::testing::PrintToString(tab->applicationReview.get() ? tab->applicationReview.get()->missing
+                                                                : std::vector<std::string>{});
+  settle();
+  EXPECT_TRUE(onScreen("Backend Engineer · Fabrikam"));
+  EXPECT_TRUE(onScreen("Required fields and the tailored résumé were detected. Review your answers on the page. "
+                       "Apply will submit this application."));
+  for (auto* sheet : windowsOnScreen()) {
+    if (sheet->get_name() == "review.window") screenshot(*sheet, "e2e-review");
+  }
 
   // ---- Apply: the site's submit control sends the form once; the employer confirms ----
-  // TODO(inspector): press "Apply" in the review panel.
-  spawn(tab->reviewApplication(true));
+  press(buttonTitled("Apply"), "Apply");
   ASSERT_TRUE(runUntil([&] { return tab->assistState.get() == BrowserModel::AssistState::complete(kRecorded); }))
       << tab->assistState.get().message << " at " << webkit_web_view_get_uri(tab->webView());
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");
