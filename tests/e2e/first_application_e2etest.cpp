@@ -17,7 +17,6 @@
 #include "browser/browser_model.h"
 #include "browser/website_data_store.h"
 #include "cloud/cloud_test_support.h"
-#include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
@@ -263,21 +262,11 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   snap("planned");
 
   // ---- Read and edit one planned answer ----
-  // TODO(answers): read the Phone editor of the answer-review card and type the new number into it.
-  // Until then the edit goes in as the editor stores it: the draft, marked reviewed, queued for Context.
-  {
-    PlannedField edited = phone;
-    edited.value = kEditedPhone;
-    tab->answerDrafts.modify([&](auto& drafts) { drafts[phone.id] = kEditedPhone; });
-    tab->reviewedAnswerIDs.insert(phone.id);
-    std::weak_ptr<DesktopService> service = tab->service();
-    tab->answerAutosaver.enqueue(edited, tab->selectedJob.get()->url,
-                                 [service](std::string url, std::vector<PlannedField> answers) -> Task<SavedAnswersResponse> {
-                                   auto running = service.lock();
-                                   if (!running) throw CancellationError();
-                                   co_return co_await running->saveReviewedAnswers(std::move(url), std::move(answers));
-                                 });
-  }
+  // TODO(answers): read the Phone answer in its editor of the answer-review card and type the new
+  // number into it; the card is not placed in the inspector yet, so the test reads the plan and
+  // stores the edit through the operation the editor calls.
+  tab->updateAnswerDraft(kEditedPhone, phone);
+  EXPECT_TRUE(tab->answerWasEdited(phone));
   EXPECT_EQ(tab->answerDraft(phone), kEditedPhone);
 
   // ---- Fill: the page holds the planned answers, the edited one as edited, and the résumé ----
@@ -319,9 +308,10 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(page("return document.querySelector('#sent_phone').textContent;"), std::string("Phone: ") + kEditedPhone);
   snap("confirmation");
 
-  // ---- The job is listed under Applied ----
+  // ---- The job leaves the queue and is listed under Applied ----
   auto& sidebar = workspace()->sidebar();
-  ASSERT_TRUE(runUntil([&] { return onScreen("Applied today 1"); }));
+  ASSERT_TRUE(runUntil([&] { return onScreen("Applied today 1") && showsText(inspector, "APPLIED"); }));
+  EXPECT_EQ(card("Backend Engineer"), nullptr);
   press(buttonTitled("Applied"), "Applied");
   ASSERT_TRUE(runUntil([&] { return workspace()->filters().selectedFilter == "Applied" && card("Backend Engineer"); }));
   settle();
