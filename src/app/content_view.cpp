@@ -105,6 +105,14 @@ ContentView::ContentView(ServiceFactory makeService)
   ports.hideExpiredJob = [weakService](const Job& job) {
     if (auto service = weakService.lock()) service->hideExpiredJob(job);
   };
+  // The selected job opens in its own tab of the main browser; its loaded record goes to that tab.
+  ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
+    std::weak_ptr<BrowserModel> tab = mainBrowser_->selectJobTab(job);
+    return [tab](const Job& loaded) {
+      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
+    };
+  };
+  ports.removeJobTabs = [this](const std::string& jobID) { mainBrowser_->removeJobTabs(jobID); };
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
   ports.showToast = [weakToast](const std::string& message) {
     if (auto toast = weakToast.lock()) toast->show(message);
@@ -228,8 +236,8 @@ void ContentView::on_map() {
 
 Gtk::Widget* ContentView::buildApplicationsPage() {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  // The main browser's column. Opening the selected job in it, and the preparation Auto Apply
-  // drives there, come with the workspace's browser layer.
+  // The main browser's column; the selected job opens in a tab of it. The preparation Auto Apply
+  // drives there comes with the workspace's browser layer.
   mainBrowser_ = BrowserModel::create(service_);
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
@@ -431,6 +439,7 @@ void ContentView::makeActions() {
   ports.selectionID = [this] { return selection_->selectionID(); };
   ports.clearSelection = [this] { selection_->clear(); };
   ports.selectJob = [this](const Job& job) { selectJob(job); };
+  ports.removeJobTabs = [this](const std::optional<std::string>& jobID) { mainBrowser_->removeJobTabs(jobID); };
   // Neither queue can prepare yet (no browser): starting one says so.
   ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
   ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };

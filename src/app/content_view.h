@@ -58,6 +58,8 @@ class ContentView : public Gtk::Overlay {
   void setFilters(const QueueFilters& filters);
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
+  // The applications page's root browser, whose tabs show the selected jobs.
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser() const { return mainBrowser_; }
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
