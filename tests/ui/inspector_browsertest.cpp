@@ -104,8 +104,8 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
   ASSERT_TRUE(waitUntil([&] { return find("inspector.emptyState.metrics") != nullptr; }));
   std::vector<std::pair<std::string, std::string>> metrics;
   for (auto* metric : dynamic_cast<Gtk::Box*>(find("inspector.emptyState.metrics"))->get_children()) {
-    metrics.emplace_back(widget_test::labelText(*metric, "inspector.metric.value"),
-                         widget_test::labelText(*metric, "inspector.metric.label"));
+    metrics.emplace_back(widget_test::labelText(*metric, "planMetric.value"),
+                         widget_test::labelText(*metric, "planMetric.label"));
   }
   EXPECT_EQ(metrics, (std::vector<std::pair<std::string, std::string>>{
                          {"12", "ALL JOBS"}, {"0", "READY"}, {"0", "NEEDS YOU"}}));
