@@ -130,14 +130,16 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
   EXPECT_EQ(custom->get_accessible()->get_name(), "Tailor résumé from job description");
   custom->clicked();
   EXPECT_TRUE(inspector_->showingCustomResume());
-  GdkEvent* close = gdk_event_new(GDK_DELETE);
-  ASSERT_TRUE(waitUntil([&] { return Gtk::Window::list_toplevels().size() > 2; }));
-  for (auto* window : Gtk::Window::list_toplevels()) {
-    if (window->get_name() == "customResume.window") {
-      close->any.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-      gtk_main_do_event(close);
+  Gtk::Window* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+      if (window->get_name() == "customResume.window" && window->get_mapped()) sheet = window;
     }
-  }
+    return sheet != nullptr;
+  }));
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(sheet->get_window()->gobj()));
+  gtk_main_do_event(close);
   gdk_event_free(close);
   EXPECT_TRUE(waitUntil([&] { return !inspector_->showingCustomResume(); }, 20s));
 }
