@@ -461,6 +461,25 @@ TEST_F(InspectorTest, FollowsTheGuidedTour) {
   inspector_->tourStepChanged(PortalTourStep::complete);
   EXPECT_TRUE(waitUntil([&] { return scroller->get_vadjustment()->get_value() == 0; }, 20s))
       << "the résumé card near the top is as centred as it can be";
+
+  // With reduced motion the scroll is one jump to its place.
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  std::vector<double> positions;
+  auto moved = scroller->get_vadjustment()->signal_value_changed().connect(
+      [&] { positions.push_back(scroller->get_vadjustment()->get_value()); });
+  inspector_->tourStepChanged(PortalTourStep::fill);
+  EXPECT_TRUE(waitUntil([&] { return !positions.empty(); }, 20s));
+  widget_test::settle();
+  moved.disconnect();
+  settings->property_gtk_enable_animations() = true;
+  ASSERT_EQ(positions.size(), 1u);
+  auto* fill = inspector_->tourScrollWidget(PortalTourStep::fill);
+  int x = 0;
+  int y = 0;
+  fill->translate_coordinates(*scroller, 0, 0, x, y);
+  EXPECT_LT(std::abs(y + fill->get_allocated_height() / 2.0 - scroller->get_allocated_height() / 2.0), 2)
+      << "the fill control is centred";
 }
 
 }  // namespace
