@@ -13,6 +13,7 @@
 #include "ui/app_theme.h"
 #include "ui/inspector_theme.h"
 #include "ui/job_heading.h"
+#include "ui/plan_card.h"
 #include "ui/plan_metric.h"
 
 namespace tavix {
@@ -319,6 +320,8 @@ void Inspector::renderJob() {
   cards->pack_start(*resumeCard_, false, false);
   actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, showToast_);
   cards->pack_start(*actionStack_, false, false);
+  planCard_ = Gtk::make_managed<PlanCard>(browser_);
+  cards->pack_start(*planCard_, false, false);
   if (const auto notes = roleNotes(job)) {
     cards->pack_start(*Gtk::make_managed<InfoSection>("ROLE NOTES", *notes, 9), false, false);
   }

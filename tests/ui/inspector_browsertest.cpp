@@ -17,6 +17,7 @@
 #include "ui/app_theme.h"
 #include "ui/browser_column.h"
 #include "ui/job_heading.h"
+#include "ui/plan_card.h"
 #include "ui/review_result_panel.h"
 
 namespace tavix::testing {
@@ -266,11 +267,16 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   ASSERT_NE(enabledButton("Scan again"), nullptr) << browser_->assistState.get().message;
   ASSERT_EQ(browser_->assistState.get(), State::planned());
   widget_test::screenshot(frontWindow_, "inspector-planned");
+  auto adjustment = inspector_->applicationScroller()->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper());
+  widget_test::screenshot(frontWindow_, "inspector-planned-answers");
+  adjustment->set_value(0);
 
   enabledButton("Fill fields + attach résumé")->clicked();
+  // The answer-review card says when the fill is done.
   ASSERT_TRUE(waitUntil([&] {
-    return browser_->assistState.get() ==
-           State::complete("Filled approved fields and attached the résumé. Review the application before applying.");
+    return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
+           "Filled approved fields and attached the résumé. Review the application before applying.";
   })) << browser_->assistState.get().message;
   ASSERT_NE(enabledButton("Review & apply"), nullptr);
   EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
