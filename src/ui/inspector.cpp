@@ -9,9 +9,12 @@
 #include "browser/browser_model.h"
 #include "service/desktop_service.h"
 #include "ui/action_stack.h"
+#include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
 #include "ui/inspector_theme.h"
 #include "ui/job_heading.h"
+#include "ui/plan_card.h"
+#include "ui/plan_metric.h"
 
 namespace tavix {
 
@@ -39,27 +42,13 @@ Gtk::Box* makeSlot(const std::string& name, const std::string& eyebrow, const st
   slot->set_name(name);
   addClass(*slot, "inspector-slot");
   auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
-  addClass(*heading, "letters-1-2");
+  addClass(*heading, trackingClass(1.2));
   slot->pack_start(*heading, false, false);
   auto* sentence = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
   sentence->set_name(name + ".text");
   slot->pack_start(*sentence, false, false);
   slot->show_all();
   return slot;
-}
-
-// One count over its upper-case label.
-Gtk::Widget* makeMetric(std::int64_t value, const std::string& label, const char* colourClass) {
-  auto* metric = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  metric->set_name("inspector.metric");
-  auto* count = makeLabel(std::to_string(value), AppTheme::display(22, FontWeight::semibold), colourClass);
-  count->set_name("inspector.metric.value");
-  auto* caption = makeLabel(Glib::ustring(label).uppercase(), AppTheme::body(8, FontWeight::bold), "muted-ink");
-  caption->set_name("inspector.metric.label");
-  addClass(*caption, "letters-0-8");
-  metric->pack_start(*count, false, false);
-  metric->pack_start(*caption, false, false);
-  return metric;
 }
 
 // The y of `widget` inside `ancestor`, or nothing before both are laid out.
@@ -93,9 +82,12 @@ InspectorEmptyState::InspectorEmptyState(const std::optional<PipelineStats>& sta
   if (stats) {
     auto* metrics = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 20);
     metrics->set_name("inspector.emptyState.metrics");
-    metrics->pack_start(*makeMetric(stats->total, "all jobs", "ink"), false, false);
-    metrics->pack_start(*makeMetric(stats->readyToApply.value_or(0), "ready", "signal-text"), false, false);
-    metrics->pack_start(*makeMetric(stats->needsHuman.value_or(0), "needs you", "amber-text"), false, false);
+    const auto count = [](std::int64_t value) { return static_cast<int>(value); };
+    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(stats->total), "all jobs", AppTheme::ink), false, false);
+    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(stats->readyToApply.value_or(0)), "ready", AppTheme::signal),
+                        false, false);
+    metrics->pack_start(
+        *Gtk::make_managed<PlanMetric>(count(stats->needsHuman.value_or(0)), "needs you", AppTheme::amber), false, false);
     block->pack_start(*metrics, false, false);
   }
   pack_start(*block, true, true);
@@ -107,7 +99,7 @@ InfoSection::InfoSection(const std::string& eyebrow, const std::string& text, st
   set_name("inspector.info");
   auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
   heading->set_name("inspector.info.eyebrow");
-  addClass(*heading, "letters-1-2");
+  addClass(*heading, trackingClass(1.2));
   auto* body = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
   body->set_name("inspector.info.text");
   if (lineLimit) {
@@ -184,7 +176,7 @@ Gtk::Widget* Inspector::buildHeader() {
   header->set_border_width(16);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto* eyebrow = makeLabel("APPLICATION COPILOT", AppTheme::body(9, FontWeight::bold), "ink");
-  addClass(*eyebrow, "letters-1-4");
+  addClass(*eyebrow, trackingClass(1.4));
   titles->pack_start(*eyebrow, false, false);
   titles->pack_start(*makeLabel("Review before action", AppTheme::body(10), "muted-ink"), false, false);
   titles->set_valign(Gtk::ALIGN_CENTER);
@@ -328,6 +320,8 @@ void Inspector::renderJob() {
   cards->pack_start(*resumeCard_, false, false);
   actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, showToast_);
   cards->pack_start(*actionStack_, false, false);
+  planCard_ = Gtk::make_managed<PlanCard>(browser_);
+  cards->pack_start(*planCard_, false, false);
   if (const auto notes = roleNotes(job)) {
     cards->pack_start(*Gtk::make_managed<InfoSection>("ROLE NOTES", *notes, 9), false, false);
   }

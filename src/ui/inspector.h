@@ -35,6 +35,7 @@ namespace tavix {
 class ActionStack;
 class BrowserModel;
 class DesktopService;
+class PlanCard;
 
 // Where the guided tour stands.
 struct TourPosition {
@@ -72,6 +73,7 @@ class Inspector : public Gtk::Box {
   [[nodiscard]] bool showingCustomResume() const { return static_cast<bool>(customResume_); }
   // The action stack while a job is shown.
   [[nodiscard]] ActionStack* actionStack() const { return actionStack_; }
+  [[nodiscard]] PlanCard* planCard() const { return planCard_; }
   [[nodiscard]] Gtk::ScrolledWindow* applicationScroller() const { return scroller_; }
   // The widget the tour's scroll for `step` centres, when it is shown.
   [[nodiscard]] Gtk::Widget* tourScrollWidget(PortalTourStep step) const;
@@ -105,6 +107,7 @@ class Inspector : public Gtk::Box {
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::Widget* resumeCard_ = nullptr;
   ActionStack* actionStack_ = nullptr;
+  PlanCard* planCard_ = nullptr;
   std::unique_ptr<Gtk::Window> customResume_;
   guint scrollTick_ = 0;
   sigc::connection pendingScroll_;

@@ -1,5 +1,6 @@
 #include "ui/inspector_theme.h"
 
+#include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
 
 namespace tavix {
@@ -11,14 +12,8 @@ std::string inspectorCss() {
   };
   const std::string flat = " background-image: none; border: none; box-shadow: none;";
   const std::string white = "rgba(255,255,255,1)";
-  // Letter spacing of the eyebrows and card titles.
-  for (const char* points : {"0.8", "1", "1.2", "1.4"}) {
-    std::string name = points;
-    for (auto& character : name) {
-      if (character == '.') character = '-';
-    }
-    rule(".letters-" + name, " letter-spacing: " + std::string(points) + "px;");
-  }
+  // The header's eyebrow is spaced wider than the answer-review cards' widest.
+  rule("." + trackingClass(1.4), " letter-spacing: 1.4px;");
   // The shell.
   rule(".inspector", " background-color: " + AppTheme::paper.css() + ";");
   rule(".sparkle-badge", " background-color: " + AppTheme::signal.css() + "; border-radius: 999px;");

@@ -1,5 +1,6 @@
 #include "ui/job_heading.h"
 
+#include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
 #include "ui/inspector_rules.h"
 
@@ -70,7 +71,7 @@ JobHeading::JobHeading(const Job& job, bool loading) : Gtk::Box(Gtk::ORIENTATION
     auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     words->set_valign(Gtk::ALIGN_CENTER);
     auto* eyebrow = makeLabel("FIT SIGNAL", AppTheme::body(8, FontWeight::bold), "ink");
-    eyebrow->get_style_context()->add_class("letters-1-2");
+    eyebrow->get_style_context()->add_class(trackingClass(1.2));
     auto* grade = makeLabel(fitGrade(*score), AppTheme::body(10), "muted-ink");
     grade->set_name("jobHeading.fitGrade");
     words->pack_start(*eyebrow, false, false);
@@ -95,7 +96,7 @@ PolicyCard::PolicyCard(const PolicyMode& policy) : Gtk::Box(Gtk::ORIENTATION_HOR
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
   auto* title = makeLabel(guided ? "GUIDED ASSISTANCE" : "MANUAL MODE", AppTheme::body(9, FontWeight::bold), "ink");
   title->set_name("policyCard.title");
-  title->get_style_context()->add_class("letters-1");
+  title->get_style_context()->add_class(trackingClass(1.0));
   auto* reason = wrapping(makeLabel(policy.reason, AppTheme::body(10), "muted-ink"));
   reason->set_name("policyCard.reason");
   lines->pack_start(*title, false, false);

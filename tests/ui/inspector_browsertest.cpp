@@ -17,6 +17,7 @@
 #include "ui/app_theme.h"
 #include "ui/browser_column.h"
 #include "ui/job_heading.h"
+#include "ui/plan_card.h"
 #include "ui/review_result_panel.h"
 
 namespace tavix::testing {
@@ -104,8 +105,8 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
   ASSERT_TRUE(waitUntil([&] { return find("inspector.emptyState.metrics") != nullptr; }));
   std::vector<std::pair<std::string, std::string>> metrics;
   for (auto* metric : dynamic_cast<Gtk::Box*>(find("inspector.emptyState.metrics"))->get_children()) {
-    metrics.emplace_back(widget_test::labelText(*metric, "inspector.metric.value"),
-                         widget_test::labelText(*metric, "inspector.metric.label"));
+    metrics.emplace_back(widget_test::labelText(*metric, "planMetric.value"),
+                         widget_test::labelText(*metric, "planMetric.label"));
   }
   EXPECT_EQ(metrics, (std::vector<std::pair<std::string, std::string>>{
                          {"12", "ALL JOBS"}, {"0", "READY"}, {"0", "NEEDS YOU"}}));
@@ -130,14 +131,16 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
   EXPECT_EQ(custom->get_accessible()->get_name(), "Tailor résumé from job description");
   custom->clicked();
   EXPECT_TRUE(inspector_->showingCustomResume());
-  GdkEvent* close = gdk_event_new(GDK_DELETE);
-  ASSERT_TRUE(waitUntil([&] { return Gtk::Window::list_toplevels().size() > 2; }));
-  for (auto* window : Gtk::Window::list_toplevels()) {
-    if (window->get_name() == "customResume.window") {
-      close->any.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-      gtk_main_do_event(close);
+  Gtk::Window* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+      if (window->get_name() == "customResume.window" && window->get_mapped()) sheet = window;
     }
-  }
+    return sheet != nullptr;
+  }));
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(sheet->get_window()->gobj()));
+  gtk_main_do_event(close);
   gdk_event_free(close);
   EXPECT_TRUE(waitUntil([&] { return !inspector_->showingCustomResume(); }, 20s));
 }
@@ -264,11 +267,16 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   ASSERT_NE(enabledButton("Scan again"), nullptr) << browser_->assistState.get().message;
   ASSERT_EQ(browser_->assistState.get(), State::planned());
   widget_test::screenshot(frontWindow_, "inspector-planned");
+  auto adjustment = inspector_->applicationScroller()->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper());
+  widget_test::screenshot(frontWindow_, "inspector-planned-answers");
+  adjustment->set_value(0);
 
   enabledButton("Fill fields + attach résumé")->clicked();
+  // The answer-review card says when the fill is done.
   ASSERT_TRUE(waitUntil([&] {
-    return browser_->assistState.get() ==
-           State::complete("Filled approved fields and attached the résumé. Review the application before applying.");
+    return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
+           "Filled approved fields and attached the résumé. Review the application before applying.";
   })) << browser_->assistState.get().message;
   ASSERT_NE(enabledButton("Review & apply"), nullptr);
   EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
@@ -459,6 +467,25 @@ TEST_F(InspectorTest, FollowsTheGuidedTour) {
   inspector_->tourStepChanged(PortalTourStep::complete);
   EXPECT_TRUE(waitUntil([&] { return scroller->get_vadjustment()->get_value() == 0; }, 20s))
       << "the résumé card near the top is as centred as it can be";
+
+  // With reduced motion the scroll is one jump to its place.
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  std::vector<double> positions;
+  auto moved = scroller->get_vadjustment()->signal_value_changed().connect(
+      [&] { positions.push_back(scroller->get_vadjustment()->get_value()); });
+  inspector_->tourStepChanged(PortalTourStep::fill);
+  EXPECT_TRUE(waitUntil([&] { return !positions.empty(); }, 20s));
+  widget_test::settle();
+  moved.disconnect();
+  settings->property_gtk_enable_animations() = true;
+  ASSERT_EQ(positions.size(), 1u);
+  auto* fill = inspector_->tourScrollWidget(PortalTourStep::fill);
+  int x = 0;
+  int y = 0;
+  fill->translate_coordinates(*scroller, 0, 0, x, y);
+  EXPECT_LT(std::abs(y + fill->get_allocated_height() / 2.0 - scroller->get_allocated_height() / 2.0), 2)
+      << "the fill control is centred";
 }
 
 }  // namespace
