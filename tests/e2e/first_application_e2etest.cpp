@@ -179,13 +179,14 @@ struct FirstApplication : ::testing::Test {
     return page("return document.querySelector('" + selector + "').value;").get<std::string>();
   }
 
-  // The plan's answer for the question labelled `label`.
-  static PlannedField planned(BrowserModel& tab, const std::string& label) {
-    for (const auto& field : tab.plan.get()->planned) {
-      if (field.label == label) return field;
-    }
-    ADD_FAILURE() << "no planned answer for " << label;
-    return {};
+  // The text of the answer-review card's editor whose question reads `question`.
+  static Gtk::TextView* answerEditor(Gtk::Widget& card, const std::string& question) {
+    Gtk::TextView* found = nullptr;
+    walk(card, [&](Gtk::Widget& widget) {
+      if (found || widget.get_name() != "answerEditor" || !shown(widget)) return;
+      if (labelText(widget, "answerEditor.question") == question) found = find<Gtk::TextView>(widget, "answerEditor.text");
+    });
+    return found;
   }
 
   // The résumé documents and their attachment are not part of this build: until they are, the
@@ -257,17 +258,15 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   press(buttonTitled("Scan application fields"), "Scan application fields");
   ASSERT_TRUE(runUntil([&] { return tab->assistState.get().kind == BrowserModel::AssistState::Case::planned; }))
       << tab->assistState.get().message;
-  const PlannedField phone = planned(*tab, "Phone");
-  ASSERT_EQ(phone.value, std::optional<std::string>("+1 303 555 0142"));
   snap("planned");
 
-  // ---- Read and edit one planned answer ----
-  // TODO(answers): read the Phone answer in its editor of the answer-review card and type the new
-  // number into it; the card is not placed in the inspector yet, so the test reads the plan and
-  // stores the edit through the operation the editor calls.
-  tab->updateAnswerDraft(kEditedPhone, phone);
-  EXPECT_TRUE(tab->answerWasEdited(phone));
-  EXPECT_EQ(tab->answerDraft(phone), kEditedPhone);
+  // ---- Read and edit one planned answer: the card shows Phone from Context; the user types anew ----
+  Gtk::TextView* phone = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (phone = answerEditor(inspector, "Phone")) != nullptr; }));
+  EXPECT_EQ(std::string(phone->get_buffer()->get_text()), "+1 303 555 0142");
+  phone->get_buffer()->set_text(kEditedPhone);
+  settle();
+  EXPECT_EQ(std::string(answerEditor(inspector, "Phone")->get_buffer()->get_text()), kEditedPhone);
 
   // ---- Fill: the page holds the planned answers, the edited one as edited, and the résumé ----
   ASSERT_TRUE(runUntil([&] { return buttonTitled("Scan again") != nullptr; }));
