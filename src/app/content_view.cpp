@@ -9,6 +9,7 @@
 #include "app/tavix_application.h"
 #include "browser/browser_model.h"
 #include "ui/browser_column.h"
+#include "ui/inspector.h"
 #include "ui/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
@@ -104,6 +105,14 @@ ContentView::ContentView(ServiceFactory makeService)
   ports.hideExpiredJob = [weakService](const Job& job) {
     if (auto service = weakService.lock()) service->hideExpiredJob(job);
   };
+  // The selected job opens in its own tab of the main browser; its loaded record goes to that tab.
+  ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
+    std::weak_ptr<BrowserModel> tab = mainBrowser_->selectJobTab(job);
+    return [tab](const Job& loaded) {
+      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
+    };
+  };
+  ports.removeJobTabs = [this](const std::string& jobID) { mainBrowser_->removeJobTabs(jobID); };
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
   ports.showToast = [weakToast](const std::string& message) {
     if (auto toast = weakToast.lock()) toast->show(message);
@@ -177,6 +186,9 @@ ContentView::ContentView(ServiceFactory makeService)
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) { jobsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(mainBrowser_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(PortalTourProgress::shared().step.willChange().connect(
+      [this](PortalTourStep step) { inspector_->tourStepChanged(step); }));
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(linkedInQueue_->objectWillChange().connect([this] { scheduleRender(); }));
@@ -224,48 +236,27 @@ void ContentView::on_map() {
 
 Gtk::Widget* ContentView::buildApplicationsPage() {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  // The main browser's column. Opening the selected job in it, and the preparation Auto Apply
-  // drives there, come with the workspace's browser layer.
+  // The main browser's column; the selected job opens in a tab of it. The preparation Auto Apply
+  // drives there comes with the workspace's browser layer.
   mainBrowser_ = BrowserModel::create(service_);
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
   page->pack_start(*browserColumn_, true, true);
   page->pack_start(*makeVerticalRule(), false, false);
 
-  // The job's record, until the application inspector comes.
-  auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  detail->set_name("workspace.detail");
-  detail->set_size_request(360, -1);
-  detail->set_margin_start(18);
-  detail->set_margin_end(18);
-  detail->set_margin_top(18);
-  auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  detailTitle_ = makeLabel("No job selected", AppTheme::display(20, FontWeight::semibold), "ink");
-  detailTitle_->set_name("detail.title");
-  detailTitle_->set_line_wrap(true);
-  detailTitle_->set_max_width_chars(28);
-  detailSpinner_ = Gtk::make_managed<Gtk::Spinner>();
-  detailSpinner_->set_name("detail.loading");
-  detailSpinner_->set_no_show_all(true);
-  titleRow->pack_start(*detailTitle_, true, true);
-  titleRow->pack_start(*detailSpinner_, false, false);
-  detail->pack_start(*titleRow, false, false);
-  detailCompany_ = makeLabel("Pick a job in the queue to see its posting.", AppTheme::body(12, FontWeight::medium),
-                             "muted-ink");
-  detailCompany_->set_name("detail.company");
-  detailCompany_->set_line_wrap(true);
-  detail->pack_start(*detailCompany_, false, false);
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->set_vexpand(true);
-  detailBody_ = makeLabel("", AppTheme::body(12), "ink");
-  detailBody_->set_name("detail.description");
-  detailBody_->set_line_wrap(true);
-  detailBody_->set_max_width_chars(40);
-  detailBody_->set_valign(Gtk::ALIGN_START);
-  scroller->add(*detailBody_);
-  detail->pack_start(*scroller, true, true);
-  page->pack_start(*detail, false, false);
+  // The application inspector for the active tab and the job it shows.
+  std::weak_ptr<WorkspaceToast> weakToast = toast_;
+  inspector_ = Gtk::make_managed<Inspector>(
+      service_,
+      [weakToast](const std::string& message) {
+        if (auto toast = weakToast.lock()) toast->show(message);
+      },
+      [] {
+        auto& progress = PortalTourProgress::shared();
+        return TourPosition{progress.step.get(), progress.isActive()};
+      });
+  inspector_->set_name("workspace.detail");
+  page->pack_start(*inspector_, false, false);
   return page;
 }
 
@@ -448,6 +439,7 @@ void ContentView::makeActions() {
   ports.selectionID = [this] { return selection_->selectionID(); };
   ports.clearSelection = [this] { selection_->clear(); };
   ports.selectJob = [this](const Job& job) { selectJob(job); };
+  ports.removeJobTabs = [this](const std::optional<std::string>& jobID) { mainBrowser_->removeJobTabs(jobID); };
   // Neither queue can prepare yet (no browser): starting one says so.
   ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
   ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };
@@ -459,21 +451,8 @@ void ContentView::makeActions() {
 }
 
 void ContentView::renderDetail() {
-  const auto& job = selection_->detailJob();
-  const bool loading = selection_->detailLoading();
-  detailSpinner_->set_visible(loading);
-  detailSpinner_->property_active() = loading;
-  if (!job) {
-    detailTitle_->set_text("No job selected");
-    detailCompany_->set_text("Pick a job in the queue to see its posting.");
-    detailBody_->set_text("");
-    return;
-  }
-  detailTitle_->set_text(job->title.value_or(job->url));
-  std::string meta = job->company;
-  if (job->location) meta += " · " + *job->location;
-  detailCompany_->set_text(meta);
-  detailBody_->set_text(job->fullDescription.value_or(job->description.value_or("")));
+  auto active = mainBrowser_->activeBrowser();
+  inspector_->update(active, active->selectedJob.get(), selection_->detailLoading());
 }
 
 void ContentView::renderOverlay() {

@@ -10,7 +10,7 @@
 //
 // The applications page shows the main browser's column. Members that belong to parts of the
 // application not built yet have their slot here and say so: the LinkedIn browser and its column,
-// the preparation that Auto Apply drives in the browser, the inspectors, the LinkedIn inspector, the company directory and the guided tour.
+// the preparation that Auto Apply drives in the browser, the LinkedIn inspector, the company directory and the guided tour.
 
 #include <gtkmm.h>
 
@@ -33,6 +33,7 @@ class AutoApplyQueue;
 class BrowserColumn;
 class BrowserModel;
 class DesktopService;
+class Inspector;
 class Sidebar;
 class WorkspaceActions;
 class WorkspacePresentations;
@@ -57,6 +58,8 @@ class ContentView : public Gtk::Overlay {
   void setFilters(const QueueFilters& filters);
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
+  // The applications page's root browser, whose tabs show the selected jobs.
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser() const { return mainBrowser_; }
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
@@ -108,10 +111,7 @@ class ContentView : public Gtk::Overlay {
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;
-  Gtk::Label* detailTitle_ = nullptr;
-  Gtk::Label* detailCompany_ = nullptr;
-  Gtk::Label* detailBody_ = nullptr;
-  Gtk::Spinner* detailSpinner_ = nullptr;
+  Inspector* inspector_ = nullptr;
   std::unique_ptr<Gtk::Widget> launchOverlay_;
   int overlayKind_ = -1;  // the service state the overlay shows
   std::string overlayMessage_;

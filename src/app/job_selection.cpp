@@ -43,15 +43,15 @@ void JobSelection::select(const Job& job) {
   if (detailTask_) detailTask_->cancel();
   selectionID_ = job.id;
   if (applications) detailJob_ = job;
-  if (ports_.selectJobTab) ports_.selectJobTab(job);
+  UpdateTab updateTab = ports_.selectJobTab ? ports_.selectJobTab(job) : UpdateTab();
   if (applications && ports_.recordTourSelection) ports_.recordTourSelection(job);
   detailLoading_ = true;
   changed_.emit();
-  detailTask_ = spawn(loadDetail(weak_from_this(), ports_.detail, job, applications));
+  detailTask_ = spawn(loadDetail(weak_from_this(), ports_.detail, job, applications, std::move(updateTab)));
 }
 
 Task<void> JobSelection::loadDetail(std::weak_ptr<JobSelection> weak, std::function<Task<Job>(Job)> detail, Job job,
-                                    bool applications) {
+                                    bool applications, UpdateTab updateTab) {
   // The selection object may be released (workspace gone) while the load waits: it is reached only
   // through `weak`.
   std::optional<Job> loaded;
@@ -67,7 +67,7 @@ Task<void> JobSelection::loadDetail(std::weak_ptr<JobSelection> weak, std::funct
   if (loaded) {
     if (self->selectionID_ == loaded->id) {
       if (applications) self->detailJob_ = *loaded;
-      if (self->ports_.updateSelectedJob) self->ports_.updateSelectedJob(*loaded);
+      if (updateTab) updateTab(*loaded);
     }
   } else if (self->selectionID_ == job.id) {
     const std::string message = describe(failure);

@@ -25,6 +25,9 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
  public:
   enum class PageKind { applications, linkedIn };
 
+  // Gives one browser tab the loaded record of its job.
+  using UpdateTab = std::function<void(const Job&)>;
+
   // What the selection reaches of the workspace's models. An absent member is a model this build
   // does not have yet (the queue, the browser): its steps are left out.
   struct Ports {
@@ -34,8 +37,9 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
     std::function<std::string()> selectedFilter;
     std::function<std::vector<BrowserReviewRun>()> applicationReviews;
     std::function<Task<void>(BrowserReviewRun)> continueSavedReview;
-    std::function<void(const Job&)> selectJobTab;
-    std::function<void(const Job&)> updateSelectedJob;
+    // Shows the job in its own tab and answers how to hand that very tab the job's loaded record
+    // later (the user may have moved to another tab meanwhile).
+    std::function<UpdateTab(const Job&)> selectJobTab;
     std::function<void(const std::string&)> removeJobTabs;
     std::function<void(const Job&)> recordTourSelection;
     std::function<Task<Job>(Job)> detail;
@@ -66,7 +70,7 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
  private:
   JobSelection(PageKind kind, Ports ports) : kind_(kind), ports_(std::move(ports)) {}
   static Task<void> loadDetail(std::weak_ptr<JobSelection> weak, std::function<Task<Job>(Job)> detail, Job job,
-                               bool applications);
+                               bool applications, UpdateTab updateTab);
 
   PageKind kind_;
   Ports ports_;

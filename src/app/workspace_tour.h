@@ -14,12 +14,10 @@
 #include <string>
 
 #include "platform/observation/published.h"
+#include "ui/portal_tour_step.h"
 #include "ui/workspace_page.h"
 
 namespace tavix {
-
-// The ten steps, in order.
-enum class PortalTourStep { search, filter, matches, prepare, context, employer, scan, fill, review, complete };
 
 // The one tour-progress object of the process.
 class PortalTourProgress : public ObservableObject {

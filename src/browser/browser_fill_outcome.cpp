@@ -1,10 +1,8 @@
 // The finish of a fill run: the final counts, the agent-drafted answers the user filled saved to
 // Context through the answer saver, and the summary on the assist state.
 #include <algorithm>
-#include <cctype>
 
 #include "browser/browser_model.h"
-#include "platform/text/text.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -21,33 +19,6 @@ std::string verificationPiece(const std::vector<std::string>& failedLabels) {
     piece += failedLabels[i];
   }
   return piece + ".";
-}
-
-// The question an answer belongs to: its label, lower-cased, white space collapsed.
-std::string questionKey(const std::string& label) {
-  std::string key;
-  bool space = false;
-  for (char c : text::lowercased(text::trimWhitespaceAndNewlines(label))) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      space = true;
-      continue;
-    }
-    if (space && !key.empty()) key += ' ';
-    space = false;
-    key += c;
-  }
-  return key;
-}
-
-bool neverRemembered(const PlannedField& field) {
-  const std::string label = text::lowercased(text::trimWhitespaceAndNewlines(field.label));
-  const std::string type = text::lowercased(field.type);
-  if (label.empty() || field.type.rfind("workday-current-date-", 0) == 0) return true;
-  if (type == "password" || type == "file" || type == "hidden") return true;
-  for (const char* secret : {"password", "captcha", "security code", "verification code", "one-time code"}) {
-    if (label.find(secret) != std::string::npos) return true;
-  }
-  return false;
 }
 
 // One answer saved to Context; the answers it stored count as learned.
@@ -100,45 +71,6 @@ FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& res
     failedLabels.insert(failedLabels.end(), unclaimed.begin(), unclaimed.end());
   }
   return FillTally{attempted, filled, failed, std::move(failedLabels)};
-}
-
-void AnswerMemoryAutosaver::enqueue(const PlannedField& field, const std::string& url, Save save) {
-  if (neverRemembered(field)) return;
-  const std::string key = questionKey(field.label);
-  std::erase_if(pending_, [&](const Pending& edit) { return edit.key == key; });
-  if (text::isBlank(field.value.value_or(""))) return;
-  pending_.push_back(Pending{nextSequence_++, key, field, url, std::move(save)});
-}
-
-AnswerMemoryAutosaver::Pending AnswerMemoryAutosaver::oldestPending() const {
-  return *std::min_element(pending_.begin(), pending_.end(),
-                           [](const Pending& a, const Pending& b) { return a.sequence < b.sequence; });
-}
-
-void AnswerMemoryAutosaver::forget(std::uint64_t sequence) {
-  std::erase_if(pending_, [&](const Pending& edit) { return edit.sequence == sequence; });
-}
-
-Task<bool> AnswerMemoryAutosaver::flush() {
-  while (!pending_.empty()) {
-    const Pending edit = oldestPending();
-    bool saved = false;
-    try {
-      std::vector<PlannedField> answers(1, edit.field);
-      Task<SavedAnswersResponse> saving = edit.save(edit.url, std::move(answers));
-      const SavedAnswersResponse response = co_await std::move(saving);
-      saved = response.saved == 1;
-    } catch (const CancellationError&) {
-      throw;
-    } catch (...) {
-      saved = false;
-    }
-    // A failed save stays pending (a newer edit of the question has replaced it already).
-    if (!saved) co_return false;
-    forget(edit.sequence);
-  }
-  if (flushHandler) co_return co_await flushHandler();
-  co_return true;
 }
 
 Task<void> BrowserModel::finishFill(FillRun run) {

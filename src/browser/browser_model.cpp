@@ -16,8 +16,10 @@ using namespace tavix::scripts;
 std::shared_ptr<BrowserModel> BrowserModel::create(std::shared_ptr<DesktopService> service,
                                                    std::shared_ptr<WebsiteDataStore> websiteDataStore,
                                                    std::optional<PopupConfiguration> popupConfiguration) {
-  return std::shared_ptr<BrowserModel>(
+  auto model = std::shared_ptr<BrowserModel>(
       new BrowserModel(std::move(service), std::move(websiteDataStore), std::move(popupConfiguration)));
+  model->connectAnswerMemory();
+  return model;
 }
 
 BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,

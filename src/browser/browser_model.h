@@ -17,7 +17,8 @@
 //   browser_scan_plan.cpp     scan-and-plan, the page guard, the form signature
 //   browser_plan_draft.cpp    plan drafting: the plan request and the answers laid over its reply
 //   browser_fill.cpp          the fill run: selection, payload, the fill script, the native phases
-//   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers, the answer saver
+//   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers
+//   browser_answer_drafts.cpp answer drafts and the answer autosaver with its published state
 //   browser_fill_safe.cpp     safe-field filling and its reveal loop
 //   browser_observation.cpp   observation, the initial observation, screenshots, readiness waits
 //   browser_actions.cpp       agent action execution and the Workday continuation
@@ -75,38 +76,52 @@ struct ApplicationReview {
   bool operator==(const ApplicationReview&) const = default;
 };
 
-// The saver of answers bound for the applicant Context: the fill queues the agent drafts the user
-// filled and saves them at once; the answer-memory layer adds the debounced saving of typed edits.
+// The saver of answers bound for the applicant Context. Edits of the same question replace each
+// other; saving starts once no edit arrived for `delay` (700 ms), or at once on flush(), and runs
+// one answer at a time in one worker on the main context. The state goes from idle through pending
+// and saving to saved, or to failed with the error's message; each assignment of it is reported.
+// The worker holds what it works on, so it may outlive its owner; releasing the owner stops nothing.
 class AnswerMemoryAutosaver {
  public:
+  struct State {
+    enum class Case { failed, idle, pending, saving, saved };
+    Case kind = Case::idle;
+    std::string message;  // failed only
+
+    static State failed(std::string text) { return {Case::failed, std::move(text)}; }
+    static State idle() { return {}; }
+    static State pending() { return {Case::pending, {}}; }
+    static State saving() { return {Case::saving, {}}; }
+    static State saved() { return {Case::saved, {}}; }
+    bool operator==(const State& other) const {
+      return kind == other.kind && (kind != Case::failed || message == other.message);
+    }
+  };
   // Stores one answer in the applicant Context; answers {saved, skipped}.
   using Save = std::function<Task<SavedAnswersResponse>(std::string url, std::vector<PlannedField> answers)>;
 
-  // Queues one answer under its question (the lower-cased label with white space collapsed); a
-  // blank answer withdraws the question's pending one. Labels about passwords, captchas and codes,
-  // password, file and hidden fields and the system-date fields are never queued.
+  explicit AnswerMemoryAutosaver(std::chrono::milliseconds delay = std::chrono::milliseconds(700));
+
+  // Queues one answer under its question (the lower-cased label with white space collapsed),
+  // replacing the question's waiting one, and restarts the quiet period; a blank answer withdraws
+  // the question's waiting one. Labels about passwords, captchas and codes, password, file and
+  // hidden fields and the system-date fields are never queued (such a call changes nothing).
   void enqueue(const PlannedField& field, const std::string& url, Save save);
-  // Saves what waits now, oldest first, one answer per save, and stops at the first save that
-  // throws or does not answer saved 1 (that answer stays pending). True when nothing is left
-  // waiting afterwards. The debounced saving of typed edits comes with the answer-memory layer,
-  // which also sets `flushHandler` for edits it keeps itself.
+  // Ends the quiet period now and waits for the worker: what waits is saved, oldest first, one
+  // answer per save, until a save throws or does not answer saved 1 (that answer stays waiting
+  // unless a newer edit of its question came meanwhile). True when nothing is left waiting and
+  // `flushHandler`, when set, agrees.
   Task<bool> flush();
-  [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
+  [[nodiscard]] std::size_t pendingCount() const;
+  [[nodiscard]] const State& state() const;
+  // Hears every assignment of the state, repeated values too; not called for the initial `idle`.
+  void onChange(std::function<void(const State&)> changed);
 
   std::function<Task<bool>()> flushHandler;
 
  private:
-  struct Pending {
-    std::uint64_t sequence = 0;
-    std::string key;
-    PlannedField field;
-    std::string url;
-    Save save;
-  };
-  [[nodiscard]] Pending oldestPending() const;
-  void forget(std::uint64_t sequence);
-  std::vector<Pending> pending_;
-  std::uint64_t nextSequence_ = 0;
+  struct Core;
+  std::shared_ptr<Core> core_;
 };
 
 // The reveal loop of safe-field filling: scan, then fill, settle and scan again until a scan gives
@@ -342,6 +357,27 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   bool scanUsesContextOnly = false;
   AnswerMemoryAutosaver answerAutosaver;
 
+  // Answer drafts and answer memory
+  // The state of `answerAutosaver`, published as it reports it: the edits typed in the answer
+  // editors and the popup answers queued to it.
+  Published<AnswerMemoryAutosaver::State> answerMemoryState{*this};
+  // Stores `text` as the field's draft and marks the field reviewed, then records it: a row of a
+  // work or education history section of the selected job goes to `recordHistoryAnswer` only; an
+  // employer-relative history question is queued as its employer-scoped answer (with a selected
+  // job whose company is known); any other field is queued, with `text` as its value, for the
+  // selected job's URL or else the current address. An edit turns a `complete` assist state back
+  // to `planned`.
+  void updateAnswerDraft(const std::string& text, const PlannedField& field);
+  // Writes the planned value (or "") back as the draft, as an edit.
+  void resetAnswerDraft(const PlannedField& field);
+  // The draft differs from the planned value (absent counts as "").
+  [[nodiscard]] bool answerWasEdited(const PlannedField& field) const;
+  // Saves the waiting edits now; the outcome shows in `answerMemoryState`.
+  Task<void> retryAnswerAutosave();
+  // Keeps a history-row answer of the selected job as that job's popup answer (questions layer);
+  // unset, such an edit changes the draft only. Never sent to Context.
+  std::function<void(BrowserModel&, const PlannedField&, const std::string& text)> recordHistoryAnswer;
+
   // The learning store's correction capture (visual-model learning layer). Returns the corrected
   // event's id, or none when no correction was armed.
   std::function<std::optional<std::string>(const std::string& label, int x, int y)> captureTeachingCorrection;
@@ -477,6 +513,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
                std::optional<PopupConfiguration> popupConfiguration);
   void buildWebView();
+  // Publishes the autosaver's state and keeps the reviewed marks to the drafts (browser_answer_drafts.cpp).
+  void connectAnswerMemory();
   void attachTab(const std::shared_ptr<BrowserModel>& tab);
   void prepareForNavigation(const std::string& url, bool allowApplicationBridge);
   void updateNavigationState();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
+#include "ui/answer_review_theme.h"
 #include "ui/onboarding_controls.h"
+#include "ui/inspector_theme.h"
 
 namespace tavix {
 
@@ -23,6 +25,19 @@ const ThemeColor kWhite{1, 1, 1, 1};
 const std::map<std::string_view, std::string_view>& symbolTable() {
   static const std::map<std::string_view, std::string_view> table{
       {"arrow.right", "go-next-symbolic"},
+      // The application inspector.
+      {"doc.text.magnifyingglass", "edit-find-symbolic"},
+      {"person.text.rectangle", "contact-new-symbolic"},
+      {"envelope", "mail-unread-symbolic"},
+      {"xmark.circle.fill", "process-stop-symbolic"},
+      {"person.crop.circle.badge.checkmark", "avatar-default-symbolic"},
+      {"checklist", "view-list-symbolic"},
+      {"viewfinder", "zoom-fit-best-symbolic"},
+      {"text.cursor", "insert-text-symbolic"},
+      {"paperclip", "mail-attachment-symbolic"},
+      {"arrow.up.right", "go-jump-symbolic"},
+      {"arrow.up.right.square", "window-new-symbolic"},
+      {"checkmark.seal.fill", "emblem-default-symbolic"},
       {"arrow.clockwise", "view-refresh-symbolic"},
       {"chevron.left", "go-previous-symbolic"},
       {"chevron.right", "go-next-symbolic"},
@@ -67,6 +82,9 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"trash.slash", "edit-delete-symbolic"},
       {"questionmark.circle", "help-about-symbolic"},
       {"play.fill", "media-playback-start-symbolic"},
+      // The answer-review card and its controls.
+      {"chevron.up.chevron.down", "pan-down-symbolic"},
+      {"tray.and.arrow.down.fill", "document-save-symbolic"},
   };
   return table;
 }
@@ -215,6 +233,7 @@ std::string AppTheme::css() {
   rule(".mode-button.current label", " color: white;");
   rule(".destructive-text", " color: " + coral.css() + ";");
   css += onboardingControlsCss();
+  css += answerReviewCss();
   // The onboarding's progress rail, résumé card and the cards of parts still to come.
   rule(".rail-marker", " border-radius: 999px; border: 1px solid " + signal.css() + "; background-color: " + signal.css() + ";");
   rule(".rail-marker image", " color: white;");
@@ -307,6 +326,7 @@ std::string AppTheme::css() {
   rule(".capsule-button label", " color: " + signalForeground.css() + ";");
   rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
                          "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
+  css += inspectorCss();
   return css;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/content_view.h"
+#include "browser/browser_model.h"
 #include "app/widget_test_support.h"
 #include "app/launch_overlay.h"
 #include "app/tavix_application.h"
@@ -353,10 +354,14 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   settle();
   screenshot(window, "workspace");
 
-  // Selecting a job loads its record into the detail column.
+  // Selecting a job opens it in a tab; the inspector beside the column shows it with its actions.
   content->sidebar().rows().front()->click();
   ASSERT_TRUE(runUntil([&] { return content->selection().selectionID() && !content->selection().detailLoading(); }));
-  EXPECT_NE(labelText(*workspace, "detail.title"), "No job selected");
+  const auto shownJob = content->mainBrowser()->activeBrowser()->selectedJob.get();
+  ASSERT_TRUE(shownJob);
+  EXPECT_TRUE(runUntil([&] { return labelText(*workspace, "jobHeading.title") == shownJob->displayTitle(); }))
+      << labelText(*workspace, "jobHeading.title");
+  EXPECT_NE(find(*workspace, "actionStack.scan"), nullptr);
   settle();
   screenshot(window, "workspace-selected");
 

@@ -81,6 +81,9 @@ struct SelectionFixture : ::testing::Test {
   bool queueActive = false, queueParallel = false;
   std::vector<BrowserReviewRun> reviews;
   std::vector<std::string> continued;
+  std::vector<std::string> tabsShown;    // job ids, one per selection that showed its tab
+  std::vector<std::string> tabUpdates;   // "<tab's job id>:<loaded title>"
+  std::vector<std::string> tabsRemoved;  // job ids whose tabs were closed
 
   std::shared_ptr<JobSelection> make(JobSelection::PageKind kind) {
     JobSelection::Ports ports;
@@ -96,6 +99,11 @@ struct SelectionFixture : ::testing::Test {
       continued.push_back(run.id);
       co_return;
     };
+    ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
+      tabsShown.push_back(job.id);
+      return [this, tab = job.id](const Job& loaded) { tabUpdates.push_back(tab + ":" + loaded.title.value_or("")); };
+    };
+    ports.removeJobTabs = [this](const std::string& id) { tabsRemoved.push_back(id); };
     return JobSelection::create(kind, std::move(ports));
   }
 };
@@ -116,6 +124,9 @@ TEST_F(SelectionFixture, ALateResultOfAnEarlierSelectionIsDropped) {
   ASSERT_TRUE(runUntil([&] { return !selection->detailLoading(); }));
   EXPECT_EQ(selection->detailJob()->title, "Loaded b");
   EXPECT_TRUE(toasts.empty());
+  // Each selection showed its job's tab; only the current one's tab receives its loaded record.
+  EXPECT_EQ(tabsShown, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(tabUpdates, std::vector<std::string>{"b:Loaded b"});
 }
 
 TEST_F(SelectionFixture, AnExpiredJobIsHiddenAndDeselectedOnTheApplicationsPage) {
@@ -125,6 +136,8 @@ TEST_F(SelectionFixture, AnExpiredJobIsHiddenAndDeselectedOnTheApplicationsPage)
   ASSERT_TRUE(runUntil([&] { return !toasts.empty(); }));
   EXPECT_EQ(toasts, std::vector<std::string>{"This posting has EXPIRED at its source."});
   EXPECT_EQ(hidden, std::vector<std::string>{"a"});
+  EXPECT_EQ(tabsRemoved, std::vector<std::string>{"a"});
+  EXPECT_TRUE(tabUpdates.empty());
   EXPECT_FALSE(selection->selectionID().has_value());
   EXPECT_FALSE(selection->detailJob().has_value());
   EXPECT_FALSE(selection->detailLoading());
@@ -137,6 +150,7 @@ TEST_F(SelectionFixture, OnTheLinkedInPageAnExpiredJobOnlyShowsTheMessage) {
   details.fail("a", "Job expired");
   ASSERT_TRUE(runUntil([&] { return !toasts.empty(); }));
   EXPECT_TRUE(hidden.empty());
+  EXPECT_TRUE(tabsRemoved.empty());
   EXPECT_EQ(selection->selectionID(), "a");
   EXPECT_FALSE(selection->detailLoading());
 }

@@ -27,6 +27,20 @@ class PlannerTest(unittest.TestCase):
                                     demo.DEMO_CONTEXT)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value])
 
+    def test_answers_saved_in_context_come_before_the_rules(self):
+        saved = {"  phone ": "+1 720 555 0199", "Favourite colour": "Teal", "Gender": "Female",
+                 "Need sponsorship?": "No"}
+        fields = [field("p", "Phone"), field("c", "Favourite  Colour"), field("g", "Gender"),
+                  field("s", "Need sponsorship?", "select", [{"label": "No", "value": "n"}]),
+                  field("f", "First name")]
+        plan = planner.plan({"url": "http://x.example/", "fields": fields}, demo.DEMO_CONTEXT, saved)["plan"]
+        self.assertEqual([(p["id"], p["value"], p["reason"]) for p in plan["planned"]],
+                         [("p", "+1 720 555 0199", planner.SAVED_ANSWER), ("c", "Teal", planner.SAVED_ANSWER),
+                          ("s", "n", planner.SAVED_ANSWER),
+                          ("f", "Avery", "Matched the question to your saved context.")])
+        # A sensitive question is never answered for the user, saved answer or not.
+        self.assertEqual([p["id"] for p in plan["manual"]], ["g"])
+
     def test_each_field_lands_in_its_list_with_its_reason(self):
         sponsorship = [{"label": "Maybe", "value": "m"}]
         cases = [

@@ -113,12 +113,29 @@ def _manual_reason(field, context):
     return None, value
 
 
-def plan(body, context):
+SAVED_ANSWER = "The answer you saved in Context for this question."
+
+
+def _question(text):
+    return " ".join((text or "").split()).lower()
+
+
+def plan(body, context, saved_answers=None):
+    """`saved_answers` maps questions (any case and spacing) to the answers the user saved in
+    Context; a field asking one of them is planned with that answer ahead of the rules."""
+    saved = {_question(question): answer for question, answer in (saved_answers or {}).items()}
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
         if (field.get("type") or "").lower() in IGNORED_TYPES:
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
+        answer = saved.get(_question(field.get("label")))
+        if answer is not None and not SENSITIVE.search(_text(field)):
+            options = field.get("options") or []
+            value = _choose_option(answer, options) if options else answer
+            if value is not None:
+                planned.append(_planned(field, value=value, source="context answer", reason=SAVED_ANSWER))
+                continue
         reason, value = _manual_reason(field, context)
         if reason is not None:
             manual.append(_planned(field, reason=reason))

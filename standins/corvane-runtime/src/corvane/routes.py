@@ -2,7 +2,10 @@
 
 import base64
 import binascii
+import json
+import os
 import time
+import urllib.request
 from contextlib import contextmanager
 from urllib.parse import urlsplit
 
@@ -365,7 +368,26 @@ class Routes:
         field(body, "reuse_context", bool, required=False)
         field(body, "application_id", str, required=False)
         self.store.record_plan_request(body)
-        return planner.plan(body, demo.DEMO_CONTEXT)
+        return planner.plan(body, demo.DEMO_CONTEXT, self._saved_context_answers())
+
+    def _saved_context_answers(self):
+        """The answers the user saved in the cloud Context, read with the session the application
+        handed over; none without a session or when the cloud does not answer."""
+        token = self.store.cloud_access_token
+        base = os.environ.get("TAVIX_CLOUD_AI_URL")
+        if not token or not base:
+            return {}
+        request = urllib.request.Request(base.rstrip("/") + "/v1/context",
+                                         headers={"Authorization": "Bearer " + token})
+        try:
+            with urllib.request.urlopen(request, timeout=5) as reply:
+                context = json.loads(reply.read().decode("utf-8"))
+        except (OSError, ValueError):
+            return {}
+        answers = context.get("answers") if isinstance(context, dict) else None
+        return {item["question"]: item["answer"] for item in answers or []
+                if isinstance(item, dict) and isinstance(item.get("question"), str)
+                and isinstance(item.get("answer"), str)}
 
     def resume_upload(self, body):
         candidates = field(body, "fields", list)

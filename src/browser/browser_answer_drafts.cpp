@@ -1,0 +1,262 @@
+// Answer drafts of the plan being reviewed and the answer memory behind them: the debounced
+// autosaver of edited answers, the drafts, the reviewed marks, where an edit is recorded, and the
+// employer-scoped answers of earlier-employment questions.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "browser/browser_model.h"
+#include "browser/employer_answers.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/spawn.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The question an answer belongs to: its label, lower-cased, white space collapsed.
+std::string questionKey(const std::string& label) {
+  std::string key;
+  bool space = false;
+  for (char c : text::lowercased(text::trimWhitespaceAndNewlines(label))) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      space = true;
+      continue;
+    }
+    if (space && !key.empty()) key += ' ';
+    space = false;
+    key += c;
+  }
+  return key;
+}
+
+bool neverRemembered(const PlannedField& field) {
+  const std::string label = text::lowercased(text::trimWhitespaceAndNewlines(field.label));
+  const std::string type = text::lowercased(field.type);
+  if (label.empty() || field.type.rfind("workday-current-date-", 0) == 0) return true;
+  if (type == "password" || type == "file" || type == "hidden") return true;
+  for (const char* secret : {"password", "captcha", "security code", "verification code", "one-time code"}) {
+    if (label.find(secret) != std::string::npos) return true;
+  }
+  return false;
+}
+
+const text::Regex& agreementPattern() {
+  static const text::Regex pattern(
+      R"(\b(agreement|contract|covenant|restrict(?:ion|ions|ed)?|non[ -]?(?:compet|solicit)|obligation)\b)",
+      {.caseInsensitive = true});
+  return pattern;
+}
+const text::Regex& earlierEmploymentPattern() {
+  static const text::Regex pattern(R"((?:ever|previously|in the past|former).*(?:work|employ)|(?:work|employ).*in the past)",
+                                   {.caseInsensitive = true});
+  return pattern;
+}
+const text::Regex& employerReferencePattern() {
+  static const text::Regex pattern(R"(\b(?:(?:this|our)\s+(?:company|organi[sz]ation|employer)|us)\b)",
+                                   {.caseInsensitive = true});
+  return pattern;
+}
+
+// A replacement template that stands for `literal` itself.
+std::string literalTemplate(const std::string& literal) {
+  std::string escaped;
+  for (char c : literal) {
+    if (c == '$' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// Saves one edited answer through the browser's local service client.
+Task<SavedAnswersResponse> contextSave(std::weak_ptr<BrowserModel> browser, std::string url,
+                                       std::vector<PlannedField> answers) {
+  const auto model = browser.lock();
+  const auto client = model ? model->service() : nullptr;
+  if (!client) throw DesktopServiceError::backendUnavailable("Context is disconnected. Reconnect and retry saving.");
+  co_return co_await client->saveReviewedAnswers(std::move(url), std::move(answers));
+}
+
+}  // namespace
+
+// ---- The autosaver ----
+
+struct AnswerMemoryAutosaver::Core {
+  struct Edit {
+    std::uint64_t sequence = 0;
+    std::string key;
+    PlannedField field;
+    std::string url;
+    Save save;
+  };
+
+  milliseconds delay;
+  std::function<void(const State&)> changed;
+  std::vector<Edit> pending;  // at most one per key
+  std::uint64_t sequence = 0;
+  std::map<std::string, std::uint64_t> latestEdits;
+  std::int64_t deadline = g_get_monotonic_time();  // microseconds; no save starts before it
+  std::optional<TaskHandle<void>> worker;
+  State state;
+
+  void setState(State next) {
+    state = std::move(next);
+    if (changed) changed(state);
+  }
+
+  static void startWorker(const std::shared_ptr<Core>& core) {
+    if (core->worker || core->pending.empty()) return;
+    core->worker = spawn(drain(core));
+  }
+
+  static Task<void> drain(std::shared_ptr<Core> core) {
+    while (!core->pending.empty()) {
+      const std::int64_t now = g_get_monotonic_time();
+      if (now < core->deadline) {
+        try {
+          co_await sleepFor(milliseconds((core->deadline - now + 999) / 1000));
+        } catch (...) {
+        }
+        continue;
+      }
+      const auto oldest = std::min_element(core->pending.begin(), core->pending.end(),
+                                           [](const Edit& a, const Edit& b) { return a.sequence < b.sequence; });
+      Edit edit = std::move(*oldest);
+      core->pending.erase(oldest);
+      core->setState(State::saving());
+      std::exception_ptr failure;
+      try {
+        if (!edit.save) throw DesktopServiceError::backendUnavailable("Context is disconnected. Reconnect and retry saving.");
+        std::vector<PlannedField> answers(1, edit.field);
+        Task<SavedAnswersResponse> saving = edit.save(edit.url, std::move(answers));
+        const SavedAnswersResponse response = co_await std::move(saving);
+        if (response.saved != 1) {
+          failure = std::make_exception_ptr(DesktopServiceError::server("This answer could not be saved to Context."));
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (!failure) continue;
+      if (core->latestEdits[edit.key] == edit.sequence) core->pending.push_back(std::move(edit));
+      if (!core->pending.empty()) {
+        core->setState(State::failed(describeError(failure, "This answer could not be saved to Context.")));
+        core->worker.reset();
+        co_return;
+      }
+    }
+    core->setState(State::saved());
+    core->worker.reset();
+  }
+};
+
+AnswerMemoryAutosaver::AnswerMemoryAutosaver(milliseconds delay) : core_(std::make_shared<Core>()) {
+  core_->delay = delay;
+}
+
+void AnswerMemoryAutosaver::enqueue(const PlannedField& field, const std::string& url, Save save) {
+  if (neverRemembered(field)) return;
+  Core& core = *core_;
+  const std::string key = questionKey(field.label);
+  const std::uint64_t sequence = ++core.sequence;
+  core.latestEdits[key] = sequence;
+  std::erase_if(core.pending, [&](const Core::Edit& edit) { return edit.key == key; });
+  if (!text::isBlank(field.value.value_or(""))) core.pending.push_back({sequence, key, field, url, std::move(save)});
+  core.deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(core.delay).count();
+  core.setState(!core.pending.empty() ? State::pending() : core.worker ? State::saving() : State::idle());
+  Core::startWorker(core_);
+}
+
+Task<bool> AnswerMemoryAutosaver::flush() {
+  const auto core = core_;
+  core->deadline = g_get_monotonic_time();
+  Core::startWorker(core);
+  if (core->worker) {
+    const TaskHandle<void> worker = *core->worker;
+    co_await worker.value();
+  }
+  if (!core->pending.empty()) co_return false;
+  if (flushHandler) co_return co_await flushHandler();
+  co_return true;
+}
+
+std::size_t AnswerMemoryAutosaver::pendingCount() const { return core_->pending.size(); }
+const AnswerMemoryAutosaver::State& AnswerMemoryAutosaver::state() const { return core_->state; }
+void AnswerMemoryAutosaver::onChange(std::function<void(const State&)> changed) { core_->changed = std::move(changed); }
+
+// ---- Employer-scoped answers ----
+
+bool isEmployerRelativeHistory(const PlannedField& field) {
+  return !field.historySection && !agreementPattern().search(field.label) &&
+         earlierEmploymentPattern().search(field.label) && employerReferencePattern().search(field.label);
+}
+
+std::optional<PlannedField> employerScopedAnswer(const PlannedField& field, const std::string& employer,
+                                                 const std::string& value) {
+  if (employer.empty() || field.reason == kChoiceReviewReason || !isEmployerRelativeHistory(field)) return std::nullopt;
+  PlannedField answer;
+  answer.id = field.id;
+  answer.label = employerReferencePattern().replacingMatches(field.label, literalTemplate(employer));
+  answer.type = field.type;
+  answer.value = value;
+  answer.source = "human popup";
+  answer.required = field.required;
+  answer.options = field.options;
+  return answer;
+}
+
+// ---- Drafts ----
+
+void BrowserModel::connectAnswerMemory() {
+  answerAutosaver.onChange([weak = weak_from_this()](const AnswerMemoryAutosaver::State& state) {
+    if (const auto model = weak.lock()) model->answerMemoryState = state;
+  });
+  // A field stays reviewed while it has a draft.
+  answerDrafts.willChange().connect([this](const std::map<std::string, std::string>& drafts) {
+    std::erase_if(reviewedAnswerIDs, [&](const std::string& id) { return !drafts.contains(id); });
+  });
+}
+
+void BrowserModel::updateAnswerDraft(const std::string& text, const PlannedField& field) {
+  answerDrafts.modify([&](auto& drafts) { drafts[field.id] = text; });
+  reviewedAnswerIDs.insert(field.id);
+  const std::optional<Job> job = selectedJob.get();
+  const auto reopenPlan = [this] {
+    if (assistState->kind == AssistState::Case::complete) assistState = AssistState::planned();
+  };
+  if (field.historySection && job) {
+    if (recordHistoryAnswer) recordHistoryAnswer(*this, field, text);
+    reopenPlan();
+    return;
+  }
+  std::optional<PlannedField> answer;
+  if (isEmployerRelativeHistory(field)) {
+    if (!job) return;
+    answer = employerScopedAnswer(field, job->company, text);
+    if (!answer) return;
+  } else {
+    answer = field.replacingValue(text);
+  }
+  answerAutosaver.enqueue(*answer, job ? job->url : address.get(),
+                          [weak = weak_from_this()](std::string url, std::vector<PlannedField> answers) {
+                            return contextSave(weak, std::move(url), std::move(answers));
+                          });
+  reopenPlan();
+}
+
+void BrowserModel::resetAnswerDraft(const PlannedField& field) { updateAnswerDraft(field.value.value_or(""), field); }
+
+bool BrowserModel::answerWasEdited(const PlannedField& field) const {
+  return answerDraft(field) != field.value.value_or("");
+}
+
+Task<void> BrowserModel::retryAnswerAutosave() {
+  auto self = shared_from_this();
+  (void)co_await answerAutosaver.flush();
+}
+
+}  // namespace tavix

@@ -1,0 +1,492 @@
+// Tests of the application inspector in-process, beside the browser column, against the fixture
+// sites and the Corvane stand-in: the shell's sections and empty state, the job heading and policy
+// card, the action stack driven by its visible button titles from the scan to the recorded
+// application, the toast of a failing operation, and the guided tour's follow-up.
+#include "ui/inspector.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <fstream>
+
+#include "app/widget_test_support.h"
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "cloud/desktop_service_error.h"
+#include "ui/action_button.h"
+#include "ui/action_stack.h"
+#include "ui/app_theme.h"
+#include "ui/browser_column.h"
+#include "ui/job_heading.h"
+#include "ui/plan_card.h"
+#include "ui/review_result_panel.h"
+
+namespace tavix::testing {
+namespace {
+
+using State = BrowserModel::AssistState;
+
+constexpr const char* kApplication = "jobs.example-careers.test/submit/application.html";
+constexpr const char* kResumeName = "avery-quinn.pdf";
+
+class InspectorTest : public BrowserFixture {
+ protected:
+  static void SetUpTestSuite() { widget_test::initGtkmm(); }
+
+  InspectorTest() {
+    AppTheme::install();
+    browser_->setService(corvane_.service());
+    column_ = std::make_unique<BrowserColumn>(browser_);
+    inspector_ = std::make_unique<Inspector>(
+        corvane_.service(), [this](const std::string& message) { toasts_.push_back(message); },
+        [this] { return tour_; });
+    row_.pack_start(*column_, true, true);
+    row_.pack_start(*inspector_, false, false);
+    frontWindow_.set_default_size(1240, 680);
+    frontWindow_.add(row_);
+    frontWindow_.show_all();
+    frontWindow_.present();
+    widget_test::runUntil([&] { return frontWindow_.get_mapped(); });
+  }
+  ~InspectorTest() override {
+    frontWindow_.remove();
+    row_.remove(*inspector_);
+    row_.remove(*column_);
+    inspector_.reset();
+    column_.reset();
+  }
+
+  void showJob(const std::optional<Job>& job, bool loading = false) {
+    inspector_->update(browser_, job, loading);
+    widget_test::settle();
+  }
+  template <class W = Gtk::Widget>
+  W* find(const std::string& name) {
+    return widget_test::find<W>(*inspector_, name);
+  }
+  std::string text(const std::string& name) { return widget_test::labelText(*inspector_, name); }
+  bool visible(const std::string& name) {
+    auto* widget = find(name);
+    return widget != nullptr && widget->is_visible() && widget->get_mapped();
+  }
+  // The stack's button with this title once it is shown and enabled, or null after the wait.
+  ActionButton* enabledButton(const std::string& title) {
+    ActionButton* found = nullptr;
+    waitUntil([&] {
+      found = inspector_->actionStack() ? inspector_->actionStack()->button(title) : nullptr;
+      return found != nullptr && found->get_sensitive();
+    });
+    return found;
+  }
+  std::vector<std::string> titles() {
+    std::vector<std::string> shown;
+    for (auto* button : inspector_->actionStack()->buttons()) shown.push_back(button->title());
+    return shown;
+  }
+
+  CorvaneStandIn corvane_;
+  Gtk::Window frontWindow_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  std::unique_ptr<BrowserColumn> column_;
+  std::unique_ptr<Inspector> inspector_;
+  std::vector<std::string> toasts_;
+  TourPosition tour_;
+};
+
+// Tests the empty state with and without statistics, the sections (a new job keeps the section
+// shown), and the custom-résumé sheet's slot.
+TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
+  showJob(std::nullopt);
+  EXPECT_EQ(text("inspector.emptyState.title"), "Choose the next\nright role.");
+  EXPECT_EQ(find("inspector.emptyState.metrics"), nullptr) << "no metrics before the statistics load";
+
+  PipelineStats stats;
+  stats.total = 12;
+  corvane_.service()->stats = stats;
+  ASSERT_TRUE(waitUntil([&] { return find("inspector.emptyState.metrics") != nullptr; }));
+  std::vector<std::pair<std::string, std::string>> metrics;
+  for (auto* metric : dynamic_cast<Gtk::Box*>(find("inspector.emptyState.metrics"))->get_children()) {
+    metrics.emplace_back(widget_test::labelText(*metric, "planMetric.value"),
+                         widget_test::labelText(*metric, "planMetric.label"));
+  }
+  EXPECT_EQ(metrics, (std::vector<std::pair<std::string, std::string>>{
+                         {"12", "ALL JOBS"}, {"0", "READY"}, {"0", "NEEDS YOU"}}));
+
+  find<Gtk::Button>("inspector.section.Inbox")->clicked();
+  widget_test::settle();
+  EXPECT_TRUE(visible("inspector.inbox")) << "the Inbox slot shows without a job";
+  EXPECT_TRUE(find("inspector.section.Inbox")->get_style_context()->has_class("selected"));
+  showJob(jobAt("job-1", site(kApplication)));
+  EXPECT_EQ(inspector_->section(), InspectorSection::inbox) << "selecting a job keeps the section";
+  find<Gtk::Button>("inspector.section.Context")->clicked();
+  widget_test::settle();
+  EXPECT_TRUE(visible("inspector.context"));
+  find<Gtk::Button>("inspector.section.Application")->clicked();
+  widget_test::settle();
+  EXPECT_TRUE(visible("jobHeading.title"));
+  EXPECT_FALSE(find("inspector.section.Context")->get_style_context()->has_class("selected"));
+
+  auto* custom = find<Gtk::Button>("customResume.open");
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->get_tooltip_text(), "Tailor résumé from job description");
+  EXPECT_EQ(custom->get_accessible()->get_name(), "Tailor résumé from job description");
+  custom->clicked();
+  EXPECT_TRUE(inspector_->showingCustomResume());
+  Gtk::Window* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+      if (window->get_name() == "customResume.window" && window->get_mapped()) sheet = window;
+    }
+    return sheet != nullptr;
+  }));
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(sheet->get_window()->gobj()));
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  EXPECT_TRUE(waitUntil([&] { return !inspector_->showingCustomResume(); }, 20s));
+}
+
+struct HeadingCase {
+  const char* name;
+  std::function<void(Job&)> job;
+  bool loading;
+  const char* pill;
+  bool amberPill;
+  const char* company;
+  std::optional<std::string> fit;  // the experience line, when shown
+  const char* fitSymbolColour;
+  std::optional<std::string> score;
+  std::optional<std::string> grade;
+  const char* policyTitle;
+};
+
+void PrintTo(const HeadingCase& c, std::ostream* out) { *out << c.name; }
+
+class JobHeadingTest : public InspectorTest, public ::testing::WithParamInterface<HeadingCase> {};
+
+// Tests the heading's pill, spinner, company line, experience line and fit signal, and the policy
+// card's look, for a range of jobs.
+TEST_P(JobHeadingTest, ShowsTheJob) {
+  const HeadingCase& c = GetParam();
+  Job job = jobAt("job-1", site(kApplication));
+  job.location = "Remote";
+  job.policy.reason = "Tavix prepares the form and stops before the final submission.";
+  c.job(job);
+  showJob(job, c.loading);
+  EXPECT_EQ(text("jobHeading.state"), c.pill);
+  EXPECT_EQ(find("jobHeading.state")->get_style_context()->has_class("amber-pill"), c.amberPill);
+  EXPECT_EQ(find("jobHeading.loading") != nullptr, c.loading);
+  EXPECT_EQ(text("jobHeading.company"), c.company);
+  ASSERT_EQ(find("experience-fit") != nullptr, c.fit.has_value());
+  if (c.fit) {
+    EXPECT_EQ(text("experience-fit.text"), *c.fit);
+    EXPECT_TRUE(find("experience-fit.symbol")->get_style_context()->has_class(c.fitSymbolColour));
+  }
+  ASSERT_EQ(find("jobHeading.fitSignal") != nullptr, c.score.has_value());
+  if (c.score) {
+    EXPECT_EQ(text("jobHeading.fitScore"), *c.score);
+    EXPECT_EQ(text("jobHeading.fitGrade"), *c.grade);
+  }
+  EXPECT_EQ(text("policyCard.title"), c.policyTitle);
+  EXPECT_EQ(text("policyCard.reason"), job.policy.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inspector, JobHeadingTest,
+    ::testing::Values(
+        HeadingCase{"needs_human_loading_below_minimum",
+                    [](Job& job) {
+                      job.state = "needs_human";
+                      job.candidateExperienceYears = 3;
+                      job.requiredExperienceYears = 7;
+                      job.experienceFit = "below_minimum";
+                      job.fitScore = 7;
+                    },
+                    true, "NEEDS HUMAN", true, "Example Careers  /  Remote",
+                    "3 total years · 7+ listed · outside range", "coral-text", "07", "Worth reviewing",
+                    "GUIDED ASSISTANCE"},
+        HeadingCase{"no_state_stretch_strong_match",
+                    [](Job& job) {
+                      job.candidateExperienceYears = 4.5;
+                      job.requiredExperienceYears = 6;
+                      job.experienceFit = "stretch";
+                      job.fitScore = 10;
+                    },
+                    false, "DISCOVERED", false, "Example Careers  /  Remote",
+                    "4.5 total years · 6+ listed · within 2-year stretch", "muted-ink", "10", "Strong match",
+                    "GUIDED ASSISTANCE"},
+        HeadingCase{"manual_without_fit_or_location",
+                    [](Job& job) {
+                      job.state = "ready_to_apply";
+                      job.location = " ";
+                      job.policy.mode = "";
+                    },
+                    false, "READY TO APPLY", false, "Example Careers  /  Location not listed", std::nullopt, "",
+                    std::nullopt, std::nullopt, "MANUAL MODE"},
+        HeadingCase{"skill_matches_give_the_score",
+                    [](Job& job) {
+                      job.matchedSkills = std::vector<std::string>{"Go", "Kubernetes", "PostgreSQL"};
+                      job.skillMatchCount = 3;
+                      job.candidateExperienceYears = 5;
+                      job.policy.mode = "manual";
+                    },
+                    false, "DISCOVERED", false, "Example Careers  /  Remote",
+                    "5 total years · minimum not stated", "muted-ink", "08", "Strong match", "MANUAL MODE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Tests the copilot from the scan to the recorded application, pressing the buttons by their
+// visible titles: scan, fill with the résumé, review (the panel lists what is ready), back to the
+// form, review again, apply, and the record as applied at the stand-in.
+TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
+  const std::filesystem::path resume = std::filesystem::temp_directory_path() / kResumeName;
+  std::ofstream(resume) << "%PDF-1.4 Avery Quinn, platform engineer";
+  browser_->settlePause = 20ms;
+  browser_->detectConfirmedSubmission = nullptr;  // the user records the submission here
+  browser_->loadApplicationDocuments = [resume](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    DocumentsResponse documents;
+    documents.resume = resume.string();
+    co_return documents;
+  };
+  browser_->attachResume = [](BrowserModel& model) -> Task<void> {
+    json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
+    co_await model.callInApplicationFrame(
+        "window.__vornApplyUploadedResume = {name, hash}; document.getElementById('resume-name').textContent = name;"
+        " return true;",
+        std::move(arguments));
+  };
+  const std::string url = site(kApplication);
+  const Job job = blockOn(corvane_.service()->addJob(url, false));
+  load(browser_, url);
+  browser_->selectedJob = job;
+  showJob(job);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Scan + tailor, then fill", "Scan application fields",
+                                                 "Fill fields + attach résumé", "Attach résumé documents"}));
+  EXPECT_FALSE(inspector_->actionStack()->button("Fill fields + attach résumé")->get_sensitive())
+      << "nothing to fill before a plan";
+
+  enabledButton("Scan application fields")->clicked();
+  ASSERT_NE(enabledButton("Scan again"), nullptr) << browser_->assistState.get().message;
+  ASSERT_EQ(browser_->assistState.get(), State::planned());
+  widget_test::screenshot(frontWindow_, "inspector-planned");
+  auto adjustment = inspector_->applicationScroller()->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper());
+  widget_test::screenshot(frontWindow_, "inspector-planned-answers");
+  adjustment->set_value(0);
+
+  enabledButton("Fill fields + attach résumé")->clicked();
+  // The answer-review card says when the fill is done.
+  ASSERT_TRUE(waitUntil([&] {
+    return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
+           "Filled approved fields and attached the résumé. Review the application before applying.";
+  })) << browser_->assistState.get().message;
+  ASSERT_NE(enabledButton("Review & apply"), nullptr);
+  EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
+            json::parse(R"(["Avery", "Quinn", "avery.quinn@example.com"])"));
+
+  enabledButton("Review & apply")->clicked();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* panel = inspector_->actionStack()->reviewPanel();
+    return panel && panel->applyButton().get_sensitive();
+  })) << "the review panel shows a ready application: " << browser_->showsApplicationReview.get() << " "
+       << (browser_->applicationReview.get() ? ::testing::PrintToString(browser_->applicationReview.get()->missing) : "none")
+       << " " << browser_->assistState.get().message;
+  auto* panel = inspector_->actionStack()->reviewPanel();
+  EXPECT_EQ(widget_test::labelText(*panel, "review.title"), "Application ready");
+  // The stand-in knows the job by its address only.
+  EXPECT_EQ(widget_test::labelText(*panel, "review.subtitle"), "Untitled role · jobs.example-careers.test");
+  widget_test::screenshot(*inspector_->actionStack()->reviewWindow(), "inspector-review-panel");
+
+  panel->backButton().clicked();
+  EXPECT_FALSE(browser_->showsApplicationReview.get());
+  ASSERT_TRUE(waitUntil([&] { return inspector_->actionStack()->reviewPanel() == nullptr; }));
+
+  enabledButton("Review & apply")->clicked();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* shown = inspector_->actionStack()->reviewPanel();
+    return shown && shown->applyButton().get_sensitive();
+  }));
+  inspector_->actionStack()->reviewPanel()->applyButton().clicked();
+  ASSERT_NE(enabledButton("I submitted this application"), nullptr) << browser_->assistState.get().message;
+  EXPECT_NE(inspector_->actionStack()->button("Waiting for website confirmation"), nullptr);
+  EXPECT_EQ(inspector_->actionStack()->reviewPanel(), nullptr) << "the submit click closes the panel";
+
+  enabledButton("I submitted this application")->clicked();
+  ASSERT_TRUE(waitUntil([&] {
+    return browser_->assistState.get() == State::complete("Application recorded and moved to Applied.");
+  })) << browser_->assistState.get().message;
+  EXPECT_TRUE(waitUntil([&] { return inspector_->actionStack()->button("I submitted this application") == nullptr; }));
+  EXPECT_TRUE(toasts_.empty()) << toasts_.front();
+  std::error_code ignored;
+  std::filesystem::remove(resume, ignored);
+}
+
+// Tests that while a review pass runs the panel cannot be closed by the window, and "Back to form"
+// still closes it.
+TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {
+  showJob(jobAt("job-1", site(kApplication)));
+  browser_->applicationReview = ApplicationReview{{"Last name *"}, false, false};
+  browser_->isReviewingApplication = true;
+  browser_->showsApplicationReview = true;
+  ASSERT_TRUE(waitUntil([&] { return inspector_->actionStack()->reviewWindow() != nullptr; }));
+  auto* window = inspector_->actionStack()->reviewWindow();
+  ASSERT_TRUE(widget_test::runUntil([&] { return window->get_mapped(); }));
+  auto* panel = inspector_->actionStack()->reviewPanel();
+  EXPECT_EQ(panel->applyButton().get_label(), "Checking…");
+  EXPECT_FALSE(panel->recheckButton().get_sensitive());
+
+  GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
+  escape->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+  escape->key.keyval = GDK_KEY_Escape;
+  gtk_main_do_event(escape);
+  gdk_event_free(escape);
+  widget_test::settle();
+  EXPECT_TRUE(browser_->showsApplicationReview.get()) << "Escape does nothing while the pass runs";
+
+  browser_->isReviewingApplication = false;
+  widget_test::settle();
+  panel->backButton().clicked();
+  EXPECT_FALSE(browser_->showsApplicationReview.get());
+}
+
+// Tests that a throwing operation shows its message unchanged, once, and that the second step of a
+// two-step row runs only after the first succeeded; and which saved runs are continued or opened.
+TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
+  struct Calls {
+    std::vector<std::string> made;
+  };
+  auto calls = std::make_shared<Calls>();
+  const auto operations = [calls](bool firstFails) {
+    ActionStackOperations ops = ActionStackOperations::ofBrowser();
+    auto step = [calls, firstFails](const char* name) {
+      return [calls, firstFails, name](std::shared_ptr<BrowserModel>) -> Task<void> {
+        calls->made.emplace_back(name);
+        if (firstFails) throw DesktopServiceError::server(std::string(name) + " failed.");
+        co_return;
+      };
+    };
+    ops.prepareForAutoApply = step("prepare");
+    ops.restartAutoApplyPreparation = step("restart");
+    ops.finishAutoApplyBatch = [calls](std::shared_ptr<BrowserModel>, std::string url) -> Task<void> {
+      calls->made.push_back("finish " + url);
+      co_return;
+    };
+    ops.openSavedApplicationReview = [calls](std::shared_ptr<BrowserModel>, BrowserReviewRun run) -> Task<void> {
+      calls->made.push_back("open " + run.id);
+      co_return;
+    };
+    ops.continueSavedApplicationReview = [calls](std::shared_ptr<BrowserModel>, BrowserReviewRun run) -> Task<void> {
+      calls->made.push_back("continue " + run.id);
+      co_return;
+    };
+    return ops;
+  };
+  const Job job = jobAt("job-1", site(kApplication));
+  struct Case {
+    const char* name;
+    bool firstFails;
+    bool savedRun;
+    std::optional<std::string> engine;  // of the saved run
+    std::function<void(ActionStack&)> press;
+    std::vector<std::string> calls;
+    std::vector<std::string> toasts;
+  };
+  const auto press = [](const char* title) {
+    return [title](ActionStack& stack) { stack.button(title)->clicked(); };
+  };
+  const std::string finish = "finish " + job.url;
+  const std::vector<Case> cases = {
+      {"prepare then questions", false, false, std::nullopt, press("Scan + tailor, then fill"), {"prepare", finish}, {}},
+      {"failed prepare", true, false, std::nullopt, press("Scan + tailor, then fill"), {"prepare"}, {"prepare failed."}},
+      {"restart then questions", false, true, "embedded", [](ActionStack& stack) { stack.restartItem()->activate(); },
+       {"restart", finish}, {}},
+      {"failed restart", true, true, "embedded", [](ActionStack& stack) { stack.restartItem()->activate(); },
+       {"restart"}, {"restart failed."}},
+      {"embedded run continues", false, true, "embedded", press("Review in this browser"), {"continue run-1"}, {}},
+      {"run without engine opens", false, true, std::nullopt, press("Review in this browser"), {"open run-1"}, {}},
+      {"continue", false, true, "playwright", press("Continue preparation"), {"continue run-1"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls->made.clear();
+    toasts_.clear();
+    if (c.savedRun) {
+      BrowserReviewRun run;
+      run.id = "run-1";
+      run.message = "Ready for review";
+      run.engine = c.engine;
+      browser_->browserAutomationResult = run;
+    } else {
+      browser_->browserAutomationResult = std::nullopt;
+    }
+    ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); },
+                      operations(c.firstFails));
+    c.press(stack);
+    ASSERT_TRUE(waitUntil([&] { return calls->made.size() >= c.calls.size() && toasts_.size() >= c.toasts.size(); }));
+    widget_test::settle();
+    EXPECT_EQ(calls->made, c.calls);
+    EXPECT_EQ(toasts_, c.toasts);
+  }
+
+  // What this version cannot do yet says so when pressed.
+  browser_->browserAutomationResult = std::nullopt;
+  ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); });
+  toasts_.clear();
+  stack.button("Scan + tailor, then fill")->clicked();
+  ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Preparing the whole application in the browser is not part of this "
+                                              "version yet. Scan the form, then fill it."});
+}
+
+// Tests the tour's follow-up: nothing while the tour is off; while it runs `context` keeps the
+// section, `scan` brings the Application section forward and centres the scan control, and a
+// later step scrolls back to the résumé card.
+TEST_F(InspectorTest, FollowsTheGuidedTour) {
+  Job job = jobAt("job-1", site(kApplication));
+  job.fullDescription = std::string(2000, 'x');
+  showJob(job);
+  inspector_->selectSection(InspectorSection::inbox);
+  inspector_->tourStepChanged(PortalTourStep::scan);
+  EXPECT_EQ(inspector_->section(), InspectorSection::inbox) << "the tour is off";
+
+  tour_.active = true;
+  inspector_->tourStepChanged(PortalTourStep::context);
+  EXPECT_EQ(inspector_->section(), InspectorSection::inbox);
+  inspector_->tourStepChanged(PortalTourStep::scan);
+  EXPECT_EQ(inspector_->section(), InspectorSection::application);
+  auto* scroller = inspector_->applicationScroller();
+  auto* scan = inspector_->tourScrollWidget(PortalTourStep::scan);
+  ASSERT_TRUE(scroller && scan);
+  const auto centreOffset = [&] {
+    int x = 0;
+    int y = 0;
+    scan->translate_coordinates(*scroller, 0, 0, x, y);
+    return std::abs(y + scan->get_allocated_height() / 2.0 - scroller->get_allocated_height() / 2.0);
+  };
+  EXPECT_TRUE(waitUntil([&] { return scroller->get_vadjustment()->get_value() > 0 && centreOffset() < 2; }, 20s))
+      << "offset from the centre " << centreOffset();
+
+  inspector_->tourStepChanged(PortalTourStep::complete);
+  EXPECT_TRUE(waitUntil([&] { return scroller->get_vadjustment()->get_value() == 0; }, 20s))
+      << "the résumé card near the top is as centred as it can be";
+
+  // With reduced motion the scroll is one jump to its place.
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  std::vector<double> positions;
+  auto moved = scroller->get_vadjustment()->signal_value_changed().connect(
+      [&] { positions.push_back(scroller->get_vadjustment()->get_value()); });
+  inspector_->tourStepChanged(PortalTourStep::fill);
+  EXPECT_TRUE(waitUntil([&] { return !positions.empty(); }, 20s));
+  widget_test::settle();
+  moved.disconnect();
+  settings->property_gtk_enable_animations() = true;
+  ASSERT_EQ(positions.size(), 1u);
+  auto* fill = inspector_->tourScrollWidget(PortalTourStep::fill);
+  int x = 0;
+  int y = 0;
+  fill->translate_coordinates(*scroller, 0, 0, x, y);
+  EXPECT_LT(std::abs(y + fill->get_allocated_height() / 2.0 - scroller->get_allocated_height() / 2.0), 2)
+      << "the fill control is centred";
+}
+
+}  // namespace
+}  // namespace tavix::testing
