@@ -75,6 +75,8 @@ struct RouteCase {
   bool historyHookCalled;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.name; }
+
 class AnswerRouteTest : public AnswerDraftsTest, public ::testing::WithParamInterface<RouteCase> {};
 
 // Tests where each kind of edit is recorded.

@@ -12,6 +12,8 @@ struct OptionsCase {
   std::vector<FormOption> shown;
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
+
 class ReviewOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 
 // Tests trimming, blank labels, the label standing in for blank or shared values, and repeats.

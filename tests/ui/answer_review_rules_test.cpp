@@ -33,6 +33,8 @@ struct ControlCase {
   const char* placeholder;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
+
 class ControlChoiceTest : public ::testing::TestWithParam<ControlCase> {};
 
 // Tests which control a field gets from its type and its cleaned option count.
@@ -77,6 +79,8 @@ struct TagCase {
   const char* question;
 };
 
+void PrintTo(const TagCase& c, std::ostream* out) { *out << c.name; }
+
 class SourceTagTest : public ::testing::TestWithParam<TagCase> {};
 
 // Tests the source tag (upper-cased source, else profile or needs you) and the required mark.
@@ -105,6 +109,8 @@ struct ChoiceCase {
   std::string draft;
   std::string value;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
 class ChoiceValueTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -147,6 +153,8 @@ struct AssistCase {
   bool shownWithoutPlan;
   const char* progress;
 };
+
+void PrintTo(const AssistCase& c, std::ostream* out) { *out << c.name; }
 
 class AssistStateTest : public ::testing::TestWithParam<AssistCase> {};
 

@@ -115,6 +115,8 @@ struct VisibilityCase {
   std::string statusText;  // the note's text or the progress label; "" for none
 };
 
+void PrintTo(const VisibilityCase& c, std::ostream* out) { *out << c.name; }
+
 class PlanCardVisibilityTest : public PlanCardTest, public ::testing::WithParamInterface<VisibilityCase> {};
 
 // Tests when the card, its status line and its plan section show.

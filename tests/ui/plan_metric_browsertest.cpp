@@ -39,6 +39,8 @@ struct MetricCase {
   const char* labelText;
 };
 
+void PrintTo(const MetricCase& c, std::ostream* out) { *out << c.name; }
+
 class PlanMetricTest : public SmallViewsTest, public ::testing::WithParamInterface<MetricCase> {};
 
 // Tests that the count is a plain integer in the metric's colour and the label is upper-cased.

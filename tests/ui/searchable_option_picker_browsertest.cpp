@@ -95,6 +95,8 @@ struct ClosedCase {
   const char* colourClass;
 };
 
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
 class ClosedPickerTest : public PickerTest, public ::testing::WithParamInterface<ClosedCase> {};
 
 // Tests the closed control's text and its colour: ink for a choice or a free answer, muted for none.

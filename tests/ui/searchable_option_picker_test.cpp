@@ -20,6 +20,8 @@ struct LabelCase {
   std::optional<std::string> shown;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* out) { *out << c.name; }
+
 class SelectedLabelTest : public ::testing::TestWithParam<LabelCase> {};
 
 // Tests that the closed control names the option by its exact value, else shows the selection
@@ -44,6 +46,8 @@ struct FilterCase {
   std::string query;
   std::vector<std::string> labels;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
 
 class FilterOptionsTest : public ::testing::TestWithParam<FilterCase> {};
 
