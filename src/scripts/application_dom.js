@@ -136,20 +136,44 @@ const dom = (() => {
   // Elements that can never carry a shadow root (only custom elements and article, aside,
   // blockquote, body, div, footer, h1–h6, header, main, nav, p, section and span can): the most
   // frequent ones in forms are left out by one native query (a longer list costs every element
-  // more), and every other element found is checked for an open shadow root. Slots are found by
-  // the same query, in document order.
-  const SHADOWLESS =
-    "option,input,label,li,a,button,select,textarea,svg,path,g,img,br,fieldset,legend,ul,ol,i,b,strong,em,small," +
-    "td,tr,th,tbody,table,form,slot";
-  const HOSTS_AND_SLOTS = `:not(${SHADOWLESS}),slot`;
+  // more), and every other element found is checked for an open shadow root. Slots are not in the
+  // list, so the same query finds them, in document order. (One :not() rather than ":not(…),slot":
+  // the engine matches a single compound selector much faster than a list.)
+  const HOSTS_AND_SLOTS =
+    ":not(option,input,label,li,a,button,select,textarea,svg,path,g,img,br,fieldset,legend,ul,ol,i,b,strong,em," +
+    "small,td,tr,th,tbody,table,form)";
+
+  // The text a native query runs for a selector: a list ("a, b") runs as one ":is(a, b)", which
+  // matches the same elements in the same order at about half the engine's cost per element. :is()
+  // would silently drop an invalid part of a list, so an invalid selector runs as written and its
+  // query throws as before. Worked out once per selector text and run.
+  const queryTexts = new Map();
+  const emptyScope = document.createDocumentFragment();
+  const queryText = (selector) => {
+    let text = queryTexts.get(selector);
+    if (text === undefined) {
+      text = selector;
+      if (typeof selector === "string" && selector.includes(",")) {
+        try {
+          emptyScope.querySelector(selector);
+          text = `:is(${selector})`;
+        } catch (_) {
+          // Invalid: the query itself reports it.
+        }
+      }
+      queryTexts.set(selector, text);
+    }
+    return text;
+  };
 
   // Every match in the root's subtree, inside open shadow roots and slotted content, each once,
   // in the order found. The root itself is never a match of its own.
   const all = (root, selector) => {
     if (!root || typeof root.querySelectorAll !== "function") return [];
     let matched;
+    const query = queryText(selector);
     try {
-      matched = root.querySelectorAll(selector);
+      matched = root.querySelectorAll(query);
     } catch (_) {
       return [];
     }
@@ -157,12 +181,12 @@ const dom = (() => {
     for (let index = 0; index < matched.length; index += 1) found.push(matched[index]);
     const hosts = root.querySelectorAll(HOSTS_AND_SLOTS);
     if (!hosts.length && !(isElement(root) && (root.shadowRoot || root.tagName === "SLOT"))) return found;
-    return deeper(root, selector, found, hosts);
+    return deeper(root, selector, query, found, hosts);
   };
 
   // The scopes below the root: its own shadow root or assigned elements, then those of every
   // candidate host and slot in document order, each scope once.
-  const deeper = (root, selector, found, hosts) => {
+  const deeper = (root, selector, query, found, hosts) => {
     const seen = new Set(found);
     const visited = new Set([root]);
     const visit = (scope, includeSelf) => {
@@ -170,7 +194,7 @@ const dom = (() => {
       visited.add(scope);
       let descendants;
       try {
-        descendants = scope.querySelectorAll(selector);
+        descendants = scope.querySelectorAll(query);
       } catch (_) {
         return;
       }
@@ -226,9 +250,27 @@ const dom = (() => {
 
   const CHOICE_SKIPPED = '[role="tooltip"],[aria-hidden="true"],[hidden]';
 
+  // Whether the flat tree below the element is its DOM subtree: no shadow root and no slot in it.
+  // Only in an HTML document, where no CDATA section (which the walk below does not read) can be.
+  const plainSubtree = (element) => {
+    if (element.shadowRoot || element.tagName === "SLOT" || element.ownerDocument?.contentType !== "text/html") {
+      return false;
+    }
+    const found = element.querySelectorAll(HOSTS_AND_SLOTS);
+    for (let index = 0; index < found.length; index += 1) {
+      if (found[index].shadowRoot || found[index].tagName === "SLOT") return false;
+    }
+    return true;
+  };
+
   // With a limit, reading stops once the cleaned text is that long: its first `limit` characters
-  // are then those of the whole text.
+  // are then those of the whole text. Without one, a plain subtree's text is read natively.
   const flatText = (element, choiceMode, limit = Infinity) => {
+    if (limit === Infinity && isElement(element) && plainSubtree(element)) {
+      if (!choiceMode) return clean(element.textContent);
+      if (matches(element, CHOICE_SKIPPED)) return "";
+      if (!element.querySelector(CHOICE_SKIPPED)) return clean(element.textContent);
+    }
     const seen = new Set();
     let result = "";
     let enough = false;

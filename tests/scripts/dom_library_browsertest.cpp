@@ -140,8 +140,16 @@ TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
       byIdFromDocument: dom.byId("dup", document.body)?.textContent,
       contains: [dom.contains(host, slotted), dom.contains(document, shadow.getElementById("inner"))],
       text: dom.text(host),
+      // A selector list, an invalid one, and the text of a label with a shadow host deep inside.
+      listFound: dom.all(document.getElementById("root"), ".hit, #dup").map((e) => e.id),
+      invalidList: dom.all(document, ".hit, ::nonsense(").length,
+      nestedText: (() => {
+        document.getElementById("nested").attachShadow({ mode: "open" }).innerHTML = "<b>Shown</b>";
+        return dom.text(document.getElementById("named"));
+      })(),
     };
-  )JS", R"(<span id="dup">document</span><div id="host"><input class="hit" id="slotted"></div>)");
+  )JS", R"(<span id="dup">document</span><div id="host"><input class="hit" id="slotted"></div>)"
+        R"(<label id="named">Name <i><span id="nested">unslotted</span></i></label>)");
   EXPECT_EQ(result.at("closestThroughSlot"), true);
   EXPECT_EQ(result.at("parentIsSlot"), "SLOT");
   EXPECT_EQ(result.at("found"), json({"slotted", "inner"}));  // each once
@@ -149,6 +157,9 @@ TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
   EXPECT_EQ(result.at("byIdFromDocument"), "document");
   EXPECT_EQ(result.at("contains"), json({true, true}));
   EXPECT_EQ(result.at("text"), "shadow");
+  EXPECT_EQ(result.at("listFound"), json({"dup", "slotted", "dup", "inner"}));
+  EXPECT_EQ(result.at("invalidList"), 0);
+  EXPECT_EQ(result.at("nestedText"), "Name Shown");
 }
 
 TEST_F(DomLibrary, LabelsAndVisibility) {
