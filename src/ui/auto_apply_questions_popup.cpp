@@ -7,6 +7,7 @@
 #include "platform/async/spawn.h"
 #include "platform/text/text.h"
 #include "ui/app_theme.h"
+#include "ui/searchable_option_picker.h"
 
 namespace tavix {
 
@@ -88,15 +89,18 @@ std::string toggledCheckboxAnswer(const std::vector<FormOption>& options, const 
 
 AutoApplyQuestionsPopup::OptionEditor makeQuestionOptionEditor(const std::vector<FormOption>& options,
                                                                std::function<void(const std::string&)> changed) {
-  auto* combo = Gtk::make_managed<Gtk::ComboBoxText>();
-  combo->set_name("autoApply.optionPicker");
-  for (const auto& option : options) combo->append(option.value, option.label);
-  combo->signal_changed().connect([combo, changed] {
-    const Glib::ustring id = combo->get_active_id();
-    if (!id.empty()) changed(id);
-  });
-  return {combo, [combo](const std::string& value) {
-            if (!combo->set_active_id(value)) combo->set_active(-1);
+  // The picker stores the chosen option's value; the popup owns the answer and writes it back.
+  auto value = std::make_shared<std::string>();
+  auto* picker = Gtk::make_managed<SearchableOptionPicker>(
+      options, TextBinding{[value] { return *value; },
+                           [value, changed](const std::string& chosen) {
+                             *value = chosen;
+                             changed(chosen);
+                           }});
+  picker->set_name("autoApply.optionPicker");
+  return {picker, [picker, value](const std::string& shown) {
+            *value = shown;
+            picker->refresh();
           }};
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/async/spawn.h"
 #include "ui/auto_apply_questions_popup.h"
+#include "ui/searchable_option_picker.h"
 
 #include "browser/browser_test_support.h"
 #include "app/widget_test_support.h"
@@ -608,6 +609,28 @@ TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
   link->clicked();
   EXPECT_GT(adjustment->get_value(), 0);
   EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "a choice without options stays missing";
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+// A choice question is answered through the searchable picker, which stores the option's value
+// and shows its label; an answer set from the popup's side shows in the closed picker.
+TEST_F(PopupTest, ChoiceQuestionsUseTheSearchablePicker) {
+  auto waiting = ask({askedBy("sponsor", "Will you need sponsorship?", "select", {{"Yes", "y"}, {"No", "n"}},
+                              {"https://a.example/1"})});
+  auto& shown = popup();
+  auto* picker = inPopup<SearchableOptionPicker>("autoApply.optionPicker");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->selectedLabel(), std::nullopt);
+  picker->clicked();
+  ASSERT_TRUE(picker->isPresented());
+  picker->chooseRow(1);
+  EXPECT_EQ(shown.answers().at("sponsor"), "n");
+  EXPECT_EQ(picker->shownLabel().get_text(), "No");
+  shown.setAnswer("sponsor", "y");
+  EXPECT_EQ(picker->shownLabel().get_text(), "Yes");
+  shown.render();
+  EXPECT_TRUE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "the chosen option answers the question";
   browser_->keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
