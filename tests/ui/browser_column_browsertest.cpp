@@ -327,6 +327,8 @@ TEST_F(BrowserColumnTest, MenuCommandsReachOnlyTheUncoveredKeyWindow) {
   load(browser_, site(kApply));
   render();
   ASSERT_TRUE(browser_->canGoBack.get());
+  // Other windows on the shared display may have taken the focus while the page loaded.
+  ASSERT_TRUE(activate());
   column_->handleCommand("goBack");
   waitForPage(browser_, kBlank);
   EXPECT_TRUE(waitUntil([&] { return browser_->canGoForward.get(); })) << "the command went back";
