@@ -9,7 +9,7 @@
 #include "app/tavix_application.h"
 #include "browser/browser_model.h"
 #include "ui/browser_column.h"
-#include "ui/inspector.h"
+#include "ui/application_copilot.h"
 #include "ui/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"

@@ -1,7 +1,7 @@
 #include "ui/action_button.h"
 
 #include "ui/app_theme.h"
-#include "ui/inspector_theme.h"
+#include "ui/copilot_theme.h"
 
 namespace tavix {
 

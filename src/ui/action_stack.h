@@ -23,7 +23,7 @@
 #include "model/job.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
-#include "ui/inspector_rules.h"
+#include "ui/copilot_rules.h"
 
 namespace tavix {
 

@@ -13,7 +13,7 @@
 #include "platform/bundle/bundle.h"
 #include "ui/answer_review_theme.h"
 #include "ui/onboarding_controls.h"
-#include "ui/inspector_theme.h"
+#include "ui/copilot_theme.h"
 
 namespace tavix {
 

@@ -2,7 +2,7 @@
 
 #include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
-#include "ui/inspector_rules.h"
+#include "ui/copilot_rules.h"
 
 namespace tavix {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "ui/inspector_rules.h"
+#include "ui/copilot_rules.h"
 
 namespace tavix {
 

@@ -9,16 +9,6 @@ namespace {
 
 constexpr const char* kBlank = "jobs.example-careers.test/blank.html";
 
-AutoApplyQuestion askedBy(std::string id, std::string label, std::string type, std::vector<FormOption> options,
-                          std::vector<std::string> jobURLs) {
-  AutoApplyQuestion question;
-  question.id = std::move(id);
-  question.field = {.id = question.id, .label = std::move(label), .type = std::move(type)};
-  if (!options.empty()) question.field.options = std::move(options);
-  for (const auto& url : jobURLs) question.jobs.push_back(jobAt(url, url));
-  return question;
-}
-
 class PromptTest : public BrowserFixture {
  protected:
   // The questions: a reusable select asked by two jobs and a text question of one job.

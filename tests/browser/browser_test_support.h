@@ -160,6 +160,17 @@ inline Job jobAt(const std::string& id, const std::string& url) {
   return job;
 }
 
+// An end-of-batch question with the field's label, type and options, asked by one job per address.
+inline AutoApplyQuestion askedBy(std::string id, std::string label, std::string type,
+                                 std::vector<FormOption> options, std::vector<std::string> jobURLs) {
+  AutoApplyQuestion question;
+  question.id = std::move(id);
+  question.field = {.id = question.id, .label = std::move(label), .type = std::move(type)};
+  if (!options.empty()) question.field.options = std::move(options);
+  for (const auto& url : jobURLs) question.jobs.push_back(jobAt(url, url));
+  return question;
+}
+
 // The message of what a task threw, or "" when it returned.
 template <typename T>
 std::string failureOf(Task<T> task) {

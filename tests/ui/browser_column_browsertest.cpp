@@ -352,16 +352,6 @@ TEST_F(BrowserColumnTest, Screenshots) {
 
 // ---- Popups ----
 
-AutoApplyQuestion askedBy(std::string id, std::string label, std::string type, std::vector<FormOption> options,
-                          std::vector<std::string> jobURLs) {
-  AutoApplyQuestion question;
-  question.id = std::move(id);
-  question.field = {.id = question.id, .label = std::move(label), .type = std::move(type)};
-  if (!options.empty()) question.field.options = std::move(options);
-  for (const auto& url : jobURLs) question.jobs.push_back(jobAt(url, url));
-  return question;
-}
-
 class PopupTest : public BrowserColumnTest {
  protected:
   // Opens the questions popup from a waiting task, as the batch side does.

@@ -1,4 +1,4 @@
-#include "ui/inspector.h"
+#include "ui/application_copilot.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -11,7 +11,7 @@
 #include "ui/action_stack.h"
 #include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
-#include "ui/inspector_theme.h"
+#include "ui/copilot_theme.h"
 #include "ui/job_heading.h"
 #include "ui/plan_card.h"
 #include "ui/plan_metric.h"

@@ -1,4 +1,4 @@
-#include "ui/inspector_rules.h"
+#include "ui/copilot_rules.h"
 
 #include <cstdio>
 

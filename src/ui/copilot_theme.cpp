@@ -1,4 +1,4 @@
-#include "ui/inspector_theme.h"
+#include "ui/copilot_theme.h"
 
 #include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"

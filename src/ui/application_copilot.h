@@ -28,7 +28,7 @@
 
 #include "model/job.h"
 #include "model/wire_queue.h"
-#include "ui/inspector_rules.h"
+#include "ui/copilot_rules.h"
 
 namespace tavix {
 
