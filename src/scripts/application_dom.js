@@ -51,7 +51,12 @@ const dom = (() => {
   // ---------------------------------------------------------------------------------------------
   // Small guarded helpers
 
-  const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+  // Text that is already clean (white space only as single spaces between words) is kept as it is.
+  const UNCLEAN = /^\s|\s$|\s\s|[^\S ]/;
+  const clean = (value) => {
+    const text = String(value ?? "");
+    return UNCLEAN.test(text) ? text.replace(/\s+/g, " ").trim() : text;
+  };
   const isElement = (value) => !!value && value.nodeType === 1;
   const matches = (element, selector) => {
     try {
@@ -107,7 +112,7 @@ const dom = (() => {
         return null;
       }
       let step = node;
-      while (step !== hit && !step.assignedSlot && step.parentElement) step = step.parentElement;
+      for (let up = step.parentElement; step !== hit && up && !step.assignedSlot; up = step.parentElement) step = up;
       if (step === hit) return hit;
       node = parent(step);
     }
@@ -256,6 +261,7 @@ const dom = (() => {
     if (element.shadowRoot || element.tagName === "SLOT" || element.ownerDocument?.contentType !== "text/html") {
       return false;
     }
+    if (!element.firstElementChild) return true;
     const found = element.querySelectorAll(HOSTS_AND_SLOTS);
     for (let index = 0; index < found.length; index += 1) {
       if (found[index].shadowRoot || found[index].tagName === "SLOT") return false;
@@ -324,10 +330,12 @@ const dom = (() => {
     }
   };
 
-  const labelledBy = (element) =>
-    ariaReferences(element, "aria-labelledby")
+  const labelledBy = (element) => {
+    if (!attr(element, "aria-labelledby")) return "";
+    return ariaReferences(element, "aria-labelledby")
       .map((referenced) => text(referenced))
       .join(" ");
+  };
 
   const labels = (element) => {
     if (!isElement(element)) return [];
@@ -415,9 +423,10 @@ const dom = (() => {
   const visible = (element) => {
     if (!isElement(element) || !element.isConnected) return false;
     const own = styleOf(element);
-    if (!own || own.display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
+    const display = own?.display;
+    if (!own || display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
     if (closest(element, "[inert]")) return false;
-    if (own.display !== "contents" && typeof element.checkVisibility === "function") {
+    if (display !== "contents" && typeof element.checkVisibility === "function") {
       // The browser's check walks the flat tree itself: it fails for an element without a box
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
       // or an ancestor; so when it passes, those ancestor tests hold too.
@@ -433,7 +442,7 @@ const dom = (() => {
       if (style.opacity === "0" || style.display === "none" || style.contentVisibility === "hidden") return false;
     }
     if (own.opacity === "0") return false;
-    if (own.display === "contents") {
+    if (display === "contents") {
       const children = element.shadowRoot ? element.shadowRoot.childNodes : element.childNodes;
       for (const child of children) {
         if (child.nodeType === 1 && visible(child)) return true;
@@ -595,6 +604,7 @@ const dom = (() => {
     return clean(labelledBy(group) || attr(group, "aria-label") || (legend ? text(legend) : ""));
   };
 
+  const SITE_QUESTION_ROWS = ".ashby-application-form-field-entry, .application-question";
   const choiceGroupRequired = (container, controls) => {
     const members = Array.isArray(controls) ? controls : [];
     if (attr(container, "aria-required") === "true") return true;
@@ -612,7 +622,9 @@ const dom = (() => {
         if (one(owner, '[aria-label="Required"],[title="Required"]')) return true;
       }
     }
-    const entry = closest(container, ".ashby-application-form-field-entry");
+    // One walk up tells whether either site's question row is around the container at all.
+    const siteRow = closest(container, SITE_QUESTION_ROWS);
+    const entry = siteRow && closest(container, ".ashby-application-form-field-entry");
     if (entry) {
       const title = one(entry, ".ashby-application-form-question-title");
       if (title && visible(title)) {
@@ -629,7 +641,7 @@ const dom = (() => {
       }
     }
     // Lever: one question per row, its title in the row's first .application-label.
-    const leverRow = closest(container, ".application-question");
+    const leverRow = siteRow && closest(container, ".application-question");
     if (leverRow) {
       const title = one(leverRow, ".application-label");
       if (title && REQUIRED_STAR.test(text(title))) return true;

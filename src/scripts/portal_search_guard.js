@@ -48,6 +48,8 @@ const portalSearchGuardRules = (() => {
     return button.getAttribute("aria-label") || button.value || dom.text(button);
   }
 
+  const LANDMARKS =
+    'search, [role="search"], header, nav, [role="banner"], [role="navigation"], footer, [role="contentinfo"]';
   const SEARCH_FORM_NAME = /^(?:(?:job|career|site|global) )?search(?: form)?$/;
   const SEARCH_FORM_ACTION = /(?:^|\/)(?:search|job-search|search-jobs)(?:\/|\?|$)/i;
   const QUERY_FIELD_NAME = /^(?:q|query|keywords?)$/;
@@ -130,9 +132,12 @@ const portalSearchGuardRules = (() => {
         return true;
       }
     }
-    if (guardClosest(element, 'search, [role="search"]')) return true;
+    // One walk tells whether the control sits in any of the landmarks the tests below look for;
+    // application questions usually sit in none, and the three narrower walks are then skipped.
+    const inLandmark = !!guardClosest(element, LANDMARKS);
+    if (inLandmark && guardClosest(element, 'search, [role="search"]')) return true;
 
-    const chrome = guardClosest(element, 'header, nav, [role="banner"], [role="navigation"]');
+    const chrome = inLandmark ? guardClosest(element, 'header, nav, [role="banner"], [role="navigation"]') : null;
     if (chrome && guardMatches(element, 'input, select, textarea, [role="combobox"], [role="radio"], [role="checkbox"]')) {
       const dialog = guardClosest(element, 'dialog, [role="dialog"], [data-testid="dialog-content"]');
       if (!(dialog && !dom.contains(dialog, chrome))) return true;
@@ -151,7 +156,7 @@ const portalSearchGuardRules = (() => {
       .filter(Boolean);
     const identities = [element.getAttribute("name"), element.id].map(searchCleaned).filter(Boolean);
 
-    const footer = guardClosest(element, 'footer,[role="contentinfo"]');
+    const footer = inLandmark ? guardClosest(element, 'footer,[role="contentinfo"]') : null;
     if (footer && labelTexts.some((label) => LANGUAGE_LABEL.test(label))) return true;
     if (footer && element.tagName === "SELECT") {
       const options = [...element.options];

@@ -59,7 +59,12 @@
 
   // --- Text helpers ---------------------------------------------------------------------------
 
-  const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+  // Text that is already clean (white space only as single spaces between words) is kept as it is.
+  const UNCLEAN = /^\s|\s$|\s\s|[^\S ]/;
+  const clean = (value) => {
+    const text = String(value ?? "");
+    return UNCLEAN.test(text) ? text.replace(/\s+/g, " ").trim() : text;
+  };
   const clip = (value, limit = 1000) => clean(value).slice(0, limit);
   const attr = (element, name) => element?.getAttribute?.(name) ?? null;
   const is = (element, selector) => {
@@ -168,18 +173,23 @@
   const TRAP_NAME = /honey[\s_-]*pot/i;
   const TRAP_PROMPT =
     /\b(?:leave (?:this|it)(?: field)? (?:blank|empty)|do not (?:fill|enter|type|complete)|don['’]t (?:fill|enter|type|complete)|if you are (?:a )?human)\b/i;
-  const meantForRobots = (control) => {
-    const identities = [attr(control, "name"), control.id, attr(control, "class")];
-    if (identities.some((value) => value && (CAPTCHA_RESPONSE.test(value) || TRAP_NAME.test(value)))) return true;
-    if (dom.closest(control, CAPTCHA_WIDGET)) return true;
-    if ([attr(control, "aria-label"), attr(control, "placeholder")].some((value) => value && TRAP_PROMPT.test(value))) {
+  const robotIdentity = (value) => !!value && (CAPTCHA_RESPONSE.test(value) || TRAP_NAME.test(value));
+  const trapPrompt = (value) => !!value && TRAP_PROMPT.test(value);
+  // `inMarkedScope`: whether the control has an ancestor that is hidden or a captcha widget.
+  const meantForRobots = (control, inMarkedScope) => {
+    if (robotIdentity(attr(control, "name")) || robotIdentity(control.id) || robotIdentity(attr(control, "class"))) {
       return true;
     }
+    if (inMarkedScope && dom.closest(control, CAPTCHA_WIDGET)) return true;
+    if (trapPrompt(attr(control, "aria-label")) || trapPrompt(attr(control, "placeholder"))) return true;
     return dom.labels(control).some((label) => TRAP_PROMPT.test(dom.text(label)));
   };
 
+  const HIDDEN_OR_CAPTCHA_SCOPE = `${HIDDEN_SCOPE},${CAPTCHA_WIDGET}`;
   const shown = (control) => {
-    if (dom.closest(control, HIDDEN_SCOPE) || meantForRobots(control)) return false;
+    // One walk up for both scopes; most controls are in neither.
+    const inMarkedScope = !!dom.closest(control, HIDDEN_OR_CAPTCHA_SCOPE);
+    if ((inMarkedScope && dom.closest(control, HIDDEN_SCOPE)) || meantForRobots(control, inMarkedScope)) return false;
     if ((dom.visible(control) || dom.historyMonthVisible(control)) && reachable(control)) return true;
     if (control.tagName === "INPUT" && ["radio", "checkbox"].includes(inputType(control))) {
       // Sites hide the native circle or box (often off-screen) and draw the label instead.
@@ -819,7 +829,8 @@
         shown(candidate) &&
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
     )
-    .filter((candidate) => historyFor(candidate, labelFor(candidate))?.historyKey !== "current");
+    // Only Workday's history placement reads the prompt.
+    .filter((candidate) => historyFor(candidate, workdayHost ? labelFor(candidate) : "")?.historyKey !== "current");
 
   // The first ancestor, at most maxLevels up, that holds between low and high of the members. When
   // `ownQuestion` refuses that ancestor the search ends there: climbing on only gets wider.
@@ -1186,11 +1197,26 @@
 
   // --- Choice-group receipts ------------------------------------------------------------------
 
+  // The tagged members of every group, from one deep query: each group's members in the order a
+  // query for its own tag would give (the scopes are walked in the same order for any selector).
+  const GROUP_ATTRIBUTES = ["data-vorn-apply-group", "data-vorn-apply-radio-group"];
+  const taggedMembers = new Map();
+  if (groupRecords.length) {
+    for (const element of dom.all(scanRoot, GROUP_ATTRIBUTES.map((name) => `[${name}]`).join(","))) {
+      for (const name of GROUP_ATTRIBUTES) {
+        const value = attr(element, name);
+        if (value === null) continue;
+        const key = `${name}\u0000${value}`;
+        if (!taggedMembers.has(key)) taggedMembers.set(key, []);
+        taggedMembers.get(key).push(element);
+      }
+    }
+  }
   const groupReceipts = new Map();
   for (const record of groupRecords) {
     const { field, attribute, containerOf, fallback } = record;
     if (!fields.includes(field)) continue;
-    const members = dom.all(scanRoot, `[${attribute}="${CSS.escape(field.id)}"]`);
+    const members = taggedMembers.get(`${attribute}\u0000${field.id}`) || [];
     if (!members.length) continue;
     const shape = (member) => {
       const container = containerOf(member);
