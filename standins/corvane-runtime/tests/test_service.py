@@ -249,7 +249,7 @@ class ServiceTest(unittest.TestCase):
 
 class DocumentsTest(unittest.TestCase):
     WORKDAY = "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231"
-    GREENHOUSE = "http://boards.greenhouse.io/fabrikam/jobs/4012345"
+    SMARTRECRUITERS = "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst"
 
     def test_a_job_flagged_with_a_resume_gets_the_base_resume_as_a_pdf_file(self):
         service = support.Service()
@@ -283,8 +283,8 @@ class DocumentsTest(unittest.TestCase):
             self.assertEqual(pdf.read(), data)
 
         # A job without a résumé has no documents unless the base résumé is asked for.
-        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.GREENHOUSE}), {})
-        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.GREENHOUSE, "base_resume": True})["resume"],
+        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS}), {})
+        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS, "base_resume": True})["resume"],
                          path)
 
     def test_refusals(self):
