@@ -215,7 +215,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
       documentReadyForPage = !pendingUploads.empty();
       const std::string name = lastPathComponent(file);
       assistState = AssistState::complete("Checking whether the website detected " + name + "…");
-      if (verifyWebsiteDetectedFile) verifyWebsiteDetectedFile(*this, name);
+      verifyWebsiteDetectedFile(name);
       return;
     }
   }
@@ -242,7 +242,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
       webkit_file_chooser_request_select_files(request, files.data());
       const std::string name = lastPathComponent(chosen.front());
       model->assistState = AssistState::complete("Checking whether the website detected " + name + "…");
-      if (model->verifyWebsiteDetectedFile) model->verifyWebsiteDetectedFile(*model, name);
+      model->verifyWebsiteDetectedFile(name);
     }
     g_object_unref(request);
   };

@@ -84,21 +84,6 @@ Task<void> settleStep(std::shared_ptr<BrowserModel> model, std::string revision)
 
 }  // namespace
 
-Task<DocumentsResponse> BrowserModel::preferredApplicationDocuments(Job job, bool baseResume) {
-  if (!service_.lock()) throw DesktopServiceError::server("Local service disconnected.");
-  if (!loadApplicationDocuments) co_return DocumentsResponse{};
-  co_return co_await loadApplicationDocuments(*this, job, baseResume);
-}
-
-Task<void> BrowserModel::attachPreparedResume() {
-  if (!preparedResume) throw DesktopServiceError::invalidResponse();
-  if (!attachResume) {
-    throw DesktopServiceError::server(
-        "Could not identify a unique résumé upload field. Select the résumé attachment on the page.");
-  }
-  co_await attachResume(*this);
-}
-
 Task<void> BrowserModel::fillSafeFields(bool automatically) {
   auto self = shared_from_this();
   fieldFillCounts = FillCounts{};

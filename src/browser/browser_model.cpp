@@ -30,6 +30,7 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
       pageRevision(crypto::randomUuid()),
       service_(service),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
+  if (websiteDataStore_->isPersistent()) resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>();
   automaticCheckboxesEnabled = &BrowserModel::defaultAutomaticCheckboxesEnabled;
   // The user's edits belong to a plan: without one there is nothing they were made to.
   plan.willChange().connect([this](const std::optional<FieldPlan>& next) {

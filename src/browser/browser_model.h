@@ -28,6 +28,8 @@
 //   browser_diagnostics.cpp   native preparation diagnostics
 //   browser_auto_apply_questions.cpp  the end-of-batch questions popup
 //   browser_prompts.cpp       the Workday sign-in and verification-code prompts
+//   browser_attachment.cpp    résumé availability, the résumé upload and its receipts, the
+//                             document hand-off and the check that the site detected a file
 // Later layers add their families the same way (a new .cpp, members declared here).
 #pragma once
 
@@ -49,6 +51,7 @@
 #include "browser/auto_apply_question.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/native_preparation_diagnostic.h"
+#include "browser/resume_attachment_store.h"
 #include "browser/website_data_store.h"
 #include "model/form_field.h"
 #include "model/job.h"
@@ -267,11 +270,48 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
-  // The documents of the job; the documents client answers through `loadApplicationDocuments`.
+  // The documents for filling: on a LinkedIn page a reusable tailored résumé first, else the job's
+  // documents (with `baseResume`, the base résumé's). "Local service disconnected." without a service.
   Task<DocumentsResponse> preferredApplicationDocuments(Job job, bool baseResume);
-  // Puts `preparedResume` into the page's résumé upload control (through `attachResume`).
+  // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
+  // first, then the control the local service picks among the page's file inputs; ends with a
+  // one-second pause. Throws with the user's message when no control takes it.
   Task<void> attachPreparedResume();
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
+
+  // ---- Résumé and document attachment (browser_attachment.cpp) ----
+  // Where the upload receipts are kept: the persistent data store's browsers share the default
+  // store, others keep none. Child tabs use their owner's.
+  std::shared_ptr<ResumeAttachmentStore> resumeAttachmentStore;
+  // The posting URL of the job whose résumé card last reported a tailored résumé.
+  Published<std::optional<std::string>> tailoredResumeJobURL{*this};
+  // The selected job is the one with the tailored résumé.
+  [[nodiscard]] bool hasTailoredResume() const;
+  // The account scope that keys the upload receipts (and the Workday sign-ins and answers).
+  [[nodiscard]] std::string workdayCredentialScope() const;
+  // What the résumé card reports about the selected job (other jobs change nothing).
+  void updateResumeAvailability(const Job& job, bool tailored);
+  void resumeFilenameDidChange(const Job& job, const std::optional<std::string>& from,
+                               const std::optional<std::string>& to);
+  void resumeContentsDidChange(const Job& job, const std::optional<std::string>& from,
+                               const std::optional<std::string>& to);
+  // One upload of résumé bytes into the application frame's résumé control (or the chosen one),
+  // reusing a verified receipt of the same file for this application; on a Workday draft it may
+  // remove an earlier copy natively first. True when the page holds the file. After an upload it
+  // marks the page and stores the receipt the page proves.
+  Task<bool> uploadResumeBytes(std::string bytes, std::string filename,
+                               std::optional<std::string> chosenUploadID = std::nullopt,
+                               std::optional<std::string> chosenUploadLabel = std::nullopt,
+                               bool replaceMatchingDraftResume = false,
+                               std::vector<std::string> previousUploadFilenames = {});
+  // After a refused upload: the user's message when an existing attachment has no receipt.
+  Task<std::optional<std::string>> uploadBlockMessage();
+  // The inspector's attach action: queues the job's résumé and cover letter for the page's own
+  // chooser and presses the page's résumé upload control. Never throws; the outcome is in `assistState`.
+  Task<void> attachDocuments();
+  // After a file went to the page's chooser: checks, 800 ms later and in its own task, that the
+  // page's file inputs hold a file of that name, and says so in `assistState`.
+  void verifyWebsiteDetectedFile(const std::string& fileName);
 
   // ---- The agent's page layer ----
   Task<bool> scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
@@ -389,17 +429,15 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Finished-page follow-ups of the review and LinkedIn layers (confirmation detection, session check).
   std::function<Task<void>(BrowserModel&)> detectConfirmedSubmission;
   std::function<Task<void>(BrowserModel&)> refreshLinkedInSession;
-  // Checks that the page shows the file it was given (attachment layer).
-  std::function<void(BrowserModel&, const std::string& fileName)> verifyWebsiteDetectedFile;
   // Replaces the user's file dialog (tests); unset, a native file dialog asks the user.
   std::function<Task<std::vector<std::string>>(BrowserModel&, bool multiple)> runOpenPanel;
   // Load time-out of navigations the browser starts.
   std::chrono::milliseconds loadTimeout{30'000};
-  // The documents of a job (documents layer); unset, a job has no documents here.
+  // Replaces the documents client for a job's documents (tests); unset, the local service's.
   std::function<Task<DocumentsResponse>(BrowserModel&, const Job&, bool baseResume)> loadApplicationDocuments;
   // The guided tour hears of a fill that filled fields and failed none (tour layer).
   std::function<void(const std::optional<std::string>& jobURL)> recordFilledTourStep;
-  // Uploads `preparedResume` into the page (attachment layer); unset, attaching fails.
+  // Replaces the upload of `preparedResume` into the page (tests); unset, the model's own.
   std::function<Task<void>(BrowserModel&)> attachResume;
   // Plan and assist state
   // Answers a pending application-verification prompt with "cancelled" (verification layer).
@@ -548,6 +586,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   WebKitWebView* createWebView(WebKitNavigationAction* action);
   void runFileChooser(WebKitFileChooserRequest* request);
   std::shared_ptr<BrowserModel> ownerOrSelf();
+
+  // Attachment (browser_attachment.cpp).
+  Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
+  Task<void> attachResumeToPage(std::string resume);
 
   // Messages (browser_messages.cpp).
   Task<void> handleMessage(json::Json body, FrameInfo frame);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/wire_context.h"
+#include "model/wire_documents.h"
 
 namespace tavix {
 
@@ -18,9 +19,5 @@ struct LatestJobSearch {};
 struct CatalogSearchPolicy {};
 struct CatalogSearchPage {};
 struct GmailInbox {};
-// Only the résumé path is read so far: the job's résumé file on this computer, when there is one.
-struct DocumentsResponse {
-  std::optional<std::string> resume;
-};
 
 }  // namespace tavix

@@ -32,4 +32,9 @@ const std::string& workdayDraftResumeReplacementScript() {
   return script;
 }
 
+const std::string& uploadedFileNamesScript() {
+  static const std::string script = applicationDOMScript() + loadScriptLiteral("uploaded_file_names.js");
+  return script;
+}
+
 }  // namespace tavix::scripts

@@ -23,6 +23,13 @@ const std::string& preserveExistingResumeForReviewScript();
 // operation ("prepare" | "removed"), resumeFilename, expectedOrigin → {point: {x, y}} | {removed} | {}.
 const std::string& workdayDraftResumeReplacementScript();
 
+// No arguments → the names of the files the page's file inputs hold; clears the upload-target marks.
+const std::string& uploadedFileNamesScript();
+
+// Sets the page marker of an attached résumé; arguments resumeFilename, resumeHash.
+inline constexpr const char* kApplicationResumeMarkerScript =
+    "window.__tavixApplicationResume={name:resumeFilename,hash:resumeHash};return true;";
+
 // What the caller reads after a resumeUploadScript call.
 inline constexpr const char* kLastUploadReusedScript = "return window.__vornApplyLastUploadReused === true;";
 inline constexpr const char* kUploadBlockedReasonScript = "return window.__vornApplyUploadBlockedReason || '';";

@@ -132,6 +132,9 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // Replaces the cloud-session hand-over before plan and preparation-run requests when set.
   std::function<Task<void>()> automationSessionSynchronizer;
 
+  // The cloud account the service works for.
+  [[nodiscard]] const std::shared_ptr<CloudAccount>& cloudAccount() const { return cloud_; }
+
   // ---- Lifecycle ----
   // Brings the state to connected or failed; never throws.
   Task<void> start();
@@ -171,6 +174,17 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // cloud is configured (reviewed catalog choices to their own path), else POST /api/answers/save
   // of the local service. Transport and service errors are thrown.
   Task<SavedAnswersResponse> saveReviewedAnswers(std::string url, std::vector<PlannedField> answers);
+
+  // ---- Documents ----
+  // The job's documents (with `baseResume`, those of the base résumé) from the local service,
+  // shared with other requests for the same job unless `forceRefresh`; loaded once more when a
+  // remembered file is gone. A failure's message is fit to show.
+  Task<DocumentsResponse> documents(Job job, bool baseResume = false, bool forceRefresh = false);
+  // The job's documents when they carry a tailored résumé file that exists; nothing otherwise,
+  // also when the request fails. Never throws.
+  Task<std::optional<DocumentsResponse>> reusableTailoredDocuments(Job job);
+  // The documents request itself (the loader behind the request cache).
+  Task<DocumentsResponse> requestDocuments(json::Json body);
 
   // ---- Job queue ----
   Task<Job> detail(Job job);

@@ -67,9 +67,9 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
   operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->fillSafeFields(false);
   };
-  operations.attachDocuments = unavailable(
-      "Attaching the résumé on its own is not part of this version yet. Fill fields + attach résumé attaches it "
-      "with your answers.");
+  operations.attachDocuments = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->attachDocuments();
+  };
   operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->confirmApplied();
   };
@@ -88,8 +88,7 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.hasPlan = browser.plan.get().has_value();
   state.hasFillableAnswers = browser.hasFillableAnswers();
   state.documentReadyForPage = browser.documentReadyForPage.get();
-  // The browser records no résumé tailored in it yet: that comes with the tailoring layer.
-  state.hasTailoredResume = false;
+  state.hasTailoredResume = browser.hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();
   state.canConfirmApplied = browser.canConfirmApplied.get();
   state.isMarkingApplied = browser.isMarkingApplied.get();

@@ -37,19 +37,10 @@ constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kPassword = "Correct-Horse-42!";
 constexpr const char* kApplicationAddress = "http://boards.greenhouse.io/fabrikam/jobs/4012345#app";
 constexpr const char* kEditedPhone = "+1 720 555 0199";
-constexpr const char* kResumeName = "Avery Quinn.pdf";
+// The base résumé the Corvane stand-in hands out with the demo job's documents.
+constexpr const char* kResumeName = "Avery-Quinn-Resume.pdf";
 constexpr const char* kRecorded = "Application recorded and moved to Applied.";
 constexpr const char* kFilled = "Filled approved fields and attached the résumé. Review the application before applying.";
-constexpr const char* kAttachScript = R"JS(
-const input = document.querySelector('input[type=file]');
-const transfer = new DataTransfer();
-transfer.items.add(new File(['%PDF-1.4'], name, {type: 'application/pdf'}));
-input.files = transfer.files;
-input.dispatchEvent(new Event('change', {bubbles: true}));
-window.__vornApplyUploadedResume = {name, hash};
-return true;
-)JS";
-
 // ---- Finding things as a user sees them ----
 
 void walk(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
@@ -151,6 +142,9 @@ struct FirstApplication : ::testing::Test {
     // The application's web views reach the job-site hosts through the fixture proxy.
     useHttpProxy(webkit_web_context_get_website_data_manager(WebsiteDataStore::defaultStore()->context()),
                  sites.proxyUri(), {"127.0.0.1", "localhost", "::1"});
+    // The fixture sites are plain HTTP; the résumé upload hashes the file with crypto.subtle.
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(WebsiteDataStore::defaultStore()->context()), "http");
 
     application = TavixApplication::create("com.tavix.app.test.e2e", Gio::APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
@@ -187,25 +181,6 @@ struct FirstApplication : ::testing::Test {
       if (labelText(widget, "answerEditor.question") == question) found = find<Gtk::TextView>(widget, "answerEditor.text");
     });
     return found;
-  }
-
-  // The résumé documents and their attachment are not part of this build: until they are, the
-  // tab gets the résumé the user keeps in Context, and attaching puts that file into the page's
-  // upload control as choosing it in the file dialog would.
-  void giveResume(BrowserModel& tab) {
-    const auto resume = home.path() / kResumeName;
-    std::ofstream(resume) << "%PDF-1.4 Avery Quinn, software engineer";
-    tab.loadApplicationDocuments = [resume](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
-      DocumentsResponse documents;
-      documents.resume = resume.string();
-      co_return documents;
-    };
-    tab.attachResume = [](BrowserModel& model) -> Task<void> {
-      json arguments = json::object();
-      arguments["name"] = kResumeName;
-      arguments["hash"] = model.preparedResumeHash.value_or("");
-      co_await model.callInApplicationFrame(kAttachScript, std::move(arguments));
-    };
   }
 
   // The queue card whose title reads `title`.
@@ -248,7 +223,6 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(pageValue("#first_name"), "");
   snap("application-page");
   auto tab = shownTab();
-  giveResume(*tab);
 
   // The inspector beside the page shows the job.
   auto& inspector = *find(window(), "workspace.detail");

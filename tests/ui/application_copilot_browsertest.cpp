@@ -233,6 +233,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "5 total years · minimum not stated", "muted-ink", "08", "Strong match", "MANUAL MODE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tests the attach row: it hands the job's documents to the page's own upload control, whose
+// chooser takes the résumé; with the cover letter still queued the row points at the page's button.
+TEST_F(InspectorTest, AttachRowHandsTheDocumentsToThePage) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string resume = (folder / kResumeName).string();
+  const std::string cover = (folder / "avery-quinn-cover-letter.pdf").string();
+  std::ofstream(resume) << "%PDF-1.4 Avery Quinn, platform engineer";
+  std::ofstream(cover) << "%PDF-1.4 Dear hiring team";
+  browser_->loadApplicationDocuments = [resume, cover](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    DocumentsResponse documents;
+    documents.resume = resume;
+    documents.coverLetter = cover;
+    co_return documents;
+  };
+  const std::string url = site(kApplication);
+  const Job job = blockOn(corvane_.service()->addJob(url, false));
+  load(browser_, url);
+  browser_->selectedJob = job;
+  showJob(job);
+  enabledButton("Attach résumé documents")->clicked();
+  ASSERT_NE(enabledButton("Résumé ready—click Upload File"), nullptr) << browser_->assistState.get().message;
+  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.size() == 1; })) << browser_->assistState.get().message;
+  EXPECT_EQ(browser_->pendingUploads.front(), cover);
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete("Website detected avery-quinn.pdf."); }))
+      << browser_->assistState.get().message;
+  EXPECT_EQ(run(browser_, "return document.getElementById('resume').files[0]?.name ?? null;"), kResumeName);
+}
+
 // Tests the copilot from the scan to the recorded application, pressing the buttons by their
 // visible titles: scan, fill with the résumé, review (the panel lists what is ready), back to the
 // form, review again, apply, and the record as applied at the stand-in.

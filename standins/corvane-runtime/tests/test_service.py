@@ -247,6 +247,57 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(sorted(proposal), ["model", "output", "thinking_level"])
 
 
+class DocumentsTest(unittest.TestCase):
+    WORKDAY = "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231"
+    SMARTRECRUITERS = "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst"
+
+    def test_a_job_flagged_with_a_resume_gets_the_base_resume_as_a_pdf_file(self):
+        service = support.Service()
+        self.addCleanup(service.close)
+        reply = service.ok("POST", "/api/documents", {"url": self.WORKDAY, "base_resume": False})
+        self.assertEqual((reply["resume_name"], reply["resume_is_tailored"]), ("Avery-Quinn-Resume.pdf", False))
+        self.assertNotIn("cover_letter", reply)
+        path = reply["resume"]
+        self.assertEqual(os.path.dirname(os.path.dirname(path)), os.path.join(service.data, "standin"))
+        with open(path, "rb") as pdf:
+            data = pdf.read()
+        self.assertTrue(data.startswith(b"%PDF-1.4\n") and data.endswith(b"%%EOF\n"))
+        self.assertIn(b"(Avery Quinn) '", data)
+        # The cross-reference table points at each object.
+        table = int(data.rsplit(b"startxref\n", 1)[1].split(b"\n")[0])
+        entries = data[table:].split(b"\n")[3:8]
+        for number, entry in enumerate(entries, start=1):
+            offset = int(entry.split()[0])
+            self.assertTrue(data[offset:].startswith(b"%d 0 obj" % number), entry)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+
+        # Deterministic: a second service writes the same bytes; a damaged file is written again.
+        with open(path, "wb") as damaged:
+            damaged.write(b"broken")
+        again = service.ok("POST", "/api/documents", {"url": self.WORKDAY})
+        with open(again["resume"], "rb") as pdf:
+            self.assertEqual(pdf.read(), data)
+        other = support.Service()
+        self.addCleanup(other.close)
+        with open(other.ok("POST", "/api/documents", {"url": self.WORKDAY})["resume"], "rb") as pdf:
+            self.assertEqual(pdf.read(), data)
+
+        # A job without a résumé has no documents unless the base résumé is asked for.
+        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS}), {})
+        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS, "base_resume": True})["resume"],
+                         path)
+
+    def test_refusals(self):
+        service = support.Service()
+        self.addCleanup(service.close)
+        cases = [({}, 400, '"url" is required.'),
+                 ({"url": self.WORKDAY, "base_resume": "yes"}, 400, '"base_resume" must be a Boolean.'),
+                 ({"url": "http://jobs.example/unknown"}, 404, "Job not found.")]
+        for body, status, message in cases:
+            with self.subTest(body=body):
+                self.assertEqual(service.call("POST", "/api/documents", body), (status, {"error": message}))
+
+
 class MarkAppliedTest(unittest.TestCase):
     def test_a_second_call_leaves_the_applied_record_as_it_was(self):
         now = [1_800_000_000]

@@ -9,7 +9,7 @@ import urllib.request
 from contextlib import contextmanager
 from urllib.parse import urlsplit
 
-from . import VERSION, agent, demo, planner
+from . import VERSION, agent, demo, documents, planner
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
@@ -124,6 +124,7 @@ class Routes:
             ("POST", "/api/automation/embedded/finish"): self.finish_run,
             ("POST", "/api/automation/park-review"): self.park_review,
             ("GET", "/api/automation/reviews"): self.reviews,
+            ("POST", "/api/documents"): self.documents,
             ("POST", "/api/assist/plan"): self.plan,
             ("POST", "/api/assist/resume-upload"): self.resume_upload,
             ("POST", "/api/assist/visual-proposal"): self.visual_proposal,
@@ -388,6 +389,17 @@ class Routes:
         return {item["question"]: item["answer"] for item in answers or []
                 if isinstance(item, dict) and isinstance(item.get("question"), str)
                 and isinstance(item.get("answer"), str)}
+
+    def documents(self, body):
+        """The job's documents: the applicant's base résumé when it is asked for or when the job is
+        flagged `has_resume`; the stand-in tailors nothing and has no cover letters."""
+        url = field(body, "url", str)
+        base = field(body, "base_resume", bool, required=False) or False
+        job = self._find(url)
+        if not base and not job.get("has_resume"):
+            return {}
+        path = self.store.base_resume()
+        return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": False}
 
     def resume_upload(self, body):
         candidates = field(body, "fields", list)

@@ -15,7 +15,7 @@ import uuid
 from contextlib import contextmanager
 from pathlib import Path
 
-from . import demo
+from . import demo, documents
 
 _RUN_ID = re.compile(r"^[A-Za-z0-9_-]{1,80}$")
 
@@ -116,6 +116,15 @@ class Store:
             if job.get("url") == url:
                 return job
         raise NotFound("Job not found.")
+
+    # Documents -------------------------------------------------------------------------------
+
+    def base_resume(self):
+        """The path of the applicant's base résumé, written (again) when missing or changed."""
+        path = self.folders.data / "standin" / "documents" / documents.BASE_RESUME_NAME
+        with self.lock:
+            documents.write_file(path, documents.base_resume_bytes(demo.DEMO_CONTEXT, demo.DEMO_HISTORY))
+        return path
 
     # Assist ----------------------------------------------------------------------------------
 

@@ -1,0 +1,266 @@
+// The résumé and document attachment on fixture uploaders: the prepared résumé goes into exactly
+// the résumé input and is not uploaded twice, a receipt is kept only for an attachment the page
+// proves, the local service picks among ambiguous inputs, the failures say what to do, a page that
+// changes meanwhile ends the work, and the job's documents reach the page's own file chooser.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browser/corvane_standin.h"
+#include "browser/browser_test_support.h"
+#include "platform/async/spawn.h"
+#include "platform/crypto/sha256.h"
+
+namespace tavix::testing {
+namespace {
+
+using Case = BrowserModel::AssistState::Case;
+
+constexpr const char* kUploadPage = "jobs.example-careers.test/apply/upload-resume.html";
+constexpr const char* kCardPage = "jobs.example-careers.test/apply/upload-attachment-card.html";
+constexpr const char* kConsumingPage = "jobs.example-careers.test/apply/upload-consuming.html";
+constexpr const char* kNoUploadPage = "jobs.example-careers.test/apply/fill-run.html";
+constexpr const char* kResumeName = "Ada-Lovelace-Resume.pdf";
+constexpr const char* kNoUniqueField =
+    "Could not identify a unique résumé upload field. Select the résumé attachment on the page.";
+// A job of the Corvane stand-in's demo queue that has a résumé.
+constexpr const char* kDemoJobURL = "http://boards.greenhouse.io/fabrikam/jobs/4012345";
+
+class AttachmentTest : public BrowserFixture {
+ protected:
+  AttachmentTest() {
+    // The fixture pages are plain HTTP; the upload script hashes with crypto.subtle.
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(store_->context()),
+                                                          "http");
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavix-attach-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    folder_ = pattern;
+    resume_ = folder_ / kResumeName;
+    std::ofstream(resume_, std::ios::binary) << bytes_;
+    browser_->resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>(folder_ / "receipts");
+  }
+  ~AttachmentTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // Opens the page as the selected job's application.
+  void openJob(const std::string& page, const std::string& jobURL = "") {
+    Job job = jobAt("job-1", site(page));
+    if (!jobURL.empty()) job.url = jobURL;
+    browser_->open(job);
+    waitForPage(browser_, page);
+  }
+
+  std::string attachFailure() {
+    browser_->preparedResume = resume_.string();
+    return failureOf(browser_->attachPreparedResume());
+  }
+
+  // The name and SHA-256 of the file the input holds, as the page reads them.
+  json heldFile(const std::string& selector) {
+    return run(browser_,
+               "const f = document.querySelector(selector).files[0]; if (!f) return null;"
+               "const d = await crypto.subtle.digest('SHA-256', await f.arrayBuffer());"
+               "return [f.name, Array.from(new Uint8Array(d)).map((b) => b.toString(16).padStart(2, '0')).join('')];",
+               {{"selector", selector}});
+  }
+
+  std::size_t storedReceipts() const {
+    std::error_code missing;
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(folder_ / "receipts", missing);
+         !missing && it != std::filesystem::directory_iterator(); ++it) {
+      ++count;
+    }
+    return count;
+  }
+
+  const std::string bytes_ = "%PDF-1.4\n% Ada Lovelace, analytical engines\n%%EOF\n";
+  std::filesystem::path folder_;
+  std::filesystem::path resume_;
+};
+
+TEST_F(AttachmentTest, PreparedResumeGoesIntoTheResumeInputOnceAndAnUnprovenUploadKeepsNoReceipt) {
+  openJob(kUploadPage);
+  EXPECT_EQ(attachFailure(), "");
+  const std::string hash = crypto::sha256Hex(std::string_view(bytes_));
+  EXPECT_EQ(heldFile("#resume"), json::array({kResumeName, hash}));
+  EXPECT_EQ(run(browser_, "return document.querySelector('#cover').files.length;"), 0);
+  EXPECT_EQ(run(browser_, "return window.__tavixApplicationResume;"), json({{"name", kResumeName}, {"hash", hash}}));
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  // The page shows no attachment of its own to prove the upload: nothing is stored.
+  EXPECT_EQ(storedReceipts(), 0u);
+  EXPECT_TRUE(localService_.received().empty()) << "the local service is asked only when the page has no clear input";
+
+  // Attaching the same résumé again to the same application uploads nothing.
+  EXPECT_EQ(attachFailure(), "");
+  EXPECT_EQ(run(browser_, "return window.resumeChanges;"), 1);
+}
+
+// The page proves the attachment with its own identity, but a receipt needs an https origin: the
+// file stays attached and the user hears that the receipt could not be kept.
+TEST_F(AttachmentTest, AReceiptIsKeptOnlyForAProvenAttachmentOfAnHttpsPage) {
+  openJob(kCardPage);
+  EXPECT_EQ(attachFailure(),
+            "The résumé is uploaded, but its verified receipt could not be saved. Check local storage before "
+            "restarting; no second copy was uploaded.");
+  EXPECT_EQ(heldFile("#resume").at(0), kResumeName);
+  EXPECT_EQ(storedReceipts(), 0u);
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+}
+
+TEST_F(AttachmentTest, TheLocalServiceChoosesAmongSeveralResumeInputs) {
+  CorvaneStandIn standIn;
+  browser_->setService(standIn.service());
+  openJob(kUploadPage);
+  // Two résumé inputs: the upload script cannot tell which one is meant.
+  run(browser_, "document.getElementById('application').innerHTML ="
+                " '<div><label for=\"pdf\">Resume (PDF)</label><input type=\"file\" id=\"pdf\" accept=\".txt\"></div>'"
+                " + '<div><label for=\"word\">Resume (Word)</label><input type=\"file\" id=\"word\"></div>';");
+  EXPECT_EQ(attachFailure(), kNoUniqueField) << "the first résumé input takes no PDF";
+  EXPECT_EQ(browser_->preparationMessage.get(), "Using local CLM to identify the résumé upload field…");
+
+  run(browser_, "document.getElementById('pdf').setAttribute('accept', '.pdf');");
+  EXPECT_EQ(attachFailure(), "");
+  EXPECT_EQ(heldFile("#pdf").at(0), kResumeName) << "the stand-in picks the first input that mentions a résumé";
+  EXPECT_EQ(heldFile("#word"), nullptr);
+}
+
+TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
+  struct Reply {
+    const char* body;
+    const char* why;
+  };
+  const Reply replies[] = {{R"({"field_id": null})", "the service names none"},
+                           {R"({"field_id": "upload-unknown"})", "the service names no listed input"}};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.why);
+    openJob(kNoUploadPage);
+    localService_.replyJson(200, reply.body);
+    EXPECT_EQ(attachFailure(), kNoUniqueField);
+    EXPECT_TRUE(browser_->pendingUploads.empty());
+    EXPECT_FALSE(browser_->documentReadyForPage.get());
+  }
+  // The page's (empty) list of file inputs went to the local service.
+  const auto received = localService_.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(json::parse(received[0].body), json({{"fields", json::array()}}));
+}
+
+TEST_F(AttachmentTest, APageThatChangesDuringTheUploadEndsTheAttachment) {
+  openJob(kConsumingPage);
+  run(browser_, "window.uploadDelay = 20000;");  // the uploader takes its time to show the file
+  browser_->preparedResume = resume_.string();
+  auto attach = spawn(browser_->attachPreparedResume());
+  // Ready for the page means that the upload script runs.
+  ASSERT_TRUE(waitUntil([&] { return browser_->documentReadyForPage.get(); }));
+  browser_->resetApplicationState();
+  ASSERT_TRUE(waitUntil([&] { return attach.isDone(); }));
+  EXPECT_THROW(blockOn(attach.value()), CancellationError);
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_EQ(storedReceipts(), 0u);
+}
+
+// The job's documents from the Corvane stand-in reach the page's own chooser, which the attach
+// action presses; the site's input then holds the file and the user is told so.
+TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
+  CorvaneStandIn standIn;
+  browser_->setService(standIn.service());
+  openJob(kUploadPage, kDemoJobURL);
+  blockOn(browser_->attachDocuments());
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get().message.starts_with("Website") ||
+                                     browser_->assistState->kind == Case::failed; }))
+      << browser_->assistState->message;
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::complete("Website detected Avery-Quinn-Resume.pdf."));
+  const json held = heldFile("#resume");
+  ASSERT_TRUE(held.is_array());
+  EXPECT_EQ(held.at(0), "Avery-Quinn-Resume.pdf");
+  EXPECT_TRUE(browser_->pendingUploads.empty()) << "the demo job has no cover letter";
+  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  // The check took the mark off the input it pressed.
+  EXPECT_EQ(run(browser_, "return document.querySelectorAll('[data-vorn-apply-upload-target]').length;"), 0);
+}
+
+TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
+  const std::string cover = (folder_ / "Cover-Letter.pdf").string();
+  std::ofstream(cover) << "%PDF-1.4 cover";
+  struct Outcome {
+    const char* page;
+    std::string documents;  // the local service's reply
+    BrowserModel::AssistState state;
+    std::size_t queued;
+  };
+  const std::string resume = resume_.string();
+  const Outcome outcomes[] = {
+      {kUploadPage, R"({})", BrowserModel::AssistState::failed("No verified resume or cover letter is available for this job."), 0},
+      // No upload input and no embedded frame to ask.
+      {kNoUploadPage, R"({"resume": ")" + resume + R"(", "resume_is_tailored": true, "resume_name": "Ada.pdf"})",
+       BrowserModel::AssistState::failed(kNoUniqueField), 0},
+  };
+  int job = 0;
+  for (const auto& outcome : outcomes) {
+    SCOPED_TRACE(outcome.page);
+    // Each case its own job: the documents client remembers a job's documents.
+    openJob(outcome.page, "http://jobs.example-careers.test/jobs/" + std::to_string(++job));
+    localService_.replyJson(200, outcome.documents);
+    blockOn(browser_->attachDocuments());
+    EXPECT_EQ(browser_->assistState.get(), outcome.state);
+    EXPECT_EQ(browser_->pendingUploads.size(), outcome.queued);
+    EXPECT_FALSE(browser_->documentReadyForPage.get());
+  }
+
+  // With the page's chooser answered by hand: both documents queue, résumé first, and the ready
+  // message names the tailored résumé.
+  openJob(kUploadPage, "http://jobs.example-careers.test/jobs/both-documents");
+  int choosers = 0;
+  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+    ++choosers;
+    co_return std::vector<std::string>{};
+  };
+  localService_.replyJson(200, R"({"resume": ")" + resume + R"(", "resume_is_tailored": true,
+                                   "resume_name": "Ada.pdf", "cover_letter": ")" + cover + R"("})");
+  run(browser_, "document.getElementById('resume').click = () => {};");  // the page ignores the press
+  blockOn(browser_->attachDocuments());
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::complete(
+                "Tailored résumé \u201CAda.pdf\u201D ready. Click the page\u2019s Resume Upload File button to attach it."));
+  EXPECT_EQ(browser_->pendingUploads, (std::vector<std::string>{resume, cover}));
+  EXPECT_TRUE(browser_->documentReadyForPage.get());
+  EXPECT_EQ(choosers, 0);
+}
+
+TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
+  openJob(kUploadPage);
+  browser_->loadApplicationDocuments = [](BrowserModel& model, const Job&, bool) -> Task<DocumentsResponse> {
+    model.resetApplicationState();  // a navigation while the documents are fetched
+    DocumentsResponse documents;
+    documents.resume = "/tmp/resume.pdf";
+    co_return documents;
+  };
+  blockOn(browser_->attachDocuments());
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+}
+
+TEST_F(AttachmentTest, DetectionNamesAFileThePageDoesNotHoldAndClearsTheMarks) {
+  openJob(kUploadPage);
+  run(browser_, "const input = document.getElementById('resume');"
+                "input.setAttribute('data-vorn-apply-upload-target', 'true');"
+                "input.parentElement.style.outline = '2px solid red';");
+  browser_->verifyWebsiteDetectedFile("Renamed.pdf");
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  EXPECT_EQ(browser_->assistState->message,
+            "The website did not detect Renamed.pdf. Click its Resume Upload File button and try once more.");
+  EXPECT_EQ(run(browser_, "const input = document.getElementById('resume');"
+                          "return [input.hasAttribute('data-vorn-apply-upload-target'), input.parentElement.style.outline];"),
+            json::array({false, ""}));
+}
+
+}  // namespace
+}  // namespace tavix::testing

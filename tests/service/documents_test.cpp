@@ -1,0 +1,122 @@
+// Tests of the documents client: the request, one shared load per job, the forced refresh, the
+// reload when a remembered file is gone, and the reuse of a tailored résumé.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/async/spawn.h"
+#include "service_test_support.h"
+
+namespace tavix {
+namespace {
+
+Job jobAt(const std::string& url) {
+  return Job::fromJson({{"id", "id-" + url}, {"url", url}, {"target_url", url + "/apply"}, {"company", "Example"},
+                        {"has_resume", true}, {"has_cover_letter", false},
+                        {"policy", {{"mode", "guided"}, {"reason", "ok"}}}});
+}
+
+class DocumentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    service_ = DesktopService::create(server_.url(), "TOKEN", options);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavix-documents-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    folder_ = pattern;
+    resume_ = (folder_ / "resume.pdf").string();
+    std::ofstream(resume_) << "%PDF-1.4";
+  }
+  void TearDown() override {
+    service_->stop();
+    std::filesystem::remove_all(folder_);
+  }
+  void reply(const std::string& documents) { server_.replyJson(200, documents); }
+  std::string resumeReply(bool tailored = false) {
+    return R"({"resume": ")" + resume_ + R"(", "resume_name": "Ada.pdf", "resume_is_tailored": )" +
+           (tailored ? "true" : "false") + R"(, "unknown_key": 1})";
+  }
+
+  ScriptedServer server_;
+  std::shared_ptr<DesktopService> service_;
+  std::filesystem::path folder_;
+  std::string resume_;
+};
+
+TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
+  reply(resumeReply());
+  const DocumentsResponse first = blockOn(service_->documents(jobAt("http://a.example/1")));
+  EXPECT_EQ(first.resume, resume_);
+  EXPECT_EQ(first.resumeName, "Ada.pdf");
+  EXPECT_EQ(first.resumeIsTailored, false);
+  ASSERT_EQ(server_.received().size(), 1u);
+  const auto request = server_.received().at(0);
+  EXPECT_EQ(request.head.substr(0, request.head.find("\r\n")), "POST /api/documents HTTP/1.1");
+  EXPECT_EQ(json::parse(request.body), (json::Json{{"url", "http://a.example/1"}, {"base_resume", false}}));
+
+  // The same job again: no request. The base résumé is another key.
+  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/1"))).resume, resume_);
+  EXPECT_EQ(server_.received().size(), 1u);
+  reply(resumeReply());
+  blockOn(service_->documents(jobAt("http://a.example/1"), true));
+  EXPECT_EQ(json::parse(server_.received().back().body).at("base_resume"), true);
+
+  // A forced refresh loads again.
+  reply(R"({})");
+  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/1"), false, true)).resume, std::nullopt);
+  EXPECT_EQ(server_.received().size(), 3u);
+
+  // Documents that name a file that is not there: loaded once more, at once.
+  reply(R"({"resume": "/nonexistent/resume.pdf"})");
+  reply(resumeReply());
+  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/2"))).resume, resume_);
+  EXPECT_EQ(server_.received().size(), 5u);
+}
+
+TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsNotKept) {
+  reply(resumeReply());
+  auto first = spawn(service_->documents(jobAt("http://a.example/1")));
+  auto second = spawn(service_->documents(jobAt("http://a.example/1")));
+  EXPECT_EQ(blockOn(first.value()).resume, resume_);
+  EXPECT_EQ(blockOn(second.value()).resume, resume_);
+  EXPECT_EQ(server_.received().size(), 1u);
+
+  server_.replyJson(500, R"({"error": "The documents are not ready."})");
+  EXPECT_ANY_THROW(blockOn(service_->documents(jobAt("http://a.example/3"))));
+  reply(resumeReply());
+  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/3"))).resume, resume_);
+}
+
+TEST_F(DocumentsTest, ReusableTailoredDocuments) {
+  struct Case {
+    const char* what;
+    std::string reply;
+    bool reusable;
+  };
+  const Case cases[] = {
+      {"a tailored PDF that exists", resumeReply(true), true},
+      {"the base résumé", resumeReply(false), false},
+      {"a failed latest attempt",
+       R"({"resume": ")" + resume_ + R"(", "resume_is_tailored": true, "latest_tailoring_attempt": {"status": "failed", "errors": []}})",
+       false},
+      {"a tailored file that is not a PDF", R"({"resume": ")" + resume_ + R"(.docx", "resume_is_tailored": true})", false},
+      {"a request that fails", "", false},
+  };
+  std::ofstream(resume_ + ".docx") << "PK";
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.reply.empty()) {
+      server_.replyJson(503, R"({"error": "unavailable"})");
+    } else {
+      reply(c.reply);
+    }
+    const auto documents = blockOn(service_->reusableTailoredDocuments(jobAt("http://a.example/r" + std::to_string(index++))));
+    EXPECT_EQ(documents.has_value(), c.reusable);
+  }
+}
+
+}  // namespace
+}  // namespace tavix
