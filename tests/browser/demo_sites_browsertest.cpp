@@ -2,6 +2,7 @@
 // data stores, once given the fixture server's proxy as a development run gives it, load each
 // job's application address under its real host name and get the job's own page.
 #include <glib.h>
+#include <gmock/gmock.h>
 
 #include "browser/website_data_store.h"
 #include "browser_test_support.h"
@@ -76,7 +77,7 @@ TEST_F(DemoSites, EveryDemoJobOpensItsApplicationPage) {
     EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
                             [&](const FixtureServer::Request& request) { return request.host == hostOf(job.targetUrl); }));
     const json page = run(tab, "return {title: document.title, fields: document.querySelectorAll('input').length};");
-    EXPECT_NE(page.at("title").get<std::string>().find(job.title), std::string::npos) << page.dump();
+    EXPECT_THAT(page.at("title").get<std::string>(), ::testing::HasSubstr(job.title));
     EXPECT_GT(page.at("fields").get<int>(), 0) << page.dump();
   }
 }
