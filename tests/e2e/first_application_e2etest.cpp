@@ -256,10 +256,12 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
 
   // ---- Select the job: its application opens in a tab of the main browser ----
   card("Backend Engineer")->click();
+  // The tab is there, the page has stopped loading (the control reads "Reload page", not "Stop
+  // loading") and its scripts are ready, which no widget shows.
   ASSERT_TRUE(runUntil([&] {
     auto* select = accessibleNamed<Gtk::Button>(window(), "Select tab: Backend Engineer");
     auto tab = shownTab();
-    return select && tab->selectedJob.get() && !tab->isLoading.get() && tab->applicationPageLoaded &&
+    return select && accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded &&
            tab->title.get() == "Job Application for Backend Engineer at Fabrikam";
   })) << shownTab()->address.get();
   settle();
