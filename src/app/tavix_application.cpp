@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "app/content_view.h"
+#include "app/development_proxy.h"
 #include "app/startup_trace.h"
 #include "cloud/hosted_account_model.h"
+#include "platform/bundle/bundle.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_background_activity.h"
 #include "service/desktop_service.h"
@@ -111,6 +113,8 @@ TavixApplication::TavixApplication(const std::string& id, Gio::ApplicationFlags 
 void TavixApplication::on_startup() {
   Gtk::Application::on_startup();
   AppTheme::install();
+  // Before any web view exists: a development run's job sites are reached through its proxy.
+  development_proxy::apply(Bundle::main());
   AutoApplyBackgroundActivity::setProcessInhibitor(std::make_shared<ApplicationSuspendInhibitor>());
   installMenus();
   // The window lives for the whole process, also while hidden.

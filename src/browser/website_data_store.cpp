@@ -1,11 +1,41 @@
 #include "browser/website_data_store.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/folders/folders.h"
 #include "platform_ui/web/web_context.h"
 
 namespace tavix {
+
+namespace {
+
+std::optional<std::string>& processProxy() {
+  static std::optional<std::string> proxy;
+  return proxy;
+}
+
+// The two stores of the process, once made.
+std::shared_ptr<WebsiteDataStore>& persistentSlot() {
+  static std::shared_ptr<WebsiteDataStore> store;
+  return store;
+}
+std::shared_ptr<WebsiteDataStore>& nonPersistentSlot() {
+  static std::shared_ptr<WebsiteDataStore> store;
+  return store;
+}
+
+void applyProcessProxy(const WebsiteDataStore& store) {
+  if (!processProxy()) return;
+  useHttpProxy(webkit_web_context_get_website_data_manager(store.context()), *processProxy(),
+               {"127.0.0.1", "localhost", "::1"});
+  // The fixture sites stand for https job sites but are served over plain http; the page scripts
+  // need a secure context there too (the résumé upload proves the file with crypto.subtle).
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(store.context()),
+                                                         "http");
+}
+
+}  // namespace
 
 WebsiteDataStore::WebsiteDataStore(WebKitWebContext* context, bool persistent)
     : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), persistent_(persistent) {
@@ -19,7 +49,9 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::make(WebKitWebContext* conte
 }
 
 std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultStore() {
-  static std::shared_ptr<WebsiteDataStore> store = [] {
+  auto& store = persistentSlot();
+  if (store) return store;
+  store = [] {
     const std::string data = (folders::applicationData() / "WebsiteData").string();
     const std::string cache = (folders::applicationCaches() / "WebsiteData").string();
     WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
@@ -34,17 +66,28 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultStore() {
     g_object_unref(context);
     return made;
   }();
+  applyProcessProxy(*store);
   return store;
 }
 
 std::shared_ptr<WebsiteDataStore> WebsiteDataStore::nonPersistent() {
-  static std::shared_ptr<WebsiteDataStore> store = [] {
+  auto& store = nonPersistentSlot();
+  if (store) return store;
+  store = [] {
     WebKitWebContext* context = makeWebContext(nullptr);
     auto made = make(context, false);
     g_object_unref(context);
     return made;
   }();
+  applyProcessProxy(*store);
   return store;
+}
+
+void WebsiteDataStore::setHttpProxy(const std::string& proxyUri) {
+  processProxy() = proxyUri;
+  for (const auto* slot : {&persistentSlot(), &nonPersistentSlot()}) {
+    if (*slot) applyProcessProxy(**slot);
+  }
 }
 
 }  // namespace tavix

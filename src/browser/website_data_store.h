@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 namespace tavix {
 
@@ -18,6 +19,11 @@ class WebsiteDataStore {
   static std::shared_ptr<WebsiteDataStore> nonPersistent();
   // A store over a context that has loaded the extension (tests give one that uses the fixture proxy).
   static std::shared_ptr<WebsiteDataStore> make(WebKitWebContext* context, bool persistent);
+  // Sends the http and https traffic of the persistent and the non-persistent store, whether made
+  // already or later, through `proxyUri`; loopback hosts are reached directly, and plain http pages
+  // count as secure contexts, as the https sites the fixtures stand for would. A development run
+  // sets it once at start-up to reach the fixture job sites; a real install never does. Main thread.
+  static void setHttpProxy(const std::string& proxyUri);
 
   WebsiteDataStore(const WebsiteDataStore&) = delete;
   WebsiteDataStore& operator=(const WebsiteDataStore&) = delete;

@@ -271,7 +271,8 @@ void PlanCard::renderStatus(const BrowserModel::AssistState& state) {
     case Case::idle:
     case Case::planned: break;
   }
-  status_.show_all();
+  // The slot is no-show-all, and GTK's show_all does nothing on such a widget: show what it holds.
+  for (auto* child : status_.get_children()) child->show_all();
   status_.set_visible(!status_.get_children().empty());
 }
 

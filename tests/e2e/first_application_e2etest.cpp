@@ -12,17 +12,17 @@
 #include <functional>
 
 #include "app/content_view.h"
+#include "app/development_proxy.h"
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
-#include "browser/website_data_store.h"
 #include "cloud/cloud_test_support.h"
 #include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
-#include "platform_ui/web/web_context.h"
 #include "service/desktop_service.h"
 #include "support/browser/fixture_server.h"
+#include "ui/plan_metric.h"
 #include "ui/queue_views.h"
 #include "ui/sidebar.h"
 
@@ -133,18 +133,14 @@ struct FirstApplication : ::testing::Test {
     cloud.configure({{"onboarding_complete", true}});
     cloud.createAccount(kEmail, kPassword);
     // A development bundle: the application reaches the cloud stand-in and runs the checkout's
-    // Corvane stand-in, whose queue starts as the demo queue in a folder of this run.
-    std::ofstream(home.path() / "Info.json") << R"({"CFBundleIdentifier": "com.tavix.app"})";
+    // Corvane stand-in, whose queue starts as the demo queue in a folder of this run. Its web views
+    // reach the job-site hosts through the fixture proxy that the bundle names, as under tools/run.
+    json info = {{"CFBundleIdentifier", "com.tavix.app"}, {development_proxy::kInfoKey, sites.proxyUri()}};
+    std::ofstream(home.path() / "Info.json") << info.dump();
     std::ofstream(home.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
     Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
     setenv("CORVANE_DIR", (home.path() / "corvane").c_str(), 1);
     setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
-    // The application's web views reach the job-site hosts through the fixture proxy.
-    useHttpProxy(webkit_web_context_get_website_data_manager(WebsiteDataStore::defaultStore()->context()),
-                 sites.proxyUri(), {"127.0.0.1", "localhost", "::1"});
-    // The fixture sites are plain HTTP; the résumé upload hashes the file with crypto.subtle.
-    webkit_security_manager_register_uri_scheme_as_secure(
-        webkit_web_context_get_security_manager(WebsiteDataStore::defaultStore()->context()), "http");
 
     application = TavixApplication::create("com.tavix.app.test.e2e", Gio::APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
@@ -164,6 +160,27 @@ struct FirstApplication : ::testing::Test {
     return revealer && revealer->get_reveal_child() ? std::string(label->get_text()) : "";
   }
   void snap(const std::string& name) { screenshot(window(), "e2e-" + name); }
+
+  // The answer-review card's status note as the user reads it, and whether it is a warning;
+  // empty while the card shows none (while it works it shows a progress line instead).
+  struct CardNote {
+    std::string text;
+    bool warning = false;
+  };
+  CardNote cardNote() {
+    CardNote note;
+    walk(*find(window(), "workspace.detail"), [&](Gtk::Widget& widget) {
+      auto* shownNote = dynamic_cast<StatusNote*>(&widget);
+      if (!note.text.empty() || !shownNote || !shown(*shownNote) || !shownNote->get_parent() ||
+          shownNote->get_parent()->get_name() != "planCard.status") {
+        return;
+      }
+      note = {shownNote->message().get_text(), shownNote->icon() == "exclamationmark.triangle.fill"};
+    });
+    return note;
+  }
+  // What the user reads when a step does not come: the card's note and the toast.
+  std::string seen() { return "card: \"" + cardNote().text + "\", toast: \"" + toast() + "\""; }
 
   // The active tab of the main browser: the tab the user looks at.
   std::shared_ptr<BrowserModel> shownTab() { return workspace()->mainBrowser()->activeBrowser(); }
@@ -211,10 +228,12 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
 
   // ---- Select the job: its application opens in a tab of the main browser ----
   card("Backend Engineer")->click();
+  // The tab is there, the page has stopped loading (the control reads "Reload page", not "Stop
+  // loading") and its scripts are ready, which no widget shows.
   ASSERT_TRUE(runUntil([&] {
     auto* select = accessibleNamed<Gtk::Button>(window(), "Select tab: Backend Engineer");
     auto tab = shownTab();
-    return select && tab->selectedJob.get() && !tab->isLoading.get() && tab->applicationPageLoaded &&
+    return select && accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded &&
            tab->title.get() == "Job Application for Backend Engineer at Fabrikam";
   })) << shownTab()->address.get();
   settle();
@@ -230,13 +249,16 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
 
   // ---- Scan: the plan answers the form from the applicant's Context ----
   press(buttonTitled("Scan application fields"), "Scan application fields");
-  ASSERT_TRUE(runUntil([&] { return tab->assistState.get().kind == BrowserModel::AssistState::Case::planned; }))
-      << tab->assistState.get().message;
+  // The card lists the planned answers and the scan row offers to scan again.
+  Gtk::TextView* phone = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    return cardNote().warning || ((phone = answerEditor(inspector, "Phone")) != nullptr && buttonTitled("Scan again"));
+  })) << seen();
+  ASSERT_NE(phone, nullptr) << seen();
+  EXPECT_TRUE(showsText(*find(inspector, "planCard.metrics"), "READY"));
   snap("planned");
 
   // ---- Read and edit one planned answer: the card shows Phone from Context; the user types anew ----
-  Gtk::TextView* phone = nullptr;
-  ASSERT_TRUE(runUntil([&] { return (phone = answerEditor(inspector, "Phone")) != nullptr; }));
   EXPECT_EQ(std::string(phone->get_buffer()->get_text()), "+1 303 555 0142");
   phone->get_buffer()->set_text(kEditedPhone);
   settle();
@@ -245,12 +267,9 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   // ---- Fill: the page holds the planned answers, the edited one as edited, and the résumé ----
   ASSERT_TRUE(runUntil([&] { return buttonTitled("Scan again") != nullptr; }));
   press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé");
-  // The fill rescans and fills until the form stops changing, then says so.
-  ASSERT_TRUE(runUntil([&] {
-    const auto& state = tab->assistState.get();
-    return state == BrowserModel::AssistState::complete(kFilled) || state.kind == BrowserModel::AssistState::Case::failed;
-  })) << tab->assistState.get().message;
-  EXPECT_EQ(tab->assistState.get(), BrowserModel::AssistState::complete(kFilled)) << tab->assistState.get().message;
+  // The fill rescans and fills until the form stops changing (the card notes each pass), then says so.
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == kFilled || cardNote().warning; })) << seen();
+  EXPECT_EQ(cardNote().text, kFilled) << seen();
   EXPECT_EQ(pageValue("#first_name"), "Avery");
   EXPECT_EQ(pageValue("#last_name"), "Quinn");
   EXPECT_EQ(pageValue("#email"), kEmail);
@@ -262,9 +281,14 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   // ---- Review: the panel says nothing is missing ----
   ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
   press(buttonTitled("Review & apply"), "Review & apply");
-  ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && !tab->isReviewingApplication.get(); }))
-      << ::testing::PrintToString(tab->applicationReview.get() ? tab->applicationReview.get()->missing
-                                                                : std::vector<std::string>{});
+  // While the review runs its button reads "Checking…"; then "Apply".
+  ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) << [&] {
+    std::string texts;
+    for (auto* sheet : windowsOnScreen()) {
+      if (sheet->get_name() == "review.window") texts = ::testing::PrintToString(shownTexts(*sheet));
+    }
+    return texts + " " + seen();
+  }();
   settle();
   EXPECT_TRUE(onScreen("Backend Engineer · Fabrikam"));
   EXPECT_TRUE(onScreen("Required fields and the tailored résumé were detected. Review your answers on the page. "
@@ -275,8 +299,10 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
 
   // ---- Apply: the site's submit control sends the form once; the employer confirms ----
   press(buttonTitled("Apply"), "Apply");
-  ASSERT_TRUE(runUntil([&] { return tab->assistState.get() == BrowserModel::AssistState::complete(kRecorded); }))
-      << tab->assistState.get().message << " at " << webkit_web_view_get_uri(tab->webView());
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == kRecorded || cardNote().warning; }))
+      << seen() << " at " << webkit_web_view_get_uri(tab->webView());
+  EXPECT_EQ(cardNote().text, kRecorded);
+  EXPECT_EQ(toast(), "");
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");
   EXPECT_EQ(page("return document.querySelector('#sent_phone').textContent;"), std::string("Phone: ") + kEditedPhone);
   snap("confirmation");

@@ -129,6 +129,11 @@ TEST_P(PlanCardVisibilityTest, ShowsWhatTheStateAsks) {
   EXPECT_EQ(card_->planSection().get_visible(), c.plan);
   EXPECT_EQ(card_->statusSlot().get_visible(), !c.statusText.empty());
   if (c.statusText.empty()) return;
+  // The text itself is shown, not only the slot that holds it.
+  auto* text = widget_test::find<Gtk::Label>(card_->statusSlot(), "statusNote.text");
+  if (!text) text = widget_test::find<Gtk::Label>(card_->statusSlot(), "planCard.progress");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->is_visible());
   auto* note = widget_test::find<StatusNote>(card_->statusSlot(), "statusNote");
   if (c.state.kind == Assist::Case::complete || c.state.kind == Assist::Case::failed) {
     ASSERT_NE(note, nullptr);

@@ -1,0 +1,102 @@
+// Tests that a development bundle's proxy setting is taken only as a loopback address, and only
+// by a development build.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/development_proxy.h"
+#include "platform/bundle/bundle.h"
+
+namespace tavix {
+namespace {
+
+struct UriCase {
+  const char* text;
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const UriCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class LoopbackProxyUri : public ::testing::TestWithParam<UriCase> {};
+
+// Tests that only http to 127.0.0.1 or localhost with a port passes, normalised.
+TEST_P(LoopbackProxyUri, AcceptsOnlyPlainLoopbackHttp) {
+  SCOPED_TRACE(GetParam().text);
+  EXPECT_EQ(development_proxy::loopbackProxyUri(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopbackProxyUri,
+    ::testing::Values(UriCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+                      UriCase{"http://127.0.0.1:41234/", "http://127.0.0.1:41234"},
+                      UriCase{"http://localhost:3128", "http://localhost:3128"},
+                      UriCase{"HTTP://LOCALHOST:3128", "http://localhost:3128"},
+                      UriCase{"http://127.0.0.1", std::nullopt},               // no port
+                      UriCase{"http://127.0.0.1:0", std::nullopt},
+                      UriCase{"http://127.0.0.1:70000", std::nullopt},
+                      UriCase{"https://127.0.0.1:8080", std::nullopt},
+                      UriCase{"socks5://127.0.0.1:1080", std::nullopt},
+                      UriCase{"http://proxy.example.com:8080", std::nullopt},
+                      UriCase{"http://10.0.0.5:8080", std::nullopt},
+                      UriCase{"http://127.0.0.2:8080", std::nullopt},
+                      UriCase{"http://127.0.0.1.example.com:8080", std::nullopt},
+                      UriCase{"http://127.0.0.1:8080@proxy.example.com:8080", std::nullopt},
+                      UriCase{"http://user:secret@127.0.0.1:8080", std::nullopt},
+                      UriCase{"http://127.0.0.1:8080/path", std::nullopt},
+                      UriCase{"http://127.0.0.1:8080/?q=1", std::nullopt},
+                      UriCase{"http://127.0.0.1:8080#x", std::nullopt},
+                      UriCase{"127.0.0.1:8080", std::nullopt},
+                      UriCase{" http://127.0.0.1:8080", std::nullopt},
+                      UriCase{"", std::nullopt}));
+
+struct BundleCase {
+  const char* name;
+  const char* info;  // Info.json
+  bool development;
+  std::optional<std::string> proxy;
+  bool warns;
+};
+
+void PrintTo(const BundleCase& c, std::ostream* out) { *out << c.name; }
+
+class DevelopmentProxyChoice : public ::testing::TestWithParam<BundleCase> {
+ protected:
+  void SetUp() override { folder_ = g_dir_make_tmp("tavix-proxy-XXXXXX", nullptr); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+// Tests that the bundle's setting gives the proxy or a warning, and that no setting gives neither.
+TEST_P(DevelopmentProxyChoice, FollowsTheBundle) {
+  const auto& param = GetParam();
+  SCOPED_TRACE(param.name);
+  std::ofstream(folder_ / "Info.json") << param.info;
+  const auto choice = development_proxy::choose(Bundle(folder_, param.development));
+  EXPECT_EQ(choice.proxyUri, param.proxy);
+  EXPECT_EQ(choice.warning.has_value(), param.warns) << choice.warning.value_or("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevelopmentProxyChoice,
+    ::testing::Values(
+        BundleCase{"absent", R"({"CFBundleVersion": "1"})", true, std::nullopt, false},
+        BundleCase{"absent, installed", R"({"CFBundleVersion": "1"})", false, std::nullopt, false},
+        BundleCase{"loopback", R"({"TavixDevelopmentHTTPProxy": "http://127.0.0.1:4567"})", true,
+                   "http://127.0.0.1:4567", false},
+        BundleCase{"installed build", R"({"TavixDevelopmentHTTPProxy": "http://127.0.0.1:4567"})", false,
+                   std::nullopt, true},
+        BundleCase{"elsewhere", R"({"TavixDevelopmentHTTPProxy": "http://203.0.113.7:3128"})", true, std::nullopt,
+                   true},
+        BundleCase{"not a string", R"({"TavixDevelopmentHTTPProxy": 4567})", true, std::nullopt, true}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!g_ascii_isalnum(c)) c = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,86 @@
+// Tests that every job of the demo queue opens on its fixture job site: the process's website
+// data stores, once given the fixture server's proxy as a development run gives it, load each
+// job's application address under its real host name and get the job's own page.
+#include <glib.h>
+#include <gmock/gmock.h>
+
+#include "browser/website_data_store.h"
+#include "browser_test_support.h"
+
+namespace tavix::testing {
+namespace {
+
+struct DemoJob {
+  std::string id;
+  std::string targetUrl;
+  std::string title;
+};
+
+// The demo queue as the Corvane stand-in hands it out.
+std::vector<DemoJob> demoJobs() {
+  const std::string source = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime/src";
+  const std::string program =
+      "import json, sys\n"
+      "sys.path.insert(0, sys.argv[1])\n"
+      "from corvane.demo import DEMO_JOBS\n"
+      "print(json.dumps([[j['id'], j['target_url'], j['title']] for j in DEMO_JOBS]))\n";
+  const char* argv[] = {"python3", "-c", program.c_str(), source.c_str(), nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                &out, nullptr, &status, &error);
+  if (!ran || !g_spawn_check_wait_status(status, nullptr)) {
+    g_clear_error(&error);
+    g_free(out);
+    throw std::runtime_error("cannot read the demo queue");
+  }
+  const json rows = json::parse(out);
+  g_free(out);
+  std::vector<DemoJob> jobs;
+  for (const auto& row : rows) jobs.push_back({row.at(0), row.at(1), row.at(2)});
+  return jobs;
+}
+
+std::string hostOf(const std::string& url) {
+  const auto start = url.find("://") + 3;
+  return url.substr(start, url.find('/', start) - start);
+}
+
+class DemoSites : public BrowserFixture {};
+
+// Tests that each demo job's application address answers 200 with a page about that job, reached
+// through the proxy under the job site's host. The two process stores take turns: one is made
+// before the proxy is set and one after, and both must use it.
+TEST_F(DemoSites, EveryDemoJobOpensItsApplicationPage) {
+  const auto jobs = demoJobs();
+  ASSERT_FALSE(jobs.empty());
+  const auto madeBefore = WebsiteDataStore::nonPersistent();
+  WebsiteDataStore::setHttpProxy(server_.proxyUri());
+  const auto madeAfter = WebsiteDataStore::defaultStore();
+
+  for (std::size_t index = 0; index < jobs.size(); ++index) {
+    const DemoJob& job = jobs[index];
+    SCOPED_TRACE(job.id + " " + job.targetUrl);
+    ASSERT_EQ(job.targetUrl.rfind("http://", 0), 0u) << "the fixture proxy speaks plain HTTP only";
+    auto tab = BrowserModel::create(service_, index % 2 == 0 ? madeBefore : madeAfter);
+    show(tab);
+    const std::size_t requestsBefore = server_.requests().size();
+    tab->navigate(job.targetUrl);
+    ASSERT_TRUE(waitUntil([&] {
+      return !tab->isLoading.get() && tab->webFrames().mainFrame() && webkit_web_view_get_main_resource(tab->webView());
+    }));
+    WebKitURIResponse* response = webkit_web_resource_get_response(webkit_web_view_get_main_resource(tab->webView()));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(webkit_uri_response_get_status_code(response), 200u);
+    const auto& requests = server_.requests();
+    EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
+                            [&](const FixtureServer::Request& request) { return request.host == hostOf(job.targetUrl); }));
+    const json page = run(tab, "return {title: document.title, fields: document.querySelectorAll('input').length};");
+    EXPECT_THAT(page.at("title").get<std::string>(), ::testing::HasSubstr(job.title));
+    EXPECT_GT(page.at("fields").get<int>(), 0) << page.dump();
+  }
+}
+
+}  // namespace
+}  // namespace tavix::testing

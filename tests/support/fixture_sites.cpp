@@ -1,0 +1,80 @@
+// tavix-fixture-sites: the fixture job sites for a hand run of the application (tools/run).
+//
+//   tavix-fixture-sites --proxy-file FILE [--root DIR]
+//
+// Serves fixtures/ (or DIR) on free loopback ports and answers as an HTTP proxy for the made-up
+// job-site hosts under fixtures/sites/, exactly as the browser tests' fixture server does. When it
+// listens it writes its proxy address ("http://127.0.0.1:<port>") to FILE, through a temporary
+// file and a rename so that a reader never sees half of it; it stops on SIGTERM or SIGINT.
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/browser/fixture_server.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--root DIR]\n", stderr);
+  return 2;
+}
+
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+bool writeAtomically(const std::filesystem::path& file, const std::string& text) {
+  const std::filesystem::path partial = file.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    out << text << '\n';
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, file, error);
+  return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path proxyFile, root;
+  for (int index = 1; index < argc; ++index) {
+    const std::string argument = argv[index];
+    if (index + 1 >= argc) return usage();
+    if (argument == "--proxy-file") {
+      proxyFile = argv[++index];
+    } else if (argument == "--root") {
+      root = argv[++index];
+    } else {
+      return usage();
+    }
+  }
+  if (proxyFile.empty()) return usage();
+
+  try {
+    tavix::testing::FixtureServer server(root);
+    if (!writeAtomically(proxyFile, server.proxyUri())) {
+      std::fprintf(stderr, "tavix-fixture-sites: cannot write %s\n", proxyFile.c_str());
+      return 1;
+    }
+    std::printf("fixture sites: %s (proxy), http://localhost:%d\n", server.proxyUri().c_str(), server.otherPort());
+    std::fflush(stdout);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGTERM, &quit, loop);
+    g_unix_signal_add(SIGINT, &quit, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavix-fixture-sites: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
