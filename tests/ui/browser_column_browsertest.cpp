@@ -719,6 +719,7 @@ TEST_F(PopupTest, ContextSaveLineFollowsTheAutosaverAndRetries) {
   EXPECT_EQ(retry->get_label(), "Retry saving answers");
   EXPECT_EQ(widget_test::labelText(shown, "autoApply.contextSaveFailure"),
             browser_->answerMemoryState.get().message);
+  widget_test::screenshot(*column_->questionsSheet(), "browser-column-questions-save-failed");
 
   browser_->setService(service_);
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
