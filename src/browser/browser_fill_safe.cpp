@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
@@ -42,12 +43,11 @@ Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<S
 
 }  // namespace ApplicationPreparation
 
-namespace {
+namespace reveal_steps {
 
-// The three steps of the reveal loop, each a coroutine of its own with its arguments by value.
-Task<ApplicationPreparation::Signature> scanStep(std::shared_ptr<BrowserModel> model, std::string revision) {
-  // A scan by the user drops the prepared résumé; this rescan reads the page the résumé was just
-  // attached to, which still holds it.
+Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<BrowserModel> model, std::string revision,
+                                                         std::string timedOut) {
+  // A scan by the user drops the prepared résumé (a pass that owns the page keeps it).
   const std::optional<std::string> resume = model->preparedResume;
   const std::optional<std::string> resumeHash = model->preparedResumeHash;
   co_await model->scanAndPlan(false, std::nullopt);
@@ -58,34 +58,62 @@ Task<ApplicationPreparation::Signature> scanStep(std::shared_ptr<BrowserModel> m
   const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
   while (true) {
     const auto state = model->assistState.get();
-    if (state.kind == BrowserModel::AssistState::Case::planned) co_return model->semanticScannedFieldSignature();
     model->checkPreparationPage(revision);
+    if (state.kind == BrowserModel::AssistState::Case::planned) co_return model->semanticScannedFieldSignature();
     if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
-    if (g_get_monotonic_time() >= deadline) {
-      throw DesktopServiceError::server("Form scanning timed out. Keep the application form open and retry.");
-    }
+    if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(timedOut);
     co_await sleepFor(std::chrono::milliseconds(100));
   }
 }
 
-Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
-  co_await model->fillCurrentPlan(false, std::nullopt);
-  const auto state = model->assistState.get();
-  if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
-  if (model->fieldFillCounts.failed == 0) co_return;
-  if (state.kind == BrowserModel::AssistState::Case::complete) throw DesktopServiceError::server(state.message);
-  throw DesktopServiceError::server("Some approved fields could not be verified. Preparation paused before continuing.");
+void requireVerifiedFill(const BrowserModel& model) {
+  constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
+  const auto state = model.assistState.get();
+  const bool failed = state.kind == BrowserModel::AssistState::Case::failed;
+  if (!failed && model.fieldFillCounts.failed == 0) return;
+  const bool said = failed || state.kind == BrowserModel::AssistState::Case::complete;
+  throw DesktopServiceError::server(said && !state.message.empty() ? state.message : kUnverified);
 }
 
-Task<void> settleStep(std::shared_ptr<BrowserModel> model, std::string revision) {
+Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await sleepFor(model->settlePause);
   model->checkPreparationPage(revision);
 }
+
+}  // namespace reveal_steps
+
+namespace {
+
+constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the application form open and retry.";
+
+Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
+  co_await model->fillCurrentPlan(false, std::nullopt);
+  reveal_steps::requireVerifiedFill(*model);
+}
+
+// Keeps `isFillingSafeFields` raised for as long as it lives.
+class FillingMark {
+ public:
+  explicit FillingMark(std::shared_ptr<BrowserModel> model) : model_(std::move(model)) {
+    model_->isFillingSafeFields = true;
+  }
+  ~FillingMark() { model_->isFillingSafeFields = false; }
+  FillingMark(const FillingMark&) = delete;
+  FillingMark& operator=(const FillingMark&) = delete;
+
+ private:
+  std::shared_ptr<BrowserModel> model_;
+};
 
 }  // namespace
 
 Task<void> BrowserModel::fillSafeFields(bool automatically) {
   auto self = shared_from_this();
+  std::optional<FillingMark> running;
+  if (!automatically) {
+    if (isFillingSafeFields.get()) co_return;
+    running.emplace(self);
+  }
   fieldFillCounts = FillCounts{};
   if (!automatically) manualCatalogAttemptID = crypto::randomUuid();
   if (!co_await answerAutosaver.flush()) {
@@ -116,9 +144,11 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     co_await attachPreparedResume();
     checkPreparationPage(revision);
 
-    std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] { return scanStep(self, revision); };
+    std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
+      return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);
+    };
     std::function<Task<void>()> fill = [self] { return fillStep(self); };
-    std::function<Task<void>()> settle = [self, revision] { return settleStep(self, revision); };
+    std::function<Task<void>()> settle = [self, revision] { return reveal_steps::settleAfterFill(self, revision); };
     const bool rested =
         co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
     if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");

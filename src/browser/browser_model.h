@@ -253,7 +253,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
   // Fills the approved answers after the edited ones reached Context: automatically one fill run;
   // by the user also the page check, the résumé (read, hashed, attached) and the reveal loop of
-  // scan, fill and settle. Never throws; the outcome is in `assistState`.
+  // scan, fill and settle, one run at a time (`isFillingSafeFields`; a second start while one runs
+  // does nothing). Never throws; the outcome is in `assistState`.
   Task<void> fillSafeFields(bool automatically = false);
   // The draft typed for the field (also when blank), else its planned value, else "".
   [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
@@ -376,6 +377,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Published<bool> showsApplicationReview{*this, false};
   Published<std::optional<ApplicationReview>> applicationReview{*this};
   Published<bool> isReviewingApplication{*this, false};
+  // The user's safe-field filling (`fillSafeFields` not automatic) runs.
+  Published<bool> isFillingSafeFields{*this, false};
   Published<bool> didRequestSubmission{*this, false};
   bool applicationPageLoaded = false;
   bool applicationDocumentCommitted = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "browser/browser_model.h"
+#include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
 
@@ -13,12 +14,9 @@ namespace tavix {
 
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
-
 constexpr const char* kApplyClicked = "Apply clicked. Waiting for the website to confirm submission.";
 constexpr const char* kKeptChanging = "The form kept changing its questions. Recheck to continue filling.";
 constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the form open and retry.";
-constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
 constexpr const char* kCouldNotVerify = "Could not verify the form: ";
 constexpr const char* kOwnedElsewhere = "Finish this application in the Tavix copy holding its form.";
 
@@ -32,33 +30,11 @@ ApplicationReview decodeReview(const json::Json& value) {
   return review;
 }
 
-// The refill cycle's three steps, each a coroutine with its arguments by value.
-Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<BrowserModel> model, std::string revision) {
-  co_await model->scanAndPlan(false, std::nullopt);
-  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
-  while (true) {
-    const auto state = model->assistState.get();
-    model->checkPreparationPage(revision);
-    if (state.kind == Case::planned) co_return model->semanticScannedFieldSignature();
-    if (state.kind == Case::failed && !state.message.empty()) throw DesktopServiceError::server(state.message);
-    if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(kScanTimedOut);
-    co_await sleepFor(std::chrono::milliseconds(100));
-  }
-}
-
+// The refill cycle's fill: one automatic fill run over the plan.
 Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await model->fillSafeFields(true);
   model->checkPreparationPage(revision);
-  const auto state = model->assistState.get();
-  if (state.kind == Case::failed && !state.message.empty()) throw DesktopServiceError::server(state.message);
-  if (model->fieldFillCounts.failed == 0) co_return;
-  if (state.kind == Case::complete && !state.message.empty()) throw DesktopServiceError::server(state.message);
-  throw DesktopServiceError::server(kUnverified);
-}
-
-Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
-  co_await sleepFor(model->settlePause);
-  model->checkPreparationPage(revision);
+  reveal_steps::requireVerifiedFill(*model);
 }
 
 // Watches the page for the employer's confirmation in the first seconds after the click; later
@@ -94,7 +70,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
   const bool siteReviewsItself = isLinkedInPage() || isWorkdayApplication();
   const std::optional<Job> job = selectedJob.get();
   if (!(hasPreparedApplication() || (siteReviewsItself && plan.get())) || isReviewingApplication.get() ||
-      didRequestSubmission.get() || !job || !job->policy.isGuided()) {
+      didRequestSubmission.get() || isFillingSafeFields.get() || !job || !job->policy.isGuided()) {
     co_return;
   }
   const std::string revision = pageRevision;
@@ -105,10 +81,10 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
   try {
     if (!submit) {
       std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
-        return scanUntilPlanned(self, revision);
+        return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);
       };
       std::function<Task<void>()> fill = [self, revision] { return fillAutomatically(self, revision); };
-      std::function<Task<void>()> settle = [self, revision] { return settleAfterFill(self, revision); };
+      std::function<Task<void>()> settle = [self, revision] { return reveal_steps::settleAfterFill(self, revision); };
       const bool rested =
           co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
       if (!rested) throw DesktopServiceError::server(kKeptChanging);

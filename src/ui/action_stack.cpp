@@ -83,6 +83,7 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isPreparingApplication = browser.isPreparingApplication.get();
   state.preparationMessage = browser.preparationMessage.get();
   state.isReviewingApplication = browser.isReviewingApplication.get();
+  state.isFillingSafeFields = browser.isFillingSafeFields.get();
   state.didRequestSubmission = browser.didRequestSubmission.get();
   state.hasPreparedApplication = browser.hasPreparedApplication();
   state.hasPlan = browser.plan.get().has_value();

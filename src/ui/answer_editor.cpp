@@ -52,7 +52,24 @@ std::pair<int, int> lineRange(Control control, bool longAnswer) {
   return control == Control::freeText && longAnswer ? std::pair{3, 7} : std::pair{1, 3};
 }
 
-std::string question(const PlannedField& field) { return field.label + (field.required == true ? " *" : ""); }
+std::string question(const PlannedField& field) {
+  if (field.required != true) return field.label;
+  // Pages often write their own required marker into the label ("First Name *"); the mark is
+  // shown once, in the editor's own form.
+  constexpr std::string_view kHeavyAsterisk = "\u2731";
+  std::string_view label = field.label;
+  while (!label.empty()) {
+    if (label.ends_with(kHeavyAsterisk)) {
+      label.remove_suffix(kHeavyAsterisk.size());
+    } else if (label.back() == '*' || label.back() == ' ' || label.back() == '\t' || label.back() == '\n' ||
+               label.back() == '\r') {
+      label.remove_suffix(1);
+    } else {
+      break;
+    }
+  }
+  return std::string(label) + " *";
+}
 
 std::string sourceTag(const PlannedField& field) {
   if (field.source) return text::uppercased(*field.source);

@@ -43,7 +43,8 @@ inline constexpr std::size_t kLongAnswerLength = 90;
 [[nodiscard]] bool isLongAnswer(const PlannedField& field, const std::string& draft);
 // The line range of a text control: 3-7 for a long answer, else 1-3.
 [[nodiscard]] std::pair<int, int> lineRange(Control control, bool longAnswer);
-// The question, with " *" when the field is required.
+// The question, with " *" when the field is required; a required marker the page wrote at the end
+// of the label is not repeated.
 [[nodiscard]] std::string question(const PlannedField& field);
 // The source tag, upper-cased: the source when present (even empty), else "PROFILE" without a
 // reason and "NEEDS YOU" with one.

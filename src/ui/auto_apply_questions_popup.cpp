@@ -60,6 +60,18 @@ std::string missingAnswerLinkTitle(const std::vector<AutoApplyQuestion>& missing
   return title + " · Show field";
 }
 
+ContextSaveLine contextSaveLine(const AnswerMemoryAutosaver::State& state) {
+  using Saver = AnswerMemoryAutosaver::State::Case;
+  switch (state.kind) {
+    case Saver::idle: return {};
+    case Saver::pending:
+    case Saver::saving: return {"Saving your answers to Context…"};
+    case Saver::saved: return {"Your answers are saved to Context."};
+    case Saver::failed: return {state.message, true};
+  }
+  return {};
+}
+
 std::set<std::string> checkboxChoices(const std::string& answer) {
   std::set<std::string> values;
   std::size_t start = 0;
@@ -169,6 +181,26 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   error_->set_no_show_all(true);
   pack_start(*error_, false, false);
 
+  // Typed answers reach Context through the browser's autosaver; this line follows it.
+  saveLine_ = wrappingLabel("", AppTheme::body(10), "muted-ink");
+  saveLine_->set_name("autoApply.contextSave");
+  saveLine_->set_no_show_all(true);
+  pack_start(*saveLine_, false, false);
+  auto* saveFailure = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  saveFailure_ = wrappingLabel("", AppTheme::body(11), "coral-text");
+  saveFailure_->set_name("autoApply.contextSaveFailure");
+  saveFailure->pack_start(*saveFailure_, false, false);
+  retrySave_ = Gtk::make_managed<Gtk::Button>("Retry saving answers");
+  retrySave_->set_name("autoApply.retrySave");
+  retrySave_->set_halign(Gtk::ALIGN_START);
+  retrySave_->signal_clicked().connect([this] { spawn(browser_->retryAnswerAutosave()); });
+  saveFailure->pack_start(*retrySave_, false, false);
+  saveFailure->set_name("autoApply.contextSaveFailed");
+  saveFailure->set_no_show_all(true);
+  saveFailure_->show();
+  retrySave_->show();
+  pack_start(*saveFailure, false, false);
+
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* keep = Gtk::make_managed<Gtk::Button>("Leave unfinished in Review");
   keep->set_name("autoApply.keepInReview");
@@ -212,6 +244,9 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
                              AppTheme::body(12, FontWeight::semibold), "ink");
   text->set_name("autoApply.questionText");
   text->set_selectable(true);
+  // The text stays copyable, but arriving focus (the keyboard's, or the window's first focus)
+  // selects nothing.
+  text->signal_grab_focus().connect([text] { text->select_region(0, 0); }, true);
   box->pack_start(*text, false, false);
   auto* applications = wrappingLabel(questionApplicationsLine(question), AppTheme::body(10), "muted-ink");
   applications->set_name("autoApply.applications");
@@ -249,6 +284,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
         answerChanged(card, next);
       });
       card.checkBoxes.emplace_back(option.value, check);
+      if (!card.editor) card.editor = check;
       box->pack_start(*check, false, false);
     }
   } else if (!options.empty()) {
@@ -256,6 +292,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
       if (!writing_) answerChanged(card, value);
     });
     card.setOption = editor.set;
+    card.editor = editor.widget;
     editor.widget->set_halign(Gtk::ALIGN_FILL);
     box->pack_start(*editor.widget, false, false);
   } else if (question.needsChoiceOptions()) {
@@ -300,6 +337,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildTextEditor(Card& card) {
   view->set_accepts_tab(false);
   addClass(*view, AppTheme::fontClass(AppTheme::body(12)));
   card.text = view->get_buffer();
+  card.editor = view;
   scroller->add(*view);
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   overlay->add(*scroller);
@@ -318,6 +356,13 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildTextEditor(Card& card) {
   });
   frame->add(*overlay);
   return frame;
+}
+
+Gtk::Widget* AutoApplyQuestionsPopup::initialFocus() const {
+  for (const auto& card : cards_) {
+    if (card.editor) return card.editor;
+  }
+  return nullptr;
 }
 
 void AutoApplyQuestionsPopup::setAnswer(const std::string& questionID, const std::string& text) {
@@ -381,6 +426,12 @@ void AutoApplyQuestionsPopup::render() {
   const auto& error = model.autoApplyQuestionError.get();
   error_->set_visible(error.has_value());
   error_->set_text(error.value_or(""));
+
+  const ContextSaveLine save = contextSaveLine(model.answerMemoryState.get());
+  saveLine_->set_visible(save.text && !save.failed);
+  saveLine_->set_text(save.failed ? "" : save.text.value_or(""));
+  saveFailure_->get_parent()->set_visible(save.failed);
+  saveFailure_->set_text(save.failed ? save.text.value_or("") : "");
 
   const bool single = isSingleApplication(request_);
   primary_->set_label(saving ? "Saving…" : single ? "Use answers & continue" : "Use answers & finish applications");

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "browser/auto_apply_question.h"
+#include "browser/browser_model.h"
 
 namespace tavix {
-
-class BrowserModel;
 
 // The request asks for one application: its questions' jobs have exactly one distinct url.
 [[nodiscard]] bool isSingleApplication(const AutoApplyQuestionRequest& request);
@@ -28,6 +27,14 @@ class BrowserModel;
 [[nodiscard]] std::string questionApplicationsLine(const AutoApplyQuestion& question);
 // "Still needed: <label>[ and N more] · Show field" for the missing questions; "" when none is.
 [[nodiscard]] std::string missingAnswerLinkTitle(const std::vector<AutoApplyQuestion>& missing);
+// The line about saving typed answers to Context: nothing while idle, the progress or saved text,
+// or, after a failure, the failure message (shown in coral over "Retry saving answers").
+struct ContextSaveLine {
+  std::optional<std::string> text;
+  bool failed = false;
+  bool operator==(const ContextSaveLine&) const = default;
+};
+[[nodiscard]] ContextSaveLine contextSaveLine(const AnswerMemoryAutosaver::State& state);
 // The values ticked in a check-box answer: its comma-separated pieces, trimmed, blanks dropped.
 [[nodiscard]] std::set<std::string> checkboxChoices(const std::string& answer);
 // The answer after ticking (or unticking) `value`: the ticked values in option order, ", "-joined.
@@ -54,6 +61,9 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
   [[nodiscard]] bool isDrafting() const { return drafting_; }
   // The primary button, bound to Return in the window that shows the popup.
   [[nodiscard]] Gtk::Button& primaryButton() { return *primary_; }
+  // Where the keyboard starts when the popup opens: the first question's editor, or nothing when
+  // no question has one.
+  [[nodiscard]] Gtk::Widget* initialFocus() const;
   // Brings the model's state on screen now (it otherwise follows on the next idle turn).
   void render();
   // Writes an answer as the user's typing or choosing would.
@@ -66,6 +76,7 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
     AutoApplyQuestion question;
     Gtk::Box* box = nullptr;
     Gtk::Widget* suggestion = nullptr;
+    Gtk::Widget* editor = nullptr;  // the first control that takes the answer
     std::vector<std::pair<std::string, Gtk::CheckButton*>> checkBoxes;  // option value -> box
     Glib::RefPtr<Gtk::TextBuffer> text;
     Gtk::Label* placeholder = nullptr;
@@ -95,6 +106,9 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
   Gtk::Button* draftButton_ = nullptr;
   Gtk::Label* draftStatusLabel_ = nullptr;
   Gtk::Label* error_ = nullptr;
+  Gtk::Label* saveLine_ = nullptr;
+  Gtk::Label* saveFailure_ = nullptr;
+  Gtk::Button* retrySave_ = nullptr;
   Gtk::Button* primary_ = nullptr;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;

@@ -115,7 +115,10 @@ void BrowserColumn::presentSheet(Sheet& sheet, const std::optional<std::string>&
     Gtk::Widget* content = build();
     window.add(*content);
     content->show();
-    if (auto* popup = dynamic_cast<AutoApplyQuestionsPopup*>(content)) popup->primaryButton().grab_default();
+    if (auto* popup = dynamic_cast<AutoApplyQuestionsPopup*>(content)) {
+      popup->primaryButton().grab_default();
+      if (auto* first = popup->initialFocus()) window.set_focus(*first);
+    }
   }
   if (top && top->get_is_toplevel() && sheet.window->get_transient_for() != top) {
     sheet.window->set_transient_for(*top);

@@ -45,7 +45,7 @@ std::pair<std::string, std::string> attachTexts(const ActionStackState& state) {
 }
 
 void appendCopilotGroup(const ActionStackState& state, std::vector<ActionRow>& rows) {
-  const bool busy = state.isPreparingApplication || state.isReviewingApplication;
+  const bool busy = state.isPreparingApplication || state.isReviewingApplication || state.isFillingSafeFields;
   if (state.isLinkedInApplication) {
     rows.push_back(row(StackAction::openLinkedInApply, "Open Apply in new tab",
                        "Keep LinkedIn open while you apply on the employer’s site", "arrow.up.right.square",

@@ -26,6 +26,9 @@ struct ActionStackState {
   bool isPreparingApplication = false;
   std::string preparationMessage;
   bool isReviewingApplication = false;
+  // The user's safe-field filling runs: busy like a review, so that no second run starts on the
+  // same form.
+  bool isFillingSafeFields = false;
   bool didRequestSubmission = false;
   bool hasPreparedApplication = false;
   bool hasPlan = false;

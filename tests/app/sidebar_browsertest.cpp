@@ -194,6 +194,34 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
   EXPECT_TRUE(button("queue.jobs").get_style_context()->has_class("selected"));
 }
 
+// Tests that the two counts of the queue count different things: the sidebar's count is the jobs
+// its list shows (archived and applied jobs are not among "Jobs"), while the inspector's "all jobs"
+// is the local service's total, every job of the queue included.
+TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
+  std::vector<Job> jobs = demoJobs();
+  jobs.resize(5);
+  jobs[3].state = "archived";
+  jobs[4].state = "applied";
+  service->jobs.set(jobs);
+  service->jobsRevision.set(2);
+  PipelineStats stats;
+  stats.total = 5;
+  stats.applied = 1;
+  service->stats = stats;
+  ASSERT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "3 of 3"; }))
+      << labelText(root(), "queue.count");
+  std::vector<std::pair<std::string, std::string>> metrics;
+  ASSERT_TRUE(runUntil([&] { return find(root(), "inspector.emptyState.metrics") != nullptr; }));
+  for (auto* metric : dynamic_cast<Gtk::Box*>(find(root(), "inspector.emptyState.metrics"))->get_children()) {
+    metrics.emplace_back(labelText(*metric, "planMetric.value"), labelText(*metric, "planMetric.label"));
+  }
+  ASSERT_FALSE(metrics.empty());
+  EXPECT_EQ(metrics.front(), (std::pair<std::string, std::string>{"5", "ALL JOBS"}));
+  button("queue.applied").clicked();
+  settle();
+  EXPECT_EQ(labelText(root(), "queue.count"), "1 of 1") << "the applied job is listed under Applied";
+}
+
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {
   QueueFilters filters = workspace->filters();
   filters.search = "  CONTOSO";

@@ -9,6 +9,7 @@
 
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
 #include "scripts/scan_fields.h"
 
@@ -345,15 +346,22 @@ class SafeFillTest : public FillRunTest {
 };
 
 // Tests the manual fill that comes to rest: the résumé is read, hashed and attached, the form is
-// scanned, filled and scanned again, and the final message stands.
+// scanned, filled and scanned again, and the final message stands; a second start while it runs
+// does nothing.
 TEST_F(SafeFillTest, ManualFillAttachesTheResumeAndEndsComplete) {
   load(browser_, site(kRun));
   browser_->selectedJob = jobAt("job-1", site(kRun));
   queueEmptyPlans(2);
-  fillSafeFields();
+  auto first = spawn(browser_->fillSafeFields(false));
+  ASSERT_TRUE(waitUntil([&] { return browser_->isFillingSafeFields.get(); }));
+  fillSafeFields();  // a second start while the first runs does nothing
+  EXPECT_TRUE(browser_->isFillingSafeFields.get());
+  blockOn(first.value());
+  EXPECT_FALSE(browser_->isFillingSafeFields.get());
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."));
+  EXPECT_EQ(documentLoads_, 1);
   EXPECT_EQ(attached_, std::vector<std::string>{resumePath_});
   EXPECT_EQ(browser_->preparedResume, resumePath_);
   ASSERT_TRUE(browser_->preparedResumeHash);

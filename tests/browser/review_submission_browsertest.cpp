@@ -193,6 +193,11 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
       {"no résumé", [](BrowserModel& model) { model.preparedResume.reset(); }},
       {"no plan", [](BrowserModel& model) { model.plan = std::nullopt; }},
       {"a pass running", [](BrowserModel& model) { model.isReviewingApplication = true; }},
+      {"safe-field filling running",
+       [](BrowserModel& model) {
+         model.isReviewingApplication = false;
+         model.isFillingSafeFields = true;
+       }},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);

@@ -104,6 +104,33 @@ INSTANTIATE_TEST_SUITE_P(
                               "Preferred name *"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct MarkCase {
+  const char* label;
+  std::optional<bool> required;
+  const char* question;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << '"' << c.label << '"'; }
+
+class RequiredMarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+// Tests that a required field shows one mark, also when the page wrote its own into the label.
+TEST_P(RequiredMarkTest, ShowsTheRequiredMarkOnce) {
+  PlannedField field = fieldOf("text", std::nullopt);
+  field.label = GetParam().label;
+  field.required = GetParam().required;
+  EXPECT_EQ(answer_editor::question(field), GetParam().question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, RequiredMarkTest,
+                         ::testing::Values(MarkCase{"First Name", true, "First Name *"},
+                                           MarkCase{"First Name *", true, "First Name *"},
+                                           MarkCase{"First Name*", true, "First Name *"},
+                                           MarkCase{"Email address \u2731", true, "Email address *"},
+                                           MarkCase{"Rate * 5 stars", true, "Rate * 5 stars *"},
+                                           MarkCase{"First Name *", false, "First Name *"},
+                                           MarkCase{"First Name *", std::nullopt, "First Name *"}));
+
 struct ChoiceCase {
   const char* name;
   std::string draft;

@@ -347,6 +347,28 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   std::filesystem::remove(resume, ignored);
 }
 
+// Tests that a scan of a page without an application form, and of an address the site does not
+// serve, ends with the scan's message in the answer-review card.
+TEST_F(InspectorTest, AScanWithoutAnApplicationFormSaysSoInTheCard) {
+  for (const std::string url : {site("jobs.example-careers.test/blank.html"), site("jobs.example-careers.test/gone")}) {
+    SCOPED_TRACE(url);
+    const Job job = jobAt("job-1", url);
+    browser_->selectedJob = job;
+    browser_->navigate(url);
+    showJob(job);
+    ASSERT_TRUE(waitUntil([&] { return !browser_->isLoading.get() && browser_->progress.get() >= 1.0; }));
+    ActionButton* scan = enabledButton("Scan application fields");
+    ASSERT_NE(scan, nullptr);
+    scan->clicked();
+    EXPECT_TRUE(waitUntil([&] {
+      return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
+             "No application fields were found on this page.";
+    })) << "assist state " << static_cast<int>(browser_->assistState.get().kind) << ": "
+        << browser_->assistState.get().message;
+    EXPECT_TRUE(inspector_->planCard()->get_visible());
+  }
+}
+
 // Tests that while a review pass runs the panel cannot be closed by the window, and "Back to form"
 // still closes it.
 TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {

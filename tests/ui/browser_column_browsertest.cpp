@@ -680,6 +680,109 @@ INSTANTIATE_TEST_SUITE_P(
                       DraftCase{"failed", 500, "[]", "", "Couldn’t draft answers. Try again or enter them below.", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tests the line about saving typed answers to Context: nothing while idle, the progress and saved
+// texts, and after a failure its message with "Retry saving answers", which saves again.
+TEST_F(PopupTest, ContextSaveLineFollowsTheAutosaverAndRetries) {
+  using Saver = AnswerMemoryAutosaver::State;
+  auto waiting = ask({askedBy("years", "Years of Python experience", "text", {}, {"https://a.example/1"})});
+  auto& shown = popup();
+  auto* line = inPopup<Gtk::Label>("autoApply.contextSave");
+  auto* failure = inPopup("autoApply.contextSaveFailed");
+  auto* retry = inPopup<Gtk::Button>("autoApply.retrySave");
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(retry, nullptr);
+  shown.render();
+  EXPECT_FALSE(line->get_visible());
+  EXPECT_FALSE(failure->get_visible());
+
+  for (const auto& [state, text] : {std::pair{Saver::pending(), "Saving your answers to Context…"},
+                                    std::pair{Saver::saving(), "Saving your answers to Context…"},
+                                    std::pair{Saver::saved(), "Your answers are saved to Context."}}) {
+    browser_->answerMemoryState = state;
+    shown.render();
+    EXPECT_TRUE(line->get_visible());
+    EXPECT_EQ(line->get_text(), text);
+    EXPECT_FALSE(failure->get_visible());
+  }
+
+  // A typed answer that cannot reach Context shows the failure and the retry.
+  browser_->answerMemoryState = Saver::idle();
+  shown.setAnswer("years", "7");
+  ASSERT_EQ(browser_->answerAutosaver.pendingCount(), 1u);
+  browser_->setService(nullptr);
+  spawn(browser_->retryAnswerAutosave());
+  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == Saver::Case::failed; }));
+  shown.render();
+  EXPECT_FALSE(line->get_visible());
+  EXPECT_TRUE(failure->get_visible());
+  EXPECT_TRUE(retry->get_visible());
+  EXPECT_EQ(retry->get_label(), "Retry saving answers");
+  EXPECT_EQ(widget_test::labelText(shown, "autoApply.contextSaveFailure"),
+            browser_->answerMemoryState.get().message);
+  widget_test::screenshot(*column_->questionsSheet(), "browser-column-questions-save-failed");
+
+  browser_->setService(service_);
+  localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
+  retry->clicked();
+  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == Saver::saved(); }));
+  shown.render();
+  EXPECT_FALSE(failure->get_visible());
+  EXPECT_EQ(line->get_text(), "Your answers are saved to Context.");
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+struct FocusCase {
+  const char* name;
+  std::vector<AutoApplyQuestion> questions;
+  const char* focused;  // the name of the widget that holds the focus; "" for none of the editors
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class PopupFocusTest : public PopupTest, public ::testing::WithParamInterface<FocusCase> {};
+
+// Tests that the popup opens with the keyboard in the first question's editor and with no question
+// text selected, also when no question has an editor.
+TEST_P(PopupFocusTest, OpensInTheFirstEditorWithNothingSelected) {
+  auto waiting = ask(GetParam().questions);
+  Gtk::Window* sheet = column_->questionsSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(widget_test::runUntil([&] { return sheet->get_mapped(); }));
+  widget_test::settle();
+  Gtk::Widget* focus = sheet->get_focus();
+  if (*GetParam().focused != '\0') {
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->get_name(), GetParam().focused);
+  }
+  std::function<void(Gtk::Widget&)> check = [&](Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_selectable()) {
+      int start = 0, end = 0;
+      EXPECT_FALSE(label->get_selection_bounds(start, end)) << "selected: " << label->get_text();
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) check(*child);
+    }
+  };
+  check(popup());
+  browser_->keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Column, PopupFocusTest,
+    ::testing::Values(
+        FocusCase{"text_first",
+                  {askedBy("why", "Why do you want to work here?", "textarea", {}, {"https://a.example/1"}),
+                   askedBy("days", "Which days?", "checkbox-group", {{"Monday", "mon"}}, {"https://a.example/1"})},
+                  "autoApply.answer"},
+        FocusCase{"choice_after_a_question_without_editor",
+                  {askedBy("office", "Preferred office", "select", {}, {"https://a.example/1"}),
+                   askedBy("sponsor", "Sponsorship?", "select", {{"Yes", "y"}, {"No", "n"}}, {"https://a.example/1"})},
+                  "autoApply.optionPicker"},
+        FocusCase{"no_editor", {askedBy("office", "Preferred office", "select", {}, {"https://a.example/1"})}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Screenshot of the column with the questions popup open over a fixture page.
 TEST_F(PopupTest, QuestionsPopupScreenshot) {
   load(browser_, site(kApply));

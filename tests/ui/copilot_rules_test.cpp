@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {mainRow("Scan + tailor, then fill", kMainDetail, true),
                   {Action::review, "Review & apply", kReviewDetail, "checklist", false, true}, scanRow("Scan again", true),
                   fillRow(true), attachRow("Attach résumé documents", "Reusable résumé from Context", true)}},
+        RowsCase{"filling_safe_fields_disables_the_work_rows",
+                 [](ActionStackState& s) {
+                   s.hasPlan = true;
+                   s.hasPreparedApplication = true;
+                   s.hasFillableAnswers = true;
+                   s.isFillingSafeFields = true;
+                 },
+                 {mainRow("Scan + tailor, then fill", kMainDetail, true),
+                  {Action::review, "Review & apply", kReviewDetail, "checklist", false, true}, scanRow("Scan again", true),
+                  fillRow(true), attachRow("Attach résumé documents", "Reusable résumé from Context", true)}},
         RowsCase{"linkedin_page",
                  [](ActionStackState& s) {
                    s.isLinkedInApplication = true;
