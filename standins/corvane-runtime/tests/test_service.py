@@ -108,6 +108,9 @@ class ServiceTest(unittest.TestCase):
         boot = self.service.ok("GET", "/api/bootstrap?compact=1")
         self.assertEqual(boot["profile"]["name"], "Avery Quinn")
         self.assertEqual(boot["stats"]["total"], len(boot["jobs"]))
+        # The demo has one job ready to apply, in the state the application's Ready filter reads.
+        self.assertEqual([j["id"] for j in boot["jobs"] if j["state"] == "ready_to_apply"], ["demo-greenhouse-1"])
+        self.assertEqual(boot["stats"]["ready_to_apply"], 1)
         for job in boot["jobs"]:
             for key in ("id", "url", "target_url", "company", "has_resume", "has_cover_letter", "policy"):
                 self.assertIn(key, job)

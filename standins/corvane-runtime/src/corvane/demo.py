@@ -49,7 +49,7 @@ DEMO_JOBS = [
          "http://boards.greenhouse.io/fabrikam/jobs/4012345",
          "http://boards.greenhouse.io/fabrikam/jobs/4012345#app",
          "Backend Engineer", "Fabrikam", "Greenhouse",
-         location="Austin, TX", fit_score=81, state="ready", has_resume=True),
+         location="Austin, TX", fit_score=81, state="ready_to_apply", has_resume=True),
     _job("demo-oracle-1",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",

@@ -93,7 +93,7 @@ def _stats(jobs):
         "scored": count(lambda j: j.get("fit_score") is not None),
         "tailored": count(lambda j: j.get("has_resume")),
         "with_cover_letter": count(lambda j: j.get("has_cover_letter")),
-        "ready_to_apply": count(lambda j: j.get("state") == "ready"),
+        "ready_to_apply": count(lambda j: j.get("state") == "ready_to_apply"),
         "applied": count(lambda j: j.get("state") == "applied"),
         "needs_human": count(lambda j: j.get("state") == "needs_human"),
     }
