@@ -1,8 +1,8 @@
 """The applicant's documents: the demo base résumé, a small PDF written into the data folder."""
 
-import os
-import tempfile
 from pathlib import Path
+
+from . import atomic
 
 BASE_RESUME_NAME = "Avery-Quinn-Resume.pdf"
 
@@ -49,18 +49,4 @@ def write_file(path: Path, data: bytes):
             return
     except OSError:
         pass
-    path.parent.mkdir(parents=True, exist_ok=True, mode=0o700)
-    fd, tmp = tempfile.mkstemp(dir=path.parent, prefix=".tmp-")
-    try:
-        with os.fdopen(fd, "wb") as out:
-            out.write(data)
-            out.flush()
-            os.fsync(out.fileno())
-        os.chmod(tmp, 0o600)
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    atomic.write_bytes(path, data)

@@ -8,14 +8,13 @@ import json
 import os
 import re
 import sys
-import tempfile
 import threading
 import time
 import uuid
 from contextlib import contextmanager
 from pathlib import Path
 
-from . import demo, documents
+from . import atomic, demo, documents
 
 _RUN_ID = re.compile(r"^[A-Za-z0-9_-]{1,80}$")
 
@@ -25,21 +24,7 @@ class NotFound(Exception):
 
 
 def write_json(path: Path, value):
-    path.parent.mkdir(parents=True, exist_ok=True, mode=0o700)
-    fd, tmp = tempfile.mkstemp(dir=path.parent, prefix=".tmp-", suffix=".json")
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as out:
-            json.dump(value, out, ensure_ascii=False, indent=1)
-            out.flush()
-            os.fsync(out.fileno())
-        os.chmod(tmp, 0o600)
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
+    atomic.write_bytes(path, json.dumps(value, ensure_ascii=False, indent=1).encode("utf-8"), suffix=".json")
 
 
 def read_json(path: Path):
