@@ -295,7 +295,7 @@ void Inspector::renderEmptyState() {
   if (stats) counts = std::array<std::int64_t, 3>{stats->total, stats->readyToApply.value_or(0), stats->needsHuman.value_or(0)};
   if (shownStats_ && *shownStats_ == counts) return;
   shownStats_ = counts;
-  for (auto* child : emptySlot_.get_children()) emptySlot_.remove(*child);
+  discardChildren(emptySlot_);
   emptySlot_.pack_start(*Gtk::make_managed<InspectorEmptyState>(stats), true, true);
 }
 
@@ -305,7 +305,7 @@ void Inspector::renderJob() {
   if (scrollTick_ != 0 && scroller_ != nullptr) scroller_->remove_tick_callback(scrollTick_);
   scrollTick_ = 0;
   pendingScroll_.disconnect();
-  for (auto* child : jobSlot_.get_children()) jobSlot_.remove(*child);
+  discardChildren(jobSlot_);
   scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller_->set_name("inspector.application");
   scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

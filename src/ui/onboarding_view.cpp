@@ -560,7 +560,7 @@ void ApplicantOnboardingView::render() {
   for (int index = 0; index < static_cast<int>(railMarkers_.size()); ++index) {
     const RailRowState state = railRowState(index, step);
     Gtk::Box& marker = *railMarkers_[static_cast<std::size_t>(index)];
-    for (auto* child : marker.get_children()) marker.remove(*child);
+    discardChildren(marker);
     setClass(marker, "done", state == RailRowState::done);
     setClass(marker, "current", state == RailRowState::current);
     setClass(marker, "later", state == RailRowState::later);

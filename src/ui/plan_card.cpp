@@ -14,10 +14,6 @@ using Case = BrowserModel::AssistState::Case;
 
 constexpr std::size_t kRestrictedShown = 3;
 
-void clear(Gtk::Box& box) {
-  for (auto* child : box.get_children()) box.remove(*child);
-}
-
 // A label that wraps over as many lines as it needs at the width it is given.
 Gtk::Label* wrappingLabel(const std::string& text, const ThemeFont& font, const char* colourClass) {
   auto* label = makeLabel(text, font, colourClass);
@@ -206,7 +202,7 @@ void PlanCard::render() {
   const std::pair<int, int> counts{plan->summary.safe, plan->summary.manual};
   if (shownMetrics_ != counts) {
     shownMetrics_ = counts;
-    clear(metrics_);
+    discardChildren(metrics_);
     auto* ready = Gtk::make_managed<PlanMetric>(counts.first, "ready", AppTheme::signal);
     auto* manual = Gtk::make_managed<PlanMetric>(counts.second, "manual", AppTheme::amber);
     metrics_.pack_start(*ready, false, false);
@@ -224,7 +220,7 @@ void PlanCard::render() {
   separate_.set_visible(!lines.empty());
   if (lines != shownRestricted_) {
     shownRestricted_ = lines;
-    clear(restrictedBox_);
+    discardChildren(restrictedBox_);
     const std::size_t fieldLines = std::min(lines.size(), kRestrictedShown);
     for (std::size_t index = 0; index < lines.size(); ++index) {
       Gtk::Label* line;
@@ -245,7 +241,7 @@ void PlanCard::render() {
 void PlanCard::renderStatus(const BrowserModel::AssistState& state) {
   if (shownStatus_ == state) return;
   shownStatus_ = state;
-  clear(status_);
+  discardChildren(status_);
   switch (state.kind) {
     case Case::complete:
       status_.pack_start(*Gtk::make_managed<StatusNote>("checkmark.circle.fill", state.message, AppTheme::signal),

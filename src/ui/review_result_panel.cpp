@@ -69,7 +69,7 @@ void ReviewResultPanel::update(const ReviewPanelTexts& texts) {
   message_->set_text(texts.message.value_or(""));
   if (texts.items != shownItems_) {
     shownItems_ = texts.items;
-    for (auto* child : itemRows_.get_children()) itemRows_.remove(*child);
+    discardChildren(itemRows_);
     for (const auto& item : texts.items) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
       row->set_name("review.item");

@@ -38,13 +38,6 @@ Gtk::Button* plainButton(const std::string& name) {
 
 Gtk::Box* row(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, spacing); }
 
-void clearBox(Gtk::Box& box) {
-  for (auto* child : box.get_children()) {
-    box.remove(*child);
-    delete child;
-  }
-}
-
 ServiceConnection connectionOf(const DesktopService::State& state) {
   switch (state.kind) {
     case DesktopService::State::Case::starting: return ServiceConnection::starting;
@@ -795,7 +788,7 @@ void Sidebar::renderList() {
   if (key == renderedListKey_) return;
   renderedListKey_ = key;
 
-  clearBox(*list_);
+  discardChildren(*list_);
   rows_.clear();
   rowsOnScreen_.clear();
   bool first = true;
@@ -869,7 +862,7 @@ void Sidebar::checkRowsOnScreen() {
 }
 
 void Sidebar::renderQueuePopover() {
-  clearBox(queuePopoverBox_);
+  discardChildren(queuePopoverBox_);
   const auto& queue = content_.autoApply;
   const auto queued = queue ? queue->queuedJobs().get() : std::vector<Job>{};
   const bool active = queue && queue->isActive();
@@ -929,7 +922,7 @@ void Sidebar::renderQueuePopover() {
 }
 
 void Sidebar::renderPreparationPopover() {
-  clearBox(preparationPopoverBox_);
+  discardChildren(preparationPopoverBox_);
   const auto& queue = content_.autoApply;
   const bool active = queue && queue->isActive();
   const bool needsUser = queue && queue->state().get() == AutoApplyQueue::State::needsUser;

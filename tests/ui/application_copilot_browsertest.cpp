@@ -350,7 +350,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
 // Tests that a scan of a page without an application form, and of an address the site does not
 // serve, ends with the scan's message in the answer-review card.
 TEST_F(InspectorTest, AScanWithoutAnApplicationFormSaysSoInTheCard) {
-  for (const std::string url : {site("jobs.example-careers.test/blank.html"), site("jobs.example-careers.test/gone")}) {
+  for (const std::string& url : {site("jobs.example-careers.test/blank.html"), site("jobs.example-careers.test/gone")}) {
     SCOPED_TRACE(url);
     const Job job = jobAt("job-1", url);
     browser_->selectedJob = job;
@@ -395,6 +395,28 @@ TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {
   widget_test::settle();
   panel->backButton().clicked();
   EXPECT_FALSE(browser_->showsApplicationReview.get());
+}
+
+// Tests that the job's cards, rebuilt when the same job goes from loading to loaded, leave nothing
+// of the first build behind: one action stack answers the browser, so one review window opens.
+TEST_F(InspectorTest, RebuiltCardsLeaveOneReviewWindow) {
+  const Job job = jobAt("job-1", site(kApplication));
+  showJob(job, true);
+  showJob(job, false);
+  browser_->applicationReview = ApplicationReview{{"Last name *"}, false, false};
+  browser_->showsApplicationReview = true;
+  const auto reviewWindows = [] {
+    int mapped = 0;
+    for (auto* window : Gtk::Window::list_toplevels()) {
+      if (window->get_name() == "review.window" && window->get_mapped()) ++mapped;
+    }
+    return mapped;
+  };
+  ASSERT_TRUE(widget_test::runUntil([&] { return reviewWindows() > 0; }));
+  widget_test::settle();
+  EXPECT_EQ(reviewWindows(), 1);
+  browser_->showsApplicationReview = false;
+  EXPECT_TRUE(widget_test::runUntil([&] { return reviewWindows() == 0; }));
 }
 
 // Tests that a throwing operation shows its message unchanged, once, and that the second step of a
