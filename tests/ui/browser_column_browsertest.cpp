@@ -2,6 +2,7 @@
 // bar and address field, the progress bar, the preparation banner, the empty state, the Browser
 // menu commands, and the popups with the end-of-batch questions.
 #include "ui/browser_column.h"
+#include <functional>
 
 #include "platform/async/spawn.h"
 #include "ui/auto_apply_questions_popup.h"
@@ -52,6 +53,18 @@ class BrowserColumnTest : public BrowserFixture {
   bool activate() {
     frontWindow_.present();
     return widget_test::runUntil([&] { return frontWindow_.is_active(); }, std::chrono::seconds(20));
+  }
+
+  // Gives a Browser menu command to the activated window until `done` holds. Another test's window on
+  // the shared display can take the focus between the activation and the command, which the column
+  // then rightly ignores; the command is given again once the window is active again.
+  bool commandReaches(const std::string& command, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!activate()) continue;
+      column_->handleCommand(command);
+      if (widget_test::runUntil(done, std::chrono::seconds(5))) return true;
+    }
+    return false;
   }
 
   Gtk::Window frontWindow_;
@@ -315,23 +328,19 @@ TEST_F(BrowserColumnTest, MenuCommandsReachOnlyTheUncoveredKeyWindow) {
   widget_test::settle();
   EXPECT_FALSE(entry.has_focus()) << "an unknown command is ignored";
 
-  column_->handleCommand("openLocation");
-  EXPECT_TRUE(column_->content().addressFocused());
-  ASSERT_TRUE(widget_test::runUntil([&] {
+  ASSERT_TRUE(commandReaches("openLocation", [&] {
     int start = 0, end = 0;
     return entry.has_focus() && entry.get_selection_bounds(start, end) && start == 0 &&
            end == static_cast<int>(entry.get_text_length());
-  }, std::chrono::seconds(20))) << "the whole address is selected";
+  })) << "the whole address is selected";
+  EXPECT_TRUE(column_->content().addressFocused());
   EXPECT_EQ(entry.get_text(), browser_->address.get());
 
   load(browser_, site(kApply));
   render();
   ASSERT_TRUE(browser_->canGoBack.get());
-  // Other windows on the shared display may have taken the focus while the page loaded.
-  ASSERT_TRUE(activate());
-  column_->handleCommand("goBack");
+  EXPECT_TRUE(commandReaches("goBack", [&] { return browser_->canGoForward.get(); })) << "the command went back";
   waitForPage(browser_, kBlank);
-  EXPECT_TRUE(waitUntil([&] { return browser_->canGoForward.get(); })) << "the command went back";
 }
 
 // Screenshots of the column with a fixture page in a job tab, and of the empty state.
