@@ -334,7 +334,11 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   }));
   inspector_->actionStack()->reviewPanel()->applyButton().clicked();
   ASSERT_NE(enabledButton("I submitted this application"), nullptr) << browser_->assistState.get().message;
-  EXPECT_NE(inspector_->actionStack()->button("Waiting for website confirmation"), nullptr);
+  // The review row waits for the website's confirmation until the site's own navigation to its
+  // received page starts a new page (which may come before the row is drawn again).
+  EXPECT_TRUE(inspector_->actionStack()->button("Waiting for website confirmation") != nullptr ||
+              browser_->address.get().find("received.html") != std::string::npos)
+      << browser_->address.get();
   EXPECT_EQ(inspector_->actionStack()->reviewPanel(), nullptr) << "the submit click closes the panel";
 
   enabledButton("I submitted this application")->clicked();
