@@ -53,6 +53,17 @@ TEST_F(ProcessTest, PassesArgumentsEnvironmentFolderAndNullInput) {
   EXPECT_EQ(files::readFile(report), (root_ / "work").string() + "|hello there|unset|two words|eof");
 }
 
+// Tests that the pid of a child that exits at once is still its own: GLib may reap such a child
+// before the spawn returns.
+TEST_F(ProcessTest, KnowsThePidOfAChildThatExitsAtOnce) {
+  const fs::path report = root_ / "pid.txt";
+  for (int round = 0; round < 20; ++round) {
+    auto child = ChildProcess::spawn({"/bin/sh", {"-c", "printf %s $$ > \"$0\"", report.string()}, {}, {}});
+    blockOn(waitUntilStopped(child));
+    ASSERT_EQ(std::to_string(child->pid()), files::readFile(report)) << "round " << round;
+  }
+}
+
 // Tests that without an environment the child inherits ours.
 TEST_F(ProcessTest, InheritsTheEnvironmentByDefault) {
   ::setenv("TAVIX_PROCESS_TEST_MARKER", "inherited", 1);

@@ -1,5 +1,6 @@
 #include "platform/process/child_process.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -7,6 +8,19 @@
 #include <cstdlib>
 
 namespace tavix {
+
+namespace {
+
+// Runs in the child between fork and exec: the child writes its own process id to the pipe whose
+// writing end `data` points to. GLib reaps a child that exits at once on its worker thread, which
+// can clear the subprocess's identifier before the parent reads it; the pipe keeps the id.
+void reportProcessID(gpointer data) {
+  const int pipeEnd = *static_cast<const int*>(data);
+  const pid_t self = ::getpid();
+  [[maybe_unused]] const ssize_t written = ::write(pipeEnd, &self, sizeof self);
+}
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
   // GLib's child watch holds its own reference until the child is reaped.
@@ -43,16 +57,28 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
   }
   argv.push_back(nullptr);
 
+  int idPipe[2] = {-1, -1};
+  const bool piped = ::pipe2(idPipe, O_CLOEXEC) == 0;
+  if (piped) g_subprocess_launcher_set_child_setup(launcher, reportProcessID, &idPipe[1], nullptr);
+
   GError* error = nullptr;
   GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
+  pid_t reported = 0;
+  if (piped) {
+    // The spawn has returned once the child ran exec (closing its copy of the writing end), so the
+    // read below finds the id or the end of the pipe at once.
+    ::close(idPipe[1]);
+    if (::read(idPipe[0], &reported, sizeof reported) != static_cast<ssize_t>(sizeof reported)) reported = 0;
+    ::close(idPipe[0]);
+  }
   if (process == nullptr) {
     std::string message = error != nullptr ? error->message : "The child process could not be started";
     g_clear_error(&error);
     throw ProcessError(message);
   }
   const gchar* identifier = g_subprocess_get_identifier(process);
-  const pid_t pid = identifier != nullptr ? static_cast<pid_t>(std::atol(identifier)) : 0;
+  const pid_t pid = reported > 0 ? reported : identifier != nullptr ? static_cast<pid_t>(std::atol(identifier)) : 0;
   return std::shared_ptr<ChildProcess>(new ChildProcess(process, pid));
 }
 
