@@ -287,17 +287,20 @@ TEST(AsyncCombinators, TaskGroupFailureCancelsSiblings) {
   }
   EXPECT_TRUE(thirdCancelled);
 
-  auto collect = [](TaskGroup<int>& group) -> Task<std::vector<int>> {
-    // Far enough apart that a busy machine cannot reorder them.
-    for (int i : {300, 100, 200}) {
-      group.add([](int ms) -> Task<int> {
-        co_await sleepFor(std::chrono::milliseconds(ms));
-        co_return ms;
-      }(i));
+  // Each child ends in its turn, whatever the timing: a stalled main loop that finds several timers
+  // due at once fires them in the order they were added, so plain sleeps could not fix the order.
+  int turn = 0;
+  auto collect = [&turn](TaskGroup<int>& group) -> Task<std::vector<int>> {
+    for (const auto& [value, order] : std::vector<std::pair<int, int>>{{300, 2}, {100, 0}, {200, 1}}) {
+      group.add([](int* turn, int value, int order) -> Task<int> {
+        while (*turn != order) co_await sleepFor(1ms);
+        ++*turn;
+        co_return value;
+      }(&turn, value, order));
     }
     co_return co_await group.waitAll();
   };
-  EXPECT_EQ(blockOn(withTaskGroup<int>(collect)), (std::vector<int>{100, 200, 300}));
+  EXPECT_EQ(blockOn(withTaskGroup<int>(collect)), (std::vector<int>{100, 200, 300})) << "completion order";
 }
 
 // ---- children that end before their caller goes on ------------------------------------------
