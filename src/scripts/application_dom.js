@@ -340,13 +340,11 @@ const dom = (() => {
   const labels = (element) => {
     if (!isElement(element)) return [];
     const result = [];
-    const push = (label) => {
-      if (label && !result.includes(label)) result.push(label);
-    };
     let own = null;
     try {
       own = element.labels;
-      for (let index = 0; own && index < own.length; index += 1) push(own[index]);
+      // The native collection holds each label once.
+      for (let index = 0; own && index < own.length; index += 1) result.push(own[index]);
     } catch (_) {
       // Elements without a labels collection.
     }
@@ -356,13 +354,15 @@ const dom = (() => {
         // A labelable element that is the first with its id is the control of every label for
         // that id in its tree: the native collection already holds the first of them.
         if (!(own && root.getElementById?.(element.id) === element)) {
-          push(root.querySelector(`label[for="${cssEscape(element.id)}"]`));
+          const named = root.querySelector(`label[for="${cssEscape(element.id)}"]`);
+          if (named && !result.includes(named)) result.push(named);
         }
       } catch (_) {
         // Detached nodes.
       }
     }
-    push(closest(element, "label"));
+    const around = closest(element, "label");
+    if (around && !result.includes(around)) result.push(around);
     return result.length ? result : ariaReferences(element, "aria-labelledby");
   };
 

@@ -7,10 +7,14 @@
 // The rules live in one scope so that the carrying script sees only the four functions below.
 const portalSearchGuardRules = (() => {
   const ALREADY_CLEAN = /^[a-z0-9]*$/;
+  // What the cleaning below changes besides letter case: a lower-case letter before a capital,
+  // underscores and hyphens, and white space other than single spaces between words.
+  const NEEDS_SPACING = /[a-z][A-Z]|[_-]|[^\S ]|\s\s|^\s|\s$/;
   // Lower-case words of a name or label: "jobSearch" and "job_search" both read "job search".
   function searchCleaned(value) {
     const text = String(value ?? "");
     if (ALREADY_CLEAN.test(text)) return text;
+    if (!NEEDS_SPACING.test(text)) return text.toLowerCase();
     return text
       .replace(/([a-z])([A-Z])/g, "$1 $2")
       .replace(/[_-]+/g, " ")
@@ -54,7 +58,7 @@ const portalSearchGuardRules = (() => {
   const SEARCH_FORM_ACTION = /(?:^|\/)(?:search|job-search|search-jobs)(?:\/|\?|$)/i;
   const QUERY_FIELD_NAME = /^(?:q|query|keywords?)$/;
   const DECIDING_CONTROLS =
-    'input:is([name*="q" i], [name*="keyword" i], [id*="q" i], [id*="keyword" i], [type="search" i], [type="submit" i]), ' +
+    'input:is([name*="q" i], [name*="keyword" i], [id*="q" i], [id*="keyword" i], [type^="s" i]), ' +
     'button:not([type="reset" i]):not([type="button" i])';
   const APPLICANT_WORDS = /\b(?:first name|last name|full name|email|phone|resume)\b/;
   const SEARCH_SUBMIT = /^(?:search(?: (?:jobs|careers|opportunities))?|find (?:jobs|opportunities))$/;
@@ -76,8 +80,10 @@ const portalSearchGuardRules = (() => {
 
     // One deep query of the form finds the controls that can decide the tests below: inputs whose
     // name or id holds the letters of a query name (cleaning only splits words and lower-cases,
-    // so no other name cleans to one), search inputs and submit buttons. A form of many plain
-    // fields yields none of them. The rarer second steps enumerate what they need again.
+    // so no other name cleans to one), inputs whose type begins with an s (search and submit;
+    // one test costs each input less than two, and the tests below read the type itself) and
+    // submit buttons. A form of many plain fields yields none of them. The rarer second steps
+    // enumerate what they need again.
     const deciding = dom.all(form, DECIDING_CONTROLS);
     const queryField = deciding.some((input) => {
       if (input.tagName !== "INPUT") return false;
@@ -145,16 +151,19 @@ const portalSearchGuardRules = (() => {
 
     if (searchForm(element)) return true;
 
-    const labelTexts = [
-      element.getAttribute("aria-label"),
-      dom.labelledBy(element),
-      element.getAttribute("placeholder"),
-      ...dom.labels(element).map((label) => dom.text(label)),
-      guardMatches(element, 'button, [role="button"]') ? dom.text(element) : "",
-    ]
-      .map(searchCleaned)
-      .filter(Boolean);
-    const identities = [element.getAttribute("name"), element.id].map(searchCleaned).filter(Boolean);
+    const labelTexts = [];
+    const identities = [];
+    const addCleaned = (list, value) => {
+      const cleaned = searchCleaned(value);
+      if (cleaned) list.push(cleaned);
+    };
+    addCleaned(labelTexts, element.getAttribute("aria-label"));
+    addCleaned(labelTexts, dom.labelledBy(element));
+    addCleaned(labelTexts, element.getAttribute("placeholder"));
+    for (const label of dom.labels(element)) addCleaned(labelTexts, dom.text(label));
+    if (guardMatches(element, 'button, [role="button"]')) addCleaned(labelTexts, dom.text(element));
+    addCleaned(identities, element.getAttribute("name"));
+    addCleaned(identities, element.id);
 
     const footer = inLandmark ? guardClosest(element, 'footer,[role="contentinfo"]') : null;
     if (footer && labelTexts.some((label) => LANGUAGE_LABEL.test(label))) return true;

@@ -823,10 +823,11 @@
 
   const checkboxCandidates = dom
     .all(scanRoot, 'input[type="checkbox"], [role="checkbox"]')
+    // Whether it is shown first: the portal guard queries the control's whole form.
     .filter(
       (candidate) =>
-        !isPortalSearchControl(candidate) &&
         shown(candidate) &&
+        !isPortalSearchControl(candidate) &&
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
     )
     // Only Workday's history placement reads the prompt.
@@ -927,8 +928,8 @@
     .all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]')
     .filter(
       (candidate) =>
-        !isPortalSearchControl(candidate) &&
         shown(candidate) &&
+        !isPortalSearchControl(candidate) &&
         ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
           is(candidate, "button[aria-pressed]") ||
           !candidate.querySelector('input[type="radio"]')),

@@ -339,6 +339,15 @@ TEST_F(DomLibrary, PortalSearchGuardTellsChromeFromQuestions) {
        false},
       {"labelled keyword search", R"(<label for="target">Keywords</label><input id="target">)", true},
       {"searchable location picker", R"(<input id="target" type="search" role="combobox" aria-label="Location">)", false},
+      {"a form with an upper-case search type and no applicant fields",
+       R"(<form><input type="SEARCH" name="x"><input id="target" name="where"></form>)", true},
+      {"a form whose submit input reads Search", R"(<form><input id="target" name="title"><input type="Submit" value="Search"></form>)",
+       true},
+      {"an unknown type beginning with s is a text field",
+       R"(<form><input type="sms" name="where2"><input id="target" name="where"></form>)", false},
+      {"capitalised label words", R"(<label for="target">Search Jobs</label><input id="target">)", true},
+      {"label words apart by a tab and a line break", "<label for=\"target\"> Search\t\nJobs </label><input id=\"target\">", true},
+      {"a camel-cased identity", R"(<input id="target" name="jobSearch">)", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
