@@ -10,24 +10,22 @@ namespace tavix {
 
 namespace {
 
-std::optional<std::string>& processProxy() {
-  static std::optional<std::string> proxy;
-  return proxy;
-}
+// The process's two stores, once made, and the HTTP proxy they use.
+struct ProcessStores {
+  std::shared_ptr<WebsiteDataStore> persistent;
+  std::shared_ptr<WebsiteDataStore> nonPersistent;
+  std::optional<std::string> proxy;
+};
 
-// The two stores of the process, once made.
-std::shared_ptr<WebsiteDataStore>& persistentSlot() {
-  static std::shared_ptr<WebsiteDataStore> store;
-  return store;
-}
-std::shared_ptr<WebsiteDataStore>& nonPersistentSlot() {
-  static std::shared_ptr<WebsiteDataStore> store;
-  return store;
+ProcessStores& processStores() {
+  static ProcessStores stores;
+  return stores;
 }
 
 void applyProcessProxy(const WebsiteDataStore& store) {
-  if (!processProxy()) return;
-  useHttpProxy(webkit_web_context_get_website_data_manager(store.context()), *processProxy(),
+  const auto& proxy = processStores().proxy;
+  if (!proxy) return;
+  useHttpProxy(webkit_web_context_get_website_data_manager(store.context()), *proxy,
                {"127.0.0.1", "localhost", "::1"});
   // The fixture sites stand for https job sites but are served over plain http; the page scripts
   // need a secure context there too (the résumé upload proves the file with crypto.subtle).
@@ -49,7 +47,7 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::make(WebKitWebContext* conte
 }
 
 std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultStore() {
-  auto& store = persistentSlot();
+  auto& store = processStores().persistent;
   if (store) return store;
   store = [] {
     const std::string data = (folders::applicationData() / "WebsiteData").string();
@@ -71,7 +69,7 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultStore() {
 }
 
 std::shared_ptr<WebsiteDataStore> WebsiteDataStore::nonPersistent() {
-  auto& store = nonPersistentSlot();
+  auto& store = processStores().nonPersistent;
   if (store) return store;
   store = [] {
     WebKitWebContext* context = makeWebContext(nullptr);
@@ -84,9 +82,10 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::nonPersistent() {
 }
 
 void WebsiteDataStore::setHttpProxy(const std::string& proxyUri) {
-  processProxy() = proxyUri;
-  for (const auto* slot : {&persistentSlot(), &nonPersistentSlot()}) {
-    if (*slot) applyProcessProxy(**slot);
+  auto& stores = processStores();
+  stores.proxy = proxyUri;
+  for (const auto* store : {&stores.persistent, &stores.nonPersistent}) {
+    if (*store) applyProcessProxy(**store);
   }
 }
 

@@ -87,7 +87,6 @@ void ReviewResultPanel::update(const ReviewPanelTexts& texts) {
     itemRows_.show_all();
   }
   items_.set_visible(!texts.items.empty());
-  if (!texts.items.empty()) items_.show_all();
   recheck_.set_sensitive(texts.recheckEnabled);
   apply_.set_label(texts.applyTitle);
   apply_.set_sensitive(texts.applyEnabled);

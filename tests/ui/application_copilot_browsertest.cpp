@@ -386,6 +386,10 @@ TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {
   auto* panel = inspector_->actionStack()->reviewPanel();
   EXPECT_EQ(panel->applyButton().get_label(), "Checking…");
   EXPECT_FALSE(panel->recheckButton().get_sensitive());
+  auto* item = widget_test::find<Gtk::Label>(*panel, "review.item.text");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->get_text(), "Last name *");
+  EXPECT_TRUE(widget_test::runUntil([&] { return item->get_mapped(); })) << "the missing field is on screen";
 
   GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
   escape->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
