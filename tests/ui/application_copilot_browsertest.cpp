@@ -335,9 +335,13 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   inspector_->actionStack()->reviewPanel()->applyButton().clicked();
   ASSERT_NE(enabledButton("I submitted this application"), nullptr) << browser_->assistState.get().message;
   // The review row waits for the website's confirmation until the site's own navigation to its
-  // received page starts a new page (which may come before the row is drawn again).
+  // received page begins, which may come before the row is drawn again (the new page has no review
+  // row); it never offers the review again for the submitted page.
+  EXPECT_EQ(inspector_->actionStack()->button("Review & apply"), nullptr);
   EXPECT_TRUE(inspector_->actionStack()->button("Waiting for website confirmation") != nullptr ||
-              browser_->address.get().find("received.html") != std::string::npos)
+              !browser_->hasPreparedApplication())
+      << browser_->address.get();
+  EXPECT_TRUE(waitUntil([&] { return browser_->address.get().find("received.html") != std::string::npos; }))
       << browser_->address.get();
   EXPECT_EQ(inspector_->actionStack()->reviewPanel(), nullptr) << "the submit click closes the panel";
 
