@@ -2,6 +2,7 @@
 // bar and address field, the progress bar, the preparation banner, the empty state, the Browser
 // menu commands, and the popups with the end-of-batch questions.
 #include "ui/browser_column.h"
+
 #include <functional>
 
 #include "platform/async/spawn.h"

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -69,7 +70,11 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
     // The spawn has returned once the child ran exec (closing its copy of the writing end), so the
     // read below finds the id or the end of the pipe at once.
     ::close(idPipe[1]);
-    if (::read(idPipe[0], &reported, sizeof reported) != static_cast<ssize_t>(sizeof reported)) reported = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(idPipe[0], &reported, sizeof reported);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof reported)) reported = 0;
     ::close(idPipe[0]);
   }
   if (process == nullptr) {
