@@ -254,7 +254,7 @@ class DocumentsTest(unittest.TestCase):
     WORKDAY = "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231"
     SMARTRECRUITERS = "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst"
 
-    def test_a_job_flagged_with_a_resume_gets_the_base_resume_as_a_pdf_file(self):
+    def test_every_job_gets_the_base_resume_as_a_pdf_file(self):
         service = support.Service()
         self.addCleanup(service.close)
         reply = service.ok("POST", "/api/documents", {"url": self.WORKDAY, "base_resume": False})
@@ -285,10 +285,10 @@ class DocumentsTest(unittest.TestCase):
         with open(other.ok("POST", "/api/documents", {"url": self.WORKDAY})["resume"], "rb") as pdf:
             self.assertEqual(pdf.read(), data)
 
-        # A job without a résumé has no documents unless the base résumé is asked for.
-        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS}), {})
-        self.assertEqual(service.ok("POST", "/api/documents", {"url": self.SMARTRECRUITERS, "base_resume": True})["resume"],
-                         path)
+        # A job without a tailored résumé gets the base résumé, asked for or not.
+        for body in ({"url": self.SMARTRECRUITERS}, {"url": self.SMARTRECRUITERS, "base_resume": True}):
+            reply = service.ok("POST", "/api/documents", body)
+            self.assertEqual((reply["resume"], reply["resume_is_tailored"]), (path, False))
 
     def test_refusals(self):
         service = support.Service()

@@ -391,13 +391,12 @@ class Routes:
                 and isinstance(item.get("answer"), str)}
 
     def documents(self, body):
-        """The job's documents: the applicant's base résumé when it is asked for or when the job is
-        flagged `has_resume`; the stand-in tailors nothing and has no cover letters."""
+        """The job's documents: the applicant's base résumé, which is also the résumé of a job
+        without a tailored copy (`base_resume` asks for it whatever the job has); the stand-in
+        tailors nothing and has no cover letters."""
         url = field(body, "url", str)
-        base = field(body, "base_resume", bool, required=False) or False
-        job = self._find(url)
-        if not base and not job.get("has_resume"):
-            return {}
+        field(body, "base_resume", bool, required=False)
+        self._find(url)
         path = self.store.base_resume()
         return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": False}
 
