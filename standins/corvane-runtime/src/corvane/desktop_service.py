@@ -16,11 +16,15 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
+from . import atomic
 from .folders import Folders
 from .routes import BadRequest, Routes
 from .store import Store
 
 MAX_BODY = 64 * 1024 * 1024
+# How long a connection may stay silent: waiting for a request, its headers or the rest of its body.
+IDLE_TIMEOUT = 30.0
+_BODY_CHUNK = 64 * 1024
 MAX_DEPTH = 64
 _DIGITS = re.compile(r"[0-9]+")
 _LONE_SURROGATE = re.compile("[\ud800-\udfff]")
@@ -61,6 +65,7 @@ def parse_body(raw):
 class Handler(BaseHTTPRequestHandler):
     server_version = "Corvane"
     protocol_version = "HTTP/1.1"
+    timeout = IDLE_TIMEOUT  # set on the socket by StreamRequestHandler; replaced in main()
 
     def _reply(self, status, value):
         data = json.dumps(value).encode("ascii")
@@ -100,13 +105,48 @@ class Handler(BaseHTTPRequestHandler):
             raise BadRequest("The request body is too large.", status=413)
         return length
 
+    def _discard_small_body(self):
+        """Reads and drops the body of a refused request when it is small, so that the refusal
+        reaches the client before the connection closes; a larger one is left unread."""
+        given = self.headers.get_all("Content-Length") or []
+        if len(given) != 1 or not _DIGITS.fullmatch(given[0].strip()) or int(given[0]) > _BODY_CHUNK:
+            return
+        try:
+            self.rfile.read(int(given[0]))
+        except OSError:
+            pass
+
+    def _read_body(self, length):
+        """Reads the body in chunks; a sender that goes silent for the idle time-out ends the
+        connection instead of holding the thread."""
+        parts = []
+        left = length
+        try:
+            while left:
+                chunk = self.rfile.read(min(left, _BODY_CHUNK))
+                if not chunk:
+                    break
+                parts.append(chunk)
+                left -= len(chunk)
+        except (TimeoutError, OSError):
+            self.close_connection = True
+            raise BadRequest("The request body did not arrive in time.", status=408) from None
+        if left:
+            self.close_connection = True
+            raise BadRequest("The request body ended early.")
+        return b"".join(parts)
+
     def _handle(self):
         path = urlsplit(self.path).path
         try:
-            length = self._content_length()
-            raw = self.rfile.read(length) if length else b""
+            # The token is checked before a byte of the body is read: a request without it costs
+            # no memory, and since its body stays unread the connection cannot carry another one.
             if not self._authorized():
+                self.close_connection = True
+                self._discard_small_body()
                 raise BadRequest("Missing or invalid bearer token.", status=401)
+            length = self._content_length()
+            raw = self._read_body(length) if length else b""
             body = {} if self.command == "GET" else parse_body(raw)
             route = self.server.routes.table.get((self.command, path))
             if route is None:
@@ -159,6 +199,15 @@ def watch_parent(server, pid, interval=0.5):
     threading.Thread(target=loop, name="parent-watch", daemon=True).start()
 
 
+def idle_timeout(env):
+    """IDLE_TIMEOUT, or the positive number of seconds in CORVANE_IDLE_TIMEOUT_SECONDS."""
+    try:
+        given = float(env.get("CORVANE_IDLE_TIMEOUT_SECONDS", ""))
+    except ValueError:
+        return IDLE_TIMEOUT
+    return given if 0 < given < float("inf") else IDLE_TIMEOUT
+
+
 def parse_args(argv):
     parser = argparse.ArgumentParser(prog="corvane.desktop_service")
     parser.add_argument("--port", type=int, required=True)
@@ -175,6 +224,11 @@ def parse_args(argv):
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
     folders = Folders.from_environment()
+    # Temporary files of writes that a kill interrupted; recent ones may belong to another copy.
+    for folder in (folders.data / "standin", folders.data / "standin" / "documents", folders.reviews):
+        for removed in atomic.remove_stale_temporaries(folder):
+            sys.stderr.write("corvane: removed the stale temporary file %s\n" % removed)
+    Handler.timeout = idle_timeout(os.environ)
     store = Store(folders)
     try:
         server = Server(("127.0.0.1", args.port), Handler)
