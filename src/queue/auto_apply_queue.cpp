@@ -2,6 +2,8 @@
 // and stop, retry and skip.
 #include "queue/auto_apply_queue.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <set>
 
@@ -40,18 +42,76 @@ AutoApplyQueue::AutoApplyQueue(std::shared_ptr<AutoApplyDriving> driver,
       clock_(options.clock ? std::move(options.clock) : AutoApplyClock::monotonic()),
       runID_(crypto::randomUuid()) {}
 
+namespace {
+
+std::string unreadableMessage(std::size_t records) {
+  if (records == 1) {
+    return "1 stored Auto Apply job could not be read. It stays stored as it was and is left out of the queue.";
+  }
+  return std::to_string(records) +
+         " stored Auto Apply jobs could not be read. They stay stored as they were and are left out of the queue.";
+}
+
+constexpr const char* kUnreadableValueMessage =
+    "The stored Auto Apply queue could not be read. It was kept aside unchanged and the queue starts empty.";
+
+// A short excerpt for the log.
+std::string excerpt(const std::string& text) { return text.size() <= 200 ? text : text.substr(0, 200) + "…"; }
+
+}  // namespace
+
 void AutoApplyQueue::loadStoredJobs() {
   if (!storageKey_) return;
   const auto stored = defaults_->data(*storageKey_);
   if (!stored) return;
-  std::vector<Job> jobs;
+  const auto& bytes = stored.value();
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Each record is decoded on its own, so one that cannot be read costs only itself.
+  json::Json array;
+  json::OrderedJson ordered;  // the same records with their keys in stored order, for their text
   try {
-    const auto& bytes = stored.value();
-    jobs = json::decodeText<std::vector<Job>>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } catch (const std::exception&) {
-    return;  // unreadable: start empty, the next change overwrites it
+    array = json::parse(text);
+    ordered = json::parseOrdered(text);
+  } catch (const std::exception& error) {
+    g_warning("The stored Auto Apply queue %s is not JSON (%s); it is kept aside.", storageKey_->c_str(), error.what());
+    setAsideUnreadableValue(text);
+    return;
+  }
+  if (!array.is_array() || !ordered.is_array() || ordered.size() != array.size()) {
+    g_warning("The stored Auto Apply queue %s is not a JSON array; it is kept aside.", storageKey_->c_str());
+    setAsideUnreadableValue(text);
+    return;
+  }
+  std::vector<Job> jobs;
+  std::vector<std::string> unreadable;
+  for (std::size_t index = 0; index < array.size(); ++index) {
+    try {
+      jobs.push_back(json::decode<Job>(array[index]));
+    } catch (const std::exception& error) {
+      unreadable.push_back(ordered[index].dump(-1, ' ', false, json::OrderedJson::error_handler_t::replace));
+      g_warning("Stored Auto Apply job %zu of %s could not be read (%s); it stays stored: %s", index + 1,
+                storageKey_->c_str(), error.what(), excerpt(unreadable.back()).c_str());
+    }
+  }
+  keptRecords_ = unreadable;
+  if (!unreadable.empty()) {
+    message_ = unreadableMessage(unreadable.size());
+    unreadableRecords_ = std::move(unreadable);
   }
   setQueuedJobs(eligibleJobs(jobs));
+}
+
+void AutoApplyQueue::setAsideUnreadableValue(const std::string& text) {
+  // Appended to what earlier loads set aside; the same value is kept once.
+  const std::string asideKey = *storageKey_ + ".unreadable";
+  DefaultsArray aside = defaults_->array(asideKey).valueOr(DefaultsArray{});
+  const DefaultsValue value = DefaultsData(text.begin(), text.end());
+  if (std::find(aside.begin(), aside.end(), value) == aside.end()) {
+    aside.push_back(value);
+    defaults_->set(asideKey, std::move(aside));
+  }
+  message_ = kUnreadableValueMessage;
+  unreadableRecords_ = std::vector<std::string>{text};
 }
 
 void AutoApplyQueue::setQueuedJobs(std::vector<Job> jobs) {
@@ -64,6 +124,17 @@ void AutoApplyQueue::setQueuedJobs(std::vector<Job> jobs) {
     text = json::dumpFoundation(array);
   } catch (const std::exception&) {
     return;  // the previous stored value stays
+  }
+  // The records that were not read follow the jobs, each as it was stored.
+  if (!keptRecords_.empty()) {
+    const auto end = text.rfind(']');
+    if (end == std::string::npos) return;  // not written rather than written without them
+    std::string records;
+    for (const auto& record : keptRecords_) {
+      if (!records.empty() || !queuedJobs_->empty()) records += ',';
+      records += record;
+    }
+    text.insert(end, records);
   }
   defaults_->set(*storageKey_, DefaultsData(text.begin(), text.end()));
 }

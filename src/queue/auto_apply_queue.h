@@ -69,6 +69,12 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   [[nodiscard]] const Published<bool>& canRetry() const { return canRetry_; }
   [[nodiscard]] const Published<std::vector<Job>>& queuedJobs() const { return queuedJobs_; }
   [[nodiscard]] const Published<std::vector<Job>>& activeJobs() const { return activeJobs_; }
+  // The stored records that could not be read as jobs at load, as their JSON text (or the whole
+  // stored value when it was not a JSON array). They are left out of the queue but never dropped
+  // from the store: records stay in the stored array after the readable jobs; a whole value that
+  // cannot be read is copied to "<storage key>.unreadable" before anything is written over it.
+  // `message` says so at load.
+  [[nodiscard]] const Published<std::vector<std::string>>& unreadableRecords() const { return unreadableRecords_; }
 
   [[nodiscard]] int maxConcurrentJobs() const { return maxConcurrentJobs_; }
   [[nodiscard]] const std::optional<std::string>& storageKey() const { return storageKey_; }
@@ -122,6 +128,8 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   void setState(State state);
   void setQueuedJobs(std::vector<Job> jobs);
   void loadStoredJobs();
+  // Keeps a stored value that is not a JSON array under "<storage key>.unreadable".
+  void setAsideUnreadableValue(const std::string& text);
   void applyBatchReviews(const std::vector<AutoApplyBatchReview>& reviews);
   [[nodiscard]] std::string finishedMessage(const std::string& suffix) const;
   [[nodiscard]] static Outcome outcomeFor(const Job& job, std::string reason, bool ready);
@@ -145,6 +153,7 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   Published<bool> canRetry_{*this, false};
   Published<std::vector<Job>> queuedJobs_{*this};
   Published<std::vector<Job>> activeJobs_{*this};
+  Published<std::vector<std::string>> unreadableRecords_{*this};
 
   const int maxConcurrentJobs_;
   const std::optional<std::string> storageKey_;
@@ -165,6 +174,8 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   std::optional<TaskHandle<void>> parallelDrain_;
   bool serialOwnsDriver_ = false;
   std::optional<Command> command_;
+  // The stored records that were not read, as written back after the jobs (JSON texts).
+  std::vector<std::string> keptRecords_;
 };
 
 // The user-facing description of an error: what() of a standard exception, else a generic sentence.

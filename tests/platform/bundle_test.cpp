@@ -123,7 +123,7 @@ TEST_F(BundleTest, ToleratesAMissingOrInvalidInfoFile) {
 }
 
 // Tests that TAVIX_BUNDLE_DIR chooses the resources folder, and that only the build tree's
-// resources make a development build.
+// resources and its development bundles make a development build.
 TEST_F(BundleTest, LocatesTheFolderNamedByTheEnvironment) {
   writeInfo(R"({"CFBundleIdentifier": "com.example.env"})");
   ::setenv("TAVIX_BUNDLE_DIR", root_.c_str(), 1);
@@ -131,8 +131,19 @@ TEST_F(BundleTest, LocatesTheFolderNamedByTheEnvironment) {
   EXPECT_EQ(bundle.resourcesPath(), root_);
   EXPECT_EQ(bundle.bundleIdentifier(), "com.example.env");
   EXPECT_FALSE(bundle.isDevelopmentBuild());
-  ::setenv("TAVIX_BUNDLE_DIR", (fs::path(TAVIX_BINARY_DIR) / "resources").c_str(), 1);
-  EXPECT_TRUE(Bundle::locate().isDevelopmentBuild());
+  const struct {
+    fs::path folder;
+    bool development;
+  } places[] = {
+      {fs::path(TAVIX_BINARY_DIR) / "resources", true},
+      {fs::path(TAVIX_BINARY_DIR) / Bundle::kDevelopmentBundlesFolder / "local-run", true},
+      {fs::path(TAVIX_BINARY_DIR) / "development-bundles-elsewhere", false},
+      {fs::path(TAVIX_BINARY_DIR), false},
+  };
+  for (const auto& place : places) {
+    ::setenv("TAVIX_BUNDLE_DIR", place.folder.c_str(), 1);
+    EXPECT_EQ(Bundle::locate().isDevelopmentBuild(), place.development) << place.folder;
+  }
   ::setenv("TAVIX_BUNDLE_DIR", root_.c_str(), 1);
 
   Bundle::setMain(nullptr);

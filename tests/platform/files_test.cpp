@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "platform/async/task.h"
@@ -131,6 +135,94 @@ TEST_F(FilesTest, ReadsTellMissingFromFailing) {
     EXPECT_NE(std::string(error.what()).find("absent"), std::string::npos);
   }
   EXPECT_THROW((void)readFileIfExists(root_), FileError);  // a folder is not a readable file
+}
+
+// The errno of the FileError that readFileIfExists(path) throws, read in a child process whose
+// memory is bounded and which an alarm ends, so that a read that waits forever or never ends fails
+// the test instead of hanging it or exhausting the machine. -1: the read returned; -2: it ran out of
+// memory; -3: another exception; -4: the child ended otherwise (the alarm).
+int readErrorInChild(const fs::path& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(30);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    const rlimit limit{bound, bound};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+      (void)readFileIfExists(path);
+      ::_exit(255);
+    } catch (const FileError& error) {
+      ::_exit(error.code() & 0xff);
+    } catch (const std::bad_alloc&) {
+      ::_exit(254);
+    } catch (...) {
+      ::_exit(253);
+    }
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) return -4;
+  switch (const int code = WEXITSTATUS(status)) {
+    case 255: return -1;
+    case 254: return -2;
+    case 253: return -3;
+    default: return code;
+  }
+}
+
+// The sanitizers reserve far more address space than a bounded child may have.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kAddressSpaceCanBeBounded = false;
+#else
+constexpr bool kAddressSpaceCanBeBounded = true;
+#endif
+
+// Tests that only regular files are read: a FIFO is refused at once instead of waiting for a
+// writer, a device such as /dev/zero (directly or behind a link) instead of being read until
+// memory runs out, and a folder as a folder.
+TEST_F(FilesTest, ReadsOnlyRegularFiles) {
+  struct Case {
+    const char* label;
+    std::function<fs::path()> place;
+    int code;
+  };
+  const Case cases[] = {
+      {"FIFO",
+       [&] {
+         EXPECT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+         return root_ / "fifo";
+       },
+       EINVAL},
+      {"/dev/zero", [] { return fs::path("/dev/zero"); }, EINVAL},
+      {"link to /dev/zero",
+       [&] {
+         fs::create_symlink("/dev/zero", root_ / "zero-link");
+         return root_ / "zero-link";
+       },
+       EINVAL},
+      {"folder", [&] { return root_; }, EISDIR},
+  };
+  if (!kAddressSpaceCanBeBounded) GTEST_SKIP() << "reads that could run away are checked in the plain build";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(readErrorInChild(c.place()), c.code);
+  }
+}
+
+// Tests the size bound: a file of exactly the bound is read, one byte more is refused.
+TEST_F(FilesTest, ReadsAreBoundedInSize) {
+  writeAtomically(root_ / "ten", std::string_view("0123456789"));
+  EXPECT_EQ(readFile(root_ / "ten", 10), "0123456789");
+  try {
+    (void)readFileIfExists(root_ / "ten", 9);
+    FAIL() << "a file above the bound was read";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.code(), EFBIG);
+    EXPECT_NE(std::string(error.what()).find("larger than 9 bytes"), std::string::npos) << error.what();
+  }
 }
 
 // Tests that openFile refuses a symbolic link as the last component unless asked to follow it.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@ namespace tavix {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -127,10 +130,12 @@ TEST_F(SettingsFileTest, WritesAPrivateFileAndPersistsRemoval) {
   auto defaults = open();
   defaults->set("a", "1");
   defaults->set("b", "2");
+  defaults->flush();
   EXPECT_EQ(modeOf(file_), 0600u);
   EXPECT_EQ(modeOf(file_.parent_path()), 0700u);
   defaults->remove("a");
   defaults->remove("never-set");
+  defaults->flush();
   auto reopened = open();
   EXPECT_FALSE(reopened->object("a").has_value());
   EXPECT_EQ(reopened->string("b").valueOr(""), "2");
@@ -141,9 +146,11 @@ TEST_F(SettingsFileTest, WritesAPrivateFileAndPersistsRemoval) {
 TEST_F(SettingsFileTest, ReadsTheFileOnce) {
   auto defaults = open();
   defaults->set("k", "mine");
+  defaults->flush();
   files::writeAtomically(file_, std::string_view(R"({"format":1,"values":{"k":{"string":"theirs"}}})"));
   EXPECT_EQ(*defaults->string("k"), "mine");
   defaults->set("other", true);
+  defaults->flush();
   auto reopened = open();
   EXPECT_EQ(*reopened->string("k"), "theirs");
   EXPECT_TRUE(reopened->boolean("other").valueOr(false));
@@ -155,11 +162,16 @@ TEST_F(SettingsFileTest, TwoCopiesKeepEachOthersKeys) {
   auto first = open();
   auto second = open();
   EXPECT_FALSE(second->object("shared").has_value());  // the second copy has read the file now
+  // Each copy's write reaches the file before the other's next one, as the copies take turns here.
   first->set("shared", "from first");
+  first->flush();
   EXPECT_FALSE(second->object("shared").has_value());
   second->set("queue", DefaultsData{1, 2, 3});
+  second->flush();
   first->set("flag", true);
+  first->flush();
   second->remove("shared");
+  second->flush();
   auto reopened = open();
   const DefaultsDictionary expected = {{"queue", DefaultsData{1, 2, 3}}, {"flag", true}};
   EXPECT_EQ(reopened->dictionaryRepresentation(), expected);
@@ -372,6 +384,92 @@ TEST_F(SettingsFileTest, ReportsAFailedSave) {
   EXPECT_FALSE(defaults->lastSaveError().has_value());
   auto reopened = open();
   EXPECT_EQ(reopened->integer("kept").valueOr(0), 7);  // the first value reached disk with the second
+}
+
+// Another process holding the settings lock until release() or destruction.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& lockFile) {
+    int locked[2];
+    int release[2];
+    EXPECT_EQ(::pipe(locked), 0);
+    EXPECT_EQ(::pipe(release), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(locked[0]);
+      ::close(release[1]);
+      const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
+      const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      (void)!::write(locked[1], &ok, 1);
+      char ignored;
+      while (::read(release[0], &ignored, 1) != 0) {  // until the parent closes its end (or dies)
+      }
+      ::_exit(0);
+    }
+    ::close(locked[1]);
+    ::close(release[0]);
+    releaseFd_ = release[1];
+    char ok = 'n';
+    EXPECT_EQ(::read(locked[0], &ok, 1), 1);
+    ::close(locked[0]);
+    EXPECT_EQ(ok, 'y') << "the child could not take the lock";
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  void release() {
+    if (releaseFd_ < 0) return;
+    ::close(releaseFd_);
+    releaseFd_ = -1;
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  [[nodiscard]] bool holding() const { return releaseFd_ >= 0 && ::waitpid(child_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t child_ = -1;
+  int releaseFd_ = -1;
+};
+
+// Tests that a save waits for another process's settings lock only a bounded time, then fails with
+// an error that names the lock, keeps the value for this run, and writes it with the next save
+// once the lock is free.
+TEST_F(SettingsFileTest, GivesUpOnALockHeldElsewhere) {
+  auto defaults = std::make_unique<UserDefaults>(std::make_unique<FileSettingsStorage>(file_, 200ms));
+  files::createDirectories(file_.parent_path());
+  LockHolder holder(file_.string() + ".lock");
+  defaults->set("kept", true);
+  const auto error = defaults->lastSaveError();
+  ASSERT_TRUE(error.has_value()) << "the save waited for the lock and took it";
+  EXPECT_NE(error->find("settings lock " + file_.string() + ".lock"), std::string::npos) << *error;
+  EXPECT_NE(error->find("200 milliseconds"), std::string::npos) << *error;
+  EXPECT_TRUE(defaults->boolean("kept").valueOr(false));
+  EXPECT_FALSE(fs::exists(file_));
+
+  holder.release();
+  defaults->set("after", true);
+  EXPECT_FALSE(defaults->lastSaveError().has_value());
+  EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"kept", true}, {"after", true}}));
+}
+
+// Tests that a change returns without waiting for the file: while another process holds the lock
+// the value is already there to read and the file is not yet written; it is written once the lock
+// is free.
+TEST_F(SettingsFileTest, ChangesDoNotWaitForTheFile) {
+  auto defaults = std::make_unique<UserDefaults>(std::make_unique<FileSettingsStorage>(file_, 120s));
+  files::createDirectories(file_.parent_path());
+  LockHolder holder(file_.string() + ".lock");
+  defaults->set("queued", "job");
+  defaults->remove("other");
+  EXPECT_EQ(defaults->string("queued").valueOr(""), "job");
+  EXPECT_TRUE(holder.holding());
+  EXPECT_FALSE(fs::exists(file_));
+
+  holder.release();
+  defaults->flush();
+  EXPECT_FALSE(defaults->lastSaveError().has_value());
+  EXPECT_EQ(open()->string("queued").valueOr(""), "job");
 }
 
 // Tests that each typed getter tells an absent key from one holding another type.

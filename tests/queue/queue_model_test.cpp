@@ -120,20 +120,70 @@ TEST_F(QueueModelTest, DropsAppliedAndIneligibleJobsAtLoad) {
   EXPECT_EQ(ids(storedJobs(*defaults, kKey)), std::vector<std::string>{"kept"});
 }
 
-// Tests that unreadable stored data is ignored at load and replaced by the next change.
-TEST_F(QueueModelTest, IgnoresUnreadableStoredData) {
-  store(*defaults, kKey, R"([{"id": "no other keys"}])");
+std::string storedText(UserDefaults& defaults, const std::string& key) {
+  const auto bytes = defaults.data(key).value();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Tests that a stored record that cannot be read costs only itself: five good jobs and one with a
+// numeric url load as the five, the bad record's text is kept and announced, and neither the load
+// nor later edits drop it from the store.
+TEST_F(QueueModelTest, KeepsStoredRecordsItCannotRead) {
+  json::Json array = json::Json::array();
+  std::vector<std::string> good;
+  for (int i = 1; i <= 5; ++i) {
+    good.push_back("job-" + std::to_string(i));
+    array.push_back(queueJob(good.back(), "https://jobs.example.com/" + std::to_string(i)).toJson());
+  }
+  json::Json bad = queueJob("bad", "https://jobs.example.com/bad").toJson();
+  bad["url"] = 5;
+  array.insert(array.begin() + 2, bad);
+  store(*defaults, kKey, array.dump());
+
+  auto queue = makeQueue();
+  EXPECT_EQ(ids(queue->queuedJobs().get()), good);
+  ASSERT_EQ(queue->unreadableRecords()->size(), 1U);
+  EXPECT_EQ(json::parse(queue->unreadableRecords()->front()), bad);
+  EXPECT_NE(queue->message()->find("could not be read"), std::string::npos) << queue->message().get();
+
+  const auto storedRecords = [&] { return json::parse(storedText(*defaults, kKey)); };
+  const auto keepsTheBadRecord = [&](std::size_t jobs) {
+    const json::Json stored = storedRecords();
+    ASSERT_EQ(stored.size(), jobs + 1);
+    EXPECT_EQ(stored.back(), bad);
+  };
+  keepsTheBadRecord(5);
+  queue->enqueue(queueJob("added", "https://jobs.example.com/added"));
+  keepsTheBadRecord(6);
+  for (const auto& id : good) queue->removeQueuedJob(id);
+  queue->removeQueuedJob("added");
+  keepsTheBadRecord(0);
+
+  // The next launch finds the same record again, and still only that one.
+  auto reloaded = makeQueue();
+  EXPECT_TRUE(reloaded->queuedJobs()->empty());
+  EXPECT_EQ(reloaded->unreadableRecords().get(), queue->unreadableRecords().get());
+}
+
+// Tests that a stored value that is no JSON array at all is kept aside before the next edit
+// writes a new queue, and said so.
+TEST_F(QueueModelTest, KeepsAnUnreadableStoredValueAside) {
+  const std::string damaged = R"([{"id": "cut short")";
+  store(*defaults, kKey, damaged);
   auto queue = makeQueue();
   EXPECT_TRUE(queue->queuedJobs()->empty());
-  const auto bytes = defaults->data(kKey).value();
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), R"([{"id": "no other keys"}])");
+  EXPECT_EQ(queue->unreadableRecords().get(), std::vector<std::string>{damaged});
+  EXPECT_NE(queue->message()->find("kept aside"), std::string::npos) << queue->message().get();
   queue->enqueue(queueJob("a", "https://jobs.example.com/a"));
   EXPECT_EQ(ids(storedJobs(*defaults, kKey)), std::vector<std::string>{"a"});
+  const auto aside = defaults->array(std::string(kKey) + ".unreadable");
+  ASSERT_TRUE(aside.hasValue());
+  EXPECT_EQ(aside.value(), (DefaultsArray{DefaultsData(damaged.begin(), damaged.end())}));
 }
 
 // Tests that the stored array loads to the same jobs, or to none, as the strict parser reads it:
-// texts only the strict parser accepts still load; damaged ones leave the queue empty and the
-// stored bytes untouched.
+// texts only the strict parser accepts still load; damaged ones leave the queue empty, the stored
+// bytes untouched and a copy of them aside.
 TEST_F(QueueModelTest, StoredTextIsReadAsTheStrictParserReadsIt) {
   const std::string kept = queueJob("kept", "https://jobs.example.com/k").toJson().dump();
   struct Case {
@@ -159,8 +209,9 @@ TEST_F(QueueModelTest, StoredTextIsReadAsTheStrictParserReadsIt) {
     auto queue = AutoApplyQueue::create(driver, activity, 3, kKey, {stored, clock});
     EXPECT_EQ(ids(queue->queuedJobs().get()), row.ids);
     if (row.ids.empty()) {
-      const auto bytes = stored->data(kKey).value();
-      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.text);
+      EXPECT_EQ(storedText(*stored, kKey), row.text);
+      const auto aside = stored->array(std::string(kKey) + ".unreadable");
+      EXPECT_EQ(aside.valueOr({}), (DefaultsArray{DefaultsData(row.text.begin(), row.text.end())}));
     }
   }
 }

@@ -95,8 +95,11 @@ Bundle Bundle::locate() {
     resources = TAVIX_BUNDLE_INSTALL_DIR;
   }
   // As a bundle built into a build folder counts as a development build, so do resources that lie
-  // in this build tree.
-  const bool development = !std::string_view(TAVIX_BUNDLE_BUILD_DIR).empty() && isInside(resources, buildResources);
+  // in this build tree's resources, or among the development bundles written beside them.
+  const bool development =
+      !std::string_view(TAVIX_BUNDLE_BUILD_DIR).empty() &&
+      (isInside(resources, buildResources) ||
+       isInside(resources, std::filesystem::path(TAVIX_BUNDLE_BUILD_DIR) / kDevelopmentBundlesFolder));
   return Bundle(std::move(resources), development);
 }
 

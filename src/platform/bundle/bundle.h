@@ -24,10 +24,14 @@ class Bundle {
   [[nodiscard]] static std::shared_ptr<const Bundle> mainShared();
   static void setMain(std::shared_ptr<const Bundle> bundle);
 
+  // The build tree's folder for development bundles that tools write (tools/run): outside the
+  // generated "resources" folder, so that nothing installed from there carries them.
+  static constexpr const char* kDevelopmentBundlesFolder = "development-bundles";
+
   // Finds the resources folder: $TAVIX_BUNDLE_DIR when set and not empty; else, when the executable
   // runs from the build tree, the build tree's generated "resources" folder; else
   // <install prefix>/share/tavix. It is a development build when that folder lies in the build
-  // tree's "resources" folder.
+  // tree's "resources" folder or in its kDevelopmentBundlesFolder.
   [[nodiscard]] static Bundle locate();
 
   [[nodiscard]] const std::filesystem::path& resourcesPath() const noexcept { return resources_; }

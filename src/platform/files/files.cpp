@@ -120,15 +120,34 @@ void createDirectories(const std::filesystem::path& folder, mode_t mode) {
 
 namespace {
 
-std::optional<std::string> readFileImpl(const std::filesystem::path& file, bool missingIsError) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> readFileImpl(const std::filesystem::path& file, std::size_t maxSize,
+                                        bool missingIsError) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait until a writer came; it is refused below anyway.
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
     if ((errno == ENOENT || errno == ENOTDIR) && !missingIsError) {
       return std::nullopt;
     }
     throw FileError("Could not open", file, errno);
   }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    throw FileError("Could not inspect", file, errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    throw FileError("Could not read the folder", file, EISDIR);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw FileError("Did not read what is not a regular file:", file, EINVAL);
+  }
+  const auto tooLarge = [&] {
+    return FileError("Did not read the file larger than " + std::to_string(maxSize) + " bytes:", file, EFBIG);
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxSize) {
+    throw tooLarge();
+  }
   std::string contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -142,15 +161,22 @@ std::optional<std::string> readFileImpl(const std::filesystem::path& file, bool 
       break;
     }
     contents.append(buffer, static_cast<std::size_t>(count));
+    if (contents.size() > maxSize) {  // it grew while being read
+      throw tooLarge();
+    }
   }
   return contents;
 }
 
 }  // namespace
 
-std::string readFile(const std::filesystem::path& file) { return *readFileImpl(file, true); }
+std::string readFile(const std::filesystem::path& file, std::size_t maxSize) {
+  return *readFileImpl(file, maxSize, true);
+}
 
-std::optional<std::string> readFileIfExists(const std::filesystem::path& file) { return readFileImpl(file, false); }
+std::optional<std::string> readFileIfExists(const std::filesystem::path& file, std::size_t maxSize) {
+  return readFileImpl(file, maxSize, false);
+}
 
 UniqueFd openFile(const std::filesystem::path& file, int flags, mode_t mode, bool noFollow) {
   flags |= O_CLOEXEC;

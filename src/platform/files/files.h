@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,12 +31,21 @@ void writeAtomically(const std::filesystem::path& file, std::string_view bytes, 
 // component exists but is not a folder, or a folder cannot be made.
 void createDirectories(const std::filesystem::path& folder, mode_t mode = kPrivateFolderMode);
 
-// The whole contents of `file`. Throws FileError (code ENOENT when it does not exist).
-[[nodiscard]] std::string readFile(const std::filesystem::path& file);
+// The largest file the read helpers take by default.
+inline constexpr std::size_t kMaxReadSize = std::size_t{64} << 20;
+
+// The whole contents of `file`. Only a regular file of at most `maxSize` bytes is read: anything
+// else at the path (a FIFO, a device such as /dev/zero, a folder, also behind a symbolic link) is
+// refused at once, without waiting for a writer or reading without end. Throws FileError: ENOENT
+// when it does not exist, EISDIR for a folder, EINVAL for another file that is not regular, EFBIG
+// when it is larger than `maxSize` (also when it grows past it while being read).
+[[nodiscard]] std::string readFile(const std::filesystem::path& file, std::size_t maxSize = kMaxReadSize);
 
 // The contents, or nullopt when the file does not exist (ENOENT, or ENOTDIR: a component of the
-// path is a file, so nothing can exist there). Other failures throw FileError.
-[[nodiscard]] std::optional<std::string> readFileIfExists(const std::filesystem::path& file);
+// path is a file, so nothing can exist there). Other failures, and the refusals of readFile, throw
+// FileError.
+[[nodiscard]] std::optional<std::string> readFileIfExists(const std::filesystem::path& file,
+                                                          std::size_t maxSize = kMaxReadSize);
 
 // open(2) with O_CLOEXEC, and with O_NOFOLLOW when `noFollow`: a symbolic link as the last path
 // component then fails with ELOOP instead of being followed. Throws FileError.

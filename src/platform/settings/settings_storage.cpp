@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/json/json.h"
@@ -119,6 +122,41 @@ DefaultsDictionary parseSettingsFile(const std::string& contents) {
   return decodeDefaultsDictionary(*values);
 }
 
+// "10 seconds", "1 second", "250 milliseconds".
+std::string waitText(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) {
+    const auto seconds = wait.count() / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  }
+  return std::to_string(wait.count()) + " milliseconds";
+}
+
+// Takes the exclusive flock on `fd`, trying again every little while (never blocking in flock, so
+// a holder that never lets go cannot hold the caller forever) until `timeout` has passed.
+void lockWithin(int fd, const std::string& lockFile, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EWOULDBLOCK) {
+      throw files::FileError("Could not lock", lockFile, errno);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      throw std::runtime_error("Settings are not saved: another program has held the settings lock " + lockFile +
+                               " for more than " + waitText(timeout) +
+                               ". Quit other copies of the application and try again.");
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+  }
+}
+
 }  // namespace
 
 DefaultsDictionary MemorySettingsStorage::load() {
@@ -211,12 +249,9 @@ void FileSettingsStorage::save(const DefaultsChanges& changes) {
   }
   // Other copies of the application save under the same lock, so no write of theirs falls between
   // our read and our rename.
-  const files::UniqueFd lockFd = files::openFile(file_.string() + ".lock", O_RDWR | O_CREAT, files::kPrivateFileMode);
-  while (::flock(lockFd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      throw files::FileError("Could not lock", file_.string() + ".lock", errno);
-    }
-  }
+  const std::string lockFile = file_.string() + ".lock";
+  const files::UniqueFd lockFd = files::openFile(lockFile, O_RDWR | O_CREAT, files::kPrivateFileMode);
+  lockWithin(lockFd.get(), lockFile, lockTimeout_);
   DefaultsDictionary values = readLocked();
   refuseIfBlocked();
   applyChanges(values, changes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -45,7 +46,9 @@ class MemorySettingsStorage final : public SettingsStorage {
 
 // The typed JSON file, {"format": 1, "values": {...}} (see encodeDefaultsDictionary), written
 // atomically with mode 0600 in a folder created 0700. A save holds an flock on "<name>.lock" beside
-// it while it re-reads the file, applies its changes and writes the result.
+// it while it re-reads the file, applies its changes and writes the result. It waits for that lock
+// at most `lockTimeout`: when another process holds it longer, the save fails with an error that
+// says so and writes nothing.
 //
 // What load() finds at the path decides what happens to it:
 //  - nothing: the defaults start empty;
@@ -65,7 +68,11 @@ class FileSettingsStorage final : public SettingsStorage {
   // The largest file read, and written: far above what settings hold, small enough to read at once.
   static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 
-  explicit FileSettingsStorage(std::filesystem::path file) : file_(std::move(file)) {}
+  // How long a save waits for another holder of the settings lock.
+  static constexpr std::chrono::milliseconds kLockTimeout{10'000};
+
+  explicit FileSettingsStorage(std::filesystem::path file, std::chrono::milliseconds lockTimeout = kLockTimeout)
+      : file_(std::move(file)), lockTimeout_(lockTimeout) {}
   [[nodiscard]] DefaultsDictionary load() override;
   void save(const DefaultsChanges& changes) override;
   [[nodiscard]] std::optional<std::string> loadProblem() const override;
@@ -79,6 +86,7 @@ class FileSettingsStorage final : public SettingsStorage {
   void keepInPlace(const std::string& problem, std::string refusal);
 
   std::filesystem::path file_;
+  std::chrono::milliseconds lockTimeout_;
   mutable std::mutex mutex_;
   std::optional<std::string> loadProblem_;
   std::optional<std::string> saveRefusal_;  // why saving is refused for the life of this storage

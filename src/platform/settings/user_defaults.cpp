@@ -21,6 +21,15 @@ std::shared_ptr<UserDefaults>& standardSlot() {
 
 UserDefaults::UserDefaults(std::unique_ptr<SettingsStorage> storage) : storage_(std::move(storage)) {}
 
+UserDefaults::~UserDefaults() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();  // the writer first writes what is still pending
+}
+
 std::filesystem::path UserDefaults::standardFile() { return folders::applicationConfig() / "defaults.json"; }
 
 std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
@@ -94,9 +103,11 @@ DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 void UserDefaults::set(std::string_view key, DefaultsValue value) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!isWithinDefaultsNesting(value)) {
-    // Kept as a change it would fail every later save too; so it is not kept at all.
+    // Kept as a change it would fail every later save too; so it is not kept at all. The writes in
+    // flight end first, so that none of them clears the report.
+    flushLocked(lock);
     lastSaveError_ = "The value for \"" + std::string(key) + "\" nests more than " +
                      std::to_string(kMaxDefaultsNesting) + " levels deep and is not stored.";
     g_warning("%s", lastSaveError_->c_str());
@@ -118,18 +129,55 @@ void UserDefaults::remove(std::string_view key) {
 }
 
 void UserDefaults::saveLocked() {
-  try {
-    storage_->save(unsaved_);
-    unsaved_.clear();
-    lastSaveError_.reset();
-  } catch (const std::exception& error) {
-    lastSaveError_ = error.what();
-    g_warning("Settings could not be saved: %s", error.what());
+  ++requested_;
+  if (!writer_.joinable()) writer_ = std::thread([this] { writeChanges(); });
+  changed_.notify_all();
+}
+
+void UserDefaults::writeChanges() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || written_ != requested_; });
+    if (written_ == requested_) return;  // stopping, and nothing is pending
+    const std::uint64_t target = requested_;
+    const DefaultsChanges changes = unsaved_;
+    lock.unlock();
+    std::optional<std::string> failure;
+    try {
+      storage_->save(changes);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    lock.lock();
+    if (failure) {
+      lastSaveError_ = failure;
+      g_warning("Settings could not be saved: %s", failure->c_str());
+    } else {
+      // What changed again meanwhile stays for the next write.
+      for (const auto& [key, value] : changes) {
+        const auto pending = unsaved_.find(key);
+        if (pending != unsaved_.end() && pending->second == value) unsaved_.erase(pending);
+      }
+      lastSaveError_.reset();
+    }
+    written_ = target;
+    saved_.notify_all();
   }
 }
 
+void UserDefaults::flushLocked(std::unique_lock<std::mutex>& lock) const {
+  const std::uint64_t target = requested_;
+  saved_.wait(lock, [&] { return written_ >= target; });
+}
+
+void UserDefaults::flush() {
+  std::unique_lock lock(mutex_);
+  flushLocked(lock);
+}
+
 std::optional<std::string> UserDefaults::lastSaveError() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  flushLocked(lock);
   return lastSaveError_;
 }
 

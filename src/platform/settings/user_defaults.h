@@ -1,11 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/settings/defaults_value.h"
 #include "platform/settings/settings_storage.h"
@@ -43,8 +45,11 @@ class DefaultsLookup {
 };
 
 // The application's settings (the counterpart of UserDefaults): a typed key-value store, read from
-// its storage once and kept in memory; every set or remove is written through at once, over what
-// the storage holds then (keys that another copy of the application changed are kept). Safe to use
+// its storage once and kept in memory. A set or remove changes the memory at once and returns; the
+// store's own writer thread then writes the changes over what the storage holds at that moment
+// (keys that another copy of the application changed are kept), so no caller waits for the file,
+// its lock or its sync. Changes made while a write runs go out together in the next one; flush()
+// waits for them, and the destructor writes what is still pending before it returns. Safe to use
 // from any thread.
 //
 // A write that fails keeps the new value in memory (reads stay consistent for this run), logs a
@@ -56,6 +61,7 @@ class UserDefaults {
   explicit UserDefaults(std::unique_ptr<SettingsStorage> storage);
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
+  ~UserDefaults();
 
   // The process's settings over $XDG_CONFIG_HOME/Tavix/defaults.json, made on first use (the
   // environment is read then). Tests replace it with setStandard().
@@ -80,6 +86,10 @@ class UserDefaults {
   void set(std::string_view key, DefaultsValue value);
   void remove(std::string_view key);
 
+  // Waits until every change made so far has been written, or its write has failed.
+  void flush();
+
+  // Why the last write failed, once the writes in flight have ended (it waits for them).
   [[nodiscard]] std::optional<std::string> lastSaveError() const;
   // Why the stored settings could not be read at load, when that happened.
   [[nodiscard]] std::optional<std::string> loadProblem() const;
@@ -88,13 +98,22 @@ class UserDefaults {
   template <class T>
   DefaultsLookup<T> lookup(std::string_view key) const;
   const DefaultsDictionary& loadedLocked() const;
+  // Hands the changes in unsaved_ to the writer thread, starting it the first time.
   void saveLocked();
+  void flushLocked(std::unique_lock<std::mutex>& lock) const;
+  void writeChanges();
 
   std::unique_ptr<SettingsStorage> storage_;
   mutable std::mutex mutex_;
   mutable std::optional<DefaultsDictionary> values_;
-  DefaultsChanges unsaved_;
+  DefaultsChanges unsaved_;  // changes not yet written (or whose write failed)
   std::optional<std::string> lastSaveError_;
+  std::uint64_t requested_ = 0;  // counts the changes handed to the writer
+  std::uint64_t written_ = 0;    // the count the writer has dealt with
+  bool stopping_ = false;
+  std::condition_variable changed_;        // the writer waits on it for changes
+  mutable std::condition_variable saved_;  // flush() waits on it for the writer
+  std::thread writer_;
 };
 
 }  // namespace tavix
