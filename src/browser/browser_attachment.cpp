@@ -152,7 +152,9 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
 
 // The résumé's bytes, read on a pool thread.
 Task<std::string> readResume(std::string path) {
-  co_return co_await runOnThreadPool([path = std::move(path)] { return files::readFile(path); });
+  std::function<std::string()> read = [path = std::move(path)] { return files::readFile(path); };
+  std::string bytes = co_await runOnThreadPool(std::move(read));
+  co_return bytes;
 }
 
 }  // namespace

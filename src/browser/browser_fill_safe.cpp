@@ -142,15 +142,17 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
     // Read and hashed once, on a pool thread; the upload takes these bytes.
     const std::string path = *documents.resume;
-    std::pair<std::string, std::string> read = co_await runOnThreadPool([path] {
+    std::function<std::pair<std::string, std::string>()> readAndHash = [path] {
       std::string bytes = files::readFile(path);
       std::string hash = crypto::sha256Hex(std::string_view(bytes));
       return std::make_pair(std::move(bytes), std::move(hash));
-    });
+    };
+    std::pair<std::string, std::string> read = co_await runOnThreadPool(std::move(readAndHash));
     checkPreparationPage(revision);
     preparedResume = path;
-    preparedResumeHash = std::move(read.second);
-    co_await attachPreparedResume(std::move(read.first));
+    preparedResumeHash = read.second;
+    std::optional<std::string> bytes = std::move(read.first);
+    co_await attachPreparedResume(std::move(bytes));
     checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {

@@ -185,8 +185,11 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   EXPECT_EQ(heldNames(advert, "#photo"), json::array());
 
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
-  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->message.starts_with("Website"); }))
+      << browser_->assistState->message;
+  EXPECT_EQ(browser_->assistState.get(), State::complete("Website detected Ada-Lovelace-Resume.pdf."));
   EXPECT_EQ(heldNames(std::nullopt, "#resume"), json::array({"Ada-Lovelace-Resume.pdf"}));
+  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{cover});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(dialogs, 1);
 
@@ -197,7 +200,6 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   ASSERT_TRUE(waitUntil([&] { return dialogs == 2; }));
   EXPECT_TRUE(browser_->pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
-  EXPECT_EQ(heldNames(std::nullopt, "#resume"), json::array({"Ada-Lovelace-Resume.pdf"}));
 
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
