@@ -8,6 +8,7 @@
 // covers failures before and after commit, and load-finished still follows it.
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "platform/async/spawn.h"
 
 namespace tavix {
 
@@ -19,6 +20,26 @@ std::string lastPathComponent(const std::string& path) {
 }
 
 Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
+
+Task<FileInputActivation> heardActivation(Continuation<FileInputActivation> heard) { co_return co_await heard; }
+
+// The file-input activation behind a chooser: the latest one, or the one the web process reports
+// just after the chooser's request (the two travel separately); none after a second.
+Task<std::optional<FileInputActivation>> chooserActivation(std::shared_ptr<BrowserModel> model) {
+  if (auto recent = model->webFrames().fileInputActivation(std::chrono::milliseconds(2'000))) co_return recent;
+  Continuation<FileInputActivation> heard;
+  sigc::connection listening = model->webFrames().signalFileInputActivated().connect(
+      [heard](const FileInputActivation& activation) mutable { heard.resume(activation); });
+  std::optional<FileInputActivation> activation;
+  try {
+    FileInputActivation reported = co_await withTimeout(std::chrono::milliseconds(1'000), heardActivation(heard));
+    activation = std::move(reported);
+  } catch (const std::exception&) {
+    // No report: not the application's chooser.
+  }
+  listening.disconnect();
+  co_return activation;
+}
 
 // Whether queued documents may go to a chooser that `frame` opened: the application frame's, in
 // the document the scan read. Without one, the main frame's, or that of a frame on an application
@@ -214,22 +235,24 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
     pendingUploads.clear();
     documentReadyForPage = false;
   }
-  // The frame that activated a file input just before the chooser opened; without such a report
-  // the chooser is not the application's.
-  const std::optional<FileInputActivation> activation =
-      pendingUploads.empty() ? std::nullopt : webFrames_->fileInputActivation(std::chrono::milliseconds(2'000));
-  if (activation && opensApplicationChooser(*this, activation->frame)) {
-    const std::string file = pendingUploads.front();
-    pendingUploads.erase(pendingUploads.begin());
-    const char* files[] = {file.c_str(), nullptr};
-    webkit_file_chooser_request_select_files(request, files);
-    documentReadyForPage = !pendingUploads.empty();
-    verifyWebsiteDetectedFile(lastPathComponent(file));
-    return;
-  }
   g_object_ref(request);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
   auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
+    if (!model->pendingUploads.empty()) {
+      // The frame that activated a file input as the chooser opened; without such a report the
+      // chooser is not the application's.
+      const std::optional<FileInputActivation> activation = co_await chooserActivation(model);
+      if (activation && !model->pendingUploads.empty() && opensApplicationChooser(*model, activation->frame)) {
+        const std::string file = model->pendingUploads.front();
+        model->pendingUploads.erase(model->pendingUploads.begin());
+        const char* files[] = {file.c_str(), nullptr};
+        webkit_file_chooser_request_select_files(request, files);
+        model->documentReadyForPage = !model->pendingUploads.empty();
+        model->verifyWebsiteDetectedFile(lastPathComponent(file));
+        g_object_unref(request);
+        co_return;
+      }
+    }
     std::vector<std::string> chosen;
     try {
       // Two plain statements: GCC 12 destroys the result of a co_await inside ?: twice.
