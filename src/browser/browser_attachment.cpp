@@ -103,9 +103,20 @@ std::string documentsReadyMessage(const DocumentsResponse& documents) {
   return message + " ready. Click the page\u2019s Resume Upload File button to attach it.";
 }
 
-// The detection check of one handed file; holds the browser only while it asks the page.
-Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revision,
-                             std::optional<FrameInfo> frame, std::string fileName) {
+// Whether a scan, a fill, a review or a preparation owns the assist state now.
+bool assistStateIsTaken(const BrowserModel& model) {
+  using Case = BrowserModel::AssistState::Case;
+  const Case kind = model.assistState.get().kind;
+  return kind == Case::scanning || kind == Case::drafting || kind == Case::filling ||
+         model.isFillingSafeFields.get() || model.isReviewingApplication.get() ||
+         model.isPreparingApplication.get() || model.isPreparingInBrowser.get();
+}
+
+// The detection check of one handed file; holds the browser only while it asks the page. It speaks
+// only while `announced` (the state it set at the hand-off, none when another operation owned the
+// state) still stands: a later scan, fill or hand-off has the state to itself.
+Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revision, std::optional<FrameInfo> frame,
+                             std::string fileName, std::optional<BrowserModel::AssistState> announced) {
   try {
     co_await sleepFor(kDetectionDelay);
   } catch (...) {
@@ -114,7 +125,7 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
   auto model = weak.lock();
   if (!model || model->pageRevision != revision) co_return;
   // The frame noted when the file was handed; another application frame since means another form.
-  const bool sameFrame = frame ? model->applicationFrame && model->applicationFrame->sameFrame(*frame)
+  const bool sameFrame = frame ? model->applicationFrame && model->applicationFrame->sameDocument(*frame)
                                : !model->applicationFrame;
   if (!sameFrame) co_return;
   json::Json names;
@@ -124,7 +135,7 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (model->pageRevision != revision) co_return;
+  if (model->pageRevision != revision || !announced || model->assistState.get() != *announced) co_return;
   if (!failure.empty()) {
     model->assistState = BrowserModel::AssistState::failed("Could not verify the uploaded filename: " + failure);
     co_return;
@@ -137,6 +148,13 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
   model->assistState = detected ? BrowserModel::AssistState::complete("Website detected " + fileName + ".")
                                 : BrowserModel::AssistState::failed("The website did not detect " + fileName +
                                                                     ". Click its Resume Upload File button and try once more.");
+}
+
+// The résumé's bytes, read on a pool thread.
+Task<std::string> readResume(std::string path) {
+  std::function<std::string()> read = [path = std::move(path)] { return files::readFile(path); };
+  std::string bytes = co_await runOnThreadPool(std::move(read));
+  co_return bytes;
 }
 
 }  // namespace
@@ -321,7 +339,7 @@ Task<std::optional<std::string>> BrowserModel::uploadBlockMessage() {
 
 // ---- The prepared résumé ----
 
-Task<void> BrowserModel::attachPreparedResume() {
+Task<void> BrowserModel::attachPreparedResume(std::optional<std::string> bytes) {
   if (!preparedResume) throw DesktopServiceError::invalidResponse();
   if (attachResume) {
     co_await attachResume(*this);
@@ -329,12 +347,17 @@ Task<void> BrowserModel::attachPreparedResume() {
   }
   auto self = shared_from_this();
   const std::string resume = *preparedResume;
+  const std::string revision = pageRevision;
+  if (!bytes) {
+    std::string read = co_await readResume(resume);
+    if (pageRevision != revision) throw CancellationError();
+    bytes = std::move(read);
+  }
   // While an upload runs, a chooser the page opens gets the résumé too.
-  pendingUploads = {resume};
-  documentReadyForPage = true;
+  queueUploads({resume});
   std::exception_ptr failure;
   try {
-    co_await attachResumeToPage(resume);
+    co_await attachResumeToPage(resume, std::move(*bytes));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -344,9 +367,8 @@ Task<void> BrowserModel::attachPreparedResume() {
   co_await sleepFor(std::chrono::seconds(1));
 }
 
-Task<void> BrowserModel::attachResumeToPage(std::string resume) {
+Task<void> BrowserModel::attachResumeToPage(std::string resume, std::string bytes) {
   auto self = shared_from_this();
-  const std::string bytes = files::readFile(resume);
   const std::string revision = pageRevision;
   const std::string filename = lastPathComponent(resume);
 
@@ -377,8 +399,7 @@ Task<void> BrowserModel::attachResumeToPage(std::string resume) {
           std::optional<std::string> label = std::string();
           if (const auto found = candidate->find("label"); found != candidate->end()) label = found->second;
           const std::optional<std::string> chosenID = *chosen;
-          pendingUploads = {resume};
-          documentReadyForPage = true;
+          queueUploads({resume});
           attached = co_await uploadResumeBytes(bytes, filename, chosenID, label, false, {});
         }
       }
@@ -407,12 +428,11 @@ Task<void> BrowserModel::attachDocuments() {
     std::vector<std::string> files;
     if (documents.resume) files.push_back(*documents.resume);
     if (documents.coverLetter) files.push_back(*documents.coverLetter);
-    pendingUploads = files;
+    queueUploads(files);
     if (files.empty()) {
       assistState = AssistState::failed("No verified resume or cover letter is available for this job.");
       co_return;
     }
-    documentReadyForPage = true;
     assistState = AssistState::complete(documentsReadyMessage(documents));
 
     // Without arguments the upload script marks the page's résumé input and presses it; the
@@ -442,7 +462,31 @@ Task<void> BrowserModel::attachDocuments() {
 }
 
 void BrowserModel::verifyWebsiteDetectedFile(const std::string& fileName) {
-  spawn(checkDetectedFile(weak_from_this(), pageRevision, applicationFrame, fileName));
+  std::optional<AssistState> announced;
+  if (!assistStateIsTaken(*this)) {
+    announced = AssistState::complete("Checking whether the website detected " + fileName + "…");
+    assistState = *announced;
+  }
+  spawn(checkDetectedFile(weak_from_this(), pageRevision, applicationFrame, fileName, std::move(announced)));
+}
+
+void BrowserModel::queueUploads(std::vector<std::string> files) {
+  pendingUploads = std::move(files);
+  documentReadyForPage = !pendingUploads.empty();
+  pendingUploadsUntil_ = after(uploadHandOffWindow);
+  if (pendingUploads.empty()) return;
+  // Drops what is left of this queue once its time is up; a newer queue keeps its own time.
+  auto expire = [](std::weak_ptr<BrowserModel> weak, std::int64_t until, std::chrono::milliseconds window) -> Task<void> {
+    try {
+      co_await sleepFor(window);
+    } catch (...) {
+    }
+    auto model = weak.lock();
+    if (!model || model->pendingUploadsUntil_ != until || model->pendingUploads.empty()) co_return;
+    model->pendingUploads.clear();
+    model->documentReadyForPage = false;
+  };
+  spawn(expire(weak_from_this(), pendingUploadsUntil_, uploadHandOffWindow));
 }
 
 }  // namespace tavix

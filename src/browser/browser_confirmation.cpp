@@ -39,7 +39,7 @@ Task<void> BrowserModel::detectSubmissionConfirmation() {
 
   bool confirmed = false;
   try {
-    const json::Json result = co_await callInApplicationFrame(kConfirmationPhrasesScript);
+    const json::Json result = co_await callInConfirmationFrame(kConfirmationPhrasesScript);
     confirmed = result.is_boolean() && result.get<bool>();
   } catch (...) {
     co_return;  // the next finished page or watch check tries again

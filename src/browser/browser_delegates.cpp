@@ -8,6 +8,7 @@
 // covers failures before and after commit, and load-finished still follows it.
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "platform/async/spawn.h"
 
 namespace tavix {
 
@@ -19,6 +20,38 @@ std::string lastPathComponent(const std::string& path) {
 }
 
 Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
+
+Task<FileInputActivation> heardActivation(Continuation<FileInputActivation> heard) { co_return co_await heard; }
+
+// The file-input activation behind a chooser: the latest one, or the one the web process reports
+// just after the chooser's request (the two travel separately); none after a second.
+Task<std::optional<FileInputActivation>> chooserActivation(std::shared_ptr<BrowserModel> model) {
+  if (auto recent = model->webFrames().fileInputActivation(std::chrono::milliseconds(2'000))) co_return recent;
+  Continuation<FileInputActivation> heard;
+  sigc::connection listening = model->webFrames().signalFileInputActivated().connect(
+      [heard](const FileInputActivation& activation) mutable { heard.resume(activation); });
+  std::optional<FileInputActivation> activation;
+  try {
+    FileInputActivation reported = co_await withTimeout(std::chrono::milliseconds(1'000), heardActivation(heard));
+    activation = std::move(reported);
+  } catch (const std::exception&) {
+    // No report: not the application's chooser.
+  }
+  listening.disconnect();
+  co_return activation;
+}
+
+// Whether queued documents may go to a chooser that `frame` opened: the application frame's, in
+// the document the scan read. Without one, the main frame's, or that of a frame on an application
+// host (the inspector's attach asks every frame to open its upload control); never an
+// advertisement's, a video's or a job board's.
+bool opensApplicationChooser(const BrowserModel& model, const FrameInfo& frame) {
+  if (model.applicationFrame) return frame.sameDocument(*model.applicationFrame);
+  if (frame.isMainFrame) return true;
+  const std::optional<std::string> host = browser::normalizedHost(frame.url);
+  if (!host || browser::isJobBoardFrameHost(*host)) return false;
+  return model.trustedApplicationHosts.contains(*host) || browser::isRecognizedApplicationHost(*host);
+}
 
 // The user's file dialog for a page's chooser: files only, several when the page allows it.
 Task<std::vector<std::string>> showOpenPanel(WebKitWebView* view, bool multiple) {
@@ -197,31 +230,29 @@ WebKitWebView* BrowserModel::createWebView(WebKitNavigationAction* action) {
 }
 
 void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
-  if (!pendingUploads.empty()) {
-    bool fromAskedFrame = !preparedResume.has_value();
-    if (!fromAskedFrame) {
-      // The frame that activated a file input just before the chooser opened; without such a report
-      // the chooser is not the application's.
-      if (auto activation = webFrames_->fileInputActivation(std::chrono::milliseconds(2'000))) {
-        fromAskedFrame = applicationFrame ? activation->frame.sameFrame(*applicationFrame)
-                                          : activation->frame.isMainFrame;
-      }
-    }
-    if (fromAskedFrame) {
-      const std::string file = pendingUploads.front();
-      pendingUploads.erase(pendingUploads.begin());
-      const char* files[] = {file.c_str(), nullptr};
-      webkit_file_chooser_request_select_files(request, files);
-      documentReadyForPage = !pendingUploads.empty();
-      const std::string name = lastPathComponent(file);
-      assistState = AssistState::complete("Checking whether the website detected " + name + "…");
-      verifyWebsiteDetectedFile(name);
-      return;
-    }
+  if (!pendingUploads.empty() && g_get_monotonic_time() >= pendingUploadsUntil_) {
+    // The queue's time is up: it serves no chooser any more.
+    pendingUploads.clear();
+    documentReadyForPage = false;
   }
   g_object_ref(request);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
   auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
+    if (!model->pendingUploads.empty()) {
+      // The frame that activated a file input as the chooser opened; without such a report the
+      // chooser is not the application's.
+      const std::optional<FileInputActivation> activation = co_await chooserActivation(model);
+      if (activation && !model->pendingUploads.empty() && opensApplicationChooser(*model, activation->frame)) {
+        const std::string file = model->pendingUploads.front();
+        model->pendingUploads.erase(model->pendingUploads.begin());
+        const char* files[] = {file.c_str(), nullptr};
+        webkit_file_chooser_request_select_files(request, files);
+        model->documentReadyForPage = !model->pendingUploads.empty();
+        model->verifyWebsiteDetectedFile(lastPathComponent(file));
+        g_object_unref(request);
+        co_return;
+      }
+    }
     std::vector<std::string> chosen;
     try {
       // Two plain statements: GCC 12 destroys the result of a co_await inside ?: twice.
@@ -240,9 +271,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
       for (const auto& path : chosen) files.push_back(path.c_str());
       files.push_back(nullptr);
       webkit_file_chooser_request_select_files(request, files.data());
-      const std::string name = lastPathComponent(chosen.front());
-      model->assistState = AssistState::complete("Checking whether the website detected " + name + "…");
-      model->verifyWebsiteDetectedFile(name);
+      model->verifyWebsiteDetectedFile(lastPathComponent(chosen.front()));
     }
     g_object_unref(request);
   };

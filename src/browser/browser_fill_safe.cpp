@@ -1,9 +1,11 @@
 // Safe-field filling: the one entry through which the user and the automation fill the approved
-// answers. Automatic: one fill run. By the user: the page check, the job's résumé read, hashed and
-// attached, then scan, fill and settle until the form stops revealing questions.
+// answers. Automatic: one fill run. By the user: the page check, the job's résumé read and hashed
+// once on a pool thread and attached, then scan, fill and settle until the form stops revealing
+// questions.
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "browser/browser_model.h"
 #include "browser/reveal_steps.h"
@@ -138,10 +140,19 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
     checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
-    preparedResume = *documents.resume;
-    const std::string bytes = files::readFile(*documents.resume);
-    preparedResumeHash = crypto::sha256Hex(bytes);
-    co_await attachPreparedResume();
+    // Read and hashed once, on a pool thread; the upload takes these bytes.
+    const std::string path = *documents.resume;
+    std::function<std::pair<std::string, std::string>()> readAndHash = [path] {
+      std::string bytes = files::readFile(path);
+      std::string hash = crypto::sha256Hex(std::string_view(bytes));
+      return std::make_pair(std::move(bytes), std::move(hash));
+    };
+    std::pair<std::string, std::string> read = co_await runOnThreadPool(std::move(readAndHash));
+    checkPreparationPage(revision);
+    preparedResume = path;
+    preparedResumeHash = read.second;
+    std::optional<std::string> bytes = std::move(read.first);
+    co_await attachPreparedResume(std::move(bytes));
     checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {

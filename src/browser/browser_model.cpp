@@ -49,6 +49,8 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_
 BrowserModel::~BrowserModel() {
   cancelLoadTimer();
   pageMessages_.disconnect();
+  frameDocuments_.disconnect();
+  framesGone_.disconnect();
   for (auto& [id, connection] : tabObservations) connection.disconnect();
   if (preparationTask) preparationTask->cancel();
   for (gulong handler : viewHandlers_) g_signal_handler_disconnect(webView_, handler);
@@ -104,6 +106,10 @@ void BrowserModel::buildWebView() {
   pageMessages_ = webFrames_->signalPageMessage().connect([this](const FrameInfo& frame, const json::Json& body) {
     userContentController(webmsg::kMessageHandlerName, body, frame);
   });
+  // A new document in the application frame, or its removal, is a change of the page.
+  frameDocuments_ = webFrames_->signalFrameAppeared().connect(
+      [this](const FrameInfo& frame) { applicationFrameChanged(frame, false); });
+  framesGone_ = webFrames_->signalFrameGone().connect([this](const FrameInfo& frame) { applicationFrameChanged(frame, true); });
 
   viewHandlers_ = {
       g_signal_connect(webView_, "load-changed", G_CALLBACK(&BrowserModel::onLoadChanged), this),

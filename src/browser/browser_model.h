@@ -245,8 +245,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<void> draftPlan(json::Json fields, bool contextOnly);
   // The guard after each suspension of a preparation step: CancellationError when the step must
   // end quietly (another page state, no guided job), DesktopServiceError when the tab shows another
-  // page than the one prepared. Follows the prepared page to another address of its Workday
-  // requisition.
+  // page than the one prepared or the application frame another document than the one scanned.
+  // Follows the prepared page to another address of its Workday requisition.
   void checkPreparationPage(const std::string& revision);
   // Writes the approved answers of the plan into the application frame and reports the outcome in
   // `assistState`, `fieldFillCounts` and `fieldRetryLimitCount`; never throws.
@@ -276,8 +276,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<DocumentsResponse> preferredApplicationDocuments(Job job, bool baseResume);
   // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
   // first, then the control the local service picks among the page's file inputs; ends with a
-  // one-second pause. Throws with the user's message when no control takes it.
-  Task<void> attachPreparedResume();
+  // one-second pause. Throws with the user's message when no control takes it. `bytes` are the
+  // file's contents when the caller read them already; else they are read off the main thread.
+  Task<void> attachPreparedResume(std::optional<std::string> bytes = std::nullopt);
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
 
   // ---- Résumé and document attachment (browser_attachment.cpp) ----
@@ -311,8 +312,14 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // chooser and presses the page's résumé upload control. Never throws; the outcome is in `assistState`.
   Task<void> attachDocuments();
   // After a file went to the page's chooser: checks, 800 ms later and in its own task, that the
-  // page's file inputs hold a file of that name, and says so in `assistState`.
+  // page's file inputs hold a file of that name. The check speaks in `assistState` only when no
+  // scan, fill, review or preparation owned it at the hand-off, and only while the state it set
+  // ("Checking whether the website detected …") still stands.
   void verifyWebsiteDetectedFile(const std::string& fileName);
+  // Queues documents for the page's own choosers: each goes to one chooser of the application
+  // frame, first one first; what is still queued `uploadHandOffWindow` later is dropped.
+  void queueUploads(std::vector<std::string> files);
+  std::chrono::milliseconds uploadHandOffWindow{60'000};
 
   // ---- The agent's page layer ----
   Task<bool> scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
@@ -328,7 +335,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Task<void> executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot);
   Task<std::optional<WorkdayStepInspection>> inspectWorkdayExperienceStep(bool expand);
 
-  // Runs `body` as an async function in the application frame (the main frame when none).
+  // Runs `body` as an async function in the application frame (the main frame when none). The call
+  // is bound to the document the scan found there: when the frame shows another one, it runs
+  // nowhere and throws "The application page changed. Prepare the current page again.".
   Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
   Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
 
@@ -592,7 +601,19 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
 
   // Attachment (browser_attachment.cpp).
   Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
-  Task<void> attachResumeToPage(std::string resume);
+  Task<void> attachResumeToPage(std::string resume, std::string bytes);
+  // The queue of `queueUploads` expires at this time (monotonic microseconds).
+  std::int64_t pendingUploadsUntil_ = 0;
+
+  // Page state (browser_page_state.cpp).
+  // The application frame shows another document or went: the page changed.
+  void applicationFrameChanged(const FrameInfo& frame, bool gone);
+  // Reads the confirmation in the application frame, or in the frame that held it when the submit
+  // click moved that frame on to the site's answer.
+  Task<json::Json> callInConfirmationFrame(std::string body);
+  sigc::connection frameDocuments_;
+  sigc::connection framesGone_;
+  std::optional<FrameInfo> submittedFrame_;
 
   // Messages (browser_messages.cpp).
   Task<void> handleMessage(json::Json body, FrameInfo frame);

@@ -1,7 +1,10 @@
-// Per-page application state: the reset every navigation makes, the scan abort, and calls into the
-// page.
+// Per-page application state: the reset every navigation makes (of the main frame, and of the
+// application frame once a scan found the form there), the scan abort, and calls into the page.
+#include <glib.h>
+
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
+#include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
 
@@ -24,11 +27,19 @@ FrameInfo mainFrameTarget(const WebFrames& frames) {
   return target;
 }
 
+constexpr const char* kPageChanged = "The application page changed. Prepare the current page again.";
+
 Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments) {
+  const bool bound = target.documentGeneration != 0;
   try {
     co_return co_await frames.call(target, std::move(body), std::move(arguments), kPageCallBackstop);
   } catch (const FrameCallError& error) {
     if (error.kind() == FrameCallError::Kind::kScript) throw PageScriptError(error.what());
+    // A call bound to a document that its frame no longer shows ran nowhere.
+    if (bound && (error.kind() == FrameCallError::Kind::kDocumentChanged ||
+                  error.kind() == FrameCallError::Kind::kFrameGone)) {
+      throw DesktopServiceError::server(kPageChanged);
+    }
     throw;
   }
 }
@@ -61,9 +72,32 @@ Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json argu
 
 Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Json arguments) {
   if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments));
-  FrameInfo target = *applicationFrame;
-  target.documentGeneration = 0;  // the frame, whatever document it shows now
-  return callFrame(*webFrames_, target, std::move(body), std::move(arguments));
+  // The document the scan read, whose host was checked: never whatever the frame shows now.
+  return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments));
+}
+
+Task<json::Json> BrowserModel::callInConfirmationFrame(std::string body) {
+  if (applicationFrame || !submittedFrame_) return callInApplicationFrame(std::move(body));
+  // Only the confirmation phrases are read there, whichever of the site's documents it shows.
+  FrameInfo target = *submittedFrame_;
+  target.documentGeneration = 0;
+  return callFrame(*webFrames_, target, std::move(body), json::Json::object());
+}
+
+void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
+  if (!applicationFrame || !frame.sameFrame(*applicationFrame)) return;
+  if (!gone && frame.documentGeneration == applicationFrame->documentGeneration) return;
+  // What was scanned, planned, prepared and queued belongs to the frame's old document: the page
+  // changed, as after a navigation of the main frame, whose document stays loaded.
+  const bool loaded = applicationPageLoaded;
+  const bool committed = applicationDocumentCommitted;
+  const bool confirming =
+      awaitingSubmissionResultUntil && *awaitingSubmissionResultUntil > g_get_monotonic_time() && canConfirmApplied.get();
+  resetApplicationState();
+  applicationPageLoaded = loaded;
+  applicationDocumentCommitted = committed;
+  // After the submit click the frame moves on to the site's answer, where the watch looks for it.
+  if (confirming && !gone) submittedFrame_ = frame;
 }
 
 void BrowserModel::resetApplicationState() {
@@ -81,6 +115,7 @@ void BrowserModel::resetApplicationState() {
   scanRequestID.reset();
   applicationFrame.reset();
   applicationFrameURL.reset();
+  submittedFrame_.reset();
   preparedResume.reset();
   preparedResumeHash.reset();
   scannedFields.clear();
@@ -95,6 +130,7 @@ void BrowserModel::resetApplicationState() {
   answerDrafts = std::map<std::string, std::string>{};
   assistState = AssistState::idle();
   pendingUploads.clear();
+  pendingUploadsUntil_ = 0;
   documentReadyForPage = false;
   uploadTargetFound_ = false;
   refusedUploadFrames_.clear();

@@ -1,7 +1,8 @@
 // Scan and plan: where the selected job's form is (the main document, an application frame asked
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
-// tokens that retire late results, the page guard of preparation steps and the form signature.
+// tokens that retire late results, the page guard of preparation steps (the main frame's address
+// and the application frame's document) and the form signature.
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -205,6 +206,11 @@ void BrowserModel::checkPreparationPage(const std::string& revision) {
   if (pageRevision != revision) throw CancellationError();
   const std::optional<Job>& job = selectedJob.get();
   if (!job || !job->policy.isGuided()) throw CancellationError();
+  // The form of an application frame is the document the scan read there (a new one resets the
+  // page state as soon as the frame reports it).
+  if (applicationFrame && !webFrames_->isCurrent(*applicationFrame)) {
+    throw DesktopServiceError::server("The application page changed. Prepare the current page again.");
+  }
   if (!preparationPageURL) return;
   const std::optional<std::string> current = currentURL(webView_);
   if (current == preparationPageURL) return;

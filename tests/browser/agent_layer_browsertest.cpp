@@ -116,7 +116,7 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
   };
   browser_->applicationFrame = ats;
   browser_->preparedResume = "/tmp/resume.pdf";
-  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  browser_->queueUploads({"/tmp/resume.pdf"});
   sendClick(browser_->webView(), centerOf(browser_, "#main-file"));
   ASSERT_TRUE(waitUntil([&] { return panels == 1; }));
   EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the main frame's chooser is not the application's";

@@ -1,13 +1,18 @@
 // The résumé and document attachment on fixture uploaders: the prepared résumé goes into exactly
 // the résumé input and is not uploaded twice, a receipt is kept only for an attachment the page
 // proves, the local service picks among ambiguous inputs, the failures say what to do, a page that
-// changes meanwhile ends the work, and the job's documents reach the page's own file chooser.
+// changes meanwhile ends the work, the job's documents reach the page's own file chooser, and a fill
+// reads its résumé once, off the main thread.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "browser/corvane_standin.h"
 #include "browser/browser_test_support.h"
@@ -28,6 +33,69 @@ constexpr const char* kNoUniqueField =
     "Could not identify a unique résumé upload field. Select the résumé attachment on the page.";
 // A job of the Corvane stand-in's demo queue that has a résumé.
 constexpr const char* kDemoJobURL = "http://boards.greenhouse.io/fabrikam/jobs/4012345";
+
+// A résumé that only a reader off the main thread can read: a named pipe whose one writer is the
+// main loop, serving one reader. A read on the main thread would stop the loop for good; when the
+// loop stands still for long, a watchdog ends the waiting read with an empty file and counts it.
+class PipedResume {
+ public:
+  PipedResume(std::filesystem::path path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("no named pipe");
+    heartbeat_ = g_get_monotonic_time();
+    source_ = g_timeout_add(10, &PipedResume::tick, this);
+    watchdog_ = std::thread([this] { watch(); });
+  }
+  ~PipedResume() {
+    stop_ = true;
+    watchdog_.join();
+    g_source_remove(source_);
+    release();  // a reader still waiting gets the end of the file
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  PipedResume(const PipedResume&) = delete;
+  PipedResume& operator=(const PipedResume&) = delete;
+
+  [[nodiscard]] int readsServedByTheLoop() const { return servedByLoop_; }
+  [[nodiscard]] int readsThatStoppedTheLoop() const { return servedByWatchdog_; }
+
+ private:
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<PipedResume*>(data);
+    self->heartbeat_ = g_get_monotonic_time();
+    if (self->servedByLoop_ > 0) return G_SOURCE_CONTINUE;
+    const int fd = ::open(self->path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return G_SOURCE_CONTINUE;  // no reader waits yet
+    const bool whole = ::write(fd, self->bytes_.data(), self->bytes_.size()) == static_cast<ssize_t>(self->bytes_.size());
+    ::close(fd);
+    if (whole) ++self->servedByLoop_;
+    return G_SOURCE_CONTINUE;
+  }
+  bool release() const {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+  void watch() {
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (g_get_monotonic_time() - heartbeat_ > 20 * G_USEC_PER_SEC && release()) {
+        ++servedByWatchdog_;
+        heartbeat_ = g_get_monotonic_time();
+      }
+    }
+  }
+
+  std::filesystem::path path_;
+  std::string bytes_;
+  guint source_ = 0;
+  std::atomic<std::int64_t> heartbeat_{0};
+  std::atomic<int> servedByLoop_{0};
+  std::atomic<int> servedByWatchdog_{0};
+  std::atomic<bool> stop_{false};
+  std::thread watchdog_;
+};
 
 class AttachmentTest : public BrowserFixture {
  protected:
@@ -246,6 +314,33 @@ TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
   blockOn(browser_->attachDocuments());
   EXPECT_TRUE(browser_->pendingUploads.empty());
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+}
+
+// Tests that the user's fill reads the résumé once, on a pool thread, and uploads those bytes.
+TEST_F(AttachmentTest, AFillReadsTheResumeOnceAndOffTheMainThread) {
+  openJob(kUploadPage);
+  const std::filesystem::path piped = folder_ / "Piped-Resume.pdf";
+  PipedResume pipe(piped, bytes_);
+  browser_->settlePause = 20ms;
+  browser_->loadApplicationDocuments = [piped](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    DocumentsResponse documents;
+    documents.resume = piped.string();
+    co_return documents;
+  };
+  for (int scan = 0; scan < 2; ++scan) {
+    localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
+      "plan": {"planned": [], "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
+  }
+  blockOn(browser_->fillSafeFields());
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::complete(
+                "Filled approved fields and attached the résumé. Review the application before applying."))
+      << browser_->assistState->message;
+  EXPECT_EQ(pipe.readsServedByTheLoop(), 1);
+  EXPECT_EQ(pipe.readsThatStoppedTheLoop(), 0) << "the résumé was read on the main thread";
+  const std::string hash = crypto::sha256Hex(std::string_view(bytes_));
+  EXPECT_EQ(browser_->preparedResumeHash, hash);
+  EXPECT_EQ(heldFile("#resume"), json::array({"Piped-Resume.pdf", hash}));
 }
 
 TEST_F(AttachmentTest, DetectionNamesAFileThePageDoesNotHoldAndClearsTheMarks) {

@@ -54,6 +54,7 @@ class BrowserFixture : public ::testing::Test {
   }
 
   ~BrowserFixture() override {
+    fileChecks_.disconnect();
     if (GtkWidget* shown = window_.get_child() ? window_.get_child()->gobj() : nullptr) {
       gtk_container_remove(GTK_CONTAINER(window_.gobj()), shown);
     }
@@ -134,6 +135,21 @@ class BrowserFixture : public ::testing::Test {
     return {point.at("x").get<double>(), point.at("y").get<double>()};
   }
 
+  // Puts an upload-target mark into the main frame; `fileCheckRan_` turns true once the check of a
+  // handed file took it off (its page call ran there). Await one more call of the main frame before
+  // looking at what the check did with its answer.
+  void markUploadTarget() {
+    fileChecks_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json& body) {
+      if (body.is_object() && body.value("type", "") == "test-marks-cleared") fileCheckRan_ = true;
+    });
+    run(browser_,
+        "const mark = document.createElement('div'); mark.dataset.vornApplyUploadTarget = 'true';"
+        "document.body.append(mark);"
+        "new MutationObserver(() => window.webkit.messageHandlers.vornApply.postMessage({type: 'test-marks-cleared'}))"
+        "  .observe(mark, {attributes: true});"
+        "return true;");
+  }
+
   // The local service's next plan: one planned answer for the field "first_name".
   void queuePlan() {
     localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
@@ -147,6 +163,8 @@ class BrowserFixture : public ::testing::Test {
   std::shared_ptr<DesktopService> service_;
   Gtk::OffscreenWindow window_;
   std::shared_ptr<BrowserModel> browser_;
+  bool fileCheckRan_ = false;
+  sigc::connection fileChecks_;
 };
 
 inline Job jobAt(const std::string& id, const std::string& url) {

@@ -369,6 +369,25 @@ TEST_F(SafeFillTest, ManualFillAttachesTheResumeAndEndsComplete) {
   EXPECT_EQ(*browser_->preparedResumeHash, crypto::sha256Hex(std::string("%PDF-1.4 Ada Lovelace, analytical engines")));
 }
 
+// Tests that the check of a file handed to the page while the fill runs (the résumé upload opened the
+// page's chooser) neither stops the fill nor replaces its outcome.
+TEST_F(SafeFillTest, AFileCheckDuringTheFillLeavesTheFillItsOutcome) {
+  load(browser_, site(kRun));
+  browser_->selectedJob = jobAt("job-1", site(kRun));
+  queueEmptyPlans(2);
+  markUploadTarget();
+  browser_->attachResume = [](BrowserModel& model) -> Task<void> {
+    model.verifyWebsiteDetectedFile("Elsewhere.pdf");
+    co_return;
+  };
+  fillSafeFields();
+  ASSERT_TRUE(waitUntil([&] { return fileCheckRan_; }));
+  run(browser_, "return true;");  // the check's own answer was handled before this one
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::complete(
+                "Filled approved fields and attached the résumé. Review the application before applying."));
+}
+
 // Tests the stops of safe-field filling before and during the reveal loop, each with its message.
 TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   // Edited answers that cannot be saved block both modes.

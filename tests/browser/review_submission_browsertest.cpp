@@ -346,6 +346,26 @@ TEST_F(ReviewTest, ConfirmationIsReadInTheApplicationFrame) {
   EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
 }
 
+// Tests that the watch after the submit click goes on reading the application frame when the site
+// moves that frame on to its answer, whose new document resets the page state.
+TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
+  load(browser_, site("jobs.example-careers.test/submit/framed-confirmation.html"));
+  run(browser_, "document.querySelector('h1').remove(); return true;");  // no thanks outside the frame
+  const Job job = jobAt("job-framed", site(kConfirmation));
+  browser_->selectedJob = job;
+  browser_->applicationFrame = frameOf(browser_, "confirmation.html");
+  browser_->canConfirmApplied = true;
+  browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+  run(browser_, "document.getElementById('application').src = 'confirmation.html?say=Application%20submitted.';"
+                "return true;");
+  frameOf(browser_, "Application%20submitted");
+  EXPECT_FALSE(browser_->applicationFrame) << "the frame's new document is another page";
+  queueMarkApplied(job);
+  blockOn(browser_->detectSubmissionConfirmation());
+  EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
+  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+}
+
 // Tests "I submitted this application": a double press calls the local service once; a failure
 // keeps the way open for another press; a job already applied calls nothing.
 TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
