@@ -96,8 +96,8 @@ void BrowserModel::resetApplicationState() {
   assistState = AssistState::idle();
   pendingUploads.clear();
   documentReadyForPage = false;
-  uploadTargetFound_ = false;
-  refusedUploadFrames_.clear();
+  uploadTargetQuestion_.reset();
+  teachingClickQuestion_.reset();
 }
 
 void BrowserModel::abortFieldScan() {
