@@ -440,9 +440,8 @@ Task<void> BrowserModel::attachDocuments() {
     const json::Json pressed = co_await callInApplicationFrame(scripts::resumeUploadScript());
     if (pageRevision != revision) co_return;
     if (isTrue(pressed)) co_return;
-    const std::string request = "return " + scripts::requestFrameUploadScript() + ";";
-    const json::Json asked = co_await callInMainFrame(request);
-    if (isTrue(asked)) {
+    const bool asked = co_await askFramesForUploadTarget();
+    if (asked) {
       assistState = AssistState::complete("Opening the embedded résumé upload control…");
     } else {
       pendingUploads.clear();

@@ -1,5 +1,11 @@
 // The "vornApply" channel: messages that page scripts post, each checked against the frame that
 // posted it (the web extension binds the frame; the page cannot choose it) before it is believed.
+//
+// Any frame of any page can post anything, as often as it likes. So every message is checked and
+// handled at once, without waiting and without calling into the page: a flood costs no more than
+// reading it. Answers are heard only to questions the browser asked (a teaching click it armed, an
+// upload-target request it sent, a scan request it made), from the frames it asked, and the one
+// piece of work a message can start (drafting the plan of a frame's scan) runs one at a time.
 #include <algorithm>
 
 #include "browser/browser_model.h"
@@ -8,98 +14,181 @@
 #include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
+#include "scripts/frame_bridge.h"
 
 namespace tavix {
 
 namespace {
 
-Task<void> handling(std::shared_ptr<BrowserModel> model, Task<void> work) {
-  try {
-    co_await work;
-  } catch (...) {
-    // A message's handling reports what matters through the model's state; nothing is answered.
-  }
-}
+constexpr const char* kArmTeachingClickScript = "window.__vornApplyArmTeachingClick?.(); return true;";
+constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
 
 std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
+
+bool isTrue(const json::Json& value) { return value.is_boolean() && value.get<bool>(); }
+
+// Runs `work`, which uses `model`, holding the model until it ends.
+Task<void> holding(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
 
 }  // namespace
 
 void BrowserModel::userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame) {
   if (name != webmsg::kMessageHandlerName || !body.is_object()) return;
-  spawn(handling(shared_from_this(), handleMessage(body, frame)));
+  const auto type = body.find("type");
+  if (type == body.end() || !type->is_string()) return;
+  const std::string& kind = type->get_ref<const std::string&>();
+  if (kind == "linkedin-selected-job") {
+    handleSelectedJobMessage(body, frame);
+  } else if (kind == "teaching-click") {
+    handleTeachingClick(body, frame);
+  } else if (kind == "frame-scan-result") {
+    handleFrameScanResult(body, frame);
+  } else if (kind == "frame-upload-target") {
+    handleFrameUploadTarget(body, frame);
+  }
+  // "frame-scan-error" changes nothing: the scan waits for another frame or for its caller.
 }
 
-Task<void> BrowserModel::handleMessage(json::Json body, FrameInfo frame) {
-  const auto type = body.find("type");
-  if (type == body.end() || !type->is_string()) co_return;
-  const std::string kind = type->get<std::string>();
+void BrowserModel::handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame) {
+  if (!frame.isMainFrame || !isLinkedInPage()) return;
+  const auto job = body.find("job");
+  if (job == body.end() || !job->is_object()) return;
+  std::map<std::string, std::string> posted;
+  for (const auto& [key, value] : job->items()) {
+    if (!value.is_string()) return;
+    posted[key] = value.get<std::string>();
+  }
+  std::optional<Job> made = LinkedInSelectedJob::makeJob(posted, selectedJob.get());
+  if (!made) return;
+  if (!selectedJob.get() || made->url != selectedJob.get()->url) resetApplicationState();
+  selectedJob = *made;
+}
 
-  if (kind == "linkedin-selected-job") {
-    if (!frame.isMainFrame || !isLinkedInPage()) co_return;
-    const auto job = body.find("job");
-    if (job == body.end() || !job->is_object()) co_return;
-    std::map<std::string, std::string> posted;
-    for (const auto& [key, value] : job->items()) {
-      if (!value.is_string()) co_return;
-      posted[key] = value.get<std::string>();
+// ---- Teaching click ----
+
+Task<bool> BrowserModel::armTeachingClick() {
+  auto self = shared_from_this();
+  const std::optional<FrameInfo> main = webFrames_->mainFrame();
+  if (!main) co_return false;
+  TeachingClickQuestion question{pageRevision, {*main}};
+  const bool embedded = applicationFrame && !applicationFrame->isMainFrame && webFrames_->isCurrent(*applicationFrame);
+  if (embedded) question.armed.push_back(*applicationFrame);
+  // Open before arming: the user may click before the call returns.
+  teachingClickQuestion_ = question;
+  const json::Json armed = co_await webFrames_->call(*main, kArmTeachingClickScript, json::Json::object(),
+                                                     std::chrono::seconds(10));
+  if (embedded) {
+    try {
+      co_await webFrames_->call(question.armed.back(), kArmTeachingClickScript, json::Json::object(),
+                                std::chrono::seconds(10));
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // The application frame went or changed document; the main frame stays armed.
     }
-    std::optional<Job> made = LinkedInSelectedJob::makeJob(posted, selectedJob.get());
-    if (!made) co_return;
-    if (!selectedJob.get() || made->url != selectedJob.get()->url) resetApplicationState();
-    selectedJob = *made;
-  } else if (kind == "teaching-click") {
-    const auto label = body.find("label");
-    auto integer = [&](const char* key) {
-      const auto value = body.find(key);
-      return value != body.end() && value->is_number_integer() ? value->get<int>() : 0;
-    };
-    const std::string text = label != body.end() && label->is_string() ? label->get<std::string>() : "browser control";
-    if (!captureTeachingCorrection) co_return;
-    if (captureTeachingCorrection(text, integer("x"), integer("y"))) {
-      preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
-    }
-  } else if (kind == "frame-scan-result") {
-    co_await handleFrameScanResult(body, frame);
-  } else if (kind == "frame-upload-target") {
-    const auto found = body.find("found");
-    if (found != body.end() && found->is_boolean() && found->get<bool>()) {
-      uploadTargetFound_ = true;
-      co_return;
-    }
-    // Every iframe of the page is asked; only the application frame's "no", or a "no" from every
-    // frame asked, means that the form has no upload control.
-    if (uploadTargetFound_) co_return;
-    if (applicationFrame) {
-      if (!frame.sameFrame(*applicationFrame)) co_return;
-    } else {
-      refusedUploadFrames_.insert({frame.processToken, frame.frameId});
-      const std::string revision = pageRevision;
-      const json::Json asked = co_await callInMainFrame(
-          "return [...document.querySelectorAll('iframe')].filter((frame) => frame.contentWindow).length;");
-      if (revision != pageRevision || uploadTargetFound_ || !asked.is_number_integer() ||
-          static_cast<std::size_t>(asked.get<std::int64_t>()) > refusedUploadFrames_.size()) {
-        co_return;
-      }
-    }
-    pendingUploads.clear();
-    documentReadyForPage = false;
-    assistState = AssistState::failed("No résumé upload field was found in the embedded form.");
+  }
+  co_return isTrue(armed);
+}
+
+void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& frame) {
+  auto& question = teachingClickQuestion_;
+  if (!question || question->revision != pageRevision) return;  // nothing was armed on this page
+  const bool armed = std::any_of(question->armed.begin(), question->armed.end(),
+                                 [&](const FrameInfo& asked) { return asked.sameDocument(frame); });
+  if (!armed) return;
+  // One armed click is consumed by the first click reported, whichever armed frame reports it.
+  question.reset();
+  const auto label = body.find("label");
+  auto integer = [&](const char* key) {
+    const auto value = body.find(key);
+    return value != body.end() && value->is_number_integer() ? value->get<int>() : 0;
+  };
+  const std::string text = label != body.end() && label->is_string() ? label->get<std::string>() : "browser control";
+  if (!captureTeachingCorrection) return;
+  if (captureTeachingCorrection(text, integer("x"), integer("y"))) {
+    preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
   }
 }
 
-Task<void> BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo& frame) {
+// ---- Upload target of the embedded frames ----
+
+Task<bool> BrowserModel::askFramesForUploadTarget() {
+  auto self = shared_from_this();
+  UploadTargetQuestion question;
+  question.id = ++lastUploadTargetQuestion_;
+  question.revision = pageRevision;
+  for (const auto& frame : webFrames_->frames()) {
+    if (!frame.isMainFrame) question.unanswered.push_back(frame);
+  }
+  // Open before asking: a frame may answer before the call returns.
+  uploadTargetQuestion_ = question;
+  const json::Json asked = co_await callInMainFrame(
+      "const asked = " + scripts::requestFrameUploadScript() +
+      ";\nreturn asked ? [...document.querySelectorAll('iframe')].filter((frame) => frame.contentWindow).length : 0;");
+  const std::size_t count =
+      asked.is_number_integer() && asked.get<std::int64_t>() > 0 ? static_cast<std::size_t>(asked.get<std::int64_t>()) : 0;
+  if (uploadTargetQuestion_ && uploadTargetQuestion_->id == question.id) {
+    if (count == 0) {
+      uploadTargetQuestion_.reset();
+    } else {
+      uploadTargetQuestion_->framesAsked = count;
+      settleUploadTargetQuestion();
+    }
+  }
+  co_return count > 0;
+}
+
+void BrowserModel::handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame) {
+  auto& question = uploadTargetQuestion_;
+  if (!question || question->revision != pageRevision) return;  // nobody asked this page
+  auto& unanswered = question->unanswered;
+  const auto asked = std::find_if(unanswered.begin(), unanswered.end(),
+                                  [&](const FrameInfo& candidate) { return candidate.sameDocument(frame); });
+  if (asked == unanswered.end()) return;  // a frame that was not asked, or answered already
+  unanswered.erase(asked);
+  const auto found = body.find("found");
+  if (found != body.end() && isTrue(*found)) {
+    // The frame opened its control; the file panel that follows takes the pending uploads.
+    question.reset();
+    return;
+  }
+  // Every iframe of the page is asked; only the application frame's "no", or a "no" from every
+  // frame asked, means that the form has no upload control.
+  if (applicationFrame) {
+    if (!frame.sameFrame(*applicationFrame)) return;
+    question.reset();
+    pendingUploads.clear();
+    documentReadyForPage = false;
+    assistState = AssistState::failed(kNoUploadField);
+    return;
+  }
+  ++question->refusals;
+  settleUploadTargetQuestion();
+}
+
+void BrowserModel::settleUploadTargetQuestion() {
+  auto& question = uploadTargetQuestion_;
+  if (!question || applicationFrame || !question->framesAsked || question->refusals < *question->framesAsked) return;
+  question.reset();
+  pendingUploads.clear();
+  documentReadyForPage = false;
+  assistState = AssistState::failed(kNoUploadField);
+}
+
+// ---- Frame scan results ----
+
+void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo& frame) {
   const auto requestID = body.find("requestID");
   if (requestID == body.end() || !requestID->is_string() || !scanRequestID ||
       requestID->get<std::string>() != *scanRequestID) {
-    co_return;
+    return;
   }
-  if (assistState.get().kind != AssistState::Case::scanning) co_return;
-  if (frame.isMainFrame || frame.url.empty()) co_return;
+  if (assistState.get().kind != AssistState::Case::scanning) return;
+  if (frame.isMainFrame || frame.url.empty()) return;
   const std::optional<std::string> host = browser::normalizedHost(frame.url);
-  if (!host) co_return;
-  if (!trustedApplicationHosts.contains(*host) && !browser::isRecognizedApplicationHost(*host)) co_return;
-  if (browser::isJobBoardFrameHost(*host)) co_return;
+  if (!host) return;
+  if (!trustedApplicationHosts.contains(*host) && !browser::isRecognizedApplicationHost(*host)) return;
+  if (browser::isJobBoardFrameHost(*host)) return;
 
   json::Json fields = json::Json::array();
   if (const auto sent = body.find("fields"); sent != body.end() && sent->is_array() &&
@@ -111,9 +200,11 @@ Task<void> BrowserModel::handleFrameScanResult(const json::Json& body, const Fra
   const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() &&
                          navigation->get<bool>() && browser::isICIMSHost(*host) &&
                          icimsJobPath.search(browser::urlPath(frame.url));
-  if (fields.empty() && !navigates) co_return;
+  if (fields.empty() && !navigates) return;
+  // The result being drafted stays the application's; another frame's answer to the same
+  // request starts no second draft.
+  if (frameScanDrafts_ > 0) return;
 
-  const std::string remembered = *scanRequestID;
   planUsesEmbeddedFrame = true;
   applicationFrame = frame;
   applicationFrameURL = frame.url;
@@ -123,15 +214,24 @@ Task<void> BrowserModel::handleFrameScanResult(const json::Json& body, const Fra
     plan = FieldPlan{};
     reviewedAnswerIDs.clear();
     assistState = AssistState::planned();
-    co_return;
+    return;
   }
+  ++frameScanDrafts_;
+  spawn(holding(shared_from_this(), draftFrameScanResult(std::move(fields), *scanRequestID)));
+}
+
+Task<void> BrowserModel::draftFrameScanResult(json::Json fields, std::string requestID) {
+  struct Finished {
+    BrowserModel& model;
+    ~Finished() { --model.frameScanDrafts_; }
+  } finished{*this};
   std::exception_ptr failure;
   try {
     co_await draftPlan(std::move(fields), scanUsesContextOnly);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure || scanRequestID != remembered) co_return;
+  if (!failure || scanRequestID != requestID) co_return;
   if (isCancellation(failure)) {
     if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", failure);
   } else {

@@ -228,9 +228,19 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool isWorkdayApplication() const;
 
   // ---- Script messages ("vornApply") ----
-  // A message posted by a frame of this view; what the frame checks and the body allow is handled
-  // in a main-thread task of its own.
+  // A message posted by a frame of this view. It is checked and handled at once; only an accepted
+  // frame-scan result goes on in a task of its own (its plan drafting), one at a time.
   void userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame);
+  // Arms learning mode's teaching click in the main frame and, when the application is embedded,
+  // in its frame: the next click of the user there comes back as one "teaching-click", which goes
+  // to `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once,
+  // and while the page is the one it was armed on. Answers whether the main frame was armed.
+  Task<bool> armTeachingClick();
+  // Asks every iframe of the page to open its résumé upload control (the frame bridge's request).
+  // Their "frame-upload-target" answers are heard only from the frames live when asking, once
+  // each, until one opens its control or every frame asked has said no. Answers whether any
+  // frame was asked.
+  Task<bool> askFramesForUploadTarget();
 
   // ---- Form state (scan, plan and review layer) ----
   [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
@@ -616,8 +626,12 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<FrameInfo> submittedFrame_;
 
   // Messages (browser_messages.cpp).
-  Task<void> handleMessage(json::Json body, FrameInfo frame);
-  Task<void> handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
+  void handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame);
+  void handleTeachingClick(const json::Json& body, const FrameInfo& frame);
+  void handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
+  void handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame);
+  Task<void> draftFrameScanResult(json::Json fields, std::string requestID);
+  void settleUploadTargetQuestion();
 
   // The fill run (browser_fill.cpp, browser_fill_outcome.cpp).
   struct FillRun {
@@ -659,9 +673,24 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<std::string> committedURL_;
   // The current navigation failed: its load-finished event starts no finished-page work.
   bool navigationFailed_ = false;
-  // Answers of the frames asked for their résumé upload control on this page.
-  bool uploadTargetFound_ = false;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> refusedUploadFrames_;
+  // The questions the browser put to the page's frames, whose answers come as page messages; an
+  // answer counts only while its question is open and only on the page it was asked on.
+  struct UploadTargetQuestion {
+    std::uint64_t id = 0;
+    std::string revision;                // pageRevision when asked
+    std::vector<FrameInfo> unanswered;   // the frames asked that have not answered
+    std::optional<std::size_t> framesAsked;  // the iframes the main document asked, once known
+    std::size_t refusals = 0;
+  };
+  std::optional<UploadTargetQuestion> uploadTargetQuestion_;
+  std::uint64_t lastUploadTargetQuestion_ = 0;
+  struct TeachingClickQuestion {
+    std::string revision;
+    std::vector<FrameInfo> armed;  // the documents armed
+  };
+  std::optional<TeachingClickQuestion> teachingClickQuestion_;
+  // Accepted frame-scan results whose plan is being drafted (at most one).
+  int frameScanDrafts_ = 0;
   // The waiting side of each open prompt (at most one each).
   std::optional<Continuation<AutoApplyQuestionResponse>> questionContinuation_;
   std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;

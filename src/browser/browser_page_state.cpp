@@ -132,8 +132,8 @@ void BrowserModel::resetApplicationState() {
   pendingUploads.clear();
   pendingUploadsUntil_ = 0;
   documentReadyForPage = false;
-  uploadTargetFound_ = false;
-  refusedUploadFrames_.clear();
+  uploadTargetQuestion_.reset();
+  teachingClickQuestion_.reset();
 }
 
 void BrowserModel::abortFieldScan() {

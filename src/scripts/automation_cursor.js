@@ -5,9 +5,20 @@
 //
 // It also carries learning mode's teaching step: once armed, the user's next click on a control is
 // reported to the application as a "teaching-click" message.
+//
+// The functions the application calls later are fixed on the window before any page script runs
+// (not writable, not configurable), and they keep the built-ins they use from that moment, so a
+// page can neither replace them nor steer the clicks they make elsewhere.
 (() => {
   // One installation per document, however often the script is injected.
   if (window.__vornApplyPointAndClick) return;
+
+  const fix = (name, value) =>
+    Object.defineProperty(window, name, { value, writable: false, configurable: false, enumerable: false });
+  const apply = Reflect.apply;
+  const nativeClick = HTMLElement.prototype.click;
+  const messageChannel = window.webkit?.messageHandlers?.vornApply;
+  const postToApplication = messageChannel?.postMessage;
 
   const CURSOR_ID = "__vorn-apply-cursor";
   const CURSOR_WIDTH = 28;
@@ -56,7 +67,7 @@
 
   // Moves the cursor to the target and highlights it. Resolves once the cursor has arrived and the
   // pulse has started; the highlight stays a little longer so that a following click is seen.
-  window.__vornApplyPointAt = async (target, options = {}) => {
+  const pointAt = async (target, options = {}) => {
     let box = boxOf(target);
     if (!box) return;
     const viewWidth = window.innerWidth;
@@ -103,15 +114,24 @@
     }, 420);
   };
 
-  window.__vornApplyPointAndClick = async (target) => {
-    await window.__vornApplyPointAt(target);
-    target.click();
+  const pointAndClick = async (target) => {
+    await pointAt(target);
+    let clicked = false;
+    try {
+      apply(nativeClick, target, []);
+      clicked = true;
+    } catch (_) {
+      // Not an HTML element: its own click(), as before.
+    }
+    if (!clicked) target.click();
   };
 
+  fix("__vornApplyPointAt", pointAt);
+  fix("__vornApplyPointAndClick", pointAndClick);
   window.__vornApplyTeachingClick = false;
-  window.__vornApplyArmTeachingClick = () => {
+  fix("__vornApplyArmTeachingClick", () => {
     window.__vornApplyTeachingClick = true;
-  };
+  });
 
   const TEACHABLE = 'button, input, select, textarea, [role="button"], [role="option"], a';
 
@@ -151,7 +171,7 @@
         x: per1000(box.left + box.width / 2, window.innerWidth),
         y: per1000(box.top + box.height / 2, window.innerHeight),
       };
-      window.webkit?.messageHandlers?.vornApply?.postMessage(message);
+      if (postToApplication) apply(postToApplication, messageChannel, [message]);
     },
     true,
   );

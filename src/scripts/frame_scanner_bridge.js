@@ -5,14 +5,25 @@
 //   "vorn-apply-attach-resume" → open this frame's résumé upload control; post "frame-upload-target"
 // Other messages are ignored. Messages are accepted from any sender: they only start a scan or
 // open a file panel, and every answer goes to the application, never back to the sender.
+//
+// The installed flag is fixed on the window before any page script runs, and the channel to the
+// application is taken at that moment: a page can neither clear the flag nor put its own channel
+// in the bridge's way.
 (() => {
   // A frame is served once, however often the script is injected.
   if (window.__vornApplyFrameScannerInstalled) return;
-  window.__vornApplyFrameScannerInstalled = true;
+  Object.defineProperty(window, "__vornApplyFrameScannerInstalled", {
+    value: true,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
 
+  const apply = Reflect.apply;
+  const channel = window.webkit?.messageHandlers?.vornApply;
+  const postToApplication = channel?.postMessage;
   const post = (message) => {
-    const handler = window.webkit?.messageHandlers?.vornApply;
-    if (handler) handler.postMessage(message);
+    if (postToApplication) apply(postToApplication, channel, [message]);
   };
 
   // A full field scan of this frame; `eagerOptionDiscovery` is the scanner's argument.

@@ -6,6 +6,7 @@
 
 #include "webext/extension_state.h"
 #include "webext/frame_table.h"
+#include "webext/page_setup.h"
 
 namespace tavix::webext {
 
@@ -29,21 +30,25 @@ gboolean replyAbandoned(gpointer data) {
 }
 
 // Shared by the two settle callbacks of one call; the call lives as long as either of them.
-using CallHandle = std::shared_ptr<PendingCall>;
+struct CallHandle {
+  std::shared_ptr<PendingCall> call;
+  std::uint64_t frameId;
+};
 
 void deleteHandle(gpointer data) { delete static_cast<CallHandle*>(data); }
 
 void onFulfilled(JSCValue* value, gpointer data) {
-  PendingCall& call = **static_cast<CallHandle*>(data);
+  const CallHandle& handle = *static_cast<CallHandle*>(data);
+  PendingCall& call = *handle.call;
   if (call.answered()) return;
-  if (jsc_value_is_undefined(value)) return call.succeed("null");
-  std::string json = takeString(jsc_value_to_json(value, 0));
-  std::string error;
-  if (takeException(jsc_value_get_context(value), &error)) {
+  // A call still waiting runs in the document it started in: a new one would have failed it.
+  const FrameRecord* record = state().frames->find(handle.frameId);
+  if (record == nullptr) return call.fail(CallErrorKind::kNoSuchFrame, "the frame was removed");
+  std::string json, error;
+  if (!writeJson(*record, value, webmsg::kMaxCallResultBytes, /*settled=*/true, &json, &error)) {
     return call.fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + error);
   }
-  // Functions and symbols have no JSON form; JSON.stringify would drop them as well.
-  call.succeed(json.empty() ? "null" : json);
+  call.succeed(json);
 }
 
 std::string errorMessageOf(JSCValue* error) {
@@ -58,7 +63,7 @@ std::string errorMessageOf(JSCValue* error) {
 }
 
 void onRejected(JSCValue* error, gpointer data) {
-  PendingCall& call = **static_cast<CallHandle*>(data);
+  PendingCall& call = *static_cast<CallHandle*>(data)->call;
   if (call.answered()) return;
   std::string message = errorMessageOf(error);
   std::string ignored;
@@ -191,10 +196,10 @@ void runFrameCall(WebKitUserMessage* message) {
     return call->fail(CallErrorKind::kScript, error.empty() ? "the body does not compile" : error);
   }
   JSCValue* fulfil = jsc_value_new_function(context, nullptr, G_CALLBACK(onFulfilled),
-                                            new CallHandle(call), &deleteHandle, G_TYPE_NONE, 1,
+                                            new CallHandle{call, frameId}, &deleteHandle, G_TYPE_NONE, 1,
                                             JSC_TYPE_VALUE);
   JSCValue* reject = jsc_value_new_function(context, nullptr, G_CALLBACK(onRejected),
-                                            new CallHandle(call), &deleteHandle, G_TYPE_NONE, 1,
+                                            new CallHandle{call, frameId}, &deleteHandle, G_TYPE_NONE, 1,
                                             JSC_TYPE_VALUE);
   std::vector<JSCValue*> parameters{fulfil, reject};
   parameters.insert(parameters.end(), arguments.values.begin(), arguments.values.end());

@@ -27,6 +27,9 @@ struct FrameRecord {
   bool hidden = false;
   std::string url;
   std::vector<std::weak_ptr<PendingCall>> pendingCalls;
+  // The JSON writer made in the page world of the current document before any page script ran
+  // (page_setup.cpp); null until then. Replaced with each new document.
+  std::shared_ptr<JSCValue> jsonWriter;
 };
 
 class FrameTable {

@@ -31,6 +31,16 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // uses are still the engine's own. When the UI registered any script-message handler,
 // window.webkit.messageHandlers is a DOM wrapper object that the collector may drop and make
 // again later, losing properties set on it; its prototype lives as long as the window.
+//
+// It also makes the document's JSON writer, which turns page messages and frame-call results into
+// text. The page may replace JSON.stringify, add toJSON to Object.prototype or Array.prototype, or
+// add enumerable properties to prototypes before it posts or before a call returns; the writer
+// (value, limit) only uses built-ins taken here, never asks a value for its toJSON (a Date, a DOMRect
+// or a URL is written as the engine's own toJSON of its kind makes it), takes own enumerable string
+// keys only, and throws past `limit` UTF-16 units or 512 levels of nesting (a cycle). It answers
+// undefined for a value without a JSON form. For a call's result (`settled`) it also refuses when
+// the page put a `then` on Object.prototype or Array.prototype, which decides what a promise
+// settles with.
 constexpr const char* kPageWorldSetup = R"JS(
 (function (post, name) {
   const handler = Object.freeze(Object.create(null, {
@@ -40,14 +50,120 @@ constexpr const char* kPageWorldSetup = R"JS(
   if (native) {
     Object.defineProperty(Object.getPrototypeOf(native), name,
                           { value: handler, enumerable: true, configurable: false, writable: false });
-    return;
+  } else {
+    const handlers = Object.create(null);
+    Object.defineProperty(handlers, name, { value: handler, enumerable: true });
+    Object.defineProperty(window, 'webkit', {
+      value: Object.freeze({ messageHandlers: Object.freeze(handlers) }),
+      configurable: true, enumerable: false, writable: true
+    });
   }
-  const handlers = Object.create(null);
-  Object.defineProperty(handlers, name, { value: handler, enumerable: true });
-  Object.defineProperty(window, 'webkit', {
-    value: Object.freeze({ messageHandlers: Object.freeze(handlers) }),
-    configurable: true, enumerable: false, writable: true
-  });
+
+  const keysOf = Object.keys;
+  const isArray = Array.isArray;
+  const apply = Reflect.apply;
+  // Given primitive strings only: a primitive is never asked for toJSON.
+  const quote = JSON.stringify;
+  const timeOf = Date.prototype.getTime;
+  const isoTextOf = Date.prototype.toISOString;
+  const numberOf = Number.prototype.valueOf;
+  const stringOf = String.prototype.valueOf;
+  const booleanOf = Boolean.prototype.valueOf;
+  const TooLarge = RangeError;
+  const NotJSON = TypeError;
+  const noArguments = Object.freeze([]);
+  const unboxed = (value, read) => {
+    try { return { value: apply(read, value, noArguments) }; } catch (_) { return null; }
+  };
+  // Platform objects whose JSON form is what their own toJSON makes; each is called only on its
+  // own kind (it throws for anything else).
+  const platformForms = [];
+  for (const kind of ['DOMRectReadOnly', 'DOMPointReadOnly', 'DOMQuad', 'DOMMatrixReadOnly', 'URL']) {
+    const form = window[kind] && window[kind].prototype.toJSON;
+    if (typeof form === 'function') platformForms.push(form);
+  }
+
+  // An async function's result is looked up for a `then` before it settles: a page that gave
+  // every object or array one decides what any call answers, so such results are refused.
+  const describe = Object.getOwnPropertyDescriptor;
+  const thenOf = (prototype) => describe(prototype, 'then') !== undefined;
+  const objects = Object.prototype;
+  const arrays = Array.prototype;
+
+  return (root, limit, settled) => {
+    if (settled && (thenOf(objects) || thenOf(arrays))) {
+      throw new NotJSON('the page gave every object a then method, so no result of it can be trusted');
+    }
+    let out = '';
+    const room = (units) => {
+      if (units > limit - out.length) throw new TooLarge('larger than ' + limit + ' characters');
+    };
+    const text = (string) => { room(string.length + 2); out += quote(string); };
+    const number = (value) => { out += value - value === 0 ? '' + value : 'null'; };
+    // Writes the value and answers true, or answers false for a value without a JSON form
+    // (undefined, a function, a symbol), which a member leaves out and an array writes as null.
+    const write = (value, depth) => {
+      switch (typeof value) {
+        case 'string': text(value); return true;
+        case 'number': number(value); return true;
+        case 'boolean': out += value ? 'true' : 'false'; return true;
+        case 'bigint': throw new NotJSON('a BigInt has no JSON form');
+        case 'object': break;
+        default: return false;
+      }
+      if (value === null) { out += 'null'; return true; }
+      if (depth > 512) throw new NotJSON('nested too deeply, or cyclic');
+      room(2);
+      if (isArray(value)) {
+        const length = value.length;
+        out += '[';
+        for (let i = 0; i < length; i++) {
+          if (i > 0) out += ',';
+          if (!write(value[i], depth + 1)) out += 'null';
+          room(1);
+        }
+        out += ']';
+        return true;
+      }
+      const keys = keysOf(value);
+      if (keys.length === 0) {
+        // Dates and boxed primitives keep their value in internal slots, not in properties.
+        const time = unboxed(value, timeOf);
+        if (time) {
+          if (time.value - time.value === 0) text(apply(isoTextOf, value, noArguments));
+          else out += 'null';
+          return true;
+        }
+        for (let i = 0; i < platformForms.length; i++) {
+          const form = unboxed(value, platformForms[i]);
+          if (form) return write(form.value, depth + 1);
+        }
+        const boxed = unboxed(value, numberOf) || unboxed(value, stringOf) || unboxed(value, booleanOf);
+        if (boxed) return write(boxed.value, depth);
+      } else if (keys[0] === '0') {
+        // A boxed string shows its characters as index keys.
+        const boxed = unboxed(value, stringOf);
+        if (boxed) return write(boxed.value, depth);
+      }
+      out += '{';
+      let separator = '';
+      for (let i = 0; i < keys.length; i++) {
+        const key = keys[i];
+        const member = value[key];
+        const kind = typeof member;
+        if (kind === 'undefined' || kind === 'function' || kind === 'symbol') continue;
+        out += separator;
+        separator = ',';
+        text(key);
+        out += ':';
+        write(member, depth + 1);
+        room(1);
+      }
+      out += '}';
+      return true;
+    };
+    return write(root, 0) ? out : undefined;
+  };
 })
 )JS";
 
@@ -76,12 +192,16 @@ constexpr const char* kIsolatedWorldSetup = R"JS(
 void onPostMessage(JSCValue* body, gpointer data) {
   const DocumentKey* key = &keyOf(data);
   JSCContext* context = jsc_value_get_context(body);
-  std::string json = jsc_value_is_undefined(body) ? "null" : takeString(jsc_value_to_json(body, 0));
-  std::string error;
-  if (takeException(context, &error) || json.empty()) {
-    // The native channel refuses what it cannot clone; this one refuses what has no JSON form.
-    jsc_context_throw_with_name(context, "DataCloneError",
-                                ("the message cannot be sent: " + error).c_str());
+  const FrameRecord* record = state().frames->find(key->frameId);
+  // A channel kept from a document the frame no longer shows: its messages have no frame to go to.
+  if (record == nullptr || record->generation != key->generation || record->hidden) return;
+  std::string json, error;
+  if (!writeJson(*record, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
+    g_warning("tavix web extension: a message of the page at %s was refused: %s", record->url.c_str(),
+              error.c_str());
+    // The native channel refuses what it cannot clone; this one refuses what has no JSON form
+    // and what is too large to send.
+    jsc_context_throw_with_name(context, "DataCloneError", ("the message cannot be sent: " + error).c_str());
     return;
   }
   sendToView(key->pageId, webmsg::kPageMessage,
@@ -131,18 +251,23 @@ void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
   }
 }
 
-std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, const SharedKey& key) {
+std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, FrameRecord& record,
+                             const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* setup = jsc_context_evaluate(context, kPageWorldSetup, -1);
   JSCValue* post = jsc_value_new_function(context, "postMessage", G_CALLBACK(onPostMessage),
                                           new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
                                           JSC_TYPE_VALUE);
   JSCValue* name = jsc_value_new_string(context, webmsg::kMessageHandlerName);
-  JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, name,
+  JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, name,
                                              G_TYPE_NONE);
   std::string error;
-  takeException(context, &error);
-  g_object_unref(result);
+  if (!takeException(context, &error) && jsc_value_is_function(writer)) {
+    record.jsonWriter = std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(writer)), &g_object_unref);
+  } else if (error.empty()) {
+    error = "the JSON writer was not made";
+  }
+  g_object_unref(writer);
   g_object_unref(name);
   g_object_unref(post);
   g_object_unref(setup);
@@ -169,6 +294,37 @@ std::string installIsolatedWorld(WebKitFrame* frame, const SharedKey& key) {
 
 }  // namespace
 
+bool writeJson(const FrameRecord& record, JSCValue* value, std::size_t limit, bool settled, std::string* json,
+               std::string* error) {
+  if (!record.jsonWriter) {
+    *error = "the document has no JSON writer";
+    return false;
+  }
+  JSCContext* context = jsc_value_get_context(record.jsonWriter.get());
+  JSCValue* text = jsc_value_function_call(record.jsonWriter.get(), JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
+                                           static_cast<double>(limit), G_TYPE_BOOLEAN, settled, G_TYPE_NONE);
+  std::string thrown;
+  bool written = false;
+  if (takeException(context, &thrown)) {
+    *error = thrown;
+  } else if (jsc_value_is_undefined(text)) {
+    *json = "null";  // a function or a symbol, which JSON.stringify leaves out as well
+    written = true;
+  } else if (jsc_value_is_string(text)) {
+    *json = takeString(jsc_value_to_string(text));
+    written = true;
+  } else {
+    *error = "the JSON writer answered no text";
+  }
+  if (text) g_object_unref(text);
+  if (written && json->size() > limit) {
+    *error = "its JSON text has " + std::to_string(json->size()) + " bytes, more than " + std::to_string(limit);
+    json->clear();
+    written = false;
+  }
+  return written;
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   FrameRecord& record = state().frames->track(frame, page);
@@ -178,9 +334,10 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   }
   record.generation = state().frames->nextGeneration();
   record.hidden = false;
+  record.jsonWriter.reset();
   const auto key = std::make_shared<DocumentKey>(DocumentKey{record.pageId, record.id, record.generation});
 
-  std::string error = installPageWorld(frame, world, key);
+  std::string error = installPageWorld(frame, world, record, key);
   if (!error.empty()) g_warning("tavix web extension: message handler not installed: %s", error.c_str());
   std::string url = installIsolatedWorld(frame, key);
   if (url.empty() && webkit_frame_get_uri(frame)) url = webkit_frame_get_uri(frame);

@@ -1,5 +1,6 @@
-// Tests of the agent's page layer in WebKit on fixture pages: page messages and their frame checks,
-// the embedded form scan, observation, screenshots, readiness, actions and the Workday continuation.
+// Tests of the agent's page layer in WebKit on fixture pages: frame-scan results and their frame
+// checks (the other answers a page posts are in page_messages_browsertest.cpp), the embedded form
+// scan, observation, screenshots, readiness, actions and the Workday continuation.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "browser/browser_model.h"
@@ -72,36 +73,22 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   EXPECT_EQ(browser_->plan.get()->planned.size(), 1u);
 }
 
-// Tests the mended fault: "no upload control" from a frame that is not the application's frame does
-// not cancel the upload; the application frame's answer does.
-TEST_F(AgentLayerTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
+// Tests that a frame answering one scan request over and over starts one plan draft: the answers
+// that arrive while it is drafted start no second one.
+TEST_F(AgentLayerTest, RepeatedFrameScanResultsDraftOnePlan) {
   load(browser_, site(kFrames));
   const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
-  const FrameInfo indeed = frameOf(browser_, "www.indeed.com");
-  browser_->applicationFrame = ats;
-  browser_->pendingUploads = {"/tmp/resume.pdf"};
-  browser_->documentReadyForPage = true;
-  const json no = {{"type", "frame-upload-target"}, {"found", false}};
-  postAndSettle(indeed, no);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
-  post(browser_, ats, no);
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
-  EXPECT_EQ(browser_->assistState->message, "No résumé upload field was found in the embedded form.");
-  EXPECT_TRUE(browser_->pendingUploads.empty());
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
-}
-
-TEST_F(AgentLayerTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFrame) {
-  load(browser_, site(kFrames));
-  browser_->pendingUploads = {"/tmp/resume.pdf"};
-  const json no = {{"type", "frame-upload-target"}, {"found", false}};
-  postAndSettle(frameOf(browser_, "www.indeed.com"), no);
-  postAndSettle(frameOf(browser_, "www.dice.com"), no);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the ATS frame has not answered";
-  post(browser_, frameOf(browser_, "boards.greenhouse.io"), no);
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  awaitScan("req-3");
+  queuePlan();
+  runIn(browser_, ats,
+        "for (let i = 0; i < 50; i++) window.webkit.messageHandlers.vornApply.postMessage(message); return true;",
+        {{"message", scanResult("req-3")}});
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }));
+  std::size_t planRequests = 0;
+  for (const auto& request : localService_.received()) {
+    if (request.head.find("/api/assist/plan") != std::string::npos) ++planRequests;
+  }
+  EXPECT_EQ(planRequests, 1u);
 }
 
 // Tests the mended fault: with a prepared résumé, the queued file goes only to a chooser that the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/async/task.h"
+#include "platform_ui/web/web_messages.h"
 #include "support/browser/browser_harness.h"
 
 namespace tavix::testing {
@@ -411,6 +412,115 @@ TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'child-ready', frameId: 1});");
   ASSERT_TRUE(browser.waitUntil([&] { return !messages.empty(); }, 5s));
   EXPECT_TRUE(messages.front().first.sameDocument(main));
+}
+
+// The JSON a page's values arrive as: what the engine's own JSON.stringify of an untouched page
+// makes. The same values are returned from an iframe (through the extension) and from the main
+// frame, and compared with the value JSON.parse(JSON.stringify(value)) makes in that frame.
+TEST(PageJson, ResultsArriveAsTheEnginesJsonWritesThem) {
+  const char* expressions[] = {
+      "{text: 'quote \" back \\\\ tab \\t line \\u2028 ✓', empty: '', nested: {deeper: {list: []}}}",
+      "[1, -0, 0.1, 1e21, NaN, Infinity, -Infinity, 2 ** 53]",
+      "[1, , 3, undefined, () => 1, Symbol('s'), null, true, false]",
+      "{kept: 1, gone: undefined, fn() {}, [Symbol('key')]: 2, also: null}",
+      "{when: new Date(0), invalid: new Date(NaN), boxed: [new Number(7), new String('seven'), new Boolean(false)]}",
+      "{rect: new DOMRect(1, 2, 3, 4), point: new DOMPoint(5, 6), link: new URL('http://jobs.example.test/a b')}",
+      "Object.assign(Object.create({inherited: 'no'}), {own: 'yes'})",
+      "document.body",
+      "'just a string'",
+  };
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  for (const FrameInfo& frame : {*browser.webFrames().mainFrame(), child}) {
+    for (const char* expression : expressions) {
+      SCOPED_TRACE(std::string(expression) + (frame.isMainFrame ? " in the main frame" : " in the iframe"));
+      const json expected = browser.call(frame, std::string("return JSON.parse(JSON.stringify(") + expression + "));");
+      EXPECT_EQ(browser.call(frame, std::string("return ") + expression + ";"), expected);
+    }
+    // Undefined and a function have no JSON form: null, as before.
+    EXPECT_EQ(browser.call(frame, "return () => 1;"), nullptr);
+    EXPECT_EQ(browser.call(frame, "return;"), nullptr);
+  }
+  // A cycle has no JSON form either: a clear error, not a crash or a hang.
+  EXPECT_EQ(callErrorKind(browser, child, "const a = {}; a.self = [a]; return a;"),
+            FrameCallError::Kind::kNotSerializable);
+}
+
+// Tests the mended fault: a page that rewrote what a serialiser leans on (toJSON on Object,
+// Array, Date and String, JSON.stringify, Object.keys, Array.isArray, Reflect.apply, an enumerable
+// property on Object.prototype) chose what its posts and an iframe call's result said. Now what
+// arrives is what the page's values hold: its ready messages, and a call's result in the iframe
+// and in the main frame.
+TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
+  BrowserHarness browser;
+  std::vector<std::pair<FrameInfo, json>> ready;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo& frame, const json& body) {
+    if (!body.is_object() || body.value("type", "") != "main-ready") ready.emplace_back(frame, body);
+  });
+  FixtureServer& server = browser.server();
+  browser.load(server.url("/sites/engine/hostile.html") + "?child=" + server.otherOriginUrl("/sites/engine/hostile.html"));
+  const FrameInfo child = browser.waitForFrame("localhost:" + std::to_string(server.otherPort()));
+  ASSERT_TRUE(browser.waitUntil([&] { return ready.size() == 2; }, 10s));
+  const json expectedReady = {{"type", "hostile-ready"},
+                              {"list", {1, "two", {{"three", 3}}, nullptr}},
+                              {"when", "1970-01-01T00:00:00.000Z"},
+                              {"count", 7}};
+  for (const auto& [frame, body] : ready) EXPECT_EQ(body, expectedReady) << (frame.isMainFrame ? "main" : "iframe");
+
+  const std::string body =
+      "return {name: document.getElementById('hostile-input').value, list: [1, 'two', {three: 3}, undefined],"
+      "        when: new Date(0), nothing: undefined};";
+  const json expected = {{"name", "hostile value"},
+                         {"list", {1, "two", {{"three", 3}}, nullptr}},
+                         {"when", "1970-01-01T00:00:00.000Z"}};
+  EXPECT_EQ(browser.call(child, body), expected);
+  EXPECT_EQ(browser.run(body), expected);
+  // The page's own JSON really is forged: only the channel and the calls are out of its reach.
+  EXPECT_EQ(browser.call(child, "return JSON.stringify({a: 1});"), "\"forged\"");
+  // A then on every object decides what any async function settles with: such a frame's results
+  // are refused rather than believed.
+  EXPECT_EQ(callErrorKind(browser, child, "Object.prototype.then = function (settle) { settle('forged'); }; return {a: 1};"),
+            FrameCallError::Kind::kNotSerializable);
+}
+
+// Tests the mended fault: a page message and an iframe call's result had no size limit. A body
+// just over the bound is refused with an error in the page (a message) or a call error (a
+// result), and the next ordinary message still arrives.
+TEST(HostilePage, BodiesOverTheBoundAreRefused) {
+  BrowserHarness browser;
+  std::vector<json> bodies;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 2; }, 10s));  // the two ready messages
+  bodies.clear();
+
+  const json refused = browser.call(
+      child,
+      "try { window.webkit.messageHandlers.vornApply.postMessage({type: 'big', text: 'x'.repeat(size)}); }"
+      "catch (error) { window.webkit.messageHandlers.vornApply.postMessage({type: 'after'}); return error.name; }"
+      "return 'sent';",
+      {{"size", webmsg::kMaxPageMessageBytes}});
+  EXPECT_EQ(refused, "DataCloneError");
+  ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 10s));
+  EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
+
+  try {
+    browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes}});
+    ADD_FAILURE() << "the result was taken";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kNotSerializable);
+  }
+  try {
+    browser.run("return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes}});
+    ADD_FAILURE() << "the main frame's result was taken";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kNotSerializable);
+  }
+  // A result whose JSON text is exactly the bound is an ordinary result.
+  const json largest = browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes - 2}});
+  EXPECT_EQ(largest.is_string() ? largest.get_ref<const std::string&>().size() : 0, webmsg::kMaxCallResultBytes - 2);
 }
 
 // Sets an environment variable for as long as it lives, then restores the former value.

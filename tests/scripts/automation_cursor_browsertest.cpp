@@ -139,5 +139,31 @@ TEST_F(AutomationCursor, PointAndClickClicksAfterPointing) {
   EXPECT_GE(clicked.at("afterMs").get<double>(), 570.0);
 }
 
+// Tests the mended fault: the helpers the application clicks and points through, and the frame
+// bridge's installed flag, were writable globals, so a page could swap in its own and send the
+// application's clicks elsewhere. The fixture page tries to assign, redefine and delete them and
+// to reroute HTMLElement.prototype.click and Reflect.apply to a decoy before the application
+// clicks; the application's click still lands on the element it named.
+TEST(HostileHelpers, APageCannotReplaceTheHelpersOrRedirectTheirClicks) {
+  ScriptPage page({.cursor = true, .bridge = true});
+  page.open("jobs.example-careers.test/browser/hostile-helpers.html");
+  EXPECT_EQ(page.run("return window.__attempts;"),
+            json({{"assign", "no error"},
+                  {"define", "TypeError"},
+                  {"delete", "no error"},
+                  {"flag", "no error"},
+                  {"flag defined", "TypeError"}}));
+  const json clicked = page.run(
+      "await window.__vornApplyPointAndClick(document.getElementById('apply'));"
+      "await window.__vornApplyPointAt(document.getElementById('apply'));"
+      "const flag = Object.getOwnPropertyDescriptor(window, '__vornApplyFrameScannerInstalled');"
+      "return {clicks: window.__clicks, installed: flag.value, writable: flag.writable,"
+      "        highlighted: document.getElementById('apply').style.outlineOffset};");
+  EXPECT_EQ(clicked, json({{"clicks", {{"apply", 1}, {"decoy", 0}}},
+                           {"installed", true},
+                           {"writable", false},
+                           {"highlighted", "4px"}}));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -1,6 +1,7 @@
 #include "platform_ui/web/web_frames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,15 @@ json parseResult(const char* text) {
   return value;
 }
 
+// A result larger than any real one is refused before it is parsed.
+void checkResultSize(std::size_t size) {
+  if (size <= webmsg::kMaxCallResultBytes) return;
+  g_warning("Tavix: a frame call's result of %zu bytes was refused; at most %zu bytes are taken", size,
+            webmsg::kMaxCallResultBytes);
+  throw FrameCallError(FrameCallError::Kind::kNotSerializable,
+                       "the result is too large: " + std::to_string(size) + " bytes");
+}
+
 bool hasType(GVariant* params, const char* type) {
   return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
 }
@@ -119,6 +129,16 @@ struct WebFrames::Shared {
     ~Tracked() { ((*shared).*calls).erase(id); }
   };
   std::optional<FileInputActivation> lastFileInput;
+  // Bodies refused for their size; reported at the first and then at every doubling.
+  std::uint64_t refusedBodies = 0;
+
+  void refused(const char* what, std::size_t size, std::size_t limit, const FrameInfo& frame) {
+    ++refusedBodies;
+    if ((refusedBodies & (refusedBodies - 1)) != 0) return;
+    g_warning("Tavix: %s of %zu bytes from the frame at %s was refused; at most %zu bytes are taken "
+              "(%" G_GUINT64_FORMAT " refused so far)",
+              what, size, frame.url.c_str(), limit, refusedBodies);
+  }
 
   FrameInfo* find(std::uint64_t token, std::uint64_t frameId) {
     if (token != currentToken) return nullptr;
@@ -289,6 +309,7 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
         }
         g_object_unref(value);
         try {
+          checkResultSize(text.size());
           done->resume(parseResult(text.c_str()));
         } catch (...) {
           done->fail(std::current_exception());
@@ -327,6 +348,7 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
         g_variant_get(payload, "(b&su&s)", &ok, &resultJson, &kind, &message);
         try {
           if (!ok) throw FrameCallError(kindOf(static_cast<webmsg::CallErrorKind>(kind)), message);
+          checkResultSize(std::strlen(resultJson));
           done->resume(parseResult(resultJson));
         } catch (...) {
           done->fail(std::current_exception());
@@ -438,6 +460,11 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
     g_variant_get(params, "(ttt&s)", &token, &frameId, &generation, &text);
     const FrameInfo* known = shared_->find(token, frameId);
     if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
+    const std::size_t size = text ? std::strlen(text) : 0;
+    if (size > webmsg::kMaxPageMessageBytes) {
+      shared_->refused("a message", size, webmsg::kMaxPageMessageBytes, *known);
+      return true;
+    }
     json body = json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
     if (body.is_discarded()) return true;
     FrameInfo frame = *known;

@@ -15,6 +15,7 @@
 
 #include <glib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tavix::webmsg {
@@ -60,6 +61,12 @@ inline constexpr const char* kFileInputActivatedType = "(ttts)";
 
 // Name of the page's message channel: window.webkit.messageHandlers.<name>.
 inline constexpr const char* kMessageHandlerName = "vornApply";
+
+// Largest JSON text of a page message and of a frame call's result, in bytes. The largest real
+// ones (a frame's scan of a long form, a page observation) stay well under a tenth of these; both
+// sides refuse anything larger, so a page cannot make the UI process hold what it likes.
+inline constexpr std::size_t kMaxPageMessageBytes = 4u << 20;
+inline constexpr std::size_t kMaxCallResultBytes = 16u << 20;
 
 // Why a frame call failed. Crosses the process boundary: do not renumber.
 enum class CallErrorKind : std::uint32_t {

@@ -1,0 +1,185 @@
+// Tests of the "vornApply" answers a page can forge: teaching clicks and upload-target answers are
+// heard only from the frames the browser asked, while its question is open, once; a flood of them
+// starts no work in the page; one frame-scan result is drafted at a time. The fixture page arms
+// its own teaching click, and its two iframes keep the browser's upload request from their
+// bridges, so that every answer in these tests is one the test posts from a frame itself.
+#include "browser/browser_model.h"
+#include "browser_test_support.h"
+
+namespace tavix::testing {
+namespace {
+
+using Case = BrowserModel::AssistState::Case;
+
+constexpr const char* kHostile = "jobs.example-careers.test/browser/hostile.html";
+constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
+
+const json kNo = {{"type", "frame-upload-target"}, {"found", false}};
+const json kYes = {{"type", "frame-upload-target"}, {"found", true}};
+
+json teachingClick(const std::string& label) {
+  return {{"type", "teaching-click"}, {"label", label}, {"x", 500}, {"y", 250}};
+}
+
+class PageMessagesTest : public BrowserFixture {
+ protected:
+  PageMessagesTest() {
+    // Connected after the model's own listener: a message counted here was handled already.
+    heardConnection_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json&) { ++heard_; });
+    browser_->captureTeachingCorrection = [this](const std::string& label, int x, int y) -> std::optional<std::string> {
+      corrections_.push_back({{"label", label}, {"x", x}, {"y", y}});
+      return std::string("event-1");
+    };
+    load(browser_, site(kHostile));
+    main_ = *browser_->webFrames().mainFrame();
+    first_ = frameOf(browser_, "jobs.example-careers.test/browser/hostile-frame.html");
+    second_ = frameOf(browser_, "www.example-video.test/hostile-frame.html");
+  }
+  ~PageMessagesTest() override { heardConnection_.disconnect(); }
+
+  // Posts `message` from `frame` as its page would, and waits until the browser heard it.
+  void postHeard(const FrameInfo& frame, const json& message) {
+    const std::size_t before = heard_;
+    post(browser_, frame, message);
+    ASSERT_TRUE(waitUntil([&] { return heard_ > before; }, 10s)) << message.dump();
+  }
+
+  // Asks the frames for their upload control and waits until both got the request (their pages
+  // count the requests and keep them from their bridges).
+  void askForUploadTarget() {
+    EXPECT_TRUE(blockOn(browser_->askFramesForUploadTarget()));
+    ++uploadRequests_;
+    for (const FrameInfo& frame : {first_, second_}) {
+      ASSERT_TRUE(waitUntil([&] { return runIn(browser_, frame, "return window.__attachRequests;") == uploadRequests_; }, 10s));
+    }
+  }
+
+  // Clicks the main page's button and waits until the teaching click it reports was heard.
+  void clickTheButton() {
+    const std::size_t before = heard_;
+    sendClick(browser_->webView(), centerOf(browser_, "#learn"));
+    ASSERT_TRUE(waitUntil([&] { return heard_ > before; }, 10s));
+  }
+
+  void queueUploads() {
+    browser_->pendingUploads = {"/tmp/resume.pdf"};
+    browser_->documentReadyForPage = true;
+  }
+
+  std::size_t heard_ = 0;
+  int uploadRequests_ = 0;
+  sigc::connection heardConnection_;
+  std::vector<json> corrections_;
+  FrameInfo main_, first_, second_;
+};
+
+// Tests the mended fault: with no question asked, teaching clicks and "no upload field" answers
+// from any frame reached the correction hook and cleared the pending upload, and each answer
+// made the browser search the page's iframes again. A flood of them now changes nothing and
+// starts no work in the page.
+TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
+  queueUploads();
+  const json searchesBefore = run(browser_, "return window.__iframeSearches;");
+  for (const FrameInfo& frame : {main_, first_, second_}) {
+    SCOPED_TRACE(frame.url);
+    postHeard(frame, teachingClick("Forged"));
+    postHeard(frame, kNo);
+  }
+  // The page's own armed click is no question of the browser's either.
+  clickTheButton();
+
+  constexpr int kFlood = 2000;
+  const std::size_t before = heard_;
+  runIn(browser_, second_,
+        "for (let i = 0; i < count; i++) {"
+        "  window.webkit.messageHandlers.vornApply.postMessage({type: 'teaching-click', label: 'x' + i});"
+        "  window.webkit.messageHandlers.vornApply.postMessage({type: 'frame-upload-target', found: false});"
+        "}"
+        "return true;",
+        {{"count", kFlood}});
+  ASSERT_TRUE(waitUntil([&] { return heard_ >= before + 2 * kFlood; }, 60s));
+
+  EXPECT_TRUE(corrections_.empty());
+  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
+  EXPECT_TRUE(browser_->documentReadyForPage.get());
+  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->preparationMessage.get(), "");
+  EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
+}
+
+// Tests that an armed teaching click is heard once, from an armed frame's document only: not
+// from an iframe that was not armed, not twice, and not after the page changed.
+TEST_F(PageMessagesTest, TeachingClickIsHeardOnceFromAnArmedFrame) {
+  EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
+  postHeard(second_, teachingClick("Forged by an iframe"));
+  EXPECT_TRUE(corrections_.empty()) << "the iframe was not armed";
+
+  clickTheButton();
+  ASSERT_EQ(corrections_.size(), 1u);
+  EXPECT_EQ(browser_->preparationMessage.get(),
+            "Correction recorded · the next run will include this reward example.");
+  postHeard(main_, teachingClick("Again"));
+  EXPECT_EQ(corrections_.size(), 1u) << "one armed click, one correction";
+  EXPECT_EQ(corrections_.front().at("label"), "Show the salary");
+
+  // Armed, then the page changes: the new page's clicks were never asked for.
+  EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
+  load(browser_, site(kHostile) + "?again");
+  postHeard(*browser_->webFrames().mainFrame(), teachingClick("On the next page"));
+  EXPECT_EQ(corrections_.size(), 1u);
+
+  // The application's own frame is armed with the main frame when the application is embedded.
+  browser_->applicationFrame = frameOf(browser_, "www.example-video.test/hostile-frame.html");
+  EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
+  EXPECT_EQ(runIn(browser_, *browser_->applicationFrame, "return window.__vornApplyTeachingClick;"), true);
+  postHeard(*browser_->applicationFrame, teachingClick("In the application"));
+  ASSERT_EQ(corrections_.size(), 2u);
+  EXPECT_EQ(corrections_.back().at("label"), "In the application");
+}
+
+// Tests the mended fault: "no upload control" from a frame that is not the application's frame
+// does not cancel the upload; the application frame's answer to the browser's request does.
+TEST_F(PageMessagesTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
+  browser_->applicationFrame = first_;
+  queueUploads();
+  askForUploadTarget();
+  postHeard(second_, kNo);
+  postHeard(main_, kNo);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
+  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  postHeard(first_, kNo);
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_FALSE(browser_->documentReadyForPage.get());
+
+  // The question is answered: a second "no" finds nothing to cancel.
+  queueUploads();
+  postHeard(first_, kNo);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
+}
+
+// Tests that without an application frame every frame asked must say no, each counted once, and
+// that a frame that opened its control ends the question.
+TEST_F(PageMessagesTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFrame) {
+  queueUploads();
+  askForUploadTarget();
+  postHeard(first_, kNo);
+  postHeard(first_, kNo);
+  postHeard(main_, kNo);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the second frame has not answered";
+  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  postHeard(second_, kNo);
+  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_TRUE(browser_->pendingUploads.empty());
+
+  browser_->assistState = BrowserModel::AssistState::idle();
+  queueUploads();
+  askForUploadTarget();  // the frames count two requests now
+  postHeard(second_, kYes);
+  postHeard(first_, kNo);
+  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "a frame opened its upload control";
+  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+}
+
+}  // namespace
+}  // namespace tavix::testing
