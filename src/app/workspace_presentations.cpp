@@ -3,7 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/workspace_actions.h"
-#include "platform/async/spawn.h"
+#include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
 #include "ui/app_theme.h"
 
@@ -246,7 +246,7 @@ void WorkspacePresentations::renderAddJobs() {
       if (auto self = weak.lock()) self->jobImport().requestStop();
     };
     inputs.submit = [weak] {
-      if (auto self = weak.lock()) spawn(self->addJob());
+      if (auto self = weak.lock()) spawnHolding(self, self->addJob());
     };
     inputs.dismiss = [weak] {
       if (auto self = weak.lock()) self->showAddJob = false;
@@ -316,7 +316,7 @@ void WorkspacePresentations::renderDeleteAlert() {
     auto self = weak.lock();
     if (!self) return;
     // Either button closes the alert; "Delete" also starts the deletion of the presented job.
-    if (response == Gtk::RESPONSE_ACCEPT) spawn(self->deleteJob(presented));
+    if (response == Gtk::RESPONSE_ACCEPT) spawnHolding(self, self->deleteJob(presented));
     self->jobToDelete = std::nullopt;
   });
   alert.show();
@@ -347,7 +347,7 @@ void WorkspacePresentations::renderDeleteAll() {
   dialog.signal_response().connect([weak](int response) {
     auto self = weak.lock();
     if (!self) return;
-    if (response == Gtk::RESPONSE_ACCEPT) spawn(self->deleteAllJobs());
+    if (response == Gtk::RESPONSE_ACCEPT) spawnHolding(self, self->deleteAllJobs());
     self->showDeleteAllConfirmation = false;
   });
   dialog.show();

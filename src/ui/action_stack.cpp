@@ -102,7 +102,7 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
 
 ActionStack::ActionStack(std::shared_ptr<BrowserModel> browser, Job job,
                          std::function<void(const std::string&)> showToast, ActionStackOperations operations)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+    : RebuiltBox(Gtk::ORIENTATION_VERTICAL, 8),
       browser_(std::move(browser)),
       job_(std::move(job)),
       showToast_(std::move(showToast)),
@@ -160,7 +160,7 @@ void ActionStack::renderRows() {
   if (rendered_ && rows == rows_) return;
   rendered_ = true;
   rows_ = std::move(rows);
-  for (auto* shown : buttons_) remove(*shown);
+  clear();
   buttons_.clear();
   byAction_.clear();
   for (const auto& row : rows_) {
@@ -180,7 +180,7 @@ void ActionStack::renderRows() {
     }
     buttons_.push_back(shown);
     byAction_[row.action] = shown;
-    pack_start(*shown, false, false);
+    append(shown);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "ui/copilot_rules.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -55,7 +56,7 @@ struct ActionStackOperations {
 // What the rows read of the tab's model and the job.
 [[nodiscard]] ActionStackState actionStackState(const BrowserModel& browser, const Job& job);
 
-class ActionStack : public Gtk::Box {
+class ActionStack : public RebuiltBox {
  public:
   ActionStack(std::shared_ptr<BrowserModel> browser, Job job, std::function<void(const std::string&)> showToast,
               ActionStackOperations operations = ActionStackOperations::ofBrowser());

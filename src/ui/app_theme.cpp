@@ -372,11 +372,4 @@ Gtk::Image* makeSymbol(std::string_view systemName, int pixelSize) {
   return image;
 }
 
-void discardChildren(Gtk::Container& container) {
-  for (auto* child : container.get_children()) {
-    container.remove(*child);
-    Glib::signal_idle().connect_once([child] { delete child; }, Glib::PRIORITY_HIGH);
-  }
-}
-
 }  // namespace tavix

@@ -68,9 +68,5 @@ class AppTheme {
 [[nodiscard]] Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass = nullptr);
 // An image of a system symbol at the given pixel size.
 [[nodiscard]] Gtk::Image* makeSymbol(std::string_view systemName, int pixelSize = 16);
-// Takes every child out of `container` and deletes it. A managed widget that is only removed stays
-// alive, and with it whatever it observes; the deletion waits for the main loop's next turn, so a
-// child may be discarded from inside one of its own handlers.
-void discardChildren(Gtk::Container& container);
 
 }  // namespace tavix

@@ -295,8 +295,8 @@ void Inspector::renderEmptyState() {
   if (stats) counts = std::array<std::int64_t, 3>{stats->total, stats->readyToApply.value_or(0), stats->needsHuman.value_or(0)};
   if (shownStats_ && *shownStats_ == counts) return;
   shownStats_ = counts;
-  discardChildren(emptySlot_);
-  emptySlot_.pack_start(*Gtk::make_managed<InspectorEmptyState>(stats), true, true);
+  emptySlot_.clear();
+  emptySlot_.append(Gtk::make_managed<InspectorEmptyState>(stats), true, true);
 }
 
 void Inspector::renderJob() {
@@ -305,7 +305,7 @@ void Inspector::renderJob() {
   if (scrollTick_ != 0 && scroller_ != nullptr) scroller_->remove_tick_callback(scrollTick_);
   scrollTick_ = 0;
   pendingScroll_.disconnect();
-  discardChildren(jobSlot_);
+  jobSlot_.clear();
   scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller_->set_name("inspector.application");
   scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -326,7 +326,7 @@ void Inspector::renderJob() {
     cards->pack_start(*Gtk::make_managed<InfoSection>("ROLE NOTES", *notes, 9), false, false);
   }
   scroller_->add(*cards);
-  jobSlot_.pack_start(*scroller_, true, true);
+  jobSlot_.append(scroller_, true, true);
   jobSlot_.show_all();
 }
 

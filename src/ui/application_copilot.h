@@ -29,6 +29,7 @@
 #include "model/job.h"
 #include "model/wire_queue.h"
 #include "ui/copilot_rules.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -99,10 +100,10 @@ class Inspector : public Gtk::Box {
 
   std::map<InspectorSection, Gtk::Button*> sectionButtons_;
   Gtk::Stack body_;
-  Gtk::Box emptySlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  RebuiltBox emptySlot_;
   // The counts the empty state shows (none before the statistics load), once it was built.
   std::optional<std::optional<std::array<std::int64_t, 3>>> shownStats_;
-  Gtk::Box jobSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  RebuiltBox jobSlot_;
   bool jobShown_ = false;
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::Widget* resumeCard_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "browser/agent_records.h"
 #include "browser/browser_model.h"
-#include "platform/async/spawn.h"
+#include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
 #include "ui/app_theme.h"
 #include "ui/searchable_option_picker.h"
@@ -193,7 +193,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   retrySave_ = Gtk::make_managed<Gtk::Button>("Retry saving answers");
   retrySave_->set_name("autoApply.retrySave");
   retrySave_->set_halign(Gtk::ALIGN_START);
-  retrySave_->signal_clicked().connect([this] { spawn(browser_->retryAnswerAutosave()); });
+  retrySave_->signal_clicked().connect([this] { spawnHolding(browser_, browser_->retryAnswerAutosave()); });
   saveFailure->pack_start(*retrySave_, false, false);
   saveFailure->set_name("autoApply.contextSaveFailed");
   saveFailure->set_no_show_all(true);

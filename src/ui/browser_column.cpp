@@ -64,7 +64,7 @@ void BrowserColumn::renderStrip(const std::string& activeID) {
   std::vector<std::string> shownIDs;
   for (const auto& item : items_) shownIDs.push_back(item.tabID);
   if (ids != shownIDs) {
-    for (auto& item : items_) row_.remove(*item.box);
+    row_.clear();
     items_.clear();
     for (const auto& tab : tabs) {
       Item item;
@@ -96,7 +96,7 @@ void BrowserColumn::renderStrip(const std::string& activeID) {
         item.close->signal_clicked().connect([this, id = tab->tabID] { browser_->closeTab(id); });
         item.box->pack_start(*item.close, false, false);
       }
-      row_.pack_start(*item.box, false, false);
+      row_.append(item.box);
       item.box->show_all();
       items_.push_back(item);
     }

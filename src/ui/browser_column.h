@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/browser_column_content.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -40,7 +41,7 @@ class BrowserColumn : public Gtk::Box {
   [[nodiscard]] BrowserTabContent& content() const { return *content_; }
   [[nodiscard]] Gtk::ScrolledWindow& tabStrip() { return strip_; }
   // A Browser menu command for the tab shown.
-  void handleCommand(const std::string& raw) { content_->handleCommand(raw); }
+  BrowserCommandOutcome handleCommand(const std::string& raw) { return content_->handleCommand(raw); }
   // Brings the model's state on screen now (it otherwise follows on the next idle turn).
   void render();
   // The popup windows shown now, or null.
@@ -72,7 +73,7 @@ class BrowserColumn : public Gtk::Box {
 
   std::shared_ptr<BrowserModel> browser_;
   Gtk::ScrolledWindow strip_;
-  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  RebuiltBox row_{Gtk::ORIENTATION_HORIZONTAL, 4};
   std::vector<Item> items_;
   std::unique_ptr<BrowserTabContent> content_;
   std::optional<std::string> scrolledTo_;

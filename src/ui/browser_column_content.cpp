@@ -346,29 +346,33 @@ void BrowserTabContent::submitAddress() {
   }
 }
 
-bool BrowserTabContent::windowTakesCommands() const {
+BrowserCommandOutcome BrowserTabContent::commandReadiness() const {
   GtkWidget* view = GTK_WIDGET(browser_->webView());
-  if (view == nullptr) return false;
+  if (view == nullptr) return BrowserCommandOutcome::notKeyWindow;
   GtkWidget* top = gtk_widget_get_toplevel(view);
-  if (top == nullptr || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top)) return false;
-  if (!gtk_window_is_active(GTK_WINDOW(top))) return false;
+  if (top == nullptr || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top)) return BrowserCommandOutcome::notKeyWindow;
   // A modal window over this one (a popup of the column, or any other) takes the commands.
   for (auto* window : Gtk::Window::list_toplevels()) {
     if (window->gobj() == GTK_WINDOW(top) || !window->get_visible() || !window->get_modal()) continue;
-    if (window->get_transient_for() != nullptr && GTK_WIDGET(window->get_transient_for()->gobj()) == top) return false;
+    if (window->get_transient_for() != nullptr && GTK_WIDGET(window->get_transient_for()->gobj()) == top) {
+      return BrowserCommandOutcome::covered;
+    }
   }
-  return true;
+  if (!gtk_window_is_active(GTK_WINDOW(top))) return BrowserCommandOutcome::notKeyWindow;
+  return BrowserCommandOutcome::done;
 }
 
-void BrowserTabContent::handleCommand(const std::string& raw) {
-  if (raw != "openLocation" && raw != "reload" && raw != "goBack" && raw != "goForward") return;
-  if (!windowTakesCommands()) return;
+BrowserCommandOutcome BrowserTabContent::handleCommand(const std::string& raw) {
+  if (raw != "openLocation" && raw != "reload" && raw != "goBack" && raw != "goForward") {
+    return BrowserCommandOutcome::unknown;
+  }
+  if (const auto readiness = commandReadiness(); readiness != BrowserCommandOutcome::done) return readiness;
   if (raw == "openLocation") {
     addressFocused_ = true;
     address_.grab_focus_without_selecting();
     selectAll_.disconnect();
     selectAll_ = Glib::signal_idle().connect([this] {
-      if (windowTakesCommands() && address_.has_focus()) address_.select_region(0, -1);
+      if (commandReadiness() == BrowserCommandOutcome::done && address_.has_focus()) address_.select_region(0, -1);
       return false;
     });
   } else if (raw == "reload") {
@@ -378,6 +382,7 @@ void BrowserTabContent::handleCommand(const std::string& raw) {
   } else {
     browser_->goForward();
   }
+  return BrowserCommandOutcome::done;
 }
 
 }  // namespace tavix

@@ -28,6 +28,14 @@ struct JobSiteStartPage {
 // The progress bar shows only strictly between 0 and 1.
 [[nodiscard]] bool showsLoadProgress(double progress);
 
+// What became of a Browser menu command: done, or why it was ignored.
+enum class BrowserCommandOutcome {
+  done,
+  unknown,       // not a command of the browser
+  covered,       // a modal window over the column's window takes the commands
+  notKeyWindow,  // the column's window is not the one with the keyboard
+};
+
 class BrowserTabContent : public Gtk::Box {
  public:
   explicit BrowserTabContent(std::shared_ptr<BrowserModel> browser);
@@ -44,7 +52,7 @@ class BrowserTabContent : public Gtk::Box {
   // A Browser menu command by its raw value ("openLocation", "reload", "goBack", "goForward").
   // Acted on only while the web view is in the key window and no modal window covers it; any
   // other value is ignored.
-  void handleCommand(const std::string& raw);
+  BrowserCommandOutcome handleCommand(const std::string& raw);
   // Return in the address field.
   void submitAddress();
 
@@ -53,7 +61,8 @@ class BrowserTabContent : public Gtk::Box {
   Gtk::Widget* buildPageArea();
   Gtk::Button* makeControl(const std::string& name, const char* icon, const char* label);
   void setControl(Gtk::Button& button, const char* icon, const char* label, bool enabled);
-  [[nodiscard]] bool windowTakesCommands() const;
+  // Whether the tab's window takes Browser menu commands now (done), or why not.
+  [[nodiscard]] BrowserCommandOutcome commandReadiness() const;
   void scheduleRender();
   void render();
   void animateProgress(double target, bool animated);

@@ -169,7 +169,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
   for (int index = 0; index < static_cast<int>(kOnboardingTitles.size()); ++index) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->set_name("onboarding.railStep" + std::to_string(index));
-    auto* marker = Gtk::make_managed<Gtk::Box>();
+    auto* marker = Gtk::make_managed<RebuiltBox>(Gtk::ORIENTATION_HORIZONTAL);
     marker->set_size_request(26, 26);
     marker->set_valign(Gtk::ALIGN_CENTER);
     addClasses(*marker, {"rail-marker"});
@@ -559,8 +559,8 @@ void ApplicantOnboardingView::render() {
 
   for (int index = 0; index < static_cast<int>(railMarkers_.size()); ++index) {
     const RailRowState state = railRowState(index, step);
-    Gtk::Box& marker = *railMarkers_[static_cast<std::size_t>(index)];
-    discardChildren(marker);
+    RebuiltBox& marker = *railMarkers_[static_cast<std::size_t>(index)];
+    marker.clear();
     setClass(marker, "done", state == RailRowState::done);
     setClass(marker, "current", state == RailRowState::current);
     setClass(marker, "later", state == RailRowState::later);
@@ -576,7 +576,7 @@ void ApplicantOnboardingView::render() {
     }
     mark->set_halign(Gtk::ALIGN_CENTER);
     mark->set_valign(Gtk::ALIGN_CENTER);
-    marker.pack_start(*mark, true, true);
+    marker.append(mark, true, true);
     mark->show();
     Gtk::Label& title = *railTitles_[static_cast<std::size_t>(index)];
     auto style = title.get_style_context();

@@ -13,6 +13,7 @@
 
 #include "ui/onboarding_controls.h"
 #include "ui/onboarding_rules.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -85,7 +86,7 @@ class ApplicantOnboardingView : public Gtk::Box {
   OnboardingChoice *authorizedToWork_ = nullptr, *sponsorship_ = nullptr, *familyEmployed_ = nullptr,
                    *outsideEmployment_ = nullptr;
 
-  std::vector<Gtk::Box*> railMarkers_;
+  std::vector<RebuiltBox*> railMarkers_;
   std::vector<Gtk::Label*> railTitles_;
   Gtk::Label* railHeading_ = nullptr;
   Gtk::Label* title_ = nullptr;

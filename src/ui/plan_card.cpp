@@ -1,6 +1,6 @@
 #include "ui/plan_card.h"
 
-#include "platform/async/spawn.h"
+#include "platform/async/spawn_holding.h"
 #include "ui/answer_editor.h"
 #include "ui/answer_review_theme.h"
 #include "ui/app_theme.h"
@@ -92,7 +92,7 @@ AnswerSaveStatusRow::AnswerSaveStatusRow(std::shared_ptr<BrowserModel> browser)
   retry_.get_style_context()->add_class("answer-save-retry");
   retry_.get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(9, FontWeight::semibold)));
   // Each click starts its own retry; the row follows the autosaver's state as it saves.
-  retry_.signal_clicked().connect([this] { spawn(browser_->retryAnswerAutosave()); });
+  retry_.signal_clicked().connect([this] { spawnHolding(browser_, browser_->retryAnswerAutosave()); });
   for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&symbol_, &spinner_, &retry_}) child->set_no_show_all(true);
   pack_start(symbol_, false, false);
   pack_start(spinner_, false, false);
@@ -202,11 +202,11 @@ void PlanCard::render() {
   const std::pair<int, int> counts{plan->summary.safe, plan->summary.manual};
   if (shownMetrics_ != counts) {
     shownMetrics_ = counts;
-    discardChildren(metrics_);
+    metrics_.clear();
     auto* ready = Gtk::make_managed<PlanMetric>(counts.first, "ready", AppTheme::signal);
     auto* manual = Gtk::make_managed<PlanMetric>(counts.second, "manual", AppTheme::amber);
-    metrics_.pack_start(*ready, false, false);
-    metrics_.pack_start(*manual, false, false);
+    metrics_.append(ready);
+    metrics_.append(manual);
     metrics_.show_all();
   }
   renderEditors(plannedBox_, planned_, plannedFields_, plan->planned);
@@ -220,7 +220,7 @@ void PlanCard::render() {
   separate_.set_visible(!lines.empty());
   if (lines != shownRestricted_) {
     shownRestricted_ = lines;
-    discardChildren(restrictedBox_);
+    restrictedBox_.clear();
     const std::size_t fieldLines = std::min(lines.size(), kRestrictedShown);
     for (std::size_t index = 0; index < lines.size(); ++index) {
       Gtk::Label* line;
@@ -232,7 +232,7 @@ void PlanCard::render() {
         line = makeLabel(lines[index], AppTheme::body(9, FontWeight::semibold), "muted-ink");
       }
       line->set_name("planCard.restrictedLine");
-      restrictedBox_.pack_start(*line, false, false);
+      restrictedBox_.append(line);
     }
     restrictedBox_.show_all();
   }
@@ -241,15 +241,13 @@ void PlanCard::render() {
 void PlanCard::renderStatus(const BrowserModel::AssistState& state) {
   if (shownStatus_ == state) return;
   shownStatus_ = state;
-  discardChildren(status_);
+  status_.clear();
   switch (state.kind) {
     case Case::complete:
-      status_.pack_start(*Gtk::make_managed<StatusNote>("checkmark.circle.fill", state.message, AppTheme::signal),
-                         false, false);
+      status_.append(Gtk::make_managed<StatusNote>("checkmark.circle.fill", state.message, AppTheme::signal));
       break;
     case Case::failed:
-      status_.pack_start(
-          *Gtk::make_managed<StatusNote>("exclamationmark.triangle.fill", state.message, AppTheme::coral), false, false);
+      status_.append(Gtk::make_managed<StatusNote>("exclamationmark.triangle.fill", state.message, AppTheme::coral));
       break;
     case Case::scanning:
     case Case::drafting:
@@ -261,7 +259,7 @@ void PlanCard::renderStatus(const BrowserModel::AssistState& state) {
       label->set_name("planCard.progress");
       row->pack_start(*spinner, false, false);
       row->pack_start(*label, false, false);
-      status_.pack_start(*row, false, false);
+      status_.append(row);
       break;
     }
     case Case::idle:

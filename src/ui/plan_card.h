@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/browser_model.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -89,11 +90,11 @@ class PlanCard : public Gtk::Box {
                      std::vector<PlannedField>& shown, const std::vector<PlannedField>& fields);
 
   std::shared_ptr<BrowserModel> browser_;
-  Gtk::Box status_{Gtk::ORIENTATION_VERTICAL, 0};
+  RebuiltBox status_;
   std::optional<BrowserModel::AssistState> shownStatus_;
   Gtk::Box planSection_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 14};
-  Gtk::Box metrics_{Gtk::ORIENTATION_HORIZONTAL, 14};
+  RebuiltBox metrics_{Gtk::ORIENTATION_HORIZONTAL, 14};
   std::optional<std::pair<int, int>> shownMetrics_;
   Gtk::Box plannedBox_{Gtk::ORIENTATION_VERTICAL, 9};
   std::vector<std::unique_ptr<AnswerEditor>> planned_;
@@ -104,7 +105,7 @@ class PlanCard : public Gtk::Box {
   std::vector<std::unique_ptr<AnswerEditor>> manual_;
   std::vector<PlannedField> manualFields_;
   Gtk::Box separate_{Gtk::ORIENTATION_VERTICAL, 5};
-  Gtk::Box restrictedBox_{Gtk::ORIENTATION_VERTICAL, 5};
+  RebuiltBox restrictedBox_{Gtk::ORIENTATION_VERTICAL, 5};
   std::vector<std::string> shownRestricted_;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;

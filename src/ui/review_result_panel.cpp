@@ -69,7 +69,7 @@ void ReviewResultPanel::update(const ReviewPanelTexts& texts) {
   message_->set_text(texts.message.value_or(""));
   if (texts.items != shownItems_) {
     shownItems_ = texts.items;
-    discardChildren(itemRows_);
+    itemRows_.clear();
     for (const auto& item : texts.items) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
       row->set_name("review.item");
@@ -82,7 +82,7 @@ void ReviewResultPanel::update(const ReviewPanelTexts& texts) {
       text->set_hexpand(true);
       row->pack_start(*symbol, false, false);
       row->pack_start(*text, true, true);
-      itemRows_.pack_start(*row, false, false);
+      itemRows_.append(row);
     }
     itemRows_.show_all();
   }

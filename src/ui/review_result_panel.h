@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "ui/copilot_rules.h"
+#include "ui/rebuilt_box.h"
 
 namespace tavix {
 
@@ -34,7 +35,7 @@ class ReviewResultPanel : public Gtk::Box {
   Gtk::Label* subtitle_ = nullptr;
   Gtk::Label* message_ = nullptr;
   Gtk::ScrolledWindow items_;
-  Gtk::Box itemRows_{Gtk::ORIENTATION_VERTICAL, 10};
+  RebuiltBox itemRows_{Gtk::ORIENTATION_VERTICAL, 10};
   std::vector<std::string> shownItems_;
   Gtk::Button back_{"Back to form"};
   Gtk::Button recheck_{"Recheck"};

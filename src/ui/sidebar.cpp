@@ -66,7 +66,7 @@ Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports)
   scroller_->set_name("sidebar.jobsList");
   scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_->set_vexpand(true);
-  list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  list_ = Gtk::make_managed<RebuiltBox>(Gtk::ORIENTATION_VERTICAL, 8);
   list_->set_margin_start(12);
   list_->set_margin_end(12);
   list_->set_margin_bottom(12);
@@ -788,7 +788,7 @@ void Sidebar::renderList() {
   if (key == renderedListKey_) return;
   renderedListKey_ = key;
 
-  discardChildren(*list_);
+  list_->clear();
   rows_.clear();
   rowsOnScreen_.clear();
   bool first = true;
@@ -796,7 +796,7 @@ void Sidebar::renderList() {
     auto* header = Gtk::make_managed<QueueBucketHeader>(bucket);
     header->set_margin_top(first ? 2 : 10);
     first = false;
-    list_->pack_start(*header, false, false);
+    list_->append(header);
     for (const auto& job : bucket.jobs) {
       JobRow::Inputs inputs;
       inputs.job = job;
@@ -813,7 +813,7 @@ void Sidebar::renderList() {
       }
       auto* jobRow = Gtk::make_managed<JobRow>(std::move(inputs));
       rows_.push_back(jobRow);
-      list_->pack_start(*jobRow, false, false);
+      list_->append(jobRow);
     }
   }
   if (displayedJobCount() < static_cast<int>(content_.jobs.size())) {
@@ -822,7 +822,7 @@ void Sidebar::renderList() {
     more->set_margin_top(8);
     more->set_margin_bottom(8);
     more->signal_clicked().connect([this] { loadMoreJobs(); });
-    list_->pack_start(*more, false, false);
+    list_->append(more);
   }
   if (content_.jobs.empty()) {
     if (showingSearchResults) {
@@ -832,9 +832,9 @@ void Sidebar::renderList() {
       note->set_name("queue.searchEmpty");
       note->set_margin_top(16);
       note->set_margin_bottom(16);
-      list_->pack_start(*note, false, false);
+      list_->append(note);
     } else {
-      list_->pack_start(*Gtk::make_managed<EmptyQueue>([this] { ports_.runPipeline("discover"); }), false, false);
+      list_->append(Gtk::make_managed<EmptyQueue>([this] { ports_.runPipeline("discover"); }));
     }
   }
   list_->show_all();
@@ -862,24 +862,24 @@ void Sidebar::checkRowsOnScreen() {
 }
 
 void Sidebar::renderQueuePopover() {
-  discardChildren(queuePopoverBox_);
+  queuePopoverBox_.clear();
   const auto& queue = content_.autoApply;
   const auto queued = queue ? queue->queuedJobs().get() : std::vector<Job>{};
   const bool active = queue && queue->isActive();
   auto* title = makeLabel("Auto Apply queue", AppTheme::body(13, FontWeight::bold), "ink");
   title->set_xalign(0);
-  queuePopoverBox_.pack_start(*title, false, false);
+  queuePopoverBox_.append(title);
   if (queued.empty()) {
     auto* note = makeLabel("Use + beside a job to add it.", AppTheme::body(12), "muted-ink");
     note->set_name("autoApply.queueEmpty");
     note->set_xalign(0);
-    queuePopoverBox_.pack_start(*note, false, false);
+    queuePopoverBox_.append(note);
   } else {
     if (active) {
       auto* lock = makeLabel("Stop preparation to edit the queue.", AppTheme::body(12), "muted-ink");
       lock->set_name("autoApply.queueLocked");
       lock->set_xalign(0);
-      queuePopoverBox_.pack_start(*lock, false, false);
+      queuePopoverBox_.append(lock);
     }
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_name("autoApply.queueList");
@@ -916,25 +916,25 @@ void Sidebar::renderQueuePopover() {
       rows->pack_start(*line, false, false);
     }
     scroller->add(*rows);
-    queuePopoverBox_.pack_start(*scroller, false, false);
+    queuePopoverBox_.append(scroller);
   }
   queuePopoverBox_.show_all();
 }
 
 void Sidebar::renderPreparationPopover() {
-  discardChildren(preparationPopoverBox_);
+  preparationPopoverBox_.clear();
   const auto& queue = content_.autoApply;
   const bool active = queue && queue->isActive();
   const bool needsUser = queue && queue->state().get() == AutoApplyQueue::State::needsUser;
   auto* title = makeLabel("Application preparation", AppTheme::body(13, FontWeight::bold), "ink");
   title->set_xalign(0);
-  preparationPopoverBox_.pack_start(*title, false, false);
+  preparationPopoverBox_.append(title);
   auto* status = makeLabel(preparationStatusText(queue ? queue->message().get() : std::string()), AppTheme::body(11));
   status->set_name("preparation.status");
   status->set_xalign(0);
   status->set_line_wrap(true);
   status->set_max_width_chars(40);
-  preparationPopoverBox_.pack_start(*status, false, false);
+  preparationPopoverBox_.append(status);
   if (active) {
     auto* note = makeLabel("You can minimize this window and keep working. Return for questions and review.",
                            AppTheme::body(11), "muted-ink");
@@ -942,7 +942,7 @@ void Sidebar::renderPreparationPopover() {
     note->set_xalign(0);
     note->set_line_wrap(true);
     note->set_max_width_chars(40);
-    preparationPopoverBox_.pack_start(*note, false, false);
+    preparationPopoverBox_.append(note);
   }
   if (needsUser) {
     auto* decisions = row(6);
@@ -966,7 +966,7 @@ void Sidebar::renderPreparationPopover() {
     });
     decisions->pack_start(*first, false, false);
     decisions->pack_end(*skip, false, false);
-    preparationPopoverBox_.pack_start(*decisions, false, false);
+    preparationPopoverBox_.append(decisions);
   }
   preparationPopoverBox_.show_all();
 }

@@ -23,6 +23,7 @@
 #include "platform/async/spawn.h"
 #include "ui/queue_filter_rules.h"
 #include "ui/queue_views.h"
+#include "ui/rebuilt_box.h"
 #include "ui/sidebar_rules.h"
 #include "ui/workspace_page.h"
 
@@ -146,8 +147,8 @@ class Sidebar : public Gtk::Box {
   Gtk::Image* searchStatusIcon_ = nullptr;
   Gtk::Label* searchStatusLabel_ = nullptr;
   Gtk::Popover queuePopover_, preparationPopover_, searchPopover_;
-  Gtk::Box queuePopoverBox_{Gtk::ORIENTATION_VERTICAL, 10};
-  Gtk::Box preparationPopoverBox_{Gtk::ORIENTATION_VERTICAL, 10};
+  RebuiltBox queuePopoverBox_{Gtk::ORIENTATION_VERTICAL, 10};
+  RebuiltBox preparationPopoverBox_{Gtk::ORIENTATION_VERTICAL, 10};
   Gtk::Label searchPopoverTitle_, searchPopoverText_;
 
   // List.
@@ -156,7 +157,7 @@ class Sidebar : public Gtk::Box {
   Gtk::Label* sectionCount_ = nullptr;
   Gtk::Button* deleteAll_ = nullptr;
   Gtk::ScrolledWindow* scroller_ = nullptr;
-  Gtk::Box* list_ = nullptr;
+  RebuiltBox* list_ = nullptr;
   std::vector<JobRow*> rows_;
   std::set<std::string> rowsOnScreen_;
   std::string renderedListKey_;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <list>
 #include <string>
 
 namespace tavix::widget_test {
@@ -66,6 +67,40 @@ inline void screenshot(Gtk::Window& window, const std::string& name) {
   ASSERT_TRUE(pixbuf);
   pixbuf->save((folder / (name + ".png")).string(), "png");
 }
+
+// Watches widgets for the end of their C++ objects, and with them of the handlers they hold.
+class DestructionProbe {
+ public:
+  DestructionProbe() = default;
+  DestructionProbe(const DestructionProbe&) = delete;
+  DestructionProbe& operator=(const DestructionProbe&) = delete;
+  ~DestructionProbe() {
+    for (auto& entry : watched_) {
+      if (!entry.gone) entry.widget->remove_destroy_notify_callback(&entry);
+    }
+  }
+
+  void watch(Gtk::Widget& widget) {
+    auto& entry = watched_.emplace_back(Entry{&widget, false});
+    widget.add_destroy_notify_callback(&entry, [](void* data) -> void* {
+      static_cast<Entry*>(data)->gone = true;
+      return nullptr;
+    });
+  }
+  [[nodiscard]] std::size_t watchedCount() const { return watched_.size(); }
+  [[nodiscard]] std::size_t aliveCount() const {
+    std::size_t alive = 0;
+    for (const auto& entry : watched_) alive += entry.gone ? 0 : 1;
+    return alive;
+  }
+
+ private:
+  struct Entry {
+    Gtk::Widget* widget;
+    bool gone;
+  };
+  std::list<Entry> watched_;  // stable addresses: each entry is its widget's callback data
+};
 
 // The suite's main initialises GTK only; the gtkmm wrappers need their own set-up once.
 inline void initGtkmm() {

@@ -3,6 +3,8 @@
 // scan, observation, screenshots, readiness, actions and the Workday continuation.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <set>
+
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 #include "platform_ui/native_input/native_input.h"
@@ -27,16 +29,32 @@ json scanResult(const std::string& requestID, json fields = json::array({kField}
 
 class AgentLayerTest : public BrowserFixture {
  protected:
+  AgentLayerTest() {
+    // The marker messages postAndSettle() sends come back here; a teaching click changes nothing.
+    browser_->captureTeachingCorrection = [this](const std::string& label, int, int) -> std::optional<std::string> {
+      handledMarkers_.insert(label);
+      return std::nullopt;
+    };
+  }
+
   void awaitScan(const std::string& requestID) {
     browser_->scanRequestID = requestID;
     browser_->assistState = BrowserModel::AssistState::scanning();
   }
-  // Posts and waits until the message was handled (a later message from the main frame is handled
-  // after it, in order).
+  // Posts `message` from `frame` and waits until the browser has handled it: a marker posted after
+  // it from the same frame arrives after it and is handled after it, so once the marker is seen
+  // the message's handling has run. A main-frame call then comes back after any main-frame call
+  // that handling made, and the handling has gone on from it too.
   void postAndSettle(const FrameInfo& frame, const json& message) {
     post(browser_, frame, message);
-    pump(300ms);
+    const std::string marker = "handled-" + std::to_string(++markers_);
+    post(browser_, frame, {{"type", "teaching-click"}, {"label", marker}});
+    ASSERT_TRUE(waitUntil([&] { return handledMarkers_.contains(marker); })) << "the frame's messages were not handled";
+    run(browser_, "return true;");
   }
+
+  int markers_ = 0;
+  std::set<std::string> handledMarkers_;
 };
 
 // Tests that a frame-scan result is believed only for the pending request, from a subframe of a
@@ -50,16 +68,24 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   browser_->trustedApplicationHosts = {"indeed.com", "dice.com"};
   awaitScan("req-2");
 
-  postAndSettle(ats, scanResult("req-1"));
-  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "another request's result";
-  postAndSettle(main, scanResult("req-2"));
-  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "the main frame's own bridge";
-  postAndSettle(indeed, scanResult("req-2"));
-  postAndSettle(dice, scanResult("req-2"));
-  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "job-board frames, even when trusted";
-  postAndSettle(ats, scanResult("req-2", json::array()));
-  EXPECT_EQ(browser_->assistState->kind, Case::scanning) << "a frame without fields";
-  EXPECT_FALSE(browser_->applicationFrame);
+  // A result that is believed makes its frame the application frame at once, before the plan is
+  // drafted: after each refused result the scan is still waiting and no frame was taken.
+  const struct {
+    const FrameInfo& frame;
+    json result;
+    const char* why;
+  } refused[] = {{ats, scanResult("req-1"), "another request's result"},
+                 {main, scanResult("req-2"), "the main frame's own bridge"},
+                 {indeed, scanResult("req-2"), "a job-board frame, even when trusted"},
+                 {dice, scanResult("req-2"), "a job-board frame, even when trusted"},
+                 {ats, scanResult("req-2", json::array()), "a frame without fields"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.why);
+    postAndSettle(c.frame, c.result);
+    EXPECT_EQ(browser_->assistState->kind, Case::scanning);
+    EXPECT_FALSE(browser_->applicationFrame);
+    EXPECT_FALSE(browser_->planUsesEmbeddedFrame);
+  }
 
   queuePlan();
   post(browser_, ats, scanResult("req-2"));

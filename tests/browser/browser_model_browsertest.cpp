@@ -143,10 +143,45 @@ TEST_F(BrowserModelTest, SameSiteUsesTheRegistrableDomain) {
   EXPECT_TRUE(browser_->selectedJob.get()->id.starts_with("browser-")) << "a site under the same suffix is another site";
 }
 
+// Tests that a click on a mailto: link is refused without a word: the page stays, nothing fails
+// and no tab opens.
 TEST_F(BrowserModelTest, MailtoLinkIsCancelledSilently) {
   load(browser_, site(kLinks));
+  // The page counts the clicks that reach the link, and the test hears the navigation the click
+  // asks for when the browser is asked to decide on it (an emission hook runs before the browser's
+  // own handler, which decides at once).
+  run(browser_, "window.__mailClicks = 0;"
+                "document.getElementById('mail').addEventListener('click', () => { window.__mailClicks += 1; });"
+                "return true;");
+  struct Asked {
+    WebKitWebView* view;
+    std::vector<std::string> uris;
+  } asked{browser_->webView(), {}};
+  const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  const gulong hook = g_signal_add_emission_hook(
+      signal, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto* seen = static_cast<Asked*>(data);
+        if (g_value_get_object(&values[0]) != seen->view) return TRUE;
+        auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+        if (g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return TRUE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        seen->uris.emplace_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        return TRUE;
+      },
+      &asked, nullptr);
+
   sendClick(browser_->webView(), centerOf(browser_, "#mail"));
-  pump(1500ms);
+  const bool decided = waitUntil([&] { return !asked.uris.empty(); });
+  g_signal_remove_emission_hook(signal, hook);
+  EXPECT_EQ(run(browser_, "return window.__mailClicks;"), 1) << "the click reached the link";
+  ASSERT_TRUE(decided) << "the click asked for no navigation";
+  EXPECT_EQ(asked.uris, std::vector<std::string>{"mailto:recruiting@example-careers.test"});
+  // A navigation the browser let through would have started by the time a later call to the page
+  // comes back: the web process takes the decision before the call.
+  run(browser_, "return true;");
+  EXPECT_FALSE(browser_->isLoading.get());
   EXPECT_NE(std::string(webkit_web_view_get_uri(browser_->webView())).find(kLinks), std::string::npos);
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
   EXPECT_TRUE(browser_->childTabs->empty());

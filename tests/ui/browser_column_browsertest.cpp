@@ -50,22 +50,11 @@ class BrowserColumnTest : public BrowserFixture {
   W* find(const std::string& name) {
     return widget_test::find<W>(*column_, name);
   }
-  // Gives the front window the keyboard, as the user's click would.
+  // Gives the front window the keyboard, as the user's click would. The tests that need it fail,
+  // rather than pass, when another window on the display takes the keyboard while they run.
   bool activate() {
     frontWindow_.present();
     return widget_test::runUntil([&] { return frontWindow_.is_active(); }, std::chrono::seconds(20));
-  }
-
-  // Gives a Browser menu command to the activated window until `done` holds. Another test's window on
-  // the shared display can take the focus between the activation and the command, which the column
-  // then rightly ignores; the command is given again once the window is active again.
-  bool commandReaches(const std::string& command, const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (!activate()) continue;
-      column_->handleCommand(command);
-      if (widget_test::runUntil(done, std::chrono::seconds(5))) return true;
-    }
-    return false;
   }
 
   Gtk::Window frontWindow_;
@@ -251,11 +240,11 @@ TEST_P(AddressSubmitTest, ReturnNavigatesAndFocusesThePage) {
   ASSERT_TRUE(activate());
   auto& entry = column_->content().addressEntry();
   entry.grab_focus();
-  EXPECT_TRUE(column_->content().addressFocused());
+  ASSERT_TRUE(column_->content().addressFocused()) << "the window lost the keyboard";
   entry.set_text(c.typed);
   entry.activate();
   EXPECT_FALSE(column_->content().addressFocused());
-  EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(browser_->webView()))) << "the keyboard goes to the page";
+  EXPECT_EQ(gtk_window_get_focus(frontWindow_.gobj()), GTK_WIDGET(browser_->webView())) << "the keyboard goes to the page";
   if (*c.loads != '\0') {
     EXPECT_TRUE(waitUntil([&] {
       const char* uri = webkit_web_view_get_uri(browser_->webView());
@@ -306,41 +295,49 @@ TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
   EXPECT_FALSE(find("browser.preparationBanner")->get_visible());
 }
 
-// Tests the Browser menu's commands: Ctrl+L's "openLocation" focuses and selects the address, and
-// nothing is done while a modal popup covers the window or for an unknown command.
+// Tests the Browser menu's commands: nothing is done while a modal popup covers the window, whichever
+// window has the keyboard, or for an unknown command; in the uncovered key window Ctrl+L's
+// "openLocation" focuses and selects the address, and "goBack" goes back.
 TEST_F(BrowserColumnTest, MenuCommandsReachOnlyTheUncoveredKeyWindow) {
   load(browser_, site(kBlank));
   render();
-  ASSERT_TRUE(activate());
   gtk_widget_grab_focus(GTK_WIDGET(browser_->webView()));
   auto& entry = column_->content().addressEntry();
-  ASSERT_FALSE(entry.has_focus());
+  ASSERT_FALSE(entry.is_focus());
 
-  Gtk::Dialog popup("Popup", frontWindow_, /*modal=*/true);
-  popup.show();
-  widget_test::settle();
-  column_->handleCommand("openLocation");
-  widget_test::settle();
-  EXPECT_FALSE(entry.has_focus()) << "a popup covers the window";
-  popup.hide();
+  {
+    Gtk::Dialog popup("Popup", frontWindow_, /*modal=*/true);
+    popup.show();
+    EXPECT_EQ(column_->handleCommand("openLocation"), BrowserCommandOutcome::covered) << "a popup covers the window";
+    EXPECT_FALSE(column_->content().addressFocused());
+    EXPECT_FALSE(entry.is_focus());
+    popup.hide();
+  }
+  EXPECT_EQ(column_->handleCommand("open"), BrowserCommandOutcome::unknown);
+  EXPECT_FALSE(column_->content().addressFocused());
+  EXPECT_FALSE(entry.is_focus()) << "an unknown command is ignored";
+
+  // The commands that act need the keyboard: the window must still hold it when each is given.
   ASSERT_TRUE(activate());
-
-  column_->handleCommand("open");
-  widget_test::settle();
-  EXPECT_FALSE(entry.has_focus()) << "an unknown command is ignored";
-
-  ASSERT_TRUE(commandReaches("openLocation", [&] {
-    int start = 0, end = 0;
-    return entry.has_focus() && entry.get_selection_bounds(start, end) && start == 0 &&
-           end == static_cast<int>(entry.get_text_length());
-  })) << "the whole address is selected";
+  ASSERT_EQ(column_->handleCommand("openLocation"), BrowserCommandOutcome::done) << "the window lost the keyboard";
   EXPECT_TRUE(column_->content().addressFocused());
+  EXPECT_TRUE(entry.is_focus());
+  EXPECT_TRUE(widget_test::runUntil(
+      [&] {
+        int start = 0, end = 0;
+        return entry.get_selection_bounds(start, end) && start == 0 &&
+               end == static_cast<int>(entry.get_text_length());
+      },
+      std::chrono::seconds(20)))
+      << "the whole address is selected";
   EXPECT_EQ(entry.get_text(), browser_->address.get());
 
   load(browser_, site(kApply));
   render();
   ASSERT_TRUE(browser_->canGoBack.get());
-  EXPECT_TRUE(commandReaches("goBack", [&] { return browser_->canGoForward.get(); })) << "the command went back";
+  ASSERT_TRUE(activate());
+  ASSERT_EQ(column_->handleCommand("goBack"), BrowserCommandOutcome::done) << "the window lost the keyboard";
+  EXPECT_TRUE(waitUntil([&] { return browser_->canGoForward.get(); })) << "the command went back";
   waitForPage(browser_, kBlank);
 }
 
@@ -498,7 +495,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PopupTest, ANewerRequestKeepsItsSheetAndCommandsWaitForThePopup) {
   load(browser_, site(kBlank));
   render();
-  ASSERT_TRUE(activate());
   gtk_widget_grab_focus(GTK_WIDGET(browser_->webView()));
   auto older = ask({});
   const std::string olderID = browser_->autoApplyQuestions.get()->id;
@@ -511,10 +507,9 @@ TEST_F(PopupTest, ANewerRequestKeepsItsSheetAndCommandsWaitForThePopup) {
   EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "replacing the sheet skipped nothing";
 
   ASSERT_TRUE(widget_test::runUntil([&] { return column_->questionsSheet()->get_mapped(); }));
-  column_->handleCommand("openLocation");
-  widget_test::settle();
+  EXPECT_EQ(column_->handleCommand("openLocation"), BrowserCommandOutcome::covered) << "a popup covers the window";
   EXPECT_FALSE(column_->content().addressFocused());
-  EXPECT_FALSE(column_->content().addressEntry().has_focus()) << "a popup covers the window";
+  EXPECT_FALSE(column_->content().addressEntry().is_focus());
   browser_->keepAutoApplyQuestionsInReview();
   EXPECT_EQ(blockOn(newer.value()), AutoApplyQuestionResponse::skip());
 }

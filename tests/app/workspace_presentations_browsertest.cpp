@@ -1,0 +1,122 @@
+// Tests that the operations the workspace's sheets and confirmations start hold the workspace's
+// actions from the click: the workspace may go in the same turn, and the operation still runs.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/widget_test_support.h"
+#include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
+#include "ui/app_theme.h"
+
+namespace tavix {
+namespace {
+
+using namespace widget_test;
+
+struct StartCase {
+  const char* name;
+  // Sets the state that shows the presentation.
+  std::function<void(WorkspaceActions&)> show;
+  // Gives the presentation the user's go-ahead.
+  std::function<void(WorkspacePresentations&)> accept;
+  const char* port;  // the service port the operation reaches
+};
+
+class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
+ protected:
+  static void SetUpTestSuite() {
+    initGtkmm();
+    AppTheme::install();
+  }
+
+  // Service ports that record their calls in `calls`, which outlives the test's actions.
+  WorkspaceActions::Ports ports() {
+    WorkspaceActions::Ports p;
+    auto calls = calls_;
+    p.deleteJob = [calls](Job) -> Task<void> {
+      calls->push_back("deleteJob");
+      co_return;
+    };
+    p.deleteAllJobs = [calls]() -> Task<std::int64_t> {
+      calls->push_back("deleteAllJobs");
+      co_return 1;
+    };
+    p.addJob = [calls](std::string link, bool) -> Task<Job> {
+      calls->push_back("addJob");
+      Job job;
+      job.id = "job-1";
+      job.url = link;
+      co_return job;
+    };
+    p.refreshAfterJobImport = []() -> Task<void> { co_return; };
+    return p;
+  }
+
+  std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
+  Gtk::Window host_;
+};
+
+// Tests that the workspace's actions and their presentations may go in the turn of the click: the
+// started operation holds the actions, reaches the service, and lets the actions go when it ends.
+TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
+  const StartCase& c = GetParam();
+  auto actions = WorkspaceActions::create(ports());
+  std::weak_ptr<WorkspaceActions> weak = actions;
+  auto presentations = std::make_unique<WorkspacePresentations>(host_, actions, [] { return std::size_t{2}; });
+  c.show(*actions);
+  presentations->render();
+  c.accept(*presentations);
+  presentations.reset();
+  actions.reset();  // the workspace goes in the turn of the click
+  EXPECT_FALSE(weak.expired()) << "the started operation holds the actions";
+  ASSERT_TRUE(runUntil([&] { return weak.expired(); }, std::chrono::seconds(20)))
+      << "the actions are released once the operation ended";
+  EXPECT_EQ(*calls_, std::vector<std::string>{c.port});
+}
+
+Job jobToDelete() {
+  Job job;
+  job.id = "job-1";
+  job.url = "https://jobs.example.com/jobs/1";
+  job.title = "Senior Backend Engineer";
+  job.company = "Example";
+  return job;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workspace, PresentationStartTest,
+    ::testing::Values(
+        StartCase{"add_job",
+                  [](WorkspaceActions& actions) {
+                    actions.showAddJob = true;
+                    actions.newJobURL = std::string("https://jobs.example.com/jobs/1");
+                  },
+                  [](WorkspacePresentations& shown) {
+                    ASSERT_NE(shown.addJobSheet(), nullptr);
+                    auto* submit = find<Gtk::Button>(*shown.addJobSheet(), "addJob.submit");
+                    ASSERT_NE(submit, nullptr);
+                    ASSERT_TRUE(submit->get_sensitive());
+                    submit->clicked();
+                  },
+                  "addJob"},
+        StartCase{"delete_job", [](WorkspaceActions& actions) { actions.jobToDelete = jobToDelete(); },
+                  [](WorkspacePresentations& shown) {
+                    ASSERT_NE(shown.deleteJobAlert(), nullptr);
+                    shown.deleteJobAlert()->response(Gtk::RESPONSE_ACCEPT);
+                  },
+                  "deleteJob"},
+        StartCase{"delete_all_jobs", [](WorkspaceActions& actions) { actions.showDeleteAllConfirmation = true; },
+                  [](WorkspacePresentations& shown) {
+                    ASSERT_NE(shown.deleteAllDialog(), nullptr);
+                    shown.deleteAllDialog()->response(Gtk::RESPONSE_ACCEPT);
+                  },
+                  "deleteAllJobs"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavix
