@@ -54,13 +54,33 @@ bool ApplicationFillingPreferences::usesAutofill() { return usesAutofill(UserDef
 
 // ---- Main window ----
 
-MainWindow::MainWindow(Gtk::Widget& content) {
+MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) {
   set_name("main.window");
-  // An untitled header bar: the title stays the window's name but is not displayed.
-  auto* header = Gtk::make_managed<Gtk::HeaderBar>();
-  header->set_show_close_button(true);
-  header->set_custom_title(*Gtk::make_managed<Gtk::Box>());
-  set_titlebar(*header);
+  // An untitled header bar: the title stays the window's name but is not displayed. It carries the
+  // application's menus, so the window has no menu bar below it.
+  header_ = Gtk::make_managed<Gtk::HeaderBar>();
+  header_->set_name("main.headerBar");
+  header_->set_show_close_button(true);
+  header_->set_custom_title(*Gtk::make_managed<Gtk::Box>());
+  for (const auto& [title, model] : menus.labelled) {
+    auto* button = Gtk::make_managed<Gtk::MenuButton>();
+    button->set_name("main.menu." + title);
+    button->set_label(title);
+    button->set_menu_model(model);
+    button->set_use_popover(true);
+    header_->pack_start(*button);
+  }
+  if (menus.primary) {
+    auto* primary = Gtk::make_managed<Gtk::MenuButton>();
+    primary->set_name("main.primaryMenu");
+    primary->set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
+    primary->set_tooltip_text("Main Menu");
+    primary->get_accessible()->set_name("Main Menu");
+    primary->set_menu_model(menus.primary);
+    primary->set_use_popover(true);
+    header_->pack_end(*primary);
+  }
+  set_titlebar(*header_);
   set_title("Tavix");
   set_default_size(kWidth, kHeight);
   Gdk::Geometry hints{};
@@ -68,9 +88,9 @@ MainWindow::MainWindow(Gtk::Widget& content) {
   hints.min_height = kMinimumHeight;
   set_geometry_hints(*this, hints, Gdk::HINT_MIN_SIZE);
   set_position(Gtk::WIN_POS_CENTER);
-  set_show_menubar(true);
+  set_show_menubar(false);
   add(content);
-  header->show_all();
+  header_->show_all();
 }
 
 bool MainWindow::on_delete_event(GdkEventAny*) {
@@ -138,7 +158,7 @@ void TavixApplication::showMainWindowIfNeeded() {
     };
   }
   root_ = rootFactory_();
-  window_ = std::make_unique<MainWindow>(*root_);
+  window_ = std::make_unique<MainWindow>(*root_, menus_);
   add_window(*window_);
   root_->show();
   // The start-up benchmark's first mark: the window's first drawn frame.
@@ -153,14 +173,27 @@ void TavixApplication::presentSettings() {
     settings_->set_name("settings.window");
     settings_->set_title("Settings");
     settings_->set_resizable(false);
-    settings_->add(*Gtk::make_managed<HostedAccountView>(HostedAccountModel::shared()));
+    settings_->set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+    // The view shows its own parts as the account's state says: the window only shows the view.
+    auto* view = Gtk::make_managed<HostedAccountView>(HostedAccountModel::shared());
+    settings_->add(*view);
+    view->show();
     settings_->signal_delete_event().connect([this](GdkEventAny*) {
       settings_->hide();
       return true;
     });
+    // Escape closes the window, as it closes every dialog of the desktop.
+    settings_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          if (event->keyval != GDK_KEY_Escape) return false;
+          settings_->hide();
+          return true;
+        },
+        false);
     add_window(*settings_);
   }
-  settings_->show_all();
+  if (window_ && window_->get_visible()) settings_->set_transient_for(*window_);
+  settings_->show();
   settings_->present();
 }
 
@@ -195,11 +228,15 @@ void TavixApplication::installMenus() {
   set_accels_for_action("app.go-back", {"<Alt>Left", "<Control>bracketleft"});
   set_accels_for_action("app.go-forward", {"<Alt>Right", "<Control>bracketright"});
 
-  auto menubar = Gio::Menu::create();
+  // The primary menu: the application's own commands, as the Tavix and Help menus held them.
+  auto primary = Gio::Menu::create();
   auto application = Gio::Menu::create();
   application->append("Settings…", "app.preferences");
-  application->append("Quit Tavix", "app.quit");
-  menubar->append_submenu("Tavix", application);
+  application->append("Show Tavix walkthrough", "app.walkthrough");
+  primary->append_section(application);
+  auto quitting = Gio::Menu::create();
+  quitting->append("Quit Tavix", "app.quit");
+  primary->append_section(quitting);
 
   auto browser = Gio::Menu::create();
   auto navigation = Gio::Menu::create();
@@ -210,16 +247,12 @@ void TavixApplication::installMenus() {
   history->append("Go Forward", "app.go-forward");
   browser->append_section(navigation);
   browser->append_section(history);
-  menubar->append_submenu("Browser", browser);
 
   auto autoApply = Gio::Menu::create();
   autoApply->append("Use Autofill", "app.use-autofill");
-  menubar->append_submenu("Auto Apply", autoApply);
 
-  auto help = Gio::Menu::create();
-  help->append("Show Tavix walkthrough", "app.walkthrough");
-  menubar->append_submenu("Help", help);
-  set_menubar(menubar);
+  menus_.labelled = {{"Browser", browser}, {"Auto Apply", autoApply}};
+  menus_.primary = primary;
 }
 
 }  // namespace tavix

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavix {
 
@@ -32,12 +34,26 @@ inline constexpr const char* kUseAutofillKey = "application.useNativeAutofill";
 [[nodiscard]] bool usesAutofill();
 }  // namespace ApplicationFillingPreferences
 
-// The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it.
+// The application's menus as the header bar shows them: the labelled menus after the window's
+// start, the primary menu (an icon button) at its end.
+struct HeaderMenus {
+  std::vector<std::pair<std::string, Glib::RefPtr<Gio::MenuModel>>> labelled;
+  Glib::RefPtr<Gio::MenuModel> primary;
+};
+
+// The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it. The
+// header bar holds the menus, so that the window needs no menu bar and its minimum size stays
+// within a 1366 x 768 screen.
 class MainWindow : public Gtk::ApplicationWindow {
  public:
   static constexpr int kWidth = 1440, kHeight = 900, kMinimumWidth = 1180, kMinimumHeight = 720;
 
-  explicit MainWindow(Gtk::Widget& content);
+  explicit MainWindow(Gtk::Widget& content, const HeaderMenus& menus = {});
+
+  [[nodiscard]] Gtk::HeaderBar& headerBar() { return *header_; }
+
+ private:
+  Gtk::HeaderBar* header_ = nullptr;
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
@@ -56,6 +72,8 @@ class TavixApplication : public Gtk::Application {
   void showMainWindowIfNeeded();
 
   [[nodiscard]] MainWindow* mainWindow() const { return window_.get(); }
+  // The menus the main window's header bar shows (built at start-up).
+  [[nodiscard]] const HeaderMenus& headerMenus() const { return menus_; }
   [[nodiscard]] Gtk::Window* settingsWindow() const { return settings_.get(); }
   void presentSettings();
 
@@ -74,6 +92,7 @@ class TavixApplication : public Gtk::Application {
   std::unique_ptr<Gtk::Window> settings_;
   Glib::RefPtr<Gio::SimpleAction> walkthrough_;
   Glib::RefPtr<Gio::SimpleAction> autofill_;
+  HeaderMenus menus_;
   sigc::connection accountChanged_;
 };
 

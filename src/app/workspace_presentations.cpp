@@ -304,11 +304,12 @@ void WorkspacePresentations::renderDeleteAlert() {
   auto& alert = *deleteAlert_;
   alert.set_name("deleteJob.alert");
   alert.set_secondary_text(WorkspaceTexts::deleteJobMessage(*job));
+  // GNOME's order: "Cancel" first, the destructive action last.
+  auto* cancel = alert.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  cancel->set_name("deleteJob.cancel");
   auto* remove = alert.add_button("Delete", Gtk::RESPONSE_ACCEPT);
   remove->set_name("deleteJob.delete");
   addClasses(*remove, {"destructive-action"});
-  auto* cancel = alert.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  cancel->set_name("deleteJob.cancel");
   alert.set_default_response(Gtk::RESPONSE_CANCEL);
   std::weak_ptr<WorkspaceActions> weak = actions_;
   const Job presented = *job;
@@ -337,11 +338,11 @@ void WorkspacePresentations::renderDeleteAll() {
   auto& dialog = *deleteAllDialog_;
   dialog.set_name("deleteAll.dialog");
   dialog.set_secondary_text(WorkspaceTexts::kDeleteAllMessage);
+  auto* cancel = dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  cancel->set_name("deleteAll.cancel");
   auto* remove = dialog.add_button("Delete All Jobs", Gtk::RESPONSE_ACCEPT);
   remove->set_name("deleteAll.delete");
   addClasses(*remove, {"destructive-action"});
-  auto* cancel = dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  cancel->set_name("deleteAll.cancel");
   dialog.set_default_response(Gtk::RESPONSE_CANCEL);
   std::weak_ptr<WorkspaceActions> weak = actions_;
   dialog.signal_response().connect([weak](int response) {

@@ -140,6 +140,7 @@ gboolean BrowserModel::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest
 
 void BrowserModel::navigationStarted() {
   resetApplicationState();
+  loadFailure = std::nullopt;
   isLoading = true;
   progress = 0.18;
   updateNavigationState();
@@ -194,7 +195,11 @@ void BrowserModel::navigationFailed(const GError* error) {
   const bool cancelled = error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                                    (error->domain == WEBKIT_POLICY_ERROR &&
                                     error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-  if (!cancelled) assistState = AssistState::failed(error ? error->message : "The page could not be loaded.");
+  if (!cancelled) {
+    const std::string message = error ? error->message : "The page could not be loaded.";
+    assistState = AssistState::failed(message);
+    loadFailure = message;
+  }
   updateNavigationState();
   isLoading = false;
 }

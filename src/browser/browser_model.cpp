@@ -122,6 +122,13 @@ void BrowserModel::buildWebView() {
         auto* model = static_cast<BrowserModel*>(self);
         if (!model->isLoading.get()) model->updateTitle();
       }), this),
+      // While a load runs, the progress follows WebKit's estimate (never back below the start value).
+      g_signal_connect(webView_, "notify::estimated-load-progress",
+                       G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer self) {
+                         auto* model = static_cast<BrowserModel*>(self);
+                         const double estimate = webkit_web_view_get_estimated_load_progress(view);
+                         if (model->isLoading.get() && estimate > model->progress.get()) model->progress = estimate;
+                       }), this),
   };
 }
 

@@ -376,6 +376,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Published<bool> canGoBack{*this, false};
   Published<bool> canGoForward{*this, false};
   Published<double> progress{*this, 0.0};
+  // The failure of the last top-level load, as WebKit described it; none once another load starts.
+  Published<std::optional<std::string>> loadFailure{*this};
   Published<std::optional<Job>> selectedJob{*this};
   Published<std::optional<FieldPlan>> plan{*this};
   Published<std::map<std::string, std::string>> answerDrafts{*this};

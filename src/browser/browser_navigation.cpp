@@ -27,6 +27,27 @@ std::optional<std::string> absoluteString(const std::string& text) {
   return result;
 }
 
+// A host that a typed address may name: dot-separated labels of letters (any script), digits, "-"
+// and "_" (a final dot allowed), or an IPv6 literal. Words typed with spaces between them are no host.
+bool isTypedHost(std::string_view host) {
+  if (host.empty()) return false;
+  if (host.find(':') != std::string_view::npos) {
+    return host.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+  }
+  std::string_view rest = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+  while (true) {
+    const auto dot = rest.find('.');
+    const std::string_view label = rest.substr(0, dot);
+    if (label.empty()) return false;
+    for (const char c : label) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80 && !g_ascii_isalnum(c) && c != '-' && c != '_') return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    rest = rest.substr(dot + 1);
+  }
+}
+
 }  // namespace
 
 void BrowserModel::navigate(std::optional<std::string> text) {
@@ -35,7 +56,8 @@ void BrowserModel::navigate(std::optional<std::string> text) {
   const std::string candidate = typed.find("://") != std::string::npos ? typed : "https://" + typed;
   const std::optional<std::string> url = absoluteString(candidate);
   const std::string scheme = url ? browser::urlScheme(*url) : std::string();
-  if (!url || (scheme != "http" && scheme != "https") || !browser::lowerCasedHost(*url)) {
+  const std::optional<std::string> host = url ? browser::lowerCasedHost(*url) : std::nullopt;
+  if (!url || (scheme != "http" && scheme != "https") || !host || !isTypedHost(*host)) {
     assistState = AssistState::failed("Enter a valid web address.");
     return;
   }

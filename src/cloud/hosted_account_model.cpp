@@ -82,6 +82,7 @@ Task<void> HostedAccountModel::verifyConnection() {
   const HttpResponse response = co_await authenticatedData(std::move(request));
 
   std::optional<std::string> subject;
+  std::optional<std::string> email;
   if (response.status == 200) {
     const json::Json answer = json::parse(response.body);  // the parser's error passes on
     bool allText = answer.is_object();
@@ -90,10 +91,14 @@ Task<void> HostedAccountModel::verifyConnection() {
     }
     if (allText && answer.contains("subject") && !answer["subject"].get_ref<const std::string&>().empty()) {
       subject = answer["subject"].get<std::string>();
+      if (answer.contains("email") && !answer["email"].get_ref<const std::string&>().empty()) {
+        email = answer["email"].get<std::string>();
+      }
     }
   }
   if (!subject) throw DesktopServiceError::server("The cloud service could not verify your session.");
   accountSubject_ = std::move(subject);
+  accountEmail_ = std::move(email);
 }
 
 Task<void> HostedAccountModel::connectVerified() {

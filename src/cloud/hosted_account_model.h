@@ -76,6 +76,8 @@ class HostedAccountModel : public ObservableObject {
 
   // The account's stable identifier from the identity check; per-account local data is keyed on it.
   [[nodiscard]] const std::optional<std::string>& accountSubject() const noexcept { return accountSubject_; }
+  // The account's e-mail address as the identity check last reported it; none when it named none.
+  [[nodiscard]] const std::optional<std::string>& accountEmail() const noexcept { return accountEmail_; }
   // The API base address, or nullopt without a configuration.
   [[nodiscard]] std::optional<std::string> cloudAIURL() const;
 
@@ -159,6 +161,7 @@ class HostedAccountModel : public ObservableObject {
   void acceptOnboarding(const OnboardingResponse& answer);
 
   std::optional<std::string> accountSubject_;
+  std::optional<std::string> accountEmail_;
   std::optional<HostedConnectionConfiguration> configuration_;
   std::shared_ptr<HostedTokenSession> tokens_;
   HttpClient* httpSession_;

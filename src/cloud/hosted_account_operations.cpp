@@ -132,6 +132,7 @@ Task<void> HostedAccountModel::disconnectNow() {
   // First, so that work started under the old session ends with a cancellation.
   renewSessionRevision();
   accountSubject_.reset();
+  accountEmail_.reset();
   connected = false;
   showPortalTour = false;
 

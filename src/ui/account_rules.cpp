@@ -1,5 +1,8 @@
 #include "ui/account_rules.h"
 
+#include <string_view>
+
+#include "cloud/hosted_token_session.h"
 #include "platform/text/text.h"
 
 namespace tavix {
@@ -35,9 +38,10 @@ std::string confirmationSubtitle(const std::optional<std::string>& destination) 
 
 std::optional<AccountFeedback> accountFeedback(AccountAccessStep step, const std::optional<std::string>& validationError,
                                                const std::optional<std::string>& errorMessage,
-                                               const std::string& status) {
+                                               const std::string& status, bool attempted) {
   if (validationError) return AccountFeedback{*validationError, true};
-  if (errorMessage) return AccountFeedback{*errorMessage, true};
+  const bool noSessionYet = errorMessage == std::string_view(HostedTokenSession::kMissingSessionMessage);
+  if (errorMessage && (attempted || !noSessionYet)) return AccountFeedback{*errorMessage, true};
   if (step == AccountAccessStep::confirmation) return AccountFeedback{status, false};
   return std::nullopt;
 }

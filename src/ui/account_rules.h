@@ -30,11 +30,13 @@ struct AccountFeedback {
 };
 
 // What the feedback area shows: the screen's validation message, else the account's error, else
-// (confirmation step only) the account's status.
+// (confirmation step only) the account's status. Until the screen made its first attempt
+// (`attempted`), the account's note that no session is saved yet is no error to show: it is what
+// every first start reports.
 [[nodiscard]] std::optional<AccountFeedback> accountFeedback(AccountAccessStep step,
                                                              const std::optional<std::string>& validationError,
                                                              const std::optional<std::string>& errorMessage,
-                                                             const std::string& status);
+                                                             const std::string& status, bool attempted);
 
 // The root view's choice of screen.
 enum class RootScreen {

@@ -21,6 +21,9 @@ namespace {
 
 const ThemeColor kWhite{1, 1, 1, 1};
 
+// GTK's built-in light Adwaita stylesheet (the self-contained one, with its own assets).
+constexpr const char* kLightBaseResource = "/org/gtk/libgtk/theme/Adwaita/gtk-contained.css";
+
 // System symbol names -> Adwaita symbolic icon names (adwaita-icon-theme).
 const std::map<std::string_view, std::string_view>& symbolTable() {
   static const std::map<std::string_view, std::string_view> table{
@@ -336,6 +339,19 @@ void AppTheme::install() {
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
   installed = true;
+  // The application's look is light everywhere. The stylesheet draws the views' own surfaces; the
+  // rest (menus, popovers, entries, header bars, scroll bars, the colours of symbolic icons) comes
+  // from GTK's own light Adwaita, placed just above whatever theme the desktop chose, so that a dark
+  // theme (a dark variant, a dark theme by name, or GTK_THEME) never mixes dark surfaces with the
+  // light ones. A copy of its own: the desktop's theme provider is removed and added by GTK as the
+  // theme changes, and must never be this one.
+  try {
+    auto light = Gtk::CssProvider::create();
+    light->load_from_resource(kLightBaseResource);
+    Gtk::StyleContext::add_provider_for_screen(screen, light, GTK_STYLE_PROVIDER_PRIORITY_THEME + 1);
+  } catch (const Glib::Error&) {
+    // A GTK without the built-in theme: the desktop's theme stays below the stylesheet.
+  }
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css());
   Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

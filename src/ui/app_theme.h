@@ -55,7 +55,8 @@ class AppTheme {
 
   // The whole stylesheet.
   [[nodiscard]] static std::string css();
-  // Installs the stylesheet as one provider on the default screen, and the light scheme. Once.
+  // Installs the stylesheet as one provider on the default screen over GTK's light Adwaita (so
+  // that the desktop's dark theme darkens no surface), and the light scheme. Once.
   static void install();
 };
 

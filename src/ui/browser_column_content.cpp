@@ -33,7 +33,7 @@ const char* addressSecuritySymbol(std::string_view address) {
   return address.substr(0, 8) == "https://" ? "lock.fill" : "globe";
 }
 
-bool showsLoadProgress(double progress) { return progress > 0 && progress < 1; }
+bool showsLoadProgress(double progress, bool isLoading) { return isLoading && progress > 0 && progress < 1; }
 
 Gtk::Widget* makeBrowserEmptyState() {
   auto* layer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -70,6 +70,31 @@ Gtk::Widget* makeBrowserEmptyState() {
   hint->set_justify(Gtk::JUSTIFY_CENTER);
   hint->set_xalign(0.5);
   stack->pack_start(*hint, false, false);
+  layer->pack_start(*stack, true, true);
+  layer->show_all();
+  return layer;
+}
+
+Gtk::Widget* makeLoadFailureState(Gtk::Label*& text) {
+  auto* layer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  layer->set_name("browser.loadFailure");
+  addClass(*layer, "paper");
+  auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  stack->set_halign(Gtk::ALIGN_CENTER);
+  stack->set_valign(Gtk::ALIGN_CENTER);
+  stack->set_margin_start(32);
+  stack->set_margin_end(32);
+  auto* symbol = makeSymbol("exclamationmark.triangle.fill", 28);
+  addClass(*symbol, "amber-text");
+  stack->pack_start(*symbol, false, false);
+  text = makeLabel("", AppTheme::body(13, FontWeight::medium), "ink");
+  text->set_name("browser.loadFailure.message");
+  text->set_justify(Gtk::JUSTIFY_CENTER);
+  text->set_xalign(0.5);
+  text->set_line_wrap(true);
+  text->set_max_width_chars(60);
+  text->set_selectable(true);
+  stack->pack_start(*text, false, false);
   layer->pack_start(*stack, true, true);
   layer->show_all();
   return layer;
@@ -252,6 +277,11 @@ Gtk::Widget* BrowserTabContent::buildPageArea() {
   emptyState_->set_no_show_all(true);
   page_.add_overlay(*emptyState_);
 
+  loadFailure_ = makeLoadFailureState(loadFailureText_);
+  loadFailure_->set_no_show_all(true);
+  loadFailure_->hide();
+  page_.add_overlay(*loadFailure_);
+
   progressBar_.set_name("browser.progress");
   progressBar_.set_size_request(-1, 2);
   progressBar_.set_valign(Gtk::ALIGN_START);
@@ -302,9 +332,14 @@ void BrowserTabContent::render() {
   if (model.isPreparingInBrowser.get()) bannerSpinner_->start(); else bannerSpinner_->stop();
   bannerText_->set_text(model.preparationMessage.get());
   emptyState_->set_visible(address.empty());
+  // A failed load leaves no page behind: its message stands in the page area until the next load.
+  const auto& failure = model.loadFailure.get();
+  const bool failed = failure.has_value() && !model.isLoading.get() && !address.empty();
+  if (failed && loadFailureText_->get_text() != *failure) loadFailureText_->set_text(*failure);
+  loadFailure_->set_visible(failed);
 
   const double progress = model.progress.get();
-  const bool showsProgress = showsLoadProgress(progress);
+  const bool showsProgress = showsLoadProgress(progress, model.isLoading.get());
   const bool wasShown = progressBar_.get_visible();
   progressBar_.set_visible(showsProgress);
   if (progress != progressTarget_) animateProgress(progress, showsProgress && wasShown);

@@ -25,8 +25,9 @@ struct JobSiteStartPage {
 
 // "lock.fill" for an address that begins with "https://" (exactly, case-sensitive), else "globe".
 [[nodiscard]] const char* addressSecuritySymbol(std::string_view address);
-// The progress bar shows only strictly between 0 and 1.
-[[nodiscard]] bool showsLoadProgress(double progress);
+// The progress bar shows only while a load runs, and only strictly between 0 and 1: a load that
+// ended (also by failing) takes it away.
+[[nodiscard]] bool showsLoadProgress(double progress, bool isLoading);
 
 // What became of a Browser menu command: done, or why it was ignored.
 enum class BrowserCommandOutcome {
@@ -82,6 +83,8 @@ class BrowserTabContent : public Gtk::Box {
   Gtk::Spinner* bannerSpinner_ = nullptr;
   Gtk::Label* bannerText_ = nullptr;
   Gtk::Widget* emptyState_ = nullptr;
+  Gtk::Widget* loadFailure_ = nullptr;
+  Gtk::Label* loadFailureText_ = nullptr;
   Gtk::DrawingArea progressBar_;
   double drawnProgress_ = 0;   // the width drawn, as a share of the bar
   double progressTarget_ = 0;  // the model's progress the bar moves to
@@ -95,5 +98,7 @@ class BrowserTabContent : public Gtk::Box {
 
 // The state of a tab that has no address yet.
 [[nodiscard]] Gtk::Widget* makeBrowserEmptyState();
+// The layer over a page whose load failed; `text` receives the failure's message.
+[[nodiscard]] Gtk::Widget* makeLoadFailureState(Gtk::Label*& text);
 
 }  // namespace tavix

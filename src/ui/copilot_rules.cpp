@@ -51,9 +51,13 @@ void appendCopilotGroup(const ActionStackState& state, std::vector<ActionRow>& r
                        "Keep LinkedIn open while you apply on the employer’s site", "arrow.up.right.square",
                        state.isLoading || busy));
   }
-  rows.push_back(row(StackAction::prepare, mainTitle(state), mainDetail(state), "ai-sparkles",
-                     !state.guided || state.isLoading || busy, /*primary=*/true));
-  if (state.hasPreparedApplication) {
+  // A job recorded as applied is done: nothing offers to prepare or review it again.
+  const bool applied = state.jobState == std::optional<std::string>("applied");
+  if (!applied) {
+    rows.push_back(row(StackAction::prepare, mainTitle(state), mainDetail(state), "ai-sparkles",
+                       !state.guided || state.isLoading || busy, /*primary=*/true));
+  }
+  if (state.hasPreparedApplication && !applied) {
     rows.push_back(row(StackAction::review,
                        state.didRequestSubmission ? "Waiting for website confirmation" : "Review & apply",
                        "Check missing fields and résumé attachment", "checklist",

@@ -68,8 +68,9 @@ struct ActionRow {
   bool operator==(const ActionRow&) const = default;
 };
 
-// The rows in order: the saved-review group while a saved run is there, else the copilot group;
-// then the confirmation button when it applies.
+// The rows in order: the saved-review group while a saved run is there, else the copilot group
+// (without its preparation and review rows once the job is applied); then the confirmation button
+// when it applies.
 [[nodiscard]] std::vector<ActionRow> actionStackRows(const ActionStackState& state);
 // "Reusable résumé from Context", "Tailored résumé + cover letter" or "Tailored résumé available".
 [[nodiscard]] std::string documentDetail(bool hasResume, bool hasCoverLetter);

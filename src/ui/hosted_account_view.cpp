@@ -62,6 +62,8 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
 
   accountChanged_ = account_.objectWillChange().connect([this] { scheduleRender(); });
   show_all();
+  // The account's state decides what of these is shown: a window's show_all must not undo it.
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&buttons_, &signInHint_, &busy_}) part->set_no_show_all(true);
   render();
 }
 

@@ -268,6 +268,10 @@ Gtk::Widget* HostedAuthenticationView::buildConfirmationForm() {
 
   code_ = makeField(*column, "Confirmation code", "000000", "auth.confirmationCode", false);
   code_->signal_changed().connect([this] { render(); });
+  // Return in the code field confirms, as the button would (only when the button is enabled).
+  code_->signal_activate().connect([this] {
+    if (confirmationEnabled(code_->get_text(), account_.busy.get())) confirmAccount();
+  });
 
   confirmationFeedback_ = makeLabel("", AppTheme::body(11));
   confirmationFeedback_->set_name("auth.confirmationFeedback");
@@ -303,6 +307,7 @@ void HostedAuthenticationView::submitCredentials() {
                                                  passwordConfirmation_->get_text());
   render();
   if (validationError_) return;
+  attempted_ = true;
   auto run = [](HostedAuthenticationView* view, HostedAccountModel& account, AccountAccessMode mode, std::string email,
                 std::string password, std::shared_ptr<bool> alive) -> Task<void> {
     if (mode == AccountAccessMode::signUp) {
@@ -321,12 +326,14 @@ void HostedAuthenticationView::submitCredentials() {
 }
 
 void HostedAuthenticationView::confirmAccount() {
+  attempted_ = true;
   spawn([](HostedAccountModel& account, std::string email, std::string code) -> Task<void> {
     (void)co_await account.confirmAccount(std::move(email), std::move(code));
   }(account_, email_->get_text(), code_->get_text()));
 }
 
 void HostedAuthenticationView::resend() {
+  attempted_ = true;
   spawn(account_.resendConfirmation(email_->get_text()));
 }
 
@@ -358,8 +365,9 @@ void HostedAuthenticationView::render() {
 
   const auto& error = account_.errorMessage.get();
   const std::string& status = account_.status.get();
-  setFeedback(*feedback_, accountFeedback(AccountAccessStep::credentials, validationError_, error, status));
-  setFeedback(*confirmationFeedback_, accountFeedback(AccountAccessStep::confirmation, validationError_, error, status));
+  setFeedback(*feedback_, accountFeedback(AccountAccessStep::credentials, validationError_, error, status, attempted_));
+  setFeedback(*confirmationFeedback_,
+              accountFeedback(AccountAccessStep::confirmation, validationError_, error, status, attempted_));
   confirmationSubtitle_->set_text(confirmationSubtitle(confirmationDestination_));
   confirm_->set_sensitive(confirmationEnabled(code_->get_text(), busy));
   confirmSpinner_->set_visible(busy);

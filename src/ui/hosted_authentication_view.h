@@ -43,6 +43,9 @@ class HostedAuthenticationView : public Gtk::Box {
   AccountAccessStep step_ = AccountAccessStep::credentials;
   std::optional<std::string> confirmationDestination_;
   std::optional<std::string> validationError_;
+  // Whether the user has sent anything to the account from this screen (sign-in, creation,
+  // confirmation, a new code).
+  bool attempted_ = false;
 
   Gtk::Stack forms_;
   Gtk::Label* title_ = nullptr;

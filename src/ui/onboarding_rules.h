@@ -55,7 +55,10 @@ struct OnboardingProfile {
 
   // The values of a saved context (none: the initial values). When a key appears more than once,
   // the first field with it is taken.
-  [[nodiscard]] static OnboardingProfile loaded(const ApplicantContext* context);
+  // `accountEmail`, the signed-in account's address, starts the e-mail field when the context
+  // has no e-mail of its own.
+  [[nodiscard]] static OnboardingProfile loaded(const ApplicantContext* context,
+                                                const std::optional<std::string>& accountEmail = std::nullopt);
 
   // The ten essentials records, with `timeZone` under personal.time_zone, and the eleven work
   // records, in the order they are sent; values as typed.

@@ -449,7 +449,8 @@ Gtk::Widget* ApplicantOnboardingView::buildFooter() {
 void ApplicantOnboardingView::loadExistingValues() {
   if (loaded_) return;
   loaded_ = true;
-  const OnboardingProfile profile = OnboardingProfile::loaded(account_.onboardingContext.get().get());
+  const OnboardingProfile profile =
+      OnboardingProfile::loaded(account_.onboardingContext.get().get(), account_.accountEmail());
   loading_ = true;
   const std::pair<OnboardingField*, const std::string*> fields[] = {
       {fullName_, &profile.fullName},         {legalName_, &profile.legalName},

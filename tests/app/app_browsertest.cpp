@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "app/content_view.h"
 #include "browser/browser_model.h"
@@ -34,6 +36,28 @@ using namespace widget_test;
 
 bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
 
+// The actions of every item of `model`, its sections and submenus included, in menu order.
+void collectActions(const Glib::RefPtr<Gio::MenuModel>& model, std::vector<std::string>& actions) {
+  for (int item = 0; item < model->get_n_items(); ++item) {
+    const Glib::VariantBase action = model->get_item_attribute(item, Gio::MENU_ATTRIBUTE_ACTION, Glib::VARIANT_TYPE_STRING);
+    if (action) actions.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get());
+    for (const Gio::MenuLink link : {Gio::MENU_LINK_SECTION, Gio::MENU_LINK_SUBMENU}) {
+      if (auto inner = model->get_item_link(item, link)) collectActions(inner, actions);
+    }
+  }
+}
+
+// The header bar's menu buttons by name, with the actions of their menus.
+std::map<std::string, std::vector<std::string>> headerMenus(Gtk::HeaderBar& header) {
+  std::map<std::string, std::vector<std::string>> menus;
+  for (auto* child : header.get_children()) {
+    auto* button = dynamic_cast<Gtk::MenuButton*>(child);
+    if (!button || !button->get_menu_model()) continue;
+    collectActions(button->get_menu_model(), menus[button->get_name()]);
+  }
+  return menus;
+}
+
 // ---- Window lifecycle and menus ----
 
 TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
@@ -51,12 +75,39 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   window->get_default_size(width, height);
   EXPECT_EQ(width, 1440);
   EXPECT_EQ(height, 900);
-  // The content cannot be made smaller than 1180 x 720.
+  // The content cannot be made smaller than 1180 x 720, and at that size the whole window, header
+  // bar included, fits a 1366 x 768 screen: the menus live in the header bar, with no menu bar.
   window->resize(600, 400);
   ASSERT_TRUE(runUntil([&] { return window->get_width() > 0; }));
   settle();
-  EXPECT_GE(window->get_allocated_width(), 1180);
-  EXPECT_GE(window->get_allocated_height(), 720);
+  ASSERT_NE(window->get_child(), nullptr);
+  EXPECT_GE(window->get_child()->get_allocated_width(), 1180);
+  EXPECT_GE(window->get_child()->get_allocated_height(), 720);
+  EXPECT_FALSE(window->get_show_menubar());
+  EXPECT_LE(window->get_window()->get_width(), 1366);
+  // From the header bar's top to the content's bottom (the frame the desktop draws around a window,
+  // its shadow, lies outside the screen space the window takes).
+  int contentX = 0, contentTop = 0;
+  ASSERT_TRUE(window->get_child()->translate_coordinates(window->headerBar(), 0, 0, contentX, contentTop));
+  EXPECT_LE(contentTop + window->get_child()->get_allocated_height(), 768)
+      << "header bar and menus take " << contentTop << " above the content";
+
+  // Every command of the menus is in the header bar: the Browser and Auto Apply menus, and the
+  // primary menu with the application's own commands; each names an action of the application.
+  const auto menus = headerMenus(window->headerBar());
+  using Actions = std::vector<std::string>;
+  EXPECT_EQ(menus, (std::map<std::string, Actions>{
+                       {"main.menu.Browser", {"app.open-location", "app.reload", "app.go-back", "app.go-forward"}},
+                       {"main.menu.Auto Apply", {"app.use-autofill"}},
+                       {"main.primaryMenu", {"app.preferences", "app.walkthrough", "app.quit"}}}));
+  for (const auto& [button, actions] : menus) {
+    EXPECT_TRUE(visible(find(window->headerBar(), button))) << button;
+    for (const auto& action : actions) EXPECT_TRUE(application->lookup_action(action.substr(4))) << action;
+  }
+  EXPECT_EQ(application->get_accels_for_action("app.preferences"), std::vector<Glib::ustring>{"<Control>comma"});
+  EXPECT_EQ(application->get_accels_for_action("app.quit"), std::vector<Glib::ustring>{"<Control>q"});
+  EXPECT_EQ(application->get_accels_for_action("app.open-location"), std::vector<Glib::ustring>{"<Control>l"});
+  screenshot(*window, "main-window-minimum");
 
   window->close();
   settle();
@@ -95,6 +146,47 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   application->activate_action("walkthrough");
   EXPECT_TRUE(HostedAccountModel::shared().showPortalTour.get());
   HostedAccountModel::shared().showPortalTour = false;
+  application->quit();
+}
+
+// Tests the settings window: signed in it shows the account's buttons without the signed-out hint
+// (the window shows only what the view shows), signed out the other way round; Escape closes it.
+TEST(SettingsWindow, ShowsWhatTheAccountStateSaysAndEscapeClosesIt) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  auto application = TavixApplication::create("com.tavix.app.test.settings", Gio::APPLICATION_NON_UNIQUE);
+  ASSERT_TRUE(application->register_application());
+  HostedAccountModel& account = HostedAccountModel::shared();
+  const auto pressEscape = [](Gtk::Window& window) {
+    GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
+    escape->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    escape->key.keyval = GDK_KEY_Escape;
+    gtk_main_do_event(escape);
+    gdk_event_free(escape);
+  };
+
+  account.connected = true;
+  application->presentSettings();
+  Gtk::Window* settings = application->settingsWindow();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(runUntil([&] { return settings->get_mapped(); }));
+  settle();
+  EXPECT_TRUE(visible(find(*settings, "account.signOut")));
+  EXPECT_TRUE(visible(find(*settings, "account.delete")));
+  EXPECT_FALSE(visible(find(*settings, "account.signInHint"))) << "signed in: no sign-in hint";
+  screenshot(*settings, "settings-signed-in");
+  pressEscape(*settings);
+  EXPECT_TRUE(runUntil([&] { return !settings->is_visible(); }, std::chrono::seconds(20))) << "Escape closes the window";
+
+  account.connected = false;
+  application->presentSettings();
+  ASSERT_TRUE(runUntil([&] { return settings->get_mapped(); }));
+  settle();
+  EXPECT_TRUE(visible(find(*settings, "account.signInHint")));
+  EXPECT_FALSE(visible(find(*settings, "account.signOut")));
+  screenshot(*settings, "settings-signed-out");
+  pressEscape(*settings);
+  EXPECT_TRUE(runUntil([&] { return !settings->is_visible(); }, std::chrono::seconds(20)));
   application->quit();
 }
 
@@ -219,11 +311,13 @@ void AccountPath::walkOnboarding() {
   EXPECT_EQ(labelText(screen(), "onboarding.counter"), "Step 1 of 3");
   EXPECT_EQ(field("onboarding.country").text(), "United States");
   EXPECT_EQ(field("onboarding.pageGrowth").text(), "0");
+  EXPECT_EQ(field("onboarding.email").text(), "new.user@example.com") << "the account's e-mail starts the field";
   EXPECT_FALSE(visible(find(screen(), "onboarding.back")));
   EXPECT_TRUE(visible(find(screen(), "onboarding.logout")));
   screenshot(window, "onboarding-essentials");
 
   // Continuing with an empty form shows the messages under the fields and sends nothing.
+  field("onboarding.email").setText("");
   field("onboarding.country").setText("");
   field("onboarding.dateOfBirth").setText("2000-02-30");
   find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
@@ -307,6 +401,11 @@ void AccountPath::walkOnboarding() {
 
 TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) {
   ASSERT_TRUE(runUntil([&] { return root->screen() == RootScreen::signIn; }));
+  settle();
+  // A first start has no saved session, which the account reports as its error: before the user
+  // tried anything, the screen shows no error for it.
+  EXPECT_EQ(account().errorMessage.get(), std::optional<std::string>("Sign in to connect to your account."));
+  EXPECT_FALSE(visible(find(screen(), "auth.feedback"))) << labelText(screen(), "auth.feedback");
   screenshot(window, "sign-in");
 
   // Validation happens before anything is sent.
@@ -329,7 +428,19 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
 
   const std::string code = outboxCode("new.user@example.com");
   ASSERT_EQ(code.size(), 6u);
-  find<Gtk::Entry>(screen(), "auth.confirmationCode")->set_text(code);
+  // Return in the code field confirms: a wrong code comes back as the account's error.
+  std::string wrong = code;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  auto* codeField = find<Gtk::Entry>(screen(), "auth.confirmationCode");
+  codeField->set_text(wrong);
+  codeField->activate();
+  ASSERT_TRUE(runUntil([&] { return account().errorMessage.get().has_value() && !account().busy.get(); }))
+      << "Return sent no confirmation";
+  settle();
+  EXPECT_TRUE(visible(find(screen(), "auth.confirmationFeedback")));
+  EXPECT_EQ(labelText(screen(), "auth.confirmationFeedback"), *account().errorMessage.get());
+  EXPECT_EQ(std::string(codeField->get_text()), wrong) << "the typed code stays";
+  codeField->set_text(code);
   EXPECT_TRUE(confirm->get_sensitive());
   confirm->clicked();
 

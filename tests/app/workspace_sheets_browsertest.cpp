@@ -29,6 +29,13 @@ namespace fs = std::filesystem;
 
 bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
 
+// GNOME's order of an alert's buttons: "Cancel" before (left of) the destructive action.
+void expectCancelBeforeDestructive(Gtk::Button& cancel, Gtk::Button& destructive) {
+  ASSERT_TRUE(runUntil([&] { return cancel.get_mapped() && destructive.get_mapped(); }));
+  EXPECT_LT(cancel.get_allocation().get_x(), destructive.get_allocation().get_x())
+      << std::string(cancel.get_label()) << " comes first";
+}
+
 // A real press and release of the pointer's first button in the middle of `button`, delivered the
 // way the display delivers them (to the button's input window, then on up the widget tree).
 void pressAndRelease(Gtk::Button& button) {
@@ -206,6 +213,7 @@ TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
   EXPECT_EQ(std::string(alert->property_text().get_value()), "Delete from application queue?");
   EXPECT_EQ(std::string(alert->property_secondary_text().get_value()), WorkspaceTexts::deleteJobMessage(first));
   screenshot(*alert, "delete-job-alert");
+  expectCancelBeforeDestructive(button(*alert, "deleteJob.cancel"), button(*alert, "deleteJob.delete"));
   button(*alert, "deleteJob.cancel").clicked();
   ASSERT_TRUE(runUntil([&] { return presented().deleteJobAlert() == nullptr; }));
   EXPECT_FALSE(actions().jobToDelete.get());
@@ -235,6 +243,7 @@ TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
             "Local job and tracking rows will be removed. Reusable answers, accounts, and generated documents will be "
             "kept.");
   screenshot(*dialog, "delete-all-dialog");
+  expectCancelBeforeDestructive(button(*dialog, "deleteAll.cancel"), button(*dialog, "deleteAll.delete"));
   button(*dialog, "deleteAll.delete").clicked();
   ASSERT_TRUE(runUntil([&] { return service->jobs.get().empty(); }));
   // The count is the service's own (the stand-in also holds an archived job the list never shows).

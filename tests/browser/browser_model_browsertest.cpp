@@ -96,6 +96,8 @@ class TypedAddressTest : public BrowserFixture, public ::testing::WithParamInter
 
 TEST_P(TypedAddressTest, TypedAddresses) {
   const TypedCase& c = GetParam();
+  const Job job = jobAt("job-typed", site(kApply));
+  browser_->selectedJob = job;
   browser_->address = std::string("kept");
   browser_->navigate(std::string(c.typed));
   browser_->stopLoading();
@@ -103,6 +105,11 @@ TEST_P(TypedAddressTest, TypedAddresses) {
   EXPECT_EQ(browser_->address->rfind(*c.address ? c.address : "kept", 0), 0u) << browser_->address.get();
   EXPECT_EQ(browser_->assistState.get(), *c.failure ? BrowserModel::AssistState::failed(c.failure)
                                                     : BrowserModel::AssistState::idle());
+  // A refused or empty address leaves the tab's job as it was; a loaded one may replace it.
+  if (*c.address == '\0') {
+    ASSERT_TRUE(browser_->selectedJob.get());
+    EXPECT_EQ(browser_->selectedJob.get()->id, "job-typed");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Browser, TypedAddressTest,
@@ -110,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Browser, TypedAddressTest,
                                            TypedCase{"  example.com/jobs?id=4 ", "https://example.com/jobs?id=4", ""},
                                            TypedCase{"ftp://x", "", "Enter a valid web address."},
                                            TypedCase{"javascript:alert(1)", "", "Enter a valid web address."},
+                                           // Words are no address: a host has no spaces.
+                                           TypedCase{"greenhouse careers page", "", "Enter a valid web address."},
+                                           TypedCase{"https://acme jobs/apply", "", "Enter a valid web address."},
+                                           TypedCase{"http://exa%20mple.com/", "", "Enter a valid web address."},
+                                           TypedCase{"https://jobs..example.com/", "", "Enter a valid web address."},
+                                           TypedCase{"http:///jobs", "", "Enter a valid web address."},
+                                           TypedCase{"localhost:8080/jobs", "https://localhost:8080/jobs", ""},
+                                           TypedCase{"http://[::1]:8080/", "http://[::1]:8080/", ""},
                                            TypedCase{"  \n\t ", "", ""}));
 
 // Tests that the job is kept on its own page with another query and left on an unrelated host.

@@ -75,10 +75,28 @@ TEST(ConfirmationSubtitle, NamesTheDestinationWhenGiven) {
   EXPECT_EQ(confirmationSubtitle(std::nullopt), "Enter the six-digit confirmation code sent to your email.");
 }
 
+// Tests the mended fault: a first start's "no saved session" note is no error before the user tried
+// anything on the screen; after an attempt, and for every other failure, the error is shown.
+TEST(AccountFeedback, NoSavedSessionIsNoErrorBeforeTheFirstAttempt) {
+  const std::string noSession = "Sign in to connect to your account.";
+  const std::string status = noSession;
+  EXPECT_FALSE(accountFeedback(AccountAccessStep::credentials, std::nullopt, noSession, status, false).has_value());
+  const auto afterAttempt = accountFeedback(AccountAccessStep::credentials, std::nullopt, noSession, status, true);
+  ASSERT_TRUE(afterAttempt.has_value());
+  EXPECT_EQ(afterAttempt->text, noSession);
+  EXPECT_TRUE(afterAttempt->isError);
+  const std::string restoreFailed = "Saved session could not be restored. Sign in again.";
+  const auto failure = accountFeedback(AccountAccessStep::credentials, std::nullopt, restoreFailed, status, false);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->text, restoreFailed);
+  EXPECT_EQ(accountFeedback(AccountAccessStep::credentials, "Enter your email address.", noSession, status, false)->text,
+            "Enter your email address.");
+}
+
 TEST(AccountFeedback, ValidationFirstThenErrorThenStatusOnlyWhenConfirming) {
   using Step = AccountAccessStep;
   const auto shown = [](Step step, std::optional<std::string> validation, std::optional<std::string> error) {
-    return accountFeedback(step, validation, error, "Enter the verification code sent to your email.");
+    return accountFeedback(step, validation, error, "Enter the verification code sent to your email.", true);
   };
   EXPECT_EQ(shown(Step::credentials, "Confirm your password.", "Invalid credentials")->text, "Confirm your password.");
   EXPECT_TRUE(shown(Step::credentials, std::nullopt, "Invalid credentials")->isError);

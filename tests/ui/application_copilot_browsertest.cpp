@@ -6,6 +6,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/widget_test_support.h"
@@ -350,6 +351,15 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
     return browser_->assistState.get() == State::complete("Application recorded and moved to Applied.");
   })) << browser_->assistState.get().message;
   EXPECT_TRUE(waitUntil([&] { return inspector_->actionStack()->button("I submitted this application") == nullptr; }));
+  // The workspace shows the tab's job as recorded: applied, the copilot offers no new preparation.
+  const std::optional<Job> recorded = browser_->selectedJob.get();
+  ASSERT_TRUE(recorded);
+  ASSERT_EQ(recorded->state, std::optional<std::string>("applied"));
+  showJob(recorded);
+  const std::vector<std::string> after = titles();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "Scan + tailor, then fill"), 0) << ::testing::PrintToString(after);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "Review & apply"), 0) << ::testing::PrintToString(after);
+  widget_test::screenshot(frontWindow_, "inspector-applied");
   EXPECT_TRUE(toasts_.empty()) << toasts_.front();
   std::error_code ignored;
   std::filesystem::remove(resume, ignored);

@@ -3,7 +3,14 @@
 // menu commands, and the popups with the end-of-batch questions.
 #include "ui/browser_column.h"
 
+#include <arpa/inet.h>
+#include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
+#include <string_view>
 
 #include "platform/async/spawn.h"
 #include "ui/auto_apply_questions_popup.h"
@@ -270,11 +277,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Tests the progress bar's range and the preparation banner following the model.
 TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
+  browser_->isLoading = true;
   for (const auto& [progress, shown] : std::vector<std::pair<double, bool>>{{0.0, false}, {0.01, true}, {0.5, true}, {0.99, true}, {1.0, false}}) {
     browser_->progress = progress;
     render();
     EXPECT_EQ(find("browser.progress")->get_visible(), shown) << progress;
   }
+  // A load that ended part-way (it failed) leaves no bar behind.
+  browser_->progress = 0.18;
+  browser_->isLoading = false;
+  render();
+  EXPECT_FALSE(find("browser.progress")->get_visible());
+  browser_->isLoading = true;
   browser_->progress = 0.2;
   render();
   browser_->progress = 0.7;
@@ -293,6 +307,98 @@ TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
   browser_->isPreparingInBrowser = false;
   render();
   EXPECT_FALSE(find("browser.preparationBanner")->get_visible());
+}
+
+// A loopback server of one page whose image it holds back until released, so that a load stays
+// part-way for as long as a test needs.
+class HeldImageServer {
+ public:
+  HeldImageServer() {
+    soup_server_add_handler(server_, nullptr, &HeldImageServer::onRequest, this, nullptr);
+    EXPECT_TRUE(soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~HeldImageServer() {
+    release();
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  [[nodiscard]] std::string pageURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/page.html"; }
+  [[nodiscard]] bool holding() const { return !held_.empty(); }
+  void release() {
+    for (auto* message : held_) {
+      soup_server_message_set_status(message, 404, nullptr);
+      soup_server_message_unpause(message);
+    }
+    held_.clear();
+  }
+
+ private:
+  static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+    if (std::string_view(path) == "/held.png") {
+      soup_server_message_pause(message);
+      static_cast<HeldImageServer*>(self)->held_.push_back(message);
+      return;
+    }
+    static constexpr std::string_view kPage = "<html><body><p>Part-way</p><img src=\"/held.png\"></body></html>";
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage.data(), kPage.size());
+  }
+
+  SoupServer* server_ = soup_server_new(nullptr, nullptr);
+  int port_ = 0;
+  std::vector<SoupServerMessage*> held_;
+};
+
+// A loopback port that nothing listens on.
+int refusingPort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+// Tests the mended faults of a real load: the bar follows WebKit's progress past its start value
+// while the page waits for an image, goes when the load ends, and a load that fails takes the bar
+// away and shows the failure's message in the page area until the next load.
+TEST_F(BrowserColumnTest, ProgressFollowsTheLoadAndAFailureShowsItsMessage) {
+  HeldImageServer server;
+  browser_->navigate(server.pageURL());
+  ASSERT_TRUE(waitUntil([&] { return server.holding(); }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return browser_->progress.get() > 0.18; }, 20s))
+      << "the progress stays at " << browser_->progress.get() << " while the page waits for its image";
+  EXPECT_TRUE(browser_->isLoading.get());
+  EXPECT_LT(browser_->progress.get(), 1.0);
+  ASSERT_TRUE(waitUntil([&] { return find("browser.progress")->get_visible(); }, 20s));
+  const double partWay = browser_->progress.get();
+  EXPECT_TRUE(waitUntil([&] { return column_->content().drawnProgress() == browser_->progress.get(); }, 20s))
+      << "drawn " << column_->content().drawnProgress() << " of " << partWay;
+  server.release();
+  ASSERT_TRUE(waitUntil([&] { return !browser_->isLoading.get(); }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return !find("browser.progress")->get_visible(); }, 20s));
+  ASSERT_NE(find("browser.loadFailure"), nullptr);
+  EXPECT_FALSE(find("browser.loadFailure")->get_visible()) << "a loaded page shows no failure";
+
+  browser_->navigate("http://127.0.0.1:" + std::to_string(refusingPort()) + "/unreachable");
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == BrowserModel::AssistState::Case::failed; }, 20s));
+  const std::string message = browser_->assistState->message;
+  EXPECT_FALSE(message.empty());
+  ASSERT_TRUE(waitUntil([&] { return find("browser.loadFailure")->get_visible(); }, 20s))
+      << "the failed load shows its message over the empty page";
+  EXPECT_EQ(widget_test::labelText(*column_, "browser.loadFailure.message"), message);
+  EXPECT_FALSE(find("browser.progress")->get_visible()) << "no bar frozen at the start value";
+  widget_test::screenshot(frontWindow_, "browser-load-failed");
+
+  load(browser_, site(kBlank));
+  EXPECT_TRUE(waitUntil([&] { return !find("browser.loadFailure")->get_visible(); }, 20s))
+      << "the next load takes the message away";
 }
 
 // Tests the Browser menu's commands: nothing is done while a modal popup covers the window, whichever

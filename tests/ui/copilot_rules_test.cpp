@@ -136,6 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
                   attachRow("Résumé ready—click Upload File", "Use the highlighted button on the page", false),
                   {Action::confirmApplied, "I submitted this application", kConfirmDetail, "checkmark.seal.fill", false,
                    false}}},
+        // The site confirmed the submission and the job was recorded as applied: the copilot no
+        // longer offers to prepare or review it.
+        RowsCase{"applied_after_the_confirmation_offers_no_preparation",
+                 [](ActionStackState& s) {
+                   s.hasPlan = true;
+                   s.hasPreparedApplication = true;
+                   s.jobState = "applied";
+                 },
+                 {scanRow("Scan again", false), fillRow(true),
+                  attachRow("Attach résumé documents", "Reusable résumé from Context", false)}},
         RowsCase{"reviewing",
                  [](ActionStackState& s) {
                    s.hasPlan = true;
