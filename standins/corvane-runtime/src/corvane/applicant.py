@@ -20,6 +20,8 @@ from urllib.parse import urlencode
 from . import demo, documents
 
 CLOUD_TIMEOUT = 10  # seconds per request to the cloud
+# Requests go straight to the cloud's address, never through a proxy named in the environment.
+_DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 LARGEST_RESUME = 20_000_000
 
 # The applicant-context keys the answer planner reads, from the keys of the account's profile facts.
@@ -123,7 +125,7 @@ class Cloud:
         request = urllib.request.Request(address, headers={"Authorization": "Bearer " + self.token,
                                                             "Accept": "application/json"})
         try:
-            with urllib.request.urlopen(request, timeout=CLOUD_TIMEOUT) as reply:
+            with _DIRECT.open(request, timeout=CLOUD_TIMEOUT) as reply:
                 raw = reply.read(LARGEST_RESUME * 2)
         except urllib.error.HTTPError as refusal:
             detail = ""
