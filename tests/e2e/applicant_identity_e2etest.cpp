@@ -11,6 +11,7 @@ namespace tavix {
 namespace {
 
 using namespace e2e;
+using json = nlohmann::json;
 
 constexpr const char* kAccountEmail = "jo.seeker@example.org";
 constexpr const char* kPassword = "Correct-Horse-42!";
