@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Stand-in for the Tavix Cloud API, for tests and the demo. Python 3 standard library only.
 
-    python3 server.py --port 0 --data DIR [--access-ttl S] [--refresh-ttl S] [--code-ttl S] [--test-hooks]
+    python3 server.py --port 0 --data DIR [--keep-port] [--demo-account] [--access-ttl S] [--refresh-ttl S]
+                      [--code-ttl S] [--test-hooks]
 
 Binds 127.0.0.1 only. When it is ready it prints "LISTENING <port>" on standard output and
 writes the port to DIR/port. With --test-hooks it also answers the /test/ requests below,
@@ -10,7 +11,8 @@ which tests use to read state and shape the next replies:
     GET  /test/code?email=E     the newest e-mail code sent to E (also in DIR/outbox.jsonl)
     GET  /test/stats            {"requests": {"POST v1/auth/refresh": 2, ...}}
     POST /test/config           {"access_ttl": 2, "refresh_delay_ms": 500, "signup_session": true,
-                                 "onboarding_complete": true}   (accounts made afterwards skip onboarding)
+                                 "onboarding_complete": true,    (accounts made afterwards skip onboarding)
+                                 "demo_applicant": true}         (... and have the demo applicant)
     POST /test/faults           {"path": "v1/me", "status": 401, "count": 1, "body": {...}}
     POST /test/revoke-access    every access token given out so far stops being accepted
 """
@@ -78,6 +80,7 @@ class Service:
         self.refresh_delay = 0.0
         self.signup_session = False
         self.onboarding_complete = False
+        self.demo_applicant = False
 
     def take_fault(self, path):
         with self.lock:
@@ -112,11 +115,13 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- plumbing --------------------------------------------------------------------------------
 
-    def reply(self, status, body):
-        data = json.dumps(body).encode("utf-8")
+    def reply(self, status, body, headers=None):
+        data = json.dumps(body).encode("utf-8") if status != 304 else b""
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
         if self.close_connection:
             self.send_header("Connection", "close")
         self.end_headers()
@@ -197,8 +202,8 @@ class Handler(BaseHTTPRequestHandler):
                 route = Handler.convert_resume
             if route is None:
                 return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
-            status, reply = route(self, body)
-            self.reply(status, reply)
+            status, reply, *headers = route(self, body)
+            self.reply(status, reply, *headers)
         except Refusal as refusal:
             self.refuse(refusal)
         except Exception as failure:  # a bug in the stand-in: report it, keep serving
@@ -215,7 +220,8 @@ class Handler(BaseHTTPRequestHandler):
     def sign_up(self, body):
         email, password = self.text(body, "email"), self.text(body, "password")
         with self.service.lock:
-            answer = self.service.store.sign_up(email, password, not self.service.signup_session)
+            answer = self.service.store.sign_up(email, password, not self.service.signup_session,
+                                                self.service.demo_applicant)
             if self.service.onboarding_complete:
                 self.service.store.complete_onboarding_at_sign_up(self.service.store.state["accounts"][email]["subject"])
             return 200, answer
@@ -256,7 +262,8 @@ class Handler(BaseHTTPRequestHandler):
         subject = self.bearer_subject()
         with self.service.lock:
             account = self.service.store.account_by_subject(subject)
-        return 200, {"subject": subject, "email": account["email"]}
+        return 200, {"subject": subject, "email": account["email"],
+                     "demo_applicant": bool(account.get("demo_applicant"))}
 
     def context(self, body):
         subject = self.bearer_subject()
@@ -284,6 +291,20 @@ class Handler(BaseHTTPRequestHandler):
         document = urlsplit(self.path).path.lstrip("/")[len("v1/context/resume/"):]
         with self.service.lock:
             return 200, self.service.store.select_resume(subject, document)
+
+    def application_documents(self, body):
+        subject = self.bearer_subject()
+        query = parse_qs(urlsplit(self.path).query)
+        job_id = (query.get("job_id") or [""])[0]
+        if not job_id:
+            raise Refusal(400, "invalid_request", "Send the job_id.")
+        base = (query.get("base_resume") or ["false"])[0] == "true"
+        with self.service.lock:
+            envelope = self.service.store.application_documents(subject, job_id, base)
+        tag = '"%s"' % envelope["transfer"]["resume"]["sha256"]
+        if self.headers.get("If-None-Match") == tag:
+            return 304, None, {"ETag": tag}
+        return 200, envelope, {"ETag": tag}
 
     def visual(self, body):
         self.bearer_subject()
@@ -316,6 +337,8 @@ class Handler(BaseHTTPRequestHandler):
                     service.signup_session = bool(body["signup_session"])
                 if "onboarding_complete" in body:
                     service.onboarding_complete = bool(body["onboarding_complete"])
+                if "demo_applicant" in body:
+                    service.demo_applicant = bool(body["demo_applicant"])
                 return {"ok": True}
             if path == "test/faults":
                 try:
@@ -344,6 +367,7 @@ ROUTES = {
     ("POST", "v1/auth/sign-out"): Handler.sign_out,
     ("DELETE", "v1/auth/account"): Handler.delete_account,
     ("GET", "v1/me"): Handler.me,
+    ("GET", "v1/application-documents"): Handler.application_documents,
     ("GET", "v1/context"): Handler.context,
     ("POST", "v1/context"): Handler.context,
     ("POST", "v1/context/answers/save"): Handler.context,
@@ -354,6 +378,31 @@ ROUTES = {
 }
 
 
+# The demo account: its applicant is the demo applicant, whose data the local service has built in.
+DEMO_EMAIL = "demo@tavix.example"
+DEMO_PASSWORD = "demo-applicant"
+
+
+def previous_port(port_file):
+    try:
+        with open(port_file, encoding="utf-8") as f:
+            port = int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+    return port if 0 < port < 65536 else None
+
+
+def listen(preferred, port):
+    """The server on 127.0.0.1: on `preferred` when that port is free, else on `port` (0: any)."""
+    if preferred is not None:
+        try:
+            return ThreadingHTTPServer(("127.0.0.1", preferred), Handler)
+        except OSError as failure:
+            sys.stderr.write(f"cloud-standin: port {preferred} of the previous start is taken ({failure.strerror}); "
+                             "listening on another, so sessions kept under the old address are not restored\n")
+    return ThreadingHTTPServer(("127.0.0.1", port), Handler)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
@@ -362,14 +411,21 @@ def main(argv=None):
     parser.add_argument("--refresh-ttl", type=int, default=30 * 86400, help="refresh token lifetime")
     parser.add_argument("--code-ttl", type=int, default=600, help="e-mail code lifetime, seconds")
     parser.add_argument("--test-hooks", action="store_true", help="answer the /test/ requests")
+    parser.add_argument("--keep-port", action="store_true",
+                        help="listen on the port of the previous start (DIR/port) when it is free, so "
+                             "that the address, under which clients keep their sessions, stays the same")
+    parser.add_argument("--demo-account", action="store_true",
+                        help=f"make sure the demo account {DEMO_EMAIL} (password {DEMO_PASSWORD}) exists")
     args = parser.parse_args(argv)
 
     store = Store(args.data, Lifetimes(args.access_ttl, args.refresh_ttl, args.code_ttl))
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    if args.demo_account:
+        store.ensure_demo_account(DEMO_EMAIL, DEMO_PASSWORD)
+    port_file = os.path.join(args.data, "port")
+    server = listen(previous_port(port_file) if args.keep_port else None, args.port)
     server.daemon_threads = True
     server.service = Service(store, args.test_hooks)
     port = server.server_address[1]
-    port_file = os.path.join(args.data, "port")
     with open(port_file + ".tmp", "w", encoding="utf-8") as f:
         f.write(f"{port}\n")
     os.replace(port_file + ".tmp", port_file)

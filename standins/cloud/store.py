@@ -5,6 +5,7 @@ refresh tokens are kept only as their SHA-256 digests. Every change is written a
 with mode 0600. The caller serialises access (one lock in the server).
 """
 
+import base64
 import hashlib
 import hmac
 import json
@@ -47,6 +48,10 @@ def set_aside(path, now):
             continue
         os.replace(path, aside)
         return aside
+
+
+DOCUMENT_MEDIA_TYPES = {"pdf": "application/pdf",
+                        "docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}
 
 
 def empty_context():
@@ -201,7 +206,7 @@ class Store:
         account["code_expires"] = self.clock() + self.lifetimes.code
         self.send_mail(account["email"], code)
 
-    def sign_up(self, email, password, verification=True):
+    def sign_up(self, email, password, verification=True, demo_applicant=False):
         if "@" not in email or email.startswith("@") or email.endswith("@"):
             raise Refusal(400, "invalid_email", "Enter a valid email address.")
         if len(password) < 8:
@@ -212,7 +217,7 @@ class Store:
         salt = secrets.token_hex(16)
         account = {"email": email, "subject": existing["subject"] if existing else "usr_" + uuid.uuid4().hex,
                    "salt": salt, "password": hash_password(password, salt), "verified": not verification,
-                   "failed": 0, "locked_until": 0}
+                   "failed": 0, "locked_until": 0, "demo_applicant": demo_applicant}
         self.state["accounts"][email] = account
         if verification:
             self.new_code(account)
@@ -221,6 +226,15 @@ class Store:
         session = self.issue_tokens(account)
         self.save()
         return {"verification_required": False, "session": session}
+
+    def ensure_demo_account(self, email, password):
+        """The demo account: verified, onboarded, and marked as one whose applicant is the demo
+        applicant (the local service then answers from its built-in demo data). Made once; a later
+        start leaves it, its password and its sessions as they are."""
+        if email not in self.state["accounts"]:
+            self.sign_up(email, password, verification=False, demo_applicant=True)
+            self.complete_onboarding_at_sign_up(self.state["accounts"][email]["subject"])
+        return self.state["accounts"][email]
 
     def check_password(self, account, password):
         now = self.clock()
@@ -322,8 +336,7 @@ class Store:
 
     # -- documents and the résumé ----------------------------------------------------------------
 
-    DOCUMENT_TYPES = {"application/pdf": "pdf",
-                      "application/vnd.openxmlformats-officedocument.wordprocessingml.document": "docx"}
+    DOCUMENT_TYPES = {media: kind for kind, media in DOCUMENT_MEDIA_TYPES.items()}
 
     def add_document(self, subject, filename, content_type, data):
         """POST v1/documents: keeps the bytes under DIR/documents/<id>. The stand-in refuses what the
@@ -356,6 +369,7 @@ class Store:
         readable = head.startswith(b"%PDF") if entry["kind"] == "pdf" else head.startswith(b"PK")
         source = os.path.splitext(entry["filename"])[0] + ".tex" if readable else None
         state = self.state["onboarding"].setdefault(subject, {})
+        state["resume_document"] = document
         state["resume_source_ready"] = readable
         state["resume_source_filename"] = source
         context = self.context(subject)
@@ -364,6 +378,32 @@ class Store:
         self.save()
         return {"text_available": readable, "source_ready": readable, "source_filename": source,
                 "conversion_status": "converted" if readable else "no_text"}
+
+    def base_resume(self, subject):
+        """The account's résumé, the document it last chose with select_resume, as its record and
+        bytes; None when it chose none (or the document is gone)."""
+        document = (self.state["onboarding"].get(subject) or {}).get("resume_document")
+        entry = self.state["documents"].get(document) if document else None
+        if entry is None or entry["subject"] != subject:
+            return None
+        try:
+            with open(os.path.join(self.folder, "documents", document), "rb") as f:
+                return entry, f.read()
+        except FileNotFoundError:
+            return None
+
+    def application_documents(self, subject, job_id, base):
+        """GET v1/application-documents: the job's documents with their content inline. The
+        stand-in tailors nothing, so every job has the base résumé and no cover letter."""
+        found = self.base_resume(subject)
+        if found is None:
+            raise Refusal(404, "no_resume", "No résumé is saved in your Context. Upload one in Context.")
+        entry, data = found
+        transferred = {"filename": entry["filename"], "content_type": DOCUMENT_MEDIA_TYPES[entry["kind"]],
+                       "size": len(data), "sha256": hashlib.sha256(data).hexdigest(),
+                       "content_base64": base64.b64encode(data).decode("ascii")}
+        documents = {"resume": entry["filename"], "resume_name": entry["filename"], "resume_is_tailored": False}
+        return {"documents": documents, "transfer": {"resume": transferred}}
 
     def complete_onboarding_at_sign_up(self, subject):
         self.state["onboarding"].setdefault(subject, {})["completed"] = True

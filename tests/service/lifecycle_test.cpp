@@ -53,7 +53,8 @@ TEST_F(Lifecycle, StartPublishesTheDemoQueue) {
   for (const auto& job : service->jobs.get()) EXPECT_NE(job.state, std::optional<std::string>("archived"));
   EXPECT_EQ(service->jobsRevision.get(), 1);
   ASSERT_TRUE(service->profile.get());
-  EXPECT_EQ(service->profile.get()->name, "Avery Quinn");
+  // Without a cloud the stand-in has no account to ask and serves its demo applicant, named so.
+  EXPECT_EQ(service->profile.get()->name, "Avery Quinn (demo applicant)");
   ASSERT_TRUE(service->stats.get());
   EXPECT_EQ(service->stats.get()->total, 5);
   blockOn(service->refreshApplicationReviews());

@@ -1,5 +1,7 @@
 """Tests that the cloud stand-in answers its contract: started as a process on a free port."""
 
+import base64
+import hashlib
 import http.client
 import json
 import os
@@ -11,6 +13,7 @@ import threading
 import time
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 
 SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "server.py")
@@ -89,7 +92,7 @@ class CloudStandInTest(unittest.TestCase):
         status, me = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
         self.assertEqual(status, 200)
         self.assertTrue(me["subject"])
-        self.assertTrue(all(isinstance(v, str) for v in me.values()))
+        self.assertEqual((me["email"], me["demo_applicant"]), (self.EMAIL, False))
 
     def test_resend_replaces_the_code(self):
         self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
@@ -260,6 +263,93 @@ class CloudStandInTest(unittest.TestCase):
         _, other = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
         status, _ = self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, other["session"]["access_token"])
         self.assertEqual(status, 404)
+
+    def documents(self, token, job_id="http://jobs.example/1?a=1+2", etag=None):
+        request = urllib.request.Request(f"http://127.0.0.1:{self.cloud.port}/v1/application-documents?"
+                                         + urllib.parse.urlencode({"job_id": job_id, "base_resume": "true"}))
+        request.add_header("Authorization", "Bearer " + token)
+        if etag:
+            request.add_header("If-None-Match", etag)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return response.status, response.headers.get("ETag"), json.loads(response.read())
+        except urllib.error.HTTPError as error:
+            body = error.read()
+            return error.code, error.headers.get("ETag"), json.loads(body) if body else None
+
+    def test_application_documents_carry_the_chosen_resume_of_the_account(self):
+        token = self.signed_up()["access_token"]
+        status, _, reply = self.documents(token)
+        self.assertEqual(status, 404)
+        # Not the bare "Not Found" that sends the client to its POST fallback.
+        self.assertEqual(reply["detail"], "No résumé is saved in your Context. Upload one in Context.")
+        chosen = b"%PDF-1.7\n" + bytes(range(256)) * 4
+        _, first = self.upload(token, "old.pdf", b"%PDF-1.4 old")
+        _, second = self.upload(token, "Ada-Lovelace.pdf", chosen)
+        for document in (first, second):
+            self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, token)
+        status, etag, envelope = self.documents(token)
+        self.assertEqual(status, 200)
+        sent = envelope["transfer"]["resume"]
+        self.assertEqual((sent["filename"], sent["content_type"], sent["size"]),
+                         ("Ada-Lovelace.pdf", "application/pdf", len(chosen)))
+        self.assertEqual(base64.b64decode(sent["content_base64"], validate=True), chosen)
+        self.assertEqual(sent["sha256"], hashlib.sha256(chosen).hexdigest())
+        self.assertEqual((envelope["documents"]["resume_name"], envelope["documents"]["resume_is_tailored"]),
+                         ("Ada-Lovelace.pdf", False))
+        # The tag of what the client holds: unchanged gives 304 without a body.
+        self.assertEqual(self.documents(token, etag=etag)[:2], (304, etag))
+        # Another account has a résumé of its own, or none.
+        self.cloud.call("POST", "test/config", {"signup_session": True})
+        _, other = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
+        self.assertEqual(self.documents(other["session"]["access_token"])[0], 404)
+        self.assertEqual(self.documents("at_unknown")[0], 401)
+
+    def test_demo_accounts_are_marked_and_new_accounts_are_not(self):
+        token = self.signed_up()["access_token"]
+        _, me = self.cloud.call("GET", "v1/me", token=token)
+        self.assertIs(me["demo_applicant"], False)
+        self.cloud.call("POST", "test/config", {"signup_session": True, "demo_applicant": True})
+        _, demo = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
+        _, me = self.cloud.call("GET", "v1/me", token=demo["session"]["access_token"])
+        self.assertIs(me["demo_applicant"], True)
+
+    def test_the_demo_account_option_makes_a_signed_up_onboarded_demo_account_once(self):
+        self.cloud.stop()
+        for start in range(2):
+            self.cloud = StandIn(self.folder.name, "--demo-account")
+            status, tokens = self.cloud.call("POST", "v1/auth/sign-in",
+                                             {"email": "demo@tavix.example", "password": "demo-applicant"})
+            self.assertEqual(status, 200, start)
+            _, me = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
+            _, onboarding = self.cloud.call("GET", "v1/onboarding", token=tokens["access_token"])
+            self.assertEqual((me["demo_applicant"], onboarding["completed"]), (True, True))
+            if start == 0:
+                self.cloud.stop()
+
+    def test_keep_port_listens_where_the_previous_start_did_so_saved_sessions_still_refresh(self):
+        # A development run keeps its sessions under the cloud's address: the second start must
+        # come back on the same port with the same accounts and refresh tokens.
+        self.cloud.stop()
+        self.cloud = StandIn(self.folder.name, "--keep-port")
+        first = self.cloud.port
+        tokens = self.signed_up()
+        self.cloud.stop()
+        self.cloud = StandIn(self.folder.name, "--keep-port")
+        self.assertEqual(self.cloud.port, first)
+        status, _ = self.cloud.call("POST", "v1/auth/refresh", {"refresh_token": tokens["refresh_token"]})
+        self.assertEqual(status, 200)
+        # When that port is taken, the stand-in listens on another and says why.
+        self.cloud.stop()
+        with socket.socket() as holder:
+            holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            holder.bind(("127.0.0.1", first))
+            holder.listen()
+            self.cloud = StandIn(self.folder.name, "--keep-port", stderr=subprocess.PIPE)
+            self.assertNotEqual(self.cloud.port, first)
+            self.cloud.process.terminate()
+            self.assertIn(f"port {first} of the previous start is taken", self.cloud.process.stderr.read())
+            self.cloud.process.stderr.close()
 
     def test_onboarding_complete_setting_marks_new_accounts_done(self):
         self.cloud.call("POST", "test/config", {"onboarding_complete": True, "signup_session": True})

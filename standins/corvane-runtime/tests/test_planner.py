@@ -115,6 +115,34 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class FitScoreTest(unittest.TestCase):
+    """Fit scores are whole numbers from 0 to 10, as the application reads and filters them."""
+
+    def test_the_demo_queue_and_the_scored_jobs_are_on_the_ten_point_scale(self):
+        routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        scores = [j["fit_score"] for j in routes.bootstrap({})["jobs"] if "fit_score" in j]
+        self.assertEqual(scores, [9, 7, 8])
+        for number in range(4):
+            routes.add_job({"url": "https://jobs.example/%d/%s" % (number, "x" * number)})
+        unscored = [j["id"] for j in store.jobs() if j.get("fit_score") is None]
+        reply = routes.score_batch({"batch_size": 10, "first_batch": True})
+        scored = [j["fit_score"] for j in store.jobs() if j["id"] in unscored]
+        self.assertEqual((reply["scored"], len(scored)), (6, 6))
+        self.assertTrue(all(isinstance(s, int) and 0 <= s <= 10 for s in scored), scored)
+        self.assertEqual(reply["high_scores"], sum(1 for s in scored if s >= 8))
+
+    def test_a_queue_written_with_scores_out_of_a_hundred_is_rescaled(self):
+        routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        jobs = store.jobs()
+        for job, score in zip(jobs, (86, 74, 100, 7)):
+            job["fit_score"] = score
+        store.save_jobs(jobs)
+        self.assertEqual([j["fit_score"] for j in routes.bootstrap({})["jobs"][:4]], [9, 7, 10, 7])
+        self.assertEqual([j["fit_score"] for j in store.jobs()[:4]], [9, 7, 10, 7])
+
+
 class DemoQueueTest(unittest.TestCase):
     def test_jobs_stay_recent_whatever_the_date(self):
         # The app hides jobs posted more than 20 days ago by default; fixed dates would empty the

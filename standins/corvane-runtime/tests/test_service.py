@@ -106,7 +106,8 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(self.service.ok("POST", "/api/jobs/geography", {"us_only": True}),
                          {"us_only": True})
         boot = self.service.ok("GET", "/api/bootstrap?compact=1")
-        self.assertEqual(boot["profile"]["name"], "Avery Quinn")
+        # Launched without a cloud, the service has no account to ask: it serves the demo applicant, named so.
+        self.assertEqual(boot["profile"]["name"], "Avery Quinn (demo applicant)")
         self.assertEqual(boot["stats"]["total"], len(boot["jobs"]))
         # The demo has one job ready to apply, in the state the application's Ready filter reads.
         self.assertEqual([j["id"] for j in boot["jobs"] if j["state"] == "ready_to_apply"], ["demo-greenhouse-1"])

@@ -36,7 +36,7 @@ DEMO_JOBS = [
          "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231",
          "http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231/apply",
          "Senior Software Engineer", "Northwind Traders", "Workday",
-         location="Denver, CO", salary="$150,000 - $180,000", fit_score=86,
+         location="Denver, CO", salary="$150,000 - $180,000", fit_score=9,
          score_reasoning="Strong match on C++ and distributed systems.",
          description="Build the order platform.", has_resume=True,
          matched_skills=["C++", "Python", "SQL"], skill_match_count=3),
@@ -44,12 +44,12 @@ DEMO_JOBS = [
          "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst",
          "http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst/apply",
          "Data Analyst", "Contoso", "SmartRecruiters",
-         location="Remote, US", fit_score=74, description="Own the weekly metrics."),
+         location="Remote, US", fit_score=7, description="Own the weekly metrics."),
     _job("demo-greenhouse-1",
          "http://boards.greenhouse.io/fabrikam/jobs/4012345",
          "http://boards.greenhouse.io/fabrikam/jobs/4012345#app",
          "Backend Engineer", "Fabrikam", "Greenhouse",
-         location="Austin, TX", fit_score=81, state="ready_to_apply", has_resume=True),
+         location="Austin, TX", fit_score=8, state="ready_to_apply", has_resume=True),
     _job("demo-oracle-1",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",
@@ -63,6 +63,15 @@ DEMO_JOBS = [
          "Site Reliability Engineer", "Tailspin Toys", "Lever",
          location="Remote, US", state="archived"),
 ]
+
+# Fit scores are whole numbers from 0 to 10; 8 and above is a high match.
+HIGH_SCORE = 8
+
+
+def keyword_score(job):
+    """The stand-in's deterministic fit score of a job it scores: 5 to 10."""
+    return 5 + len(job.get("url", "")) % 6
+
 
 DEMO_PROFILE = {
     "name": "Avery Quinn",

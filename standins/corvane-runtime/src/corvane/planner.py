@@ -120,9 +120,15 @@ def _question(text):
     return " ".join((text or "").split()).lower()
 
 
-def plan(body, context, saved_answers=None):
+DEMO_REASON = "Matched the question to the demo applicant's details."
+
+
+def plan(body, context, saved_answers=None, history=None, is_demo=False):
     """`saved_answers` maps questions (any case and spacing) to the answers the user saved in
-    Context; a field asking one of them is planned with that answer ahead of the rules."""
+    Context; a field asking one of them is planned with that answer ahead of the rules. `history`
+    is the applicant's work and education history; `is_demo` marks the answers of the demo
+    applicant as such."""
+    history = history if history is not None else {"work": [], "education": []}
     saved = {_question(question): answer for question, answer in (saved_answers or {}).items()}
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
@@ -140,15 +146,15 @@ def plan(body, context, saved_answers=None):
         if reason is not None:
             manual.append(_planned(field, reason=reason))
         else:
-            planned.append(_planned(field, value=value, source="applicant context",
-                                    reason="Matched the question to your saved context."))
+            planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",
+                                    reason=DEMO_REASON if is_demo else "Matched the question to your saved context."))
     summary = {
         "safe": len(planned),
         "manual": len(manual),
         "ignored": len(ignored),
-        "work_history_count": len(demo.DEMO_HISTORY["work"]),
-        "education_history_count": len(demo.DEMO_HISTORY["education"]),
-        "resume_history": demo.DEMO_HISTORY,
+        "work_history_count": len(history.get("work", [])),
+        "education_history_count": len(history.get("education", [])),
+        "resume_history": history,
     }
     return {"policy": policy_for(body.get("url")),
             "plan": {"planned": planned, "manual": manual, "ignored": ignored, "summary": summary}}

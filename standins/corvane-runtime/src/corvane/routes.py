@@ -2,14 +2,11 @@
 
 import base64
 import binascii
-import json
-import os
 import time
-import urllib.request
 from contextlib import contextmanager
 from urllib.parse import urlsplit
 
-from . import VERSION, agent, demo, documents, planner
+from . import VERSION, agent, applicant, demo, planner
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
@@ -99,6 +96,15 @@ def _stats(jobs):
     }
 
 
+@contextmanager
+def _cloud_refusals():
+    """A cloud failure reaches the user as a refusal with the cloud's message."""
+    try:
+        yield
+    except applicant.CloudFailure as failure:
+        raise BadRequest(str(failure), status={401: 403, 404: 404}.get(failure.status, 502)) from None
+
+
 class Routes:
     def __init__(self, store, release):
         self.store = store
@@ -147,7 +153,7 @@ class Routes:
 
     def bootstrap(self, body):
         jobs = self.store.jobs()
-        return {"profile": dict(demo.DEMO_PROFILE), "stats": _stats(jobs), "jobs": jobs}
+        return {"profile": self.store.profile(), "stats": _stats(jobs), "jobs": jobs}
 
     def allowed_sources(self, body):
         urls = field(body, "urls", list)
@@ -239,10 +245,10 @@ class Routes:
             unscored = [j for j in jobs if j.get("fit_score") is None]
             done = unscored[:size]
             for job in done:
-                job["fit_score"] = 50 + len(job.get("url", "")) % 45
+                job["fit_score"] = demo.keyword_score(job)
                 job["score_reasoning"] = "Scored by keyword overlap."
         return {"ok": True, "scored": len(done),
-                "high_scores": sum(1 for j in done if j["fit_score"] >= 80),
+                "high_scores": sum(1 for j in done if j["fit_score"] >= demo.HIGH_SCORE),
                 "remaining": len(unscored) - len(done)}
 
     def validate_availability(self, body):
@@ -369,26 +375,9 @@ class Routes:
         field(body, "reuse_context", bool, required=False)
         field(body, "application_id", str, required=False)
         self.store.record_plan_request(body)
-        return planner.plan(body, demo.DEMO_CONTEXT, self._saved_context_answers())
-
-    def _saved_context_answers(self):
-        """The answers the user saved in the cloud Context, read with the session the application
-        handed over; none without a session or when the cloud does not answer."""
-        token = self.store.cloud_access_token
-        base = os.environ.get("TAVIX_CLOUD_AI_URL")
-        if not token or not base:
-            return {}
-        request = urllib.request.Request(base.rstrip("/") + "/v1/context",
-                                         headers={"Authorization": "Bearer " + token})
-        try:
-            with urllib.request.urlopen(request, timeout=5) as reply:
-                context = json.loads(reply.read().decode("utf-8"))
-        except (OSError, ValueError):
-            return {}
-        answers = context.get("answers") if isinstance(context, dict) else None
-        return {item["question"]: item["answer"] for item in answers or []
-                if isinstance(item, dict) and isinstance(item.get("question"), str)
-                and isinstance(item.get("answer"), str)}
+        with _cloud_refusals():
+            person = self.store.applicant()
+        return planner.plan(body, person.context, person.saved_answers, person.history, is_demo=person.demo)
 
     def documents(self, body):
         """The job's documents: the applicant's base résumé, which is also the résumé of a job
@@ -397,7 +386,8 @@ class Routes:
         url = field(body, "url", str)
         field(body, "base_resume", bool, required=False)
         self._find(url)
-        path = self.store.base_resume()
+        with _cloud_refusals():
+            path = self.store.base_resume(url)
         return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": False}
 
     def resume_upload(self, body):

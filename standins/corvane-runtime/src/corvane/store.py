@@ -4,6 +4,7 @@ Files are written atomically (temporary file and rename) with mode 0600 so a cra
 half-written record behind.
 """
 
+import hashlib
 import json
 import os
 import re
@@ -14,7 +15,7 @@ import uuid
 from contextlib import contextmanager
 from pathlib import Path
 
-from . import atomic, demo, documents
+from . import applicant, atomic, demo, documents
 
 _RUN_ID = re.compile(r"^[A-Za-z0-9_-]{1,80}$")
 
@@ -55,6 +56,18 @@ def _is_queue(value):
         for job in value)
 
 
+def _rescale_fit_scores(jobs):
+    """Earlier stand-ins wrote fit scores out of 100; the scale is 0 to 10. Rescales the scores of
+    such a queue in place and says whether it changed any."""
+    changed = False
+    for job in jobs:
+        score = job.get("fit_score")
+        if isinstance(score, (int, float)) and not isinstance(score, bool) and score > 10:
+            job["fit_score"] = min(10, int(score / 10 + 0.5))
+            changed = True
+    return changed
+
+
 class Store:
     def __init__(self, folders, clock=time.time):
         self.folders = folders
@@ -63,6 +76,9 @@ class Store:
         self.jobs_path = folders.data / "standin" / "jobs.json"
         self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
         self.cloud_access_token = None
+        # The cloud's base address the application launched the service with; none when the
+        # service runs on its own, and then it prepares applications for the demo applicant.
+        self.cloud_address = os.environ.get("TAVIX_CLOUD_AI_URL") or None
 
     # Job queue -------------------------------------------------------------------------------
 
@@ -73,6 +89,8 @@ class Store:
             try:
                 value = read_json(self.jobs_path)
                 if _is_queue(value):
+                    if _rescale_fit_scores(value):
+                        write_json(self.jobs_path, value)
                     return value
             except (OSError, ValueError, RecursionError):
                 pass
@@ -104,11 +122,45 @@ class Store:
 
     # Documents -------------------------------------------------------------------------------
 
-    def base_resume(self):
-        """The path of the applicant's base résumé, written (again) when missing or changed."""
-        path = self.folders.data / "standin" / "documents" / documents.BASE_RESUME_NAME
+    def _cloud(self):
+        return applicant.Cloud(self.cloud_address, self.cloud_access_token)
+
+    def applicant(self):
+        """The applicant of the signed-in account (read from the cloud with the handed-over session),
+        the demo applicant when the service runs on its own or the account is a demo account, or
+        no one while no account is signed in. Raises applicant.CloudFailure."""
+        if not self.cloud_address:
+            return applicant.demo_applicant()
+        if not self.cloud_access_token:
+            return applicant.signed_out()
+        return self._cloud().applicant()
+
+    def profile(self):
+        """The profile summary of the queue load. A cloud that does not answer leaves the queue
+        loadable: the summary then names no one and the failure is logged."""
+        try:
+            return self.applicant().profile()
+        except applicant.CloudFailure as failure:
+            sys.stderr.write("corvane: the applicant's profile was not read: %s\n" % failure)
+            return {"name": "Applicant", "email_configured": False, "phone_configured": False,
+                    "resume_ready": False}
+
+    def base_resume(self, job_url):
+        """The path of the applicant's base résumé for `job_url`: the résumé uploaded to the
+        signed-in account (kept under the digest of its bytes, so that résumés of different accounts
+        never take each other's place), or the demo applicant's. Raises applicant.CloudFailure."""
+        folder = self.folders.data / "standin" / "documents"
+        if self.cloud_address and not self.cloud_access_token:
+            raise applicant.CloudFailure("Sign in to Tavix Cloud to load your résumé.", 401)
+        cloud = self._cloud() if self.cloud_address else None
+        if cloud is None or cloud.is_demo():
+            name, data = applicant.demo_resume()
+            path = folder / name
+        else:
+            name, data = cloud.base_resume(job_url)
+            path = folder / hashlib.sha256(data).hexdigest() / name
         with self.lock:
-            documents.write_file(path, documents.base_resume_bytes(demo.DEMO_CONTEXT, demo.DEMO_HISTORY))
+            documents.write_file(path, data)
         return path
 
     # Assist ----------------------------------------------------------------------------------

@@ -1,0 +1,233 @@
+"""Tests that the service prepares applications for the signed-in account's own applicant: its
+facts, saved answers and résumé come from the cloud stand-in over HTTP with the session the
+application hands over, and the demo applicant appears only where it was chosen, marked as such."""
+
+import base64
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.error
+import urllib.request
+
+import support
+from corvane import applicant
+
+CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
+PASSWORD = "correct horse battery"
+APPLY = "http://boards.greenhouse.io/fabrikam/jobs/4012345"
+
+
+class Cloud:
+    """The cloud stand-in with its test hooks, in a temporary folder."""
+
+    def __init__(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.process = subprocess.Popen([sys.executable, CLOUD_SERVER, "--port", "0", "--data", self.folder.name,
+                                         "--test-hooks"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("LISTENING "):
+            self.process.kill()
+            raise RuntimeError("the cloud stand-in did not start: " + line)
+        self.api = "http://127.0.0.1:%d/" % int(line.split()[1])
+        self.call("POST", "test/config", {"signup_session": True})
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        self.process.stdout.close()
+        self.folder.cleanup()
+
+    def call(self, method, path, body=None, token=None, raw=None, content_type="application/json"):
+        data = raw if raw is not None else None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.api + path, data=data, method=method)
+        request.add_header("Content-Type", content_type)
+        if token:
+            request.add_header("Authorization", "Bearer " + token)
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return json.loads(reply.read())
+
+    def account(self, email, facts=(), resume=None, demo=False):
+        """A new account's access token, with its onboarding facts and, given (name, bytes), its résumé."""
+        self.call("POST", "test/config", {"demo_applicant": demo})
+        token = self.call("POST", "v1/auth/sign-up", {"email": email, "password": PASSWORD})["session"]["access_token"]
+        fields = [{"id": key, "key": key, "value": value, "kind": "text"} for key, value in facts]
+        self.call("POST", "v1/onboarding", {"profile_fields": fields, "complete": True}, token)
+        if resume:
+            name, data = resume
+            document = self.call("POST", "v1/documents?filename=" + name, raw=data, token=token,
+                                 content_type="application/pdf")
+            self.call("POST", "v1/context/resume/" + document["id"], {"conversion_failed": True}, token)
+        return token
+
+
+def form_field(fid, label, kind="text"):
+    return {"id": fid, "label": label, "name": "", "tag": "input", "type": kind, "required": True, "options": []}
+
+
+FORM = [form_field("fn", "First Name"), form_field("ln", "Last Name"), form_field("em", "Email"),
+        form_field("ph", "Phone"), form_field("cc", "Current company"), form_field("ci", "City"),
+        form_field("fc", "Favourite colour")]
+JO_FACTS = [("personal.full_name", "Jo Seeker"), ("personal.email", "jo.seeker@example.org"),
+            ("personal.phone", "+44 20 7946 0018"), ("personal.city", "Leeds"), ("personal.country", "United Kingdom")]
+JO_RESUME = ("Jo-Seeker-CV.pdf", b"%PDF-1.5\n% Jo Seeker's own CV\n" + bytes(range(256)))
+
+
+def plan(service):
+    return service.ok("POST", "/api/assist/plan", {"url": APPLY + "#app", "fields": FORM, "context_only": True})
+
+
+def resume_of(service):
+    reply = service.ok("POST", "/api/documents", {"url": APPLY, "base_resume": True})
+    with open(reply["resume"], "rb") as handed:
+        return reply["resume_name"], handed.read()
+
+
+class AccountApplicantTest(unittest.TestCase):
+    """A stand-in launched with the cloud's address, as the application launches it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cloud = Cloud()
+        cls.service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cls.cloud.api})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.close()
+        cls.cloud.close()
+
+    def hand_over(self, token):
+        self.assertEqual(self.service.ok("POST", "/api/cloud/session", {"access_token": token}), {"ok": True})
+
+    def test_an_onboarded_account_is_served_its_own_facts_answers_and_resume(self):
+        token = self.cloud.account("jo.seeker@example.org", JO_FACTS, JO_RESUME)
+        self.cloud.call("POST", "v1/context/answers/save",
+                        {"answers": [{"label": "Favourite colour", "value": "Teal"}]}, token)
+        self.hand_over(token)
+
+        profile = self.service.ok("GET", "/api/bootstrap")["profile"]
+        self.assertEqual((profile["name"], profile["location"], profile["resume_ready"], profile["email_configured"]),
+                         ("Jo Seeker", "Leeds", True, True))
+
+        reply = plan(self.service)
+        planned = {p["id"]: (p["value"], p["source"]) for p in reply["plan"]["planned"]}
+        self.assertEqual(planned, {"fn": ("Jo", "applicant context"), "ln": ("Seeker", "applicant context"),
+                                   "em": ("jo.seeker@example.org", "applicant context"),
+                                   "ph": ("+44 20 7946 0018", "applicant context"),
+                                   "ci": ("Leeds", "applicant context"), "fc": ("Teal", "context answer")})
+        # A fact the account never gave is the user's to answer, not the demo applicant's.
+        self.assertEqual([(p["id"], p["reason"]) for p in reply["plan"]["manual"]],
+                         [("cc", "No approved answer is stored.")])
+        self.assertEqual(reply["plan"]["summary"]["resume_history"], {"work": [], "education": []})
+        for demo_value in ("Avery", "Quinn", "Adventure Works", "Denver"):
+            self.assertNotIn(demo_value, json.dumps(reply))
+
+        self.assertEqual(resume_of(self.service), JO_RESUME)
+
+    def test_each_account_gets_its_own_resume_and_the_demo_account_the_marked_demo(self):
+        first = self.cloud.account("ann@example.org", [("personal.full_name", "Ann Example")],
+                                   ("CV.pdf", b"%PDF-1.4 Ann"))
+        second = self.cloud.account("bo@example.org", [("personal.full_name", "Bo Example")],
+                                    ("CV.pdf", b"%PDF-1.4 Bo"))
+        for token, data in ((first, b"%PDF-1.4 Ann"), (second, b"%PDF-1.4 Bo"), (first, b"%PDF-1.4 Ann")):
+            self.hand_over(token)
+            self.assertEqual(resume_of(self.service), ("CV.pdf", data))
+
+        self.hand_over(self.cloud.account("demo@example.org", demo=True))
+        self.assertEqual(self.service.ok("GET", "/api/bootstrap")["profile"]["name"], "Avery Quinn (demo applicant)")
+        planned = {p["id"]: (p["value"], p["source"]) for p in plan(self.service)["plan"]["planned"]}
+        self.assertEqual((planned["fn"], planned["cc"]), (("Avery", "demo applicant"), ("Adventure Works", "demo applicant")))
+        name, data = resume_of(self.service)
+        self.assertEqual(name, "Avery-Quinn-Resume.pdf")
+        self.assertIn(b"(Avery Quinn) '", data)
+
+    def test_an_account_that_skipped_setup_gets_no_one_elses_answers_or_resume(self):
+        self.hand_over(self.cloud.account("skipper@example.org"))
+        # Without a saved name the applicant bar shows the account's e-mail.
+        self.assertEqual(self.service.ok("GET", "/api/bootstrap")["profile"]["name"], "skipper@example.org")
+        reply = plan(self.service)["plan"]
+        self.assertEqual(reply["planned"], [])
+        self.assertEqual({p["reason"] for p in reply["manual"]}, {"No approved answer is stored."})
+        status, refusal = self.service.call("POST", "/api/documents", {"url": APPLY})
+        self.assertEqual((status, refusal["error"]), (404, "No résumé is saved in your Context. Upload one in Context."))
+
+    def test_without_a_session_there_is_no_applicant(self):
+        self.hand_over("")
+        self.assertEqual(self.service.ok("GET", "/api/bootstrap")["profile"]["name"], "Not signed in")
+        self.assertEqual(plan(self.service)["plan"]["planned"], [])
+        status, refusal = self.service.call("POST", "/api/documents", {"url": APPLY})
+        self.assertEqual((status, refusal["error"]), (403, "Sign in to Tavix Cloud to load your résumé."))
+        # A session the cloud no longer accepts.
+        self.hand_over("at_revoked")
+        status, refusal = self.service.call("POST", "/api/assist/plan",
+                                            {"url": APPLY, "fields": FORM, "context_only": True})
+        self.assertEqual((status, refusal["error"]), (403, "The Tavix Cloud session expired. Sign in again."))
+
+
+class CloudGoneTest(unittest.TestCase):
+    def test_a_cloud_that_does_not_answer_fails_the_plan_clearly_and_leaves_the_queue_loadable(self):
+        cloud = Cloud()
+        token = cloud.account("jo.seeker@example.org", JO_FACTS, JO_RESUME)
+        service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cloud.api})
+        self.addCleanup(service.close)
+        service.ok("POST", "/api/cloud/session", {"access_token": token})
+        cloud.close()
+        boot = service.ok("GET", "/api/bootstrap")
+        self.assertEqual((boot["profile"]["name"], len(boot["jobs"])), ("Applicant", 5))
+        for path, body in (("/api/assist/plan", {"url": APPLY, "fields": FORM, "context_only": True}),
+                           ("/api/documents", {"url": APPLY})):
+            status, refusal = service.call("POST", path, body)
+            self.assertEqual(status, 502, path)
+            self.assertTrue(refusal["error"].startswith("Tavix Cloud did not answer"), refusal)
+
+
+class TransferredResumeTest(unittest.TestCase):
+    def test_only_a_whole_pdf_or_docx_under_a_bare_name_is_accepted(self):
+        pdf = b"%PDF-1.4 whole"
+        docx = b"PK\x03\x04 word"
+
+        def sent(data=pdf, **changes):
+            record = {"filename": "cv.pdf", "content_type": "application/pdf", "size": len(data),
+                      "sha256": hashlib.sha256(data).hexdigest(), "content_base64": base64.b64encode(data).decode()}
+            record.update(changes)
+            return record
+
+        self.assertEqual(applicant.checked_document(sent()), ("cv.pdf", pdf))
+        self.assertEqual(applicant.checked_document(sent(docx, filename="CV.DOCX", content_type=(
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document"))), ("CV.DOCX", docx))
+        cases = [
+            ("no digest", sent(sha256=None), "incomplete"),
+            ("size as text", sent(size="14"), "incomplete"),
+            ("a text file", sent(filename="cv.txt"), "neither a PDF nor a DOCX"),
+            ("a PDF named .docx", sent(filename="cv.docx"), "neither a PDF nor a DOCX"),
+            ("a folder in the name", sent(filename="../cv.pdf"), "unusable name or size"),
+            ("empty", sent(b"", content_base64=""), "unusable name or size"),
+            ("line breaks in Base64", sent(content_base64="JVBE\nRi0x"), "not valid Base64"),
+            ("short", sent(size=len(pdf) + 1), "arrived damaged"),
+            ("another digest", sent(sha256=hashlib.sha256(b"other").hexdigest()), "arrived damaged"),
+            ("not a PDF inside", sent(b"<html>", filename="cv.pdf"), "arrived damaged"),
+        ]
+        for name, record, message in cases:
+            with self.subTest(name):
+                with self.assertRaises(applicant.CloudFailure) as refused:
+                    applicant.checked_document(record)
+                self.assertIn(message, str(refused.exception))
+
+
+class StandaloneTest(unittest.TestCase):
+    def test_a_service_without_a_cloud_serves_the_demo_applicant_and_says_so(self):
+        routes, store, folder = support.in_process(clock=lambda: 0)
+        self.addCleanup(folder.cleanup)
+        store.cloud_address = None
+        self.assertEqual(routes.bootstrap({})["profile"]["name"], "Avery Quinn (demo applicant)")
+        planned = routes.plan({"url": APPLY, "fields": FORM[:1], "context_only": True})["plan"]["planned"]
+        self.assertEqual([(p["value"], p["source"], p["reason"]) for p in planned],
+                         [("Avery", "demo applicant", "Matched the question to the demo applicant's details.")])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,146 @@
+// A new user's application goes out as that user: an account made in the application, onboarded
+// with its own name, e-mail and résumé, fills a demo job whose page then holds that name, that
+// e-mail and that résumé's bytes, and sends them to the employer. Nothing of the demo applicant
+// reaches the screens or the page.
+#include "cloud/hosted_account_model.h"
+#include "e2e/e2e_support.h"
+#include "platform/crypto/base64.h"
+#include "ui/onboarding_view.h"
+
+namespace tavix {
+namespace {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+constexpr const char* kAccountEmail = "jo.seeker@example.org";
+constexpr const char* kPassword = "Correct-Horse-42!";
+// The e-mail the user gives in onboarding, which applications carry; not the sign-in address.
+constexpr const char* kApplicantEmail = "jo.applies@example.net";
+constexpr const char* kResumeName = "Jo-Seeker-CV.pdf";
+constexpr const char* kRecorded = "Application recorded and moved to Applied.";
+
+struct ApplicantIdentity : Journey {
+  std::string resume;  // the bytes of the résumé the user uploads
+
+  void SetUp() override {
+    resume = std::string("%PDF-1.4\n% Jo Seeker, backend engineer\n");
+    for (int byte = 0; byte < 256; ++byte) resume += static_cast<char>(byte);
+    resume += "\n%%EOF\n";
+    std::ofstream(home.path() / kResumeName, std::ios::binary) << resume;
+    launch();
+  }
+
+  // Waits for the onboarding step whose title reads `title`, with nothing being saved.
+  void waitForStep(const std::string& title) {
+    ASSERT_TRUE(runUntil([&] {
+      return labelText(window(), "onboarding.title") == title && !HostedAccountModel::shared().busy.get();
+    })) << labelText(window(), "onboarding.title") << " / " << labelText(window(), "onboarding.error");
+    settle();
+  }
+
+  // The name and the Base64 bytes of the file that the page's résumé control holds.
+  json heldResume() {
+    return page(
+        "const f = document.querySelector('#resume').files[0]; if (!f) return null;"
+        "const bytes = new Uint8Array(await f.arrayBuffer()); let text = '';"
+        "for (const b of bytes) text += String.fromCharCode(b);"
+        "return [f.name, btoa(text)];");
+  }
+};
+
+TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsItself) {
+  // ---- Create the account and confirm it with the code from the stand-in's outbox ----
+  ASSERT_TRUE(runUntil([&] { return find<Gtk::Button>(window(), "auth.mode.createAccount") != nullptr; }));
+  find<Gtk::Button>(window(), "auth.mode.createAccount")->clicked();
+  find<Gtk::Entry>(window(), "auth.email")->set_text(kAccountEmail);
+  find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
+  find<Gtk::Entry>(window(), "auth.passwordConfirmation")->set_text(kPassword);
+  press(find<Gtk::Button>(window(), "auth.submit"), "Create account");
+  ASSERT_TRUE(runUntil([&] {
+    auto* code = find<Gtk::Entry>(window(), "auth.confirmationCode");
+    return code && shown(*code);
+  }));
+  find<Gtk::Entry>(window(), "auth.confirmationCode")->set_text(cloud.latestCode(kAccountEmail));
+  press(find<Gtk::Button>(window(), "auth.confirm"), "Confirm");
+
+  // ---- Onboarding: the user's own essentials, the work step as it comes, and the résumé ----
+  waitForStep("Your essentials");
+  find<Gtk::Entry>(window(), "onboarding.fullName")->set_text("Jo Seeker");
+  find<Gtk::Entry>(window(), "onboarding.email")->set_text(kApplicantEmail);
+  press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue");
+  waitForStep("Work preferences");
+  press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue");
+  ASSERT_TRUE(runUntil([&] { return labelText(window(), "onboarding.resumeTitle") == "Upload your résumé"; }));
+  auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
+  ASSERT_NE(onboarding, nullptr);
+  const std::string file = (home.path() / kResumeName).string();
+  onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
+  press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX");
+  ASSERT_TRUE(runUntil([&] {
+    return labelText(window(), "onboarding.resumeTitle") == "Résumé ready for tailoring" &&
+           !HostedAccountModel::shared().busy.get();
+  })) << HostedAccountModel::shared().status.get();
+  snap("identity-onboarded");
+  press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish");
+
+  // ---- The workspace names the user in its applicant bar ----
+  ASSERT_NO_FATAL_FAILURE(openBackendEngineer());
+  ASSERT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == "Jo Seeker"; }))
+      << labelText(window(), "sidebar.applicantName");
+  snap("identity-queue");
+
+  // ---- Scan: the plan answers from the user's own facts ----
+  auto& inspector = *find(window(), "workspace.detail");
+  press(buttonTitled("Scan application fields"), "Scan application fields");
+  ASSERT_TRUE(runUntil([&] {
+    return cardNote().warning || (answerEditor(inspector, "Email") != nullptr && buttonTitled("Scan again"));
+  })) << seen();
+  ASSERT_NE(answerEditor(inspector, "Email"), nullptr) << seen();
+  settle();
+  for (const auto& [question, value] : std::vector<std::pair<std::string, std::string>>{
+           {"First Name", "Jo"}, {"Last Name", "Seeker"}, {"Email", kApplicantEmail}}) {
+    auto* editor = answerEditor(inspector, question);
+    ASSERT_NE(editor, nullptr) << question;
+    EXPECT_EQ(std::string(editor->get_buffer()->get_text()), value) << question;
+    EXPECT_EQ(labelText(*answerRow(inspector, question), "answerEditor.source"), "APPLICANT CONTEXT") << question;
+  }
+  // The user gave no current company: nothing answers it for them.
+  if (auto* company = answerEditor(inspector, "Current company")) {
+    EXPECT_EQ(std::string(company->get_buffer()->get_text()), "");
+  }
+  for (const auto& text : shownTexts(window())) {
+    EXPECT_EQ(text.find("Avery"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Adventure Works"), std::string::npos) << text;
+  }
+  snap("identity-planned");
+
+  // ---- Fill: the page holds the user's name, e-mail and résumé, byte for byte ----
+  press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé");
+  ASSERT_TRUE(runUntil([&] { return cardNote().text.rfind("Filled", 0) == 0 || cardNote().warning; })) << seen();
+  EXPECT_FALSE(cardNote().warning) << seen();
+  EXPECT_EQ(pageValue("#first_name"), "Jo");
+  EXPECT_EQ(pageValue("#last_name"), "Seeker");
+  EXPECT_EQ(pageValue("#email"), kApplicantEmail);
+  EXPECT_EQ(pageValue("#current_company"), "");
+  EXPECT_EQ(heldResume(), json::array({kResumeName, crypto::base64Encode(resume)}));
+  snap("identity-filled");
+
+  // ---- Apply: the employer receives the user's name, e-mail and résumé ----
+  ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
+  press(buttonTitled("Review & apply"), "Review & apply");
+  ASSERT_TRUE(runUntil([&] { return buttonTitled("Apply") != nullptr; })) << seen();
+  settle();
+  press(buttonTitled("Apply"), "Apply");
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == kRecorded || cardNote().warning; })) << seen();
+  EXPECT_EQ(cardNote().text, kRecorded);
+  EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");
+  const json received = page(
+      "const q = new URLSearchParams(location.search);"
+      "return ['first_name', 'last_name', 'email', 'current_company', 'resume'].map((k) => q.get(k));");
+  EXPECT_EQ(received, json::array({"Jo", "Seeker", kApplicantEmail, "", kResumeName}));
+  snap("identity-applied");
+}
+
+}  // namespace
+}  // namespace tavix
