@@ -25,9 +25,9 @@ class Bundle {
   static void setMain(std::shared_ptr<const Bundle> bundle);
 
   // Finds the resources folder: $TAVIX_BUNDLE_DIR when set and not empty; else, when the executable
-  // runs from the build tree, the build tree's generated "resources" folder; else
-  // <install prefix>/share/tavix. It is a development build when that folder lies in the build
-  // tree's "resources" folder.
+  // runs from the build tree, the build tree's generated "resources" folder; else <prefix>/share/tavix
+  // under the prefix the executable is installed in (see install_location.h). It is a development
+  // build when that folder lies in the build tree's "resources" folder.
   [[nodiscard]] static Bundle locate();
 
   [[nodiscard]] const std::filesystem::path& resourcesPath() const noexcept { return resources_; }
