@@ -2,6 +2,9 @@
 
 set(TAVIX_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 set(TAVIX_PCH_DIR ${CMAKE_SOURCE_DIR}/cmake/pch)
+option(TAVIX_SHARED_PCH "Compile each kind of precompiled header once and share it between targets" ON)
+option(TAVIX_UNITY_BUILD "Compile each target's sources in small batches (unity build)" ON)
+set(TAVIX_UNITY_BATCH 4 CACHE STRING "Sources per translation unit of a unity build")
 
 function(tavix_apply_common target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TAVIX_WARNINGS}>)
@@ -18,10 +21,59 @@ endfunction()
 set(TAVIX_UI_FREE_FOLDERS platform model service cloud scripts answers vault learning resume queue)
 set(TAVIX_UI_TARGETS tavix_platform_ui PkgConfig::GTKMM PkgConfig::WEBKIT PkgConfig::WEBEXT)
 
+# Precompiled headers: one of each kind for the whole build. The first target of a kind asks for a
+# small holder target (tavix_pch_<kind>) that compiles the header once; every target of that kind
+# reuses its result (REUSE_FROM), so the build makes four precompiled headers instead of one per
+# target. The holder gets the include folders the header needs and the same common flags as every
+# target (warnings, sanitizers); the users' own definitions do not reach into the header, so GCC
+# accepts it for all of them (-Winvalid-pch, which CMake adds, would say otherwise).
+set(TAVIX_PCH_LINKS_core PkgConfig::GIO PkgConfig::SIGCXX nlohmann_json::nlohmann_json)
+set(TAVIX_PCH_LINKS_ui ${TAVIX_PCH_LINKS_core} PkgConfig::GTKMM PkgConfig::WEBKIT)
+set(TAVIX_PCH_LINKS_test_core ${TAVIX_PCH_LINKS_core} GTest::gtest GTest::gmock)
+set(TAVIX_PCH_LINKS_test_ui ${TAVIX_PCH_LINKS_ui} GTest::gtest GTest::gmock)
+
+function(_tavix_pch_holder kind)
+  set(holder tavix_pch_${kind})
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Compiles the ${kind} precompiled header once for every target that reuses it.\n")
+  endif()
+  add_library(${holder} STATIC EXCLUDE_FROM_ALL ${source})
+  # A static library with no users: these give it the include folders and options of the
+  # libraries the header includes, and link nothing anywhere.
+  target_link_libraries(${holder} PRIVATE ${TAVIX_PCH_LINKS_${kind}})
+  target_precompile_headers(${holder} PRIVATE ${TAVIX_PCH_DIR}/${kind}_pch.hpp)
+  tavix_apply_common(${holder})
+endfunction()
+
 # tavix_use_pch(<target> core|ui|test_core|test_ui|none)
 function(tavix_use_pch target kind)
-  if(NOT kind STREQUAL "none")
+  if(kind STREQUAL "none" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  if(TAVIX_SHARED_PCH)
+    _tavix_pch_holder(${kind})
+    target_precompile_headers(${target} REUSE_FROM tavix_pch_${kind})
+  else()
     target_precompile_headers(${target} PRIVATE ${TAVIX_PCH_DIR}/${kind}_pch.hpp)
+  endif()
+endfunction()
+
+# Unity builds (the libraries, the web extension and the browser test harness; the test suites'
+# files still compile one by one): a target's sources are compiled TAVIX_UNITY_BATCH at a time as
+# one translation unit, so the headers and the template code they share are compiled once per batch. A batch of a
+# few files keeps a one-file change quick to rebuild. A source that cannot share a translation unit
+# (clashing names in anonymous namespaces, file-local macros) is set apart with
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+function(tavix_use_unity target)
+  if(TAVIX_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVIX_UNITY_BATCH})
+    # GCC takes every .cpp of a batch but the first for a header and would warn about each of their
+    # types that uses an anonymous namespace (coroutine frames included).
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -42,6 +94,7 @@ function(tavix_add_library folder)
   if(ARG_PCH)
     tavix_use_pch(${target} ${ARG_PCH})
   endif()
+  tavix_use_unity(${target})
 endfunction()
 
 # Fails the configuration when a UI-free target links, directly or through another library, the
@@ -95,15 +148,18 @@ function(tavix_check_ui_free)
   endforeach()
 endfunction()
 
-# tavix_add_test_folder(<folder> LINKS libs... [BROWSER_LINKS libs...])
+# tavix_add_test_folder(<folder> LINKS libs... [BROWSER_LINKS libs...] [OWN_DISPLAY])
 # BROWSER_LINKS are linked into the browser and end-to-end suites only (the web-view harness), so a
-# UI-free folder's unit suite stays UI-free.
+# UI-free folder's unit suite stays UI-free. With OWN_DISPLAY each browser and end-to-end case of the
+# folder runs on a display of its own (tools/lib/own-display starts an Xvfb for it): for cases that
+# need the keyboard focus, which another case's window on a shared display could take while
+# `ctest -j` runs them side by side.
 # tests/<folder>/*_test.cpp        -> <folder>_tests          (label unit)
 # tests/<folder>/*_browsertest.cpp -> <folder>_browser_tests  (label browser, needs a display)
 # tests/<folder>/*_e2etest.cpp     -> <folder>_e2e_tests      (label e2e)
 # Every GoogleTest case is registered with CTest by name (Suite.Case).
 function(tavix_add_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;BROWSER_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "LINKS;BROWSER_LINKS" ${ARGN})
   foreach(kind unit browser e2e)
     if(kind STREQUAL "unit")
       set(pattern "*_test.cpp")
@@ -144,6 +200,10 @@ function(tavix_add_test_folder folder)
       set(processors 1)
     else()
       set(processors 2)
+    endif()
+    # gtest_discover_tests takes the runner of the cases from this property when it is called.
+    if(ARG_OWN_DISPLAY AND NOT kind STREQUAL "unit")
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/lib/own-display)
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60

@@ -7,15 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/bundle/install_location.h"
 #include "platform/files/files.h"
-
-// The build passes these two in; the fallbacks keep the file compilable on its own.
-#ifndef TAVIX_BUNDLE_BUILD_DIR
-#define TAVIX_BUNDLE_BUILD_DIR ""
-#endif
-#ifndef TAVIX_BUNDLE_INSTALL_DIR
-#define TAVIX_BUNDLE_INSTALL_DIR "/usr/local/share/tavix"
-#endif
 
 namespace tavix {
 namespace {
@@ -31,40 +24,6 @@ std::mutex& mainMutex() {
 std::shared_ptr<const Bundle>& mainSlot() {
   static std::shared_ptr<const Bundle> slot;
   return slot;
-}
-
-// Whether `inner` lies inside `outer`, both made canonical (symbolic links resolved).
-bool isInside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-  std::error_code error;
-  const auto innerPath = std::filesystem::weakly_canonical(inner, error);
-  if (error) {
-    return false;
-  }
-  const auto outerPath = std::filesystem::weakly_canonical(outer, error);
-  if (error) {
-    return false;
-  }
-  auto outerPart = outerPath.begin();
-  auto innerPart = innerPath.begin();
-  for (; outerPart != outerPath.end(); ++outerPart, ++innerPart) {
-    if (outerPart->empty()) {
-      continue;  // trailing separator
-    }
-    if (innerPart == innerPath.end() || *innerPart != *outerPart) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool runsFromBuildTree() {
-  const std::filesystem::path buildTree(TAVIX_BUNDLE_BUILD_DIR);
-  if (buildTree.empty()) {
-    return false;
-  }
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return !error && isInside(executable, buildTree);
 }
 
 }  // namespace
@@ -85,21 +44,25 @@ Bundle::Bundle(std::filesystem::path resources, bool developmentBuild)
 }
 
 Bundle Bundle::locate() {
-  const std::filesystem::path buildResources = std::filesystem::path(TAVIX_BUNDLE_BUILD_DIR) / "resources";
+  namespace where = install_location;
   std::filesystem::path resources;
+  const auto executable = where::runningExecutable();
   if (const char* configured = std::getenv("TAVIX_BUNDLE_DIR"); configured != nullptr && configured[0] != '\0') {
     resources = configured;
-  } else if (runsFromBuildTree()) {
-    resources = buildResources;
+  } else if (executable && where::isInBuildTree(*executable)) {
+    resources = where::buildResourcesFolder();
+  } else if (const auto prefix = executable ? where::prefixOf(*executable) : std::nullopt) {
+    // An installed program: its resources lie under the prefix it was installed into.
+    resources = where::resourcesFolder(*prefix);
   } else {
-    resources = TAVIX_BUNDLE_INSTALL_DIR;
+    resources = where::resourcesFolder(where::configuredPrefix());
   }
   // As a bundle built into a build folder counts as a development build, so do resources that lie
   // in this build tree's resources, or among the development bundles written beside them.
   const bool development =
-      !std::string_view(TAVIX_BUNDLE_BUILD_DIR).empty() &&
-      (isInside(resources, buildResources) ||
-       isInside(resources, std::filesystem::path(TAVIX_BUNDLE_BUILD_DIR) / kDevelopmentBundlesFolder));
+      !where::buildTree().empty() &&
+      (where::isInside(resources, where::buildResourcesFolder()) ||
+       where::isInside(resources, where::buildTree() / kDevelopmentBundlesFolder));
   return Bundle(std::move(resources), development);
 }
 

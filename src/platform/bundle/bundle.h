@@ -29,9 +29,10 @@ class Bundle {
   static constexpr const char* kDevelopmentBundlesFolder = "development-bundles";
 
   // Finds the resources folder: $TAVIX_BUNDLE_DIR when set and not empty; else, when the executable
-  // runs from the build tree, the build tree's generated "resources" folder; else
-  // <install prefix>/share/tavix. It is a development build when that folder lies in the build
-  // tree's "resources" folder or in its kDevelopmentBundlesFolder.
+  // runs from the build tree, the build tree's generated "resources" folder; else <prefix>/share/tavix
+  // under the prefix the executable is installed in (see install_location.h). It is a development
+  // build when that folder lies in the build tree's "resources" folder or in its
+  // kDevelopmentBundlesFolder.
   [[nodiscard]] static Bundle locate();
 
   [[nodiscard]] const std::filesystem::path& resourcesPath() const noexcept { return resources_; }

@@ -2,9 +2,7 @@
 
 #include <glib.h>
 
-#ifndef TAVIX_WEBEXT_DIR
-#error "TAVIX_WEBEXT_DIR is set by src/webext/CMakeLists.txt"
-#endif
+#include "platform/bundle/install_location.h"
 
 namespace tavix {
 
@@ -20,7 +18,13 @@ void onInitializeWebExtensions(WebKitWebContext* context, gpointer) {
 
 std::string webExtensionDirectory() {
   const char* overridden = g_getenv("TAVIX_WEBEXT_DIR");
-  return overridden && *overridden ? overridden : TAVIX_WEBEXT_DIR;
+  if (overridden && *overridden) return overridden;
+  namespace where = install_location;
+  const auto executable = where::runningExecutable();
+  if (executable && !where::isInBuildTree(*executable)) {
+    if (const auto prefix = where::prefixOf(*executable)) return where::webExtensionFolder(*prefix).string();
+  }
+  return where::buildWebExtensionFolder().string();
 }
 
 void loadWebExtension(WebKitWebContext* context) {

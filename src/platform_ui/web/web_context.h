@@ -9,8 +9,9 @@
 
 namespace tavix {
 
-// The folder that holds the web-process extension: $TAVIX_WEBEXT_DIR when set, else the folder
-// the build wrote it to.
+// The folder that holds the web-process extension: $TAVIX_WEBEXT_DIR when set; else, for a program
+// installed under a prefix, <prefix>/<libdir>/tavix/web-extensions; else the folder the build wrote
+// it to (platform/bundle/install_location.h).
 [[nodiscard]] std::string webExtensionDirectory();
 
 // Makes `context` load the extension into each of its web processes, also with WebKit's sandbox
