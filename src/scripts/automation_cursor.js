@@ -7,8 +7,8 @@
 // reported to the application as a "teaching-click" message.
 //
 // The functions the application calls later are fixed on the window before any page script runs
-// (not writable, not configurable), and they keep the built-ins they use from that moment, so a
-// page can neither replace them nor steer the clicks they make elsewhere.
+// (not writable, not configurable) and call each other directly, so a page can neither replace
+// them nor steer the application's clicks and pointing to functions of its own.
 (() => {
   // One installation per document, however often the script is injected.
   if (window.__vornApplyPointAndClick) return;
@@ -16,7 +16,6 @@
   const fix = (name, value) =>
     Object.defineProperty(window, name, { value, writable: false, configurable: false, enumerable: false });
   const apply = Reflect.apply;
-  const nativeClick = HTMLElement.prototype.click;
   const messageChannel = window.webkit?.messageHandlers?.vornApply;
   const postToApplication = messageChannel?.postMessage;
 
@@ -116,14 +115,7 @@
 
   const pointAndClick = async (target) => {
     await pointAt(target);
-    let clicked = false;
-    try {
-      apply(nativeClick, target, []);
-      clicked = true;
-    } catch (_) {
-      // Not an HTML element: its own click(), as before.
-    }
-    if (!clicked) target.click();
+    target.click();
   };
 
   fix("__vornApplyPointAt", pointAt);

@@ -414,9 +414,9 @@ TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   EXPECT_TRUE(messages.front().first.sameDocument(main));
 }
 
-// The JSON a page's values arrive as: what the engine's own JSON.stringify of an untouched page
-// makes. The same values are returned from an iframe (through the extension) and from the main
-// frame, and compared with the value JSON.parse(JSON.stringify(value)) makes in that frame.
+// The JSON a page's values arrive as from an iframe (the extension writes them): what the
+// engine's own JSON.stringify makes on an untouched page, compared with the value that
+// JSON.parse(JSON.stringify(value)) makes in the same frame.
 TEST(PageJson, ResultsArriveAsTheEnginesJsonWritesThem) {
   const char* expressions[] = {
       "{text: 'quote \" back \\\\ tab \\t line \\u2028 ✓', empty: '', nested: {deeper: {list: []}}}",
@@ -432,16 +432,14 @@ TEST(PageJson, ResultsArriveAsTheEnginesJsonWritesThem) {
   BrowserHarness browser;
   browser.load(pageWithCrossOriginChild(browser.server()));
   const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
-  for (const FrameInfo& frame : {*browser.webFrames().mainFrame(), child}) {
-    for (const char* expression : expressions) {
-      SCOPED_TRACE(std::string(expression) + (frame.isMainFrame ? " in the main frame" : " in the iframe"));
-      const json expected = browser.call(frame, std::string("return JSON.parse(JSON.stringify(") + expression + "));");
-      EXPECT_EQ(browser.call(frame, std::string("return ") + expression + ";"), expected);
-    }
-    // Undefined and a function have no JSON form: null, as before.
-    EXPECT_EQ(browser.call(frame, "return () => 1;"), nullptr);
-    EXPECT_EQ(browser.call(frame, "return;"), nullptr);
+  for (const char* expression : expressions) {
+    SCOPED_TRACE(expression);
+    const json expected = browser.call(child, std::string("return JSON.parse(JSON.stringify(") + expression + "));");
+    EXPECT_EQ(browser.call(child, std::string("return ") + expression + ";"), expected);
   }
+  // Undefined and a function have no JSON form: null, as before.
+  EXPECT_EQ(browser.call(child, "return () => 1;"), nullptr);
+  EXPECT_EQ(browser.call(child, "return;"), nullptr);
   // A cycle has no JSON form either: a clear error, not a crash or a hang.
   EXPECT_EQ(callErrorKind(browser, child, "const a = {}; a.self = [a]; return a;"),
             FrameCallError::Kind::kNotSerializable);

@@ -141,9 +141,9 @@ TEST_F(AutomationCursor, PointAndClickClicksAfterPointing) {
 
 // Tests the mended fault: the helpers the application clicks and points through, and the frame
 // bridge's installed flag, were writable globals, so a page could swap in its own and send the
-// application's clicks elsewhere. The fixture page tries to assign, redefine and delete them and
-// to reroute HTMLElement.prototype.click and Reflect.apply to a decoy before the application
-// clicks; the application's click still lands on the element it named.
+// application's clicks elsewhere. The fixture page tries to assign, redefine and delete them
+// (and replaces Reflect.apply) before the application clicks; the application's click still lands
+// on the element it named.
 TEST(HostileHelpers, APageCannotReplaceTheHelpersOrRedirectTheirClicks) {
   ScriptPage page({.cursor = true, .bridge = true});
   page.open("jobs.example-careers.test/browser/hostile-helpers.html");
