@@ -297,24 +297,6 @@ ApplicationVerificationRequest ApplicationVerificationRequest::make(std::string 
   return {crypto::randomUuid(), std::move(employer), std::move(origin), std::move(message)};
 }
 
-std::vector<FormOption> normalizedReviewOptions(const std::vector<FormOption>& options) {
-  std::map<std::string, int> valueCounts;
-  for (const auto& option : options) ++valueCounts[text::lowercased(option.value)];
-  std::vector<FormOption> result;
-  std::set<std::pair<std::string, std::string>> seen;
-  for (const auto& option : options) {
-    const std::string label = text::trimWhitespaceAndNewlines(option.label);
-    if (label.empty()) continue;
-    const std::string lowered = text::lowercased(option.value);
-    const bool ambiguous = !lowered.empty() && valueCounts[lowered] > 1;
-    const std::string trimmedValue = text::trimWhitespaceAndNewlines(option.value);
-    const std::string value = trimmedValue.empty() || ambiguous ? label : trimmedValue;
-    if (!seen.insert({text::lowercased(label), text::lowercased(value)}).second) continue;
-    result.push_back({label, value});
-  }
-  return result;
-}
-
 namespace ApplicationLocationChoice {
 
 namespace {

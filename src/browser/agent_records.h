@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/review_options.h"  // normalizedReviewOptions, offered with these records
 #include "model/job.h"
 #include "model/plan.h"
 #include "model/wire_agent.h"
@@ -152,11 +153,6 @@ struct ApplicationVerificationResponse {
   static ApplicationVerificationResponse cancelled() { return {Case::cancelled, {}}; }
   bool operator==(const ApplicationVerificationResponse&) const = default;
 };
-
-// Answer options as a review offers them: labels and values trimmed, blank labels dropped, an
-// option whose value is empty or shared (ignoring case) by several options valued by its label,
-// repeated label and value pairs (ignoring case) dropped; input order kept.
-[[nodiscard]] std::vector<FormOption> normalizedReviewOptions(const std::vector<FormOption>& options);
 
 namespace ApplicationLocationChoice {
 // A field labelled "City" (outside a history section) whose options read as at least two

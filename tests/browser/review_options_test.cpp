@@ -1,6 +1,7 @@
 // Tests of the options a review shows for a planned choice.
 #include <gtest/gtest.h>
 
+#include "browser/auto_apply_question.h"
 #include "browser/review_options.h"
 
 namespace tavix {
@@ -31,8 +32,36 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"repeats_dropped_ignoring_case", {{"Yes", "Y"}, {"YES ", "y"}, {"Yes", "Z"}},
                     {{"Yes", "Yes"}, {"Yes", "Z"}}},
         OptionsCase{"exact_repeat_dropped", {{"No", "N"}, {"Maybe", "M"}, {"no", "n "}}, {{"No", "N"}, {"Maybe", "M"}}},
+        // A value is shared only when several options carry it with the same surrounding white
+        // space; the trimmed value is what is looked up among the shared ones.
+        OptionsCase{"shared_padded_value_is_looked_up_trimmed", {{"Agree", " x"}, {"Accept", " X"}},
+                    {{"Agree", "x"}, {"Accept", "X"}}},
+        OptionsCase{"padded_value_matches_a_shared_trimmed_one", {{"A", "x"}, {"B", "X"}, {"C", " x "}},
+                    {{"A", "A"}, {"B", "B"}, {"C", "C"}}},
+        OptionsCase{"differently_padded_values_are_not_shared", {{"Agree", " Yes"}, {"Accept", "yes"}},
+                    {{"Agree", "Yes"}, {"Accept", "yes"}}},
+        OptionsCase{"same_label_shared_value_kept_once", {{"A", "x"}, {"A", "X"}}, {{"A", "A"}}},
         OptionsCase{"empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Tests that the questions popup offers a choice's options by the same rule as the review, on the
+// inputs where looking up a padded value untrimmed would give other values.
+TEST(ReviewOptionsCallers, QuestionsOfferTheReviewOptions) {
+  struct Case {
+    std::vector<FormOption> given;
+    std::vector<FormOption> offered;
+  };
+  const Case cases[] = {
+      {{{"Agree", " x"}, {"Accept", " X"}}, {{"Agree", "x"}, {"Accept", "X"}}},
+      {{{"A", "x"}, {"B", "X"}, {"C", " x "}}, {{"A", "A"}, {"B", "B"}, {"C", "C"}}},
+  };
+  for (const Case& c : cases) {
+    AutoApplyQuestion question;
+    question.field.type = "select";
+    question.field.options = c.given;
+    EXPECT_EQ(question.options(), c.offered);
+  }
+}
 
 }  // namespace
 }  // namespace tavix
