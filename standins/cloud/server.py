@@ -262,8 +262,11 @@ class Handler(BaseHTTPRequestHandler):
         subject = self.bearer_subject()
         with self.service.lock:
             account = self.service.store.account_by_subject(subject)
-        return 200, {"subject": subject, "email": account["email"],
-                     "demo_applicant": bool(account.get("demo_applicant"))}
+        # Every value is text: the application refuses an identity with any other kind of value.
+        answer = {"subject": subject, "email": account["email"]}
+        if account.get("demo_applicant"):
+            answer["applicant"] = "demo"
+        return 200, answer
 
     def context(self, body):
         subject = self.bearer_subject()

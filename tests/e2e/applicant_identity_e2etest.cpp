@@ -35,7 +35,7 @@ struct ApplicantIdentity : Journey {
   void waitForStep(const std::string& title) {
     ASSERT_TRUE(runUntil([&] {
       return labelText(window(), "onboarding.title") == title && !HostedAccountModel::shared().busy.get();
-    })) << labelText(window(), "onboarding.title") << " / " << labelText(window(), "onboarding.error");
+    })) << ::testing::PrintToString(shownTexts(window()));
     settle();
   }
 
@@ -56,33 +56,33 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   find<Gtk::Entry>(window(), "auth.email")->set_text(kAccountEmail);
   find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
   find<Gtk::Entry>(window(), "auth.passwordConfirmation")->set_text(kPassword);
-  press(find<Gtk::Button>(window(), "auth.submit"), "Create account");
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.submit"), "Create account"));
   ASSERT_TRUE(runUntil([&] {
     auto* code = find<Gtk::Entry>(window(), "auth.confirmationCode");
     return code && shown(*code);
   }));
   find<Gtk::Entry>(window(), "auth.confirmationCode")->set_text(cloud.latestCode(kAccountEmail));
-  press(find<Gtk::Button>(window(), "auth.confirm"), "Confirm");
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.confirm"), "Confirm"));
 
   // ---- Onboarding: the user's own essentials, the work step as it comes, and the résumé ----
-  waitForStep("Your essentials");
+  ASSERT_NO_FATAL_FAILURE(waitForStep("Your essentials"));
   find<Gtk::Entry>(window(), "onboarding.fullName")->set_text("Jo Seeker");
   find<Gtk::Entry>(window(), "onboarding.email")->set_text(kApplicantEmail);
-  press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue");
-  waitForStep("Work preferences");
-  press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue");
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
+  ASSERT_NO_FATAL_FAILURE(waitForStep("Work preferences"));
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
   ASSERT_TRUE(runUntil([&] { return labelText(window(), "onboarding.resumeTitle") == "Upload your résumé"; }));
   auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
   ASSERT_NE(onboarding, nullptr);
   const std::string file = (home.path() / kResumeName).string();
   onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
-  press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX");
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
   ASSERT_TRUE(runUntil([&] {
     return labelText(window(), "onboarding.resumeTitle") == "Résumé ready for tailoring" &&
            !HostedAccountModel::shared().busy.get();
   })) << HostedAccountModel::shared().status.get();
   snap("identity-onboarded");
-  press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish");
+  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish"));
 
   // ---- The workspace names the user in its applicant bar ----
   ASSERT_NO_FATAL_FAILURE(openBackendEngineer());
@@ -92,7 +92,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
 
   // ---- Scan: the plan answers from the user's own facts ----
   auto& inspector = *find(window(), "workspace.detail");
-  press(buttonTitled("Scan application fields"), "Scan application fields");
+  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Scan application fields"), "Scan application fields"));
   ASSERT_TRUE(runUntil([&] {
     return cardNote().warning || (answerEditor(inspector, "Email") != nullptr && buttonTitled("Scan again"));
   })) << seen();
@@ -116,7 +116,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   snap("identity-planned");
 
   // ---- Fill: the page holds the user's name, e-mail and résumé, byte for byte ----
-  press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé");
+  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé"));
   ASSERT_TRUE(runUntil([&] { return cardNote().text.rfind("Filled", 0) == 0 || cardNote().warning; })) << seen();
   EXPECT_FALSE(cardNote().warning) << seen();
   EXPECT_EQ(pageValue("#first_name"), "Jo");
@@ -128,10 +128,10 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
 
   // ---- Apply: the employer receives the user's name, e-mail and résumé ----
   ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
-  press(buttonTitled("Review & apply"), "Review & apply");
+  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Review & apply"), "Review & apply"));
   ASSERT_TRUE(runUntil([&] { return buttonTitled("Apply") != nullptr; })) << seen();
   settle();
-  press(buttonTitled("Apply"), "Apply");
+  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Apply"), "Apply"));
   ASSERT_TRUE(runUntil([&] { return cardNote().text == kRecorded || cardNote().warning; })) << seen();
   EXPECT_EQ(cardNote().text, kRecorded);
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");

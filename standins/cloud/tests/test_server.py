@@ -92,7 +92,8 @@ class CloudStandInTest(unittest.TestCase):
         status, me = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
         self.assertEqual(status, 200)
         self.assertTrue(me["subject"])
-        self.assertEqual((me["email"], me["demo_applicant"]), (self.EMAIL, False))
+        # Only text values: the application refuses an identity with any other kind of value.
+        self.assertEqual(me, {"subject": me["subject"], "email": self.EMAIL})
 
     def test_resend_replaces_the_code(self):
         self.cloud.call("POST", "v1/auth/sign-up", {"email": self.EMAIL, "password": self.PASSWORD})
@@ -308,11 +309,11 @@ class CloudStandInTest(unittest.TestCase):
     def test_demo_accounts_are_marked_and_new_accounts_are_not(self):
         token = self.signed_up()["access_token"]
         _, me = self.cloud.call("GET", "v1/me", token=token)
-        self.assertIs(me["demo_applicant"], False)
+        self.assertNotIn("applicant", me)
         self.cloud.call("POST", "test/config", {"signup_session": True, "demo_applicant": True})
         _, demo = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
         _, me = self.cloud.call("GET", "v1/me", token=demo["session"]["access_token"])
-        self.assertIs(me["demo_applicant"], True)
+        self.assertEqual(me["applicant"], "demo")
 
     def test_the_demo_account_option_makes_a_signed_up_onboarded_demo_account_once(self):
         self.cloud.stop()
@@ -323,7 +324,7 @@ class CloudStandInTest(unittest.TestCase):
             self.assertEqual(status, 200, start)
             _, me = self.cloud.call("GET", "v1/me", token=tokens["access_token"])
             _, onboarding = self.cloud.call("GET", "v1/onboarding", token=tokens["access_token"])
-            self.assertEqual((me["demo_applicant"], onboarding["completed"]), (True, True))
+            self.assertEqual((me["applicant"], onboarding["completed"]), ("demo", True))
             if start == 0:
                 self.cloud.stop()
 

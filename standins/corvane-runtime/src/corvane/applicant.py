@@ -154,7 +154,7 @@ class Cloud:
 
     def is_demo(self):
         """Whether the signed-in account is a demo account, whose applicant is the demo applicant."""
-        return self.me().get("demo_applicant") is True
+        return self.me().get("applicant") == "demo"
 
     def applicant(self):
         if self.is_demo():
