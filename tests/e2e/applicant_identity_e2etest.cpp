@@ -71,9 +71,10 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
   ASSERT_NO_FATAL_FAILURE(waitForStep("Work preferences"));
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
-  ASSERT_TRUE(runUntil([&] { return labelText(window(), "onboarding.resumeTitle") == "Upload your résumé"; }));
   auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
   ASSERT_NE(onboarding, nullptr);
+  ASSERT_TRUE(runUntil([&] { return onboarding->step() == 2 && !HostedAccountModel::shared().busy.get(); }));
+  settle();
   const std::string file = (home.path() / kResumeName).string();
   onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
