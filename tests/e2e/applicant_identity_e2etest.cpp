@@ -91,16 +91,16 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
       << labelText(window(), "sidebar.applicantName");
   snap("identity-queue");
 
-  // ---- Scan: the plan answers from the user's own facts ----
+  // ---- Scan: the plan answers from the user's own facts (a required question ends in " *") ----
   auto& inspector = *find(window(), "workspace.detail");
   ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Scan application fields"), "Scan application fields"));
   ASSERT_TRUE(runUntil([&] {
-    return cardNote().warning || (answerEditor(inspector, "Email") != nullptr && buttonTitled("Scan again"));
+    return cardNote().warning || (answerEditor(inspector, "Email *") != nullptr && buttonTitled("Scan again"));
   })) << seen();
-  ASSERT_NE(answerEditor(inspector, "Email"), nullptr) << seen();
+  ASSERT_NE(answerEditor(inspector, "Email *"), nullptr) << seen();
   settle();
   for (const auto& [question, value] : std::vector<std::pair<std::string, std::string>>{
-           {"First Name", "Jo"}, {"Last Name", "Seeker"}, {"Email", kApplicantEmail}}) {
+           {"First Name *", "Jo"}, {"Last Name *", "Seeker"}, {"Email *", kApplicantEmail}}) {
     auto* editor = answerEditor(inspector, question);
     ASSERT_NE(editor, nullptr) << question;
     EXPECT_EQ(std::string(editor->get_buffer()->get_text()), value) << question;
