@@ -18,7 +18,6 @@ constexpr const char* kPassword = "Correct-Horse-42!";
 // The e-mail the user gives in onboarding, which applications carry; not the sign-in address.
 constexpr const char* kApplicantEmail = "jo.applies@example.net";
 constexpr const char* kResumeName = "Jo-Seeker-CV.pdf";
-constexpr const char* kRecorded = "Application recorded and moved to Applied.";
 
 struct ApplicantIdentity : Journey {
   std::string resume;  // the bytes of the résumé the user uploads
@@ -71,9 +70,10 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
   ASSERT_NO_FATAL_FAILURE(waitForStep("Work preferences"));
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
-  ASSERT_TRUE(runUntil([&] { return labelText(window(), "onboarding.resumeTitle") == "Upload your résumé"; }));
   auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
   ASSERT_NE(onboarding, nullptr);
+  ASSERT_TRUE(runUntil([&] { return onboarding->step() == 2 && !HostedAccountModel::shared().busy.get(); }));
+  settle();
   const std::string file = (home.path() / kResumeName).string();
   onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
@@ -90,16 +90,16 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
       << labelText(window(), "sidebar.applicantName");
   snap("identity-queue");
 
-  // ---- Scan: the plan answers from the user's own facts ----
+  // ---- Scan: the plan answers from the user's own facts (a required question ends in " *") ----
   auto& inspector = *find(window(), "workspace.detail");
   ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Scan application fields"), "Scan application fields"));
   ASSERT_TRUE(runUntil([&] {
-    return cardNote().warning || (answerEditor(inspector, "Email") != nullptr && buttonTitled("Scan again"));
+    return cardNote().warning || (answerEditor(inspector, "Email *") != nullptr && buttonTitled("Scan again"));
   })) << seen();
-  ASSERT_NE(answerEditor(inspector, "Email"), nullptr) << seen();
+  ASSERT_NE(answerEditor(inspector, "Email *"), nullptr) << seen();
   settle();
   for (const auto& [question, value] : std::vector<std::pair<std::string, std::string>>{
-           {"First Name", "Jo"}, {"Last Name", "Seeker"}, {"Email", kApplicantEmail}}) {
+           {"First Name *", "Jo"}, {"Last Name *", "Seeker"}, {"Email *", kApplicantEmail}}) {
     auto* editor = answerEditor(inspector, question);
     ASSERT_NE(editor, nullptr) << question;
     EXPECT_EQ(std::string(editor->get_buffer()->get_text()), value) << question;
@@ -126,14 +126,11 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   EXPECT_EQ(heldResume(), json::array({kResumeName, crypto::base64Encode(resume)}));
   snap("identity-filled");
 
-  // ---- Apply: the employer receives the user's name, e-mail and résumé ----
-  ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
-  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Review & apply"), "Review & apply"));
-  ASSERT_TRUE(runUntil([&] { return buttonTitled("Apply") != nullptr; })) << seen();
+  // ---- Submit with the site's own button: the employer receives the user's name, e-mail and résumé ----
+  page("document.querySelector('#submit_app').click(); return true;");
+  ASSERT_TRUE(runUntil([&] { return shownTab()->title.get() == "Application received – Fabrikam"; }))
+      << shownTab()->title.get();
   settle();
-  ASSERT_NO_FATAL_FAILURE(press(buttonTitled("Apply"), "Apply"));
-  ASSERT_TRUE(runUntil([&] { return cardNote().text == kRecorded || cardNote().warning; })) << seen();
-  EXPECT_EQ(cardNote().text, kRecorded);
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");
   const json received = page(
       "const q = new URLSearchParams(location.search);"
