@@ -75,7 +75,13 @@ TEST_F(ViewLifetimesTest, ActionStackDestroysTheButtonsOfEarlierRenders) {
 // Tests that the tab strip's items of an earlier set of tabs are destroyed when the strip is
 // rebuilt: each item's buttons hold handlers into the column.
 TEST_F(ViewLifetimesTest, TabStripDestroysTheItemsOfEarlierTabs) {
+  // Shown in a window: the strip scrolls its active tab into view once it is laid out.
+  Gtk::Window window;
   BrowserColumn column(browser_);
+  window.set_default_size(1100, 850);
+  window.add(column);
+  window.show_all();
+  ASSERT_TRUE(widget_test::runUntil([&] { return window.get_mapped(); }, std::chrono::seconds(20)));
   widget_test::DestructionProbe probe;
   const auto stripItems = [&] {
     auto* viewport = dynamic_cast<Gtk::Bin*>(column.tabStrip().get_child());
@@ -95,6 +101,7 @@ TEST_F(ViewLifetimesTest, TabStripDestroysTheItemsOfEarlierTabs) {
       [&] { return probe.aliveCount() == shownNow.watchedCount(); }, std::chrono::seconds(20)))
       << probe.aliveCount() << " of " << probe.watchedCount() << " items are alive";
   EXPECT_EQ(shownNow.aliveCount(), shownNow.watchedCount());
+  window.remove();
 }
 
 struct RetryCase {
