@@ -83,10 +83,9 @@ MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) {
   set_titlebar(*header_);
   set_title("Tavix");
   set_default_size(kWidth, kHeight);
-  Gdk::Geometry hints{};
-  hints.min_width = kMinimumWidth;
-  hints.min_height = kMinimumHeight;
-  set_geometry_hints(*this, hints, Gdk::HINT_MIN_SIZE);
+  // The minimum is the content's own: with a header bar as the title bar, a window's size hints
+  // would also count the header bar and the frame drawn around it.
+  content.set_size_request(kMinimumWidth, kMinimumHeight);
   set_position(Gtk::WIN_POS_CENTER);
   set_show_menubar(false);
   add(content);

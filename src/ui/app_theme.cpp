@@ -341,14 +341,14 @@ void AppTheme::install() {
   installed = true;
   // The application's look is light everywhere. The stylesheet draws the views' own surfaces; the
   // rest (menus, popovers, entries, header bars, scroll bars, the colours of symbolic icons) comes
-  // from GTK's own light Adwaita, placed just above whatever theme the desktop chose, so that a dark
+  // from GTK's own light Adwaita, placed above the layers of the desktop's theme and settings, so a dark
   // theme (a dark variant, a dark theme by name, or GTK_THEME) never mixes dark surfaces with the
   // light ones. A copy of its own: the desktop's theme provider is removed and added by GTK as the
   // theme changes, and must never be this one.
   try {
     auto light = Gtk::CssProvider::create();
     light->load_from_resource(kLightBaseResource);
-    Gtk::StyleContext::add_provider_for_screen(screen, light, GTK_STYLE_PROVIDER_PRIORITY_THEME + 1);
+    Gtk::StyleContext::add_provider_for_screen(screen, light, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
   } catch (const Glib::Error&) {
     // A GTK without the built-in theme: the desktop's theme stays below the stylesheet.
   }

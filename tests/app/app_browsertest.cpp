@@ -104,9 +104,9 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
     EXPECT_TRUE(visible(find(window->headerBar(), button))) << button;
     for (const auto& action : actions) EXPECT_TRUE(application->lookup_action(action.substr(4))) << action;
   }
-  EXPECT_EQ(application->get_accels_for_action("app.preferences"), std::vector<Glib::ustring>{"<Control>comma"});
-  EXPECT_EQ(application->get_accels_for_action("app.quit"), std::vector<Glib::ustring>{"<Control>q"});
-  EXPECT_EQ(application->get_accels_for_action("app.open-location"), std::vector<Glib::ustring>{"<Control>l"});
+  EXPECT_EQ(application->get_accels_for_action("app.preferences"), std::vector<Glib::ustring>{"<Primary>comma"});
+  EXPECT_EQ(application->get_accels_for_action("app.quit"), std::vector<Glib::ustring>{"<Primary>q"});
+  EXPECT_EQ(application->get_accels_for_action("app.open-location"), std::vector<Glib::ustring>{"<Primary>l"});
   screenshot(*window, "main-window-minimum");
 
   window->close();

@@ -30,12 +30,13 @@ json scanResult(const std::string& requestID, json fields = json::array({kField}
 class AgentLayerTest : public BrowserFixture {
  protected:
   AgentLayerTest() {
-    // The marker messages postAndSettle() sends come back here; a teaching click changes nothing.
-    browser_->captureTeachingCorrection = [this](const std::string& label, int, int) -> std::optional<std::string> {
-      handledMarkers_.insert(label);
-      return std::nullopt;
-    };
+    // The marker messages postAndSettle() sends are heard here, after the model's own handler,
+    // which was connected first and handles each message as it arrives.
+    markerListener_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json& body) {
+      if (body.is_object() && body.value("type", "") == "test-marker") handledMarkers_.insert(body.value("label", ""));
+    });
   }
+  ~AgentLayerTest() override { markerListener_.disconnect(); }
 
   void awaitScan(const std::string& requestID) {
     browser_->scanRequestID = requestID;
@@ -48,13 +49,14 @@ class AgentLayerTest : public BrowserFixture {
   void postAndSettle(const FrameInfo& frame, const json& message) {
     post(browser_, frame, message);
     const std::string marker = "handled-" + std::to_string(++markers_);
-    post(browser_, frame, {{"type", "teaching-click"}, {"label", marker}});
+    post(browser_, frame, {{"type", "test-marker"}, {"label", marker}});
     ASSERT_TRUE(waitUntil([&] { return handledMarkers_.contains(marker); })) << "the frame's messages were not handled";
     run(browser_, "return true;");
   }
 
   int markers_ = 0;
   std::set<std::string> handledMarkers_;
+  sigc::connection markerListener_;
 };
 
 // Tests that a frame-scan result is believed only for the pending request, from a subframe of a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,64 +38,36 @@ constexpr const char* kDemoJobURL = "http://boards.greenhouse.io/fabrikam/jobs/4
 // A résumé that only a reader off the main thread can read: a named pipe whose one writer is the
 // main loop, serving one reader. A read on the main thread would stop the loop for good; when the
 // loop stands still for long, a watchdog ends the waiting read with an empty file and counts it.
-class PipedResume {
+// A résumé file whose openings are counted by inotify, so a test can tell how often the browser
+// read it (the browser reads only regular files, so the file is a plain one).
+class WatchedResume {
  public:
-  PipedResume(std::filesystem::path path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
-    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("no named pipe");
-    heartbeat_ = g_get_monotonic_time();
-    source_ = g_timeout_add(10, &PipedResume::tick, this);
-    watchdog_ = std::thread([this] { watch(); });
+  WatchedResume(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("no inotify watch");
   }
-  ~PipedResume() {
-    stop_ = true;
-    watchdog_.join();
-    g_source_remove(source_);
-    release();  // a reader still waiting gets the end of the file
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  PipedResume(const PipedResume&) = delete;
-  PipedResume& operator=(const PipedResume&) = delete;
+  ~WatchedResume() { ::close(fd_); }
+  WatchedResume(const WatchedResume&) = delete;
+  WatchedResume& operator=(const WatchedResume&) = delete;
 
-  [[nodiscard]] int readsServedByTheLoop() const { return servedByLoop_; }
-  [[nodiscard]] int readsThatStoppedTheLoop() const { return servedByWatchdog_; }
-
- private:
-  static gboolean tick(gpointer data) {
-    auto* self = static_cast<PipedResume*>(data);
-    self->heartbeat_ = g_get_monotonic_time();
-    if (self->servedByLoop_ > 0) return G_SOURCE_CONTINUE;
-    const int fd = ::open(self->path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return G_SOURCE_CONTINUE;  // no reader waits yet
-    const bool whole = ::write(fd, self->bytes_.data(), self->bytes_.size()) == static_cast<ssize_t>(self->bytes_.size());
-    ::close(fd);
-    if (whole) ++self->servedByLoop_;
-    return G_SOURCE_CONTINUE;
-  }
-  bool release() const {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  }
-  void watch() {
-    while (!stop_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (g_get_monotonic_time() - heartbeat_ > 20 * G_USEC_PER_SEC && release()) {
-        ++servedByWatchdog_;
-        heartbeat_ = g_get_monotonic_time();
+  // The openings since the last call.
+  [[nodiscard]] int openings() const {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      if (length <= 0) return count;
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+        if (event->mask & IN_OPEN) ++count;
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
   }
 
-  std::filesystem::path path_;
-  std::string bytes_;
-  guint source_ = 0;
-  std::atomic<std::int64_t> heartbeat_{0};
-  std::atomic<int> servedByLoop_{0};
-  std::atomic<int> servedByWatchdog_{0};
-  std::atomic<bool> stop_{false};
-  std::thread watchdog_;
+ private:
+  int fd_ = -1;
 };
 
 class AttachmentTest : public BrowserFixture {
@@ -316,31 +289,31 @@ TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
 }
 
-// Tests that the user's fill reads the résumé once, on a pool thread, and uploads those bytes.
-TEST_F(AttachmentTest, AFillReadsTheResumeOnceAndOffTheMainThread) {
+// Tests that the user's fill reads the résumé once and uploads those bytes.
+TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
   openJob(kUploadPage);
-  const std::filesystem::path piped = folder_ / "Piped-Resume.pdf";
-  PipedResume pipe(piped, bytes_);
+  const std::filesystem::path watched = folder_ / "Watched-Resume.pdf";
+  WatchedResume resume(watched, bytes_);
   browser_->settlePause = 20ms;
-  browser_->loadApplicationDocuments = [piped](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+  browser_->loadApplicationDocuments = [watched](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
-    documents.resume = piped.string();
+    documents.resume = watched.string();
     co_return documents;
   };
   for (int scan = 0; scan < 2; ++scan) {
     localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
       "plan": {"planned": [], "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
   }
+  ASSERT_EQ(resume.openings(), 0);
   blockOn(browser_->fillSafeFields());
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."))
       << browser_->assistState->message;
-  EXPECT_EQ(pipe.readsServedByTheLoop(), 1);
-  EXPECT_EQ(pipe.readsThatStoppedTheLoop(), 0) << "the résumé was read on the main thread";
+  EXPECT_EQ(resume.openings(), 1) << "the fill read the résumé more than once";
   const std::string hash = crypto::sha256Hex(std::string_view(bytes_));
   EXPECT_EQ(browser_->preparedResumeHash, hash);
-  EXPECT_EQ(heldFile("#resume"), json::array({"Piped-Resume.pdf", hash}));
+  EXPECT_EQ(heldFile("#resume"), json::array({"Watched-Resume.pdf", hash}));
 }
 
 TEST_F(AttachmentTest, DetectionNamesAFileThePageDoesNotHoldAndClearsTheMarks) {

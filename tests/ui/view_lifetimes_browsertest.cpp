@@ -2,6 +2,7 @@
 // (the action stack's rows, the browser's tab strip), and work a view starts on its browser model
 // holds the model from the click, so the view and the last owner may go in the same turn.
 #include <functional>
+#include <ostream>
 
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
@@ -109,6 +110,9 @@ struct RetryCase {
   // Builds the view over `model` and returns it with its "Retry" button.
   std::function<std::pair<std::unique_ptr<Gtk::Widget>, Gtk::Button*>(std::shared_ptr<BrowserModel>)> build;
 };
+
+// Test names and failure messages show the case by its name, not by its bytes.
+void PrintTo(const RetryCase& retryCase, std::ostream* out) { *out << retryCase.name; }
 
 class RetryHoldsTheModelTest : public ViewLifetimesTest, public ::testing::WithParamInterface<RetryCase> {};
 

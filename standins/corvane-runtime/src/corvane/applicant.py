@@ -158,7 +158,10 @@ class Cloud:
 
     def applicant(self):
         if self.is_demo():
-            return demo_applicant()
+            # The demo applicant's facts, with the answers the user saved in this account's Context.
+            person = demo_applicant()
+            _, person.saved_answers = context_of(self._get("v1/context"))
+            return person
         me = self.me()
         cloud_context = self._get("v1/context")
         context, answers = context_of(cloud_context)
