@@ -114,7 +114,7 @@ FieldPlan applying(const FieldPlan& plan, const std::vector<FormField>& fields, 
     answer.type = field.type;
     answer.value = value;
     answer.source = kSystemSource;
-    answer.reason = "Current date from this Mac's time zone; refreshed on each scan";
+    answer.reason = "Current date from this computer's time zone; refreshed on each scan";
     answer.required = field.required;
     fresh.push_back(std::move(answer));
     ids.insert(field.id);

@@ -140,6 +140,7 @@ gboolean BrowserModel::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest
 }
 
 void BrowserModel::navigationStarted() {
+  unshownResponse_.reset();
   resetApplicationState();
   loadFailure = std::nullopt;
   isLoading = true;
@@ -193,11 +194,14 @@ void BrowserModel::navigationFailed(const GError* error) {
   cancelLoadTimer();
   isLoading = false;
   pendingRescanAfterNavigation = false;
-  const bool cancelled = error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                                   (error->domain == WEBKIT_POLICY_ERROR &&
-                                    error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+  const bool interrupted =
+      error && error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+  const std::optional<std::string> unshown = interrupted ? std::exchange(unshownResponse_, std::nullopt) : std::nullopt;
+  const bool cancelled =
+      (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      (interrupted && !unshown);
   if (!cancelled) {
-    const std::string message = error ? error->message : "The page could not be loaded.";
+    const std::string message = unshown ? *unshown : error ? error->message : "The page could not be loaded.";
     assistState = AssistState::failed(message);
     loadFailure = message;
   }
@@ -206,8 +210,12 @@ void BrowserModel::navigationFailed(const GError* error) {
 }
 
 bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    noteUnshownResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     return false;  // responses keep WebKit's handling
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return false;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -224,6 +232,28 @@ bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
   }
   webkit_policy_decision_use(decision);
   return true;
+}
+
+// WebKit drops a main-frame response whose content type it cannot show unless it is an attachment
+// (which it downloads). Such a load ends like a cancelled one, so the reason is noted here.
+void BrowserModel::noteUnshownResponse(WebKitResponsePolicyDecision* decision) {
+  unshownResponse_.reset();
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+      webkit_response_policy_decision_is_mime_type_supported(decision)) {
+    return;
+  }
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0) return;
+  const guint status = webkit_uri_response_get_status_code(response);
+  if (status >= 400) {
+    unshownResponse_ = "The page could not be loaded: the site answered with HTTP status " + std::to_string(status) + ".";
+  } else {
+    const char* type = webkit_uri_response_get_mime_type(response);
+    unshownResponse_ = std::string("The page could not be shown: the site sent ") +
+                       (type && *type ? type : "content of no known type") + ".";
+  }
 }
 
 WebKitWebView* BrowserModel::createWebView(WebKitNavigationAction* action) {

@@ -607,6 +607,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void navigationFinished();
   void navigationFailed(const GError* error);
   bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void noteUnshownResponse(WebKitResponsePolicyDecision* decision);
   WebKitWebView* createWebView(WebKitNavigationAction* action);
   void runFileChooser(WebKitFileChooserRequest* request);
   std::shared_ptr<BrowserModel> ownerOrSelf();
@@ -675,6 +676,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<std::string> committedURL_;
   // The current navigation failed: its load-finished event starts no finished-page work.
   bool navigationFailed_ = false;
+  // Why WebKit will drop the current main-frame response (a content type it cannot show, such as a
+  // proxy's empty error answer): the load then ends "interrupted by policy change", which is shown as
+  // this failure instead of being taken for a cancelled load.
+  std::optional<std::string> unshownResponse_;
   // The questions the browser put to the page's frames, whose answers come as page messages; an
   // answer counts only while its question is open and only on the page it was asked on.
   struct UploadTargetQuestion {

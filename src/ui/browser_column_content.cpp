@@ -64,7 +64,7 @@ Gtk::Widget* makeBrowserEmptyState() {
   title->set_name("browser.emptyState.title");
   stack->pack_start(*title, false, false);
   auto* hint = makeLabel("Select a role from the queue or enter an employer URL above.\nLogins remain persistent on "
-                         "this Mac.",
+                         "this computer.",
                          AppTheme::body(11), "muted-ink");
   hint->set_name("browser.emptyState.hint");
   hint->set_justify(Gtk::JUSTIFY_CENTER);

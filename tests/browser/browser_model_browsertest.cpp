@@ -249,6 +249,30 @@ TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
   EXPECT_FALSE(browser_->applicationPageLoaded);
 }
 
+// Tests the mended fault: a main-frame answer WebKit cannot show (an empty error answer, as a proxy
+// gives for a host it cannot reach, or content of a type no page has) ends the load "interrupted",
+// like a cancelled one; it is shown as a load failure, and the page the user was on stays.
+TEST_F(BrowserModelTest, AnswerThatCannotBeShownIsALoadFailure) {
+  struct Answer {
+    const char* address;
+    const char* message;
+  };
+  const Answer answers[] = {
+      {"https://jobs.unknown-employer.test/apply", "The page could not be loaded: the site answered with HTTP status 501."},
+      {"http://jobs.example-careers.test/browser/archive.zip",
+       "The page could not be shown: the site sent application/zip."},
+  };
+  for (const Answer& c : answers) {
+    SCOPED_TRACE(c.address);
+    load(browser_, site(kApply));
+    browser_->navigate(c.address);
+    ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value(); }));
+    EXPECT_EQ(*browser_->loadFailure.get(), c.message);
+    EXPECT_EQ(browser_->assistState->kind, Case::failed);
+    EXPECT_FALSE(browser_->isLoading.get());
+  }
+}
+
 // Tests the scheduling bookkeeping the preparation driver relies on.
 TEST_F(BrowserModelTest, SchedulingOverrideAndPopupPolicy) {
   auto second = BrowserModel::create(service_, store_);

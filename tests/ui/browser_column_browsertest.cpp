@@ -206,6 +206,12 @@ TEST_F(BrowserColumnTest, NavigationBarFollowsTheTab) {
   EXPECT_TRUE(browser_->childTabs->empty());
 }
 
+// The empty state speaks of this computer, not of the platform the texts were first written for.
+TEST_F(BrowserColumnTest, EmptyStateHintNamesThisComputer) {
+  EXPECT_EQ(widget_test::labelText(*column_, "browser.emptyState.hint"),
+            "Select a role from the queue or enter an employer URL above.\nLogins remain persistent on this computer.");
+}
+
 struct LockCase {
   const char* address;
   const char* symbol;

@@ -24,6 +24,7 @@ const char* contentType(const fs::path& file) {
   if (ext == ".svg") return "image/svg+xml";
   if (ext == ".png") return "image/png";
   if (ext == ".pdf") return "application/pdf";
+  if (ext == ".zip") return "application/zip";
   return "text/plain; charset=utf-8";
 }
 
