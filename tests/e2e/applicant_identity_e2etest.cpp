@@ -126,11 +126,13 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   EXPECT_EQ(heldResume(), json::array({kResumeName, crypto::base64Encode(resume)}));
   snap("identity-filled");
 
-  // ---- Submit with the site's own button: the employer receives the user's name, e-mail and résumé ----
-  page("document.querySelector('#submit_app').click(); return true;");
-  ASSERT_TRUE(runUntil([&] { return shownTab()->title.get() == "Application received – Fabrikam"; }))
-      << shownTab()->title.get();
-  settle();
+  // ---- Review and apply in the application: the employer receives the user's name, e-mail and résumé ----
+  ASSERT_NO_FATAL_FAILURE(openReadyReview());
+  press(buttonTitled("Apply"), "Apply");
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == "Application recorded and moved to Applied." || cardNote().warning; }))
+      << seen();
+  EXPECT_FALSE(cardNote().warning) << seen();
+  EXPECT_EQ(shownTab()->title.get(), "Application received – Fabrikam");
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Thank you for applying.");
   const json received = page(
       "const q = new URLSearchParams(location.search);"

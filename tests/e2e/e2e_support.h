@@ -203,13 +203,18 @@ struct Journey : ::testing::Test {
     return nullptr;
   }
 
-  // Waits for the workspace with the demo queue, then opens the Backend Engineer application in a
-  // tab of the main browser and waits until its page has loaded and its scripts are ready.
-  void openBackendEngineer() {
+  // Waits for the workspace with the demo queue on screen.
+  void waitForDemoQueue() {
     ASSERT_TRUE(runUntil([&] {
       return workspace() && find(*workspace(), "launch.overlay") == nullptr && card("Backend Engineer") != nullptr;
     })) << (workspace() ? labelText(*workspace(), "launch.detail") : "no workspace");
     settle();
+  }
+
+  // Waits for the demo queue, then opens the Backend Engineer application in a tab of the main
+  // browser and waits until its page has loaded and its scripts are ready.
+  void openBackendEngineer() {
+    ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
     card("Backend Engineer")->click();
     // The tab is there, the page has stopped loading (the control reads "Reload page", not "Stop
     // loading") and its scripts are ready, which no widget shows.
@@ -219,6 +224,25 @@ struct Journey : ::testing::Test {
       return select && accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded &&
              tab->title.get() == "Job Application for Backend Engineer at Fabrikam";
     })) << shownTab()->address.get();
+    settle();
+  }
+
+  // Opens the review of the filled application ("Review & apply") and waits for its verdict
+  // "Application ready" with the Apply button (while the review runs, the button reads "Checking…").
+  void openReadyReview() {
+    ASSERT_TRUE(runUntil([&] {
+      auto* review = buttonTitled("Review & apply");
+      return review && review->get_sensitive();
+    })) << seen() << " preparing " << shownTab()->isPreparingApplication.get() << " reviewing "
+        << shownTab()->isReviewingApplication.get() << " filling " << shownTab()->isFillingSafeFields.get();
+    press(buttonTitled("Review & apply"), "Review & apply");
+    ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) << [&] {
+      std::string texts;
+      for (auto* sheet : windowsOnScreen()) {
+        if (sheet->get_name() == "review.window") texts = ::testing::PrintToString(shownTexts(*sheet));
+      }
+      return texts + " " + seen();
+    }();
     settle();
   }
 };

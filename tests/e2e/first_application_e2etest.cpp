@@ -39,10 +39,7 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   press(buttonTitled("Sign in to Tavix"), "Sign in to Tavix");
 
   // ---- The workspace opens and shows the demo queue ----
-  ASSERT_TRUE(runUntil([&] {
-    return workspace() && find(*workspace(), "launch.overlay") == nullptr && card("Backend Engineer") != nullptr;
-  })) << (workspace() ? labelText(*workspace(), "launch.detail") : "no workspace");
-  settle();
+  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
   EXPECT_TRUE(showsText(*card("Backend Engineer"), "FABRIKAM"));
   EXPECT_NE(card("Data Analyst"), nullptr);
   // The applicant bar says whose applications these are: the demo applicant, named as such.
@@ -50,16 +47,7 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   snap("queue");
 
   // ---- Select the job: its application opens in a tab of the main browser ----
-  card("Backend Engineer")->click();
-  // The tab is there, the page has stopped loading (the control reads "Reload page", not "Stop
-  // loading") and its scripts are ready, which no widget shows.
-  ASSERT_TRUE(runUntil([&] {
-    auto* select = accessibleNamed<Gtk::Button>(window(), "Select tab: Backend Engineer");
-    auto tab = shownTab();
-    return select && accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded &&
-           tab->title.get() == "Job Application for Backend Engineer at Fabrikam";
-  })) << shownTab()->address.get();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(openBackendEngineer());
   EXPECT_EQ(std::string(accessibleNamed<Gtk::Entry>(window(), "Web address")->get_text()), kApplicationAddress);
   EXPECT_EQ(page("return document.querySelector('h1').textContent;"), "Backend Engineer");
   EXPECT_EQ(pageValue("#first_name"), "");
@@ -103,17 +91,7 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   snap("filled");
 
   // ---- Review: the panel says nothing is missing ----
-  ASSERT_TRUE(runUntil([&] { return buttonTitled("Review & apply") != nullptr; }));
-  press(buttonTitled("Review & apply"), "Review & apply");
-  // While the review runs its button reads "Checking…"; then "Apply".
-  ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) << [&] {
-    std::string texts;
-    for (auto* sheet : windowsOnScreen()) {
-      if (sheet->get_name() == "review.window") texts = ::testing::PrintToString(shownTexts(*sheet));
-    }
-    return texts + " " + seen();
-  }();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(openReadyReview());
   EXPECT_TRUE(onScreen("Backend Engineer · Fabrikam"));
   EXPECT_TRUE(onScreen("Required fields and the tailored résumé were detected. Review your answers on the page. "
                        "Apply will submit this application."));
