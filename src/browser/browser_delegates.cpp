@@ -23,17 +23,18 @@ Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { 
 
 Task<FileInputActivation> heardActivation(Continuation<FileInputActivation> heard) { co_return co_await heard; }
 
-// The file-input activation behind a chooser: the latest one of the last seconds, or the one the
-// web process reports just after the chooser's request (the two travel separately; a busy machine
-// may hold either back for a while); none after three seconds.
+// The file-input activation behind a chooser: the latest one of the last seconds that no chooser
+// used yet, or the one the web process reports just after the chooser's request (the two travel
+// separately; a busy machine may hold either back for a while); none after three seconds.
 Task<std::optional<FileInputActivation>> chooserActivation(std::shared_ptr<BrowserModel> model) {
-  if (auto recent = model->webFrames().fileInputActivation(std::chrono::milliseconds(5'000))) co_return recent;
+  if (auto recent = model->webFrames().takeFileInputActivation(std::chrono::milliseconds(5'000))) co_return recent;
   Continuation<FileInputActivation> heard;
   sigc::connection listening = model->webFrames().signalFileInputActivated().connect(
       [heard](const FileInputActivation& activation) mutable { heard.resume(activation); });
   std::optional<FileInputActivation> activation;
   try {
     FileInputActivation reported = co_await withTimeout(std::chrono::milliseconds(3'000), heardActivation(heard));
+    (void)model->webFrames().takeFileInputActivation(std::chrono::milliseconds(3'000));  // used by this chooser
     activation = std::move(reported);
   } catch (const std::exception&) {
     // No report: not the application's chooser.

@@ -12,6 +12,7 @@
 #include "browser/page_script_error.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/spawn_holding.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 #include "scripts/frame_bridge.h"
@@ -26,9 +27,6 @@ constexpr const char* kNoUploadField = "No résumé upload field was found in th
 std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
 
 bool isTrue(const json::Json& value) { return value.is_boolean() && value.get<bool>(); }
-
-// Runs `work`, which uses `model`, holding the model until it ends.
-Task<void> holding(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
 
 }  // namespace
 
@@ -203,7 +201,7 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   if (fields.empty() && !navigates) return;
   // The result being drafted stays the application's; another frame's answer to the same
   // request starts no second draft.
-  if (frameScanDrafts_ > 0) return;
+  if (draftingScanRequest_ == scanRequestID) return;
 
   planUsesEmbeddedFrame = true;
   applicationFrame = frame;
@@ -216,15 +214,18 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
     assistState = AssistState::planned();
     return;
   }
-  ++frameScanDrafts_;
-  spawn(holding(shared_from_this(), draftFrameScanResult(std::move(fields), *scanRequestID)));
+  draftingScanRequest_ = scanRequestID;
+  spawnHolding(shared_from_this(), draftFrameScanResult(std::move(fields), *scanRequestID));
 }
 
 Task<void> BrowserModel::draftFrameScanResult(json::Json fields, std::string requestID) {
   struct Finished {
     BrowserModel& model;
-    ~Finished() { --model.frameScanDrafts_; }
-  } finished{*this};
+    const std::string& requestID;
+    ~Finished() {
+      if (model.draftingScanRequest_ == requestID) model.draftingScanRequest_.reset();
+    }
+  } finished{*this, requestID};
   std::exception_ptr failure;
   try {
     co_await draftPlan(std::move(fields), scanUsesContextOnly);

@@ -696,8 +696,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
     std::vector<FrameInfo> armed;  // the documents armed
   };
   std::optional<TeachingClickQuestion> teachingClickQuestion_;
-  // Accepted frame-scan results whose plan is being drafted (at most one).
-  int frameScanDrafts_ = 0;
+  // The scan request whose frame result is being drafted into a plan: further answers to it start
+  // no second draft; a newer request's answer does.
+  std::optional<std::string> draftingScanRequest_;
   // The waiting side of each open prompt (at most one each).
   std::optional<Continuation<AutoApplyQuestionResponse>> questionContinuation_;
   std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;

@@ -119,6 +119,33 @@ TEST_F(AgentLayerTest, RepeatedFrameScanResultsDraftOnePlan) {
   EXPECT_EQ(planRequests, 1u);
 }
 
+// Tests the mended fault: a rescan started while the previous scan's result is still being drafted
+// gets its own result drafted, instead of losing it to the draft that runs.
+TEST_F(AgentLayerTest, ARescanDuringADraftGetsItsOwnResultDrafted) {
+  load(browser_, site(kFrames));
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  const auto planRequests = [&] {
+    std::size_t count = 0;
+    for (const auto& request : localService_.received()) {
+      if (request.head.find("/api/assist/plan") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  queuePlan();
+  queuePlan();
+  localService_.hold();
+  awaitScan("req-5");
+  postAndSettle(ats, scanResult("req-5"));
+  ASSERT_TRUE(waitUntil([&] { return planRequests() == 1; }));
+
+  awaitScan("req-6");
+  postAndSettle(ats, scanResult("req-6"));
+  localService_.release();
+  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }))
+      << "the rescan's result was not drafted";
+  EXPECT_EQ(planRequests(), 2u);
+}
+
 // Tests the mended fault: with a prepared résumé, the queued file goes only to a chooser that the
 // application frame opened; another frame's chooser gets the user's dialog.
 TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {

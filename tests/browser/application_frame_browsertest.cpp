@@ -35,6 +35,23 @@ class ApplicationFrameTest : public BrowserFixture {
                                                           "http");
   }
 
+  ~ApplicationFrameTest() override {
+    std::error_code ignored;
+    if (!documents_.empty()) std::filesystem::remove_all(documents_, ignored);
+  }
+
+  // A résumé and a cover letter in a folder of this test's own.
+  std::pair<std::string, std::string> writeDocuments() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavix-frames-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    documents_ = pattern;
+    const std::string resume = (documents_ / "Ada-Lovelace-Resume.pdf").string();
+    const std::string cover = (documents_ / "Cover-Letter.pdf").string();
+    std::ofstream(resume) << "%PDF-1.4 résumé";
+    std::ofstream(cover) << "%PDF-1.4 cover letter";
+    return {resume, cover};
+  }
+
   void openCareersPage() {
     load(browser_, site(kCareersPage));
     browser_->selectedJob = jobAt("job-1", site(kCareersPage));
@@ -92,6 +109,7 @@ class ApplicationFrameTest : public BrowserFixture {
               {box["x"].get<double>() + at["x"].get<double>(), box["y"].get<double>() + at["y"].get<double>()});
   }
 
+  std::filesystem::path documents_;
   FrameInfo scanned_;
   std::vector<FormField> fields_;
   FieldPlan plan_;
@@ -159,13 +177,7 @@ TEST_F(ApplicationFrameTest, CallsBoundToTheScannedDocumentNeverRunInAnotherOne)
 // go to the form's own chooser and never to an advertisement's, which gets the user's dialog, and
 // that a queue whose time ran out serves no chooser.
 TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExpire) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-frames-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path folder = pattern;
-  const std::string resume = (folder / "Ada-Lovelace-Resume.pdf").string();
-  const std::string cover = (folder / "Cover-Letter.pdf").string();
-  std::ofstream(resume) << "%PDF-1.4 résumé";
-  std::ofstream(cover) << "%PDF-1.4 cover letter";
+  const auto [resume, cover] = writeDocuments();
   load(browser_, site(kBesideAdvert));
   const FrameInfo advert = frameOf(browser_, "ads.example-adnetwork.test");
   int dialogs = 0;
@@ -200,9 +212,27 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   ASSERT_TRUE(waitUntil([&] { return dialogs == 2; }));
   EXPECT_TRUE(browser_->pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
+}
 
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+// Tests that an activation serves one chooser: a chooser the advertisement opens from a control
+// whose click no frame reported, right after the form's chooser took a document, gets the user's
+// dialog, not the form's activation and the next queued document.
+TEST_F(ApplicationFrameTest, AnActivationServesOneChooser) {
+  load(browser_, site(kBesideAdvert));
+  const FrameInfo advert = frameOf(browser_, "ads.example-adnetwork.test");
+  int dialogs = 0;
+  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+    ++dialogs;
+    co_return std::vector<std::string>{};
+  };
+  const auto [resume, cover] = writeDocuments();
+  browser_->queueUploads({resume, cover});
+
+  sendClick(browser_->webView(), centerOf(browser_, "#resume"));
+  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.size() == 1; }));
+  clickInFrame(advert, "#advert", "#closed-photo");
+  ASSERT_TRUE(waitUntil([&] { return dialogs == 1; }));
+  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{cover});
 }
 
 // Tests that the check of a handed file, started just before a rescan of the application frame and

@@ -154,7 +154,7 @@ TEST(FileChooser, ChooserFromCrossOriginIframeIsMatchedToThatFrame) {
   g_signal_connect(browser.view(), "run-file-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) -> gboolean {
     auto* s = static_cast<Seen*>(data);
     s->requested = true;
-    s->activation = s->frames->fileInputActivation(1s);
+    s->activation = s->frames->takeFileInputActivation(1s);
     webkit_file_chooser_request_cancel(request);
     return TRUE;
   }), &seen);

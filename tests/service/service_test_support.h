@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ class ScriptedServer {
   void reply(std::string raw);
   void replyJson(int status, const std::string& body);
   [[nodiscard]] std::vector<Received> received();
+  // While held, a request is read and recorded but its reply waits (and so does every later
+  // connection, in the listening queue) until release().
+  void hold();
+  void release();
 
  private:
   void serve();
@@ -110,6 +115,8 @@ class ScriptedServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
   std::deque<std::string> replies_;
   std::vector<Received> received_;
   std::thread thread_;
@@ -161,7 +168,11 @@ inline ScriptedServer::ScriptedServer() {
 }
 
 inline ScriptedServer::~ScriptedServer() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  released_.notify_all();
   ::shutdown(listener_, SHUT_RDWR);
   thread_.join();
   ::close(listener_);
@@ -175,6 +186,19 @@ inline void ScriptedServer::reply(std::string raw) {
 inline void ScriptedServer::replyJson(int status, const std::string& body) {
   reply("HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+inline void ScriptedServer::hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+inline void ScriptedServer::release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  released_.notify_all();
 }
 
 inline std::vector<ScriptedServer::Received> ScriptedServer::received() {
@@ -212,9 +236,10 @@ inline void ScriptedServer::serve() {
     }
     std::string answer;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       received_.push_back({data.substr(0, headEnd == std::string::npos ? data.size() : headEnd),
                            headEnd == std::string::npos ? "" : data.substr(headEnd + 4)});
+      released_.wait(lock, [&] { return !held_ || stopping_; });
       if (!replies_.empty()) {
         answer = std::move(replies_.front());
         replies_.pop_front();

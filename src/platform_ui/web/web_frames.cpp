@@ -223,8 +223,8 @@ bool WebFrames::isCurrent(const FrameInfo& frame) const {
   return found != nullptr && found->documentGeneration == frame.documentGeneration;
 }
 
-std::optional<FileInputActivation> WebFrames::fileInputActivation(std::chrono::milliseconds maxAge) const {
-  const auto& last = shared_->lastFileInput;
+std::optional<FileInputActivation> WebFrames::takeFileInputActivation(std::chrono::milliseconds maxAge) {
+  std::optional<FileInputActivation> last = std::exchange(shared_->lastFileInput, std::nullopt);
   if (!last) return std::nullopt;
   const std::int64_t age = g_get_monotonic_time() - last->atMicros;
   if (age > std::chrono::duration_cast<std::chrono::microseconds>(maxAge).count()) return std::nullopt;

@@ -72,8 +72,9 @@ class WebFrames {
   // Fails with kFrameGone when this object or the view went first.
   Task<std::vector<FrameInfo>> listFrames(std::chrono::milliseconds timeout);
 
-  // The latest file-input activation if it arrived at most `maxAge` ago.
-  [[nodiscard]] std::optional<FileInputActivation> fileInputActivation(std::chrono::milliseconds maxAge) const;
+  // The latest file-input activation if it arrived at most `maxAge` ago. It is taken: one activation
+  // stands behind one chooser, so a later chooser never inherits it.
+  [[nodiscard]] std::optional<FileInputActivation> takeFileInputActivation(std::chrono::milliseconds maxAge);
 
   // Signals, emitted on the main thread with checked frames:
   // a frame got a new document (before its scripts ran); its document finished parsing; it went.
