@@ -103,15 +103,6 @@ std::string documentsReadyMessage(const DocumentsResponse& documents) {
   return message + " ready. Click the page\u2019s Resume Upload File button to attach it.";
 }
 
-// Whether a scan, a fill, a review or a preparation owns the assist state now.
-bool assistStateIsTaken(const BrowserModel& model) {
-  using Case = BrowserModel::AssistState::Case;
-  const Case kind = model.assistState.get().kind;
-  return kind == Case::scanning || kind == Case::drafting || kind == Case::filling ||
-         model.isFillingSafeFields.get() || model.isReviewingApplication.get() ||
-         model.isPreparingApplication.get() || model.isPreparingInBrowser.get();
-}
-
 // The detection check of one handed file; holds the browser only while it asks the page. It speaks
 // only while `announced` (the state it set at the hand-off, none when another operation owned the
 // state) still stands: a later scan, fill or hand-off has the state to itself.
@@ -236,13 +227,18 @@ Task<bool> BrowserModel::uploadResumeBytes(std::string bytes, std::string filena
                                            std::vector<std::string> previousUploadFilenames) {
   auto self = shared_from_this();
   const std::string revision = pageRevision;
-  const std::string hash = crypto::sha256Hex(std::string_view(bytes));
+  // The digest and the page's Base64 copy of a résumé of some megabytes: on a pool thread.
+  std::function<std::pair<std::string, std::string>()> encode = [bytes] {
+    return std::make_pair(crypto::sha256Hex(std::string_view(bytes)), crypto::base64Encode(std::string_view(bytes)));
+  };
+  auto [hash, encoded] = co_await runOnThreadPool(std::move(encode));
+  if (pageRevision != revision) throw CancellationError();
   std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
   if (!owner) owner = self;
   const std::shared_ptr<ResumeAttachmentStore> store = owner->resumeAttachmentStore;
 
   json::Json arguments = json::Json::object();
-  arguments["resumeBase64"] = crypto::base64Encode(std::string_view(bytes));
+  arguments["resumeBase64"] = std::move(encoded);
   arguments["resumeFilename"] = filename;
   if (const auto& job = selectedJob.get(); job && store) {
     std::optional<ResumeAttachmentStore::Receipt> receipt;
@@ -462,7 +458,7 @@ Task<void> BrowserModel::attachDocuments() {
 
 void BrowserModel::verifyWebsiteDetectedFile(const std::string& fileName) {
   std::optional<AssistState> announced;
-  if (!assistStateIsTaken(*this)) {
+  if (!assistStateIsTaken()) {
     announced = AssistState::complete("Checking whether the website detected " + fileName + "…");
     assistState = *announced;
   }

@@ -238,11 +238,9 @@ bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
 // WebKit drops a main-frame response whose content type it cannot show unless it is an attachment
 // (which it downloads). Such a load ends like a cancelled one, so the reason is noted here.
 void BrowserModel::noteUnshownResponse(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return;  // a subframe's: not ours
   unshownResponse_.reset();
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
-      webkit_response_policy_decision_is_mime_type_supported(decision)) {
-    return;
-  }
+  if (webkit_response_policy_decision_is_mime_type_supported(decision)) return;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;

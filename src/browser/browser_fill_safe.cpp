@@ -140,7 +140,8 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
     checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
-    // Read and hashed once, on a pool thread; the upload takes these bytes.
+    // Read once, on a pool thread, and hashed there for the prepared-résumé record; the upload
+    // takes these bytes.
     const std::string path = *documents.resume;
     std::function<std::pair<std::string, std::string>()> readAndHash = [path] {
       std::string bytes = files::readFile(path);

@@ -71,6 +71,9 @@ namespace tavix {
 
 class DesktopService;
 
+// The failure of work whose page (or application frame) moved on to another document.
+inline constexpr const char* kApplicationPageChanged = "The application page changed. Prepare the current page again.";
+
 // What the review pass found (answer memory layer); decoded from the review script's result.
 struct ApplicationReview {
   std::vector<std::string> missing;
@@ -347,7 +350,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
 
   // Runs `body` as an async function in the application frame (the main frame when none). The call
   // is bound to the document the scan found there: when the frame shows another one, it runs
-  // nowhere and throws "The application page changed. Prepare the current page again.".
+  // nowhere and throws kApplicationPageChanged.
   Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
   Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
 
@@ -621,6 +624,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Page state (browser_page_state.cpp).
   // The application frame shows another document or went: the page changed.
   void applicationFrameChanged(const FrameInfo& frame, bool gone);
+  // Whether a scan, a fill, a review or a preparation owns the assist state now.
+  [[nodiscard]] bool assistStateIsTaken() const;
   // Reads the confirmation in the application frame, or in the frame that held it when the submit
   // click moved that frame on to the site's answer.
   Task<json::Json> callInConfirmationFrame(std::string body);

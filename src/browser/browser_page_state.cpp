@@ -27,8 +27,6 @@ FrameInfo mainFrameTarget(const WebFrames& frames) {
   return target;
 }
 
-constexpr const char* kPageChanged = "The application page changed. Prepare the current page again.";
-
 Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments) {
   const bool bound = target.documentGeneration != 0;
   try {
@@ -38,7 +36,7 @@ Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body
     // A call bound to a document that its frame no longer shows ran nowhere.
     if (bound && (error.kind() == FrameCallError::Kind::kDocumentChanged ||
                   error.kind() == FrameCallError::Kind::kFrameGone)) {
-      throw DesktopServiceError::server(kPageChanged);
+      throw DesktopServiceError::server(kApplicationPageChanged);
     }
     throw;
   }
@@ -93,11 +91,21 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
   const bool committed = applicationDocumentCommitted;
   const bool confirming =
       awaitingSubmissionResultUntil && *awaitingSubmissionResultUntil > g_get_monotonic_time() && canConfirmApplied.get();
+  const bool interrupted = assistStateIsTaken();
   resetApplicationState();
   applicationPageLoaded = loaded;
   applicationDocumentCommitted = committed;
+  // The work that ran on the old document ends with the reset; the user learns why.
+  if (interrupted) assistState = AssistState::failed(kApplicationPageChanged);
   // After the submit click the frame moves on to the site's answer, where the watch looks for it.
   if (confirming && !gone) submittedFrame_ = frame;
+}
+
+bool BrowserModel::assistStateIsTaken() const {
+  const AssistState::Case kind = assistState.get().kind;
+  return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
+         kind == AssistState::Case::filling || isFillingSafeFields.get() || isReviewingApplication.get() ||
+         isPreparingApplication.get() || isPreparingInBrowser.get();
 }
 
 void BrowserModel::resetApplicationState() {

@@ -209,7 +209,7 @@ void BrowserModel::checkPreparationPage(const std::string& revision) {
   // The form of an application frame is the document the scan read there (a new one resets the
   // page state as soon as the frame reports it).
   if (applicationFrame && !webFrames_->isCurrent(*applicationFrame)) {
-    throw DesktopServiceError::server("The application page changed. Prepare the current page again.");
+    throw DesktopServiceError::server(kApplicationPageChanged);
   }
   if (!preparationPageURL) return;
   const std::optional<std::string> current = currentURL(webView_);
@@ -218,7 +218,7 @@ void BrowserModel::checkPreparationPage(const std::string& revision) {
     preparationPageURL = *current;
     return;
   }
-  throw DesktopServiceError::server("The application page changed. Prepare the current page again.");
+  throw DesktopServiceError::server(kApplicationPageChanged);
 }
 
 std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {

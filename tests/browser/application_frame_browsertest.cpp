@@ -141,6 +141,18 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
   EXPECT_EQ(runIn(browser_, other, kCollectedScript), nothing_);
 }
 
+// Tests the mended fault: work that held the assist state when the application frame moved on (here
+// a rescan waiting for the frame's answer) ends with the page-changed message, not silently.
+TEST_F(ApplicationFrameTest, WorkOnTheOldDocumentEndsWithThePageChangedMessage) {
+  scanFramedApplication();
+  browser_->scanRequestID = "rescan";
+  browser_->assistState = State::scanning();
+  retarget();
+  EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
+  EXPECT_FALSE(browser_->scanRequestID);
+  EXPECT_FALSE(browser_->plan.get());
+}
+
 // Tests that calls bound to the scanned document run nowhere once the frame shows another one, even
 // before the model heard of it and when the other site copied the form's marks: the fill, the
 // résumé upload, the observation and the page guard each end with the page-changed message.
