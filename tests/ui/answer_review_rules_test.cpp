@@ -3,8 +3,8 @@
 // and restricted-field lines.
 #include <gtest/gtest.h>
 
-#include "ui/answer_editor.h"
-#include "ui/plan_card.h"
+#include "ui/inspector/answer_editor.h"
+#include "ui/inspector/plan_card.h"
 
 namespace tavix {
 namespace {

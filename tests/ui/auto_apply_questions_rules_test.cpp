@@ -2,7 +2,7 @@
 // the "Still needed" link, and check-box answers in option order.
 #include <gtest/gtest.h>
 
-#include "ui/auto_apply_questions_popup.h"
+#include "ui/popups/auto_apply_questions_popup.h"
 
 namespace tavix::testing {
 namespace {

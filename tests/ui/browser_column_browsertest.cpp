@@ -1,7 +1,7 @@
 // Tests of the browser column in-process against the fixture sites: the tab strip, the navigation
 // bar and address field, the progress bar, the preparation banner, the empty state, the Browser
 // menu commands, and the popups with the end-of-batch questions.
-#include "ui/browser_column.h"
+#include "ui/browser_column/browser_column.h"
 
 #include <arpa/inet.h>
 #include <libsoup/soup.h>
@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "platform/async/spawn.h"
-#include "ui/auto_apply_questions_popup.h"
-#include "ui/searchable_option_picker.h"
+#include "ui/popups/auto_apply_questions_popup.h"
+#include "ui/theme/searchable_option_picker.h"
 
 #include "browser/browser_test_support.h"
 #include "app/widget_test_support.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "cloud/cloud_test_support.h"
 #include "cloud/memory_refresh_token_store.h"
 #include "model/wire_context.h"
-#include "ui/onboarding_rules.h"
+#include "ui/account/onboarding_rules.h"
 
 namespace tavix {
 namespace {
