@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/job.h"
-#include "ui/queue_filter_rules.h"
+#include "ui/sidebar/queue_filter_rules.h"
 
 namespace {
 

@@ -205,7 +205,12 @@ function(tavix_add_test_folder folder)
     if(ARG_OWN_DISPLAY AND NOT kind STREQUAL "unit")
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/lib/own-display)
     endif()
+    # A parameterised case is registered by the name its suite's name generator gives (every
+    # INSTANTIATE_TEST_SUITE_P has one, see tests/support/test_support/case_name.h), without the
+    # printed parameter that CTest would otherwise append: for a struct that is its raw bytes,
+    # pointers among them, which change from build to build.
     gtest_discover_tests(${target}
+      NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${kind} TIMEOUT 300 PROCESSORS ${processors})
   endforeach()

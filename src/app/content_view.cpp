@@ -8,12 +8,12 @@
 #include "queue/auto_apply_queue.h"
 #include "app/tavix_application.h"
 #include "browser/browser_model.h"
-#include "ui/browser_column.h"
-#include "ui/application_copilot.h"
-#include "ui/sidebar.h"
+#include "ui/browser_column/browser_column.h"
+#include "ui/inspector/application_copilot.h"
+#include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 

@@ -23,9 +23,9 @@
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
-#include "ui/queue_filter_rules.h"
-#include "ui/sidebar_rules.h"
-#include "ui/workspace_page.h"
+#include "ui/sidebar/queue_filter_rules.h"
+#include "ui/sidebar/sidebar_rules.h"
+#include "ui/sidebar/workspace_page.h"
 
 namespace tavix {
 

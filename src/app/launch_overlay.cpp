@@ -1,6 +1,6 @@
 #include "app/launch_overlay.h"
 
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 

@@ -10,9 +10,9 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_background_activity.h"
 #include "service/desktop_service.h"
-#include "ui/app_theme.h"
-#include "ui/hosted_account_view.h"
-#include "ui/tavix_root_view.h"
+#include "ui/account/hosted_account_view.h"
+#include "ui/account/tavix_root_view.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 

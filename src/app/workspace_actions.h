@@ -21,7 +21,7 @@
 #include "model/job.h"
 #include "platform/async/task.h"
 #include "platform/observation/published.h"
-#include "ui/workspace_page.h"
+#include "ui/sidebar/workspace_page.h"
 
 namespace tavix {
 

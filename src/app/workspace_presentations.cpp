@@ -5,7 +5,7 @@
 #include "app/workspace_actions.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 

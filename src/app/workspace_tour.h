@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/observation/published.h"
-#include "ui/portal_tour_step.h"
-#include "ui/workspace_page.h"
+#include "ui/sidebar/workspace_page.h"
+#include "ui/tour/portal_tour_step.h"
 
 namespace tavix {
 

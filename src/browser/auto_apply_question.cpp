@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "browser/agent_records.h"
+#include "browser/review_options.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 

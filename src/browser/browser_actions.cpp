@@ -7,6 +7,8 @@
 #include "platform/text/regex.h"
 #include "scripts/application_flow.h"
 #include "scripts/embedded_actions.h"
+#include "sites/action_waits.h"
+#include "sites/application_answers.h"
 
 namespace tavix {
 

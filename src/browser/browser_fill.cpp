@@ -6,7 +6,6 @@
 // failures, so a field is never reported as filled that nobody wrote.
 #include <algorithm>
 
-#include "browser/agent_records.h"
 #include "browser/browser_model.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
@@ -14,6 +13,7 @@
 #include "platform/folders/folders.h"
 #include "platform/text/text.h"
 #include "scripts/fill_script.h"
+#include "sites/application_answers.h"
 
 namespace tavix {
 

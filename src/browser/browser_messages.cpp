@@ -16,6 +16,7 @@
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 #include "scripts/frame_bridge.h"
+#include "sites/application_routes.h"
 
 namespace tavix {
 

@@ -47,7 +47,6 @@
 #include <tuple>
 #include <vector>
 
-#include "browser/agent_records.h"
 #include "browser/auto_apply_question.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/native_preparation_diagnostic.h"
@@ -59,13 +58,16 @@
 #include "model/wire_agent.h"
 #include "model/wire_declared.h"
 #include "model/wire_review.h"
-#include "service/service_records.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
 #include "platform/observation/published.h"
 #include "platform_ui/web/frame_info.h"
 #include "platform_ui/web/web_frames.h"
 #include "platform_ui/web/worker_window.h"
+#include "service/service_records.h"
+#include "sites/action_waits.h"
+#include "sites/page_state_rules.h"
+#include "sites/prompt_requests.h"
 
 namespace tavix {
 

@@ -3,6 +3,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "sites/application_routes.h"
 
 namespace tavix {
 

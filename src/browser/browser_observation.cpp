@@ -8,6 +8,8 @@
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"
+#include "sites/action_waits.h"
+#include "sites/page_state_rules.h"
 
 namespace tavix {
 

@@ -4,13 +4,13 @@
 // checkboxes) before the plan, the scanned fields and fresh answer drafts are published together.
 #include <set>
 
-#include "browser/agent_records.h"
 #include "browser/browser_model.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
+#include "sites/application_answers.h"
 
 namespace tavix {
 

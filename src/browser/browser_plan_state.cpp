@@ -2,13 +2,13 @@
 // count as approved, and whether consent checkboxes may be ticked without asking.
 #include <set>
 
-#include "browser/agent_records.h"
 #include "browser/browser_model.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
 #include "platform/settings/user_defaults.h"
 #include "platform/text/text.h"
+#include "sites/application_answers.h"
 
 namespace tavix {
 

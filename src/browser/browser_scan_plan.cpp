@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "browser/agent_records.h"
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
@@ -16,6 +15,8 @@
 #include "platform/text/text.h"
 #include "scripts/frame_bridge.h"
 #include "scripts/scan_fields.h"
+#include "sites/application_routes.h"
+#include "sites/page_state_rules.h"
 
 namespace tavix {
 

@@ -5,6 +5,7 @@
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
 #include "scripts/workday_experience.h"
+#include "sites/page_state_rules.h"
 
 namespace tavix {
 

@@ -23,10 +23,10 @@
 #include "platform/bundle/bundle.h"
 #include "platform/settings/user_defaults.h"
 #include "service/desktop_service.h"
-#include "ui/app_theme.h"
-#include "ui/onboarding_view.h"
-#include "ui/sidebar.h"
-#include "ui/tavix_root_view.h"
+#include "ui/theme/app_theme.h"
+#include "ui/account/onboarding_view.h"
+#include "ui/sidebar/sidebar.h"
+#include "ui/account/tavix_root_view.h"
 
 namespace tavix {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/development_proxy.h"
 #include "platform/bundle/bundle.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"http://127.0.0.1:8080#x", std::nullopt},
                       UriCase{"127.0.0.1:8080", std::nullopt},
                       UriCase{" http://127.0.0.1:8080", std::nullopt},
-                      UriCase{"", std::nullopt}));
+                      UriCase{"", std::nullopt}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.text); });
 
 struct BundleCase {
   const char* name;

@@ -20,10 +20,10 @@
 #include "service/local_service_launch.h"
 #include "service/service_test_support.h"
 #include "support/browser/fixture_server.h"
-#include "ui/app_theme.h"
-#include "ui/browser_column.h"
-#include "ui/queue_views.h"
-#include "ui/sidebar.h"
+#include "ui/browser_column/browser_column.h"
+#include "ui/sidebar/queue_views.h"
+#include "ui/sidebar/sidebar.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

@@ -14,8 +14,8 @@
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
-#include "ui/app_theme.h"
-#include "ui/sidebar.h"
+#include "ui/sidebar/sidebar.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/widget_test_support.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

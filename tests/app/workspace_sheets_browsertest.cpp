@@ -17,9 +17,9 @@
 #include "queue/auto_apply_queue.h"
 #include "service/local_service_launch.h"
 #include "service/service_test_support.h"
-#include "ui/app_theme.h"
-#include "ui/queue_views.h"
-#include "ui/sidebar.h"
+#include "ui/sidebar/queue_views.h"
+#include "ui/sidebar/sidebar.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

@@ -6,8 +6,10 @@
 #include <set>
 
 #include "browser/browser_model.h"
+#include "sites/action_waits.h"
 #include "browser_test_support.h"
 #include "platform_ui/native_input/native_input.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::testing {
 namespace {
@@ -290,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Observe the approved catalog field before searching it."},
         RefusalCase{"catalog without field identity", {.kind = "query_catalog", .target = "first", .value = "Physics"},
                     false, "Observe the approved catalog field before searching it."},
-        RefusalCase{"unknown kind", {.kind = "teleport", .target = "first"}, false, "Unsupported browser action."}));
+        RefusalCase{"unknown kind", {.kind = "teleport", .target = "first"}, false, "Unsupported browser action."}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.name); });
 
 // Tests a Workday continuation: the Save and Continue button is pressed with a native Space key and
 // the action returns once Workday shows the next step.

@@ -2,7 +2,7 @@
 // padded, moved out of the manual and ignored lists, and counted in the summary.
 #include <gtest/gtest.h>
 
-#include "browser/agent_records.h"
+#include "sites/application_answers.h"
 
 namespace tavix::testing {
 namespace {

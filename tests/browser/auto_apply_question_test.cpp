@@ -1,10 +1,10 @@
 // Tests of the end-of-batch question rules: which answers a question accepts and in what form, the
 // options it offers, when it can be drafted, what it saves to Context, and the ambiguous-city test.
 #include "browser/auto_apply_question.h"
+#include "sites/application_answers.h"
 
 #include <gtest/gtest.h>
 
-#include "browser/agent_records.h"
 
 namespace tavix::testing {
 namespace {

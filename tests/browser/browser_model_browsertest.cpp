@@ -3,6 +3,8 @@
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 #include "platform_ui/native_input/native_input.h"
+#include "support/test_support/case_name.h"
+#include "support/test_support/loopback_port.h"
 
 namespace tavix::testing {
 namespace {
@@ -13,19 +15,6 @@ constexpr const char* kApply = "jobs.example-careers.test/apply/senior-backend-e
 constexpr const char* kLinks = "jobs.example-careers.test/browser/links.html";
 
 class BrowserModelTest : public BrowserFixture {};
-
-// A loopback port that nothing listens on (WebKit blocks well-known ports such as 1 and 9 itself).
-int refusingPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(socket);
-  return ntohs(address.sin_port);
-}
 
 TEST_F(BrowserModelTest, NewModelHasItsViewAndInitialState) {
   EXPECT_NE(browser_->webView(), nullptr);
@@ -125,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Browser, TypedAddressTest,
                                            TypedCase{"http:///jobs", "", "Enter a valid web address."},
                                            TypedCase{"localhost:8080/jobs", "https://localhost:8080/jobs", ""},
                                            TypedCase{"http://[::1]:8080/", "http://[::1]:8080/", ""},
-                                           TypedCase{"  \n\t ", "", ""}));
+                                           TypedCase{"  \n\t ", "", ""}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.typed); });
 
 // Tests that the job is kept on its own page with another query and left on an unrelated host.
 TEST_F(BrowserModelTest, NavigationDecisionKeepsOrLeavesTheJob) {
@@ -238,7 +228,7 @@ TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
   load(browser_, site(kApply));
   ASSERT_TRUE(waitUntil([&] { return finishedPages == 1; }));
 
-  browser_->navigate("http://127.0.0.1:" + std::to_string(refusingPort()) + "/unreachable");
+  browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
   browser_->pendingRescanAfterNavigation = true;
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
   EXPECT_FALSE(browser_->isLoading.get());

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <glib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
 #include "support/browser/browser_harness.h"
+#include "support/test_support/loopback_port.h"
 
 namespace tavix::testing {
 
@@ -32,7 +31,7 @@ class CorvaneStandIn {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-standin-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the stand-in");
     data_ = pattern;
-    port_ = freePort();
+    port_ = freeLoopbackPort();
     token_ = crypto::randomUuid();
     const std::string runtime = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime";
     const std::string source = runtime + "/src";
@@ -106,20 +105,6 @@ class CorvaneStandIn {
   }
 
  private:
-  static int freePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(probe);
-      throw std::runtime_error("no free loopback port");
-    }
-    ::close(probe);
-    return ntohs(address.sin_port);
-  }
   void stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGCONT);

@@ -12,6 +12,7 @@
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
 #include "scripts/scan_fields.h"
+#include "sites/application_answers.h"
 
 namespace tavix {
 // Readable failures for the counts the tests compare.

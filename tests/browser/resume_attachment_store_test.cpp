@@ -9,6 +9,7 @@
 
 #include "browser/resume_attachment_store.h"
 #include "cloud/desktop_service_error.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"an origin with a user", with([](Receipt& r) { r.origin = "https://ada@acme.example"; }), false},
         ValidityCase{"an origin without a host", with([](Receipt& r) { r.origin = "https:///"; }), false},
         ValidityCase{"an empty identity", with([](Receipt& r) { r.identity.clear(); }), false},
-        ValidityCase{"an identity of 4,097 characters", with([](Receipt& r) { r.identity = std::string(4097, 'i'); }), false}));
+        ValidityCase{"an identity of 4,097 characters", with([](Receipt& r) { r.identity = std::string(4097, 'i'); }), false}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.what); });
 
 class ResumeAttachmentStoreTest : public ::testing::Test {
  protected:

@@ -1,8 +1,10 @@
 // Tests of the browser's address rules and of the agent records it reads.
 #include <gtest/gtest.h>
 
-#include "browser/agent_records.h"
 #include "browser/browser_url_rules.h"
+#include "sites/action_waits.h"
+#include "sites/application_answers.h"
+#include "sites/application_routes.h"
 
 namespace tavix {
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/hosted_auth_records.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -21,7 +22,7 @@ struct TokenCase {
   bool hasUser;
 };
 
-class HostedAuthTokensCaseTest : public testing::TestWithParam<TokenCase> {};
+class HostedAuthTokensCaseTest : public ::testing::TestWithParam<TokenCase> {};
 
 // Tests which replies decode, and that optional members read as absent when missing or null.
 TEST_P(HostedAuthTokensCaseTest, DecodesOrRefuses) {
@@ -37,7 +38,7 @@ TEST_P(HostedAuthTokensCaseTest, DecodesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostedAuthTokensCaseTest,
-    testing::Values(
+    ::testing::Values(
         TokenCase{R"({"access_token":"a","expires_in":1,"token_type":"bearer"})", true, false, false},
         TokenCase{R"({"access_token":"a","refresh_token":null,"expires_in":1,"token_type":"x","user":null})", true,
                   false, false},
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{R"({"access_token":"a","expires_in":"1","token_type":"bearer"})", false},
         TokenCase{R"({"access_token":"a","expires_in":1.5,"token_type":"bearer"})", false},
         TokenCase{R"({"expires_in":1,"token_type":"bearer"})", false},
-        TokenCase{R"({"access_token":"a","expires_in":1,"token_type":null})", false}));
+        TokenCase{R"({"access_token":"a","expires_in":1,"token_type":null})", false}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.reply); });
 
 // Tests the sign-up, resend and deletion replies.
 TEST(HostedReplyRecordsTest, DecodeTheirReplies) {
@@ -70,7 +72,7 @@ struct FailureCase {
   const char* message;
 };
 
-class HostedAccountFailureTest : public testing::TestWithParam<FailureCase> {};
+class HostedAccountFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 // Tests the code, message and status of a refused reply.
 TEST_P(HostedAccountFailureTest, ReadsTheRefusal) {
@@ -84,7 +86,7 @@ TEST_P(HostedAccountFailureTest, ReadsTheRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostedAccountFailureTest,
-    testing::Values(
+    ::testing::Values(
         FailureCase{401, R"({"code":"invalid_credentials"})", "invalid_credentials", "The email or password is incorrect."},
         FailureCase{403, R"({"code":"email_unverified"})", "email_unverified", "Confirm your email before signing in."},
         FailureCase{400, R"({"code":"invalid_code"})", "invalid_code", "That verification code is incorrect."},
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Account request failed. Try again."},
         FailureCase{422, R"({"code":"invalid_code","detail":["a"]})", std::nullopt, "Account request failed. Try again."},
         FailureCase{422, R"({"code":"invalid_code","detail":{"a":1}})", std::nullopt, "Account request failed. Try again."},
-        FailureCase{409, R"({"code":"email_taken"})", "email_taken", "Account request failed. Try again."}));
+        FailureCase{409, R"({"code":"email_taken"})", "email_taken", "Account request failed. Try again."}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.body); });
 
 // Tests that the service's failure body is read leniently.
 TEST(HostedServiceFailureTest, ReadsDetailLeniently) {

@@ -10,6 +10,7 @@
 #include "cloud_test_support.h"
 #include "platform/bundle/bundle.h"
 #include "platform/json/decoding_error.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -33,7 +34,7 @@ struct AddressCase {
   bool valid;
 };
 
-class AddressValidationTest : public testing::TestWithParam<AddressCase> {};
+class AddressValidationTest : public ::testing::TestWithParam<AddressCase> {};
 
 // Tests that each address is accepted or refused with the validation message.
 TEST_P(AddressValidationTest, AcceptsOnlyHttpsOriginsAndLoopbackHttp) {
@@ -48,7 +49,7 @@ TEST_P(AddressValidationTest, AcceptsOnlyHttpsOriginsAndLoopbackHttp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddressValidationTest,
-    testing::Values(AddressCase{"https://api.example.com", true}, AddressCase{"https://api.example.com/", true},
+    ::testing::Values(AddressCase{"https://api.example.com", true}, AddressCase{"https://api.example.com/", true},
                     AddressCase{"https://api.example.com:8443/", true},
                     AddressCase{"http://127.0.0.1:8080/", true}, AddressCase{"http://localhost:8080", true},
                     AddressCase{"http://[::1]:9000/", true},
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"https://api.example.com/#top", false}, AddressCase{"https://user@api.example.com/", false},
                     AddressCase{"https://user:secret@api.example.com/", false}, AddressCase{"https:///", false},
                     AddressCase{"https:", false}, AddressCase{"api.example.com", false},
-                    AddressCase{"", false}, AddressCase{"https://api example.com/", false}));
+                    AddressCase{"", false}, AddressCase{"https://api example.com/", false}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.address); });
 
 // Tests that cloud paths are appended with one slash whether or not the base ends in one.
 TEST(HostedConnectionConfigurationTest, AppendsPathsWithOneSlash) {
@@ -73,7 +75,7 @@ TEST(HostedConnectionConfigurationTest, DefaultAddressIsValid) {
   EXPECT_EQ(validationFailure(HostedConnectionConfiguration::kDefaultAPI), std::nullopt);
 }
 
-class BundledConfigurationTest : public testing::Test {
+class BundledConfigurationTest : public ::testing::Test {
  protected:
   void write(const std::string& contents) {
     std::ofstream(folder_.path() / HostedConnectionConfiguration::kFileName) << contents;
@@ -106,7 +108,7 @@ struct FileCase {
   const char* message;
 };
 
-class BundledConfigurationFailureTest : public BundledConfigurationTest, public testing::WithParamInterface<FileCase> {};
+class BundledConfigurationFailureTest : public BundledConfigurationTest, public ::testing::WithParamInterface<FileCase> {};
 
 // Tests that each malformed file fails with the message for its kind of fault.
 TEST_P(BundledConfigurationFailureTest, FailsWithItsMessage) {
@@ -116,13 +118,14 @@ TEST_P(BundledConfigurationFailureTest, FailsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BundledConfigurationFailureTest,
-    testing::Values(FileCase{R"({"APIURL": "http://api.example.com/"})", kAddressMessage},
+    ::testing::Values(FileCase{R"({"APIURL": "http://api.example.com/"})", kAddressMessage},
                     FileCase{R"({"APIURL": "https://api.example.com/v1/"})", kAddressMessage},
                     FileCase{R"({"APIURL": " https://api.example.com/"})", kFileMessage},
                     FileCase{R"({"APIURL": "https://api.example.com/", "Debug": true})", kFileMessage},
                     FileCase{R"({"Other": "https://api.example.com/"})", kFileMessage},
                     FileCase{R"({"APIURL": 42})", kFileMessage}, FileCase{R"(["https://api.example.com/"])", kFileMessage},
-                    FileCase{R"("https://api.example.com/")", kFileMessage}));
+                    FileCase{R"("https://api.example.com/")", kFileMessage}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.contents); });
 
 // Tests that a file that is not JSON fails with the parser's error, not a configuration message.
 TEST_F(BundledConfigurationTest, NotJsonFailsWithParserError) {

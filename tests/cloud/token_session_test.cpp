@@ -6,6 +6,7 @@
 #include "cloud/hosted_token_session.h"
 #include "cloud_test_support.h"
 #include "memory_refresh_token_store.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -39,7 +40,7 @@ struct FakeRefresh {
   }
 };
 
-class TokenSessionTest : public testing::Test {
+class TokenSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store_ = std::make_shared<test::MemoryRefreshTokenStore>();
@@ -205,6 +206,7 @@ TEST_F(TokenSessionTest, SignInAcceptanceWaitsForTheLeaseThenReplaces) {
 }
 
 struct AcceptCase {
+  const char* label;
   HostedAuthTokens tokens;
   bool valid;
   friend void PrintTo(const AcceptCase& c, std::ostream* out) {
@@ -212,7 +214,7 @@ struct AcceptCase {
   }
 };
 
-class TokenAcceptanceTest : public TokenSessionTest, public testing::WithParamInterface<AcceptCase> {};
+class TokenAcceptanceTest : public TokenSessionTest, public ::testing::WithParamInterface<AcceptCase> {};
 
 // Tests the validation of accepted tokens; a refused set changes nothing.
 TEST_P(TokenAcceptanceTest, ValidatesTokens) {
@@ -234,12 +236,14 @@ TEST_P(TokenAcceptanceTest, ValidatesTokens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenAcceptanceTest,
-                         testing::Values(AcceptCase{tokens("a", "r", 600, "Bearer"), true},
-                                         AcceptCase{tokens("a", std::nullopt, 600, "BEARER"), true},
-                                         AcceptCase{tokens("a", "r", 60, "mac"), false},
-                                         AcceptCase{tokens("", "r", 60, "bearer"), false},
-                                         AcceptCase{tokens("a", "r", 0, "bearer"), false},
-                                         AcceptCase{tokens("a", "r", -5, "bearer"), false}));
+                         ::testing::Values(AcceptCase{"bearer", tokens("a", "r", 600, "Bearer"), true},
+                                         AcceptCase{"bearer in capitals without refresh token",
+                                                    tokens("a", std::nullopt, 600, "BEARER"), true},
+                                         AcceptCase{"other token type", tokens("a", "r", 60, "mac"), false},
+                                         AcceptCase{"empty access token", tokens("", "r", 60, "bearer"), false},
+                                         AcceptCase{"expires at once", tokens("a", "r", 0, "bearer"), false},
+                                         AcceptCase{"expired", tokens("a", "r", -5, "bearer"), false}),
+                         ::tavix::testing::caseName<AcceptCase>);
 
 // Tests that a failed save of the refresh token leaves the cached token as it was.
 TEST_F(TokenSessionTest, FailedSaveKeepsTheCache) {

@@ -5,7 +5,7 @@
 #include "cloud/hosted_account_model.h"
 #include "e2e/e2e_support.h"
 #include "platform/crypto/base64.h"
-#include "ui/onboarding_view.h"
+#include "ui/account/onboarding_view.h"
 
 namespace tavix {
 namespace {

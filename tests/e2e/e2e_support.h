@@ -21,9 +21,9 @@
 #include "platform/files/files.h"
 #include "service/desktop_service.h"
 #include "support/browser/fixture_server.h"
-#include "ui/plan_metric.h"
-#include "ui/queue_views.h"
-#include "ui/sidebar.h"
+#include "ui/inspector/plan_metric.h"
+#include "ui/sidebar/queue_views.h"
+#include "ui/sidebar/sidebar.h"
 
 namespace tavix::e2e {
 

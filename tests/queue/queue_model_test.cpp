@@ -5,6 +5,7 @@
 #include "queue/auto_apply_background_activity.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::test {
 namespace {
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EligibilityCase{"archived", [](Job& j) { j.state = "archived"; }, false},
                       EligibilityCase{"skipped", [](Job& j) { j.state = "skipped"; }, false},
                       EligibilityCase{"Applied is another word", [](Job& j) { j.state = "Applied"; }, true},
-                      EligibilityCase{"discovered", [](Job& j) { j.state = "discovered"; }, true}));
+                      EligibilityCase{"discovered", [](Job& j) { j.state = "discovered"; }, true}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.name); });
 
 // Tests that the first eligible occurrence of an id or key wins, and that refused jobs claim neither.
 TEST(Eligibility, KeepsTheFirstOfEachIdAndApplicationKey) {

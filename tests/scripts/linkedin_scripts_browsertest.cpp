@@ -7,6 +7,7 @@
 
 #include "scripts/linked_in.h"
 #include "scripts/agent_page_support.h"
+#include "sites/application_routes.h"
 
 namespace tavix::scripts::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/account_rules.h"
+#include "ui/account/account_rules.h"
 
 namespace tavix {
 namespace {

@@ -3,8 +3,9 @@
 // and restricted-field lines.
 #include <gtest/gtest.h>
 
-#include "ui/answer_editor.h"
-#include "ui/plan_card.h"
+#include "ui/inspector/answer_editor.h"
+#include "ui/inspector/plan_card.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix {
 namespace {
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Editor, RequiredMarkTest,
                                            MarkCase{"Email address \u2731", true, "Email address *"},
                                            MarkCase{"Rate * 5 stars", true, "Rate * 5 stars *"},
                                            MarkCase{"First Name *", false, "First Name *"},
-                                           MarkCase{"First Name *", std::nullopt, "First Name *"}));
+                                           MarkCase{"First Name *", std::nullopt, "First Name *"}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.label); });
 
 struct ChoiceCase {
   const char* name;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/widget_test_support.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

@@ -2,7 +2,8 @@
 // the "Still needed" link, and check-box answers in option order.
 #include <gtest/gtest.h>
 
-#include "ui/auto_apply_questions_popup.h"
+#include "support/test_support/case_name.h"
+#include "ui/popups/auto_apply_questions_popup.h"
 
 namespace tavix::testing {
 namespace {
@@ -48,7 +49,8 @@ TEST_P(MissingLinkTest, NamesTheFirstMissingQuestionAndCountsTheRest) {
 INSTANTIATE_TEST_SUITE_P(Popup, MissingLinkTest,
                          ::testing::Values(LinkCase{{}, ""},
                                            LinkCase{{"Phone"}, "Still needed: Phone · Show field"},
-                                           LinkCase{{"Phone", "Email", "City"}, "Still needed: Phone and 2 more · Show field"}));
+                                           LinkCase{{"Phone", "Email", "City"}, "Still needed: Phone and 2 more · Show field"}),
+                         [](const auto& info) { return textCaseName(info, info.param.title); });
 
 TEST(QuestionsPopupRules, CheckBoxAnswersFollowOptionOrder) {
   const std::vector<FormOption> options = {{"Alpha", "a"}, {"Beta", "b"}, {"Gamma", "c"}};
@@ -66,6 +68,7 @@ TEST(QuestionsPopupRules, CheckBoxAnswersFollowOptionOrder) {
 }
 
 struct SingleCase {
+  const char* label;
   std::vector<std::vector<std::string>> jobURLs;  // per question
   bool single;
 };
@@ -83,8 +86,11 @@ TEST_P(SingleApplicationTest, ExactlyOneDistinctURL) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Popup, SingleApplicationTest,
-                         ::testing::Values(SingleCase{{{"u1"}, {"u1"}}, true}, SingleCase{{{"u1"}, {"u2"}}, false},
-                                           SingleCase{{{}, {}}, false}, SingleCase{{}, false}));
+                         ::testing::Values(SingleCase{"one url twice", {{"u1"}, {"u1"}}, true},
+                                           SingleCase{"two urls", {{"u1"}, {"u2"}}, false},
+                                           SingleCase{"questions without urls", {{}, {}}, false},
+                                           SingleCase{"no questions", {}, false}),
+                         caseName<SingleCase>);
 
 }  // namespace
 }  // namespace tavix::testing

@@ -1,24 +1,22 @@
 // Tests of the browser column in-process against the fixture sites: the tab strip, the navigation
 // bar and address field, the progress bar, the preparation banner, the empty state, the Browser
 // menu commands, and the popups with the end-of-batch questions.
-#include "ui/browser_column.h"
+#include "ui/browser_column/browser_column.h"
 
-#include <arpa/inet.h>
 #include <libsoup/soup.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string_view>
 
 #include "platform/async/spawn.h"
-#include "ui/auto_apply_questions_popup.h"
-#include "ui/searchable_option_picker.h"
+#include "ui/popups/auto_apply_questions_popup.h"
+#include "ui/theme/searchable_option_picker.h"
 
 #include "browser/browser_test_support.h"
 #include "app/widget_test_support.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
+#include "support/test_support/case_name.h"
+#include "support/test_support/loopback_port.h"
 
 namespace tavix::testing {
 namespace {
@@ -237,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Column, AddressLockTest,
                                            LockCase{"HTTPS://jobs.example-careers.test/", "globe"},
                                            LockCase{"jobs.example-careers.test", "globe"},
                                            LockCase{"", "globe"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.address); });
 
 struct SubmitCase {
   const char* typed;
@@ -279,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubmitCase{"https://jobs.example-careers.test/blank.html", "https://jobs.example-careers.test/blank.html", ""},
                       SubmitCase{"ftp://files.example-careers.test/resume.pdf", "", "Enter a valid web address."},
                       SubmitCase{"   ", "", ""}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.typed); });
 
 // Tests the progress bar's range and the preparation banner following the model.
 TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
@@ -358,19 +356,6 @@ class HeldImageServer {
   std::vector<SoupServerMessage*> held_;
 };
 
-// A loopback port that nothing listens on.
-int refusingPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(socket);
-  return ntohs(address.sin_port);
-}
-
 // Tests the mended faults of a real load: the bar follows WebKit's progress past its start value
 // while the page waits for an image, goes when the load ends, and a load that fails takes the bar
 // away and shows the failure's message in the page area until the next load.
@@ -392,7 +377,7 @@ TEST_F(BrowserColumnTest, ProgressFollowsTheLoadAndAFailureShowsItsMessage) {
   ASSERT_NE(find("browser.loadFailure"), nullptr);
   EXPECT_FALSE(find("browser.loadFailure")->get_visible()) << "a loaded page shows no failure";
 
-  browser_->navigate("http://127.0.0.1:" + std::to_string(refusingPort()) + "/unreachable");
+  browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == BrowserModel::AssistState::Case::failed; }, 20s));
   const std::string message = browser_->assistState->message;
   EXPECT_FALSE(message.empty());
@@ -453,9 +438,22 @@ TEST_F(BrowserColumnTest, MenuCommandsReachOnlyTheUncoveredKeyWindow) {
   waitForPage(browser_, kBlank);
 }
 
-// Screenshots of the column with a fixture page in a job tab, and of the empty state.
-TEST_F(BrowserColumnTest, Screenshots) {
+// Tests what the column shows, first for a bare root tab: no strip, the empty state with its title,
+// an empty address and no banner; then for a job tab selected among three: the strip with every
+// tab and only the job's marked active, the job tab's own page (its web view on screen, the root's
+// not) at the job's address without the empty state, and the preparation banner with its message.
+// Each state is also kept as a screenshot for a person to look at.
+TEST_F(BrowserColumnTest, ShowsTheEmptyStateThenTheActiveJobTab) {
+  render();
+  EXPECT_FALSE(column_->tabStrip().get_visible()) << "a bare root has no strip";
+  EXPECT_EQ(column_->content().browser(), browser_);
+  EXPECT_TRUE(find("browser.emptyState")->is_visible());
+  EXPECT_EQ(widget_test::labelText(*column_, "browser.emptyState.title"), "Your application opens here");
+  EXPECT_EQ(column_->content().addressEntry().get_text(), "");
+  EXPECT_FALSE(find("browser.preparationBanner")->is_visible());
+  EXPECT_FALSE(find("browser.loadFailure")->is_visible());
   widget_test::screenshot(frontWindow_, "browser-column-empty");
+
   const Job job = jobAt("job-1", site(kApply));
   auto tab = browser_->selectJobTab(job);
   browser_->selectedJob = job;
@@ -466,6 +464,31 @@ TEST_F(BrowserColumnTest, Screenshots) {
   tab->isPreparingInBrowser = true;
   tab->preparationMessage = std::string("Preparing the application…");
   render();
+
+  ASSERT_TRUE(column_->tabStrip().get_visible());
+  const auto items = stripItems();
+  const auto tabs = browser_->tabs();
+  ASSERT_EQ(items.size(), 3u) << "the root, the job tab and the blank tab";
+  ASSERT_EQ(tabs.size(), 3u);
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    auto* select = widget_test::find<Gtk::Button>(*items[index], "browser.tab.select");
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->get_tooltip_text(), tabs[index]->tabLabel());
+    EXPECT_EQ(items[index]->get_style_context()->has_class("active"), tabs[index] == tab) << "item " << index;
+  }
+  EXPECT_EQ(tab->tabLabel(), "Senior Backend Engineer");
+
+  auto& content = column_->content();
+  EXPECT_EQ(content.browser(), tab) << "the page area shows the active tab";
+  EXPECT_EQ(content.addressEntry().get_text(), tab->address.get());
+  EXPECT_NE(std::string(content.addressEntry().get_text()).find("senior-backend-engineer.html"), std::string::npos);
+  EXPECT_TRUE(widget_test::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(tab->webView())); }))
+      << "the job tab's page is on screen";
+  EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(browser_->webView()))) << "the root's page is not";
+  EXPECT_FALSE(widget_test::find(content, "browser.emptyState")->is_visible());
+  EXPECT_FALSE(widget_test::find(content, "browser.loadFailure")->is_visible());
+  EXPECT_TRUE(widget_test::find(content, "browser.preparationBanner")->is_visible());
+  EXPECT_EQ(widget_test::labelText(content, "browser.preparationMessage"), "Preparing the application…");
   widget_test::screenshot(frontWindow_, "browser-column-page");
 }
 
@@ -900,8 +923,14 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"no_editor", {askedBy("office", "Preferred office", "select", {}, {"https://a.example/1"})}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Screenshot of the column with the questions popup open over a fixture page.
-TEST_F(PopupTest, QuestionsPopupScreenshot) {
+// Tests what the questions popup shows over a fixture page: a modal window over the column's window
+// with the batch title, one card per question in the order asked, each with its text, its
+// applications line and the editor its kind takes (a picker for the choices, a text area, one check
+// box per choice with the answer's choices ticked, and for a choice whose options the site did not
+// give, the message that they could not be loaded), the "Still needed" link naming the first
+// unanswered question, and the primary button held back until every question is answered. The
+// popup and the window are also kept as screenshots for a person to look at.
+TEST_F(PopupTest, QuestionsPopupShowsEveryQuestionWithItsEditor) {
   load(browser_, site(kApply));
   render();
   auto waiting = ask({askedBy("sponsor", "Will you need visa sponsorship?", "radio-group", {{"Yes", "y"}, {"No", "n"}},
@@ -912,7 +941,66 @@ TEST_F(PopupTest, QuestionsPopupScreenshot) {
                       askedBy("office", "Preferred office", "select", {}, {"https://b.example/2"})});
   popup().setAnswer("days", "mon, fri");
   popup().render();
-  widget_test::screenshot(*column_->questionsSheet(), "browser-column-questions-popup");
+
+  Gtk::Window& sheet = *column_->questionsSheet();
+  ASSERT_TRUE(widget_test::runUntil([&] { return sheet.get_mapped(); }));
+  EXPECT_TRUE(sheet.get_modal());
+  EXPECT_EQ(sheet.get_transient_for(), &frontWindow_) << "the popup stands over the column's window";
+  EXPECT_EQ(widget_test::labelText(popup(), "autoApply.title"), "Finish your applications");
+  EXPECT_EQ(widget_test::labelText(popup(), "autoApply.subtitle"), kBatchSubtitle);
+
+  auto* list = inPopup<Gtk::Container>("autoApply.questionList");
+  ASSERT_NE(list, nullptr);
+  std::vector<Gtk::Widget*> cards;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+    if (widget.get_name() == "autoApply.question") {
+      cards.push_back(&widget);
+      return;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) collect(*child);
+    }
+  };
+  collect(*list);
+  ASSERT_EQ(cards.size(), 4u);
+  const std::vector<std::string> texts = {"Will you need visa sponsorship?", "Why do you want to work here?",
+                                          "Which days can you work?", "Preferred office"};
+  const std::vector<std::string> counts = {"2 applications · ", "1 application · ", "1 application · ",
+                                           "1 application · "};
+  for (std::size_t index = 0; index < cards.size(); ++index) {
+    Gtk::Widget& card = *cards[index];
+    EXPECT_TRUE(card.is_visible()) << texts[index];
+    EXPECT_EQ(widget_test::labelText(card, "autoApply.questionText"), texts[index]);
+    EXPECT_EQ(widget_test::labelText(card, "autoApply.applications").rfind(counts[index], 0), 0u)
+        << widget_test::labelText(card, "autoApply.applications");
+  }
+  EXPECT_NE(widget_test::find(*cards[0], "autoApply.optionPicker"), nullptr) << "the choices take a picker";
+  EXPECT_NE(widget_test::find<Gtk::TextView>(*cards[1], "autoApply.answer"), nullptr) << "free text takes a text area";
+  std::vector<std::pair<std::string, bool>> boxes;
+  std::function<void(Gtk::Widget&)> ticks = [&](Gtk::Widget& widget) {
+    if (auto* check = dynamic_cast<Gtk::CheckButton*>(&widget); check && widget.get_name() == "autoApply.choice") {
+      boxes.emplace_back(dynamic_cast<Gtk::Label*>(check->get_child())->get_text(), check->get_active());
+      return;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) ticks(*child);
+    }
+  };
+  ticks(*cards[2]);
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::string, bool>>{{"Monday", true}, {"Tuesday", false}, {"Friday", true}}))
+      << "the answer's choices are ticked";
+  ASSERT_NE(widget_test::find(*cards[3], "autoApply.choicesMissing"), nullptr);
+  EXPECT_TRUE(widget_test::find(*cards[3], "autoApply.choicesMissing")->is_visible());
+  EXPECT_EQ(widget_test::find(*cards[3], "autoApply.answer"), nullptr) << "no editor without the site's choices";
+
+  auto* link = inPopup<Gtk::Button>("autoApply.firstMissingAnswer");
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->is_visible());
+  EXPECT_EQ(link->get_accessible()->get_name(), "Still needed: Will you need visa sponsorship? and 2 more · Show field");
+  EXPECT_EQ(buttonText("autoApply.submit"), "Use answers & finish applications");
+  EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "three questions are still open";
+
+  widget_test::screenshot(sheet, "browser-column-questions-popup");
   widget_test::screenshot(frontWindow_, "browser-column-with-popup");
   browser_->keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "browser/browser_model.h"
-#include "ui/copilot_rules.h"
+#include "ui/inspector/copilot_rules.h"
 
 namespace tavix {
 

@@ -1,7 +1,7 @@
 // Shared job lists: what keeps their records alive, and that copies stay independent values.
 #include <gtest/gtest.h>
 
-#include "ui/queue_filter_rules.h"
+#include "ui/sidebar/queue_filter_rules.h"
 
 namespace tavix {
 namespace {

@@ -8,7 +8,8 @@
 #include "cloud/cloud_test_support.h"
 #include "cloud/memory_refresh_token_store.h"
 #include "model/wire_context.h"
-#include "ui/onboarding_rules.h"
+#include "support/test_support/case_name.h"
+#include "ui/account/onboarding_rules.h"
 
 namespace tavix {
 namespace {
@@ -42,7 +43,7 @@ struct StepCase {
   std::vector<SetupValidationError> expected;
 };
 
-class SetupValidation : public testing::TestWithParam<StepCase> {};
+class SetupValidation : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(SetupValidation, GivesEachFailingRuleInOrder) {
   const auto& c = GetParam();
@@ -61,7 +62,7 @@ std::map<std::string, std::string> growth(std::string value) { return {{"tailori
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetupValidation,
-    testing::Values(
+    ::testing::Values(
         StepCase{"EmptyEssentials", 0, {}, {kName, kEmailMissing, kCountry}},
         StepCase{"BlankTextCountsAsEmpty", 0, essentials(" \n", "\t", "  ", " "), {kName, kEmailMissing, kCountry}},
         StepCase{"Valid", 0, essentials("Ada", "ada@example.com", "", "France"), {}},
@@ -87,7 +88,7 @@ struct ValueCase {
   bool valid;
 };
 
-class PageGrowth : public testing::TestWithParam<ValueCase> {};
+class PageGrowth : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(PageGrowth, IsAWholeNumberFromZeroTo200) {
   const auto errors = ApplicantSetupValidation::errors(1, growth(GetParam().value), kToday);
@@ -95,21 +96,22 @@ TEST_P(PageGrowth, IsAWholeNumberFromZeroTo200) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PageGrowth,
-                         testing::Values(ValueCase{"0", true}, ValueCase{"200", true}, ValueCase{"+5", true},
+                         ::testing::Values(ValueCase{"0", true}, ValueCase{"200", true}, ValueCase{"+5", true},
                                          ValueCase{" 50 ", true}, ValueCase{"-0", true}, ValueCase{"007", true},
                                          ValueCase{"201", false}, ValueCase{"-1", false}, ValueCase{"1.5", false},
                                          ValueCase{"abc", false}, ValueCase{"", false}, ValueCase{"+", false},
                                          ValueCase{"5 0", false}, ValueCase{"99999999999999999999", false},
-                                         ValueCase{"٣", false}));
+                                         ValueCase{"٣", false}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.value); });
 
-class DateOfBirth : public testing::TestWithParam<ValueCase> {};
+class DateOfBirth : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(DateOfBirth, IsAPastDayInTheStrictPattern) {
   EXPECT_EQ(ApplicantSetupValidation::isValidPastDate(GetParam().value, kToday), GetParam().valid) << GetParam().value;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DateOfBirth,
-                         testing::Values(ValueCase{"2000-01-05", true}, ValueCase{"2026-03-15", true},  // today
+                         ::testing::Values(ValueCase{"2000-01-05", true}, ValueCase{"2026-03-15", true},  // today
                                          ValueCase{"2026-03-16", false},                               // tomorrow
                                          ValueCase{"1906-01-01", true},   // 120 years back
                                          ValueCase{"1905-12-31", false},  // 121
@@ -117,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DateOfBirth,
                                          ValueCase{"2000-02-29", true}, ValueCase{"1900-02-29", false},
                                          ValueCase{"05/01/2000", false}, ValueCase{"2000-01-05T00:00", false},
                                          ValueCase{"+200-01-05", false}, ValueCase{"2000-13-01", false},
-                                         ValueCase{"2000-00-10", false}));
+                                         ValueCase{"2000-00-10", false}),
+    [](const auto& info) { return ::tavix::testing::textCaseName(info, info.param.value); });
 
 TEST(DateOfBirthAroundMidnight, TheLocalDayDecides) {
   // Just before midnight local time the next day is still in the future.
@@ -245,7 +248,7 @@ TEST(OnboardingTexts, MessagesFollowTheAttemptAndTheirPrecedence) {
 
 // ---- The flow against the cloud stand-in -----------------------------------------------------
 
-class OnboardingFlowTest : public testing::Test {
+class OnboardingFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_.createAccount("ada@example.com", "correct horse");

@@ -1,15 +1,15 @@
 // Tests of the answer-review card and its answer editors in-process over a browser model: which
 // sections show for which state, the exact texts, each editor's control and its edits, Reset and
 // the save-status row's Retry; and a screenshot of the card with a planned form.
-#include "ui/plan_card.h"
+#include "ui/inspector/plan_card.h"
 
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
 #include "platform/async/spawn.h"
-#include "ui/answer_editor.h"
-#include "ui/app_theme.h"
-#include "ui/plan_metric.h"
-#include "ui/searchable_option_picker.h"
+#include "ui/inspector/answer_editor.h"
+#include "ui/inspector/plan_metric.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/searchable_option_picker.h"
 
 namespace tavix::testing {
 namespace {

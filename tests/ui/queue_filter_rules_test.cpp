@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "ui/queue_filter_rules.h"
+#include "ui/sidebar/queue_filter_rules.h"
 
 namespace tavix {
 namespace {

@@ -1,9 +1,9 @@
 // Tests of the searchable option picker as a user meets it under a display: the closed control,
 // opening with an empty search, the rows and their check mark, choosing by click and by keyboard.
-#include "ui/searchable_option_picker.h"
+#include "ui/theme/searchable_option_picker.h"
 
 #include "app/widget_test_support.h"
-#include "ui/app_theme.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {

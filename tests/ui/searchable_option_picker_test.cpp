@@ -2,7 +2,7 @@
 // control and the rows a search shows.
 #include <gtest/gtest.h>
 
-#include "ui/searchable_option_picker.h"
+#include "ui/theme/searchable_option_picker.h"
 
 namespace tavix {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "queue/queue_test_support.h"
-#include "ui/sidebar_rules.h"
+#include "ui/sidebar/sidebar_rules.h"
 
 namespace tavix {
 namespace {

@@ -6,13 +6,13 @@
 
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
-#include "ui/action_button.h"
-#include "ui/action_stack.h"
-#include "ui/app_theme.h"
-#include "ui/auto_apply_questions_popup.h"
-#include "ui/browser_column.h"
-#include "ui/plan_card.h"
-#include "ui/rebuilt_box.h"
+#include "ui/browser_column/browser_column.h"
+#include "ui/inspector/action_button.h"
+#include "ui/inspector/action_stack.h"
+#include "ui/inspector/plan_card.h"
+#include "ui/popups/auto_apply_questions_popup.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/rebuilt_box.h"
 
 namespace tavix::testing {
 namespace {

@@ -1,0 +1,222 @@
+#include "sites/application_answers.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
+
+namespace tavix {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+  const char* spaces = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(spaces);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(spaces);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string currentAnswer(const PlannedField& field, const std::map<std::string, std::string>& drafts) {
+  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
+  return field.value.value_or("");
+}
+
+}  // namespace
+
+namespace ApplicationSystemDate {
+
+namespace {
+constexpr const char* kDatePrefix = "workday-current-date-";
+constexpr const char* kSystemSource = "system current date";
+}  // namespace
+
+Day today() {
+  GDateTime* now = g_date_time_new_now_local();
+  const Day date{g_date_time_get_year(now), g_date_time_get_month(now), g_date_time_get_day_of_month(now)};
+  g_date_time_unref(now);
+  return date;
+}
+
+FieldPlan applying(const FieldPlan& plan, const std::vector<FormField>& fields, Day date) {
+  std::vector<PlannedField> fresh;
+  std::set<std::string> ids;
+  const std::string_view prefix = kDatePrefix;
+  for (const auto& field : fields) {
+    if (field.type.rfind(prefix, 0) != 0) continue;
+    const std::string_view part = std::string_view(field.type).substr(prefix.size());
+    char digits[16];
+    if (part == "year") {
+      std::snprintf(digits, sizeof digits, "%d", date.year);
+    } else if (part == "month") {
+      std::snprintf(digits, sizeof digits, "%02d", date.month);
+    } else if (part == "day") {
+      std::snprintf(digits, sizeof digits, "%02d", date.day);
+    } else {
+      continue;
+    }
+    const std::string value = digits;
+    PlannedField answer;
+    answer.id = field.id;
+    answer.label = field.label;
+    answer.type = field.type;
+    answer.value = value;
+    answer.source = kSystemSource;
+    answer.reason = "Current date from this computer's time zone; refreshed on each scan";
+    answer.required = field.required;
+    fresh.push_back(std::move(answer));
+    ids.insert(field.id);
+  }
+  FieldPlan dated = plan;
+  auto withoutDates = [&](std::vector<PlannedField>& list) {
+    std::erase_if(list, [&](const PlannedField& field) { return ids.contains(field.id); });
+  };
+  withoutDates(dated.planned);
+  withoutDates(dated.manual);
+  withoutDates(dated.ignored);
+  dated.planned.insert(dated.planned.end(), fresh.begin(), fresh.end());
+  dated.summary.safe = static_cast<std::int64_t>(dated.planned.size());
+  dated.summary.manual = static_cast<std::int64_t>(dated.manual.size());
+  dated.summary.ignored = static_cast<std::int64_t>(dated.ignored.size());
+  return dated;
+}
+
+bool isSystemField(const PlannedField& field) {
+  return field.type.rfind(kDatePrefix, 0) == 0 && field.source == kSystemSource;
+}
+
+}  // namespace ApplicationSystemDate
+
+namespace ApplicationQuestionRecovery {
+
+std::vector<PlannedField> effectiveFields(const std::vector<PlannedField>& planned,
+                                          const std::vector<PlannedField>& manual,
+                                          const std::map<std::string, std::string>& drafts,
+                                          const std::set<std::string>& reviewed) {
+  std::set<std::string> plannedIDs;
+  for (const auto& field : planned) plannedIDs.insert(field.id);
+  std::vector<PlannedField> result;
+  auto consider = [&](const PlannedField& field) {
+    const std::string answer = trimmed(currentAnswer(field, drafts));
+    if (answer.empty()) return;
+    if (reviewed.contains(field.id)) {
+      PlannedField edited = field.replacingValue(answer);
+      edited.source = "human edit";
+      edited.reason.reset();
+      edited.questionGroup.reset();
+      result.push_back(std::move(edited));
+      return;
+    }
+    if (plannedIDs.contains(field.id) && !field.isGeminiDraft() && answer == trimmed(field.value.value_or(""))) {
+      result.push_back(field);
+    }
+  };
+  for (const auto& field : planned) consider(field);
+  for (const auto& field : manual) consider(field);
+  return result;
+}
+
+std::optional<PlannedField> approvedTarget(const std::string& fieldID, const std::string& value,
+                                           const std::vector<PlannedField>& fields,
+                                           const std::map<std::string, std::string>& drafts) {
+  std::optional<PlannedField> found;
+  int count = 0;
+  for (const auto& field : fields) {
+    if (field.id != fieldID || field.isGeminiDraft() || field.value != value) continue;
+    if (trimmed(currentAnswer(field, drafts)) != trimmed(value)) continue;
+    found = field;
+    ++count;
+  }
+  if (count != 1) return std::nullopt;
+  return found;
+}
+
+}  // namespace ApplicationQuestionRecovery
+
+namespace ApplicationLocationChoice {
+
+namespace {
+
+struct Choice {
+  std::string city;
+  std::string county;
+  std::string state;
+};
+
+// Strips spaces, '*', ':', '✱', '?', line feeds and tabs from both ends, then lower-cases.
+std::string clean(std::string_view label) {
+  static const text::Regex edges("^[ *:\\x{2731}?\\n\\t]+|[ *:\\x{2731}?\\n\\t]+$");
+  return text::lowercased(edges.replacingMatches(label, ""));
+}
+
+std::optional<std::string> stateCode(std::string_view input) {
+  static const std::vector<std::pair<const char*, const char*>> states = {
+      {"Alabama", "AL"}, {"Alaska", "AK"}, {"Arizona", "AZ"}, {"Arkansas", "AR"}, {"California", "CA"},
+      {"Colorado", "CO"}, {"Connecticut", "CT"}, {"Delaware", "DE"}, {"District of Columbia", "DC"},
+      {"Florida", "FL"}, {"Georgia", "GA"}, {"Hawaii", "HI"}, {"Idaho", "ID"}, {"Illinois", "IL"},
+      {"Indiana", "IN"}, {"Iowa", "IA"}, {"Kansas", "KS"}, {"Kentucky", "KY"}, {"Louisiana", "LA"},
+      {"Maine", "ME"}, {"Maryland", "MD"}, {"Massachusetts", "MA"}, {"Michigan", "MI"}, {"Minnesota", "MN"},
+      {"Mississippi", "MS"}, {"Missouri", "MO"}, {"Montana", "MT"}, {"Nebraska", "NE"}, {"Nevada", "NV"},
+      {"New Hampshire", "NH"}, {"New Jersey", "NJ"}, {"New Mexico", "NM"}, {"New York", "NY"},
+      {"North Carolina", "NC"}, {"North Dakota", "ND"}, {"Ohio", "OH"}, {"Oklahoma", "OK"}, {"Oregon", "OR"},
+      {"Pennsylvania", "PA"}, {"Rhode Island", "RI"}, {"South Carolina", "SC"}, {"South Dakota", "SD"},
+      {"Tennessee", "TN"}, {"Texas", "TX"}, {"Utah", "UT"}, {"Vermont", "VT"}, {"Virginia", "VA"},
+      {"Washington", "WA"}, {"West Virginia", "WV"}, {"Wisconsin", "WI"}, {"Wyoming", "WY"}};
+  const std::string trimmedInput = text::trimWhitespaceAndNewlines(input);
+  if (trimmedInput.empty()) return std::nullopt;
+  for (const auto& [name, code] : states) {
+    if (text::caseInsensitiveEquals(trimmedInput, name) || text::caseInsensitiveEquals(trimmedInput, code)) {
+      return std::string(code);
+    }
+  }
+  return std::nullopt;
+}
+
+bool hasControlCharacter(std::string_view piece) {
+  static const text::Regex control("[\\p{Cc}\\p{Cf}]");
+  return control.search(piece);
+}
+
+std::optional<Choice> parse(std::string_view answer) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = answer.find(',', start);
+    pieces.push_back(text::trimWhitespaceAndNewlines(answer.substr(start, comma == std::string_view::npos
+                                                                               ? std::string_view::npos
+                                                                               : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (pieces.size() != 3 || pieces[0].empty() || pieces[1].empty()) return std::nullopt;
+  for (const auto& piece : pieces) {
+    if (text::graphemeCount(piece) > 100 || hasControlCharacter(piece)) return std::nullopt;
+  }
+  const auto state = stateCode(pieces[2]);
+  if (!state) return std::nullopt;
+  return Choice{pieces[0], pieces[1], *state};
+}
+
+}  // namespace
+
+bool isAmbiguousCity(const PlannedField& field) {
+  if (clean(field.label) != "city" || field.historySection) return false;
+  std::vector<Choice> choices;
+  for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {
+    if (auto choice = parse(option.label)) choices.push_back(*choice);
+  }
+  if (choices.size() < 2) return false;
+  std::set<std::string> places;
+  std::set<std::string> counties;
+  for (const auto& choice : choices) {
+    places.insert(text::lowercased(choice.city) + "|" + choice.state);
+    counties.insert(text::lowercased(choice.county));
+  }
+  return places.size() == 1 && counties.size() >= 2;
+}
+
+}  // namespace ApplicationLocationChoice
+
+}  // namespace tavix

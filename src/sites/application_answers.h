@@ -1,0 +1,50 @@
+// The rules a preparation applies to the answers of a plan: the current-date fields answered by this
+// computer's date, the approved answers a recovery may restore, and the ambiguous city choice.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/form_field.h"
+#include "model/plan.h"
+
+namespace tavix {
+
+namespace ApplicationSystemDate {
+struct Day {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;    // 1-31
+};
+// Today in this computer's time zone.
+[[nodiscard]] Day today();
+// The plan with one planned answer, today's year, month ("%02d") or day ("%02d"), for every scanned
+// field of type "workday-current-date-year", "-month" or "-day": those ids leave the planned, manual
+// and ignored lists, the fresh answers are appended to `planned`, and the summary counts follow.
+[[nodiscard]] FieldPlan applying(const FieldPlan& plan, const std::vector<FormField>& fields, Day date);
+// A current-date field answered by this computer's date.
+[[nodiscard]] bool isSystemField(const PlannedField& field);
+}  // namespace ApplicationSystemDate
+
+namespace ApplicationQuestionRecovery {
+// The approved fields, planned first then manual, with drafts and reviewed edits applied.
+[[nodiscard]] std::vector<PlannedField> effectiveFields(const std::vector<PlannedField>& planned,
+                                                        const std::vector<PlannedField>& manual,
+                                                        const std::map<std::string, std::string>& drafts,
+                                                        const std::set<std::string>& reviewed);
+// The one approved field with this id whose answer is exactly `value`; none when not exactly one.
+[[nodiscard]] std::optional<PlannedField> approvedTarget(const std::string& fieldID, const std::string& value,
+                                                         const std::vector<PlannedField>& fields,
+                                                         const std::map<std::string, std::string>& drafts);
+}  // namespace ApplicationQuestionRecovery
+
+namespace ApplicationLocationChoice {
+// A field labelled "City" (outside a history section) whose options read as at least two
+// "city, county, state" choices naming one city of one state in more than one county.
+[[nodiscard]] bool isAmbiguousCity(const PlannedField& field);
+}  // namespace ApplicationLocationChoice
+
+}  // namespace tavix

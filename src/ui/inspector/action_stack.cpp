@@ -1,0 +1,282 @@
+#include "ui/inspector/action_stack.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "browser/browser_model.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/spawn.h"
+#include "ui/inspector/action_button.h"
+#include "ui/theme/app_theme.h"
+#include "ui/inspector/review_result_panel.h"
+
+namespace tavix {
+
+namespace {
+
+// The operations whose layers this build does not have yet say so when they are run.
+ActionStackOperations::Operation unavailable(const char* sentence) {
+  return [sentence](std::shared_ptr<BrowserModel>) -> Task<void> {
+    throw DesktopServiceError::server(sentence);
+    co_return;
+  };
+}
+
+constexpr const char* kSavedRunsUnavailable = "Continuing a saved preparation is not part of this version yet.";
+
+// Runs one click's work; a failure other than cancellation becomes one toast with its message.
+Task<void> reporting(Task<void> work, std::function<void(const std::string&)> showToast) {
+  try {
+    co_await work;
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    if (showToast) showToast(error.what());
+  }
+}
+
+// The second operation runs only when the first returned without error.
+Task<void> inTurn(Task<void> first, std::function<Task<void>()> second) {
+  co_await first;
+  co_await second();
+}
+
+}  // namespace
+
+ActionStackOperations ActionStackOperations::ofBrowser() {
+  ActionStackOperations operations;
+  const auto savedRuns = [](std::shared_ptr<BrowserModel>, BrowserReviewRun) -> Task<void> {
+    throw DesktopServiceError::server(kSavedRunsUnavailable);
+    co_return;
+  };
+  operations.openSavedApplicationReview = savedRuns;
+  operations.continueSavedApplicationReview = savedRuns;
+  operations.restartAutoApplyPreparation = unavailable(kSavedRunsUnavailable);
+  operations.prepareForAutoApply = unavailable(
+      "Preparing the whole application in the browser is not part of this version yet. Scan the form, then fill it.");
+  operations.finishAutoApplyBatch = [](std::shared_ptr<BrowserModel>, std::string) -> Task<void> {
+    throw DesktopServiceError::server("The end-of-batch questions are not part of this version yet.");
+    co_return;
+  };
+  operations.openLinkedInApplyInNewTab =
+      unavailable("Opening the employer’s Apply link from LinkedIn is not part of this version yet.");
+  operations.reviewApplication = [](std::shared_ptr<BrowserModel> browser, bool submit) -> Task<void> {
+    co_await browser->reviewApplication(submit);
+  };
+  operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->scanAndPlan(false, std::nullopt);
+  };
+  operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->fillSafeFields(false);
+  };
+  operations.attachDocuments = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->attachDocuments();
+  };
+  operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->confirmApplied();
+  };
+  return operations;
+}
+
+ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
+  ActionStackState state;
+  state.savedRun = browser.browserAutomationResult.get();
+  state.isLoading = browser.isLoading.get();
+  state.isPreparingApplication = browser.isPreparingApplication.get();
+  state.preparationMessage = browser.preparationMessage.get();
+  state.isReviewingApplication = browser.isReviewingApplication.get();
+  state.isFillingSafeFields = browser.isFillingSafeFields.get();
+  state.didRequestSubmission = browser.didRequestSubmission.get();
+  state.hasPreparedApplication = browser.hasPreparedApplication();
+  state.hasPlan = browser.plan.get().has_value();
+  state.hasFillableAnswers = browser.hasFillableAnswers();
+  state.documentReadyForPage = browser.documentReadyForPage.get();
+  state.hasTailoredResume = browser.hasTailoredResume();
+  state.isLinkedInApplication = browser.isLinkedInPage();
+  state.canConfirmApplied = browser.canConfirmApplied.get();
+  state.isMarkingApplied = browser.isMarkingApplied.get();
+  state.jobState = job.state;
+  state.hasResume = job.hasResume;
+  state.hasCoverLetter = job.hasCoverLetter;
+  state.guided = job.policy.isGuided();
+  return state;
+}
+
+ActionStack::ActionStack(std::shared_ptr<BrowserModel> browser, Job job,
+                         std::function<void(const std::string&)> showToast, ActionStackOperations operations)
+    : RebuiltBox(Gtk::ORIENTATION_VERTICAL, 8),
+      browser_(std::move(browser)),
+      job_(std::move(job)),
+      showToast_(std::move(showToast)),
+      operations_(std::move(operations)) {
+  set_name("actionStack");
+  restartItem_ = Gtk::make_managed<Gtk::MenuItem>("Start over from job posting");
+  restartItem_->set_name("actionStack.restart");
+  restartItem_->signal_activate().connect([this] {
+    auto second = [operations = operations_, browser = browser_, url = job_.url] {
+      return operations.finishAutoApplyBatch(browser, url);
+    };
+    start(inTurn(operations_.restartAutoApplyPreparation(browser_), second));
+  });
+  restartMenu_.append(*restartItem_);
+  restartMenu_.show_all();
+  connections_.push_back(browser_->objectWillChange().connect([this] { scheduleRender(); }));
+  render();
+}
+
+ActionStack::~ActionStack() {
+  pendingRender_.disconnect();
+  for (auto& connection : connections_) connection.disconnect();
+  closeReviewWindow();
+}
+
+ActionButton* ActionStack::button(const std::string& title) const {
+  for (auto* shown : buttons_) {
+    if (shown->title() == title) return shown;
+  }
+  return nullptr;
+}
+
+Gtk::Widget* ActionStack::tourTarget(PortalTourStep step) const {
+  if (step != PortalTourStep::fill && step != PortalTourStep::scan) return nullptr;
+  const auto found = byAction_.find(step == PortalTourStep::fill ? StackAction::fill : StackAction::scan);
+  return found == byAction_.end() ? nullptr : found->second;
+}
+
+void ActionStack::scheduleRender() {
+  if (pendingRender_.connected()) return;
+  pendingRender_ = Glib::signal_idle().connect([this] {
+    render();
+    return false;
+  });
+}
+
+void ActionStack::render() {
+  pendingRender_.disconnect();
+  renderRows();
+  renderReviewPanel();
+}
+
+void ActionStack::renderRows() {
+  auto rows = actionStackRows(actionStackState(*browser_, job_));
+  if (rendered_ && rows == rows_) return;
+  rendered_ = true;
+  rows_ = std::move(rows);
+  clear();
+  buttons_.clear();
+  byAction_.clear();
+  for (const auto& row : rows_) {
+    auto* shown = Gtk::make_managed<ActionButton>(row.title, row.detail, row.icon, row.primary, /*warning=*/false,
+                                                  row.disabled, [this, action = row.action] { clicked(action); });
+    if (row.action == StackAction::scan) shown->set_name("actionStack.scan");
+    if (row.action == StackAction::fill) shown->set_name("actionStack.fill");
+    if (row.action == StackAction::continueSavedRun) {
+      restartItem_->set_sensitive(!row.disabled);
+      // The menu opens also over the disabled button, with its item disabled.
+      shown->add_events(Gdk::BUTTON_PRESS_MASK);
+      shown->signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->type != GDK_BUTTON_PRESS || event->button != 3) return false;
+        restartMenu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+        return true;
+      });
+    }
+    buttons_.push_back(shown);
+    byAction_[row.action] = shown;
+    append(shown);
+  }
+}
+
+void ActionStack::start(Task<void> work) { spawn(reporting(std::move(work), showToast_)); }
+
+void ActionStack::clicked(StackAction action) {
+  const auto& run = browser_->browserAutomationResult.get();
+  switch (action) {
+    case StackAction::reviewSavedRun:
+      if (!run) return;
+      start(reviewContinuesSavedRun(*run) ? operations_.continueSavedApplicationReview(browser_, *run)
+                                          : operations_.openSavedApplicationReview(browser_, *run));
+      return;
+    case StackAction::continueSavedRun:
+      if (run) start(operations_.continueSavedApplicationReview(browser_, *run));
+      return;
+    case StackAction::openLinkedInApply:
+      start(operations_.openLinkedInApplyInNewTab(browser_));
+      return;
+    case StackAction::prepare: {
+      auto second = [operations = operations_, browser = browser_, url = job_.url] {
+        return operations.finishAutoApplyBatch(browser, url);
+      };
+      start(inTurn(operations_.prepareForAutoApply(browser_), second));
+      return;
+    }
+    case StackAction::review:
+      start(operations_.reviewApplication(browser_, false));
+      return;
+    case StackAction::scan:
+      start(operations_.scanAndPlan(browser_));
+      return;
+    case StackAction::fill:
+      start(operations_.fillSafeFields(browser_));
+      return;
+    case StackAction::attach:
+      start(operations_.attachDocuments(browser_));
+      return;
+    case StackAction::confirmApplied:
+      start(operations_.confirmApplied(browser_));
+      return;
+  }
+}
+
+void ActionStack::renderReviewPanel() {
+  if (!browser_->showsApplicationReview.get()) {
+    closeReviewWindow();
+    return;
+  }
+  if (!reviewWindow_) {
+    ReviewResultPanel::Inputs inputs;
+    inputs.backToForm = [this] { browser_->showsApplicationReview = false; };
+    inputs.recheck = [this] { start(operations_.reviewApplication(browser_, false)); };
+    inputs.apply = [this] { start(operations_.reviewApplication(browser_, true)); };
+    reviewWindow_ = std::make_unique<Gtk::Window>();
+    auto& window = *reviewWindow_;
+    window.set_name("review.window");
+    window.set_title("Application review");
+    window.set_modal(true);
+    window.set_resizable(false);
+    window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+    window.get_style_context()->add_class("paper");
+    auto* top = get_toplevel();
+    if (auto* parent = top && top->get_is_toplevel() ? dynamic_cast<Gtk::Window*>(top) : nullptr) {
+      window.set_transient_for(*parent);
+      window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+    }
+    panel_ = Gtk::make_managed<ReviewResultPanel>(std::move(inputs));
+    window.add(*panel_);
+    // The window's own close and Escape dismiss the panel, except while a review pass runs.
+    window.signal_delete_event().connect([this](GdkEventAny*) {
+      if (panelDismissable_) browser_->showsApplicationReview = false;
+      return true;
+    });
+    window.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          if (event->keyval != GDK_KEY_Escape) return false;
+          if (panelDismissable_) browser_->showsApplicationReview = false;
+          return true;
+        },
+        false);
+    window.show_all();
+  }
+  const auto texts = reviewPanelTexts(browser_->applicationReview.get(), job_, browser_->isLinkedInPage(),
+                                      browser_->isReviewingApplication.get(), browser_->didRequestSubmission.get());
+  panelDismissable_ = texts.dismissable;
+  panel_->update(texts);
+}
+
+void ActionStack::closeReviewWindow() {
+  panel_ = nullptr;
+  if (!reviewWindow_) return;
+  // Never destroyed inside one of its own handlers: hidden now, deleted on the next turn.
+  reviewWindow_->hide();
+  Gtk::Window* released = reviewWindow_.release();
+  Glib::signal_idle().connect_once([released] { delete released; });
+}
+
+}  // namespace tavix

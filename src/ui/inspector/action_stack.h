@@ -1,0 +1,108 @@
+#pragma once
+
+// The application copilot's ordered actions for one selected job: continue a saved preparation,
+// prepare the application, review and submit it, scan the form, fill it, attach the résumé, and
+// record the application as submitted. Every row is an `ActionButton` whose texts and enabled
+// state come from the tab's browser model (`actionStackRows`); each click starts one task on the
+// main thread that awaits the row's operation, and an operation that throws shows its message
+// unchanged in the workspace's toast. The stack also shows the review result panel in a modal
+// window while the model asks for it.
+//
+// The stack observes the browser model it is given and keeps no state of its own; it holds the
+// model (shared) for its life, and each task holds it until the task ends.
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/job.h"
+#include "model/wire_review.h"
+#include "platform/async/task.h"
+#include "ui/inspector/copilot_rules.h"
+#include "ui/theme/rebuilt_box.h"
+
+namespace tavix {
+
+class ActionButton;
+class BrowserModel;
+class ReviewResultPanel;
+
+// The model operations the rows run. `ofBrowser()` gives those of this build's browser model;
+// an operation whose layer this build does not have fails with a sentence that says so.
+struct ActionStackOperations {
+  using Operation = std::function<Task<void>(std::shared_ptr<BrowserModel>)>;
+  using RunOperation = std::function<Task<void>(std::shared_ptr<BrowserModel>, BrowserReviewRun)>;
+
+  RunOperation openSavedApplicationReview;
+  RunOperation continueSavedApplicationReview;
+  Operation restartAutoApplyPreparation;
+  Operation prepareForAutoApply;
+  std::function<Task<void>(std::shared_ptr<BrowserModel>, std::string jobURL)> finishAutoApplyBatch;
+  Operation openLinkedInApplyInNewTab;
+  std::function<Task<void>(std::shared_ptr<BrowserModel>, bool submit)> reviewApplication;
+  Operation scanAndPlan;
+  Operation fillSafeFields;
+  Operation attachDocuments;
+  Operation confirmApplied;
+
+  [[nodiscard]] static ActionStackOperations ofBrowser();
+};
+
+// What the rows read of the tab's model and the job.
+[[nodiscard]] ActionStackState actionStackState(const BrowserModel& browser, const Job& job);
+
+class ActionStack : public RebuiltBox {
+ public:
+  ActionStack(std::shared_ptr<BrowserModel> browser, Job job, std::function<void(const std::string&)> showToast,
+              ActionStackOperations operations = ActionStackOperations::ofBrowser());
+  ~ActionStack() override;
+  ActionStack(const ActionStack&) = delete;
+  ActionStack& operator=(const ActionStack&) = delete;
+
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& browser() const { return browser_; }
+  // The buttons shown, in order.
+  [[nodiscard]] const std::vector<ActionButton*>& buttons() const { return buttons_; }
+  // The button with this visible title, or null.
+  [[nodiscard]] ActionButton* button(const std::string& title) const;
+  // The control a guided-tour step names: the scan button (`scan`) or the fill button (`fill`).
+  [[nodiscard]] Gtk::Widget* tourTarget(PortalTourStep step) const;
+  // The review result panel while it is shown, and its window.
+  [[nodiscard]] ReviewResultPanel* reviewPanel() const { return panel_; }
+  [[nodiscard]] Gtk::Window* reviewWindow() const { return reviewWindow_.get(); }
+  // The "Start over from job posting" item of the "Continue preparation" button's menu.
+  [[nodiscard]] Gtk::MenuItem* restartItem() const { return restartItem_; }
+
+  // Brings the model's state on screen now (it otherwise follows on the next idle turn).
+  void render();
+
+ private:
+  void scheduleRender();
+  void renderRows();
+  void renderReviewPanel();
+  void closeReviewWindow();
+  void clicked(StackAction action);
+  void start(Task<void> work);
+
+  std::shared_ptr<BrowserModel> browser_;
+  Job job_;
+  std::function<void(const std::string&)> showToast_;
+  ActionStackOperations operations_;
+  std::vector<ActionRow> rows_;
+  bool rendered_ = false;
+  std::vector<ActionButton*> buttons_;
+  std::map<StackAction, ActionButton*> byAction_;
+  Gtk::Menu restartMenu_;
+  Gtk::MenuItem* restartItem_ = nullptr;
+  std::unique_ptr<Gtk::Window> reviewWindow_;
+  ReviewResultPanel* panel_ = nullptr;
+  bool panelDismissable_ = true;
+  std::vector<sigc::connection> connections_;
+  sigc::connection pendingRender_;
+};
+
+}  // namespace tavix

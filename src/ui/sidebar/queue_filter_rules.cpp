@@ -1,0 +1,418 @@
+#include "ui/sidebar/queue_filter_rules.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/text/text.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr double kPostedAgeCapHours = 480;
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> options) {
+  return std::find(options.begin(), options.end(), value) != options.end();
+}
+
+bool countsAsTailored(const Job& job) {
+  return job.hasResume || job.state == "tailored" || job.state == "ready_to_apply";
+}
+
+bool isFocusState(std::string_view state) {
+  return isOneOf(state, {"needs_human", "ready_to_apply", "tailored", "scored"});
+}
+
+// -1, 0 or 1 for the common tie-break: company, then display title (both localised and case
+// insensitive), then the URL as plain text.
+int tieBreak(const Job& a, const Job& b) {
+  if (a.company != b.company) {
+    if (const int order = text::localizedCaseInsensitiveCompare(a.company, b.company)) return order;
+  }
+  const std::string titleA = a.displayTitle(), titleB = b.displayTitle();
+  if (titleA != titleB) {
+    if (const int order = text::localizedCaseInsensitiveCompare(titleA, titleB)) return order;
+  }
+  return a.url.compare(b.url);
+}
+
+// Higher first: negative when `a` precedes `b`.
+template <typename T>
+int higherFirst(const T& a, const T& b) {
+  return a > b ? -1 : (a < b ? 1 : 0);
+}
+
+struct BucketTemplate {
+  const char* id;
+  const char* title;
+  const char* detail;
+};
+
+template <std::size_t N, typename Pick>
+std::vector<JobBucket> fillBuckets(const std::array<BucketTemplate, N>& templates, const std::vector<IndexedJob>& jobs,
+                                   const std::shared_ptr<const JobSnapshot>& owner, Pick pick) {
+  std::array<std::vector<const Job*>, N> members;
+  for (const auto& indexed : jobs) members[pick(indexed)].push_back(indexed.job);
+  std::vector<JobBucket> buckets;
+  for (std::size_t index = 0; index < N; ++index) {
+    if (members[index].empty()) continue;
+    JobList list;
+    if (owner) {
+      list = JobList(owner, std::move(members[index]));
+    } else {
+      for (const Job* job : members[index]) list.push_back(*job);
+    }
+    buckets.push_back({templates[index].id, templates[index].title, templates[index].detail, std::move(list)});
+  }
+  return buckets;
+}
+
+// The jobs by sorting date, later first, each date read once; equal dates keep their order, or
+// with `thenByURL` go by URL as plain text.
+std::vector<Job> laterFirst(std::vector<Job> jobs, bool thenByURL) {
+  std::vector<std::pair<Date, std::size_t>> keys;
+  keys.reserve(jobs.size());
+  for (std::size_t index = 0; index < jobs.size(); ++index) keys.emplace_back(jobs[index].sortingDate(), index);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return thenByURL && jobs[a.second].url < jobs[b.second].url;
+  });
+  std::vector<Job> sorted;
+  sorted.reserve(jobs.size());
+  for (const auto& [date, index] : keys) sorted.push_back(std::move(jobs[index]));
+  return sorted;
+}
+
+}  // namespace
+
+const char* icon(JobSortMode mode) {
+  switch (mode) {
+    case JobSortMode::mixed: return "square.grid.2x2";
+    case JobSortMode::skillMatch: return "sparkles";
+    case JobSortMode::relevance: return "scope";
+    case JobSortMode::newest: return "clock";
+    case JobSortMode::latestMatches: return "sparkle.magnifyingglass";
+  }
+  return "scope";
+}
+
+std::optional<std::int64_t> minimumScore(MatchFilter filter) {
+  switch (filter) {
+    case MatchFilter::any: return std::nullopt;
+    case MatchFilter::strong: return 8;
+    case MatchFilter::excellent: return 9;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> maximumHours(PostedFilter filter) {
+  switch (filter) {
+    case PostedFilter::anytime: return 480;
+    case PostedFilter::today: return 24;
+    case PostedFilter::threeDays: return 72;
+    case PostedFilter::week: return 168;
+  }
+  return 480;
+}
+
+bool includes(WorkModeFilter filter, const Job& job) {
+  if (filter == WorkModeFilter::any) return true;
+  return includes(filter, JobSnapshot::workplaceOf(job));
+}
+
+bool includes(WorkModeFilter filter, const JobSnapshot::Workplace& place) {
+  switch (filter) {
+    case WorkModeFilter::any: return true;
+    case WorkModeFilter::remote: return place.remote;
+    case WorkModeFilter::hybrid: return place.hybrid;
+    case WorkModeFilter::onsite: return !place.remote && !place.hybrid && place.listed;
+  }
+  return true;
+}
+
+bool includes(ResumeFilter filter, const Job& job) {
+  switch (filter) {
+    case ResumeFilter::any: return true;
+    case ResumeFilter::tailored: return countsAsTailored(job);
+    case ResumeFilter::needsTailoring: return !countsAsTailored(job);
+  }
+  return true;
+}
+
+bool JobQueueFilter::includes(const std::optional<std::string>& state, std::string_view selection, bool hasFocusJobs) {
+  if (selection == "Applied") return state == "applied";
+  if (selection == "New") return !state || isOneOf(*state, {"discovered", "enriched", "scored", "low_score"});
+  if (selection == "Ready") return state && isOneOf(*state, {"ready_to_apply", "tailored"});
+  if (selection == "Needs you") return state == "needs_human";
+  if (selection == "Focus" && hasFocusJobs) return state && isFocusState(*state);
+  return !state || (*state != "applied" && *state != "archived");
+}
+
+std::size_t JobFilterSignature::hashValue() const {
+  std::size_t seed = 0;
+  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  combine(std::hash<std::int64_t>{}(jobsRevision));
+  combine(std::hash<std::string>{}(search));
+  combine(std::hash<std::string>{}(selectedFilter));
+  combine(static_cast<std::size_t>(sort));
+  combine(static_cast<std::size_t>(match));
+  combine(static_cast<std::size_t>(posted));
+  combine(static_cast<std::size_t>(workMode));
+  combine(static_cast<std::size_t>(resume));
+  return seed;
+}
+
+JobFilterSignature filterSignature(std::int64_t jobsRevision, const QueueFilters& filters) {
+  return {jobsRevision,
+          text::lowercased(text::trimWhitespaceAndNewlines(filters.search)),
+          filters.selectedFilter,
+          filters.sort,
+          filters.match,
+          filters.posted,
+          filters.workMode,
+          filters.resume};
+}
+
+IndexedJob indexJob(const Job& job, Date now) {
+  IndexedJob indexed;
+  indexed.job = &job;
+  const auto posted = job.postedDate();
+  if (posted) {
+    indexed.sortingDate = *posted;
+    indexed.postedAgeHours = std::max(0.0, std::chrono::duration<double>(now - *posted).count() / 3600.0);
+  } else if (const auto discovered = job.discoveredDate()) {
+    indexed.sortingDate = *discovered;
+  }
+  indexed.skillCount = job.effectiveSkillMatchCount();
+  indexed.fitScore = job.fitScore;
+  if (!indexed.fitScore) indexed.fitScore = job.effectiveFitScore();
+  return indexed;
+}
+
+std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mode,
+                                   const std::map<std::string, double>& matchWeights) {
+  const auto weight = [&matchWeights](const IndexedJob& job) {
+    const auto found = matchWeights.find(job.job->url);
+    return found == matchWeights.end() ? -1.0 : found->second;
+  };
+  const auto compare = [&](const IndexedJob& a, const IndexedJob& b) -> bool {
+    const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
+    int order = 0;
+    switch (mode) {
+      case JobSortMode::skillMatch:
+        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
+        if ((order = higherFirst(fitA, fitB))) return order < 0;
+        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
+        break;
+      case JobSortMode::relevance:
+        if ((order = higherFirst(fitA, fitB))) return order < 0;
+        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
+        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
+        break;
+      case JobSortMode::newest:
+        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
+        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
+        if ((order = higherFirst(fitA, fitB))) return order < 0;
+        break;
+      case JobSortMode::latestMatches:
+        if ((order = higherFirst(weight(a), weight(b)))) return order < 0;
+        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
+        break;
+      case JobSortMode::mixed:
+        break;
+    }
+    return tieBreak(*a.job, *b.job) < 0;
+  };
+  std::stable_sort(jobs.begin(), jobs.end(), compare);
+  return jobs;
+}
+
+std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSortMode mode,
+                                      const std::shared_ptr<const JobSnapshot>& owner) {
+  switch (mode) {
+    case JobSortMode::mixed: {
+      static constexpr std::array<BucketTemplate, 1> templates{
+          {{"all-mixed", "ALL MIXED", "Skills · relevance · newest · search matches"}}};
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob&) { return 0; });
+    }
+    case JobSortMode::skillMatch: {
+      static constexpr std::array<BucketTemplate, 4> templates{{{"top-skills", "TOP SKILL MATCHES", "5+ skills matched"},
+                                                                {"strong-skills", "STRONG MATCHES", "3–4 skills matched"},
+                                                                {"matching-skills", "MATCHING ROLES", "1–2 skills matched"},
+                                                                {"other-roles", "OTHER ROLES", "General software roles"}}};
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
+        return job.skillCount >= 5 ? 0 : job.skillCount >= 3 ? 1 : job.skillCount >= 1 ? 2 : 3;
+      });
+    }
+    case JobSortMode::relevance: {
+      static constexpr std::array<BucketTemplate, 4> templates{{{"top", "TOP MATCHES", "9–10 relevance"},
+                                                                {"strong", "STRONG MATCHES", "8 relevance"},
+                                                                {"possible", "POSSIBLE FITS", "Below 8"},
+                                                                {"unscored", "AWAITING SCORE", "Newly discovered"}}};
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
+        if (!job.fitScore) return 3;
+        return *job.fitScore >= 9 ? 0 : *job.fitScore == 8 ? 1 : 2;
+      });
+    }
+    case JobSortMode::newest: {
+      static constexpr std::array<BucketTemplate, 5> templates{{{"today", "POSTED TODAY", "Last 24 hours"},
+                                                                {"three-days", "LAST 3 DAYS", "24–72 hours"},
+                                                                {"week", "THIS WEEK", "3–7 days"},
+                                                                {"older", "EARLIER", "More than 7 days"},
+                                                                {"unknown", "DATE UNAVAILABLE", "Sorted by discovery time"}}};
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) {
+        if (!job.postedAgeHours) return 4;
+        const double hours = *job.postedAgeHours;
+        return hours <= 24 ? 0 : hours <= 72 ? 1 : hours <= 168 ? 2 : 3;
+      });
+    }
+    case JobSortMode::latestMatches: {
+      static constexpr std::array<BucketTemplate, 2> templates{
+          {{"live-top", "TOP MATCHES", "Matched to your resume"}, {"live-other", "OTHER RESULTS", "Lower match"}}};
+      return fillBuckets(templates, jobs, owner, [](const IndexedJob& job) { return job.fitScore.value_or(0) >= 8 ? 0 : 1; });
+    }
+  }
+  return {};
+}
+
+VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters& filters, Date now) {
+  static const std::map<std::string, double> kNoWeights;
+  static const auto kNoJobs = JobSnapshot::make({});
+  const auto& jobsSnapshot = source.jobs.snapshot() ? source.jobs.snapshot() : kNoJobs;
+  const auto& jobs = jobsSnapshot->jobs();
+  const auto& weights = source.matchWeights ? *source.matchWeights : kNoWeights;
+  const std::string query = text::lowercased(text::trimWhitespaceAndNewlines(filters.search));
+  const bool underApplied = filters.selectedFilter == "Applied";
+
+  const bool hasFocusJobs =
+      std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.state && isFocusState(*job.state); });
+
+  const bool searchMatchesView = filters.sort == JobSortMode::latestMatches && !underApplied;
+  const auto& listSnapshot =
+      searchMatchesView ? (source.latestSearchResults.snapshot() ? source.latestSearchResults.snapshot() : kNoJobs)
+                        : jobsSnapshot;
+  const JobSnapshot& list = *listSnapshot;
+  const auto minimum = minimumScore(filters.match);
+  const double maximum = maximumHours(filters.posted).value_or(kPostedAgeCapHours);
+
+  std::vector<IndexedJob> retained;
+  retained.reserve(list.size());
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const Job& job = list.jobs()[index];
+    // The service's applied URLs, from the snapshot of its list (worked out once per snapshot).
+    if (!underApplied && (&list == jobsSnapshot.get() ? list.sharesAppliedAddress(index)
+                                                      : jobsSnapshot->sharesAppliedAddress(job))) {
+      continue;
+    }
+    if (!searchMatchesView) {
+      if (!JobQueueFilter::includes(job.state, filters.selectedFilter, hasFocusJobs)) continue;
+      if (!query.empty() && list.searchText(index).find(query) == std::string::npos) continue;
+    }
+    const auto& keys = list.keys(index);
+    IndexedJob indexed{&job, keys.sortingDate, std::nullopt, keys.skillCount, keys.fitScore};
+    if (keys.posted) {
+      indexed.postedAgeHours = std::max(0.0, std::chrono::duration<double>(now - *keys.posted).count() / 3600.0);
+    }
+    if (searchMatchesView) {
+      retained.push_back(indexed);
+      continue;
+    }
+    if (!underApplied && (!indexed.postedAgeHours || *indexed.postedAgeHours >= kPostedAgeCapHours ||
+                          *indexed.postedAgeHours > maximum)) {
+      continue;
+    }
+    if (filters.workMode != WorkModeFilter::any && !includes(filters.workMode, list.workplace(index))) continue;
+    if (!includes(filters.resume, job)) continue;
+    if (minimum && indexed.fitScore.value_or(-1) < *minimum) continue;
+    retained.push_back(indexed);
+  }
+
+  std::vector<IndexedJob> ordered;
+  if (searchMatchesView) {
+    ordered = std::move(retained);
+  } else if (filters.sort == JobSortMode::mixed) {
+    std::vector<IndexedJob> weighted;
+    for (const auto& job : retained) {
+      if (weights.contains(job.job->url)) weighted.push_back(job);
+    }
+    ordered = MixedJobOrder::merge<IndexedJob>(
+        {sortedJobs(retained, JobSortMode::skillMatch, weights), sortedJobs(retained, JobSortMode::relevance, weights),
+         sortedJobs(retained, JobSortMode::newest, weights),
+         sortedJobs(std::move(weighted), JobSortMode::latestMatches, weights)},
+        // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
+        [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); });
+  } else {
+    ordered = sortedJobs(std::move(retained), filters.sort, weights);
+  }
+
+  VisibleJobs result;
+  std::vector<const Job*> members;
+  members.reserve(ordered.size());
+  for (const auto& job : ordered) members.push_back(job.job);
+  result.jobs = JobList(listSnapshot, std::move(members));
+  result.buckets = makeJobBuckets(ordered, filters.sort, listSnapshot);
+  return result;
+}
+
+std::vector<Job> linkedInJobs(const std::vector<Job>& serviceJobs) {
+  std::vector<Job> result;
+  for (const auto& job : serviceJobs) {
+    if (!job.usesLinkedInApplicationFlow()) continue;
+    if (job.state && isOneOf(*job.state, {"applied", "rejected", "archived", "skipped"})) continue;
+    result.push_back(job);
+  }
+  return laterFirst(std::move(result), true);
+}
+
+JobList sidebarJobs(std::string_view selectedFilter, WorkspacePage page, const std::vector<Job>& serviceJobs,
+                    const std::vector<BrowserReviewRun>& reviews, const JobList& visibleJobs) {
+  if (selectedFilter == "Review") {
+    std::unordered_set<std::string_view> appliedURLs;
+    for (const auto& job : serviceJobs) {
+      if (job.state == "applied") appliedURLs.insert(job.url);
+    }
+    std::vector<Job> result;
+    for (const auto& review : reviews) {
+      if (review.job.state == "applied" || appliedURLs.contains(review.job.url)) continue;
+      result.push_back(review.job);
+    }
+    return result;
+  }
+  if (page == WorkspacePage::linkedIn && selectedFilter == "Applied") {
+    std::vector<Job> result;
+    for (const auto& job : serviceJobs) {
+      if (job.usesLinkedInApplicationFlow() && job.state == "applied") result.push_back(job);
+    }
+    return laterFirst(std::move(result), false);
+  }
+  if (page == WorkspacePage::linkedIn) return linkedInJobs(serviceJobs);
+  return visibleJobs;
+}
+
+std::vector<JobBucket> sidebarJobBuckets(std::string_view selectedFilter, WorkspacePage page,
+                                         const JobList& listedJobs, const std::vector<BrowserReviewRun>& reviews,
+                                         const std::vector<JobBucket>& visibleBuckets) {
+  if (selectedFilter == "Review") {
+    std::unordered_set<std::string_view> readyURLs;
+    for (const auto& review : reviews) {
+      if (review.ready && !review.isRunning()) readyURLs.insert(review.job.url);
+    }
+    JobBucket ready{"review-ready", "READY FOR YOUR REVIEW", "Submit after checking the saved form", {}};
+    JobBucket needsYou{"review-needs-you", "NEEDS YOUR ATTENTION", "Saved progress and missing answers", {}};
+    for (std::size_t index = 0; index < listedJobs.size(); ++index) {
+      (readyURLs.contains(listedJobs[index].url) ? ready : needsYou).jobs.push_back(listedJobs, index);
+    }
+    std::vector<JobBucket> buckets;
+    if (!ready.jobs.empty()) buckets.push_back(std::move(ready));
+    if (!needsYou.jobs.empty()) buckets.push_back(std::move(needsYou));
+    return buckets;
+  }
+  if (page == WorkspacePage::linkedIn) {
+    if (listedJobs.empty()) return {};
+    return {JobBucket{"linkedin-easy-apply", selectedFilter == "Applied" ? "APPLIED APPLICATIONS" : "LINKEDIN EASY APPLY",
+                      "Dedicated queue", listedJobs}};
+  }
+  return visibleBuckets;
+}
+
+}  // namespace tavix

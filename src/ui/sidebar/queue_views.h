@@ -1,0 +1,62 @@
+#pragma once
+// The small views of the job queue sidebar: the job card (`JobRow`) with its company monogram, the
+// heading above each section, the empty state and the local-service indicator. Each is built from
+// its inputs and keeps no state; the sidebar builds new ones when its inputs change.
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/job.h"
+#include "ui/sidebar/queue_filter_rules.h"
+#include "ui/sidebar/sidebar_rules.h"
+
+namespace tavix {
+
+class JobRow : public Gtk::EventBox {
+ public:
+  struct Inputs {
+    Job job;
+    bool selected = false;
+    std::function<void()> select;
+    std::function<void()> remove;  // the trash button
+    bool queuedForAutoApply = false;
+    bool queueIsEditable = true;
+    std::function<void()> toggleAutoApply;  // absent: no toggle button
+  };
+
+  explicit JobRow(Inputs inputs);
+
+  [[nodiscard]] const Job& job() const { return inputs_.job; }
+  // The card's own click (anywhere but its two buttons).
+  void click();
+
+ protected:
+  bool on_button_release_event(GdkEventButton* event) override;
+
+ private:
+  Inputs inputs_;
+};
+
+class QueueBucketHeader : public Gtk::Box {
+ public:
+  explicit QueueBucketHeader(const JobBucket& bucket);
+};
+
+class EmptyQueue : public Gtk::Box {
+ public:
+  explicit EmptyQueue(std::function<void()> onDiscover);
+};
+
+class ServiceIndicator : public Gtk::Box {
+ public:
+  ServiceIndicator();
+  void setState(ServiceConnection state);
+
+ private:
+  std::optional<ServiceConnection> state_;
+};
+
+}  // namespace tavix
