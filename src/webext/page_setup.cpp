@@ -195,10 +195,14 @@ void onPostMessage(JSCValue* body, gpointer data) {
   const FrameRecord* record = state().frames->find(key->frameId);
   // A channel kept from a document the frame no longer shows: its messages have no frame to go to.
   if (record == nullptr || record->generation != key->generation || record->hidden) return;
+  // The writer runs the page's getters, and one may remove this very frame: its record is erased
+  // when WebKit lets the frame go. Nothing is read from the record once the writer has run.
+  const std::shared_ptr<JSCValue> writer = record->jsonWriter;
+  const std::string url = record->url;
+  record = nullptr;
   std::string json, error;
-  if (!writeJson(*record, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
-    g_warning("tavix web extension: a message of the page at %s was refused: %s", record->url.c_str(),
-              error.c_str());
+  if (!writeJson(writer, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
+    g_warning("tavix web extension: a message of the page at %s was refused: %s", url.c_str(), error.c_str());
     // The native channel refuses what it cannot clone; this one refuses what has no JSON form
     // and what is too large to send.
     jsc_context_throw_with_name(context, "DataCloneError", ("the message cannot be sent: " + error).c_str());
@@ -294,14 +298,14 @@ std::string installIsolatedWorld(WebKitFrame* frame, const SharedKey& key) {
 
 }  // namespace
 
-bool writeJson(const FrameRecord& record, JSCValue* value, std::size_t limit, bool settled, std::string* json,
+bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t limit, bool settled, std::string* json,
                std::string* error) {
-  if (!record.jsonWriter) {
+  if (!writer) {
     *error = "the document has no JSON writer";
     return false;
   }
-  JSCContext* context = jsc_value_get_context(record.jsonWriter.get());
-  JSCValue* text = jsc_value_function_call(record.jsonWriter.get(), JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
+  JSCContext* context = jsc_value_get_context(writer.get());
+  JSCValue* text = jsc_value_function_call(writer.get(), JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
                                            static_cast<double>(limit), G_TYPE_BOOLEAN, settled, G_TYPE_NONE);
   std::string thrown;
   bool written = false;

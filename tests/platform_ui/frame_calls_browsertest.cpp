@@ -1,6 +1,7 @@
 // Calls into frames and messages from frames, through the web-process extension.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -519,6 +520,29 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   // A result whose JSON text is exactly the bound is an ordinary result.
   const json largest = browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes - 2}});
   EXPECT_EQ(largest.is_string() ? largest.get_ref<const std::string&>().size() : 0, webmsg::kMaxCallResultBytes - 2);
+}
+
+// Tests that a message whose getter removes its own iframe while the message is written ends
+// cleanly: one that has no JSON form after the getter ran is thrown as refused in the page, a whole
+// one is sent, and the page's web process goes on. When WebKit lets such a frame go, the frame's
+// record is erased; a refused message used to read the frame's address from the record after the
+// writer ran. (The WebKit in use lets the frame go only once the page's script has ended, so this
+// guards the order rather than showing the fault.)
+TEST(PageMessages, MessageWhoseGetterRemovesItsFrameEndsCleanly) {
+  BrowserHarness browser;
+  std::map<std::string, std::string> outcomes;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo& frame, const json& body) {
+    if (frame.isMainFrame && body.value("type", "") == "removed") {
+      outcomes[body.value("mode", "")] = body.value("outcome", "");
+    }
+  });
+  FixtureServer& server = browser.server();
+  browser.load(server.url("/sites/engine/frames.html") + "?child=" +
+               server.url("/sites/engine/removes-itself.html?refused") + "&child=" +
+               server.url("/sites/engine/removes-itself.html?whole"));
+  ASSERT_TRUE(browser.waitUntil([&] { return outcomes.size() == 2; }, 30s)) << "the web process did not go on";
+  EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"refused", "DataCloneError"}, {"whole", "sent"}}));
+  EXPECT_EQ(browser.run("return document.querySelectorAll('iframe').length;"), 0);
 }
 
 // Sets an environment variable for as long as it lives, then restores the former value.
