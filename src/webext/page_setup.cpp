@@ -37,8 +37,8 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // add enumerable properties to prototypes before it posts or before a call returns; the writer
 // (value, limit) only uses built-ins taken here, never asks a value for its toJSON (a Date, a DOMRect
 // or a URL is written as the engine's own toJSON of its kind makes it), takes own enumerable string
-// keys only, and throws past `limit` UTF-16 units or 512 levels of nesting (a cycle). It answers
-// undefined for a value without a JSON form. For a call's result (`settled`) it also refuses when
+// keys only, and throws past `limit` UTF-16 units of text as written (quoted) or 512 levels of
+// nesting (a cycle). It answers undefined for a value without a JSON form. For a call's result (`settled`) it also refuses when
 // the page put a `then` on Object.prototype or Array.prototype, which decides what a promise
 // settles with.
 constexpr const char* kPageWorldSetup = R"JS(
@@ -98,7 +98,8 @@ constexpr const char* kPageWorldSetup = R"JS(
     const room = (units) => {
       if (units > limit - out.length) throw new TooLarge('larger than ' + limit + ' characters');
     };
-    const text = (string) => { room(string.length + 2); out += quote(string); };
+    // Counted once quoted: a control character takes six units then.
+    const text = (string) => { const quoted = quote(string); room(quoted.length); out += quoted; };
     const number = (value) => { out += value - value === 0 ? '' + value : 'null'; };
     // Writes the value and answers true, or answers false for a value without a JSON form
     // (undefined, a function, a symbol), which a member leaves out and an array writes as null.

@@ -505,6 +505,20 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 10s));
   EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
 
+  // Tests the mended fault: the writer counted a string before quoting it, while a control
+  // character takes six characters quoted, so a message under the bound by its raw length was
+  // written six times past the bound, and only the byte check after the writer refused it. Now the
+  // writer's own bound refuses it.
+  const json thrown = browser.call(
+      child,
+      "try { window.webkit.messageHandlers.vornApply.postMessage('\\u0001'.repeat(size)); }"
+      "catch (error) { return error.name + ': ' + error.message; }"
+      "return 'sent';",
+      {{"size", webmsg::kMaxPageMessageBytes - 2}});
+  EXPECT_EQ(thrown, "DataCloneError: the message cannot be sent: RangeError: larger than " +
+                        std::to_string(webmsg::kMaxPageMessageBytes) + " characters");
+  EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
+
   try {
     browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes}});
     ADD_FAILURE() << "the result was taken";
