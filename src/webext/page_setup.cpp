@@ -32,15 +32,16 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // window.webkit.messageHandlers is a DOM wrapper object that the collector may drop and make
 // again later, losing properties set on it; its prototype lives as long as the window.
 //
-// It also makes the document's JSON writer, which turns page messages and frame-call results into
-// text. The page may replace JSON.stringify, add toJSON to Object.prototype or Array.prototype, or
-// add enumerable properties to prototypes before it posts or before a call returns; the writer
-// (value, limit) only uses built-ins taken here, never asks a value for its toJSON (a Date, a DOMRect
-// or a URL is written as the engine's own toJSON of its kind makes it), takes own enumerable string
-// keys only, and throws past `limit` UTF-16 units of text as written (quoted) or 512 levels of
-// nesting (a cycle). It answers undefined for a value without a JSON form. For a call's result (`settled`) it also refuses when
-// the page put a `then` on Object.prototype or Array.prototype, which decides what a promise
-// settles with.
+// It also makes the document's JSON writer, which turns page messages and the results of
+// Frame.Call into text (main-frame calls go through WebKit's own call in the UI process instead,
+// which this writer does not reach). The page may replace JSON.stringify, add toJSON to
+// Object.prototype or Array.prototype, or add enumerable properties to prototypes before it posts
+// or before a call returns; the writer (value, limit) only uses built-ins taken here, never asks a
+// value for its toJSON (a Date, a DOMRect or a URL is written as the engine's own toJSON of its
+// kind makes it), takes own enumerable string keys only, and throws past `limit` UTF-16 units of
+// text as written (quoted) or 512 levels of nesting (a cycle). It answers undefined for a value
+// without a JSON form. For a call's result (`settled`) it also refuses when the page put a `then`
+// on Object.prototype or Array.prototype, which decides what a promise settles with.
 constexpr const char* kPageWorldSetup = R"JS(
 (function (post, name) {
   const handler = Object.freeze(Object.create(null, {
