@@ -58,6 +58,44 @@ constexpr const char* kUnreadableValueMessage =
 // A short excerpt for the log.
 std::string excerpt(const std::string& text) { return text.size() <= 200 ? text : text.substr(0, 200) + "…"; }
 
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The text of each element of the array that `text`, valid JSON, holds, byte for byte as stored.
+std::vector<std::string_view> elementTexts(std::string_view text) {
+  std::vector<std::string_view> elements;
+  std::size_t start = 0;
+  int depth = 0;
+  bool inString = false;
+  const auto endElement = [&](std::size_t end) {
+    const std::string_view element = trimmed(text.substr(start, end - start));
+    if (!element.empty()) elements.push_back(element);
+    start = end + 1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;  // the escaped character
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth == 1) start = i + 1;
+    } else if (c == ']' || c == '}') {
+      if (--depth == 0) endElement(i);
+    } else if (c == ',' && depth == 1) {
+      endElement(i);
+    }
+  }
+  return elements;
+}
+
 }  // namespace
 
 void AutoApplyQueue::loadStoredJobs() {
@@ -68,16 +106,16 @@ void AutoApplyQueue::loadStoredJobs() {
   const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Each record is decoded on its own, so one that cannot be read costs only itself.
   json::Json array;
-  json::OrderedJson ordered;  // the same records with their keys in stored order, for their text
   try {
     array = json::parse(text);
-    ordered = json::parseOrdered(text);
   } catch (const std::exception& error) {
     g_warning("The stored Auto Apply queue %s is not JSON (%s); it is kept aside.", storageKey_->c_str(), error.what());
     setAsideUnreadableValue(text);
     return;
   }
-  if (!array.is_array() || !ordered.is_array() || ordered.size() != array.size()) {
+  // Each record's stored text, which a record that is not read keeps in the store.
+  const std::vector<std::string_view> records = array.is_array() ? elementTexts(text) : std::vector<std::string_view>{};
+  if (!array.is_array() || records.size() != array.size()) {
     g_warning("The stored Auto Apply queue %s is not a JSON array; it is kept aside.", storageKey_->c_str());
     setAsideUnreadableValue(text);
     return;
@@ -88,12 +126,11 @@ void AutoApplyQueue::loadStoredJobs() {
     try {
       jobs.push_back(json::decode<Job>(array[index]));
     } catch (const std::exception& error) {
-      unreadable.push_back(ordered[index].dump(-1, ' ', false, json::OrderedJson::error_handler_t::replace));
+      unreadable.emplace_back(records[index]);
       g_warning("Stored Auto Apply job %zu of %s could not be read (%s); it stays stored: %s", index + 1,
                 storageKey_->c_str(), error.what(), excerpt(unreadable.back()).c_str());
     }
   }
-  keptRecords_ = unreadable;
   if (!unreadable.empty()) {
     message_ = unreadableMessage(unreadable.size());
     unreadableRecords_ = std::move(unreadable);
@@ -112,6 +149,7 @@ void AutoApplyQueue::setAsideUnreadableValue(const std::string& text) {
   }
   message_ = kUnreadableValueMessage;
   unreadableRecords_ = std::vector<std::string>{text};
+  storedValueSetAside_ = true;
 }
 
 void AutoApplyQueue::setQueuedJobs(std::vector<Job> jobs) {
@@ -125,12 +163,13 @@ void AutoApplyQueue::setQueuedJobs(std::vector<Job> jobs) {
   } catch (const std::exception&) {
     return;  // the previous stored value stays
   }
-  // The records that were not read follow the jobs, each as it was stored.
-  if (!keptRecords_.empty()) {
+  // The records that were not read follow the jobs, each as it was stored (a whole value that was
+  // set aside is no record of the new array).
+  if (!storedValueSetAside_ && !unreadableRecords_->empty()) {
     const auto end = text.rfind(']');
     if (end == std::string::npos) return;  // not written rather than written without them
     std::string records;
-    for (const auto& record : keptRecords_) {
+    for (const auto& record : unreadableRecords_.get()) {
       if (!records.empty() || !queuedJobs_->empty()) records += ',';
       records += record;
     }

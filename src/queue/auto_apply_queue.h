@@ -69,7 +69,7 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   [[nodiscard]] const Published<bool>& canRetry() const { return canRetry_; }
   [[nodiscard]] const Published<std::vector<Job>>& queuedJobs() const { return queuedJobs_; }
   [[nodiscard]] const Published<std::vector<Job>>& activeJobs() const { return activeJobs_; }
-  // The stored records that could not be read as jobs at load, as their JSON text (or the whole
+  // The stored records that could not be read as jobs at load, as their stored text (or the whole
   // stored value when it was not a JSON array). They are left out of the queue but never dropped
   // from the store: records stay in the stored array after the readable jobs; a whole value that
   // cannot be read is copied to "<storage key>.unreadable" before anything is written over it.
@@ -174,8 +174,9 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   std::optional<TaskHandle<void>> parallelDrain_;
   bool serialOwnsDriver_ = false;
   std::optional<Command> command_;
-  // The stored records that were not read, as written back after the jobs (JSON texts).
-  std::vector<std::string> keptRecords_;
+  // The stored value was no JSON array and was set aside whole: unreadableRecords_ holds it, and
+  // the records written back hold nothing of it.
+  bool storedValueSetAside_ = false;
 };
 
 // The user-facing description of an error: what() of a standard exception, else a generic sentence.

@@ -45,7 +45,7 @@ void onFulfilled(JSCValue* value, gpointer data) {
   const FrameRecord* record = state().frames->find(handle.frameId);
   if (record == nullptr) return call.fail(CallErrorKind::kNoSuchFrame, "the frame was removed");
   std::string json, error;
-  if (!writeJson(*record, value, webmsg::kMaxCallResultBytes, /*settled=*/true, &json, &error)) {
+  if (!writeJson(record->jsonWriter, value, webmsg::kMaxCallResultBytes, /*settled=*/true, &json, &error)) {
     return call.fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + error);
   }
   call.succeed(json);

@@ -32,15 +32,16 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // window.webkit.messageHandlers is a DOM wrapper object that the collector may drop and make
 // again later, losing properties set on it; its prototype lives as long as the window.
 //
-// It also makes the document's JSON writer, which turns page messages and frame-call results into
-// text. The page may replace JSON.stringify, add toJSON to Object.prototype or Array.prototype, or
-// add enumerable properties to prototypes before it posts or before a call returns; the writer
-// (value, limit) only uses built-ins taken here, never asks a value for its toJSON (a Date, a DOMRect
-// or a URL is written as the engine's own toJSON of its kind makes it), takes own enumerable string
-// keys only, and throws past `limit` UTF-16 units or 512 levels of nesting (a cycle). It answers
-// undefined for a value without a JSON form. For a call's result (`settled`) it also refuses when
-// the page put a `then` on Object.prototype or Array.prototype, which decides what a promise
-// settles with.
+// It also makes the document's JSON writer, which turns page messages and the results of
+// Frame.Call into text (main-frame calls go through WebKit's own call in the UI process instead,
+// which this writer does not reach). The page may replace JSON.stringify, add toJSON to
+// Object.prototype or Array.prototype, or add enumerable properties to prototypes before it posts
+// or before a call returns; the writer (value, limit) only uses built-ins taken here, never asks a
+// value for its toJSON (a Date, a DOMRect or a URL is written as the engine's own toJSON of its
+// kind makes it), takes own enumerable string keys only, and throws past `limit` UTF-16 units of
+// text as written (quoted) or 512 levels of nesting (a cycle). It answers undefined for a value
+// without a JSON form. For a call's result (`settled`) it also refuses when the page put a `then`
+// on Object.prototype or Array.prototype, which decides what a promise settles with.
 constexpr const char* kPageWorldSetup = R"JS(
 (function (post, name) {
   const handler = Object.freeze(Object.create(null, {
@@ -98,7 +99,8 @@ constexpr const char* kPageWorldSetup = R"JS(
     const room = (units) => {
       if (units > limit - out.length) throw new TooLarge('larger than ' + limit + ' characters');
     };
-    const text = (string) => { room(string.length + 2); out += quote(string); };
+    // Counted once quoted: a control character takes six units then.
+    const text = (string) => { const quoted = quote(string); room(quoted.length); out += quoted; };
     const number = (value) => { out += value - value === 0 ? '' + value : 'null'; };
     // Writes the value and answers true, or answers false for a value without a JSON form
     // (undefined, a function, a symbol), which a member leaves out and an array writes as null.
@@ -195,10 +197,14 @@ void onPostMessage(JSCValue* body, gpointer data) {
   const FrameRecord* record = state().frames->find(key->frameId);
   // A channel kept from a document the frame no longer shows: its messages have no frame to go to.
   if (record == nullptr || record->generation != key->generation || record->hidden) return;
+  // The writer runs the page's getters, and one may remove this very frame: its record is erased
+  // when WebKit lets the frame go. Nothing is read from the record once the writer has run.
+  const std::shared_ptr<JSCValue> writer = record->jsonWriter;
+  const std::string url = record->url;
+  record = nullptr;
   std::string json, error;
-  if (!writeJson(*record, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
-    g_warning("tavix web extension: a message of the page at %s was refused: %s", record->url.c_str(),
-              error.c_str());
+  if (!writeJson(writer, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
+    g_warning("tavix web extension: a message of the page at %s was refused: %s", url.c_str(), error.c_str());
     // The native channel refuses what it cannot clone; this one refuses what has no JSON form
     // and what is too large to send.
     jsc_context_throw_with_name(context, "DataCloneError", ("the message cannot be sent: " + error).c_str());
@@ -294,14 +300,14 @@ std::string installIsolatedWorld(WebKitFrame* frame, const SharedKey& key) {
 
 }  // namespace
 
-bool writeJson(const FrameRecord& record, JSCValue* value, std::size_t limit, bool settled, std::string* json,
+bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t limit, bool settled, std::string* json,
                std::string* error) {
-  if (!record.jsonWriter) {
+  if (!writer) {
     *error = "the document has no JSON writer";
     return false;
   }
-  JSCContext* context = jsc_value_get_context(record.jsonWriter.get());
-  JSCValue* text = jsc_value_function_call(record.jsonWriter.get(), JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
+  JSCContext* context = jsc_value_get_context(writer.get());
+  JSCValue* text = jsc_value_function_call(writer.get(), JSC_TYPE_VALUE, value, G_TYPE_DOUBLE,
                                            static_cast<double>(limit), G_TYPE_BOOLEAN, settled, G_TYPE_NONE);
   std::string thrown;
   bool written = false;

@@ -4,11 +4,10 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tavix::webext {
-
-struct FrameRecord;
 
 // window-object-cleared of the page world: records the frame's new document, installs the
 // message handler, the document's JSON writer and the extension's own listeners, and tells the
@@ -16,12 +15,15 @@ struct FrameRecord;
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer);
 
-// Writes `value` (of the frame's page world) as JSON text with the document's own writer, which
-// the page's prototypes and replaced built-ins do not reach: "null" for a value without a JSON
-// form. False, with the reason in `error`, when the value cannot be written or its text would
-// be longer than `limit` bytes. `settled`: the value is what a promise settled with (a call's
-// result), which a page can steer through a `then` on the common prototypes; then it is refused.
-bool writeJson(const FrameRecord& record, JSCValue* value, std::size_t limit, bool settled, std::string* json,
+// Writes `value` (of the frame's page world) as JSON text with `writer`, the document's own writer
+// (FrameRecord::jsonWriter), which the page's prototypes and replaced built-ins do not reach:
+// "null" for a value without a JSON form. False, with the reason in `error`, when the value cannot
+// be written or its text would be longer than `limit` bytes. `settled`: the value is what a promise
+// settled with (a call's result), which a page can steer through a `then` on the common
+// prototypes; then it is refused. The writer runs the page's getters, which may remove the frame
+// and so erase its record: the caller passes the writer itself and reads nothing from the record
+// afterwards.
+bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t limit, bool settled, std::string* json,
                std::string* error);
 
 }  // namespace tavix::webext

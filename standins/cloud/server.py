@@ -115,13 +115,11 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- plumbing --------------------------------------------------------------------------------
 
-    def reply(self, status, body, headers=None):
-        data = json.dumps(body).encode("utf-8") if status != 304 else b""
+    def reply(self, status, body):
+        data = json.dumps(body).encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
-        for name, value in (headers or {}).items():
-            self.send_header(name, value)
         if self.close_connection:
             self.send_header("Connection", "close")
         self.end_headers()
@@ -202,8 +200,8 @@ class Handler(BaseHTTPRequestHandler):
                 route = Handler.convert_resume
             if route is None:
                 return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
-            status, reply, *headers = route(self, body)
-            self.reply(status, reply, *headers)
+            status, reply = route(self, body)
+            self.reply(status, reply)
         except Refusal as refusal:
             self.refuse(refusal)
         except Exception as failure:  # a bug in the stand-in: report it, keep serving
@@ -303,11 +301,7 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, "invalid_request", "Send the job_id.")
         base = (query.get("base_resume") or ["false"])[0] == "true"
         with self.service.lock:
-            envelope = self.service.store.application_documents(subject, job_id, base)
-        tag = '"%s"' % envelope["transfer"]["resume"]["sha256"]
-        if self.headers.get("If-None-Match") == tag:
-            return 304, None, {"ETag": tag}
-        return 200, envelope, {"ETag": tag}
+            return 200, self.service.store.application_documents(subject, job_id, base)
 
     def visual(self, body):
         self.bearer_subject()

@@ -104,6 +104,7 @@ TEST_F(SettingsFileTest, KeepsValuesWithTheirTypesAcrossLaunches) {
     for (const auto& [key, value] : sampleValues()) {
       defaults->set(key, value);
     }
+    defaults->flush();
     EXPECT_FALSE(defaults->lastSaveError().has_value());
   }
   auto reopened = open();
@@ -216,6 +217,7 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
     EXPECT_FALSE(fs::exists(file_));
 
     defaults->set("fresh", true);
+    defaults->flush();
     EXPECT_FALSE(defaults->lastSaveError().has_value());
     EXPECT_EQ(files::readFile(aside[0]), c.contents);
     EXPECT_TRUE(open()->boolean("fresh").valueOr(false));
@@ -281,6 +283,7 @@ TEST_F(SettingsFileTest, LeavesAFileItMustNotReplaceInPlace) {
     EXPECT_NE(defaults->loadProblem()->find(c.problem), std::string::npos) << *defaults->loadProblem();
 
     defaults->set("mine", true);
+    defaults->flush();
     ASSERT_TRUE(defaults->lastSaveError().has_value());
     EXPECT_TRUE(defaults->boolean("mine").valueOr(false));  // kept for this run
     EXPECT_EQ(files::readFile(file_), c.contents);
@@ -336,6 +339,7 @@ TEST_F(SettingsFileTest, MovesAsideWhatIsNotARegularFile) {
     EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.keptAs);
 
     defaults->set("fresh", true);
+    defaults->flush();
     EXPECT_FALSE(defaults->lastSaveError().has_value());
     EXPECT_EQ(fs::symlink_status(file_).type(), fs::file_type::regular);
     EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"fresh", true}}));
@@ -348,11 +352,13 @@ TEST_F(SettingsFileTest, MovesAsideWhatIsNotARegularFile) {
 TEST_F(SettingsFileTest, RefusesValuesNestedPastTheLimit) {
   auto defaults = open();
   defaults->set("deepest", nestedArray(kMaxDefaultsNesting));
+  defaults->flush();
   EXPECT_FALSE(defaults->lastSaveError().has_value());
   defaults->set("too deep", nestedArray(kMaxDefaultsNesting + 1));
   ASSERT_TRUE(defaults->lastSaveError().has_value());
   EXPECT_FALSE(defaults->object("too deep").has_value());
   defaults->set("after", true);
+  defaults->flush();
   EXPECT_FALSE(defaults->lastSaveError().has_value());
 
   auto reopened = open();
@@ -377,10 +383,12 @@ TEST_F(SettingsFileTest, ReportsAFailedSave) {
   files::writeAtomically(root_ / "Tavix", std::string_view("a file where the folder should be"));
   auto defaults = open();
   defaults->set("kept", std::int64_t{7});
+  defaults->flush();
   ASSERT_TRUE(defaults->lastSaveError().has_value());
   EXPECT_EQ(defaults->integer("kept").valueOr(0), 7);
   fs::remove(root_ / "Tavix");
   defaults->set("second", true);
+  defaults->flush();
   EXPECT_FALSE(defaults->lastSaveError().has_value());
   auto reopened = open();
   EXPECT_EQ(reopened->integer("kept").valueOr(0), 7);  // the first value reached disk with the second
@@ -440,6 +448,7 @@ TEST_F(SettingsFileTest, GivesUpOnALockHeldElsewhere) {
   files::createDirectories(file_.parent_path());
   LockHolder holder(file_.string() + ".lock");
   defaults->set("kept", true);
+  defaults->flush();
   const auto error = defaults->lastSaveError();
   ASSERT_TRUE(error.has_value()) << "the save waited for the lock and took it";
   EXPECT_NE(error->find("settings lock " + file_.string() + ".lock"), std::string::npos) << *error;
@@ -449,18 +458,32 @@ TEST_F(SettingsFileTest, GivesUpOnALockHeldElsewhere) {
 
   holder.release();
   defaults->set("after", true);
+  defaults->flush();
   EXPECT_FALSE(defaults->lastSaveError().has_value());
   EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"kept", true}, {"after", true}}));
 }
 
 // Tests that a change returns without waiting for the file: while another process holds the lock
 // the value is already there to read and the file is not yet written; it is written once the lock
-// is free.
+// is free. A value nested too deeply is refused, and reported, without waiting either (the refusal
+// used to wait for the writes in flight).
 TEST_F(SettingsFileTest, ChangesDoNotWaitForTheFile) {
   auto defaults = std::make_unique<UserDefaults>(std::make_unique<FileSettingsStorage>(file_, 120s));
   files::createDirectories(file_.parent_path());
   LockHolder holder(file_.string() + ".lock");
   defaults->set("queued", "job");
+  auto refusing = std::async(std::launch::async, [&] {
+    defaults->set("too deep", nestedArray(kMaxDefaultsNesting + 1));
+    return defaults->lastSaveError();
+  });
+  if (refusing.wait_for(60s) != std::future_status::ready) {
+    holder.release();  // lets the refusal end before the test does
+    FAIL() << "the refusal waited for the file";
+  }
+  const auto refusal = refusing.get();
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_NE(refusal->find("\"too deep\" nests more than"), std::string::npos) << *refusal;
+  EXPECT_FALSE(defaults->object("too deep").has_value());
   defaults->remove("other");
   EXPECT_EQ(defaults->string("queued").valueOr(""), "job");
   EXPECT_TRUE(holder.holding());

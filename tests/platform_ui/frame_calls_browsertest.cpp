@@ -1,6 +1,7 @@
 // Calls into frames and messages from frames, through the web-process extension.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -504,6 +505,20 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 10s));
   EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
 
+  // Tests the mended fault: the writer counted a string before quoting it, while a control
+  // character takes six characters quoted, so a message under the bound by its raw length was
+  // written six times past the bound, and only the byte check after the writer refused it. Now the
+  // writer's own bound refuses it.
+  const json thrown = browser.call(
+      child,
+      "try { window.webkit.messageHandlers.vornApply.postMessage('\\u0001'.repeat(size)); }"
+      "catch (error) { return error.name + ': ' + error.message; }"
+      "return 'sent';",
+      {{"size", webmsg::kMaxPageMessageBytes - 2}});
+  EXPECT_EQ(thrown, "DataCloneError: the message cannot be sent: RangeError: larger than " +
+                        std::to_string(webmsg::kMaxPageMessageBytes) + " characters");
+  EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
+
   try {
     browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes}});
     ADD_FAILURE() << "the result was taken";
@@ -519,6 +534,29 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   // A result whose JSON text is exactly the bound is an ordinary result.
   const json largest = browser.call(child, "return 'x'.repeat(size);", {{"size", webmsg::kMaxCallResultBytes - 2}});
   EXPECT_EQ(largest.is_string() ? largest.get_ref<const std::string&>().size() : 0, webmsg::kMaxCallResultBytes - 2);
+}
+
+// Tests that a message whose getter removes its own iframe while the message is written ends
+// cleanly: one that has no JSON form after the getter ran is thrown as refused in the page, a whole
+// one is sent, and the page's web process goes on. When WebKit lets such a frame go, the frame's
+// record is erased; a refused message used to read the frame's address from the record after the
+// writer ran. (The WebKit in use lets the frame go only once the page's script has ended, so this
+// guards the order rather than showing the fault.)
+TEST(PageMessages, MessageWhoseGetterRemovesItsFrameEndsCleanly) {
+  BrowserHarness browser;
+  std::map<std::string, std::string> outcomes;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo& frame, const json& body) {
+    if (frame.isMainFrame && body.value("type", "") == "removed") {
+      outcomes[body.value("mode", "")] = body.value("outcome", "");
+    }
+  });
+  FixtureServer& server = browser.server();
+  browser.load(server.url("/sites/engine/frames.html") + "?child=" +
+               server.url("/sites/engine/removes-itself.html?refused") + "&child=" +
+               server.url("/sites/engine/removes-itself.html?whole"));
+  ASSERT_TRUE(browser.waitUntil([&] { return outcomes.size() == 2; }, 30s)) << "the web process did not go on";
+  EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"refused", "DataCloneError"}, {"whole", "sent"}}));
+  EXPECT_EQ(browser.run("return document.querySelectorAll('iframe').length;"), 0);
 }
 
 // Sets an environment variable for as long as it lives, then restores the former value.

@@ -167,6 +167,31 @@ TEST_F(QueueModelTest, KeepsStoredRecordsItCannotRead) {
   EXPECT_EQ(reloaded->unreadableRecords().get(), queue->unreadableRecords().get());
 }
 
+// Tests that a record that is not read stays stored byte for byte as it was, not written again in
+// another form: its spacing, its number written as 5.0E0, its escaped characters and its key order
+// are all kept through the load and later edits, and the next launch finds the same text.
+TEST_F(QueueModelTest, KeepsAnUnreadRecordsTextAsStored) {
+  const std::string good = queueJob("good", "https://jobs.example.com/good").toJson().dump();
+  const std::string odd = R"({ "url" : 5.0E0,  "id": "odd \"quoted\" [x]", "note": "caf\u00e9",
+    "list": [ {"a": [] }, 1e2 ] })";
+  store(*defaults, kKey, "[" + good + ",\n  " + odd + "\n]");
+
+  auto queue = makeQueue();
+  EXPECT_EQ(ids(queue->queuedJobs().get()), std::vector<std::string>{"good"});
+  EXPECT_EQ(queue->unreadableRecords().get(), std::vector<std::string>{odd});
+  const auto keepsTheText = [&] {
+    const std::string stored = storedText(*defaults, kKey);
+    EXPECT_NE(stored.find(odd), std::string::npos) << stored;
+  };
+  keepsTheText();
+  queue->enqueue(queueJob("added", "https://jobs.example.com/added"));
+  keepsTheText();
+  queue->removeQueuedJob("good");
+  queue->removeQueuedJob("added");
+  keepsTheText();
+  EXPECT_EQ(makeQueue()->unreadableRecords().get(), std::vector<std::string>{odd});
+}
+
 // Tests that a stored value that is no JSON array at all is kept aside before the next edit
 // writes a new queue, and said so.
 TEST_F(QueueModelTest, KeepsAnUnreadableStoredValueAside) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tavix::files {
 
@@ -18,6 +19,20 @@ class FileError : public std::runtime_error {
  private:
   std::filesystem::path path_;
   int code_;
+};
+
+// The read helpers (files.h) did not read what stands at the path: it is not a regular file (a
+// folder among them) or it is larger than they were allowed to read.
+class RefusedFile : public FileError {
+ public:
+  enum class Reason { notRegular, tooLarge };
+  RefusedFile(Reason reason, const std::string& action, std::filesystem::path path, int code)
+      : FileError(action, std::move(path), code), reason_(reason) {}
+
+  [[nodiscard]] Reason reason() const noexcept { return reason_; }
+
+ private:
+  Reason reason_;
 };
 
 }  // namespace tavix::files

@@ -120,10 +120,10 @@ void createDirectories(const std::filesystem::path& folder, mode_t mode) {
 
 namespace {
 
-std::optional<std::string> readFileImpl(const std::filesystem::path& file, std::size_t maxSize,
-                                        bool missingIsError) {
+std::optional<std::string> readFileImpl(const std::filesystem::path& file, std::size_t maxSize, bool missingIsError,
+                                        bool noFollow) {
   // O_NONBLOCK: opening a FIFO would otherwise wait until a writer came; it is refused below anyway.
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0)));
   if (!fd) {
     if ((errno == ENOENT || errno == ENOTDIR) && !missingIsError) {
       return std::nullopt;
@@ -134,14 +134,16 @@ std::optional<std::string> readFileImpl(const std::filesystem::path& file, std::
   if (::fstat(fd.get(), &info) != 0) {
     throw FileError("Could not inspect", file, errno);
   }
+  using Reason = RefusedFile::Reason;
   if (S_ISDIR(info.st_mode)) {
-    throw FileError("Could not read the folder", file, EISDIR);
+    throw RefusedFile(Reason::notRegular, "Could not read the folder", file, EISDIR);
   }
   if (!S_ISREG(info.st_mode)) {
-    throw FileError("Did not read what is not a regular file:", file, EINVAL);
+    throw RefusedFile(Reason::notRegular, "Did not read what is not a regular file:", file, EINVAL);
   }
   const auto tooLarge = [&] {
-    return FileError("Did not read the file larger than " + std::to_string(maxSize) + " bytes:", file, EFBIG);
+    return RefusedFile(Reason::tooLarge, "Did not read the file larger than " + std::to_string(maxSize) + " bytes:",
+                       file, EFBIG);
   };
   if (static_cast<std::uintmax_t>(info.st_size) > maxSize) {
     throw tooLarge();
@@ -171,11 +173,11 @@ std::optional<std::string> readFileImpl(const std::filesystem::path& file, std::
 }  // namespace
 
 std::string readFile(const std::filesystem::path& file, std::size_t maxSize) {
-  return *readFileImpl(file, maxSize, true);
+  return *readFileImpl(file, maxSize, true, false);
 }
 
-std::optional<std::string> readFileIfExists(const std::filesystem::path& file, std::size_t maxSize) {
-  return readFileImpl(file, maxSize, false);
+std::optional<std::string> readFileIfExists(const std::filesystem::path& file, std::size_t maxSize, bool noFollow) {
+  return readFileImpl(file, maxSize, false, noFollow);
 }
 
 UniqueFd openFile(const std::filesystem::path& file, int flags, mode_t mode, bool noFollow) {

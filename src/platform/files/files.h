@@ -37,15 +37,16 @@ inline constexpr std::size_t kMaxReadSize = std::size_t{64} << 20;
 // The whole contents of `file`. Only a regular file of at most `maxSize` bytes is read: anything
 // else at the path (a FIFO, a device such as /dev/zero, a folder, also behind a symbolic link) is
 // refused at once, without waiting for a writer or reading without end. Throws FileError: ENOENT
-// when it does not exist, EISDIR for a folder, EINVAL for another file that is not regular, EFBIG
-// when it is larger than `maxSize` (also when it grows past it while being read).
+// when it does not exist; and RefusedFile: EISDIR for a folder, EINVAL for another file that is
+// not regular, EFBIG when it is larger than `maxSize` (also when it grows past it while being read).
 [[nodiscard]] std::string readFile(const std::filesystem::path& file, std::size_t maxSize = kMaxReadSize);
 
 // The contents, or nullopt when the file does not exist (ENOENT, or ENOTDIR: a component of the
 // path is a file, so nothing can exist there). Other failures, and the refusals of readFile, throw
-// FileError.
+// FileError. With `noFollow`, a symbolic link as the last path component is not followed: opening
+// it fails with ELOOP.
 [[nodiscard]] std::optional<std::string> readFileIfExists(const std::filesystem::path& file,
-                                                          std::size_t maxSize = kMaxReadSize);
+                                                          std::size_t maxSize = kMaxReadSize, bool noFollow = false);
 
 // open(2) with O_CLOEXEC, and with O_NOFOLLOW when `noFollow`: a symbolic link as the last path
 // component then fails with ELOOP instead of being followed. Throws FileError.

@@ -49,49 +49,19 @@ std::string utcStamp() {
 // came), and only a regular file of at most kMaxFileSize bytes is read; anything else is
 // UnusableFile. A failing system call is a FileError.
 std::optional<std::string> readSettingsText(const std::filesystem::path& file) {
-  files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-      return std::nullopt;
+  try {
+    return files::readFileIfExists(file, FileSettingsStorage::kMaxFileSize, /*noFollow=*/true);
+  } catch (const files::RefusedFile& refused) {
+    if (refused.reason() == files::RefusedFile::Reason::tooLarge) {
+      throw UnusableFile("it is larger than " + std::to_string(FileSettingsStorage::kMaxFileSize) + " bytes");
     }
+    throw UnusableFile("it is not a regular file");
+  } catch (const files::FileError& error) {
     struct stat link {};
-    if (error == ELOOP && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (error.code() == ELOOP && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       throw UnusableFile("it is a symbolic link");
     }
-    throw files::FileError("Could not open", file, error);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    throw files::FileError("Could not inspect", file, errno);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw UnusableFile("it is not a regular file");
-  }
-  const auto tooLarge = [] {
-    return UnusableFile("it is larger than " + std::to_string(FileSettingsStorage::kMaxFileSize) + " bytes");
-  };
-  if (static_cast<std::uintmax_t>(info.st_size) > FileSettingsStorage::kMaxFileSize) {
-    throw tooLarge();
-  }
-  std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw files::FileError("Could not read", file, errno);
-    }
-    if (count == 0) {
-      return contents;
-    }
-    contents.append(buffer, static_cast<std::size_t>(count));
-    if (contents.size() > FileSettingsStorage::kMaxFileSize) {  // it grew while being read
-      throw tooLarge();
-    }
+    throw;
   }
 }
 

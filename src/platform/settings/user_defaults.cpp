@@ -103,16 +103,16 @@ DefaultsDictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 void UserDefaults::set(std::string_view key, DefaultsValue value) {
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   if (!isWithinDefaultsNesting(value)) {
-    // Kept as a change it would fail every later save too; so it is not kept at all. The writes in
-    // flight end first, so that none of them clears the report.
-    flushLocked(lock);
-    lastSaveError_ = "The value for \"" + std::string(key) + "\" nests more than " +
+    // Kept as a change it would fail every later save too; so it is not kept at all. Reported on
+    // its own, so that no write in flight clears the report.
+    refusedChange_ = "The value for \"" + std::string(key) + "\" nests more than " +
                      std::to_string(kMaxDefaultsNesting) + " levels deep and is not stored.";
-    g_warning("%s", lastSaveError_->c_str());
+    g_warning("%s", refusedChange_->c_str());
     return;
   }
+  refusedChange_.reset();
   loadedLocked();
   (*values_)[std::string(key)] = value;
   unsaved_[std::string(key)] = std::move(value);
@@ -121,6 +121,7 @@ void UserDefaults::set(std::string_view key, DefaultsValue value) {
 
 void UserDefaults::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
+  refusedChange_.reset();
   loadedLocked();
   // Written even when this copy never saw the key: another copy may have stored it meanwhile.
   values_->erase(std::string(key));
@@ -176,9 +177,8 @@ void UserDefaults::flush() {
 }
 
 std::optional<std::string> UserDefaults::lastSaveError() const {
-  std::unique_lock lock(mutex_);
-  flushLocked(lock);
-  return lastSaveError_;
+  std::lock_guard lock(mutex_);
+  return refusedChange_ ? refusedChange_ : lastSaveError_;
 }
 
 std::optional<std::string> UserDefaults::loadProblem() const {

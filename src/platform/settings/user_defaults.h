@@ -54,8 +54,8 @@ class DefaultsLookup {
 //
 // A write that fails keeps the new value in memory (reads stay consistent for this run), logs a
 // warning and is reported by lastSaveError(); the next successful write stores every change since.
-// A value nested deeper than kMaxDefaultsNesting is refused by set() (reported the same way) and
-// changes nothing.
+// A value nested deeper than kMaxDefaultsNesting is refused by set() at once (reported the same
+// way until the next change) and changes nothing.
 class UserDefaults {
  public:
   explicit UserDefaults(std::unique_ptr<SettingsStorage> storage);
@@ -89,7 +89,8 @@ class UserDefaults {
   // Waits until every change made so far has been written, or its write has failed.
   void flush();
 
-  // Why the last write failed, once the writes in flight have ended (it waits for them).
+  // Why the last change was refused, or else why the last write that ended failed; it does not
+  // wait for the writes in flight (flush() first for the outcome of every change so far).
   [[nodiscard]] std::optional<std::string> lastSaveError() const;
   // Why the stored settings could not be read at load, when that happened.
   [[nodiscard]] std::optional<std::string> loadProblem() const;
@@ -108,6 +109,7 @@ class UserDefaults {
   mutable std::optional<DefaultsDictionary> values_;
   DefaultsChanges unsaved_;  // changes not yet written (or whose write failed)
   std::optional<std::string> lastSaveError_;
+  std::optional<std::string> refusedChange_;  // the last change, when set() refused it
   std::uint64_t requested_ = 0;  // counts the changes handed to the writer
   std::uint64_t written_ = 0;    // the count the writer has dealt with
   bool stopping_ = false;

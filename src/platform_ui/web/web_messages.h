@@ -63,8 +63,10 @@ inline constexpr const char* kFileInputActivatedType = "(ttts)";
 inline constexpr const char* kMessageHandlerName = "vornApply";
 
 // Largest JSON text of a page message and of a frame call's result, in bytes. The largest real
-// ones (a frame's scan of a long form, a page observation) stay well under a tenth of these; both
-// sides refuse anything larger, so a page cannot make the UI process hold what it likes.
+// ones (a frame's scan of a long form, a page observation) stay well under a tenth of these. The
+// extension refuses larger messages and results of calls into iframes before they cross, and the
+// UI process checks again; a main-frame call's result goes through WebKit's own call and is
+// checked only in the UI process, after it crossed.
 inline constexpr std::size_t kMaxPageMessageBytes = 4u << 20;
 inline constexpr std::size_t kMaxCallResultBytes = 16u << 20;
 

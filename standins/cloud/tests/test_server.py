@@ -265,22 +265,19 @@ class CloudStandInTest(unittest.TestCase):
         status, _ = self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, other["session"]["access_token"])
         self.assertEqual(status, 404)
 
-    def documents(self, token, job_id="http://jobs.example/1?a=1+2", etag=None):
+    def documents(self, token, job_id="http://jobs.example/1?a=1+2"):
         request = urllib.request.Request(f"http://127.0.0.1:{self.cloud.port}/v1/application-documents?"
                                          + urllib.parse.urlencode({"job_id": job_id, "base_resume": "true"}))
         request.add_header("Authorization", "Bearer " + token)
-        if etag:
-            request.add_header("If-None-Match", etag)
         try:
             with urllib.request.urlopen(request, timeout=10) as response:
-                return response.status, response.headers.get("ETag"), json.loads(response.read())
+                return response.status, json.loads(response.read())
         except urllib.error.HTTPError as error:
-            body = error.read()
-            return error.code, error.headers.get("ETag"), json.loads(body) if body else None
+            return error.code, json.loads(error.read())
 
     def test_application_documents_carry_the_chosen_resume_of_the_account(self):
         token = self.signed_up()["access_token"]
-        status, _, reply = self.documents(token)
+        status, reply = self.documents(token)
         self.assertEqual(status, 404)
         # Not the bare "Not Found" that sends the client to its POST fallback.
         self.assertEqual(reply["detail"], "No résumé is saved in your Context. Upload one in Context.")
@@ -289,7 +286,7 @@ class CloudStandInTest(unittest.TestCase):
         _, second = self.upload(token, "Ada-Lovelace.pdf", chosen)
         for document in (first, second):
             self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, token)
-        status, etag, envelope = self.documents(token)
+        status, envelope = self.documents(token)
         self.assertEqual(status, 200)
         sent = envelope["transfer"]["resume"]
         self.assertEqual((sent["filename"], sent["content_type"], sent["size"]),
@@ -298,8 +295,6 @@ class CloudStandInTest(unittest.TestCase):
         self.assertEqual(sent["sha256"], hashlib.sha256(chosen).hexdigest())
         self.assertEqual((envelope["documents"]["resume_name"], envelope["documents"]["resume_is_tailored"]),
                          ("Ada-Lovelace.pdf", False))
-        # The tag of what the client holds: unchanged gives 304 without a body.
-        self.assertEqual(self.documents(token, etag=etag)[:2], (304, etag))
         # Another account has a résumé of its own, or none.
         self.cloud.call("POST", "test/config", {"signup_session": True})
         _, other = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
