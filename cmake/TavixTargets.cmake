@@ -15,6 +15,18 @@ function(tavix_apply_common target)
   endif()
 endfunction()
 
+# Test sources are compiled without optimisation: the code under test is the libraries', built as
+# configured; a test file is mostly GoogleTest macros, fixtures and coroutine lambdas, which GCC
+# takes about three times longer to compile at -O2 than at -O0 and whose own speed matters little.
+# The test precompiled headers are compiled the same way (GCC rejects a header precompiled at
+# another -O level).
+set(TAVIX_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation flag for test sources (empty: the build type's)")
+function(tavix_apply_test_options target)
+  if(TAVIX_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${TAVIX_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
 # The layers below the browser never see a widget or a web view: their libraries, and their unit-test
 # suites, must not reach GTK or WebKit, not even through a library they link (checked at the end of
 # configuration by tavix_check_ui_free).
@@ -47,6 +59,9 @@ function(_tavix_pch_holder kind)
   target_link_libraries(${holder} PRIVATE ${TAVIX_PCH_LINKS_${kind}})
   target_precompile_headers(${holder} PRIVATE ${TAVIX_PCH_DIR}/${kind}_pch.hpp)
   tavix_apply_common(${holder})
+  if(kind MATCHES "^test_")
+    tavix_apply_test_options(${holder})
+  endif()
 endfunction()
 
 # tavix_use_pch(<target> core|ui|test_core|test_ui|none)
@@ -62,11 +77,11 @@ function(tavix_use_pch target kind)
   endif()
 endfunction()
 
-# Unity builds (the libraries, the web extension and the browser test harness; the test suites'
-# files still compile one by one): a target's sources are compiled TAVIX_UNITY_BATCH at a time as
-# one translation unit, so the headers and the template code they share are compiled once per batch. A batch of a
-# few files keeps a one-file change quick to rebuild. A source that cannot share a translation unit
-# (clashing names in anonymous namespaces, file-local macros) is set apart with
+# Unity builds (the libraries, the web extension, the browser test harness and the test suites):
+# a target's sources are compiled TAVIX_UNITY_BATCH at a time as one translation unit, so the headers
+# and the template code they share are compiled once per batch. A batch of a few files keeps a
+# one-file change quick to rebuild. A source that cannot share a translation unit (clashing names
+# in anonymous namespaces, file-local macros) is set apart with
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 function(tavix_use_unity target)
   if(TAVIX_UNITY_BUILD)
@@ -194,6 +209,8 @@ function(tavix_add_test_folder folder)
     target_compile_definitions(${target} PRIVATE
       TAVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TAVIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
     tavix_apply_common(${target})
+    tavix_apply_test_options(${target})
+    tavix_use_unity(${target})
     # A browser case starts WebKit's web and network processes: it counts as two processors, so
     # `ctest -j $(nproc)` never runs more of them at once than the machine can carry.
     if(kind STREQUAL "unit")

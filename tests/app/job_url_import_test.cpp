@@ -29,7 +29,7 @@ TEST_P(LinkParser, SplitsChecksAndDropsRepeats) {
   }
 }
 
-std::string lines(int count) {
+std::string linkLines(int count) {
   std::string text;
   for (int index = 0; index < count; ++index) text += "https://jobs.example.com/" + std::to_string(index) + "\n";
   return text;
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"https://a.example.com/1"},
                   ""},
         ParseCase{"Blank", " \n\n", {}, "Paste up to 50 job URLs, one per line."},
-        ParseCase{"FiftyOne", lines(51), {}, "Paste up to 50 job URLs, one per line."},
+        ParseCase{"FiftyOne", linkLines(51), {}, "Paste up to 50 job URLs, one per line."},
         // Line numbers count the non-blank lines.
         ParseCase{"SecondLineNotALink", "https://a.example.com/1\n\nnot a link", {},
                   "Line 2 needs a valid http(s) job URL."},
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UserInfo", "https://user:secret@a.example.com/1", {}, "Line 1 needs a valid http(s) job URL."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LinkParserLimits, AcceptsExactlyFifty) { EXPECT_EQ(JobURLImport::parse(lines(50)).size(), 50u); }
+TEST(LinkParserLimits, AcceptsExactlyFifty) { EXPECT_EQ(JobURLImport::parse(linkLines(50)).size(), 50u); }
 
 struct OutcomeCase {
   const char* name;

@@ -24,7 +24,7 @@ std::vector<std::string> ids(const std::vector<Job>& jobs) {
   return out;
 }
 
-std::string lines(int count) {
+std::string jobLinks(int count) {
   std::string text;
   for (int index = 1; index <= count; ++index) text += "https://jobs.example.com/jobs/" + std::to_string(index) + "\n";
   return text;
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Added 2 jobs. Choose Auto Apply to prepare your queue."}, {}, {"added-1", "added-2"}},
         AddCase{"TheSameLinkTwiceIsOneLink", kA + "\n" + kA + "\n", {}, {}, false, {kA}, 1, false, "",
                 std::nullopt, {"Job added to your workspace"}, {"added-1"}, {}},
-        AddCase{"FiftyOneLines", lines(51), {}, {}, false, {}, 0, true, lines(51),
+        AddCase{"FiftyOneLines", jobLinks(51), {}, {}, false, {}, 0, true, jobLinks(51),
                 "Paste up to 50 job URLs, one per line.", {}, {}, {}},
         AddCase{"NotALink", kA + "\nftp://jobs.example.com/x", {}, {}, false, {}, 0, true,
                 kA + "\nftp://jobs.example.com/x", "Line 2 needs a valid http(s) job URL.", {}, {}, {}},
@@ -371,7 +371,7 @@ TEST_F(ActionsFixture, OpeningTheSheetClearsTheErrorAndKeepsTheText) {
 }
 
 TEST_F(ActionsFixture, AStopTakesEffectAfterTheCurrentLinkAndASecondSubmitWaits) {
-  const std::string text = lines(5);
+  const std::string text = jobLinks(5);
   heldLink = "https://jobs.example.com/jobs/1";
   actions->newJobURL = text;
   auto handle = spawn(actions->addJob());

@@ -7,7 +7,7 @@
 namespace tavix::testing {
 namespace {
 
-using State = AnswerMemoryAutosaver::State;
+using SaveState = AnswerMemoryAutosaver::State;
 
 PlannedField fieldOf(std::string label, std::optional<std::string> value) {
   PlannedField field;
@@ -24,7 +24,7 @@ class AnswerDraftsTest : public BrowserFixture {
   nlohmann::json saveNow() {
     localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
     spawn(browser_->retryAnswerAutosave());
-    EXPECT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == State::saved(); }));
+    EXPECT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == SaveState::saved(); }));
     const auto received = localService_.received();
     return received.empty() ? nlohmann::json() : nlohmann::json::parse(received.back().body);
   }
@@ -45,7 +45,7 @@ TEST_F(AnswerDraftsTest, AnEditIsStoredQueuedAndResetAsAnEdit) {
   EXPECT_TRUE(browser_->answerWasEdited(field));
   EXPECT_TRUE(browser_->reviewedAnswerIDs.contains("field-1"));
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::planned());
-  EXPECT_EQ(browser_->answerMemoryState.get(), State::pending());
+  EXPECT_EQ(browser_->answerMemoryState.get(), SaveState::pending());
   const auto body = saveNow();
   ASSERT_TRUE(body.is_object());
   EXPECT_EQ(body["url"], job.url);
@@ -122,8 +122,8 @@ TEST_F(AnswerDraftsTest, ASaveWithoutTheServiceFailsAndRetrySavesIt) {
   browser_->setService(nullptr);
   browser_->updateAnswerDraft("Grace", fieldOf("Preferred name", "Ada"));
   spawn(browser_->retryAnswerAutosave());
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == State::Case::failed; }));
-  EXPECT_EQ(browser_->answerMemoryState.get(), State::failed("Context is disconnected. Reconnect and retry saving."));
+  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == SaveState::Case::failed; }));
+  EXPECT_EQ(browser_->answerMemoryState.get(), SaveState::failed("Context is disconnected. Reconnect and retry saving."));
   browser_->setService(service_);
   EXPECT_EQ(saveNow()["answers"][0]["value"], "Grace");
 }

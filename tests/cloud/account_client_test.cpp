@@ -8,8 +8,8 @@
 namespace tavix {
 namespace {
 
-constexpr const char* kEmail = "ada@example.com";
-constexpr const char* kPassword = "correct horse";
+using test::kEmail;
+using test::kPassword;
 
 class AccountClientTest : public testing::Test {
  protected:

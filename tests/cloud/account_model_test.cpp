@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kEmail = "ada@example.com";
-constexpr const char* kPassword = "correct horse";
+using test::kEmail;
+using test::kPassword;
 
 // The identity record of "v1/me".
 struct Me {

@@ -20,6 +20,11 @@
 
 namespace tavix::test {
 
+// The account the suites sign in with, and the service address the sessions and leases are kept for.
+inline constexpr const char* kEmail = "ada@example.com";
+inline constexpr const char* kPassword = "correct horse";
+inline constexpr const char* kAccount = "https://api.example.com/";
+
 // A temporary folder removed with everything in it.
 class TempFolder {
  public:

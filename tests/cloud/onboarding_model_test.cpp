@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kEmail = "ada@example.com";
-constexpr const char* kPassword = "correct horse";
+using test::kEmail;
+using test::kPassword;
 
 class OnboardingModelTest : public testing::Test {
  protected:

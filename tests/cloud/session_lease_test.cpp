@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAccount = "https://api.example.com/";
+using test::kAccount;
 
 // Acquires and reports whether the lease was held (a lease itself cannot leave blockOn).
 Task<bool> acquireOnce(std::string account, std::filesystem::path directory, std::chrono::milliseconds limit) {

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = HostedTokenSession::Clock;
 
-constexpr const char* kAccount = "https://api.example.com/";
+using test::kAccount;
 
 HostedAuthTokens tokens(std::string access, std::optional<std::string> refresh, std::int64_t expiresIn = 900,
                         std::string type = "bearer") {

@@ -14,10 +14,9 @@ using namespace e2e;
 using json = nlohmann::json;
 
 constexpr const char* kAccountEmail = "jo.seeker@example.org";
-constexpr const char* kPassword = "Correct-Horse-42!";
 // The e-mail the user gives in onboarding, which applications carry; not the sign-in address.
 constexpr const char* kApplicantEmail = "jo.applies@example.net";
-constexpr const char* kResumeName = "Jo-Seeker-CV.pdf";
+constexpr const char* kApplicantResumeName = "Jo-Seeker-CV.pdf";
 
 struct ApplicantIdentity : Journey {
   std::string resume;  // the bytes of the résumé the user uploads
@@ -26,7 +25,7 @@ struct ApplicantIdentity : Journey {
     resume = std::string("%PDF-1.4\n% Jo Seeker, backend engineer\n");
     for (int byte = 0; byte < 256; ++byte) resume += static_cast<char>(byte);
     resume += "\n%%EOF\n";
-    std::ofstream(home.path() / kResumeName, std::ios::binary) << resume;
+    std::ofstream(home.path() / kApplicantResumeName, std::ios::binary) << resume;
     launch();
   }
 
@@ -74,7 +73,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   ASSERT_NE(onboarding, nullptr);
   ASSERT_TRUE(runUntil([&] { return onboarding->step() == 2 && !HostedAccountModel::shared().busy.get(); }));
   settle();
-  const std::string file = (home.path() / kResumeName).string();
+  const std::string file = (home.path() / kApplicantResumeName).string();
   onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
   ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
   ASSERT_TRUE(runUntil([&] {
@@ -123,7 +122,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   EXPECT_EQ(pageValue("#last_name"), "Seeker");
   EXPECT_EQ(pageValue("#email"), kApplicantEmail);
   EXPECT_EQ(pageValue("#current_company"), "");
-  EXPECT_EQ(heldResume(), json::array({kResumeName, crypto::base64Encode(resume)}));
+  EXPECT_EQ(heldResume(), json::array({kApplicantResumeName, crypto::base64Encode(resume)}));
   snap("identity-filled");
 
   // ---- Review and apply in the application: the employer receives the user's name, e-mail and résumé ----
@@ -137,7 +136,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   const json received = page(
       "const q = new URLSearchParams(location.search);"
       "return ['first_name', 'last_name', 'email', 'current_company', 'resume'].map((k) => q.get(k));");
-  EXPECT_EQ(received, json::array({"Jo", "Seeker", kApplicantEmail, "", kResumeName}));
+  EXPECT_EQ(received, json::array({"Jo", "Seeker", kApplicantEmail, "", kApplicantResumeName}));
   snap("identity-applied");
 }
 

@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 using namespace widget_test;
 using json = nlohmann::json;
 
+// The password the journeys' accounts are created with.
+inline constexpr const char* kPassword = "Correct-Horse-42!";
+
 // ---- Finding things as a user sees them ----
 
 inline void walk(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {

@@ -12,11 +12,10 @@ namespace {
 using namespace e2e;
 
 constexpr const char* kEmail = "avery.quinn@example.com";
-constexpr const char* kPassword = "Correct-Horse-42!";
 constexpr const char* kApplicationAddress = "http://boards.greenhouse.io/fabrikam/jobs/4012345#app";
 constexpr const char* kEditedPhone = "+1 720 555 0199";
 // The demo applicant's base résumé, which the Corvane stand-in hands out with a demo account's documents.
-constexpr const char* kResumeName = "Avery-Quinn-Resume.pdf";
+constexpr const char* kPreparedResumeName = "Avery-Quinn-Resume.pdf";
 constexpr const char* kRecorded = "Application recorded and moved to Applied.";
 constexpr const char* kFilled = "Filled approved fields and attached the résumé. Review the application before applying.";
 
@@ -87,7 +86,7 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(pageValue("#email"), kEmail);
   EXPECT_EQ(pageValue("#phone"), kEditedPhone);
   EXPECT_EQ(pageValue("#current_company"), "Adventure Works");
-  EXPECT_EQ(page("return document.querySelector('#resume').files[0]?.name || '';"), kResumeName);
+  EXPECT_EQ(page("return document.querySelector('#resume').files[0]?.name || '';"), kPreparedResumeName);
   snap("filled");
 
   // ---- Review: the panel says nothing is missing ----

@@ -26,7 +26,7 @@ Task<void> waitUntilStopped(std::shared_ptr<ChildProcess> child) {
   }
 }
 
-Task<void> pause(std::chrono::milliseconds duration) { co_await sleepFor(duration); }
+Task<void> pauseFor(std::chrono::milliseconds duration) { co_await sleepFor(duration); }
 
 class ProcessTest : public testing::TemporaryFolderTest {
  protected:
@@ -116,7 +116,7 @@ TEST_F(ProcessTest, ReleasingTheObjectDoesNotEndTheChild) {
   auto child = ChildProcess::spawn({"/bin/sleep", {"30"}, {}, {}});
   const pid_t pid = child->pid();
   child.reset();
-  blockOn(pause(50ms));
+  blockOn(pauseFor(50ms));
   EXPECT_EQ(::kill(pid, 0), 0);
   ::kill(pid, SIGKILL);
 }

@@ -24,6 +24,11 @@ class SecurePage : public ScriptPage {
   }
 };
 
+// The file name of the prepared résumé the upload cases attach.
+inline constexpr const char* kResumeName = "Ada-Lovelace-Resume.pdf";
+// A page of another site, outside the application the flows work in.
+inline constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
+
 // The bytes of a tiny PDF standing in for the prepared résumé.
 inline std::string resumeBytes(const std::string& marker = "Ada Lovelace") {
   return "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n% " + marker + "\ntrailer << /Root 1 0 R >>\n%%EOF\n";

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_support/occurrences.h"
+
 #include "scripts/application_dom.h"
 #include "scripts/fill_fragments.h"
 #include "scripts/fill_script.h"
@@ -11,11 +13,7 @@
 namespace tavix::scripts {
 namespace {
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using tavix::testing::occurrences;
 
 // Tests that the script is one expression carrying the guard and both fragments once, with no
 // placeholder left for any run value to be spliced into.

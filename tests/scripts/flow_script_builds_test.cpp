@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_support/occurrences.h"
+
 #include "scripts/application_flow.h"
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"
@@ -19,11 +21,7 @@
 namespace tavix::scripts {
 namespace {
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using tavix::testing::occurrences;
 
 TEST(FlowScriptBuilds, PlaceholdersReplacedAndLibraryCarriedOnce) {
   struct Case {

@@ -17,7 +17,6 @@ constexpr const char* kEasyApply = "www.linkedin.com/jobs/view/linkedin-easy-app
 constexpr const char* kSignedOut = "www.linkedin.com/linkedin-signed-out.html";
 constexpr const char* kLogin = "www.linkedin.com/login.html";
 constexpr const char* kCheckpoint = "www.linkedin.com/checkpoint/challenge/linkedin-checkpoint.html";
-constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
 
 void installSelectedJobScript(ScriptPage& page) {
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(page.browser().view());

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_support/occurrences.h"
+
 #include "scripts/application_dom.h"
 #include "scripts/automation_cursor.h"
 #include "scripts/frame_bridge.h"
@@ -14,11 +16,7 @@
 namespace tavix::scripts {
 namespace {
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using tavix::testing::occurrences;
 
 TEST(ReplacingAll, ReplacesEveryOccurrenceWithoutRescanningTheInsertedText) {
   struct Case {

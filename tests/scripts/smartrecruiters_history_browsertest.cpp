@@ -14,7 +14,6 @@ namespace tavix::scripts::testing {
 namespace {
 
 constexpr const char* kHistoryPage = "jobs.smartrecruiters.com/AcmeAnalytics/743999-data-engineer/history-section.html";
-constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
 
 // The few fill-script helpers the month fragment relies on.
 constexpr const char* kFillPrelude =

@@ -14,7 +14,6 @@ constexpr const char* kReviewPage = "jobs.example-careers.test/apply/review-one-
 constexpr const char* kTwoSubmitPage = "jobs.example-careers.test/apply/review-two-submit.html";
 constexpr const char* kStepDialog = "jobs.example-careers.test/apply/step-dialog.html";
 constexpr const char* kPosting = "jobs.example-careers.test/jobs/posting-data-platform-engineer.html";
-constexpr const char* kResumeName = "Ada-Lovelace-Resume.pdf";
 
 json scannedFields() {
   return json::array({

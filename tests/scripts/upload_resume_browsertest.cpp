@@ -16,7 +16,6 @@ constexpr const char* kConsumingPage = "jobs.example-careers.test/apply/upload-c
 constexpr const char* kWorkdayOrigin = "http://acme.wd5.myworkdayjobs.com";
 constexpr const char* kWorkdayPage =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/upload-existing-attachment.html";
-constexpr const char* kResumeName = "Ada-Lovelace-Resume.pdf";
 
 json upload(ScriptPage& page, const std::string& bytes, json extra = json::object()) {
   json arguments = {{"resumeBase64", base64Of(bytes)}, {"resumeFilename", kResumeName}};

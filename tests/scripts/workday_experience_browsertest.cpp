@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kStep =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/experience-collapsed.html";
-constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
 
 json inspect(ScriptPage& page, bool expand) {
   return page.run("return await " + workdayStepInspectionScript(), {{"expand", expand}}, std::chrono::seconds(20));

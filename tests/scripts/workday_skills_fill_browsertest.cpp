@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kSkillsPage =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/fill-skills.html";
-constexpr const char* kElsewhere = "jobs.example-careers.test/apply/review-one-submit.html";
 
 // The fill-script helpers the fragment relies on, reduced to what this picker needs.
 constexpr const char* kFillPrelude = R"JS(

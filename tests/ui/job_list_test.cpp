@@ -6,7 +6,7 @@
 namespace tavix {
 namespace {
 
-Job job(const std::string& id, const std::string& postedAt) {
+Job postedJob(const std::string& id, const std::string& postedAt) {
   Job made;
   made.id = id;
   made.url = "https://jobs.example/" + id;
@@ -28,7 +28,7 @@ std::vector<std::string> ids(const JobList& jobs) {
 TEST(JobList, DerivedListsKeepTheirSnapshotAlive) {
   const Date now = std::chrono::time_point_cast<std::chrono::milliseconds>(
       std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
-  auto snapshot = JobSnapshot::make({job("a", "2026-03-09T00:00:00Z"), job("b", "2026-03-08T00:00:00Z")});
+  auto snapshot = JobSnapshot::make({postedJob("a", "2026-03-09T00:00:00Z"), postedJob("b", "2026-03-08T00:00:00Z")});
   const std::weak_ptr<const JobSnapshot> watched = snapshot;
   auto visible = std::make_unique<VisibleJobs>(deriveVisibleJobs({std::move(snapshot), nullptr, nullptr}, {}, now));
   ASSERT_FALSE(watched.expired());
@@ -44,23 +44,23 @@ TEST(JobList, DerivedListsKeepTheirSnapshotAlive) {
 // Tests that a copied list and its original grow apart: jobs added to either are not in the other,
 // and records shared from another list outlive that list.
 TEST(JobList, CopiesAreIndependentValues) {
-  JobList first{job("a", "")};
-  first.push_back(job("b", ""));
+  JobList first{postedJob("a", "")};
+  first.push_back(postedJob("b", ""));
   JobList second = first;
-  first.push_back(job("c", ""));
-  second.push_back(job("d", ""));
+  first.push_back(postedJob("c", ""));
+  second.push_back(postedJob("d", ""));
   EXPECT_EQ(ids(first), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(ids(second), (std::vector<std::string>{"a", "b", "d"}));
 
   JobList borrowed;
   {
-    const JobList source(std::vector<Job>{job("x", ""), job("y", "")});
+    const JobList source(std::vector<Job>{postedJob("x", ""), postedJob("y", "")});
     borrowed.push_back(source, 1);
     borrowed.push_back(first, 2);
   }
   first = JobList();
   EXPECT_EQ(ids(borrowed), (std::vector<std::string>{"y", "c"}));
-  EXPECT_EQ(borrowed, (JobList{job("y", ""), job("c", "")}));
+  EXPECT_EQ(borrowed, (JobList{postedJob("y", ""), postedJob("c", "")}));
   EXPECT_EQ(std::vector<Job>(borrowed).back().id, "c");
 }
 

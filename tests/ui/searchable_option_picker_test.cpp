@@ -41,19 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"blank_is_nothing", "  \n\t ", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct FilterCase {
+struct PickerQueryCase {
   const char* name;
   std::string query;
   std::vector<std::string> labels;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PickerQueryCase& c, std::ostream* out) { *out << c.name; }
 
-class FilterOptionsTest : public ::testing::TestWithParam<FilterCase> {};
+class FilterOptionsTest : public ::testing::TestWithParam<PickerQueryCase> {};
 
 // Tests that a search keeps list order, trims the query, ignores case and matches values too.
 TEST_P(FilterOptionsTest, KeepsMatchingOptionsInListOrder) {
-  const FilterCase& c = GetParam();
+  const PickerQueryCase& c = GetParam();
   std::vector<std::string> labels;
   for (const auto& option : filterOptions(kCountries, c.query)) labels.push_back(option.label);
   EXPECT_EQ(labels, c.labels);
@@ -62,16 +62,16 @@ TEST_P(FilterOptionsTest, KeepsMatchingOptionsInListOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Picker, FilterOptionsTest,
     ::testing::Values(
-        FilterCase{"empty_shows_all", "",
+        PickerQueryCase{"empty_shows_all", "",
                    {"Canada", "United States", "Russia", "Austria", "Minor Outlying Islands", "Second United States"}},
-        FilterCase{"spaces_show_all", "  \n ",
+        PickerQueryCase{"spaces_show_all", "  \n ",
                    {"Canada", "United States", "Russia", "Austria", "Minor Outlying Islands", "Second United States"}},
         // "us" is in two labels and, in any case, in three values whose labels lack it.
-        FilterCase{"label_or_value_any_case", "  us ",
+        PickerQueryCase{"label_or_value_any_case", "  us ",
                    {"United States", "Russia", "Austria", "Minor Outlying Islands", "Second United States"}},
-        FilterCase{"case_ignored", "CANADA", {"Canada"}},
-        FilterCase{"inner_words", "united st", {"United States", "Second United States"}},
-        FilterCase{"no_match", "zz", {}}),
+        PickerQueryCase{"case_ignored", "CANADA", {"Canada"}},
+        PickerQueryCase{"inner_words", "united st", {"United States", "Second United States"}},
+        PickerQueryCase{"no_match", "zz", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
