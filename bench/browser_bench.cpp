@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/browser_model.h"
+#include "browser/default_browser_dependencies.h"
 #include "platform/async/task.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/worker_window.h"
@@ -58,7 +59,7 @@ bool loaded(const std::shared_ptr<BrowserModel>& tab) { return tab->applicationP
 
 void BM_NewTabToLoadFinished(benchmark::State& state) {
   Setup setup;
-  auto root = BrowserModel::create(setup.service, setup.store);
+  auto root = BrowserModel::create(setup.service, defaultBrowserDependencies(), setup.store);
   tavix::WorkerWindow window;
   window.show(root->webView());
   root->navigate(std::string(kPage));  // the first load starts the web and network processes
@@ -84,7 +85,7 @@ void BM_NewTabToLoadFinished(benchmark::State& state) {
 void BM_RootAndThreeHiddenTabsRss(benchmark::State& state) {
   Setup setup;
   for (auto _ : state) {
-    auto root = BrowserModel::create(setup.service, setup.store);
+    auto root = BrowserModel::create(setup.service, defaultBrowserDependencies(), setup.store);
     tavix::WorkerWindow rootWindow;
     rootWindow.show(root->webView());
     root->navigate(std::string(kPage));

@@ -7,6 +7,7 @@
 #include "cloud/hosted_account_model.h"
 #include "queue/auto_apply_queue.h"
 #include "app/tavix_application.h"
+#include "browser/default_browser_dependencies.h"
 #include "browser/browser_model.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/inspector/application_copilot.h"
@@ -238,7 +239,9 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   // The main browser's column; the selected job opens in a tab of it. The preparation Auto Apply
   // drives there comes with the workspace's browser layer.
-  mainBrowser_ = BrowserModel::create(service_);
+  // The subsystems the browser depends on that are not built yet are handed in as the defaults
+  // that do what the browser did without them (default_browser_dependencies.h).
+  mainBrowser_ = BrowserModel::create(service_, defaultBrowserDependencies());
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
   page->pack_start(*browserColumn_, true, true);

@@ -154,7 +154,9 @@ struct AnswerMemoryAutosaver::Core {
   }
 };
 
-AnswerMemoryAutosaver::AnswerMemoryAutosaver(milliseconds delay) : core_(std::make_shared<Core>()) {
+AnswerMemoryAutosaver::AnswerMemoryAutosaver(std::shared_ptr<AnswerMemory> memory, milliseconds delay)
+    : memory_(std::move(memory)), core_(std::make_shared<Core>()) {
+  if (!memory_) throw std::invalid_argument("An answer autosaver needs its answer memory.");
   core_->delay = delay;
 }
 
@@ -173,6 +175,7 @@ void AnswerMemoryAutosaver::enqueue(const PlannedField& field, const std::string
 
 Task<bool> AnswerMemoryAutosaver::flush() {
   const auto core = core_;
+  const std::shared_ptr<AnswerMemory> memory = memory_;
   core->deadline = g_get_monotonic_time();
   Core::startWorker(core);
   if (core->worker) {
@@ -180,8 +183,7 @@ Task<bool> AnswerMemoryAutosaver::flush() {
     co_await worker.value();
   }
   if (!core->pending.empty()) co_return false;
-  if (flushHandler) co_return co_await flushHandler();
-  co_return true;
+  co_return co_await memory->flushHandler();
 }
 
 std::size_t AnswerMemoryAutosaver::pendingCount() const { return core_->pending.size(); }
@@ -229,7 +231,7 @@ void BrowserModel::updateAnswerDraft(const std::string& text, const PlannedField
     if (assistState->kind == AssistState::Case::complete) assistState = AssistState::planned();
   };
   if (field.historySection && job) {
-    if (recordHistoryAnswer) recordHistoryAnswer(*this, field, text);
+    dependencies_.answerOverrides->recordHistoryAnswer(*this, field, text);
     reopenPlan();
     return;
   }

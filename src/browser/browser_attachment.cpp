@@ -203,16 +203,15 @@ void BrowserModel::resumeContentsDidChange(const Job& job, const std::optional<s
 Task<DocumentsResponse> BrowserModel::jobDocuments(const Job& job, bool baseResume) {
   auto client = service_.lock();
   if (!client) throw DesktopServiceError::backendUnavailable("Local service disconnected.");
-  if (loadApplicationDocuments) co_return co_await loadApplicationDocuments(*this, job, baseResume);
-  co_return co_await client->documents(job, baseResume, false);
+  co_return co_await dependencies_.documents->loadApplicationDocuments(*this, job, baseResume);
 }
 
 Task<DocumentsResponse> BrowserModel::preferredApplicationDocuments(Job job, bool baseResume) {
   auto self = shared_from_this();
   auto client = service_.lock();
   if (!client) throw DesktopServiceError::backendUnavailable("Local service disconnected.");
-  if (isLinkedInPage() && !loadApplicationDocuments) {
-    std::optional<DocumentsResponse> reusable = co_await client->reusableTailoredDocuments(job);
+  if (isLinkedInPage()) {
+    std::optional<DocumentsResponse> reusable = co_await dependencies_.documents->reusableTailoredDocuments(*this, job);
     if (reusable) co_return *reusable;
   }
   co_return co_await jobDocuments(job, baseResume);
@@ -337,10 +336,12 @@ Task<std::optional<std::string>> BrowserModel::uploadBlockMessage() {
 
 Task<void> BrowserModel::attachPreparedResume(std::optional<std::string> bytes) {
   if (!preparedResume) throw DesktopServiceError::invalidResponse();
-  if (attachResume) {
-    co_await attachResume(*this);
-    co_return;
-  }
+  auto self = shared_from_this();
+  co_await dependencies_.documents->attachResume(*this, std::move(bytes));
+}
+
+Task<void> BrowserModel::uploadPreparedResume(std::optional<std::string> bytes) {
+  if (!preparedResume) throw DesktopServiceError::invalidResponse();
   auto self = shared_from_this();
   const std::string resume = *preparedResume;
   const std::string revision = pageRevision;

@@ -77,7 +77,7 @@ Task<void> BrowserModel::confirmApplied() {
       const auto& ownerJob = owner->selectedJob.get();
       if (ownerJob && ownerJob->url == job->url) owner->selectedJob = *updated;
     }
-    if (recordAppliedTourStep) recordAppliedTourStep(job->url);
+    dependencies_.tour->recordAppliedTourStep(job->url);
     awaitingSubmissionResultUntil.reset();
     canConfirmApplied = false;
     assistState = AssistState::complete(kRecorded);

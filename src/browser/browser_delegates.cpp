@@ -55,35 +55,6 @@ bool opensApplicationChooser(const BrowserModel& model, const FrameInfo& frame) 
   return model.trustedApplicationHosts.contains(*host) || browser::isRecognizedApplicationHost(*host);
 }
 
-// The user's file dialog for a page's chooser: files only, several when the page allows it.
-Task<std::vector<std::string>> showOpenPanel(WebKitWebView* view, bool multiple) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkWindow* parent = GTK_IS_WINDOW(top) && !GTK_IS_OFFSCREEN_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-  GtkFileChooserNative* panel = gtk_file_chooser_native_new(
-      "Choose the document to provide to this application page.", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "Upload",
-      nullptr);
-  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(panel), multiple);
-  gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(panel), FALSE);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
-  Continuation<std::vector<std::string>> chosen;
-  auto* waiting = new Continuation<std::vector<std::string>>(chosen);
-  g_signal_connect(panel, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<Continuation<std::vector<std::string>>> answer(
-        static_cast<Continuation<std::vector<std::string>>*>(data));
-    std::vector<std::string> paths;
-    if (response == GTK_RESPONSE_ACCEPT) {
-      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-      for (GSList* item = files; item; item = item->next) paths.emplace_back(static_cast<char*>(item->data));
-      g_slist_free_full(files, g_free);
-    }
-    answer->resume(std::move(paths));
-  }), waiting);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
-  std::vector<std::string> files = co_await chosen;
-  g_object_unref(panel);
-  co_return files;
-}
-
 }  // namespace
 
 void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -99,6 +70,7 @@ void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       model->mainFrameNavigationBegins(uri ? uri : "");
       break;
     case WEBKIT_LOAD_COMMITTED:
+      model->cancelLoadTimer();
       model->committedURL_ = uri ? std::optional<std::string>(uri) : std::nullopt;
       model->navigationCommitted();
       break;
@@ -183,13 +155,13 @@ void BrowserModel::navigationFinished() {
     pendingRescanAfterNavigation = false;
     spawn(keepingAlive(self, scanAndPlan(false, std::nullopt)));
   }
-  if (detectConfirmedSubmission) spawn(keepingAlive(self, detectConfirmedSubmission(*this)));
-  if (isLinkedInPage() && refreshLinkedInSession) spawn(keepingAlive(self, refreshLinkedInSession(*this)));
+  spawn(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
+  if (isLinkedInPage()) spawn(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
 }
 
 // Failures before and after commit end the same way: loading ends, a pending rescan is dropped and
 // the failure is shown. A load that was cancelled (the user stopped it, another navigation replaced
-// it, the browser diverted it to a tab) is no failure to show.
+// it, the browser diverted it to a tab) is no failure to show, unless the load timer stopped it.
 void BrowserModel::navigationFailed(const GError* error) {
   navigationFailed_ = true;
   cancelLoadTimer();
@@ -198,11 +170,14 @@ void BrowserModel::navigationFailed(const GError* error) {
   const bool interrupted =
       error && error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
   const std::optional<std::string> unshown = interrupted ? std::exchange(unshownResponse_, std::nullopt) : std::nullopt;
-  const bool cancelled =
-      (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      (interrupted && !unshown);
+  const bool stopped = error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
+  const std::optional<std::string> timedOut = stopped ? std::exchange(timedOutLoad_, std::nullopt) : std::nullopt;
+  const bool cancelled = (stopped && !timedOut) || (interrupted && !unshown);
   if (!cancelled) {
-    const std::string message = unshown ? *unshown : error ? error->message : "The page could not be loaded.";
+    const std::string message = unshown    ? *unshown
+                                : timedOut ? *timedOut
+                                : error    ? error->message
+                                           : "The page could not be loaded.";
     assistState = AssistState::failed(message);
     loadFailure = message;
   }
@@ -290,12 +265,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
     }
     std::vector<std::string> chosen;
     try {
-      // Two plain statements: GCC 12 destroys the result of a co_await inside ?: twice.
-      if (model->runOpenPanel) {
-        chosen = co_await model->runOpenPanel(*model, multiple);
-      } else {
-        chosen = co_await showOpenPanel(model->webView(), multiple);
-      }
+      chosen = co_await model->dependencies_.documents->runOpenPanel(*model, multiple);
     } catch (...) {
       chosen.clear();
     }

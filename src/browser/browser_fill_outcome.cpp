@@ -104,9 +104,9 @@ Task<void> BrowserModel::finishFill(FillRun run) {
     }
   }
   assistState = AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
-  if (tally.filled > 0 && tally.failed == 0 && recordFilledTourStep) {
+  if (tally.filled > 0 && tally.failed == 0) {
     const auto& job = selectedJob.get();
-    recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+    dependencies_.tour->recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
   }
 }
 

@@ -43,7 +43,7 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
       check();
       if (pageRevision != revision) throw CancellationError();
       if (Clock::now() >= deadline) {
-        if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "timedOut", nullptr);
+        recordScanDiagnostic(nativeScanStage, "timedOut");
         assistState = AssistState::failed("Form scanning timed out.");
         break;
       }
@@ -55,7 +55,7 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
   }
   if (failure) {
     if (pageRevision == revision) {
-      if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", failure);
+      recordScanDiagnostic(nativeScanStage, "cancelled", failure);
       scanRequestID.reset();
       abortFieldScan();
       assistState = AssistState::failed("Form scanning stopped.");

@@ -103,8 +103,7 @@ void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& 
     return value != body.end() && value->is_number_integer() ? value->get<int>() : 0;
   };
   const std::string text = label != body.end() && label->is_string() ? label->get<std::string>() : "browser control";
-  if (!captureTeachingCorrection) return;
-  if (captureTeachingCorrection(text, integer("x"), integer("y"))) {
+  if (dependencies_.teaching->captureTeachingCorrection(text, integer("x"), integer("y"))) {
     preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
   }
 }
@@ -235,10 +234,10 @@ Task<void> BrowserModel::draftFrameScanResult(json::Json fields, std::string req
   }
   if (!failure || scanRequestID != requestID) co_return;
   if (isCancellation(failure)) {
-    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "cancelled", failure);
+    recordScanDiagnostic(nativeScanStage, "cancelled", failure);
   } else {
     const std::string message = describe(failure);
-    if (recordNativeDiagnostic) recordNativeDiagnostic(nativeScanStage, "failed", failure);
+    recordScanDiagnostic(nativeScanStage, "failed", failure);
     assistState = AssistState::failed(message);
   }
 }

@@ -1,6 +1,9 @@
 // Construction, the web view with its configuration, and the four browser commands.
 #include "browser/browser_model.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "platform/crypto/random.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/web_messages.h"
@@ -13,37 +16,47 @@ namespace tavix {
 
 using namespace tavix::scripts;
 
+void BrowserDependencies::requireComplete() const {
+  const char* missing = !documents         ? "documents"
+                        : !answerMemory    ? "answer memory"
+                        : !answerOverrides ? "answer overrides"
+                        : !tour            ? "tour events"
+                        : !teaching        ? "teaching corrections"
+                        : !siteSessions    ? "site sessions"
+                        : !diagnostics     ? "diagnostics recorder"
+                                           : nullptr;
+  if (missing) throw std::invalid_argument(std::string("A browser needs its ") + missing + ".");
+}
+
 std::shared_ptr<BrowserModel> BrowserModel::create(std::shared_ptr<DesktopService> service,
+                                                   BrowserDependencies dependencies,
                                                    std::shared_ptr<WebsiteDataStore> websiteDataStore,
                                                    std::optional<PopupConfiguration> popupConfiguration) {
-  auto model = std::shared_ptr<BrowserModel>(
-      new BrowserModel(std::move(service), std::move(websiteDataStore), std::move(popupConfiguration)));
+  dependencies.requireComplete();
+  auto model = std::shared_ptr<BrowserModel>(new BrowserModel(std::move(service), std::move(dependencies),
+                                                              std::move(websiteDataStore),
+                                                              std::move(popupConfiguration)));
   model->connectAnswerMemory();
   return model;
 }
 
-BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
+BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
+                           std::shared_ptr<WebsiteDataStore> websiteDataStore,
                            std::optional<PopupConfiguration> configuration)
     : tabID(crypto::randomUuid()),
       popupConfiguration(std::move(configuration)),
       manualCatalogAttemptID(crypto::randomUuid()),
       pageRevision(crypto::randomUuid()),
+      answerAutosaver(dependencies.answerMemory),
       service_(service),
+      dependencies_(std::move(dependencies)),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
   if (websiteDataStore_->isPersistent()) resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>();
-  automaticCheckboxesEnabled = &BrowserModel::defaultAutomaticCheckboxesEnabled;
   // The user's edits belong to a plan: without one there is nothing they were made to.
   plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
     if (!next) reviewedAnswerIDs.clear();
   });
   buildWebView();
-  detectConfirmedSubmission = [](BrowserModel& model) { return model.detectSubmissionConfirmation(); };
-  cancelApplicationVerification = [](BrowserModel& prompter) {
-    prompter.resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
-  };
-  recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome, std::exception_ptr error) {
-    recordNamedPreparationDiagnostic(stage, outcome, std::move(error));
-  };
 }
 
 BrowserModel::~BrowserModel() {
@@ -149,16 +162,26 @@ void BrowserModel::loadURL(const std::string& url) {
   startLoadTimer();
 }
 
-// A load the browser starts that has not finished after the time-out is stopped, as a request
-// time-out would end it.
+// A load the browser starts that has not committed after the time-out is stopped, as a request
+// time-out would end it, and fails with that reason. Its commit ends the timer: a committed page
+// may go on loading as long as it takes.
 void BrowserModel::startLoadTimer() {
   cancelLoadTimer();
+  timedOutLoad_.reset();
   loadTimer_ = g_timeout_add(static_cast<guint>(loadTimeout.count()), +[](gpointer data) -> gboolean {
     auto* self = static_cast<BrowserModel*>(data);
     self->loadTimer_ = 0;
-    if (webkit_web_view_is_loading(self->webView_)) webkit_web_view_stop_loading(self->webView_);
+    self->loadTimedOut();
     return G_SOURCE_REMOVE;
   }, this);
+}
+
+void BrowserModel::loadTimedOut() {
+  if (!webkit_web_view_is_loading(webView_)) return;
+  const auto seconds = std::max<std::int64_t>(1, (loadTimeout.count() + 999) / 1000);
+  timedOutLoad_ = "The page could not be loaded: the site did not answer within " + std::to_string(seconds) +
+                  (seconds == 1 ? " second." : " seconds.");
+  webkit_web_view_stop_loading(webView_);
 }
 
 void BrowserModel::cancelLoadTimer() {

@@ -31,6 +31,9 @@
 //   browser_attachment.cpp    résumé availability, the résumé upload and its receipts, the
 //                             document hand-off and the check that the site detected a file
 // Later layers add their families the same way (a new .cpp, members declared here).
+// What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
+// teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
+// (browser_dependencies.h): the workspace gives the root browser its own, a tab passes its own on.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -48,6 +51,7 @@
 #include <vector>
 
 #include "browser/auto_apply_question.h"
+#include "browser/browser_dependencies.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/native_preparation_diagnostic.h"
 #include "browser/resume_attachment_store.h"
@@ -108,7 +112,9 @@ class AnswerMemoryAutosaver {
   // Stores one answer in the applicant Context; answers {saved, skipped}.
   using Save = std::function<Task<SavedAnswersResponse>(std::string url, std::vector<PlannedField> answers)>;
 
-  explicit AnswerMemoryAutosaver(std::chrono::milliseconds delay = std::chrono::milliseconds(700));
+  // Throws std::invalid_argument without `memory`.
+  explicit AnswerMemoryAutosaver(std::shared_ptr<AnswerMemory> memory,
+                                 std::chrono::milliseconds delay = std::chrono::milliseconds(700));
 
   // Queues one answer under its question (the lower-cased label with white space collapsed),
   // replacing the question's waiting one, and restarts the quiet period; a blank answer withdraws
@@ -118,16 +124,15 @@ class AnswerMemoryAutosaver {
   // Ends the quiet period now and waits for the worker: what waits is saved, oldest first, one
   // answer per save, until a save throws or does not answer saved 1 (that answer stays waiting
   // unless a newer edit of its question came meanwhile). True when nothing is left waiting and
-  // `flushHandler`, when set, agrees.
+  // answer memory's `flushHandler` agrees.
   Task<bool> flush();
   [[nodiscard]] std::size_t pendingCount() const;
   [[nodiscard]] const State& state() const;
   // Hears every assignment of the state, repeated values too; not called for the initial `idle`.
   void onChange(std::function<void(const State&)> changed);
 
-  std::function<Task<bool>()> flushHandler;
-
  private:
+  std::shared_ptr<AnswerMemory> memory_;
   struct Core;
   std::shared_ptr<Core> core_;
 };
@@ -190,10 +195,12 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
     bool operator==(const FillCounts&) const = default;
   };
 
-  // The only way to make one. A child tab gets the owner's data store and, for a page-opened
-  // window, WebKit's configuration; a worker gets its owner's stores.
+  // The only way to make one. A child tab gets the owner's dependencies and data store and, for a
+  // page-opened window, WebKit's configuration; a worker gets its owner's dependencies and stores.
+  // Throws std::invalid_argument when a dependency is missing.
   [[nodiscard]] static std::shared_ptr<BrowserModel> create(
-      std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore = nullptr,
+      std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
+      std::shared_ptr<WebsiteDataStore> websiteDataStore = nullptr,
       std::optional<PopupConfiguration> popupConfiguration = std::nullopt);
   ~BrowserModel() override;
   BrowserModel(const BrowserModel&) = delete;
@@ -205,6 +212,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] const std::shared_ptr<WebsiteDataStore>& websiteDataStore() const { return websiteDataStore_; }
   [[nodiscard]] std::shared_ptr<DesktopService> service() const { return service_.lock(); }
   void setService(const std::shared_ptr<DesktopService>& service) { service_ = service; }
+  // The subsystems this tab depends on, as its maker handed them in.
+  [[nodiscard]] const BrowserDependencies& dependencies() const { return dependencies_; }
   void goBack();
   void goForward();
   void reload();
@@ -238,7 +247,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame);
   // Arms learning mode's teaching click in the main frame and, when the application is embedded,
   // in its frame: the next click of the user there comes back as one "teaching-click", which goes
-  // to `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once,
+  // to the teaching dependency's `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once,
   // and while the page is the one it was armed on. Answers whether the main frame was armed.
   Task<bool> armTeachingClick();
   // Asks every iframe of the page to open its résumé upload control (the frame bridge's request).
@@ -293,7 +302,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // first, then the control the local service picks among the page's file inputs; ends with a
   // one-second pause. Throws with the user's message when no control takes it. `bytes` are the
   // file's contents when the caller read them already; else they are read off the main thread.
+  // The documents dependency's `attachResume` does it; `uploadPreparedResume` is the model's own.
   Task<void> attachPreparedResume(std::optional<std::string> bytes = std::nullopt);
+  Task<void> uploadPreparedResume(std::optional<std::string> bytes);
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
 
   // ---- Résumé and document attachment (browser_attachment.cpp) ----
@@ -374,7 +385,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::unique_ptr<WorkerWindow> autoApplyWorkerWindow;
   std::optional<std::string> embeddedUploadedResumeHash;
   std::optional<std::string> embeddedUploadedResumeName;
-  std::function<bool()> automaticCheckboxesEnabled;
   Published<std::string> address{*this};
   Published<std::string> title{*this, "Application workspace"};
   Published<bool> isLoading{*this, false};
@@ -431,11 +441,11 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // editors and the popup answers queued to it.
   Published<AnswerMemoryAutosaver::State> answerMemoryState{*this};
   // Stores `text` as the field's draft and marks the field reviewed, then records it: a row of a
-  // work or education history section of the selected job goes to `recordHistoryAnswer` only; an
-  // employer-relative history question is queued as its employer-scoped answer (with a selected
-  // job whose company is known); any other field is queued, with `text` as its value, for the
-  // selected job's URL or else the current address. An edit turns a `complete` assist state back
-  // to `planned`.
+  // work or education history section of the selected job goes to the answer overrides'
+  // `recordHistoryAnswer` only; an employer-relative history question is queued as its
+  // employer-scoped answer (with a selected job whose company is known); any other field is
+  // queued, with `text` as its value, for the selected job's URL or else the current address. An
+  // edit turns a `complete` assist state back to `planned`.
   void updateAnswerDraft(const std::string& text, const PlannedField& field);
   // Writes the planned value (or "") back as the draft, as an edit.
   void resetAnswerDraft(const PlannedField& field);
@@ -443,50 +453,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool answerWasEdited(const PlannedField& field) const;
   // Saves the waiting edits now; the outcome shows in `answerMemoryState`.
   Task<void> retryAnswerAutosave();
-  // Keeps a history-row answer of the selected job as that job's popup answer (questions layer);
-  // unset, such an edit changes the draft only. Never sent to Context.
-  std::function<void(BrowserModel&, const PlannedField&, const std::string& text)> recordHistoryAnswer;
-
-  // The learning store's correction capture (visual-model learning layer). Returns the corrected
-  // event's id, or none when no correction was armed.
-  std::function<std::optional<std::string>(const std::string& label, int x, int y)> captureTeachingCorrection;
-  // The outcome of a failed draft or scan, recorded for the native preparation diagnostics
-  // (diagnostics layer): stage, outcome ("started", "blocked", "succeeded", "cancelled", "failed",
-  // "timedOut") and the error, when there is one, so the record can tell its kind.
-  std::function<void(const std::string& stage, const std::string& outcome, std::exception_ptr error)>
-      recordNativeDiagnostic;
-  // Finished-page follow-ups of the review and LinkedIn layers (confirmation detection, session check).
-  std::function<Task<void>(BrowserModel&)> detectConfirmedSubmission;
-  std::function<Task<void>(BrowserModel&)> refreshLinkedInSession;
-  // Replaces the user's file dialog (tests); unset, a native file dialog asks the user.
-  std::function<Task<std::vector<std::string>>(BrowserModel&, bool multiple)> runOpenPanel;
-  // Load time-out of navigations the browser starts.
+  // How long a load the browser starts may take to commit; a load that has not committed by then
+  // is stopped and fails with the load-failure message.
   std::chrono::milliseconds loadTimeout{30'000};
-  // Replaces the documents client for a job's documents (tests); unset, the local service's.
-  std::function<Task<DocumentsResponse>(BrowserModel&, const Job&, bool baseResume)> loadApplicationDocuments;
-  // The guided tour hears of a fill that filled fields and failed none (tour layer).
-  std::function<void(const std::optional<std::string>& jobURL)> recordFilledTourStep;
-  // Replaces the upload of `preparedResume` into the page (tests); unset, the model's own.
-  std::function<Task<void>(BrowserModel&)> attachResume;
-  // Plan and assist state
-  // Answers a pending application-verification prompt with "cancelled" (verification layer).
-  std::function<void(BrowserModel&)> cancelApplicationVerification;
-
-  // Scan and plan
-  // What plan drafting takes from the layers above the browser core; each unset one leaves the
-  // plan as the local service gave it. The questions of Context's reviewed catalog choices (answer
-  // memory); the choices read in the page for those questions (questions layer; it calls the check
-  // between steps); the stored and popup answers of the selected job (questions layer); the saved
-  // place of residence (site-flow layer); the consent-checkbox policy with its switch (answer memory).
-  std::function<std::vector<std::string>(BrowserModel&)> reviewedChoiceQuestions;
-  std::function<Task<std::vector<PlannedField>>(BrowserModel&, std::vector<PlannedField>, std::function<void()>)>
-      readQuestionChoices;
-  std::function<void(BrowserModel&)> applyPopupAnswerOverrides;
-  std::function<FieldPlan(BrowserModel&, const FieldPlan&)> applySavedResidence;
-  std::function<FieldPlan(const FieldPlan&, bool enabled)> applyCheckboxPolicy;
-  // The guided tour hears of a scan that found fields (tour layer).
-  std::function<void(const std::optional<std::string>& jobURL)> recordScannedTourStep;
-
   // Safe-field filling's limits: the reveal loop, one scan, and the pause after each fill.
   std::chrono::milliseconds revealTimeout{45'000};
   std::chrono::milliseconds scanTimeout{45'000};
@@ -516,13 +485,11 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The confirmation watch's pause between checks and its number of checks.
   std::chrono::milliseconds confirmationWatchInterval{1'000};
   int confirmationWatchChecks = 15;
-  // The guided tour hears that the job at this address was recorded as applied (tour layer).
-  std::function<void(const std::string& jobURL)> recordAppliedTourStep;
 
   // Preparation diagnostics
   // Builds the record from the scan progress and the error and appends it to the run's file under
   // ~/.corvane/diagnostics/native-preparation when the bundle's TavixWorkdayStructureDiagnostics is
-  // true and a run is known. Never fails. The `recordNativeDiagnostic` hook's default reaches it.
+  // true and a run is known. Never fails. The workspace's diagnostics recorder reaches it.
   void recordPreparationDiagnostic(NativePreparationDiagnostic::Stage stage, NativePreparationDiagnostic::Outcome outcome,
                                    std::exception_ptr error = nullptr) noexcept;
   void recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
@@ -577,8 +544,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
 
  private:
   friend class BrowserModelTestPeer;
-  BrowserModel(std::shared_ptr<DesktopService> service, std::shared_ptr<WebsiteDataStore> websiteDataStore,
-               std::optional<PopupConfiguration> popupConfiguration);
+  BrowserModel(std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
+               std::shared_ptr<WebsiteDataStore> websiteDataStore, std::optional<PopupConfiguration> popupConfiguration);
   void buildWebView();
   // Publishes the autosaver's state and keeps the reviewed marks to the drafts (browser_answer_drafts.cpp).
   void connectAnswerMemory();
@@ -590,6 +557,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void loadURL(const std::string& url);
   void startLoadTimer();
   void cancelLoadTimer();
+  // The load timer's end: stops a load still running, noting why for its failure.
+  void loadTimedOut();
 
   // Scan and plan (browser_scan_plan.cpp).
   [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
@@ -667,6 +636,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void setJavaScriptCanOpenWindows(bool allowed);
 
   std::weak_ptr<DesktopService> service_;
+  BrowserDependencies dependencies_;
   std::weak_ptr<BrowserModel> tabOwner_;
   std::shared_ptr<WebsiteDataStore> websiteDataStore_;
   WebKitWebView* webView_ = nullptr;  // owned reference
@@ -687,6 +657,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // proxy's empty error answer): the load then ends "interrupted by policy change", which is shown as
   // this failure instead of being taken for a cancelled load.
   std::optional<std::string> unshownResponse_;
+  // Why the load timer stopped the current load: the "cancelled" failure that follows is shown as this.
+  std::optional<std::string> timedOutLoad_;
   // The questions the browser put to the page's frames, whose answers come as page messages; an
   // answer counts only while its question is open and only on the page it was asked on.
   struct UploadTargetQuestion {

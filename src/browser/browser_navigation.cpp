@@ -78,7 +78,7 @@ void BrowserModel::openCompanyCareers(const std::string& careersPage) {
   }
   auto client = service_.lock();
   if (!client) return;
-  auto tab = BrowserModel::create(client, websiteDataStore_);
+  auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_);
   tab->careersURL = careersPage;
   tab->returnTabID = noted;
   attachTab(tab);

@@ -112,7 +112,7 @@ void BrowserModel::resetApplicationState() {
   // A verification prompt belongs to the page it was asked for; the root browser shows it.
   const std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
   BrowserModel& prompter = owner ? *owner : *this;
-  if (prompter.cancelApplicationVerification) prompter.cancelApplicationVerification(prompter);
+  prompter.dependencies_.siteSessions->cancelApplicationVerification(prompter);
   applicationPageLoaded = false;
   applicationDocumentCommitted = false;
   if (preparationTask) preparationTask->cancel();

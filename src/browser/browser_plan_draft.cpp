@@ -56,14 +56,14 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   if (!service) throw DesktopServiceError::backendUnavailable("Local service disconnected.");
 
   std::set<std::string> reviewedQuestions;
-  if (reviewedChoiceQuestions) {
-    for (const auto& question : reviewedChoiceQuestions(*this)) reviewedQuestions.insert(normalizedQuestion(question));
+  for (const auto& question : dependencies_.answerMemory->reviewedChoiceQuestions(*this)) {
+    reviewedQuestions.insert(normalizedQuestion(question));
   }
   std::vector<PlannedField> questions;
   for (const auto& field : fields) {
     if (needsReviewedChoiceCatalog(field, reviewedQuestions)) questions.push_back(choiceQuestion(field));
   }
-  if (!questions.empty() && readQuestionChoices) {
+  if (!questions.empty()) {
     const CancellationTokenPtr token = co_await currentCancellation();
     const std::weak_ptr<BrowserModel> weakSelf = self;
     std::function<void()> check = [weakSelf, token, revision, requestID] {
@@ -71,7 +71,7 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
       auto model = weakSelf.lock();
       if (!model || model->pageRevision != revision || model->scanRequestID != requestID) throw CancellationError();
     };
-    const std::vector<PlannedField> answered = co_await readQuestionChoices(*this, std::move(questions), check);
+    const std::vector<PlannedField> answered = co_await dependencies_.answerOverrides->readQuestionChoices(*this, std::move(questions), check);
     std::map<std::string, std::vector<FormOption>> choices;
     for (const auto& question : answered) choices[question.id] = question.options.value_or(std::vector<FormOption>{});
     for (auto& field : fields) {
@@ -89,13 +89,13 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   scannedFields = fields;
   reviewedAnswerIDs.clear();
   plan = std::move(response.plan);
-  if (applyPopupAnswerOverrides) applyPopupAnswerOverrides(*this);
-  if (applySavedResidence && plan.get()) plan = applySavedResidence(*this, *plan.get());
+  dependencies_.answerOverrides->applyPopupAnswerOverrides(*this);
+  if (plan.get()) plan = dependencies_.answerOverrides->applySavedResidence(*this, *plan.get());
   if (plan.get()) plan = ApplicationSystemDate::applying(*plan.get(), fields, ApplicationSystemDate::today());
   const std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
   const BrowserModel& preferenceHolder = owner ? *owner : *this;
-  const bool checkboxes = preferenceHolder.automaticCheckboxesEnabled && preferenceHolder.automaticCheckboxesEnabled();
-  if (applyCheckboxPolicy && plan.get()) plan = applyCheckboxPolicy(*plan.get(), checkboxes);
+  const bool checkboxes = preferenceHolder.dependencies_.answerMemory->automaticCheckboxesEnabled();
+  if (plan.get()) plan = dependencies_.answerMemory->applyCheckboxPolicy(*plan.get(), checkboxes);
 
   std::map<std::string, std::string> drafts;
   if (const auto& current = plan.get()) {
@@ -106,9 +106,9 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   answerDrafts = std::move(drafts);
   assistState = AssistState::planned();
   recordScanDiagnostic("scan", "succeeded");
-  if (!fields.empty() && recordScannedTourStep) {
+  if (!fields.empty()) {
     const std::optional<Job>& job = selectedJob.get();
-    recordScannedTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+    dependencies_.tour->recordScannedTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
   }
 }
 

@@ -56,7 +56,7 @@ std::optional<std::string> applicationPage(const json::Json& found) {
 }  // namespace
 
 void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
-  if (recordNativeDiagnostic) recordNativeDiagnostic(stage, outcome, error);
+  dependencies_.diagnostics->recordNativeDiagnostic(*this, stage, outcome, std::move(error));
 }
 
 bool BrowserModel::scanIsCurrent(const std::string& revision, const std::string& requestID) const {

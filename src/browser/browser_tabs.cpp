@@ -65,7 +65,7 @@ std::shared_ptr<BrowserModel> BrowserModel::openTab(const std::string& url,
   if (!client) return nullptr;
   if (configuration && embeddedScheduling) embeddedScheduling->configurePopup(*configuration, source->webView());
   const bool fromPage = configuration.has_value();
-  auto tab = BrowserModel::create(client, websiteDataStore_, std::move(configuration));
+  auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_, std::move(configuration));
   tab->tabOwner_ = owner;
   if (source->embeddedRunID && embeddedPreparationID) {
     tab->embeddedRunID = source->embeddedRunID;
@@ -95,7 +95,7 @@ std::shared_ptr<BrowserModel> BrowserModel::selectJobTab(const Job& job) {
     }
   }
   if (auto client = service_.lock()) {
-    auto tab = BrowserModel::create(client, websiteDataStore_);
+    auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_);
     tab->isQueueJobTab = true;
     attachTab(tab);
     tab->open(job);

@@ -154,7 +154,7 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
   load(browser_, site(kFrames));
   const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
   int panels = 0;
-  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+  fakes_->on.runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
     ++panels;
     co_return std::vector<std::string>{};
   };

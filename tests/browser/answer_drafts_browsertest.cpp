@@ -87,7 +87,7 @@ TEST_P(AnswerRouteTest, RecordsEachEditWhereItBelongs) {
   if (c.jobSelected) browser_->selectedJob = job;
   browser_->address = "https://jobs.example.test/page";
   std::vector<std::string> historyAnswers;
-  browser_->recordHistoryAnswer = [&](BrowserModel&, const PlannedField& field, const std::string& text) {
+  fakes_->on.recordHistoryAnswer = [&](BrowserModel&, const PlannedField& field, const std::string& text) {
     historyAnswers.push_back(field.label + "=" + text);
   };
   PlannedField field = fieldOf(c.label, std::nullopt);

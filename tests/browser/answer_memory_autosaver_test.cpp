@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browser_model.h"
+#include "browser/default_browser_dependencies.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 
@@ -37,7 +38,7 @@ void turn() {
 class AutosaverTest : public ::testing::Test {
  protected:
   // A saver whose quiet period never ends by itself within a test: only flush() saves.
-  explicit AutosaverTest(std::chrono::milliseconds delay = 1h) : saver_(delay) {
+  explicit AutosaverTest(std::chrono::milliseconds delay = 1h) : saver_(defaultBrowserDependencies().answerMemory, delay) {
     saver_.onChange([this](const State& state) { states_.push_back(state); });
   }
 

@@ -193,7 +193,7 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   load(browser_, site(kBesideAdvert));
   const FrameInfo advert = frameOf(browser_, "ads.example-adnetwork.test");
   int dialogs = 0;
-  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+  fakes_->on.runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
     ++dialogs;
     co_return std::vector<std::string>{};
   };

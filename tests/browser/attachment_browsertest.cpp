@@ -260,7 +260,7 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
   // message names the tailored résumé.
   openJob(kUploadPage, "http://jobs.example-careers.test/jobs/both-documents");
   int choosers = 0;
-  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+  fakes_->on.runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
     ++choosers;
     co_return std::vector<std::string>{};
   };
@@ -278,7 +278,7 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
 
 TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
   openJob(kUploadPage);
-  browser_->loadApplicationDocuments = [](BrowserModel& model, const Job&, bool) -> Task<DocumentsResponse> {
+  fakes_->on.loadApplicationDocuments = [](BrowserModel& model, const Job&, bool) -> Task<DocumentsResponse> {
     model.resetApplicationState();  // a navigation while the documents are fetched
     DocumentsResponse documents;
     documents.resume = "/tmp/resume.pdf";
@@ -295,7 +295,7 @@ TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
   const std::filesystem::path watched = folder_ / "Watched-Resume.pdf";
   WatchedResume resume(watched, bytes_);
   browser_->settlePause = 20ms;
-  browser_->loadApplicationDocuments = [watched](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+  fakes_->on.loadApplicationDocuments = [watched](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = watched.string();
     co_return documents;

@@ -86,7 +86,7 @@ class SubmitTest : public PromptTest, public ::testing::WithParamInterface<Submi
 
 TEST_P(SubmitTest, SubmissionSavesOrReportsWhy) {
   const SubmitCase& c = GetParam();
-  if (c.flushFails) browser_->answerAutosaver.flushHandler = []() -> Task<bool> { co_return false; };
+  if (c.flushFails) fakes_->on.flushHandler = []() -> Task<bool> { co_return false; };
   for (const auto& reply : c.replies) {
     if (reply.starts_with("{")) {
       localService_.replyJson(200, reply);

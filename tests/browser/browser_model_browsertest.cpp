@@ -6,6 +6,19 @@
 #include "support/test_support/case_name.h"
 #include "support/test_support/loopback_port.h"
 
+namespace tavix {
+// Reaches the load timer, whose time-out a test does not wait for.
+class BrowserModelTestPeer {
+ public:
+  // Ends the load timer now, as its time-out would, when it runs.
+  static void expireLoadTimer(BrowserModel& model) {
+    if (model.loadTimer_ == 0) return;
+    g_source_remove(std::exchange(model.loadTimer_, 0));
+    model.loadTimedOut();
+  }
+};
+}  // namespace tavix
+
 namespace tavix::testing {
 namespace {
 
@@ -26,7 +39,7 @@ TEST_F(BrowserModelTest, NewModelHasItsViewAndInitialState) {
   browser_->goBack();  // no history: nothing happens
   browser_->goForward();
   EXPECT_FALSE(browser_->isLoading.get());
-  std::weak_ptr<BrowserModel> released = BrowserModel::create(service_, store_);
+  std::weak_ptr<BrowserModel> released = BrowserModel::create(service_, fakes_->dependencies(), store_);
   EXPECT_TRUE(released.expired()) << "the view and its message channel do not keep the model alive";
 }
 
@@ -221,7 +234,7 @@ TEST_F(BrowserModelTest, PopupBecomesATabAndWindowCloseClosesIt) {
 // drops the pending rescan and shows the failure, and no finished-page work runs for it.
 TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
   int finishedPages = 0;
-  browser_->detectConfirmedSubmission = [&](BrowserModel&) -> Task<void> {
+  fakes_->on.detectConfirmedSubmission = [&](BrowserModel&) -> Task<void> {
     ++finishedPages;
     co_return;
   };
@@ -263,9 +276,30 @@ TEST_F(BrowserModelTest, AnswerThatCannotBeShownIsALoadFailure) {
   }
 }
 
+// Tests the mended fault: once a page committed, the load timer no longer ends it: a page whose
+// picture comes late finishes, with its finished-page work (it used to be stopped at the time-out
+// and end as a silent cancellation, never loaded).
+TEST_F(BrowserModelTest, ACommittedPageFinishesHoweverLongItTakes) {
+  int finishedPages = 0;
+  fakes_->on.detectConfirmedSubmission = [&](BrowserModel&) -> Task<void> {
+    ++finishedPages;
+    co_return;
+  };
+  server_.holdResponses("/browser/held/");
+  browser_->navigate(site("jobs.example-careers.test/browser/slow-picture.html"));
+  // The picture is asked for once the page's document arrived: the load committed.
+  ASSERT_TRUE(waitUntil([&] { return server_.heldCount() == 1; }));
+  ASSERT_TRUE(browser_->isLoading.get());
+  BrowserModelTestPeer::expireLoadTimer(*browser_);
+  server_.releaseHeld();
+  waitForPage(browser_, "slow-picture.html");
+  EXPECT_FALSE(browser_->loadFailure.get().has_value());
+  EXPECT_TRUE(waitUntil([&] { return finishedPages == 1; }, 10s)) << "the finished-page work runs";
+}
+
 // Tests the scheduling bookkeeping the preparation driver relies on.
 TEST_F(BrowserModelTest, SchedulingOverrideAndPopupPolicy) {
-  auto second = BrowserModel::create(service_, store_);
+  auto second = BrowserModel::create(service_, fakes_->dependencies(), store_);
   WebKitSettings* first = webkit_web_view_get_settings(browser_->webView());
   EmbeddedBrowserScheduling scheduling;
   scheduling.restore();  // without use: nothing

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser/browser_model.h"
+#include "browser/fake_browser_dependencies.h"
 #include "platform/async/task.h"
 #include "platform_ui/native_input/native_input.h"
 #include "platform_ui/web/web_context.h"
@@ -46,7 +47,7 @@ class BrowserFixture : public ::testing::Test {
     options.cloud = std::make_shared<FakeCloudAccount>();
     options.unitTestHost = true;
     service_ = DesktopService::create(localService_.url(), "token", options);
-    browser_ = BrowserModel::create(service_, store_);
+    browser_ = BrowserModel::create(service_, fakes_->dependencies(), store_);
     window_.set_default_size(1100, 850);
     window_.set_size_request(1100, 850);
     window_.show();
@@ -161,6 +162,8 @@ class BrowserFixture : public ::testing::Test {
   ScriptedServer localService_;
   std::shared_ptr<WebsiteDataStore> store_;
   std::shared_ptr<DesktopService> service_;
+  // What the tabs of the test depend on; a test sets the handlers it fakes.
+  std::shared_ptr<FakeBrowserDependencies> fakes_ = FakeBrowserDependencies::make();
   Gtk::OffscreenWindow window_;
   std::shared_ptr<BrowserModel> browser_;
   bool fileCheckRan_ = false;

@@ -63,7 +63,7 @@ TEST_F(DemoSites, EveryDemoJobOpensItsApplicationPage) {
     const DemoJob& job = jobs[index];
     SCOPED_TRACE(job.id + " " + job.targetUrl);
     ASSERT_EQ(job.targetUrl.rfind("http://", 0), 0u) << "the fixture proxy speaks plain HTTP only";
-    auto tab = BrowserModel::create(service_, index % 2 == 0 ? madeBefore : madeAfter);
+    auto tab = BrowserModel::create(service_, fakes_->dependencies(), index % 2 == 0 ? madeBefore : madeAfter);
     show(tab);
     const std::size_t requestsBefore = server_.requests().size();
     tab->navigate(job.targetUrl);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browser_model.h"
+#include "browser/default_browser_dependencies.h"
 #include "support/test_support/case_name.h"
 
 namespace tavix {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Tests that the saver stores pending answers oldest first, one per save, replaces an answer to the
 // same question, and stops with the answer kept at a save that does not store exactly one.
 TEST(AnswerSaver, SavesOldestFirstAndKeepsWhatFailed) {
-  AnswerMemoryAutosaver saver;
+  AnswerMemoryAutosaver saver(defaultBrowserDependencies().answerMemory);
   std::vector<std::string> stored;
   int answerSaved = 1;
   auto save = [&](std::string, std::vector<PlannedField> answers) -> Task<SavedAnswersResponse> {

@@ -293,7 +293,7 @@ TEST_F(FillRunTest, APageChangeDuringTheAnswerSaveKeepsTheSummaryOff) {
   usePlan({answer("first_name", "Ada", {{"source", "draft"}})});
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
   BrowserModel* browser = browser_.get();
-  browser_->answerAutosaver.flushHandler = [browser]() -> Task<bool> {
+  fakes_->on.flushHandler = [browser]() -> Task<bool> {
     browser->resetApplicationState();
     co_return true;
   };
@@ -309,13 +309,13 @@ class SafeFillTest : public FillRunTest {
   SafeFillTest() {
     browser_->revealTimeout = 60s;
     browser_->settlePause = 20ms;
-    browser_->loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    fakes_->on.loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
       ++documentLoads_;
       DocumentsResponse documents;
       documents.resume = resumePath_;
       co_return documents;
     };
-    browser_->attachResume = [this](BrowserModel& model) -> Task<void> {
+    fakes_->on.attachResume = [this](BrowserModel& model) -> Task<void> {
       attached_.push_back(model.preparedResume.value_or(""));
       co_return;
     };
@@ -377,7 +377,7 @@ TEST_F(SafeFillTest, AFileCheckDuringTheFillLeavesTheFillItsOutcome) {
   browser_->selectedJob = jobAt("job-1", site(kRun));
   queueEmptyPlans(2);
   markUploadTarget();
-  browser_->attachResume = [](BrowserModel& model) -> Task<void> {
+  fakes_->on.attachResume = [](BrowserModel& model) -> Task<void> {
     model.verifyWebsiteDetectedFile("Elsewhere.pdf");
     co_return;
   };

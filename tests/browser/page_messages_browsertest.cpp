@@ -26,7 +26,7 @@ class PageMessagesTest : public BrowserFixture {
   PageMessagesTest() {
     // Connected after the model's own listener: a message counted here was handled already.
     heardConnection_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json&) { ++heard_; });
-    browser_->captureTeachingCorrection = [this](const std::string& label, int x, int y) -> std::optional<std::string> {
+    fakes_->on.captureTeachingCorrection = [this](const std::string& label, int x, int y) -> std::optional<std::string> {
       corrections_.push_back({{"label", label}, {"x", x}, {"y", y}});
       return std::string("event-1");
     };

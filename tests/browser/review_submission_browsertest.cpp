@@ -437,14 +437,15 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
                                         NativePreparationDiagnostic::Outcome::failed,
                                         std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));
-  browser_->recordNativeDiagnostic("scan", "timedOut", nullptr);  // the scan layer's hook reaches the same file
+  // The workspace's recorder, which the scan layer reaches, writes the same file and keeps the error's kind.
+  browser_->dependencies().diagnostics->recordNativeDiagnostic(*browser_, "scan", "timedOut", nullptr);
   std::exception_ptr decoding;
   try {
     (void)tavix::json::decode<int>(json("seven"));
   } catch (...) {
     decoding = std::current_exception();
   }
-  browser_->recordNativeDiagnostic("fields", "failed", decoding);  // the hook keeps the error's kind
+  browser_->dependencies().diagnostics->recordNativeDiagnostic(*browser_, "fields", "failed", decoding);
   const json records = json::parse(files::readFileIfExists(file).value_or("[]"));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], json::parse(R"({"stage":"planning","outcome":"failed","fieldCount":5,"plannedCount":0,
@@ -514,12 +515,12 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   ASSERT_TRUE(job.policy.isGuided());
   browser_->setService(standIn_);
   browser_->confirmationWatchChecks = 15;
-  browser_->loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+  fakes_->on.loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = resume_.string();
     co_return documents;
   };
-  browser_->attachResume = [this](BrowserModel& model) -> Task<void> {
+  fakes_->on.attachResume = [this](BrowserModel& model) -> Task<void> {
     json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
     co_await model.callInApplicationFrame(kUploadReceiptScript, std::move(arguments));
   };

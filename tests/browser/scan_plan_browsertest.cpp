@@ -43,7 +43,7 @@ class ScanPlanTest : public BrowserFixture {
  protected:
   ScanPlanTest() {
     browser_->setService(corvane_.service());
-    browser_->recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome,
+    fakes_->on.recordNativeDiagnostic = [this](const std::string& stage, const std::string& outcome,
                                               std::exception_ptr error) {
       diagnostics_.push_back({stage, outcome, error ? describeError(error, "") : ""});
     };
@@ -102,7 +102,7 @@ TEST_F(ScanPlanTest, RefusesWithoutAJobAndForAJobTheSiteKeepsManual) {
     kept.planned.push_back({.id = "earlier", .label = "Earlier", .type = "text", .value = "kept"});
     browser_->plan = kept;
     int flushes = 0;
-    browser_->answerAutosaver.flushHandler = [&]() -> Task<bool> {
+    fakes_->on.flushHandler = [&]() -> Task<bool> {
       ++flushes;
       co_return true;
     };
@@ -119,7 +119,7 @@ TEST_F(ScanPlanTest, RefusesWithoutAJobAndForAJobTheSiteKeepsManual) {
 
 TEST_F(ScanPlanTest, UnsavedEditsStopTheScan) {
   openJobPage(kOnePage);
-  browser_->answerAutosaver.flushHandler = []() -> Task<bool> { co_return false; };
+  fakes_->on.flushHandler = []() -> Task<bool> { co_return false; };
   scan();
   EXPECT_EQ(browser_->assistState.get(),
             State::failed("Your edited answers could not be saved to Context. Retry saving before scanning."));
@@ -298,7 +298,7 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
   openJobPage(kOnePage);
   std::vector<std::string> order;
   std::string teamID;
-  browser_->applyPopupAnswerOverrides = [&](BrowserModel& model) {
+  fakes_->on.applyPopupAnswerOverrides = [&](BrowserModel& model) {
     order.push_back("popup");
     FieldPlan plan = *model.plan.get();
     auto team = std::find_if(plan.manual.begin(), plan.manual.end(),
@@ -312,20 +312,20 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
     plan.planned.push_back(answered);
     model.plan = plan;
   };
-  browser_->applySavedResidence = [&](BrowserModel&, const FieldPlan& plan) {
+  fakes_->on.applySavedResidence = [&](BrowserModel&, const FieldPlan& plan) {
     order.push_back("residence");
     EXPECT_EQ(plan.planned.back().source, "human popup") << "the popup's answer is already in";
     return plan;
   };
   std::optional<bool> consent;
-  browser_->automaticCheckboxesEnabled = [] { return true; };
-  browser_->applyCheckboxPolicy = [&](const FieldPlan& plan, bool enabled) {
+  fakes_->on.automaticCheckboxesEnabled = [] { return true; };
+  fakes_->on.applyCheckboxPolicy = [&](const FieldPlan& plan, bool enabled) {
     order.push_back("consent");
     consent = enabled;
     return plan;
   };
   std::vector<std::optional<std::string>> tour;
-  browser_->recordScannedTourStep = [&](const std::optional<std::string>& jobURL) { tour.push_back(jobURL); };
+  fakes_->on.recordScannedTourStep = [&](const std::optional<std::string>& jobURL) { tour.push_back(jobURL); };
   scan();
   ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
   EXPECT_EQ(order, (std::vector<std::string>{"popup", "residence", "consent"}));
@@ -349,13 +349,13 @@ TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRe
   const std::string name = picker->name;
 
   // The saved question differs in case, stars and spaces only.
-  browser_->reviewedChoiceQuestions = [&](BrowserModel&) {
+  fakes_->on.reviewedChoiceQuestions = [&](BrowserModel&) {
     std::string shouted;
     for (char c : label) shouted += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return std::vector<std::string>{"  " + shouted + " *", "Some other question"};
   };
   std::vector<PlannedField> asked;
-  browser_->readQuestionChoices = [&](BrowserModel&, std::vector<PlannedField> questions,
+  fakes_->on.readQuestionChoices = [&](BrowserModel&, std::vector<PlannedField> questions,
                                       std::function<void()> check) -> Task<std::vector<PlannedField>> {
     check();
     asked = questions;
@@ -375,7 +375,7 @@ TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRe
 
   // A page change while the choices are read ends the drafting before any request.
   const std::size_t requests = corvane_.planRequests().size();
-  browser_->readQuestionChoices = [&](BrowserModel& model, std::vector<PlannedField> questions,
+  fakes_->on.readQuestionChoices = [&](BrowserModel& model, std::vector<PlannedField> questions,
                                       std::function<void()> check) -> Task<std::vector<PlannedField>> {
     model.resetApplicationState();
     check();
@@ -539,7 +539,7 @@ TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPr
   scan();
   ASSERT_EQ(browser_->assistState.get(), State::planned());
   int ownPrompts = 0;
-  browser_->cancelApplicationVerification = [&](BrowserModel& prompter) {
+  fakes_->on.cancelApplicationVerification = [&](BrowserModel& prompter) {
     EXPECT_EQ(&prompter, browser_.get());
     ++ownPrompts;
   };
@@ -671,7 +671,7 @@ TEST_F(ScanPlanTest, ConsentCheckboxesNeedTheStoredPreferenceUnlessTheBundleAsks
     auto defaults = UserDefaults::inMemory();
     if (c.stored) defaults->set("application.autoAcceptCheckboxes." + scope, *c.stored);
     UserDefaults::setStandard(defaults);
-    EXPECT_EQ(browser_->automaticCheckboxesEnabled(), c.enabled);
+    EXPECT_EQ(browser_->dependencies().answerMemory->automaticCheckboxesEnabled(), c.enabled);
   }
 }
 

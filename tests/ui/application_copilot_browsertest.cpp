@@ -242,7 +242,7 @@ TEST_F(InspectorTest, AttachRowHandsTheDocumentsToThePage) {
   const std::string cover = (folder / "avery-quinn-cover-letter.pdf").string();
   std::ofstream(resume) << "%PDF-1.4 Avery Quinn, platform engineer";
   std::ofstream(cover) << "%PDF-1.4 Dear hiring team";
-  browser_->loadApplicationDocuments = [resume, cover](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+  fakes_->on.loadApplicationDocuments = [resume, cover](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = resume;
     documents.coverLetter = cover;
@@ -269,13 +269,13 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   const std::filesystem::path resume = std::filesystem::temp_directory_path() / kResumeName;
   std::ofstream(resume) << "%PDF-1.4 Avery Quinn, platform engineer";
   browser_->settlePause = 20ms;
-  browser_->detectConfirmedSubmission = nullptr;  // the user records the submission here
-  browser_->loadApplicationDocuments = [resume](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+  fakes_->on.detectConfirmedSubmission = &FakeBrowserDependencies::noConfirmationCheck;  // the user records the submission here
+  fakes_->on.loadApplicationDocuments = [resume](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = resume.string();
     co_return documents;
   };
-  browser_->attachResume = [](BrowserModel& model) -> Task<void> {
+  fakes_->on.attachResume = [](BrowserModel& model) -> Task<void> {
     json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
     co_await model.callInApplicationFrame(
         "window.__vornApplyUploadedResume = {name, hash}; document.getElementById('resume-name').textContent = name;"

@@ -120,9 +120,9 @@ class RetryHoldsTheModelTest : public ViewLifetimesTest, public ::testing::WithP
 // view and the last owner go in the same turn, and the retry still runs on a live model, which is
 // released once it ended.
 TEST_P(RetryHoldsTheModelTest, TheRetryHoldsItsModel) {
-  auto model = BrowserModel::create(service_, store_);
+  auto model = BrowserModel::create(service_, fakes_->dependencies(), store_);
   auto flushes = std::make_shared<int>(0);
-  model->answerAutosaver.flushHandler = [flushes]() -> Task<bool> {
+  fakes_->on.flushHandler = [flushes]() -> Task<bool> {
     ++*flushes;
     co_return true;
   };

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace tavix::testing {
 
@@ -67,6 +68,7 @@ FixtureServer::FixtureServer(std::filesystem::path root)
 
 FixtureServer::~FixtureServer() {
   soup_server_disconnect(server_);
+  for (Held& held : held_) g_object_unref(held.message);
   g_object_unref(server_);
 }
 
@@ -82,7 +84,23 @@ std::string FixtureServer::proxyUri() const { return "http://127.0.0.1:" + std::
 
 void FixtureServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                               gpointer self) {
-  static_cast<FixtureServer*>(self)->serve(message, path);
+  auto* server = static_cast<FixtureServer*>(self);
+  const std::string requestPath = path ? path : "/";
+  if (!server->heldPath_.empty() && requestPath.find(server->heldPath_) != std::string::npos) {
+    soup_server_message_pause(message);
+    server->held_.push_back({SOUP_SERVER_MESSAGE(g_object_ref(message)), requestPath});
+    return;
+  }
+  server->serve(message, path);
+}
+
+void FixtureServer::releaseHeld() {
+  heldPath_.clear();
+  for (Held& held : std::exchange(held_, {})) {
+    serve(held.message, held.path.c_str());
+    soup_server_message_unpause(held.message);
+    g_object_unref(held.message);
+  }
 }
 
 void FixtureServer::serve(SoupServerMessage* message, const char* path) {

@@ -7,7 +7,8 @@
 // free ports and stopped by the destructor; it runs on the main context.
 //
 // A file may have a sibling "<name>.headers" with extra response headers, one "Name: value" a line
-// (for example a Content-Security-Policy).
+// (for example a Content-Security-Policy). A test may hold the answers to some paths back, as a
+// slow site would, until it releases them.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -40,6 +41,11 @@ class FixtureServer {
   // The address to give WebKit as its HTTP proxy.
   [[nodiscard]] std::string proxyUri() const;
   [[nodiscard]] const std::vector<Request>& requests() const { return requests_; }
+  // Holds the answer to every request whose path contains `pathPart` until releaseHeld().
+  void holdResponses(std::string pathPart) { heldPath_ = std::move(pathPart); }
+  [[nodiscard]] std::size_t heldCount() const { return held_.size(); }
+  // Answers the held requests now and holds no more.
+  void releaseHeld();
 
  private:
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
@@ -51,6 +57,12 @@ class FixtureServer {
   int port_ = 0;
   int otherPort_ = 0;
   std::vector<Request> requests_;
+  std::string heldPath_;
+  struct Held {
+    SoupServerMessage* message;  // owned reference
+    std::string path;
+  };
+  std::vector<Held> held_;
 };
 
 }  // namespace tavix::testing

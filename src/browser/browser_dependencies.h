@@ -1,0 +1,33 @@
+// BrowserDependencies: the subsystems a browser tab depends on, handed in when the tab is made.
+//
+// The workspace (src/app/, the composition root) fills one and gives it to the root browser; every
+// tab and child tab a browser makes gets its maker's. Tests hand in fakes. A tab is never made
+// without all of them: `BrowserModel::create` refuses a bundle with a missing one.
+#pragma once
+
+#include <memory>
+
+#include "browser/answer_memory.h"
+#include "browser/answer_overrides.h"
+#include "browser/application_documents.h"
+#include "browser/diagnostics_recorder.h"
+#include "browser/site_sessions.h"
+#include "browser/teaching_corrections.h"
+#include "browser/tour_events.h"
+
+namespace tavix {
+
+struct BrowserDependencies {
+  std::shared_ptr<ApplicationDocuments> documents;
+  std::shared_ptr<AnswerMemory> answerMemory;
+  std::shared_ptr<AnswerOverrides> answerOverrides;
+  std::shared_ptr<TourEvents> tour;
+  std::shared_ptr<TeachingCorrections> teaching;
+  std::shared_ptr<SiteSessions> siteSessions;
+  std::shared_ptr<DiagnosticsRecorder> diagnostics;
+
+  // Throws std::invalid_argument naming the first one missing.
+  void requireComplete() const;
+};
+
+}  // namespace tavix
