@@ -233,7 +233,7 @@ TEST_F(ApplicationFrameTest, AnActivationServesOneChooser) {
   load(browser_, site(kBesideAdvert));
   const FrameInfo advert = frameOf(browser_, "ads.example-adnetwork.test");
   int dialogs = 0;
-  browser_->runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
+  fakes_->on.runOpenPanel = [&](BrowserModel&, bool) -> Task<std::vector<std::string>> {
     ++dialogs;
     co_return std::vector<std::string>{};
   };

@@ -11,7 +11,7 @@ namespace {
 using test::kEmail;
 using test::kPassword;
 
-class AccountClientTest : public testing::Test {
+class AccountClientTest : public ::testing::Test {
  protected:
   template <class T>
   static std::string failureOf(Task<T> task) {

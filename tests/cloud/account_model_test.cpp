@@ -24,7 +24,7 @@ struct Me {
   static Me fromJson(const json::Json& value) { return Me{json::required<std::string>(value, "subject")}; }
 };
 
-class AccountModelTest : public testing::Test {
+class AccountModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_ = std::make_unique<test::CloudStandIn>();
@@ -75,7 +75,7 @@ struct RefusalCase {
   const char* message;
 };
 
-class SignInRefusalTest : public AccountModelTest, public testing::WithParamInterface<RefusalCase> {};
+class SignInRefusalTest : public AccountModelTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 // Tests that each refusal of the service reaches `status` and `errorMessage` with its message.
 TEST_P(SignInRefusalTest, PublishesTheRefusal) {
@@ -90,7 +90,7 @@ TEST_P(SignInRefusalTest, PublishesTheRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SignInRefusalTest,
-    testing::Values(
+    ::testing::Values(
         RefusalCase{"WrongPassword", [](const test::CloudStandIn&) {}, "wrong", "The email or password is incorrect."},
         RefusalCase{"Locked",
                     [](const test::CloudStandIn& cloud) {
@@ -265,7 +265,7 @@ struct ExpiryCase {
   const char* message;
 };
 
-class SecondRejectionTest : public AccountModelTest, public testing::WithParamInterface<ExpiryCase> {};
+class SecondRejectionTest : public AccountModelTest, public ::testing::WithParamInterface<ExpiryCase> {};
 
 // Tests that a second 401 in a row expires the session once, with the service's detail or the
 // standard text.
@@ -289,7 +289,7 @@ TEST_P(SecondRejectionTest, ExpiresTheSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SecondRejectionTest,
-                         testing::Values(ExpiryCase{"Detail", {{"detail", "Your session ended."}}, "Your session ended."},
+                         ::testing::Values(ExpiryCase{"Detail", {{"detail", "Your session ended."}}, "Your session ended."},
                                          ExpiryCase{"BlankDetail", {{"detail", "  "}}, "Session expired. Sign in again."},
                                          ExpiryCase{"NoBody", json::Json::object(), "Session expired. Sign in again."}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -491,8 +491,8 @@ TEST(RefreshTokenSecrecyTest, NeverInAFileOrLogInTheClear) {
   test::CloudStandIn cloud;
   cloud.createAccount(kEmail, kPassword);
   cloud.configure({{"access_ttl", 5}});  // every request renews, so tokens rotate
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   {
     HostedAccountModel model(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>());
     EXPECT_TRUE(blockOn(model.signIn(kEmail, kPassword))) << model.status.get();
@@ -501,7 +501,7 @@ TEST(RefreshTokenSecrecyTest, NeverInAFileOrLogInTheClear) {
   }
   HostedAccountModel restarted(HostedConnectionConfiguration(cloud.api()), std::make_shared<KeychainRefreshTokenStore>());
   blockOn(restarted.restore());
-  const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(restarted.connected.get()) << restarted.status.get();
 
   KeychainRefreshTokenStore keychain;

@@ -17,7 +17,7 @@ using namespace std::string_literals;
 using test::kEmail;
 using test::kPassword;
 
-class OnboardingModelTest : public testing::Test {
+class OnboardingModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cloud_.createAccount(kEmail, kPassword);
@@ -116,7 +116,7 @@ struct ImportCase {
   int uploads;  // requests that reach v1/documents
 };
 
-class ImportRefusal : public OnboardingModelTest, public testing::WithParamInterface<ImportCase> {};
+class ImportRefusal : public OnboardingModelTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportRefusal, EndsWithItsMessage) {
   const auto& c = GetParam();
@@ -131,7 +131,7 @@ TEST_P(ImportRefusal, EndsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImportRefusal,
-    testing::Values(ImportCase{"Empty", "cv.pdf", "", "Choose a PDF or DOCX smaller than 4 MB.", 0},
+    ::testing::Values(ImportCase{"Empty", "cv.pdf", "", "Choose a PDF or DOCX smaller than 4 MB.", 0},
                     ImportCase{"TooLarge", "cv.pdf", std::string(4'000'001, 'x'), "Choose a PDF or DOCX smaller than 4 MB.", 0},
                     ImportCase{"OtherType", "cv.txt", "plain text", "Choose a PDF or DOCX résumé.", 0},
                     ImportCase{"RefusedUpload", "cv.docx", "PK\x03\x04", "The résumé upload failed. Try again.", 1}),

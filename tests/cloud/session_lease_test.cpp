@@ -143,7 +143,7 @@ bool waitForLine(Child& child, std::string_view word) {
   return false;
 }
 
-class SessionLeaseTest : public testing::Test {
+class SessionLeaseTest : public ::testing::Test {
  protected:
   test::TempFolder folder_;
   std::filesystem::path locks_ = folder_.path() / "Tavix" / "SessionLocks";

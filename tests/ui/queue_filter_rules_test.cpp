@@ -72,7 +72,7 @@ struct StatusCase {
   const char* shownUnder;  // one letter per filter: A(ll) F(ocus) N(ew) R(eady) H(needs you) P(applied)
 };
 
-class StatusTable : public testing::TestWithParam<StatusCase> {};
+class StatusTable : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusTable, ShowsTheStateExactlyUnderItsFilters) {
   const auto& row = GetParam();
@@ -90,13 +90,13 @@ TEST_P(StatusTable, ShowsTheStateExactlyUnderItsFilters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueVocabulary, StatusTable,
-                         testing::Values(StatusCase{std::nullopt, "AN"}, StatusCase{"discovered", "AN"},
+                         ::testing::Values(StatusCase{std::nullopt, "AN"}, StatusCase{"discovered", "AN"},
                                          StatusCase{"enriched", "AN"}, StatusCase{"scored", "AFN"},
                                          StatusCase{"low_score", "AN"}, StatusCase{"tailored", "AFR"},
                                          StatusCase{"ready_to_apply", "AFR"}, StatusCase{"needs_human", "AFH"},
                                          StatusCase{"applied", "P"}, StatusCase{"archived", ""},
                                          StatusCase{"rejected", "A"}, StatusCase{"skipped", "A"}),
-                         [](const testing::TestParamInfo<StatusCase>& info) { return info.param.state.value_or("none"); });
+                         [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.state.value_or("none"); });
 
 TEST(QueueVocabulary, WorkplaceAndResumeRules) {
   struct Case {
@@ -311,7 +311,7 @@ struct BucketCase {
   const char* bucket;
 };
 
-class BucketTemplates : public testing::TestWithParam<BucketCase> {};
+class BucketTemplates : public ::testing::TestWithParam<BucketCase> {};
 
 TEST_P(BucketTemplates, PutsTheJobInItsSection) {
   const auto& row = GetParam();
@@ -326,7 +326,7 @@ TEST_P(BucketTemplates, PutsTheJobInItsSection) {
 
 INSTANTIATE_TEST_SUITE_P(
     JobBuckets, BucketTemplates,
-    testing::Values(BucketCase{JobSortMode::skillMatch, 5, 0, 1, "other-roles"},
+    ::testing::Values(BucketCase{JobSortMode::skillMatch, 5, 0, 1, "other-roles"},
                     BucketCase{JobSortMode::skillMatch, 5, 2, 1, "matching-skills"},
                     BucketCase{JobSortMode::skillMatch, 5, 3, 1, "strong-skills"},
                     BucketCase{JobSortMode::skillMatch, 5, 5, 1, "top-skills"},
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BucketCase{JobSortMode::latestMatches, 7, 0, 1, "live-other"},
                     BucketCase{JobSortMode::latestMatches, std::nullopt, 0, 1, "live-other"},
                     BucketCase{JobSortMode::mixed, std::nullopt, 0, std::nullopt, "all-mixed"}),
-    [](const testing::TestParamInfo<BucketCase>& info) {
+    [](const ::testing::TestParamInfo<BucketCase>& info) {
       std::string name = std::string(caseName(info.param.mode)) + "_" + std::to_string(info.index) + "_" + info.param.bucket;
       std::replace(name.begin(), name.end(), '-', '_');
       return name;

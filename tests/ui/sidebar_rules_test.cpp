@@ -172,7 +172,7 @@ TEST(JobRowRules, ColoursMonogramAndToggle) {
 
 // ---- Debounce ----
 
-class RebuildDebounce : public testing::Test {
+class RebuildDebounce : public ::testing::Test {
  protected:
   std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
   int rebuilds = 0;
