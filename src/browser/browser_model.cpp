@@ -1,7 +1,17 @@
 // Construction, the web view with its configuration, and the four browser commands.
 #include "browser/browser_model.h"
 
+#include "browser/agent/page_agent.h"
+#include "browser/attachment/document_attachment.h"
+#include "browser/diagnostics/preparation_diagnostics.h"
+#include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
+
 #include <algorithm>
+#include <type_traits>
 #include <stdexcept>
 
 #include "platform/crypto/random.h"
@@ -56,7 +66,23 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDepen
   plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
     if (!next) reviewedAnswerIDs.clear();
   });
+  makeComponents();
   buildWebView();
+}
+
+void BrowserModel::makeComponents() {
+  auto make = [this](auto& slot) {
+    slot = std::make_unique<typename std::decay_t<decltype(slot)>::element_type>(*this, *this);
+    components_.push_back(slot.get());
+  };
+  make(form_);
+  make(fill_);
+  make(review_);
+  make(attachment_);
+  make(agent_);
+  make(preparation_);
+  make(prompts_);
+  make(diagnostics_);
 }
 
 BrowserModel::~BrowserModel() {
@@ -66,6 +92,16 @@ BrowserModel::~BrowserModel() {
   framesGone_.disconnect();
   for (auto& [id, connection] : tabObservations) connection.disconnect();
   if (preparationTask) preparationTask->cancel();
+  // The components go before the web view they work on, the last made first.
+  components_.clear();
+  diagnostics_.reset();
+  prompts_.reset();
+  preparation_.reset();
+  agent_.reset();
+  attachment_.reset();
+  review_.reset();
+  fill_.reset();
+  form_.reset();
   for (gulong handler : viewHandlers_) g_signal_handler_disconnect(webView_, handler);
   webFrames_.reset();
   g_object_unref(contentManager_);

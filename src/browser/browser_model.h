@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "browser/auto_apply_question.h"
+#include "browser/browser_component.h"
 #include "browser/browser_dependencies.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/native_preparation_diagnostic.h"
@@ -214,6 +215,17 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void setService(const std::shared_ptr<DesktopService>& service) { service_ = service; }
   // The subsystems this tab depends on, as its maker handed them in.
   [[nodiscard]] const BrowserDependencies& dependencies() const { return dependencies_; }
+
+  // ---- Feature components (browser_component.h), made with the tab ----
+  [[nodiscard]] ApplicationForm& form() const { return *form_; }
+  [[nodiscard]] FormFiller& fill() const { return *fill_; }
+  [[nodiscard]] SubmissionReview& review() const { return *review_; }
+  [[nodiscard]] DocumentAttachment& attachment() const { return *attachment_; }
+  [[nodiscard]] PageAgent& agent() const { return *agent_; }
+  [[nodiscard]] PreparationState& preparation() const { return *preparation_; }
+  [[nodiscard]] BrowserPrompts& prompts() const { return *prompts_; }
+  [[nodiscard]] PreparationDiagnostics& diagnostics() const { return *diagnostics_; }
+
   void goBack();
   void goForward();
   void reload();
@@ -547,6 +559,11 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   BrowserModel(std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
                std::shared_ptr<WebsiteDataStore> websiteDataStore, std::optional<PopupConfiguration> popupConfiguration);
   void buildWebView();
+  // The core's own code names the tab as its components do.
+  [[nodiscard]] BrowserModel& browser() { return *this; }
+  [[nodiscard]] const BrowserModel& browser() const { return *this; }
+  // Makes the components, in the order the per-page reset reaches them.
+  void makeComponents();
   // Publishes the autosaver's state and keeps the reviewed marks to the drafts (browser_answer_drafts.cpp).
   void connectAnswerMemory();
   void attachTab(const std::shared_ptr<BrowserModel>& tab);
@@ -637,6 +654,15 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
 
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;
+  std::unique_ptr<ApplicationForm> form_;
+  std::unique_ptr<FormFiller> fill_;
+  std::unique_ptr<SubmissionReview> review_;
+  std::unique_ptr<DocumentAttachment> attachment_;
+  std::unique_ptr<PageAgent> agent_;
+  std::unique_ptr<PreparationState> preparation_;
+  std::unique_ptr<BrowserPrompts> prompts_;
+  std::unique_ptr<PreparationDiagnostics> diagnostics_;
+  std::vector<BrowserComponent*> components_;  // in the order made
   std::weak_ptr<BrowserModel> tabOwner_;
   std::shared_ptr<WebsiteDataStore> websiteDataStore_;
   WebKitWebView* webView_ = nullptr;  // owned reference
@@ -683,5 +709,14 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;
   std::optional<Continuation<ApplicationVerificationResponse>> applicationVerificationContinuation_;
 };
+
+inline ApplicationForm& BrowserComponent::form() const { return browser_.form(); }
+inline FormFiller& BrowserComponent::fill() const { return browser_.fill(); }
+inline SubmissionReview& BrowserComponent::review() const { return browser_.review(); }
+inline DocumentAttachment& BrowserComponent::attachment() const { return browser_.attachment(); }
+inline PageAgent& BrowserComponent::agent() const { return browser_.agent(); }
+inline PreparationState& BrowserComponent::preparation() const { return browser_.preparation(); }
+inline BrowserPrompts& BrowserComponent::prompts() const { return browser_.prompts(); }
+inline PreparationDiagnostics& BrowserComponent::diagnostics() const { return browser_.diagnostics(); }
 
 }  // namespace tavix

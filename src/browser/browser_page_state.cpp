@@ -142,6 +142,7 @@ void BrowserModel::resetApplicationState() {
   documentReadyForPage = false;
   uploadTargetQuestion_.reset();
   teachingClickQuestion_.reset();
+  for (BrowserComponent* component : components_) component->resetForPage();
 }
 
 void BrowserModel::abortFieldScan() {
