@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/crypto/random.h"
@@ -218,6 +219,13 @@ void BrowserModel::loadTimedOut() {
   timedOutLoad_ = "The page could not be loaded: the site did not answer within " + std::to_string(seconds) +
                   (seconds == 1 ? " second." : " seconds.");
   webkit_web_view_stop_loading(webView_);
+  // Stopping a load that never reached the network process's answer may end it without any failure
+  // report: the time-out is then reported here, and a late "cancelled" report stays silent.
+  if (timedOutLoad_) {
+    std::string message = *std::exchange(timedOutLoad_, std::nullopt);
+    const GError reason{WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, message.data()};
+    navigationFailed(&reason);
+  }
 }
 
 void BrowserModel::cancelLoadTimer() {

@@ -247,9 +247,11 @@ TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
   EXPECT_FALSE(browser_->isLoading.get());
   EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
   EXPECT_FALSE(browser_->assistState->message.empty());
-  pump(500ms);
-  EXPECT_EQ(finishedPages, 1) << "load-finished after a failed load starts no finished-page work";
   EXPECT_FALSE(browser_->applicationPageLoaded);
+  // The next page's finished work follows every event of the failed load.
+  load(browser_, site(kApply));
+  ASSERT_TRUE(waitUntil([&] { return finishedPages >= 2; }));
+  EXPECT_EQ(finishedPages, 2) << "load-finished after a failed load starts no finished-page work";
 }
 
 // Tests the mended fault: a main-frame answer WebKit cannot show (an empty error answer, as a proxy
@@ -295,6 +297,24 @@ TEST_F(BrowserModelTest, ACommittedPageFinishesHoweverLongItTakes) {
   waitForPage(browser_, "slow-picture.html");
   EXPECT_FALSE(browser_->loadFailure.get().has_value());
   EXPECT_TRUE(waitUntil([&] { return finishedPages == 1; }, 10s)) << "the finished-page work runs";
+}
+
+// Tests the mended fault: a load whose site never answers is stopped by the load timer and fails
+// with the load-failure message (it used to end as a silent cancellation, still "loading" nothing).
+TEST_F(BrowserModelTest, ALoadThatNeverCommitsFailsVisiblyAtTheTimeOut) {
+  load(browser_, site(kApply));
+  browser_->loadTimeout = 30s;
+  server_.holdResponses("/browser/held/");
+  browser_->navigate(site("jobs.example-careers.test/browser/held/never.html"));
+  ASSERT_TRUE(waitUntil([&] { return server_.heldCount() == 1; }));
+  ASSERT_TRUE(browser_->isLoading.get());
+  BrowserModelTestPeer::expireLoadTimer(*browser_);
+  ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value(); }));
+  EXPECT_EQ(*browser_->loadFailure.get(), "The page could not be loaded: the site did not answer within 30 seconds.");
+  EXPECT_EQ(browser_->assistState.get(),
+            BrowserModel::AssistState::failed("The page could not be loaded: the site did not answer within 30 seconds."));
+  EXPECT_FALSE(browser_->isLoading.get());
+  EXPECT_FALSE(browser_->applicationPageLoaded);
 }
 
 // Tests the scheduling bookkeeping the preparation driver relies on.
