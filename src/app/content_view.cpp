@@ -203,10 +203,11 @@ ContentView::ContentView(ServiceFactory makeService)
 ContentView::~ContentView() {
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
-  // Teardown: the presentations, the work still running, the detail load, the queues, the
-  // start-up task, then the service.
+  // Teardown: the presentations, the work still running (the browser's tabs among it), the detail
+  // load, the queues, the start-up task, then the service.
   presentations_.reset();
   actions_->close();
+  mainBrowser_->endTabScope();
   selection_->cancel();
   visibleRebuild_.reset();
   generalQueue_->stop();

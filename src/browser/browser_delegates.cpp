@@ -153,10 +153,10 @@ void BrowserModel::navigationFinished() {
   auto self = shared_from_this();
   if (pendingRescanAfterNavigation) {
     pendingRescanAfterNavigation = false;
-    spawn(keepingAlive(self, scanAndPlan(false, std::nullopt)));
+    runInPage(keepingAlive(self, scanAndPlan(false, std::nullopt)));
   }
-  spawn(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
-  if (isLinkedInPage()) spawn(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
+  runInTab(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
+  if (isLinkedInPage()) runInTab(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
 }
 
 // Failures before and after commit end the same way: loading ends, a pending rescan is dropped and

@@ -216,6 +216,19 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The subsystems this tab depends on, as its maker handed them in.
   [[nodiscard]] const BrowserDependencies& dependencies() const { return dependencies_; }
 
+  // ---- Lifetimes ----
+  // Work bound to the page the tab shows (a scan, a fill, a review pass, the rescan after a
+  // redirect) runs in the page session, which ends at every page change (`resetApplicationState`)
+  // and cancels that work. Other work of the tab (a submission and its confirmation, a preparation
+  // that navigates) runs in the tab scope, which ends at `closeTab` and at the workspace's teardown
+  // and takes the page session with it. Work started after the scope ended is cancelled at once.
+  // The handle is the caller's to keep or drop.
+  TaskHandle<void> runInPage(Task<void> work);
+  TaskHandle<void> runInTab(Task<void> work);
+  // Ends the tab scope of this tab and of its child tabs.
+  void endTabScope();
+  [[nodiscard]] bool tabScopeEnded() const { return tabScope_->isCancelled(); }
+
   // ---- Feature components (browser_component.h), made with the tab ----
   [[nodiscard]] ApplicationForm& form() const { return *form_; }
   [[nodiscard]] FormFiller& fill() const { return *fill_; }
@@ -654,6 +667,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
 
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;
+  // The tab scope, and the page session made from it anew at each page change.
+  CancellationTokenPtr tabScope_ = CancellationToken::make();
+  CancellationTokenPtr pageSession_ = tabScope_->makeChild();
   std::unique_ptr<ApplicationForm> form_;
   std::unique_ptr<FormFiller> fill_;
   std::unique_ptr<SubmissionReview> review_;

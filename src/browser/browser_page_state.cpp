@@ -115,6 +115,9 @@ void BrowserModel::resetApplicationState() {
   prompter.dependencies_.siteSessions->cancelApplicationVerification(prompter);
   applicationPageLoaded = false;
   applicationDocumentCommitted = false;
+  // The work of the old page ends with its session (each task resumes later, from the main queue).
+  pageSession_->cancel();
+  pageSession_ = tabScope_->makeChild();
   if (preparationTask) preparationTask->cancel();
   preparationTask.reset();
   preparationFailure = nullptr;

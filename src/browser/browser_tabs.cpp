@@ -122,11 +122,21 @@ void BrowserModel::open(const Job& job) {
   navigate(job.targetURL);
 }
 
+TaskHandle<void> BrowserModel::runInPage(Task<void> work) { return spawn(std::move(work), pageSession_->makeChild()); }
+
+TaskHandle<void> BrowserModel::runInTab(Task<void> work) { return spawn(std::move(work), tabScope_->makeChild()); }
+
+void BrowserModel::endTabScope() {
+  tabScope_->cancel();
+  for (const auto& tab : childTabs.get()) tab->endTabScope();
+}
+
 void BrowserModel::closeTab(const std::string& id) {
   auto list = childTabs.get();
   auto found = std::find_if(list.begin(), list.end(), [&](const auto& tab) { return tab->tabID == id; });
   if (found == list.end()) return;
   std::shared_ptr<BrowserModel> tab = *found;
+  tab->endTabScope();
   if (tab->preparationTask) tab->preparationTask->cancel();
   webkit_web_view_stop_loading(tab->webView());
   tab->pageMessages_.disconnect();

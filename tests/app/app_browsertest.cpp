@@ -493,7 +493,10 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   EXPECT_TRUE(workspace->get_sensitive());
   EXPECT_EQ(workspacesBuilt, 1);  // the same workspace, not rebuilt
 
-  // Another account after an expiry gets a new workspace.
+  // Another account after an expiry gets a new workspace; the old one's tabs stop their work.
+  auto forever = []() -> Task<void> { co_await sleepFor(std::chrono::hours(1)); };
+  const TaskHandle<void> oldTabWork = content->mainBrowser()->activeBrowser()->runInTab(forever());
+  const TaskHandle<void> oldRootWork = content->mainBrowser()->runInTab(forever());
   cloud.configure({{"signup_session", true}, {"onboarding_complete", true}});
   const std::string other = "second.user@example.com";
   ASSERT_EQ(cloud.call("POST", "v1/auth/sign-up", {{"email", other}, {"password", password}}).status / 100, 2);
@@ -508,6 +511,8 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   settle();
   ASSERT_NE(root->workspace(), nullptr);
   EXPECT_EQ(workspacesBuilt, 2);
+  EXPECT_TRUE(runUntil([&] { return oldTabWork.isDone() && oldRootWork.isDone(); }))
+      << "the replaced workspace's browser drives no page for the next account";
   EXPECT_EQ(root->screen(), RootScreen::workspaceWithIdentity);
   EXPECT_TRUE(root->workspace()->get_sensitive());
 }

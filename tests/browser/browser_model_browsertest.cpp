@@ -317,6 +317,41 @@ TEST_F(BrowserModelTest, ALoadThatNeverCommitsFailsVisiblyAtTheTimeOut) {
   EXPECT_FALSE(browser_->applicationPageLoaded);
 }
 
+// Tests the lifetimes of a tab's work: work on the page ends at the next page change while the
+// tab's own work goes on; closing a tab ends all of its work, ending the root's scope (the
+// workspace's teardown) ends its own and its tabs' work, and work started after that ends at once.
+TEST_F(BrowserModelTest, PageWorkEndsWithThePageAndTabWorkWithTheTab) {
+  auto forever = []() -> Task<void> { co_await sleepFor(std::chrono::hours(1)); };
+  load(browser_, site(kApply));
+  TaskHandle<void> pageWork = browser_->runInPage(forever());
+  TaskHandle<void> tabWork = browser_->runInTab(forever());
+  load(browser_, site(kLinks));
+  ASSERT_TRUE(waitUntil([&] { return pageWork.isDone(); }));
+  EXPECT_TRUE(pageWork.isCancelled());
+  EXPECT_FALSE(tabWork.isDone()) << "the tab's work outlives the page";
+
+  auto openLoaded = [&] {
+    auto tab = browser_->openTab(site(kLinks), std::nullopt, browser_);
+    show(tab);
+    waitForPage(tab, kLinks);
+    return tab;
+  };
+  auto closed = openLoaded();
+  TaskHandle<void> closedPageWork = closed->runInPage(forever());
+  TaskHandle<void> closedTabWork = closed->runInTab(forever());
+  browser_->closeTab(closed->tabID);
+  ASSERT_TRUE(waitUntil([&] { return closedPageWork.isDone() && closedTabWork.isDone(); }));
+  EXPECT_FALSE(tabWork.isDone()) << "closing a child tab leaves its owner's work";
+
+  auto kept = openLoaded();
+  TaskHandle<void> keptWork = kept->runInTab(forever());
+  browser_->endTabScope();
+  ASSERT_TRUE(waitUntil([&] { return tabWork.isDone() && keptWork.isDone(); }));
+  EXPECT_TRUE(browser_->tabScopeEnded());
+  TaskHandle<void> late = browser_->runInPage(forever());
+  ASSERT_TRUE(waitUntil([&] { return late.isDone(); })) << "no work starts in an ended scope";
+}
+
 // Tests the scheduling bookkeeping the preparation driver relies on.
 TEST_F(BrowserModelTest, SchedulingOverrideAndPopupPolicy) {
   auto second = BrowserModel::create(service_, fakes_->dependencies(), store_);

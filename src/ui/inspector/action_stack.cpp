@@ -114,7 +114,7 @@ ActionStack::ActionStack(std::shared_ptr<BrowserModel> browser, Job job,
     auto second = [operations = operations_, browser = browser_, url = job_.url] {
       return operations.finishAutoApplyBatch(browser, url);
     };
-    start(inTurn(operations_.restartAutoApplyPreparation(browser_), second));
+    startInTab(inTurn(operations_.restartAutoApplyPreparation(browser_), second));
   });
   restartMenu_.append(*restartItem_);
   restartMenu_.show_all();
@@ -184,43 +184,45 @@ void ActionStack::renderRows() {
   }
 }
 
-void ActionStack::start(Task<void> work) { spawn(reporting(std::move(work), showToast_)); }
+void ActionStack::startInPage(Task<void> work) { browser_->runInPage(reporting(std::move(work), showToast_)); }
+
+void ActionStack::startInTab(Task<void> work) { browser_->runInTab(reporting(std::move(work), showToast_)); }
 
 void ActionStack::clicked(StackAction action) {
   const auto& run = browser_->browserAutomationResult.get();
   switch (action) {
     case StackAction::reviewSavedRun:
       if (!run) return;
-      start(reviewContinuesSavedRun(*run) ? operations_.continueSavedApplicationReview(browser_, *run)
+      startInTab(reviewContinuesSavedRun(*run) ? operations_.continueSavedApplicationReview(browser_, *run)
                                           : operations_.openSavedApplicationReview(browser_, *run));
       return;
     case StackAction::continueSavedRun:
-      if (run) start(operations_.continueSavedApplicationReview(browser_, *run));
+      if (run) startInTab(operations_.continueSavedApplicationReview(browser_, *run));
       return;
     case StackAction::openLinkedInApply:
-      start(operations_.openLinkedInApplyInNewTab(browser_));
+      startInTab(operations_.openLinkedInApplyInNewTab(browser_));
       return;
     case StackAction::prepare: {
       auto second = [operations = operations_, browser = browser_, url = job_.url] {
         return operations.finishAutoApplyBatch(browser, url);
       };
-      start(inTurn(operations_.prepareForAutoApply(browser_), second));
+      startInTab(inTurn(operations_.prepareForAutoApply(browser_), second));
       return;
     }
     case StackAction::review:
-      start(operations_.reviewApplication(browser_, false));
+      startInPage(operations_.reviewApplication(browser_, false));
       return;
     case StackAction::scan:
-      start(operations_.scanAndPlan(browser_));
+      startInPage(operations_.scanAndPlan(browser_));
       return;
     case StackAction::fill:
-      start(operations_.fillSafeFields(browser_));
+      startInPage(operations_.fillSafeFields(browser_));
       return;
     case StackAction::attach:
-      start(operations_.attachDocuments(browser_));
+      startInPage(operations_.attachDocuments(browser_));
       return;
     case StackAction::confirmApplied:
-      start(operations_.confirmApplied(browser_));
+      startInTab(operations_.confirmApplied(browser_));
       return;
   }
 }
@@ -233,8 +235,8 @@ void ActionStack::renderReviewPanel() {
   if (!reviewWindow_) {
     ReviewResultPanel::Inputs inputs;
     inputs.backToForm = [this] { browser_->showsApplicationReview = false; };
-    inputs.recheck = [this] { start(operations_.reviewApplication(browser_, false)); };
-    inputs.apply = [this] { start(operations_.reviewApplication(browser_, true)); };
+    inputs.recheck = [this] { startInPage(operations_.reviewApplication(browser_, false)); };
+    inputs.apply = [this] { startInTab(operations_.reviewApplication(browser_, true)); };
     reviewWindow_ = std::make_unique<Gtk::Window>();
     auto& window = *reviewWindow_;
     window.set_name("review.window");

@@ -86,7 +86,10 @@ class ActionStack : public RebuiltBox {
   void renderReviewPanel();
   void closeReviewWindow();
   void clicked(StackAction action);
-  void start(Task<void> work);
+  // Work on the page shown ends with the page (or the tab); work that may outlive the page, such as
+  // a submission and its confirmation or a preparation that navigates, ends with the tab.
+  void startInPage(Task<void> work);
+  void startInTab(Task<void> work);
 
   std::shared_ptr<BrowserModel> browser_;
   Job job_;
