@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtkmm.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,19 @@
 #include <set>
 #include <string>
 
+#include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
+
 namespace tavix {
+
+namespace {
+
+bool tracing() {
+  const char* path = std::getenv("TAVIX_STARTUP_TRACE");
+  return path && *path;
+}
+
+}  // namespace
 
 void startupMark(const char* event) {
   static const char* path = std::getenv("TAVIX_STARTUP_TRACE");
@@ -22,7 +35,7 @@ void startupMark(const char* event) {
 }
 
 void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event) {
-  if (const char* path = std::getenv("TAVIX_STARTUP_TRACE"); !path || !*path) return;
+  if (!tracing()) return;
   auto connection = std::make_shared<sigc::connection>();
   *connection = widget.signal_draw().connect(
       [connection, event](const Cairo::RefPtr<Cairo::Context>&) {
@@ -31,6 +44,29 @@ void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event) {
         return false;
       },
       true);
+}
+
+void startupMarkFrameBridge(WebKitWebContext* context) {
+  if (!tracing()) return;
+  struct Probe {
+    WebKitWebView* view = nullptr;
+    std::unique_ptr<WebFrames> frames;
+    sigc::connection appeared;
+  };
+  auto probe = std::make_shared<Probe>();
+  probe->view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr)));
+  probe->frames = std::make_unique<WebFrames>(probe->view);
+  probe->appeared = probe->frames->signalFrameAppeared().connect([probe](const FrameInfo& frame) {
+    if (!frame.isMainFrame) return;
+    startupMark("frame-bridge");
+    // Released from the main loop, outside the tracker's own signal.
+    Glib::signal_idle().connect_once([probe] {
+      probe->appeared.disconnect();
+      probe->frames.reset();
+      g_object_unref(probe->view);
+    });
+  });
+  webkit_web_view_load_html(probe->view, "<!doctype html><title>Tavix</title>", "https://startup.invalid/");
 }
 
 }  // namespace tavix

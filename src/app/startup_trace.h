@@ -8,6 +8,7 @@
 namespace Gtk {
 class Widget;
 }
+using WebKitWebContext = struct _WebKitWebContext;
 
 namespace tavix {
 
@@ -15,5 +16,9 @@ namespace tavix {
 void startupMark(const char* event);
 // Marks `event` when `widget` next draws (its frame is being painted).
 void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event);
+// Marks "frame-bridge" when a page shown in an unseen web view of `context` reports its main frame
+// through the web-process extension: the program found its extension and the frame bridge answers.
+// The view is released after the mark; without the trace nothing is made.
+void startupMarkFrameBridge(WebKitWebContext* context);
 
 }  // namespace tavix

@@ -5,6 +5,7 @@
 #include "app/content_view.h"
 #include "app/development_proxy.h"
 #include "app/startup_trace.h"
+#include "browser/website_data_store.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
 #include "platform/settings/user_defaults.h"
@@ -162,6 +163,7 @@ void TavixApplication::showMainWindowIfNeeded() {
   root_->show();
   // The start-up benchmark's first mark: the window's first drawn frame.
   startupMarkOnNextDraw(*window_, "first-frame");
+  startupMarkFrameBridge(WebsiteDataStore::defaultStore()->context());
   window_->show();
   window_->present(GDK_CURRENT_TIME);
 }

@@ -137,7 +137,8 @@ TEST_F(InstalledProgram, InstallsTheProgramItsExtensionResourcesAndDesktopFiles)
 }
 
 // Tests that the installed program, started on its own with a fresh home, reads the resources
-// installed under its prefix and reaches its window (the sign-in, as no account is signed in).
+// installed under its prefix and reaches its window (the sign-in, as no account is signed in), and
+// that a page in its own web context reports its frames through the extension it installed.
 TEST_F(InstalledProgram, StartsAndDrawsItsWindow) {
   const fs::path home = root_ / "home";
   for (const char* folder : {"", "/config", "/data", "/cache", "/state"}) fs::create_directories(home.string() + folder);
@@ -163,8 +164,9 @@ TEST_F(InstalledProgram, StartsAndDrawsItsWindow) {
   const guint watch = g_child_watch_add(
       pid, [](GPid, gint status, gpointer data) { *static_cast<std::optional<int>*>(data) = status; }, &exitStatus);
 
+  auto marked = [&](const char* event) { return readText(trace).find(event) != std::string::npos; };
   const bool drawn = testing::runMainLoopUntil(
-      [&] { return exitStatus.has_value() || readText(trace).find("first-frame") != std::string::npos; }, 120s);
+      [&] { return exitStatus.has_value() || (marked("first-frame") && marked("frame-bridge")); }, 120s);
   const bool stillRunning = !exitStatus.has_value();
   if (stillRunning) {
     ::kill(-pid, SIGTERM);
@@ -174,7 +176,8 @@ TEST_F(InstalledProgram, StartsAndDrawsItsWindow) {
   g_spawn_close_pid(pid);
 
   const std::string output = readText(log);
-  EXPECT_TRUE(drawn && stillRunning) << "the installed program drew no window; its output:\n" << output;
+  EXPECT_TRUE(drawn && stillRunning) << "the installed program drew no window or its frame bridge never answered "
+                                       << "(marks: " << readText(trace) << "); its output:\n" << output;
   EXPECT_EQ(output.find("Application bundle:"), std::string::npos) << "it did not find its resources:\n" << output;
 }
 
