@@ -26,7 +26,7 @@ class ApplicationDocuments {
   virtual Task<DocumentsResponse> loadApplicationDocuments(BrowserModel& model, const Job& job, bool baseResume) = 0;
   // On a LinkedIn page: a tailored résumé of the job that may be used again, or none.
   virtual Task<std::optional<DocumentsResponse>> reusableTailoredDocuments(BrowserModel& model, const Job& job) = 0;
-  // Puts the model's `preparedResume` into the page's résumé upload control; `bytes` are the
+  // Puts the tab's `attachment().preparedResume` into the page's résumé upload control; `bytes` are the
   // file's contents when the caller read them already. Throws with the user's message.
   virtual Task<void> attachResume(BrowserModel& model, std::optional<std::string> bytes) = 0;
   // The user's file dialog for a page's chooser; the chosen paths, none when cancelled.

@@ -7,17 +7,14 @@
 // starts or is redirected, with the link activation the policy saw for that address. load-failed
 // covers failures before and after commit, and load-finished still follows it.
 #include "browser/browser_model.h"
+#include "browser/attachment/attachment_support.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/spawn.h"
 
 namespace tavix {
 
 namespace {
-
-std::string lastPathComponent(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 Task<void> keepingAlive(std::shared_ptr<BrowserModel> model, Task<void> work) { co_await work; }
 
@@ -240,25 +237,26 @@ WebKitWebView* BrowserModel::createWebView(WebKitNavigationAction* action) {
 }
 
 void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
-  if (!pendingUploads.empty() && g_get_monotonic_time() >= pendingUploadsUntil_) {
+  if (!attachment().pendingUploads.empty() && attachment().pendingUploadsExpired()) {
     // The queue's time is up: it serves no chooser any more.
-    pendingUploads.clear();
+    attachment().pendingUploads.clear();
     documentReadyForPage = false;
   }
   g_object_ref(request);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
   auto answer = [](std::shared_ptr<BrowserModel> model, WebKitFileChooserRequest* request, bool multiple) -> Task<void> {
-    if (!model->pendingUploads.empty()) {
+    std::vector<std::string>& queued = model->attachment().pendingUploads;
+    if (!queued.empty()) {
       // The frame that activated a file input as the chooser opened; without such a report the
       // chooser is not the application's.
       const std::optional<FileInputActivation> activation = co_await chooserActivation(model);
-      if (activation && !model->pendingUploads.empty() && opensApplicationChooser(*model, activation->frame)) {
-        const std::string file = model->pendingUploads.front();
-        model->pendingUploads.erase(model->pendingUploads.begin());
+      if (activation && !queued.empty() && opensApplicationChooser(*model, activation->frame)) {
+        const std::string file = queued.front();
+        queued.erase(queued.begin());
         const char* files[] = {file.c_str(), nullptr};
         webkit_file_chooser_request_select_files(request, files);
-        model->documentReadyForPage = !model->pendingUploads.empty();
-        model->verifyWebsiteDetectedFile(lastPathComponent(file));
+        model->documentReadyForPage = !queued.empty();
+        model->attachment().verifyWebsiteDetectedFile(attachment_support::lastPathComponent(file));
         g_object_unref(request);
         co_return;
       }
@@ -276,7 +274,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
       for (const auto& path : chosen) files.push_back(path.c_str());
       files.push_back(nullptr);
       webkit_file_chooser_request_select_files(request, files.data());
-      model->verifyWebsiteDetectedFile(lastPathComponent(chosen.front()));
+      model->attachment().verifyWebsiteDetectedFile(attachment_support::lastPathComponent(chosen.front()));
     }
     g_object_unref(request);
   };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
@@ -50,12 +51,12 @@ namespace reveal_steps {
 Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<BrowserModel> model, std::string revision,
                                                          std::string timedOut) {
   // A scan by the user drops the prepared résumé (a pass that owns the page keeps it).
-  const std::optional<std::string> resume = model->preparedResume;
-  const std::optional<std::string> resumeHash = model->preparedResumeHash;
+  const std::optional<std::string> resume = model->attachment().preparedResume;
+  const std::optional<std::string> resumeHash = model->attachment().preparedResumeHash;
   co_await model->scanAndPlan(false, std::nullopt);
   if (model->pageRevision == revision) {
-    model->preparedResume = resume;
-    model->preparedResumeHash = resumeHash;
+    model->attachment().preparedResume = resume;
+    model->attachment().preparedResumeHash = resumeHash;
   }
   const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
   while (true) {
@@ -137,7 +138,7 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
       throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
     }
     checkPreparationPage(revision);
-    const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
+    const DocumentsResponse documents = co_await attachment().preferredApplicationDocuments(*job, isLinkedInPage());
     checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
     // Read once, on a pool thread, and hashed there for the prepared-résumé record; the upload
@@ -150,10 +151,10 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     };
     std::pair<std::string, std::string> read = co_await runOnThreadPool(std::move(readAndHash));
     checkPreparationPage(revision);
-    preparedResume = path;
-    preparedResumeHash = read.second;
+    attachment().preparedResume = path;
+    attachment().preparedResumeHash = read.second;
     std::optional<std::string> bytes = std::move(read.first);
-    co_await attachPreparedResume(std::move(bytes));
+    co_await attachment().attachPreparedResume(std::move(bytes));
     checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
@@ -173,8 +174,8 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     failure = std::current_exception();
   }
   if (pageRevision != revision) co_return;
-  preparedResume.reset();
-  preparedResumeHash.reset();
+  attachment().preparedResume.reset();
+  attachment().preparedResumeHash.reset();
   applicationReview = std::nullopt;
   if (cancelled) co_return;
   try {

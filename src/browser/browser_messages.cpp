@@ -9,13 +9,13 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/page_script_error.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
-#include "scripts/frame_bridge.h"
 #include "sites/application_routes.h"
 
 namespace tavix {
@@ -23,7 +23,6 @@ namespace tavix {
 namespace {
 
 constexpr const char* kArmTeachingClickScript = "window.__vornApplyArmTeachingClick?.(); return true;";
-constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
 
 std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
 
@@ -43,7 +42,7 @@ void BrowserModel::userContentController(const std::string& name, const json::Js
   } else if (kind == "frame-scan-result") {
     handleFrameScanResult(body, frame);
   } else if (kind == "frame-upload-target") {
-    handleFrameUploadTarget(body, frame);
+    attachment().handleFrameUploadTarget(body, frame);
   }
   // "frame-scan-error" changes nothing: the scan waits for another frame or for its caller.
 }
@@ -106,71 +105,6 @@ void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& 
   if (dependencies_.teaching->captureTeachingCorrection(text, integer("x"), integer("y"))) {
     preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
   }
-}
-
-// ---- Upload target of the embedded frames ----
-
-Task<bool> BrowserModel::askFramesForUploadTarget() {
-  auto self = shared_from_this();
-  UploadTargetQuestion question;
-  question.id = ++lastUploadTargetQuestion_;
-  question.revision = pageRevision;
-  for (const auto& frame : webFrames_->frames()) {
-    if (!frame.isMainFrame) question.unanswered.push_back(frame);
-  }
-  // Open before asking: a frame may answer before the call returns.
-  uploadTargetQuestion_ = question;
-  const json::Json asked = co_await callInMainFrame(
-      "const asked = " + scripts::requestFrameUploadScript() +
-      ";\nreturn asked ? [...document.querySelectorAll('iframe')].filter((frame) => frame.contentWindow).length : 0;");
-  const std::size_t count =
-      asked.is_number_integer() && asked.get<std::int64_t>() > 0 ? static_cast<std::size_t>(asked.get<std::int64_t>()) : 0;
-  if (uploadTargetQuestion_ && uploadTargetQuestion_->id == question.id) {
-    if (count == 0) {
-      uploadTargetQuestion_.reset();
-    } else {
-      uploadTargetQuestion_->framesAsked = count;
-      settleUploadTargetQuestion();
-    }
-  }
-  co_return count > 0;
-}
-
-void BrowserModel::handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame) {
-  auto& question = uploadTargetQuestion_;
-  if (!question || question->revision != pageRevision) return;  // nobody asked this page
-  auto& unanswered = question->unanswered;
-  const auto asked = std::find_if(unanswered.begin(), unanswered.end(),
-                                  [&](const FrameInfo& candidate) { return candidate.sameDocument(frame); });
-  if (asked == unanswered.end()) return;  // a frame that was not asked, or answered already
-  unanswered.erase(asked);
-  const auto found = body.find("found");
-  if (found != body.end() && isTrue(*found)) {
-    // The frame opened its control; the file panel that follows takes the pending uploads.
-    question.reset();
-    return;
-  }
-  // Every iframe of the page is asked; only the application frame's "no", or a "no" from every
-  // frame asked, means that the form has no upload control.
-  if (applicationFrame) {
-    if (!frame.sameFrame(*applicationFrame)) return;
-    question.reset();
-    pendingUploads.clear();
-    documentReadyForPage = false;
-    assistState = AssistState::failed(kNoUploadField);
-    return;
-  }
-  ++question->refusals;
-  settleUploadTargetQuestion();
-}
-
-void BrowserModel::settleUploadTargetQuestion() {
-  auto& question = uploadTargetQuestion_;
-  if (!question || applicationFrame || !question->framesAsked || question->refusals < *question->framesAsked) return;
-  question.reset();
-  pendingUploads.clear();
-  documentReadyForPage = false;
-  assistState = AssistState::failed(kNoUploadField);
 }
 
 // ---- Frame scan results ----

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/crypto/random.h"
+#include "platform/crypto/sha256.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/web_messages.h"
 #include "scripts/automation_cursor.h"
@@ -62,7 +63,6 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDepen
       service_(service),
       dependencies_(std::move(dependencies)),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
-  if (websiteDataStore_->isPersistent()) resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>();
   // The user's edits belong to a plan: without one there is nothing they were made to.
   plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
     if (!next) reviewedAnswerIDs.clear();
@@ -231,6 +231,16 @@ void BrowserModel::loadTimedOut() {
 void BrowserModel::cancelLoadTimer() {
   if (loadTimer_ != 0) g_source_remove(loadTimer_);
   loadTimer_ = 0;
+}
+
+std::string BrowserModel::workdayCredentialScope() const {
+  std::string api = "local";
+  std::string subject = "local";
+  if (auto client = service_.lock(); client && client->cloudAccount()) {
+    api = client->cloudAccount()->cloudAIURL().value_or("local");
+    subject = client->cloudAccount()->accountSubject().value_or("local");
+  }
+  return crypto::sha256Hex(std::string_view(api + "|" + subject));
 }
 
 }  // namespace tavix

@@ -25,11 +25,12 @@
 //   browser_workday.cpp       the Workday page test and experience-step inspection
 //   browser_review.cpp        the review pass and the submit click
 //   browser_confirmation.cpp  the submission's confirmation and the record as applied
-//   browser_diagnostics.cpp   native preparation diagnostics
 //   browser_auto_apply_questions.cpp  the end-of-batch questions popup
 //   browser_prompts.cpp       the Workday sign-in and verification-code prompts
-//   browser_attachment.cpp    résumé availability, the résumé upload and its receipts, the
-//                             document hand-off and the check that the site detected a file
+//   attachment/               DocumentAttachment (attachment()): résumé availability, the résumé upload
+//                             and its receipts, the document hand-off and the check that the site
+//                             detected a file
+//   diagnostics/              PreparationDiagnostics (diagnostics()): native preparation diagnostics
 // Later layers add their families the same way (a new .cpp, members declared here).
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
@@ -54,8 +55,6 @@
 #include "browser/browser_component.h"
 #include "browser/browser_dependencies.h"
 #include "browser/embedded_browser_scheduling.h"
-#include "browser/native_preparation_diagnostic.h"
-#include "browser/resume_attachment_store.h"
 #include "browser/website_data_store.h"
 #include "model/form_field.h"
 #include "model/job.h"
@@ -215,6 +214,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void setService(const std::shared_ptr<DesktopService>& service) { service_ = service; }
   // The subsystems this tab depends on, as its maker handed them in.
   [[nodiscard]] const BrowserDependencies& dependencies() const { return dependencies_; }
+  // The account scope that keys the upload receipts (and the Workday sign-ins and answers).
+  [[nodiscard]] std::string workdayCredentialScope() const;
 
   // ---- Lifetimes ----
   // Work bound to the page the tab shows (a scan, a fill, a review pass, the rescan after a
@@ -275,11 +276,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // to the teaching dependency's `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once,
   // and while the page is the one it was armed on. Answers whether the main frame was armed.
   Task<bool> armTeachingClick();
-  // Asks every iframe of the page to open its résumé upload control (the frame bridge's request).
-  // Their "frame-upload-target" answers are heard only from the frames live when asking, once
-  // each, until one opens its control or every frame asked has said no. Answers whether any
-  // frame was asked.
-  Task<bool> askFramesForUploadTarget();
 
   // ---- Form state (scan, plan and review layer) ----
   [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
@@ -320,57 +316,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
-  // The documents for filling: on a LinkedIn page a reusable tailored résumé first, else the job's
-  // documents (with `baseResume`, the base résumé's). "Local service disconnected." without a service.
-  Task<DocumentsResponse> preferredApplicationDocuments(Job job, bool baseResume);
-  // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
-  // first, then the control the local service picks among the page's file inputs; ends with a
-  // one-second pause. Throws with the user's message when no control takes it. `bytes` are the
-  // file's contents when the caller read them already; else they are read off the main thread.
-  // The documents dependency's `attachResume` does it; `uploadPreparedResume` is the model's own.
-  Task<void> attachPreparedResume(std::optional<std::string> bytes = std::nullopt);
-  Task<void> uploadPreparedResume(std::optional<std::string> bytes);
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
-
-  // ---- Résumé and document attachment (browser_attachment.cpp) ----
-  // Where the upload receipts are kept: the persistent data store's browsers share the default
-  // store, others keep none. Child tabs use their owner's.
-  std::shared_ptr<ResumeAttachmentStore> resumeAttachmentStore;
-  // The posting URL of the job whose résumé card last reported a tailored résumé.
-  Published<std::optional<std::string>> tailoredResumeJobURL{*this};
-  // The selected job is the one with the tailored résumé.
-  [[nodiscard]] bool hasTailoredResume() const;
-  // The account scope that keys the upload receipts (and the Workday sign-ins and answers).
-  [[nodiscard]] std::string workdayCredentialScope() const;
-  // What the résumé card reports about the selected job (other jobs change nothing).
-  void updateResumeAvailability(const Job& job, bool tailored);
-  void resumeFilenameDidChange(const Job& job, const std::optional<std::string>& from,
-                               const std::optional<std::string>& to);
-  void resumeContentsDidChange(const Job& job, const std::optional<std::string>& from,
-                               const std::optional<std::string>& to);
-  // One upload of résumé bytes into the application frame's résumé control (or the chosen one),
-  // reusing a verified receipt of the same file for this application; on a Workday draft it may
-  // remove an earlier copy natively first. True when the page holds the file. After an upload it
-  // marks the page and stores the receipt the page proves.
-  Task<bool> uploadResumeBytes(std::string bytes, std::string filename,
-                               std::optional<std::string> chosenUploadID = std::nullopt,
-                               std::optional<std::string> chosenUploadLabel = std::nullopt,
-                               bool replaceMatchingDraftResume = false,
-                               std::vector<std::string> previousUploadFilenames = {});
-  // After a refused upload: the user's message when an existing attachment has no receipt.
-  Task<std::optional<std::string>> uploadBlockMessage();
-  // The inspector's attach action: queues the job's résumé and cover letter for the page's own
-  // chooser and presses the page's résumé upload control. Never throws; the outcome is in `assistState`.
-  Task<void> attachDocuments();
-  // After a file went to the page's chooser: checks, 800 ms later and in its own task, that the
-  // page's file inputs hold a file of that name. The check speaks in `assistState` only when no
-  // scan, fill, review or preparation owned it at the hand-off, and only while the state it set
-  // ("Checking whether the website detected …") still stands.
-  void verifyWebsiteDetectedFile(const std::string& fileName);
-  // Queues documents for the page's own choosers: each goes to one chooser of the application
-  // frame, first one first; what is still queued `uploadHandOffWindow` later is dropped.
-  void queueUploads(std::vector<std::string> files);
-  std::chrono::milliseconds uploadHandOffWindow{60'000};
+  // Whether a scan, a fill, a review or a preparation owns the assist state now.
+  [[nodiscard]] bool assistStateIsTaken() const;
 
   // ---- The agent's page layer ----
   Task<bool> scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
@@ -408,8 +356,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::shared_ptr<BrowserModel> embeddedApplicationTab;
   std::unique_ptr<EmbeddedBrowserScheduling> embeddedScheduling;
   std::unique_ptr<WorkerWindow> autoApplyWorkerWindow;
-  std::optional<std::string> embeddedUploadedResumeHash;
-  std::optional<std::string> embeddedUploadedResumeName;
   Published<std::string> address{*this};
   Published<std::string> title{*this, "Application workspace"};
   Published<bool> isLoading{*this, false};
@@ -450,10 +396,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<std::string> scanRequestID;
   std::optional<FrameInfo> applicationFrame;
   std::optional<std::string> applicationFrameURL;
-  std::optional<std::string> preparedResume;  // file path
-  std::optional<std::string> preparedResumeHash;
   std::vector<FormField> scannedFields;
-  std::vector<std::string> pendingUploads;  // file paths, first one first
   std::optional<std::int64_t> awaitingSubmissionResultUntil;  // monotonic microseconds
   std::set<std::string> trustedApplicationHosts;
   bool pendingRescanAfterNavigation = false;
@@ -510,15 +453,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The confirmation watch's pause between checks and its number of checks.
   std::chrono::milliseconds confirmationWatchInterval{1'000};
   int confirmationWatchChecks = 15;
-
-  // Preparation diagnostics
-  // Builds the record from the scan progress and the error and appends it to the run's file under
-  // ~/.corvane/diagnostics/native-preparation when the bundle's TavixWorkdayStructureDiagnostics is
-  // true and a run is known. Never fails. The workspace's diagnostics recorder reaches it.
-  void recordPreparationDiagnostic(NativePreparationDiagnostic::Stage stage, NativePreparationDiagnostic::Outcome outcome,
-                                   std::exception_ptr error = nullptr) noexcept;
-  void recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
-                                        std::exception_ptr error) noexcept;
 
   // End-of-batch questions (browser_auto_apply_questions.cpp)
   // The open questions popup (the column shows it while set), its error text and whether its
@@ -616,17 +550,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void runFileChooser(WebKitFileChooserRequest* request);
   std::shared_ptr<BrowserModel> ownerOrSelf();
 
-  // Attachment (browser_attachment.cpp).
-  Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
-  Task<void> attachResumeToPage(std::string resume, std::string bytes);
-  // The queue of `queueUploads` expires at this time (monotonic microseconds).
-  std::int64_t pendingUploadsUntil_ = 0;
-
   // Page state (browser_page_state.cpp).
   // The application frame shows another document or went: the page changed.
   void applicationFrameChanged(const FrameInfo& frame, bool gone);
-  // Whether a scan, a fill, a review or a preparation owns the assist state now.
-  [[nodiscard]] bool assistStateIsTaken() const;
   // Reads the confirmation in the application frame, or in the frame that held it when the submit
   // click moved that frame on to the site's answer.
   Task<json::Json> callInConfirmationFrame(std::string body);
@@ -638,9 +564,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame);
   void handleTeachingClick(const json::Json& body, const FrameInfo& frame);
   void handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
-  void handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame);
   Task<void> draftFrameScanResult(json::Json fields, std::string requestID);
-  void settleUploadTargetQuestion();
 
   // The fill run (browser_fill.cpp, browser_fill_outcome.cpp).
   struct FillRun {
@@ -701,17 +625,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<std::string> unshownResponse_;
   // Why the load timer stopped the current load: the "cancelled" failure that follows is shown as this.
   std::optional<std::string> timedOutLoad_;
-  // The questions the browser put to the page's frames, whose answers come as page messages; an
-  // answer counts only while its question is open and only on the page it was asked on.
-  struct UploadTargetQuestion {
-    std::uint64_t id = 0;
-    std::string revision;                // pageRevision when asked
-    std::vector<FrameInfo> unanswered;   // the frames asked that have not answered
-    std::optional<std::size_t> framesAsked;  // the iframes the main document asked, once known
-    std::size_t refusals = 0;
-  };
-  std::optional<UploadTargetQuestion> uploadTargetQuestion_;
-  std::uint64_t lastUploadTargetQuestion_ = 0;
   struct TeachingClickQuestion {
     std::string revision;
     std::vector<FrameInfo> armed;  // the documents armed

@@ -127,8 +127,6 @@ void BrowserModel::resetApplicationState() {
   applicationFrame.reset();
   applicationFrameURL.reset();
   submittedFrame_.reset();
-  preparedResume.reset();
-  preparedResumeHash.reset();
   scannedFields.clear();
   isPreparingApplication = false;
   isReviewingApplication = false;
@@ -140,10 +138,7 @@ void BrowserModel::resetApplicationState() {
   planUsesEmbeddedFrame = false;
   answerDrafts = std::map<std::string, std::string>{};
   assistState = AssistState::idle();
-  pendingUploads.clear();
-  pendingUploadsUntil_ = 0;
   documentReadyForPage = false;
-  uploadTargetQuestion_.reset();
   teachingClickQuestion_.reset();
   for (BrowserComponent* component : components_) component->resetForPage();
 }

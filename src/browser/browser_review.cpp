@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
@@ -58,7 +59,7 @@ bool BrowserModel::hasPreparedApplication() const {
     const auto& review = applicationReview.get();
     return review && review->canSubmit;
   }
-  return preparedResume.has_value() && plan.get().has_value();
+  return attachment().preparedResume.has_value() && plan.get().has_value();
 }
 
 void BrowserModel::requireOwnedApplicationReview(const BrowserReviewRun& run) {
@@ -94,8 +95,9 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
     for (const auto& field : scannedFields) fields.push_back(field.toJson());
     json::Json arguments = json::Json::object();
     arguments["fields"] = std::move(fields);
-    arguments["resumeName"] = preparedResume ? std::filesystem::path(*preparedResume).filename().string() : "";
-    arguments["resumeHash"] = preparedResumeHash.value_or("");
+    const std::optional<std::string>& resume = attachment().preparedResume;
+    arguments["resumeName"] = resume ? std::filesystem::path(*resume).filename().string() : "";
+    arguments["resumeHash"] = attachment().preparedResumeHash.value_or("");
     arguments["requireResumeUpload"] = siteReviewsItself ? linkedInResumeUploadRequired : true;
     arguments["expectedURL"] = applicationFrameURL.value_or("");
     arguments["submit"] = submit;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -118,8 +119,8 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
   }
 
   if (!isPreparingApplication.get() && !isReviewingApplication.get()) {
-    preparedResume.reset();
-    preparedResumeHash.reset();
+    attachment().preparedResume.reset();
+    attachment().preparedResumeHash.reset();
     applicationReview = std::nullopt;
     showsApplicationReview = false;
     preparationPageURL.reset();

@@ -2,6 +2,8 @@
 #include "browser/default_browser_dependencies.h"
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
+#include "browser/diagnostics/preparation_diagnostics.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -54,7 +56,7 @@ class ServiceDocuments final : public ApplicationDocuments {
     co_return co_await connectedService(model)->reusableTailoredDocuments(job);
   }
   Task<void> attachResume(BrowserModel& model, std::optional<std::string> bytes) override {
-    co_await model.uploadPreparedResume(std::move(bytes));
+    co_await model.attachment().uploadPreparedResume(std::move(bytes));
   }
   Task<std::vector<std::string>> runOpenPanel(BrowserModel& model, bool multiple) override {
     co_return co_await showOpenPanel(model.webView(), multiple);
@@ -110,7 +112,7 @@ class ModelDiagnosticsRecorder final : public DiagnosticsRecorder {
  public:
   void recordNativeDiagnostic(BrowserModel& model, const std::string& stage, const std::string& outcome,
                               std::exception_ptr error) noexcept override {
-    model.recordNamedPreparationDiagnostic(stage, outcome, std::move(error));
+    model.diagnostics().recordNamedPreparationDiagnostic(stage, outcome, std::move(error));
   }
 };
 

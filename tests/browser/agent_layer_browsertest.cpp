@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "sites/action_waits.h"
 #include "browser_test_support.h"
@@ -159,11 +160,11 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
     co_return std::vector<std::string>{};
   };
   browser_->applicationFrame = ats;
-  browser_->preparedResume = "/tmp/resume.pdf";
-  browser_->queueUploads({"/tmp/resume.pdf"});
+  browser_->attachment().preparedResume = "/tmp/resume.pdf";
+  browser_->attachment().queueUploads({"/tmp/resume.pdf"});
   sendClick(browser_->webView(), centerOf(browser_, "#main-file"));
   ASSERT_TRUE(waitUntil([&] { return panels == 1; }));
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the main frame's chooser is not the application's";
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u) << "the main frame's chooser is not the application's";
 
   const json at = runIn(browser_, ats,
                         "const e = document.querySelector('input[type=file]'); e.style.display = 'block';"
@@ -174,7 +175,7 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
                             "return {x: r.left + f.clientLeft, y: r.top + f.clientTop};");
   sendClick(browser_->webView(), {frameBox["x"].get<double>() + at["x"].get<double>(),
                                   frameBox["y"].get<double>() + at["y"].get<double>()});
-  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.empty(); }));
   EXPECT_EQ(panels, 1);
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete("Checking whether the website detected resume.pdf…"));

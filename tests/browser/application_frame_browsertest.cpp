@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 
@@ -121,8 +122,8 @@ class ApplicationFrameTest : public BrowserFixture {
 // navigation does (the careers page itself stays loaded), so the next fill writes nowhere.
 TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
   scanFramedApplication();
-  browser_->preparedResume = "/tmp/Ada-Lovelace-Resume.pdf";
-  browser_->queueUploads({"/tmp/Ada-Lovelace-Resume.pdf"});
+  browser_->attachment().preparedResume = "/tmp/Ada-Lovelace-Resume.pdf";
+  browser_->attachment().queueUploads({"/tmp/Ada-Lovelace-Resume.pdf"});
   const std::string revision = browser_->pageRevision;
 
   const FrameInfo other = retarget();
@@ -130,8 +131,8 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
   EXPECT_FALSE(browser_->plan.get());
   EXPECT_TRUE(browser_->scannedFields.empty());
   EXPECT_FALSE(browser_->applicationFrame);
-  EXPECT_FALSE(browser_->preparedResume);
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_FALSE(browser_->attachment().preparedResume);
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
   EXPECT_EQ(browser_->assistState.get(), State::idle());
   EXPECT_TRUE(browser_->applicationPageLoaded) << "the careers page is still the loaded page";
@@ -174,7 +175,7 @@ TEST_F(ApplicationFrameTest, CallsBoundToTheScannedDocumentNeverRunInAnotherOne)
 
   blockOn(browser_->fillCurrentPlan(false, std::nullopt));
   EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
-  EXPECT_EQ(failureOf(browser_->uploadResumeBytes("%PDF-1.4 Ada Lovelace", "Ada-Lovelace-Resume.pdf")), kPageChanged);
+  EXPECT_EQ(failureOf(browser_->attachment().uploadResumeBytes("%PDF-1.4 Ada Lovelace", "Ada-Lovelace-Resume.pdf")), kPageChanged);
   EXPECT_EQ(failureOf(browser_->embeddedObservation()), kPageChanged);
   try {
     browser_->checkPreparationPage(revision);
@@ -202,10 +203,10 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
     return frame ? runIn(browser_, *frame, script, {{"selector", selector}}) : run(browser_, script, {{"selector", selector}});
   };
 
-  browser_->queueUploads({resume, cover});
+  browser_->attachment().queueUploads({resume, cover});
   clickInFrame(advert, "#advert", "#photo");
   ASSERT_TRUE(waitUntil([&] { return dialogs == 1; }));
-  EXPECT_EQ(browser_->pendingUploads, (std::vector<std::string>{resume, cover}));
+  EXPECT_EQ(browser_->attachment().pendingUploads, (std::vector<std::string>{resume, cover}));
   EXPECT_EQ(heldNames(advert, "#photo"), json::array());
 
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
@@ -213,16 +214,16 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
       << browser_->assistState->message;
   EXPECT_EQ(browser_->assistState.get(), State::complete("Website detected Ada-Lovelace-Resume.pdf."));
   EXPECT_EQ(heldNames(std::nullopt, "#resume"), json::array({"Ada-Lovelace-Resume.pdf"}));
-  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{cover});
+  EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{cover});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(dialogs, 1);
 
   // A queue whose time is up: the next chooser is the user's.
-  browser_->uploadHandOffWindow = 0ms;
-  browser_->queueUploads({cover});
+  browser_->attachment().uploadHandOffWindow = 0ms;
+  browser_->attachment().queueUploads({cover});
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
   ASSERT_TRUE(waitUntil([&] { return dialogs == 2; }));
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
 }
 
@@ -238,13 +239,13 @@ TEST_F(ApplicationFrameTest, AnActivationServesOneChooser) {
     co_return std::vector<std::string>{};
   };
   const auto [resume, cover] = writeDocuments();
-  browser_->queueUploads({resume, cover});
+  browser_->attachment().queueUploads({resume, cover});
 
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
-  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.size() == 1; }));
   clickInFrame(advert, "#advert", "#closed-photo");
   ASSERT_TRUE(waitUntil([&] { return dialogs == 1; }));
-  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{cover});
+  EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{cover});
 }
 
 // Tests that the check of a handed file, started just before a rescan of the application frame and
@@ -265,7 +266,7 @@ TEST_F(ApplicationFrameTest, ALateDetectionCheckLeavesTheScanItsFramesAnswer) {
         "return true;");
   markUploadTarget();
 
-  browser_->verifyWebsiteDetectedFile("Ada-Lovelace-Resume.pdf");  // a file went to the page's chooser
+  browser_->attachment().verifyWebsiteDetectedFile("Ada-Lovelace-Resume.pdf");  // a file went to the page's chooser
   queuePlan();
   blockOn(browser_->scanAndPlan(false, std::nullopt));  // the rescan starts before the check lands
   ASSERT_TRUE(waitUntil([&] { return settled() && fileCheckRan_; }))

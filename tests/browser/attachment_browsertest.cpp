@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "browser/attachment/document_attachment.h"
 #include "browser/corvane_standin.h"
 #include "browser/browser_test_support.h"
 #include "platform/async/spawn.h"
@@ -81,7 +82,7 @@ class AttachmentTest : public BrowserFixture {
     folder_ = pattern;
     resume_ = folder_ / kResumeName;
     std::ofstream(resume_, std::ios::binary) << bytes_;
-    browser_->resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>(folder_ / "receipts");
+    browser_->attachment().resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>(folder_ / "receipts");
   }
   ~AttachmentTest() override {
     std::error_code ignored;
@@ -97,8 +98,8 @@ class AttachmentTest : public BrowserFixture {
   }
 
   std::string attachFailure() {
-    browser_->preparedResume = resume_.string();
-    return failureOf(browser_->attachPreparedResume());
+    browser_->attachment().preparedResume = resume_.string();
+    return failureOf(browser_->attachment().attachPreparedResume());
   }
 
   // The name and SHA-256 of the file the input holds, as the page reads them.
@@ -132,7 +133,7 @@ TEST_F(AttachmentTest, PreparedResumeGoesIntoTheResumeInputOnceAndAnUnprovenUplo
   EXPECT_EQ(heldFile("#resume"), json::array({kResumeName, hash}));
   EXPECT_EQ(run(browser_, "return document.querySelector('#cover').files.length;"), 0);
   EXPECT_EQ(run(browser_, "return window.__tavixApplicationResume;"), json({{"name", kResumeName}, {"hash", hash}}));
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
   // The page shows no attachment of its own to prove the upload: nothing is stored.
   EXPECT_EQ(storedReceipts(), 0u);
@@ -152,7 +153,7 @@ TEST_F(AttachmentTest, AReceiptIsKeptOnlyForAProvenAttachmentOfAnHttpsPage) {
             "restarting; no second copy was uploaded.");
   EXPECT_EQ(heldFile("#resume").at(0), kResumeName);
   EXPECT_EQ(storedReceipts(), 0u);
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
 }
 
 TEST_F(AttachmentTest, TheLocalServiceChoosesAmongSeveralResumeInputs) {
@@ -184,7 +185,7 @@ TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
     openJob(kNoUploadPage);
     localService_.replyJson(200, reply.body);
     EXPECT_EQ(attachFailure(), kNoUniqueField);
-    EXPECT_TRUE(browser_->pendingUploads.empty());
+    EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
     EXPECT_FALSE(browser_->documentReadyForPage.get());
   }
   // The page's (empty) list of file inputs went to the local service.
@@ -196,14 +197,14 @@ TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
 TEST_F(AttachmentTest, APageThatChangesDuringTheUploadEndsTheAttachment) {
   openJob(kConsumingPage);
   run(browser_, "window.uploadDelay = 20000;");  // the uploader takes its time to show the file
-  browser_->preparedResume = resume_.string();
-  auto attach = spawn(browser_->attachPreparedResume());
+  browser_->attachment().preparedResume = resume_.string();
+  auto attach = spawn(browser_->attachment().attachPreparedResume());
   // Ready for the page means that the upload script runs.
   ASSERT_TRUE(waitUntil([&] { return browser_->documentReadyForPage.get(); }));
   browser_->resetApplicationState();
   ASSERT_TRUE(waitUntil([&] { return attach.isDone(); }));
   EXPECT_THROW(blockOn(attach.value()), CancellationError);
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_EQ(storedReceipts(), 0u);
 }
 
@@ -213,7 +214,7 @@ TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
   CorvaneStandIn standIn;
   browser_->setService(standIn.service());
   openJob(kUploadPage, kDemoJobURL);
-  blockOn(browser_->attachDocuments());
+  blockOn(browser_->attachment().attachDocuments());
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get().message.starts_with("Website") ||
                                      browser_->assistState->kind == Case::failed; }))
       << browser_->assistState->message;
@@ -222,7 +223,7 @@ TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
   const json held = heldFile("#resume");
   ASSERT_TRUE(held.is_array());
   EXPECT_EQ(held.at(0), "Avery-Quinn-Resume.pdf");
-  EXPECT_TRUE(browser_->pendingUploads.empty()) << "the demo job has no cover letter";
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty()) << "the demo job has no cover letter";
   EXPECT_FALSE(browser_->documentReadyForPage.get());
   // The check took the mark off the input it pressed.
   EXPECT_EQ(run(browser_, "return document.querySelectorAll('[data-vorn-apply-upload-target]').length;"), 0);
@@ -250,9 +251,9 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
     // Each case its own job: the documents client remembers a job's documents.
     openJob(outcome.page, "http://jobs.example-careers.test/jobs/" + std::to_string(++job));
     localService_.replyJson(200, outcome.documents);
-    blockOn(browser_->attachDocuments());
+    blockOn(browser_->attachment().attachDocuments());
     EXPECT_EQ(browser_->assistState.get(), outcome.state);
-    EXPECT_EQ(browser_->pendingUploads.size(), outcome.queued);
+    EXPECT_EQ(browser_->attachment().pendingUploads.size(), outcome.queued);
     EXPECT_FALSE(browser_->documentReadyForPage.get());
   }
 
@@ -267,11 +268,11 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
   localService_.replyJson(200, R"({"resume": ")" + resume + R"(", "resume_is_tailored": true,
                                    "resume_name": "Ada.pdf", "cover_letter": ")" + cover + R"("})");
   run(browser_, "document.getElementById('resume').click = () => {};");  // the page ignores the press
-  blockOn(browser_->attachDocuments());
+  blockOn(browser_->attachment().attachDocuments());
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete(
                 "Tailored résumé \u201CAda.pdf\u201D ready. Click the page\u2019s Resume Upload File button to attach it."));
-  EXPECT_EQ(browser_->pendingUploads, (std::vector<std::string>{resume, cover}));
+  EXPECT_EQ(browser_->attachment().pendingUploads, (std::vector<std::string>{resume, cover}));
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(choosers, 0);
 }
@@ -284,8 +285,8 @@ TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
     documents.resume = "/tmp/resume.pdf";
     co_return documents;
   };
-  blockOn(browser_->attachDocuments());
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  blockOn(browser_->attachment().attachDocuments());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
 }
 
@@ -312,7 +313,7 @@ TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
       << browser_->assistState->message;
   EXPECT_EQ(resume.openings(), 1) << "the fill read the résumé more than once";
   const std::string hash = crypto::sha256Hex(std::string_view(bytes_));
-  EXPECT_EQ(browser_->preparedResumeHash, hash);
+  EXPECT_EQ(browser_->attachment().preparedResumeHash, hash);
   EXPECT_EQ(heldFile("#resume"), json::array({"Watched-Resume.pdf", hash}));
 }
 
@@ -321,7 +322,7 @@ TEST_F(AttachmentTest, DetectionNamesAFileThePageDoesNotHoldAndClearsTheMarks) {
   run(browser_, "const input = document.getElementById('resume');"
                 "input.setAttribute('data-vorn-apply-upload-target', 'true');"
                 "input.parentElement.style.outline = '2px solid red';");
-  browser_->verifyWebsiteDetectedFile("Renamed.pdf");
+  browser_->attachment().verifyWebsiteDetectedFile("Renamed.pdf");
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
   EXPECT_EQ(browser_->assistState->message,
             "The website did not detect Renamed.pdf. Click its Resume Upload File button and try once more.");

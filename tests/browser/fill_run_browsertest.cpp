@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 #include "platform/async/spawn.h"
@@ -316,7 +317,7 @@ class SafeFillTest : public FillRunTest {
       co_return documents;
     };
     fakes_->on.attachResume = [this](BrowserModel& model) -> Task<void> {
-      attached_.push_back(model.preparedResume.value_or(""));
+      attached_.push_back(model.attachment().preparedResume.value_or(""));
       co_return;
     };
     std::string pattern = (std::filesystem::temp_directory_path() / "tavix-resume-XXXXXX").string();
@@ -364,10 +365,10 @@ TEST_F(SafeFillTest, ManualFillAttachesTheResumeAndEndsComplete) {
                 "Filled approved fields and attached the résumé. Review the application before applying."));
   EXPECT_EQ(documentLoads_, 1);
   EXPECT_EQ(attached_, std::vector<std::string>{resumePath_});
-  EXPECT_EQ(browser_->preparedResume, resumePath_);
-  ASSERT_TRUE(browser_->preparedResumeHash);
-  EXPECT_TRUE(std::regex_match(*browser_->preparedResumeHash, std::regex("[0-9a-f]{64}")));
-  EXPECT_EQ(*browser_->preparedResumeHash, crypto::sha256Hex(std::string("%PDF-1.4 Ada Lovelace, analytical engines")));
+  EXPECT_EQ(browser_->attachment().preparedResume, resumePath_);
+  ASSERT_TRUE(browser_->attachment().preparedResumeHash);
+  EXPECT_TRUE(std::regex_match(*browser_->attachment().preparedResumeHash, std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(*browser_->attachment().preparedResumeHash, crypto::sha256Hex(std::string("%PDF-1.4 Ada Lovelace, analytical engines")));
 }
 
 // Tests that the check of a file handed to the page while the fill runs (the résumé upload opened the
@@ -378,7 +379,7 @@ TEST_F(SafeFillTest, AFileCheckDuringTheFillLeavesTheFillItsOutcome) {
   queueEmptyPlans(2);
   markUploadTarget();
   fakes_->on.attachResume = [](BrowserModel& model) -> Task<void> {
-    model.verifyWebsiteDetectedFile("Elsewhere.pdf");
+    model.attachment().verifyWebsiteDetectedFile("Elsewhere.pdf");
     co_return;
   };
   fillSafeFields();
@@ -433,8 +434,8 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(
                                              "The form kept changing its questions. Scan again to continue filling."));
   EXPECT_EQ(attached_.size(), 1u);
-  EXPECT_FALSE(browser_->preparedResume);
-  EXPECT_FALSE(browser_->preparedResumeHash);
+  EXPECT_FALSE(browser_->attachment().preparedResume);
+  EXPECT_FALSE(browser_->attachment().preparedResumeHash);
   EXPECT_GE(run(browser_, "return window.questionChanges;").get<int>(), 3);
 }
 
@@ -449,7 +450,7 @@ TEST_F(SafeFillTest, UnverifiedFieldsStopManualModeAndAutomaticModeFillsOnce) {
   fillSafeFields();
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::failed("Filled 0 approved fields. Could not verify: Badge number."));
-  EXPECT_FALSE(browser_->preparedResumeHash);
+  EXPECT_FALSE(browser_->attachment().preparedResumeHash);
 
   open(kRun);
   usePlan({answer("first_name", "Ada")});

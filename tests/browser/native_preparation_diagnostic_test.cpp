@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "browser/native_preparation_diagnostic.h"
+#include "browser/diagnostics/native_preparation_diagnostic.h"
 #include "browser/page_script_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/files/files.h"

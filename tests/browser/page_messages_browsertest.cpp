@@ -3,6 +3,7 @@
 // starts no work in the page; one frame-scan result is drafted at a time. The fixture page arms
 // its own teaching click, and its two iframes keep the browser's upload request from their
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 
@@ -47,7 +48,7 @@ class PageMessagesTest : public BrowserFixture {
   // Asks the frames for their upload control and waits until both got the request (their pages
   // count the requests and keep them from their bridges).
   void askForUploadTarget() {
-    EXPECT_TRUE(blockOn(browser_->askFramesForUploadTarget()));
+    EXPECT_TRUE(blockOn(browser_->attachment().askFramesForUploadTarget()));
     ++uploadRequests_;
     for (const FrameInfo& frame : {first_, second_}) {
       ASSERT_TRUE(waitUntil([&] { return runIn(browser_, frame, "return window.__attachRequests;") == uploadRequests_; }, 10s));
@@ -62,7 +63,7 @@ class PageMessagesTest : public BrowserFixture {
   }
 
   void queueUploads() {
-    browser_->pendingUploads = {"/tmp/resume.pdf"};
+    browser_->attachment().pendingUploads = {"/tmp/resume.pdf"};
     browser_->documentReadyForPage = true;
   }
 
@@ -100,7 +101,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
   ASSERT_TRUE(waitUntil([&] { return heard_ >= before + 2 * kFlood; }, 60s));
 
   EXPECT_TRUE(corrections_.empty());
-  EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
+  EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
   EXPECT_EQ(browser_->preparationMessage.get(), "");
@@ -145,17 +146,17 @@ TEST_F(PageMessagesTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
   askForUploadTarget();
   postHeard(second_, kNo);
   postHeard(main_, kNo);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u);
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
   postHeard(first_, kNo);
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
 
   // The question is answered: a second "no" finds nothing to cancel.
   queueUploads();
   postHeard(first_, kNo);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u);
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u);
 }
 
 // Tests that without an application frame every frame asked must say no, each counted once, and
@@ -166,18 +167,18 @@ TEST_F(PageMessagesTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFra
   postHeard(first_, kNo);
   postHeard(first_, kNo);
   postHeard(main_, kNo);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the second frame has not answered";
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u) << "the second frame has not answered";
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
   postHeard(second_, kNo);
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
 
   browser_->assistState = BrowserModel::AssistState::idle();
   queueUploads();
   askForUploadTarget();  // the frames count two requests now
   postHeard(second_, kYes);
   postHeard(first_, kNo);
-  EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "a frame opened its upload control";
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u) << "a frame opened its upload control";
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "browser/resume_attachment_store.h"
+#include "browser/attachment/resume_attachment_store.h"
 #include "cloud/desktop_service_error.h"
 #include "support/test_support/case_name.h"
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "browser/attachment/document_attachment.h"
+#include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 #include "cloud/desktop_service_error.h"
@@ -62,9 +64,9 @@ class ReviewTest : public BrowserFixture {
     browser_->selectedJob = jobAt(jobID, site(page));
     browser_->applicationFrameURL = site(page);  // as the scan of the page records it
     browser_->plan = FieldPlan{};
-    browser_->preparedResume = "/tmp/resumes/" + std::string(kResumeName);
-    browser_->preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
-    run(browser_, kUploadReceiptScript, {{"name", kResumeName}, {"hash", *browser_->preparedResumeHash}});
+    browser_->attachment().preparedResume = "/tmp/resumes/" + std::string(kResumeName);
+    browser_->attachment().preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
+    run(browser_, kUploadReceiptScript, {{"name", kResumeName}, {"hash", *browser_->attachment().preparedResumeHash}});
   }
 
   void type(const std::string& selector, const std::string& value) {
@@ -190,7 +192,7 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
          job.policy.mode = "manual";
          model.selectedJob = job;
        }},
-      {"no résumé", [](BrowserModel& model) { model.preparedResume.reset(); }},
+      {"no résumé", [](BrowserModel& model) { model.attachment().preparedResume.reset(); }},
       {"no plan", [](BrowserModel& model) { model.plan = std::nullopt; }},
       {"a pass running", [](BrowserModel& model) { model.isReviewingApplication = true; }},
       {"safe-field filling running",
@@ -423,18 +425,18 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   browser_->embeddedRunID = runID;
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": "true"})");
-  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
+  browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
                                         NativePreparationDiagnostic::Outcome::failed);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": true})");
   browser_->embeddedRunID.reset();
-  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
+  browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
                                         NativePreparationDiagnostic::Outcome::failed);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   browser_->embeddedRunID = runID;
-  browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
+  browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
                                         NativePreparationDiagnostic::Outcome::failed,
                                         std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));
   // The workspace's recorder, which the scan layer reaches, writes the same file and keeps the error's kind.
@@ -521,7 +523,7 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
     co_return documents;
   };
   fakes_->on.attachResume = [this](BrowserModel& model) -> Task<void> {
-    json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
+    json arguments = {{"name", kResumeName}, {"hash", model.attachment().preparedResumeHash.value_or("")}};
     co_await model.callInApplicationFrame(kUploadReceiptScript, std::move(arguments));
   };
   load(browser_, url);

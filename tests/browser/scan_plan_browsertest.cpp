@@ -5,6 +5,7 @@
 // form signature.
 #include <csignal>
 
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
 #include "cloud/desktop_service_error.h"
@@ -543,7 +544,7 @@ TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPr
     EXPECT_EQ(&prompter, browser_.get());
     ++ownPrompts;
   };
-  browser_->pendingUploads = {"/tmp/resume.pdf"};
+  browser_->attachment().pendingUploads = {"/tmp/resume.pdf"};
   browser_->reviewedAnswerIDs = {browser_->plan.get()->planned.front().id};
   const std::string revision = browser_->pageRevision;
   browser_->resetApplicationState();
@@ -553,7 +554,7 @@ TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPr
   EXPECT_TRUE(browser_->answerDrafts->empty());
   EXPECT_TRUE(browser_->reviewedAnswerIDs.empty());
   EXPECT_TRUE(browser_->scannedFields.empty());
-  EXPECT_TRUE(browser_->pendingUploads.empty());
+  EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->scanRequestID);
   EXPECT_NE(browser_->pageRevision, revision);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/widget_test_support.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "cloud/desktop_service_error.h"
@@ -255,8 +256,8 @@ TEST_F(InspectorTest, AttachRowHandsTheDocumentsToThePage) {
   showJob(job);
   enabledButton("Attach résumé documents")->clicked();
   ASSERT_NE(enabledButton("Résumé ready—click Upload File"), nullptr) << browser_->assistState.get().message;
-  ASSERT_TRUE(waitUntil([&] { return browser_->pendingUploads.size() == 1; })) << browser_->assistState.get().message;
-  EXPECT_EQ(browser_->pendingUploads.front(), cover);
+  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.size() == 1; })) << browser_->assistState.get().message;
+  EXPECT_EQ(browser_->attachment().pendingUploads.front(), cover);
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete("Website detected avery-quinn.pdf."); }))
       << browser_->assistState.get().message;
   EXPECT_EQ(run(browser_, "return document.getElementById('resume').files[0]?.name ?? null;"), kResumeName);
@@ -276,7 +277,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
     co_return documents;
   };
   fakes_->on.attachResume = [](BrowserModel& model) -> Task<void> {
-    json arguments = {{"name", kResumeName}, {"hash", model.preparedResumeHash.value_or("")}};
+    json arguments = {{"name", kResumeName}, {"hash", model.attachment().preparedResumeHash.value_or("")}};
     co_await model.callInApplicationFrame(
         "window.__vornApplyUploadedResume = {name, hash}; document.getElementById('resume-name').textContent = name;"
         " return true;",

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "ui/inspector/action_button.h"
@@ -68,7 +69,7 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
     co_await browser->fillSafeFields(false);
   };
   operations.attachDocuments = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->attachDocuments();
+    co_await browser->attachment().attachDocuments();
   };
   operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->confirmApplied();
@@ -89,7 +90,7 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.hasPlan = browser.plan.get().has_value();
   state.hasFillableAnswers = browser.hasFillableAnswers();
   state.documentReadyForPage = browser.documentReadyForPage.get();
-  state.hasTailoredResume = browser.hasTailoredResume();
+  state.hasTailoredResume = browser.attachment().hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();
   state.canConfirmApplied = browser.canConfirmApplied.get();
   state.isMarkingApplied = browser.isMarkingApplied.get();

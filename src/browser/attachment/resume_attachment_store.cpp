@@ -1,4 +1,4 @@
-#include "browser/resume_attachment_store.h"
+#include "browser/attachment/resume_attachment_store.h"
 
 #include <glib.h>
 #include <sys/stat.h>

@@ -1,19 +1,15 @@
-// Native preparation diagnostics: the record, its JSON form, the run files and the browser's
-// recorder, which writes only when the bundle turns structure diagnostics on and a run is known.
+// Native preparation diagnostics: the record, its JSON form and the run files.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <array>
 #include <regex>
 
-#include "browser/browser_model.h"
-#include "browser/native_preparation_diagnostic.h"
+#include "browser/diagnostics/native_preparation_diagnostic.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
-#include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
-#include "platform/folders/folders.h"
 #include "platform/http/http_client.h"
 #include "platform_ui/web/frame_info.h"
 
@@ -190,29 +186,6 @@ void NativePreparationDiagnosticStore::append(const Diagnostic& record, const st
     array.push_back(std::move(object));
   }
   files::writeAtomically(file, array.dump(), files::kPrivateFileMode);
-}
-
-void BrowserModel::recordPreparationDiagnostic(NativePreparationDiagnostic::Stage stage,
-                                               NativePreparationDiagnostic::Outcome outcome,
-                                               std::exception_ptr error) noexcept {
-  try {
-    const auto record = Diagnostic::make(stage, outcome, nativeScanFieldCount, nativeScanPlannedCount,
-                                         applicationFrame.has_value(), Diagnostic::describe(error));
-    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !embeddedRunID) return;
-    NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};
-    store.append(record, *embeddedRunID);
-  } catch (...) {
-    // Diagnostics never change the course of the preparation.
-  }
-}
-
-void BrowserModel::recordNamedPreparationDiagnostic(const std::string& stage, const std::string& outcome,
-                                                    std::exception_ptr error) noexcept {
-  // The scan layer names its stages; its planning step is "plan".
-  auto named = stageNamed(stage == "plan" ? "planning" : stage);
-  std::exception_ptr failure = outcome == "cancelled" ? std::make_exception_ptr(CancellationError()) : std::move(error);
-  recordPreparationDiagnostic(named.value_or(Diagnostic::Stage::scan),
-                              outcomeNamed(outcome).value_or(Diagnostic::Outcome::failed), failure);
 }
 
 }  // namespace tavix
