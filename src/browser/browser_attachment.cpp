@@ -11,8 +11,9 @@
 #include <chrono>
 #include <memory>
 
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
-#include "browser/workday_native_input.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/sha256.h"
@@ -268,7 +269,7 @@ Task<bool> BrowserModel::uploadResumeBytes(std::string bytes, std::string filena
     std::string removing;
     for (const auto& name : names) {
       co_await checkCancellation();
-      checkPreparationPage(revision);
+      preparation().checkPreparationPage(revision);
       json::Json answer = co_await callInApplicationFrame(scripts::workdayDraftResumeReplacementScript(),
                                                           draftArguments("prepare", name, *origin));
       prepared = asObject(std::move(answer));
@@ -279,15 +280,15 @@ Task<bool> BrowserModel::uploadResumeBytes(std::string bytes, std::string filena
     }
     if (prepared.contains("point") && prepared["point"].is_object()) {
       co_await checkCancellation();
-      checkPreparationPage(revision);
+      preparation().checkPreparationPage(revision);
       if (owner != self && owner->activeBrowser() != self) throw CancellationError();  // clicks go to the visible tab
       WorkdayNativeInput::click(webView_, applicationFrame, prepared["point"],
-                                [self, revision] { self->checkPreparationPage(revision); });
+                                [self, revision] { self->preparation().checkPreparationPage(revision); });
       const std::int64_t deadline = after(kDraftRemovalWindow);
       while (true) {
         co_await sleepFor(kDraftRemovalPoll);
         co_await checkCancellation();
-        checkPreparationPage(revision);
+        preparation().checkPreparationPage(revision);
         json::Json answer = co_await callInApplicationFrame(scripts::workdayDraftResumeReplacementScript(),
                                                             draftArguments("removed", removing, *origin));
         const json::Json removal = asObject(std::move(answer));
@@ -380,13 +381,13 @@ Task<void> BrowserModel::attachResumeToPage(std::string resume, std::string byte
     try {
       pendingUploads.clear();
       documentReadyForPage = false;
-      preparationMessage = std::string("Using local CLM to identify the résumé upload field…");
+      preparation().preparationMessage = std::string("Using local CLM to identify the résumé upload field…");
       const json::Json listed = co_await callInApplicationFrame(scripts::resumeUploadCandidatesScript());
       const auto candidates = uploadCandidates(listed);
       if (candidates) {
         const std::optional<std::string> chosen = co_await client->chooseResumeUpload(*candidates);
         if (chosen) {
-          checkPreparationPage(revision);
+          preparation().checkPreparationPage(revision);
           const auto candidate = std::find_if(candidates->begin(), candidates->end(), [&](const auto& entry) {
             const auto id = entry.find("id");
             return id != entry.end() && id->second == *chosen;
@@ -406,7 +407,7 @@ Task<void> BrowserModel::attachResumeToPage(std::string resume, std::string byte
       // Reported below as no unique upload field.
     }
   }
-  checkPreparationPage(revision);
+  preparation().checkPreparationPage(revision);
   if (!attached) throw DesktopServiceError::server(kNoUniqueUploadField);
 }
 

@@ -9,6 +9,7 @@
 #include "browser/browser_model.h"
 #include "browser/native_preparation_diagnostic.h"
 #include "browser/page_script_error.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/bundle/bundle.h"
@@ -198,9 +199,9 @@ void BrowserModel::recordPreparationDiagnostic(NativePreparationDiagnostic::Stag
   try {
     const auto record = Diagnostic::make(stage, outcome, nativeScanFieldCount, nativeScanPlannedCount,
                                          applicationFrame.has_value(), Diagnostic::describe(error));
-    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !embeddedRunID) return;
+    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !preparation().embeddedRunID) return;
     NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};
-    store.append(record, *embeddedRunID);
+    store.append(record, *preparation().embeddedRunID);
   } catch (...) {
     // Diagnostics never change the course of the preparation.
   }

@@ -2,6 +2,7 @@
 #include "browser/default_browser_dependencies.h"
 
 #include "browser/browser_model.h"
+#include "browser/prompts/browser_prompts.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -101,7 +102,7 @@ class ModelSiteSessions final : public SiteSessions {
   Task<void> detectConfirmedSubmission(BrowserModel& model) override { return model.detectSubmissionConfirmation(); }
   Task<void> refreshLinkedInSession(BrowserModel&) override { co_return; }
   void cancelApplicationVerification(BrowserModel& prompter) override {
-    prompter.resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
+    prompter.prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
   }
 };
 

@@ -5,6 +5,7 @@
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 
 namespace tavix::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
   EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
-  EXPECT_EQ(browser_->preparationMessage.get(), "");
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
 }
 
@@ -116,7 +117,7 @@ TEST_F(PageMessagesTest, TeachingClickIsHeardOnceFromAnArmedFrame) {
 
   clickTheButton();
   ASSERT_EQ(corrections_.size(), 1u);
-  EXPECT_EQ(browser_->preparationMessage.get(),
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(),
             "Correction recorded · the next run will include this reward example.");
   postHeard(main_, teachingClick("Again"));
   EXPECT_EQ(corrections_.size(), 1u) << "one armed click, one correction";

@@ -8,6 +8,7 @@
 
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
@@ -420,7 +421,7 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   };
   browser_->nativeScanFieldCount = 5;
   browser_->nativeScanPlannedCount = -2;
-  browser_->embeddedRunID = runID;
+  browser_->preparation().embeddedRunID = runID;
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": "true"})");
   browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
@@ -428,12 +429,12 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   EXPECT_FALSE(std::filesystem::exists(file));
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": true})");
-  browser_->embeddedRunID.reset();
+  browser_->preparation().embeddedRunID.reset();
   browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
                                         NativePreparationDiagnostic::Outcome::failed);
   EXPECT_FALSE(std::filesystem::exists(file));
 
-  browser_->embeddedRunID = runID;
+  browser_->preparation().embeddedRunID = runID;
   browser_->recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
                                         NativePreparationDiagnostic::Outcome::failed,
                                         std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));
