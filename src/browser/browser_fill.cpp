@@ -6,8 +6,9 @@
 // failures, so a field is never reported as filled that nobody wrote.
 #include <algorithm>
 
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
-#include "browser/workday_native_input.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
@@ -125,7 +126,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     switches.inspectChoices = WorkdayNativeInput::structureDiagnosticsEnabled();
     switches.nativeDates = true;
     switches.requireCurrentIdentity = true;
-    const std::optional<std::string> attemptScope = automatically ? embeddedRunID : std::nullopt;
+    const std::optional<std::string> attemptScope = automatically ? preparation().embeddedRunID : std::nullopt;
     json::Json arguments = scripts::fillScriptArguments(planJSON, attemptScope, switches);
 
     const json::Json value = co_await callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
@@ -148,7 +149,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
       if (token->isCancelled()) throw CancellationError();
       auto model = weakSelf.lock();
       if (!model) throw CancellationError();
-      model->checkPreparationPage(revision);
+      model->preparation().checkPreparationPage(revision);
       if (auto owner = model->tabOwner(); owner && owner->activeBrowser().get() != model.get()) {
         throw CancellationError();
       }

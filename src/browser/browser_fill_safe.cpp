@@ -9,6 +9,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/preparation/preparation_state.h"
 #include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
@@ -61,7 +62,7 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
   const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
   while (true) {
     const auto state = model->assistState.get();
-    model->checkPreparationPage(revision);
+    model->preparation().checkPreparationPage(revision);
     if (state.kind == BrowserModel::AssistState::Case::planned) co_return model->semanticScannedFieldSignature();
     if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
     if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(timedOut);
@@ -80,7 +81,7 @@ void requireVerifiedFill(const BrowserModel& model) {
 
 Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await sleepFor(model->settlePause);
-  model->checkPreparationPage(revision);
+  model->preparation().checkPreparationPage(revision);
 }
 
 }  // namespace reveal_steps
@@ -118,7 +119,7 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     running.emplace(self);
   }
   fieldFillCounts = FillCounts{};
-  if (!automatically) manualCatalogAttemptID = crypto::randomUuid();
+  if (!automatically) preparation().manualCatalogAttemptID = crypto::randomUuid();
   if (!co_await answerAutosaver.flush()) {
     assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before filling.");
     co_return;
@@ -137,9 +138,9 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     if (!job || !job->policy.isGuided() || !service_.lock()) {
       throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
     }
-    checkPreparationPage(revision);
+    preparation().checkPreparationPage(revision);
     const DocumentsResponse documents = co_await attachment().preferredApplicationDocuments(*job, isLinkedInPage());
-    checkPreparationPage(revision);
+    preparation().checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
     // Read once, on a pool thread, and hashed there for the prepared-résumé record; the upload
     // takes these bytes.
@@ -150,12 +151,12 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
       return std::make_pair(std::move(bytes), std::move(hash));
     };
     std::pair<std::string, std::string> read = co_await runOnThreadPool(std::move(readAndHash));
-    checkPreparationPage(revision);
+    preparation().checkPreparationPage(revision);
     attachment().preparedResume = path;
     attachment().preparedResumeHash = read.second;
     std::optional<std::string> bytes = std::move(read.first);
     co_await attachment().attachPreparedResume(std::move(bytes));
-    checkPreparationPage(revision);
+    preparation().checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
       return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);

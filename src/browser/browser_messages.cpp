@@ -10,8 +10,9 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
-#include "browser/page_script_error.h"
 #include "browser/browser_url_rules.h"
+#include "browser/page_script_error.h"
+#include "browser/preparation/preparation_state.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/regex.h"
@@ -103,7 +104,7 @@ void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& 
   };
   const std::string text = label != body.end() && label->is_string() ? label->get<std::string>() : "browser control";
   if (dependencies_.teaching->captureTeachingCorrection(text, integer("x"), integer("y"))) {
-    preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
+    preparation().preparationMessage = std::string("Correction recorded · the next run will include this reward example.");
   }
 }
 

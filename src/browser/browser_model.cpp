@@ -57,7 +57,6 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDepen
                            std::optional<PopupConfiguration> configuration)
     : tabID(crypto::randomUuid()),
       popupConfiguration(std::move(configuration)),
-      manualCatalogAttemptID(crypto::randomUuid()),
       pageRevision(crypto::randomUuid()),
       answerAutosaver(dependencies.answerMemory),
       service_(service),
@@ -92,7 +91,7 @@ BrowserModel::~BrowserModel() {
   frameDocuments_.disconnect();
   framesGone_.disconnect();
   for (auto& [id, connection] : tabObservations) connection.disconnect();
-  if (preparationTask) preparationTask->cancel();
+  if (preparation().preparationTask) preparation().preparationTask->cancel();
   // The components go before the web view they work on, the last made first.
   components_.clear();
   diagnostics_.reset();
@@ -193,6 +192,10 @@ void BrowserModel::goForward() {
 void BrowserModel::reload() { webkit_web_view_reload(webView_); }
 
 void BrowserModel::stopLoading() { webkit_web_view_stop_loading(webView_); }
+
+void BrowserModel::setJavaScriptCanOpenWindows(bool allowed) {
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(webView_), allowed);
+}
 
 void BrowserModel::loadURL(const std::string& url) {
   webkit_web_view_load_uri(webView_, url.c_str());

@@ -12,25 +12,24 @@
 //   browser_delegates.cpp     load events, policy, new windows, window close, file chooser
 //   browser_messages.cpp      the "vornApply" page messages
 //   browser_page_state.cpp    assist state, the per-page reset, the scan abort, page calls
-//   browser_form_scan.cpp     the embedded form scan the preparation driver awaits
 //   browser_plan_state.cpp    the plan and assist state: manual-field rules, approved answers, consent default
-//   browser_scan_plan.cpp     scan-and-plan, the page guard, the form signature
+//   browser_scan_plan.cpp     scan-and-plan, the form signature
 //   browser_plan_draft.cpp    plan drafting: the plan request and the answers laid over its reply
 //   browser_fill.cpp          the fill run: selection, payload, the fill script, the native phases
 //   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers
 //   browser_answer_drafts.cpp answer drafts and the answer autosaver with its published state
 //   browser_fill_safe.cpp     safe-field filling and its reveal loop
-//   browser_observation.cpp   observation, the initial observation, screenshots, readiness waits
-//   browser_actions.cpp       agent action execution and the Workday continuation
-//   browser_workday.cpp       the Workday page test and experience-step inspection
+//   browser_workday.cpp       the Workday page test
 //   browser_review.cpp        the review pass and the submit click
 //   browser_confirmation.cpp  the submission's confirmation and the record as applied
-//   browser_auto_apply_questions.cpp  the end-of-batch questions popup
-//   browser_prompts.cpp       the Workday sign-in and verification-code prompts
 //   attachment/               DocumentAttachment (attachment()): résumé availability, the résumé upload
 //                             and its receipts, the document hand-off and the check that the site
 //                             detected a file
 //   diagnostics/              PreparationDiagnostics (diagnostics()): native preparation diagnostics
+// Components hold the other families in their folders: agent/ (PageAgent: the embedded form scan,
+// observation, screenshots, readiness waits, actions, the Workday experience step), preparation/
+// (PreparationState: a preparation run's state and page guard), prompts/ (BrowserPrompts: the
+// end-of-batch questions, the Workday sign-in and verification-code prompts).
 // Later layers add their families the same way (a new .cpp, members declared here).
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
@@ -51,7 +50,6 @@
 #include <tuple>
 #include <vector>
 
-#include "browser/auto_apply_question.h"
 #include "browser/browser_component.h"
 #include "browser/browser_dependencies.h"
 #include "browser/embedded_browser_scheduling.h"
@@ -266,6 +264,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool isLinkedInPage() const;
   // A frame on a Workday tenant job site shows the page.
   [[nodiscard]] bool isWorkdayApplication() const;
+  // Whether the page's script may open windows without a user gesture (the agent's clicks may).
+  void setJavaScriptCanOpenWindows(bool allowed);
 
   // ---- Script messages ("vornApply") ----
   // A message posted by a frame of this view. It is checked and handled at once; only an accepted
@@ -288,11 +288,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
   // when it fails or the scan was superseded.
   Task<void> draftPlan(json::Json fields, bool contextOnly);
-  // The guard after each suspension of a preparation step: CancellationError when the step must
-  // end quietly (another page state, no guided job), DesktopServiceError when the tab shows another
-  // page than the one prepared or the application frame another document than the one scanned.
-  // Follows the prepared page to another address of its Workday requisition.
-  void checkPreparationPage(const std::string& revision);
   // Writes the approved answers of the plan into the application frame and reports the outcome in
   // `assistState`, `fieldFillCounts` and `fieldRetryLimitCount`; never throws.
   Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
@@ -316,23 +311,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
-  [[nodiscard]] std::string catalogPreparationAttemptID() const;
   // Whether a scan, a fill, a review or a preparation owns the assist state now.
   [[nodiscard]] bool assistStateIsTaken() const;
-
-  // ---- The agent's page layer ----
-  Task<bool> scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
-                              std::function<void()> check);
-  Task<EmbeddedBrowserSnapshot> embeddedObservation();
-  Task<EmbeddedBrowserSnapshot> initialApplicationObservation(std::chrono::milliseconds timeout,
-                                                              std::function<void()> check);
-  // JPEG bytes of the visible page, 1,400 px wide, quality 75.
-  Task<std::string> embeddedScreenshot();
-  Task<EmbeddedActionReadiness> embeddedActionReadiness();
-  Task<void> waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
-                                            std::function<bool()> isCurrent);
-  Task<void> executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot);
-  Task<std::optional<WorkdayStepInspection>> inspectWorkdayExperienceStep(bool expand);
 
   // Runs `body` as an async function in the application frame (the main frame when none). The call
   // is bound to the document the scan found there: when the frame shows another one, it runs
@@ -350,9 +330,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::map<std::string, sigc::connection> tabObservations;
   std::optional<PopupConfiguration> popupConfiguration;
   bool opensNextApplyNavigationInTab = false;
-  std::optional<std::string> embeddedRunID;
-  std::optional<std::string> embeddedPreparationID;
-  std::string manualCatalogAttemptID;
   std::shared_ptr<BrowserModel> embeddedApplicationTab;
   std::unique_ptr<EmbeddedBrowserScheduling> embeddedScheduling;
   std::unique_ptr<WorkerWindow> autoApplyWorkerWindow;
@@ -377,10 +354,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Published<bool> documentReadyForPage{*this, false};
   Published<bool> isMarkingApplied{*this, false};
   Published<bool> canConfirmApplied{*this, false};
-  Published<bool> isPreparingApplication{*this, false};
-  Published<std::optional<BrowserReviewRun>> browserAutomationResult{*this};
-  Published<bool> isPreparingInBrowser{*this, false};
-  Published<std::string> preparationMessage{*this};
   Published<bool> showsApplicationReview{*this, false};
   Published<std::optional<ApplicationReview>> applicationReview{*this};
   Published<bool> isReviewingApplication{*this, false};
@@ -389,10 +362,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   Published<bool> didRequestSubmission{*this, false};
   bool applicationPageLoaded = false;
   bool applicationDocumentCommitted = false;
-  std::optional<TaskHandle<void>> preparationTask;
-  std::exception_ptr preparationFailure;
   std::string pageRevision;
-  std::optional<std::string> preparationPageURL;
   std::optional<std::string> scanRequestID;
   std::optional<FrameInfo> applicationFrame;
   std::optional<std::string> applicationFrameURL;
@@ -453,53 +423,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The confirmation watch's pause between checks and its number of checks.
   std::chrono::milliseconds confirmationWatchInterval{1'000};
   int confirmationWatchChecks = 15;
-
-  // End-of-batch questions (browser_auto_apply_questions.cpp)
-  // The open questions popup (the column shows it while set), its error text and whether its
-  // answers are being saved. All popup state lives on the root browser: save, submit and keep in
-  // Review called on a child tab act on its owner.
-  Published<std::optional<AutoApplyQuestionRequest>> autoApplyQuestions{*this};
-  Published<std::optional<std::string>> autoApplyQuestionError{*this};
-  Published<bool> isSavingAutoApplyAnswers{*this, false};
-  // The current batch; a submission writes nothing once it changed.
-  std::string questionBatchID = crypto::randomUuid();
-  // The popup answers of the batch, per job url under the field's override key, with the choices
-  // they were given from, and the question keys answered through the popup.
-  std::map<std::string, std::map<std::string, std::string>> popupAnswerOverrides;
-  std::map<std::string, std::map<std::string, std::vector<FormOption>>> popupChoiceOverrides;
-  std::set<std::string> answeredPopupKeys;
-  // Opens the popup with the questions and waits for the user; `cancelled` when the calling task is
-  // (or gets) cancelled. The batch side calls it on the root browser. Never throws.
-  Task<AutoApplyQuestionResponse> requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions);
-  // Closes the popup and hands the waiting batch the response, when one waits.
-  void resolveAutoApplyQuestions(AutoApplyQuestionResponse response);
-  // Closes the popup; a waiting batch gets `skip` (its applications stay unfinished in Review).
-  void keepAutoApplyQuestionsInReview();
-  // Checks and saves the popup's answers (Context through the local service), records them as the
-  // batch's overrides and closes the popup with them; true when all of that happened. Failures are
-  // published in `autoApplyQuestionError`. Never throws.
-  Task<bool> submitAutoApplyQuestions(std::string requestID, std::map<std::string, std::string> answers);
-  // The planner's suggestions for the draftable questions, by question id, each in its accepted
-  // form. Throws CancellationError when this browser's popup does not (or no longer) shows the request.
-  Task<std::map<std::string, std::string>> draftAutoApplyAnswers(std::string requestID,
-                                                                 std::vector<AutoApplyQuestion> unanswered);
-  // Keeps one typed or chosen answer before submission: a Context answer goes to the answer
-  // autosaver; a blank answer withdraws the one waiting. Never throws.
-  void saveAutoApplyQuestionDraft(const std::string& requestID, const AutoApplyQuestion& question,
-                                  const std::string& raw);
-
-  // Sign-in and verification prompts (browser_prompts.cpp)
-  // The pending Workday sign-in and verification-code prompts; the column shows each while set.
-  // A request waits for its answer and gets `cancelled` when the calling task is cancelled; skip
-  // (the popups' way out, and every closing of their sheets) answers on the root browser.
-  Published<std::optional<WorkdaySignInRequest>> workdaySignIn{*this};
-  Task<WorkdaySignInResponse> requestWorkdaySignIn(WorkdaySignInRequest request);
-  void resolveWorkdaySignIn(WorkdaySignInResponse response);
-  void skipWorkdaySignIn();
-  Published<std::optional<ApplicationVerificationRequest>> applicationVerification{*this};
-  Task<ApplicationVerificationResponse> requestApplicationVerification(ApplicationVerificationRequest request);
-  void resolveApplicationVerification(ApplicationVerificationResponse response);
-  void skipApplicationVerification();
 
  private:
   friend class BrowserModelTestPeer;
@@ -581,14 +504,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
   Task<void> finishFill(FillRun run);
 
-  // Actions (browser_actions.cpp).
-  Task<void> completeBoundFormInput(const json::Json& result, const EmbeddedBrowserAction& action,
-                                    const std::string& revision);
-  Task<void> completeNativeContinuation(const json::Json& result, const EmbeddedBrowserSnapshot& snapshot);
-  Task<void> runCatalogRoute(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot,
-                             const std::string& revision);
-  void setJavaScriptCanOpenWindows(bool allowed);
-
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;
   // The tab scope, and the page session made from it anew at each page change.
@@ -633,10 +548,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The scan request whose frame result is being drafted into a plan: further answers to it start
   // no second draft; a newer request's answer does.
   std::optional<std::string> draftingScanRequest_;
-  // The waiting side of each open prompt (at most one each).
-  std::optional<Continuation<AutoApplyQuestionResponse>> questionContinuation_;
-  std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;
-  std::optional<Continuation<ApplicationVerificationResponse>> applicationVerificationContinuation_;
 };
 
 inline ApplicationForm& BrowserComponent::form() const { return browser_.form(); }

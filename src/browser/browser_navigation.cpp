@@ -3,6 +3,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "browser/preparation/preparation_state.h"
 #include "sites/application_routes.h"
 
 namespace tavix {
@@ -96,14 +97,14 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
   decidedNavigation_ = browser::canonicalURL(url);
   const std::optional<std::string> host = browser::normalizedHost(url);
   auto owner = ownerOrSelf();
-  if (embeddedRunID && owner->embeddedPreparationID) {
+  if (preparation().embeddedRunID && owner->preparation().embeddedPreparationID) {
     if (host) trustedApplicationHosts.insert(*host);
     resetApplicationState();
     return;
   }
-  if (isPreparingApplication.get() && preparationPageURL &&
-      WorkdayApplicationRoute::sameRequisition(*preparationPageURL, url)) {
-    preparationPageURL = url;
+  if (preparation().isPreparingApplication.get() && preparation().preparationPageURL &&
+      WorkdayApplicationRoute::sameRequisition(*preparation().preparationPageURL, url)) {
+    preparation().preparationPageURL = url;
     applicationPageLoaded = false;
     scanRequestID.reset();
     applicationFrame.reset();

@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -105,7 +106,7 @@ bool BrowserModel::assistStateIsTaken() const {
   const AssistState::Case kind = assistState.get().kind;
   return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
          kind == AssistState::Case::filling || isFillingSafeFields.get() || isReviewingApplication.get() ||
-         isPreparingApplication.get() || isPreparingInBrowser.get();
+         preparation().isPreparingApplication.get() || preparation().isPreparingInBrowser.get();
 }
 
 void BrowserModel::resetApplicationState() {
@@ -118,19 +119,13 @@ void BrowserModel::resetApplicationState() {
   // The work of the old page ends with its session (each task resumes later, from the main queue).
   pageSession_->cancel();
   pageSession_ = tabScope_->makeChild();
-  if (preparationTask) preparationTask->cancel();
-  preparationTask.reset();
-  preparationFailure = nullptr;
   pageRevision = crypto::randomUuid();
-  preparationPageURL.reset();
   scanRequestID.reset();
   applicationFrame.reset();
   applicationFrameURL.reset();
   submittedFrame_.reset();
   scannedFields.clear();
-  isPreparingApplication = false;
   isReviewingApplication = false;
-  preparationMessage = std::string();
   applicationReview = std::nullopt;
   showsApplicationReview = false;
   didRequestSubmission = false;
@@ -147,12 +142,6 @@ void BrowserModel::abortFieldScan() {
   auto self = shared_from_this();
   spawn(ignoringResult(self, callInMainFrame(kAbortScanScript)));
   if (applicationFrame) spawn(ignoringResult(self, callInApplicationFrame(kAbortScanScript)));
-}
-
-std::string BrowserModel::catalogPreparationAttemptID() const {
-  if (auto owner = tabOwner_.lock(); owner && owner->embeddedPreparationID) return *owner->embeddedPreparationID;
-  if (embeddedPreparationID) return *embeddedPreparationID;
-  return manualCatalogAttemptID;
 }
 
 }  // namespace tavix

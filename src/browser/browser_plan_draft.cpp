@@ -5,6 +5,7 @@
 #include <set>
 
 #include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
@@ -81,7 +82,7 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
 
   assistState = AssistState::drafting();
   std::optional<std::string> applicationID;
-  if (isPreparingInBrowser.get()) applicationID = embeddedRunID;
+  if (preparation().isPreparingInBrowser.get()) applicationID = preparation().embeddedRunID;
   PlanResponse response = co_await service->plan(address.get(), fields, contextOnly, false, applicationID);
   // From here to the end nothing suspends: the plan appears whole with its drafts, or not at all.
   if (pageRevision != revision || scanRequestID != requestID) throw CancellationError();

@@ -7,6 +7,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/preparation/preparation_state.h"
 #include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
@@ -34,7 +35,7 @@ ApplicationReview decodeReview(const json::Json& value) {
 // The refill cycle's fill: one automatic fill run over the plan.
 Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await model->fillSafeFields(true);
-  model->checkPreparationPage(revision);
+  model->preparation().checkPreparationPage(revision);
   reveal_steps::requireVerifiedFill(*model);
 }
 
@@ -114,7 +115,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
         co_return;
       }
     } else {
-      checkPreparationPage(revision);
+      preparation().checkPreparationPage(revision);
     }
 
     applicationReview = review;

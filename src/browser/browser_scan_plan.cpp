@@ -1,15 +1,16 @@
 // Scan and plan: where the selected job's form is (the main document, an application frame asked
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
-// tokens that retire late results, the page guard of preparation steps (the main frame's address
-// and the application frame's document) and the form signature.
+// tokens that retire late results and the form signature.
 #include <gio/gio.h>
 
 #include <algorithm>
 
+#include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/page_script_error.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -84,7 +85,7 @@ void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& mi
   showsApplicationReview = true;
   std::string message = "Needs your answer: ";
   for (std::size_t index = 0; index < texts.size(); ++index) message += (index ? ", " : "") + texts[index];
-  preparationMessage = message;
+  preparation().preparationMessage = message;
   assistState = AssistState::failed(message);
 }
 
@@ -118,12 +119,12 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     co_return;
   }
 
-  if (!isPreparingApplication.get() && !isReviewingApplication.get()) {
+  if (!preparation().isPreparingApplication.get() && !isReviewingApplication.get()) {
     attachment().preparedResume.reset();
     attachment().preparedResumeHash.reset();
     applicationReview = std::nullopt;
     showsApplicationReview = false;
-    preparationPageURL.reset();
+    preparation().preparationPageURL.reset();
   }
   const std::string requestID = crypto::randomUuid();
   scanRequestID = requestID;
@@ -138,7 +139,7 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     std::optional<WorkdayStepInspection> inspection;
     if (isWorkdayApplication()) {
       nativeScanStage = "historyStructure";
-      inspection = co_await inspectWorkdayExperienceStep(true);
+      inspection = co_await agent().inspectWorkdayExperienceStep(true);
       if (!scanIsCurrent(revision, requestID)) co_return;
       if (inspection && !inspection->blocked.empty()) {
         recordScanDiagnostic("historyStructure", "blocked");
@@ -177,7 +178,7 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     if (!scanIsCurrent(revision, requestID)) co_return;
     // An application frame answers with "frame-scan-result", drafted by the message handler.
     if (asked == true) co_return;
-    if (isPreparingApplication.get()) {
+    if (preparation().isPreparingApplication.get()) {
       throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
     }
 
@@ -202,25 +203,6 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     failure = std::current_exception();
   }
   failScan(failure, revision, requestID);
-}
-
-void BrowserModel::checkPreparationPage(const std::string& revision) {
-  if (pageRevision != revision) throw CancellationError();
-  const std::optional<Job>& job = selectedJob.get();
-  if (!job || !job->policy.isGuided()) throw CancellationError();
-  // The form of an application frame is the document the scan read there (a new one resets the
-  // page state as soon as the frame reports it).
-  if (applicationFrame && !webFrames_->isCurrent(*applicationFrame)) {
-    throw DesktopServiceError::server(kApplicationPageChanged);
-  }
-  if (!preparationPageURL) return;
-  const std::optional<std::string> current = currentURL(webView_);
-  if (current == preparationPageURL) return;
-  if (current && WorkdayApplicationRoute::sameRequisition(*preparationPageURL, *current)) {
-    preparationPageURL = *current;
-    return;
-  }
-  throw DesktopServiceError::server(kApplicationPageChanged);
 }
 
 std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {

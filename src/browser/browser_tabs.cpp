@@ -3,6 +3,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "browser/preparation/preparation_state.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -67,9 +68,9 @@ std::shared_ptr<BrowserModel> BrowserModel::openTab(const std::string& url,
   const bool fromPage = configuration.has_value();
   auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_, std::move(configuration));
   tab->tabOwner_ = owner;
-  if (source->embeddedRunID && embeddedPreparationID) {
-    tab->embeddedRunID = source->embeddedRunID;
-    tab->browserAutomationResult = source->browserAutomationResult.get();
+  if (source->preparation().embeddedRunID && preparation().embeddedPreparationID) {
+    tab->preparation().embeddedRunID = source->preparation().embeddedRunID;
+    tab->preparation().browserAutomationResult = source->preparation().browserAutomationResult.get();
   }
   tab->selectedJob = source->selectedJob.get();
   tab->trustedApplicationHosts = source->trustedApplicationHosts;
@@ -106,7 +107,7 @@ std::shared_ptr<BrowserModel> BrowserModel::selectJobTab(const Job& job) {
 }
 
 void BrowserModel::open(const Job& job) {
-  browserAutomationResult = std::nullopt;
+  preparation().browserAutomationResult = std::nullopt;
   activeTabID = std::nullopt;
   selectedJob = job;
   std::set<std::string> hosts;
@@ -137,7 +138,7 @@ void BrowserModel::closeTab(const std::string& id) {
   if (found == list.end()) return;
   std::shared_ptr<BrowserModel> tab = *found;
   tab->endTabScope();
-  if (tab->preparationTask) tab->preparationTask->cancel();
+  if (tab->preparation().preparationTask) tab->preparation().preparationTask->cancel();
   webkit_web_view_stop_loading(tab->webView());
   tab->pageMessages_.disconnect();
   if (auto observation = tabObservations.find(id); observation != tabObservations.end()) {

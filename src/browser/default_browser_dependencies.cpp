@@ -4,6 +4,7 @@
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
+#include "browser/prompts/browser_prompts.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -103,7 +104,7 @@ class ModelSiteSessions final : public SiteSessions {
   Task<void> detectConfirmedSubmission(BrowserModel& model) override { return model.detectSubmissionConfirmation(); }
   Task<void> refreshLinkedInSession(BrowserModel&) override { co_return; }
   void cancelApplicationVerification(BrowserModel& prompter) override {
-    prompter.resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
+    prompter.prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
   }
 };
 

@@ -9,6 +9,8 @@
 #include "browser/browser_model.h"
 #include "sites/action_waits.h"
 #include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "support/test_support/case_name.h"
 
@@ -184,7 +186,7 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
 TEST_F(AgentLayerTest, ScanTimeOutAbandonsTheFormState) {
   load(browser_, site(kObserve));
   int checks = 0;
-  const bool planned = blockOn(browser_->scanEmbeddedForm(0ms, false, [&] { ++checks; }));
+  const bool planned = blockOn(browser_->agent().scanEmbeddedForm(0ms, false, [&] { ++checks; }));
   EXPECT_FALSE(planned);
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning timed out."));
   EXPECT_EQ(checks, 2) << "once in the loop, once after it";
@@ -194,11 +196,11 @@ TEST_F(AgentLayerTest, ScanTimeOutAbandonsTheFormState) {
 
 TEST_F(AgentLayerTest, ScanStoppedByTheCallerAndByANavigation) {
   load(browser_, site(kObserve));
-  EXPECT_EQ(failureOf(browser_->scanEmbeddedForm(45'000ms, false, [] { throw std::runtime_error("stop"); })), "stop");
+  EXPECT_EQ(failureOf(browser_->agent().scanEmbeddedForm(45'000ms, false, [] { throw std::runtime_error("stop"); })), "stop");
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning stopped."));
 
   bool navigated = false;
-  const std::string message = failureOf(browser_->scanEmbeddedForm(45'000ms, false, [&] {
+  const std::string message = failureOf(browser_->agent().scanEmbeddedForm(45'000ms, false, [&] {
     if (!navigated) {
       navigated = true;
       browser_->resetApplicationState();  // what the start of a navigation does
@@ -214,7 +216,7 @@ TEST_F(AgentLayerTest, FrameDelegatedScanWaitsForTheFramesResult) {
   load(browser_, site("careers.example-widgets.test/jobs/4012345/embedded-http.html"));
   frameOf(browser_, "boards.greenhouse.io");
   queuePlan();
-  const bool planned = blockOn(browser_->scanEmbeddedForm(45'000ms, false, [] {}));
+  const bool planned = blockOn(browser_->agent().scanEmbeddedForm(45'000ms, false, [] {}));
   EXPECT_TRUE(planned) << browser_->assistState->message;
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_NE(browser_->applicationFrame->url.find("boards.greenhouse.io"), std::string::npos);
@@ -223,13 +225,13 @@ TEST_F(AgentLayerTest, FrameDelegatedScanWaitsForTheFramesResult) {
 
 TEST_F(AgentLayerTest, ObservationAndScreenshot) {
   load(browser_, site(kObserve));
-  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->agent().embeddedObservation());
   EXPECT_NE(snapshot.url.find(kObserve), std::string::npos);
   EXPECT_FALSE(snapshot.controls.empty());
   EXPECT_FALSE(snapshot.frame);
   EXPECT_TRUE(snapshot.approved.empty()) << "no plan, nothing approved";
 
-  const std::string jpeg = blockOn(browser_->embeddedScreenshot());
+  const std::string jpeg = blockOn(browser_->agent().embeddedScreenshot());
   ASSERT_GT(jpeg.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
@@ -245,21 +247,21 @@ TEST_F(AgentLayerTest, ObservationAndScreenshot) {
 
 TEST_F(AgentLayerTest, InitialObservationWaitsForALatePage) {
   load(browser_, site("jobs.example-careers.test/browser/settles-late.html"));
-  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->initialApplicationObservation(60'000ms, [] {}));
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->agent().initialApplicationObservation(60'000ms, [] {}));
   EXPECT_NE(snapshot.url.find("settles-late"), std::string::npos);
-  EXPECT_EQ(failureOf(browser_->initialApplicationObservation(0ms, [] { throw std::runtime_error("stopped"); })),
+  EXPECT_EQ(failureOf(browser_->agent().initialApplicationObservation(0ms, [] { throw std::runtime_error("stopped"); })),
             "stopped");
 }
 
 TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {
   load(browser_, site(kObserve));
-  const EmbeddedActionReadiness state = blockOn(browser_->embeddedActionReadiness());
+  const EmbeddedActionReadiness state = blockOn(browser_->agent().embeddedActionReadiness());
   EXPECT_FALSE(state.signature.empty());
   const auto start = std::chrono::steady_clock::now();
-  blockOn(browser_->waitForEmbeddedActionReadiness(std::nullopt, [] { return true; }));
+  blockOn(browser_->agent().waitForEmbeddedActionReadiness(std::nullopt, [] { return true; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
   int asked = 0;
-  blockOn(browser_->waitForEmbeddedActionReadiness(state, [&] { return ++asked > 1 ? false : true; }));
+  blockOn(browser_->agent().waitForEmbeddedActionReadiness(state, [&] { return ++asked > 1 ? false : true; }));
   EXPECT_EQ(asked, 2) << "returns once the preparation no longer owns the page";
 }
 
@@ -275,11 +277,11 @@ class AgentActionRefusalTest : public AgentLayerTest, public ::testing::WithPara
 TEST_P(AgentActionRefusalTest, RefusalTexts) {
   const RefusalCase& c = GetParam();
   load(browser_, site(kObserve));
-  EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  EmbeddedBrowserSnapshot snapshot = blockOn(browser_->agent().embeddedObservation());
   if (c.changeURL) run(browser_, "history.replaceState(null, '', location.pathname + '?moved=1'); return true;");
   EmbeddedBrowserAction action = c.action;
   if (action.target && *action.target == "first") action.target = snapshot.controls.front().id;
-  EXPECT_EQ(failureOf(browser_->executeEmbeddedAction(action, snapshot)), c.message) << c.name;
+  EXPECT_EQ(failureOf(browser_->agent().executeEmbeddedAction(action, snapshot)), c.message) << c.name;
   EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
       webkit_web_view_get_settings(browser_->webView())))
       << "window opening is off after every action";
@@ -301,27 +303,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AgentLayerTest, WorkdayContinuationByNativeSpaceKey) {
   load(browser_, site(kWorkdayStep));
   ASSERT_TRUE(browser_->isWorkdayApplication());
-  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->embeddedObservation());
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->agent().embeddedObservation());
   std::optional<std::string> target;
   for (const auto& control : snapshot.controls) {
     if (control.label == "Save and Continue") target = control.id;
   }
   ASSERT_TRUE(target) << snapshot.toJson().dump();
-  blockOn(browser_->executeEmbeddedAction({.kind = "click", .target = target}, snapshot));
+  blockOn(browser_->agent().executeEmbeddedAction({.kind = "click", .target = target}, snapshot));
   const json counts = run(browser_, "return window.__continuations;");
   EXPECT_EQ(counts["trustedKeys"], 1);
   EXPECT_EQ(counts["trustedClicks"], 1) << "the Space key clicked; no mouse click followed";
   EXPECT_EQ(counts["untrusted"], 0);
   EXPECT_EQ(run(browser_, "return document.getElementById('step').textContent;"), "My Experience");
-  EXPECT_EQ(browser_->preparationMessage.get(), "Waiting for Workday to open the next page…");
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Waiting for Workday to open the next page…");
 }
 
 TEST_F(AgentLayerTest, WorkdayInspectionRunsOnlyOnTenantSites) {
   load(browser_, site(kObserve));
-  EXPECT_EQ(blockOn(browser_->inspectWorkdayExperienceStep(true)), std::nullopt);
+  EXPECT_EQ(blockOn(browser_->agent().inspectWorkdayExperienceStep(true)), std::nullopt);
   load(browser_, site("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
                       "experience-collapsed.html"));
-  const auto inspection = blockOn(browser_->inspectWorkdayExperienceStep(false));
+  const auto inspection = blockOn(browser_->agent().inspectWorkdayExperienceStep(false));
   ASSERT_TRUE(inspection);
   EXPECT_TRUE(inspection->recognized);
 }

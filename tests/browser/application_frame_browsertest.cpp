@@ -8,6 +8,8 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation/preparation_state.h"
 
 namespace tavix::testing {
 namespace {
@@ -176,9 +178,9 @@ TEST_F(ApplicationFrameTest, CallsBoundToTheScannedDocumentNeverRunInAnotherOne)
   blockOn(browser_->fillCurrentPlan(false, std::nullopt));
   EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
   EXPECT_EQ(failureOf(browser_->attachment().uploadResumeBytes("%PDF-1.4 Ada Lovelace", "Ada-Lovelace-Resume.pdf")), kPageChanged);
-  EXPECT_EQ(failureOf(browser_->embeddedObservation()), kPageChanged);
+  EXPECT_EQ(failureOf(browser_->agent().embeddedObservation()), kPageChanged);
   try {
-    browser_->checkPreparationPage(revision);
+    browser_->preparation().checkPreparationPage(revision);
     ADD_FAILURE() << "the page guard let another document pass";
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), kPageChanged);

@@ -18,6 +18,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/corvane_standin.h"
 #include "browser/browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
 
@@ -165,7 +166,7 @@ TEST_F(AttachmentTest, TheLocalServiceChoosesAmongSeveralResumeInputs) {
                 " '<div><label for=\"pdf\">Resume (PDF)</label><input type=\"file\" id=\"pdf\" accept=\".txt\"></div>'"
                 " + '<div><label for=\"word\">Resume (Word)</label><input type=\"file\" id=\"word\"></div>';");
   EXPECT_EQ(attachFailure(), kNoUniqueField) << "the first résumé input takes no PDF";
-  EXPECT_EQ(browser_->preparationMessage.get(), "Using local CLM to identify the résumé upload field…");
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Using local CLM to identify the résumé upload field…");
 
   run(browser_, "document.getElementById('pdf').setAttribute('accept', '.pdf');");
   EXPECT_EQ(attachFailure(), "");

@@ -1,6 +1,6 @@
 // Tests of the end-of-batch question rules: which answers a question accepts and in what form, the
 // options it offers, when it can be drafted, what it saves to Context, and the ambiguous-city test.
-#include "browser/auto_apply_question.h"
+#include "browser/prompts/auto_apply_question.h"
 #include "sites/application_answers.h"
 
 #include <gtest/gtest.h>

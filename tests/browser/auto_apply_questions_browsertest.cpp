@@ -2,6 +2,7 @@
 // (request, keep in Review, submission with its error texts, drafting, single answers) and the
 // Workday sign-in and verification-code prompts, also when called on a child tab.
 #include "browser/browser_test_support.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn.h"
 
 namespace tavix::testing {
@@ -19,11 +20,11 @@ class PromptTest : public BrowserFixture {
   }
   // Opens the popup from a running task, as the batch side does, and waits until it shows.
   TaskHandle<AutoApplyQuestionResponse> ask(std::vector<AutoApplyQuestion> asked) {
-    auto waiting = spawn(browser_->requestAutoApplyAnswers(std::move(asked)));
-    EXPECT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions->has_value(); }));
+    auto waiting = spawn(browser_->prompts().requestAutoApplyAnswers(std::move(asked)));
+    EXPECT_TRUE(waitUntil([&] { return browser_->prompts().autoApplyQuestions->has_value(); }));
     return waiting;
   }
-  std::string openID() { return browser_->autoApplyQuestions.get()->id; }
+  std::string openID() { return browser_->prompts().autoApplyQuestions.get()->id; }
   // The bodies of the requests the local service received at `path`.
   std::vector<json> sentTo(const std::string& path) {
     std::vector<json> bodies;
@@ -36,41 +37,41 @@ class PromptTest : public BrowserFixture {
 };
 
 TEST_F(PromptTest, KeepInReviewAnswersTheWaitingBatchWithSkipAlsoFromAChildTab) {
-  browser_->autoApplyQuestionError = std::string("An earlier error");
+  browser_->prompts().autoApplyQuestionError = std::string("An earlier error");
   auto waiting = ask(questions());
-  EXPECT_FALSE(browser_->autoApplyQuestionError->has_value()) << "a new popup starts without an error";
-  EXPECT_EQ(browser_->autoApplyQuestions.get()->questions, questions());
-  childTab()->keepAutoApplyQuestionsInReview();
-  EXPECT_FALSE(browser_->autoApplyQuestions->has_value());
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestionError->has_value()) << "a new popup starts without an error";
+  EXPECT_EQ(browser_->prompts().autoApplyQuestions.get()->questions, questions());
+  childTab()->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestions->has_value());
   EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
   // Closing the popup again finds nothing waiting and changes nothing.
-  browser_->keepAutoApplyQuestionsInReview();
-  EXPECT_FALSE(browser_->isSavingAutoApplyAnswers.get());
+  browser_->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_FALSE(browser_->prompts().isSavingAutoApplyAnswers.get());
 }
 
 TEST_F(PromptTest, CancellingTheWaitingTaskClosesOnlyItsOwnPopup) {
   auto first = ask(questions());
   first.cancel();
   EXPECT_EQ(blockOn(first.value()), AutoApplyQuestionResponse::cancelled());
-  EXPECT_TRUE(waitUntil([&] { return !browser_->autoApplyQuestions->has_value(); }));
+  EXPECT_TRUE(waitUntil([&] { return !browser_->prompts().autoApplyQuestions->has_value(); }));
 
   auto cancelledEarly = spawn([](std::shared_ptr<BrowserModel> browser) -> Task<AutoApplyQuestionResponse> {
-    co_return co_await browser->requestAutoApplyAnswers({});
+    co_return co_await browser->prompts().requestAutoApplyAnswers({});
   }(browser_));
   cancelledEarly.cancel();
   EXPECT_EQ(blockOn(cancelledEarly.value()), AutoApplyQuestionResponse::cancelled());
   pump(200ms);
-  EXPECT_FALSE(browser_->autoApplyQuestions->has_value()) << "a cancelled task shows nothing";
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestions->has_value()) << "a cancelled task shows nothing";
 
   // A second request replaces the first popup; the first waiter is answered, not left waiting.
   auto older = ask(questions());
   const std::string olderID = openID();
-  auto newer = spawn(browser_->requestAutoApplyAnswers(questions()));
+  auto newer = spawn(browser_->prompts().requestAutoApplyAnswers(questions()));
   ASSERT_TRUE(waitUntil([&] { return openID() != olderID; }));
   EXPECT_EQ(blockOn(older.value()), AutoApplyQuestionResponse::cancelled());
   pump(200ms);
-  EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "the newer popup stays open";
-  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_TRUE(browser_->prompts().autoApplyQuestions->has_value()) << "the newer popup stays open";
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   EXPECT_EQ(blockOn(newer.value()), AutoApplyQuestionResponse::skip());
 }
 
@@ -95,24 +96,24 @@ TEST_P(SubmitTest, SubmissionSavesOrReportsWhy) {
     }
   }
   auto waiting = ask(questions());
-  const bool submitted = blockOn(browser_->submitAutoApplyQuestions(openID(), c.answers));
-  EXPECT_FALSE(browser_->isSavingAutoApplyAnswers.get());
+  const bool submitted = blockOn(browser_->prompts().submitAutoApplyQuestions(openID(), c.answers));
+  EXPECT_FALSE(browser_->prompts().isSavingAutoApplyAnswers.get());
   if (!c.error.empty()) {
     EXPECT_FALSE(submitted);
-    EXPECT_EQ(browser_->autoApplyQuestionError.get(), c.error);
-    EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "the popup stays open with its answers";
-    EXPECT_TRUE(browser_->popupAnswerOverrides.empty());
-    browser_->keepAutoApplyQuestionsInReview();
+    EXPECT_EQ(browser_->prompts().autoApplyQuestionError.get(), c.error);
+    EXPECT_TRUE(browser_->prompts().autoApplyQuestions->has_value()) << "the popup stays open with its answers";
+    EXPECT_TRUE(browser_->prompts().popupAnswerOverrides.empty());
+    browser_->prompts().keepAutoApplyQuestionsInReview();
     return;
   }
   EXPECT_TRUE(submitted);
-  EXPECT_FALSE(browser_->autoApplyQuestions->has_value());
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestions->has_value());
   EXPECT_EQ(blockOn(waiting.value()),
             (AutoApplyQuestionResponse{AutoApplyQuestionResponse::Case::answers, {{"sponsor", "No"}, {"years", "7"}}}))
       << "answers are handed on in their portable form";
   // Both jobs of the shared question take its answer as an override.
-  EXPECT_EQ(browser_->popupAnswerOverrides["https://b.example/2"]["will you need sponsorship?"], "No");
-  EXPECT_EQ(browser_->popupAnswerOverrides["https://a.example/1"]["years of experience"], "7");
+  EXPECT_EQ(browser_->prompts().popupAnswerOverrides["https://b.example/2"]["will you need sponsorship?"], "No");
+  EXPECT_EQ(browser_->prompts().popupAnswerOverrides["https://a.example/1"]["years of experience"], "7");
   // One Context request per url of a question's first job, each carrying that group's answers.
   const auto saves = sentTo("/api/answers/save");
   ASSERT_EQ(saves.size(), 1u);
@@ -137,21 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PromptTest, SubmissionForAnotherPopupOrWhileSavingChangesNothing) {
   auto waiting = ask(questions());
-  EXPECT_FALSE(blockOn(browser_->submitAutoApplyQuestions("another", kValid)));
-  browser_->isSavingAutoApplyAnswers = true;
-  EXPECT_FALSE(blockOn(browser_->submitAutoApplyQuestions(openID(), kValid)));
+  EXPECT_FALSE(blockOn(browser_->prompts().submitAutoApplyQuestions("another", kValid)));
+  browser_->prompts().isSavingAutoApplyAnswers = true;
+  EXPECT_FALSE(blockOn(browser_->prompts().submitAutoApplyQuestions(openID(), kValid)));
   EXPECT_TRUE(sentTo("/api/answers/save").empty());
-  EXPECT_TRUE(browser_->autoApplyQuestions->has_value());
+  EXPECT_TRUE(browser_->prompts().autoApplyQuestions->has_value());
   // Kept in Review while the answers are saved: the submission stops and writes nothing more.
-  browser_->isSavingAutoApplyAnswers = false;
+  browser_->prompts().isSavingAutoApplyAnswers = false;
   localService_.replyJson(200, R"({"saved": 2, "skipped": 0})");
-  auto submitting = spawn(childTab()->submitAutoApplyQuestions(openID(), kValid));
-  ASSERT_TRUE(waitUntil([&] { return browser_->isSavingAutoApplyAnswers.get(); }));
-  browser_->keepAutoApplyQuestionsInReview();
+  auto submitting = spawn(childTab()->prompts().submitAutoApplyQuestions(openID(), kValid));
+  ASSERT_TRUE(waitUntil([&] { return browser_->prompts().isSavingAutoApplyAnswers.get(); }));
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   EXPECT_FALSE(blockOn(submitting.value()));
   EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
-  EXPECT_TRUE(browser_->popupAnswerOverrides.empty());
-  EXPECT_FALSE(browser_->autoApplyQuestionError->has_value());
+  EXPECT_TRUE(browser_->prompts().popupAnswerOverrides.empty());
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestionError->has_value());
 }
 
 TEST_F(PromptTest, DraftingAsksThePlannerPerJobAndKeepsAcceptedSuggestions) {
@@ -167,7 +168,7 @@ TEST_F(PromptTest, DraftingAsksThePlannerPerJobAndKeepsAcceptedSuggestions) {
   localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""}, "plan": {"planned": [
       {"id": "0", "label": "Years of experience", "type": "text", "value": " 7 "}],
       "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
-  const auto drafted = blockOn(browser_->draftAutoApplyAnswers(openID(), asked));
+  const auto drafted = blockOn(browser_->prompts().draftAutoApplyAnswers(openID(), asked));
   EXPECT_EQ(drafted, (std::map<std::string, std::string>{{"sponsor", "n"}, {"years", "7"}}))
       << "the first suggestion of an id counts, in its accepted form; a reviewed choice is never drafted";
   const auto plans = sentTo("/api/assist/plan");
@@ -176,26 +177,26 @@ TEST_F(PromptTest, DraftingAsksThePlannerPerJobAndKeepsAcceptedSuggestions) {
   EXPECT_EQ(plans[1].at("url"), "https://a.example/1");
   EXPECT_EQ(plans[1].at("fields").at(0).at("id"), "0");
 
-  EXPECT_EQ(failureOf(childTab()->draftAutoApplyAnswers(openID(), asked)), "cancelled")
+  EXPECT_EQ(failureOf(childTab()->prompts().draftAutoApplyAnswers(openID(), asked)), "cancelled")
       << "the popup lives on the root browser";
-  EXPECT_EQ(failureOf(browser_->draftAutoApplyAnswers("another", asked)), "cancelled");
-  browser_->keepAutoApplyQuestionsInReview();
+  EXPECT_EQ(failureOf(browser_->prompts().draftAutoApplyAnswers("another", asked)), "cancelled");
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
 TEST_F(PromptTest, SingleAnswersGoToTheAutosaverOnlyWhenAccepted) {
   auto waiting = ask(questions());
-  const auto& sponsor = browser_->autoApplyQuestions.get()->questions.front();
+  const auto& sponsor = browser_->prompts().autoApplyQuestions.get()->questions.front();
   auto tab = childTab();
-  tab->saveAutoApplyQuestionDraft(openID(), sponsor, "maybe");
+  tab->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "maybe");
   EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "not one of the options";
-  tab->saveAutoApplyQuestionDraft(openID(), sponsor, "yes");
+  tab->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "yes");
   EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
-  browser_->saveAutoApplyQuestionDraft(openID(), sponsor, "  ");
+  browser_->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "  ");
   EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
-  browser_->saveAutoApplyQuestionDraft("another", sponsor, "yes");
+  browser_->prompts().saveAutoApplyQuestionDraft("another", sponsor, "yes");
   EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u);
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -204,25 +205,25 @@ TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
   // prompt; the tab is open and loaded before the prompts are raised.
   auto tab = childTab();
   waitForPage(tab, kBlank);
-  auto signIn = spawn(browser_->requestWorkdaySignIn(
+  auto signIn = spawn(browser_->prompts().requestWorkdaySignIn(
       WorkdaySignInRequest::make("https://acme.wd1.example", "", WorkdayAccountMode::signIn, false, {}, "", false)));
-  auto code = spawn(browser_->requestApplicationVerification(
+  auto code = spawn(browser_->prompts().requestApplicationVerification(
       ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
   ASSERT_TRUE(waitUntil([&] {
-    return browser_->workdaySignIn->has_value() && browser_->applicationVerification->has_value();
+    return browser_->prompts().workdaySignIn->has_value() && browser_->prompts().applicationVerification->has_value();
   }));
-  tab->skipWorkdaySignIn();
+  tab->prompts().skipWorkdaySignIn();
   EXPECT_EQ(blockOn(signIn.value()), WorkdaySignInResponse::skip());
-  EXPECT_FALSE(browser_->workdaySignIn->has_value());
-  EXPECT_TRUE(browser_->applicationVerification->has_value());
-  tab->skipApplicationVerification();
+  EXPECT_FALSE(browser_->prompts().workdaySignIn->has_value());
+  EXPECT_TRUE(browser_->prompts().applicationVerification->has_value());
+  tab->prompts().skipApplicationVerification();
   EXPECT_EQ(blockOn(code.value()), ApplicationVerificationResponse::skip());
-  EXPECT_FALSE(browser_->applicationVerification->has_value());
+  EXPECT_FALSE(browser_->prompts().applicationVerification->has_value());
 
   // A reset of the page withdraws the owner's code prompt.
-  auto withdrawn = spawn(browser_->requestApplicationVerification(
+  auto withdrawn = spawn(browser_->prompts().requestApplicationVerification(
       ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
-  ASSERT_TRUE(waitUntil([&] { return browser_->applicationVerification->has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->prompts().applicationVerification->has_value(); }));
   tab->resetApplicationState();
   EXPECT_EQ(blockOn(withdrawn.value()), ApplicationVerificationResponse::cancelled());
 }

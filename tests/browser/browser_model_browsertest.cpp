@@ -2,6 +2,7 @@
 // navigation decision, the delegates and the load failures.
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "support/test_support/case_name.h"
 #include "support/test_support/loopback_port.h"
@@ -83,7 +84,7 @@ TEST_F(BrowserModelTest, TabChangesReachTheOwner) {
   ASSERT_NE(tab, nullptr);
   int announced = 0;
   sigc::connection watch = browser_->objectWillChange().connect([&] { ++announced; });
-  tab->preparationMessage = std::string("working");
+  tab->preparation().preparationMessage = std::string("working");
   EXPECT_GE(announced, 1);
   watch.disconnect();
 }

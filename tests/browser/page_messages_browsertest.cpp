@@ -6,6 +6,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 
 namespace tavix::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
   EXPECT_EQ(browser_->assistState->kind, Case::idle);
-  EXPECT_EQ(browser_->preparationMessage.get(), "");
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
 }
 
@@ -117,7 +118,7 @@ TEST_F(PageMessagesTest, TeachingClickIsHeardOnceFromAnArmedFrame) {
 
   clickTheButton();
   ASSERT_EQ(corrections_.size(), 1u);
-  EXPECT_EQ(browser_->preparationMessage.get(),
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(),
             "Correction recorded · the next run will include this reward example.");
   postHeard(main_, teachingClick("Again"));
   EXPECT_EQ(corrections_.size(), 1u) << "one armed click, one correction";

@@ -1,7 +1,7 @@
 // Tests of the options a review shows for a planned choice.
 #include <gtest/gtest.h>
 
-#include "browser/auto_apply_question.h"
+#include "browser/prompts/auto_apply_question.h"
 #include "browser/review_options.h"
 
 namespace tavix {

@@ -10,6 +10,7 @@
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
@@ -422,7 +423,7 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   };
   browser_->nativeScanFieldCount = 5;
   browser_->nativeScanPlannedCount = -2;
-  browser_->embeddedRunID = runID;
+  browser_->preparation().embeddedRunID = runID;
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": "true"})");
   browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
@@ -430,12 +431,12 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
   EXPECT_FALSE(std::filesystem::exists(file));
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": true})");
-  browser_->embeddedRunID.reset();
+  browser_->preparation().embeddedRunID.reset();
   browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::fields,
                                         NativePreparationDiagnostic::Outcome::failed);
   EXPECT_FALSE(std::filesystem::exists(file));
 
-  browser_->embeddedRunID = runID;
+  browser_->preparation().embeddedRunID = runID;
   browser_->diagnostics().recordPreparationDiagnostic(NativePreparationDiagnostic::Stage::planning,
                                         NativePreparationDiagnostic::Outcome::failed,
                                         std::make_exception_ptr(DesktopServiceError::server("The planner is busy.")));

@@ -8,6 +8,8 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "corvane_standin.h"
@@ -178,10 +180,10 @@ TEST_F(ScanPlanTest, PlansAOnePageApplicationWithOneRequestAndPublishesItsDrafts
 
 TEST_F(ScanPlanTest, TheEmbeddedScanAsksForContextOnlyAndNamesThePreparationRun) {
   openJobPage(kOnePage);
-  browser_->isPreparingInBrowser = true;
-  browser_->embeddedRunID = "run-42";
-  ASSERT_TRUE(blockOn(browser_->scanEmbeddedForm(120'000ms, false, [] {}))) << browser_->assistState->message;
-  browser_->isPreparingInBrowser = false;
+  browser_->preparation().isPreparingInBrowser = true;
+  browser_->preparation().embeddedRunID = "run-42";
+  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(120'000ms, false, [] {}))) << browser_->assistState->message;
+  browser_->preparation().isPreparingInBrowser = false;
   scan();
   const std::vector<json> requests = corvane_.planRequests();
   ASSERT_EQ(requests.size(), 2u);
@@ -249,7 +251,7 @@ TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
     SCOPED_TRACE(c.name);
     openJobPage(c.page);
     diagnostics_.clear();
-    browser_->isPreparingApplication = c.preparing;
+    browser_->preparation().isPreparingApplication = c.preparing;
     scan();
     EXPECT_EQ(browser_->assistState.get(), State::failed(c.message));
     EXPECT_FALSE(browser_->plan.get());
@@ -271,7 +273,7 @@ TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFiel
             std::vector<std::string>{"Review existing work experience before adding another entry"});
   EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
   EXPECT_TRUE(browser_->showsApplicationReview.get());
-  EXPECT_EQ(browser_->preparationMessage.get(), message);
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), message);
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"historyStructure", "blocked", ""}));
   EXPECT_TRUE(corvane_.planRequests().empty());
 }
@@ -569,24 +571,24 @@ TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPr
 TEST_F(ScanPlanTest, ThePageGuardLetsOnlyTheCurrentPageOfAGuidedJobPass) {
   openJobPage(kOnePage);
   const std::string revision = browser_->pageRevision;
-  EXPECT_NO_THROW(browser_->checkPreparationPage(revision)) << "no prepared page: any page passes";
-  browser_->preparationPageURL = site(kOnePage);
-  EXPECT_NO_THROW(browser_->checkPreparationPage(revision));
-  browser_->preparationPageURL = site(kPosting);
+  EXPECT_NO_THROW(browser_->preparation().checkPreparationPage(revision)) << "no prepared page: any page passes";
+  browser_->preparation().preparationPageURL = site(kOnePage);
+  EXPECT_NO_THROW(browser_->preparation().checkPreparationPage(revision));
+  browser_->preparation().preparationPageURL = site(kPosting);
   try {
-    browser_->checkPreparationPage(revision);
+    browser_->preparation().checkPreparationPage(revision);
     ADD_FAILURE() << "another page passed";
   } catch (const DesktopServiceError& error) {
     EXPECT_STREQ(error.what(), "The application page changed. Prepare the current page again.");
   }
-  browser_->preparationPageURL.reset();
-  EXPECT_THROW(browser_->checkPreparationPage("another revision"), CancellationError);
+  browser_->preparation().preparationPageURL.reset();
+  EXPECT_THROW(browser_->preparation().checkPreparationPage("another revision"), CancellationError);
   Job manual = *browser_->selectedJob.get();
   manual.policy.mode = "manual";
   browser_->selectedJob = manual;
-  EXPECT_THROW(browser_->checkPreparationPage(revision), CancellationError);
+  EXPECT_THROW(browser_->preparation().checkPreparationPage(revision), CancellationError);
   browser_->selectedJob = std::nullopt;
-  EXPECT_THROW(browser_->checkPreparationPage(revision), CancellationError);
+  EXPECT_THROW(browser_->preparation().checkPreparationPage(revision), CancellationError);
 }
 
 TEST_F(ScanPlanTest, TheFormSignatureIgnoresIdentifiersOptionsAndCaseButNotTheQuestions) {

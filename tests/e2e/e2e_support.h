@@ -15,6 +15,7 @@
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/cloud_test_support.h"
 #include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
@@ -236,7 +237,7 @@ struct Journey : ::testing::Test {
     ASSERT_TRUE(runUntil([&] {
       auto* review = buttonTitled("Review & apply");
       return review && review->get_sensitive();
-    })) << seen() << " preparing " << shownTab()->isPreparingApplication.get() << " reviewing "
+    })) << seen() << " preparing " << shownTab()->preparation().isPreparingApplication.get() << " reviewing "
         << shownTab()->isReviewingApplication.get() << " filling " << shownTab()->isFillingSafeFields.get();
     press(buttonTitled("Review & apply"), "Review & apply");
     ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) << [&] {

@@ -13,6 +13,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/inspector/action_button.h"
@@ -508,9 +509,9 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
       run.id = "run-1";
       run.message = "Ready for review";
       run.engine = c.engine;
-      browser_->browserAutomationResult = run;
+      browser_->preparation().browserAutomationResult = run;
     } else {
-      browser_->browserAutomationResult = std::nullopt;
+      browser_->preparation().browserAutomationResult = std::nullopt;
     }
     ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); },
                       operations(c.firstFails));
@@ -522,7 +523,7 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   }
 
   // What this version cannot do yet says so when pressed.
-  browser_->browserAutomationResult = std::nullopt;
+  browser_->preparation().browserAutomationResult = std::nullopt;
   ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); });
   toasts_.clear();
   stack.button("Scan + tailor, then fill")->clicked();

@@ -13,6 +13,8 @@
 #include "ui/theme/searchable_option_picker.h"
 
 #include "browser/browser_test_support.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "app/widget_test_support.h"
 #include "ui/theme/app_theme.h"
 #include "support/test_support/case_name.h"
@@ -300,15 +302,15 @@ TEST_F(BrowserColumnTest, ProgressBarAndPreparationBanner) {
   EXPECT_TRUE(widget_test::runUntil([&] { return column_->content().drawnProgress() == 0.7; }, std::chrono::seconds(20)))
       << "the bar's width reaches the model's progress";
   EXPECT_FALSE(find("browser.preparationBanner")->get_visible());
-  browser_->isPreparingInBrowser = true;
-  browser_->preparationMessage = std::string("Opening the application…");
+  browser_->preparation().isPreparingInBrowser = true;
+  browser_->preparation().preparationMessage = std::string("Opening the application…");
   render();
   EXPECT_TRUE(find("browser.preparationBanner")->get_visible());
   EXPECT_EQ(widget_test::labelText(*column_, "browser.preparationMessage"), "Opening the application…");
-  browser_->preparationMessage = std::string("Filling safe fields…");
+  browser_->preparation().preparationMessage = std::string("Filling safe fields…");
   render();
   EXPECT_EQ(widget_test::labelText(*column_, "browser.preparationMessage"), "Filling safe fields…");
-  browser_->isPreparingInBrowser = false;
+  browser_->preparation().isPreparingInBrowser = false;
   render();
   EXPECT_FALSE(find("browser.preparationBanner")->get_visible());
 }
@@ -461,8 +463,8 @@ TEST_F(BrowserColumnTest, ShowsTheEmptyStateThenTheActiveJobTab) {
   browser_->selectTab(tab->tabID);
   render();
   waitForPage(tab, kApply);
-  tab->isPreparingInBrowser = true;
-  tab->preparationMessage = std::string("Preparing the application…");
+  tab->preparation().isPreparingInBrowser = true;
+  tab->preparation().preparationMessage = std::string("Preparing the application…");
   render();
 
   ASSERT_TRUE(column_->tabStrip().get_visible());
@@ -498,8 +500,8 @@ class PopupTest : public BrowserColumnTest {
  protected:
   // Opens the questions popup from a waiting task, as the batch side does.
   TaskHandle<AutoApplyQuestionResponse> ask(std::vector<AutoApplyQuestion> questions) {
-    auto waiting = spawn(browser_->requestAutoApplyAnswers(std::move(questions)));
-    EXPECT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions->has_value(); }));
+    auto waiting = spawn(browser_->prompts().requestAutoApplyAnswers(std::move(questions)));
+    EXPECT_TRUE(waitUntil([&] { return browser_->prompts().autoApplyQuestions->has_value(); }));
     render();
     return waiting;
   }
@@ -542,34 +544,34 @@ TEST_P(SheetClosingTest, ClosingAnswersAPendingRequestWithSkip) {
   std::function<bool()> pending;
   std::string skipButton;
   if (c.sheet == 0) {
-    auto waiting = spawn(browser_->requestAutoApplyAnswers({}));
+    auto waiting = spawn(browser_->prompts().requestAutoApplyAnswers({}));
     outcome = [this, waiting] {
       const auto response = blockOn(waiting.value());
       return response.kind == AutoApplyQuestionResponse::Case::skip ? "skip"
              : response.kind == AutoApplyQuestionResponse::Case::answers ? "answers" : "cancelled";
     };
     modelAnswers = [this] {
-      ASSERT_TRUE(blockOn(browser_->submitAutoApplyQuestions(browser_->autoApplyQuestions.get()->id, {})));
+      ASSERT_TRUE(blockOn(browser_->prompts().submitAutoApplyQuestions(browser_->prompts().autoApplyQuestions.get()->id, {})));
     };
-    pending = [this] { return browser_->autoApplyQuestions->has_value(); };
+    pending = [this] { return browser_->prompts().autoApplyQuestions->has_value(); };
     skipButton = "autoApply.keepInReview";
   } else if (c.sheet == 1) {
-    auto waiting = spawn(browser_->requestWorkdaySignIn(
+    auto waiting = spawn(browser_->prompts().requestWorkdaySignIn(
         WorkdaySignInRequest::make("https://acme.wd1.example", "", WorkdayAccountMode::signIn, false, {}, "", false)));
     outcome = [this, waiting] {
       return blockOn(waiting.value()).kind == WorkdaySignInResponse::Case::skip ? "skip" : "cancelled";
     };
-    modelAnswers = [this] { browser_->resolveWorkdaySignIn(WorkdaySignInResponse::cancelled()); };
-    pending = [this] { return browser_->workdaySignIn->has_value(); };
+    modelAnswers = [this] { browser_->prompts().resolveWorkdaySignIn(WorkdaySignInResponse::cancelled()); };
+    pending = [this] { return browser_->prompts().workdaySignIn->has_value(); };
     skipButton = "workday.signIn.skip";
   } else {
-    auto waiting = spawn(browser_->requestApplicationVerification(
+    auto waiting = spawn(browser_->prompts().requestApplicationVerification(
         ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.")));
     outcome = [this, waiting] {
       return blockOn(waiting.value()).kind == ApplicationVerificationResponse::Case::skip ? "skip" : "cancelled";
     };
-    modelAnswers = [this] { browser_->resolveApplicationVerification(ApplicationVerificationResponse::cancelled()); };
-    pending = [this] { return browser_->applicationVerification->has_value(); };
+    modelAnswers = [this] { browser_->prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled()); };
+    pending = [this] { return browser_->prompts().applicationVerification->has_value(); };
     skipButton = "verification.code.skip";
   }
   ASSERT_TRUE(waitUntil(pending));
@@ -599,7 +601,7 @@ TEST_P(SheetClosingTest, ClosingAnswersAPendingRequestWithSkip) {
   if (*c.answer == '\0') {
     EXPECT_TRUE(pending()) << "the questions sheet cannot be dismissed";
     EXPECT_EQ(column_->questionsSheet(), sheet);
-    browser_->keepAutoApplyQuestionsInReview();
+    browser_->prompts().keepAutoApplyQuestionsInReview();
     render();
     EXPECT_EQ(outcome(), "skip");
     return;
@@ -632,20 +634,20 @@ TEST_F(PopupTest, ANewerRequestKeepsItsSheetAndCommandsWaitForThePopup) {
   render();
   gtk_widget_grab_focus(GTK_WIDGET(browser_->webView()));
   auto older = ask({});
-  const std::string olderID = browser_->autoApplyQuestions.get()->id;
-  auto newer = spawn(browser_->requestAutoApplyAnswers({askedBy("q", "Phone", "text", {}, {"https://a.example/1"})}));
-  ASSERT_TRUE(waitUntil([&] { return browser_->autoApplyQuestions.get()->id != olderID; }));
+  const std::string olderID = browser_->prompts().autoApplyQuestions.get()->id;
+  auto newer = spawn(browser_->prompts().requestAutoApplyAnswers({askedBy("q", "Phone", "text", {}, {"https://a.example/1"})}));
+  ASSERT_TRUE(waitUntil([&] { return browser_->prompts().autoApplyQuestions.get()->id != olderID; }));
   render();
   EXPECT_EQ(blockOn(older.value()), AutoApplyQuestionResponse::cancelled());
   ASSERT_NE(column_->questionsSheet(), nullptr);
-  EXPECT_EQ(popup().request().id, browser_->autoApplyQuestions.get()->id) << "the sheet shows the newer request";
-  EXPECT_TRUE(browser_->autoApplyQuestions->has_value()) << "replacing the sheet skipped nothing";
+  EXPECT_EQ(popup().request().id, browser_->prompts().autoApplyQuestions.get()->id) << "the sheet shows the newer request";
+  EXPECT_TRUE(browser_->prompts().autoApplyQuestions->has_value()) << "replacing the sheet skipped nothing";
 
   ASSERT_TRUE(widget_test::runUntil([&] { return column_->questionsSheet()->get_mapped(); }));
   EXPECT_EQ(column_->handleCommand("openLocation"), BrowserCommandOutcome::covered) << "a popup covers the window";
   EXPECT_FALSE(column_->content().addressFocused());
   EXPECT_FALSE(column_->content().addressEntry().is_focus());
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   EXPECT_EQ(blockOn(newer.value()), AutoApplyQuestionResponse::skip());
 }
 
@@ -669,7 +671,7 @@ TEST_P(QuestionsTitleTest, TitlesFollowTheNumberOfApplications) {
   EXPECT_EQ(widget_test::labelText(popup(), "autoApply.title"), GetParam().title);
   EXPECT_EQ(widget_test::labelText(popup(), "autoApply.subtitle"), GetParam().subtitle);
   EXPECT_EQ(buttonText("autoApply.submit"), GetParam().primary);
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -741,7 +743,7 @@ TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
   link->clicked();
   EXPECT_GT(adjustment->get_value(), 0);
   EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "a choice without options stays missing";
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -763,7 +765,7 @@ TEST_F(PopupTest, ChoiceQuestionsUseTheSearchablePicker) {
   EXPECT_EQ(picker->shownLabel().get_text(), "Yes");
   shown.render();
   EXPECT_TRUE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "the chosen option answers the question";
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -807,7 +809,7 @@ TEST_P(DraftingTest, DraftingFillsBlankAnswersAndSaysWhatHappened) {
     EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "edits of a drafted answer wait for the submission";
     EXPECT_TRUE(inPopup("autoApply.suggested")->get_visible());
   }
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -868,7 +870,7 @@ TEST_F(PopupTest, ContextSaveLineFollowsTheAutosaverAndRetries) {
   shown.render();
   EXPECT_FALSE(failure->get_visible());
   EXPECT_EQ(line->get_text(), "Your answers are saved to Context.");
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -905,7 +907,7 @@ TEST_P(PopupFocusTest, OpensInTheFirstEditorWithNothingSelected) {
     }
   };
   check(popup());
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 
@@ -1002,7 +1004,7 @@ TEST_F(PopupTest, QuestionsPopupShowsEveryQuestionWithItsEditor) {
 
   widget_test::screenshot(sheet, "browser-column-questions-popup");
   widget_test::screenshot(frontWindow_, "browser-column-with-popup");
-  browser_->keepAutoApplyQuestionsInReview();
+  browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
 

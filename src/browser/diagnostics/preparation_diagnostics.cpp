@@ -6,6 +6,7 @@
 #include "platform/async/cancellation.h"
 #include "platform/bundle/bundle.h"
 #include "platform/folders/folders.h"
+#include "browser/preparation/preparation_state.h"
 
 namespace tavix {
 
@@ -17,9 +18,9 @@ void PreparationDiagnostics::recordPreparationDiagnostic(NativePreparationDiagno
     const auto record = Diagnostic::make(stage, outcome, browser().nativeScanFieldCount,
                                          browser().nativeScanPlannedCount, browser().applicationFrame.has_value(),
                                          Diagnostic::describe(error));
-    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !browser().embeddedRunID) return;
+    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !browser().preparation().embeddedRunID) return;
     NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};
-    store.append(record, *browser().embeddedRunID);
+    store.append(record, *browser().preparation().embeddedRunID);
   } catch (...) {
     // Diagnostics never change the course of the preparation.
   }

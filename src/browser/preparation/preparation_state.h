@@ -1,14 +1,46 @@
 // PreparationState: where a preparation run on this tab stands: its task, messages, run identifiers and the page it prepared.
-// A component of the tab (browser_component.h).
+// A component of the tab (browser_component.h). Views, the other families and the preparation
+// driver read and set all of it, so its state is public.
 #pragma once
 
+#include <exception>
+#include <optional>
+#include <string>
+
 #include "browser/browser_component.h"
+#include "model/wire_review.h"
+#include "platform/async/task.h"
+#include "platform/crypto/random.h"
+#include "platform/observation/published.h"
 
 namespace tavix {
 
 class PreparationState : public BrowserComponent {
  public:
   PreparationState(BrowserModel& browser, ObservableObject& tabChanges) : BrowserComponent(browser, tabChanges) {}
+
+  // Forgets the run's task, failure, prepared page and message.
+  void resetForPage() override;
+
+  // The guard after each suspension of a preparation step: CancellationError when the step must
+  // end quietly (another page state, no guided job), DesktopServiceError when the tab shows another
+  // page than the one prepared or the application frame another document than the one scanned.
+  // Follows the prepared page to another address of its Workday requisition.
+  void checkPreparationPage(const std::string& revision);
+  // The attempt the Workday catalog searches are keyed by: the owner's (or this tab's) embedded
+  // preparation, else the tab's manual attempt.
+  [[nodiscard]] std::string catalogPreparationAttemptID() const;
+
+  Published<bool> isPreparingApplication{tabChanges(), false};
+  Published<std::optional<BrowserReviewRun>> browserAutomationResult{tabChanges()};
+  Published<bool> isPreparingInBrowser{tabChanges(), false};
+  Published<std::string> preparationMessage{tabChanges()};
+  std::optional<TaskHandle<void>> preparationTask;
+  std::exception_ptr preparationFailure;
+  std::optional<std::string> preparationPageURL;
+  std::optional<std::string> embeddedRunID;
+  std::optional<std::string> embeddedPreparationID;
+  std::string manualCatalogAttemptID = crypto::randomUuid();
 };
 
 }  // namespace tavix

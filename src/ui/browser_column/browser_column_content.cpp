@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_surface.h"
+#include "browser/preparation/preparation_state.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -328,9 +329,9 @@ void BrowserTabContent::render() {
   loading_->set_visible(model.isLoading.get());
   if (model.isLoading.get()) loading_->start(); else loading_->stop();
 
-  banner_->set_visible(model.isPreparingInBrowser.get());
-  if (model.isPreparingInBrowser.get()) bannerSpinner_->start(); else bannerSpinner_->stop();
-  bannerText_->set_text(model.preparationMessage.get());
+  banner_->set_visible(model.preparation().isPreparingInBrowser.get());
+  if (model.preparation().isPreparingInBrowser.get()) bannerSpinner_->start(); else bannerSpinner_->stop();
+  bannerText_->set_text(model.preparation().preparationMessage.get());
   emptyState_->set_visible(address.empty());
   // A failed load leaves no page behind: its message stands in the page area until the next load.
   const auto& failure = model.loadFailure.get();

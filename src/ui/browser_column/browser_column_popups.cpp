@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "browser/browser_model.h"
+#include "browser/prompts/browser_prompts.h"
 #include "ui/theme/app_theme.h"
 #include "ui/popups/auto_apply_questions_popup.h"
 #include "ui/browser_column/browser_column.h"
@@ -48,24 +49,24 @@ Gtk::Widget* makeUnavailablePrompt(const std::string& name, const std::string& t
 
 void BrowserColumn::renderSheets() {
   const auto browser = browser_;
-  const auto& questions = browser->autoApplyQuestions.get();
+  const auto& questions = browser->prompts().autoApplyQuestions.get();
   presentSheet(
       questions_, questions ? std::optional(questions->id) : std::nullopt,
       [browser, request = questions] { return Gtk::make_managed<AutoApplyQuestionsPopup>(browser, *request); },
-      /*userMayClose=*/false, [browser] { browser->keepAutoApplyQuestionsInReview(); });
+      /*userMayClose=*/false, [browser] { browser->prompts().keepAutoApplyQuestionsInReview(); });
 
-  const auto& signIn = browser->workdaySignIn.get();
+  const auto& signIn = browser->prompts().workdaySignIn.get();
   presentSheet(
       signIn_, signIn ? std::optional(signIn->id) : std::nullopt,
       [browser, origin = signIn ? signIn->origin : std::string()] {
         return makeUnavailablePrompt("workday.signIn", "Sign in to Workday", origin,
                                      "Signing in to employers' Workday accounts is not available in this version. "
                                      "Skip this employer to leave the application unfinished in Review.",
-                                     "Skip this employer", [browser] { browser->skipWorkdaySignIn(); });
+                                     "Skip this employer", [browser] { browser->prompts().skipWorkdaySignIn(); });
       },
-      /*userMayClose=*/true, [browser] { browser->skipWorkdaySignIn(); });
+      /*userMayClose=*/true, [browser] { browser->prompts().skipWorkdaySignIn(); });
 
-  const auto& verification = browser->applicationVerification.get();
+  const auto& verification = browser->prompts().applicationVerification.get();
   presentSheet(
       verification_, verification ? std::optional(verification->id) : std::nullopt,
       [browser, request = verification] {
@@ -73,9 +74,9 @@ void BrowserColumn::renderSheets() {
             "verification.code", "Enter verification code", request->employer + " · " + request->origin,
             request->message + "\n\nEntering the code here is not available in this version. Keep the application "
                                "in Review and enter the code on the employer's page.",
-            "Keep in Review", [browser] { browser->skipApplicationVerification(); });
+            "Keep in Review", [browser] { browser->prompts().skipApplicationVerification(); });
       },
-      /*userMayClose=*/true, [browser] { browser->skipApplicationVerification(); });
+      /*userMayClose=*/true, [browser] { browser->prompts().skipApplicationVerification(); });
 }
 
 void BrowserColumn::presentSheet(Sheet& sheet, const std::optional<std::string>& id,

@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "ui/inspector/action_button.h"
@@ -79,10 +80,10 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
 
 ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   ActionStackState state;
-  state.savedRun = browser.browserAutomationResult.get();
+  state.savedRun = browser.preparation().browserAutomationResult.get();
   state.isLoading = browser.isLoading.get();
-  state.isPreparingApplication = browser.isPreparingApplication.get();
-  state.preparationMessage = browser.preparationMessage.get();
+  state.isPreparingApplication = browser.preparation().isPreparingApplication.get();
+  state.preparationMessage = browser.preparation().preparationMessage.get();
   state.isReviewingApplication = browser.isReviewingApplication.get();
   state.isFillingSafeFields = browser.isFillingSafeFields.get();
   state.didRequestSubmission = browser.didRequestSubmission.get();
@@ -190,7 +191,7 @@ void ActionStack::startInPage(Task<void> work) { browser_->runInPage(reporting(s
 void ActionStack::startInTab(Task<void> work) { browser_->runInTab(reporting(std::move(work), showToast_)); }
 
 void ActionStack::clicked(StackAction action) {
-  const auto& run = browser_->browserAutomationResult.get();
+  const auto& run = browser_->preparation().browserAutomationResult.get();
   switch (action) {
     case StackAction::reviewSavedRun:
       if (!run) return;

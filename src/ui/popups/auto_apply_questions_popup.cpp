@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
 #include "sites/application_answers.h"
@@ -204,7 +205,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* keep = Gtk::make_managed<Gtk::Button>("Leave unfinished in Review");
   keep->set_name("autoApply.keepInReview");
-  keep->signal_clicked().connect([this] { browser_->keepAutoApplyQuestionsInReview(); });
+  keep->signal_clicked().connect([this] { browser_->prompts().keepAutoApplyQuestionsInReview(); });
   actions->pack_start(*keep, false, false);
   primary_ = Gtk::make_managed<Gtk::Button>();
   primary_->set_name("autoApply.submit");
@@ -213,7 +214,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   primary_->signal_clicked().connect([this] {
     if (!primary_->get_sensitive()) return;
     spawn([](std::shared_ptr<BrowserModel> model, std::string id, std::map<std::string, std::string> answers)
-              -> Task<void> { co_await model->submitAutoApplyQuestions(std::move(id), std::move(answers)); }(
+              -> Task<void> { co_await model->prompts().submitAutoApplyQuestions(std::move(id), std::move(answers)); }(
         browser_, request_.id, answers_));
   });
   actions->pack_end(*primary_, false, false);
@@ -376,7 +377,7 @@ void AutoApplyQuestionsPopup::setAnswer(const std::string& questionID, const std
 // Every change of an answer that was not drafted is kept by the model at once.
 void AutoApplyQuestionsPopup::answerChanged(const Card& card, const std::string& text) {
   answers_[card.question.id] = text;
-  if (!drafts_.contains(card.question.id)) browser_->saveAutoApplyQuestionDraft(request_.id, card.question, text);
+  if (!drafts_.contains(card.question.id)) browser_->prompts().saveAutoApplyQuestionDraft(request_.id, card.question, text);
   scheduleRender();
 }
 
@@ -406,7 +407,7 @@ void AutoApplyQuestionsPopup::render() {
   pendingRender_.disconnect();
   const auto& model = *browser_;
   const std::vector<AutoApplyQuestion> stillMissing = missing();
-  const bool saving = model.isSavingAutoApplyAnswers.get();
+  const bool saving = model.prompts().isSavingAutoApplyAnswers.get();
 
   for (auto& card : cards_) card.suggestion->set_visible(drafts_.contains(card.question.id));
   const std::string link = missingAnswerLinkTitle(stillMissing);
@@ -423,7 +424,7 @@ void AutoApplyQuestionsPopup::render() {
   draftStatusLabel_->set_visible(draftStatus_.has_value());
   draftStatusLabel_->set_text(draftStatus_.value_or(""));
 
-  const auto& error = model.autoApplyQuestionError.get();
+  const auto& error = model.prompts().autoApplyQuestionError.get();
   error_->set_visible(error.has_value());
   error_->set_text(error.value_or(""));
 
@@ -451,7 +452,7 @@ void AutoApplyQuestionsPopup::draftAnswers() {
     std::optional<std::map<std::string, std::string>> drafted;
     std::optional<std::string> status;
     try {
-      drafted = co_await model->draftAutoApplyAnswers(std::move(requestID), std::move(candidates));
+      drafted = co_await model->prompts().draftAutoApplyAnswers(std::move(requestID), std::move(candidates));
     } catch (const CancellationError&) {
     } catch (...) {
       status = "Couldn’t draft answers. Try again or enter them below.";

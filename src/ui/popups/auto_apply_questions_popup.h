@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/auto_apply_question.h"
+#include "browser/prompts/auto_apply_question.h"
 #include "browser/browser_model.h"
 
 namespace tavix {

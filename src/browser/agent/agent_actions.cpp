@@ -1,8 +1,10 @@
 // The agent's hands: one action of the preparation agent carried out on the page it observed, with
 // Workday's own step buttons pressed by native keys and clicks.
+#include "browser/agent/page_agent.h"
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
-#include "browser/workday_native_input.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/text/regex.h"
 #include "scripts/application_flow.h"
@@ -47,14 +49,10 @@ std::function<void()> cancellationCheck(CancellationTokenPtr token) {
 
 }  // namespace
 
-void BrowserModel::setJavaScriptCanOpenWindows(bool allowed) {
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(webView_), allowed);
-}
-
-Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot) {
-  auto self = shared_from_this();
+Task<void> PageAgent::executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot) {
+  auto self = browser().shared_from_this();
   co_await checkCancellation();
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   if (action.kind == "query_catalog") {
     co_await runCatalogRoute(action, snapshot, revision);
     co_return;
@@ -63,11 +61,11 @@ Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, Emb
   json::Json approvedJSON = json::Json::array();
   for (const auto& value : snapshot.approved) approvedJSON.push_back(value.toJson());
 
-  setJavaScriptCanOpenWindows(action.kind == "click");
+  browser().setJavaScriptCanOpenWindows(action.kind == "click");
   struct CloseWindowsOnExit {
     BrowserModel* model;
     ~CloseWindowsOnExit() { model->setJavaScriptCanOpenWindows(false); }
-  } closeOnExit{this};
+  } closeOnExit{&browser()};
 
   const EmbeddedBrowserControl* control = nullptr;
   for (const auto& candidate : snapshot.controls) {
@@ -76,10 +74,10 @@ Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, Emb
       break;
     }
   }
-  const bool inWindow = gtk_widget_is_toplevel(gtk_widget_get_toplevel(GTK_WIDGET(webView_)));
-  const bool mainFrame = !applicationFrame || applicationFrame->isMainFrame;
+  const bool inWindow = gtk_widget_is_toplevel(gtk_widget_get_toplevel(GTK_WIDGET(browser().webView())));
+  const bool mainFrame = !browser().applicationFrame || browser().applicationFrame->isMainFrame;
   const bool labelMatches = control && continuationPattern().matchesWhole(control->label);
-  const bool workday = isWorkdayApplication();
+  const bool workday = browser().isWorkdayApplication();
   const bool nativeNavigation = workday && inWindow && !snapshot.frame && mainFrame && action.kind == "click" &&
                                 control && !control->final && !control->forbidden.value_or(false) && labelMatches;
   if (workday && action.kind == "click") {
@@ -93,7 +91,7 @@ Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, Emb
                    {"forbidden", control && control->forbidden.value_or(false)},
                    {"labelMatches", labelMatches}});
   }
-  if (nativeNavigation && !WorkdayNativeInput::focus(webView_)) throw CancellationError();
+  if (nativeNavigation && !WorkdayNativeInput::focus(browser().webView())) throw CancellationError();
   const bool boundFormInput = action.kind == "input" || action.kind == "select";
   json::Json arguments = json::Json::object();
   arguments["action"] = actionJSON;
@@ -102,7 +100,8 @@ Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, Emb
   arguments["inFrame"] = snapshot.frame;
   arguments["nativeNavigation"] = nativeNavigation;
   arguments["boundFormInput"] = boundFormInput;
-  const json::Json result = co_await callInApplicationFrame(embeddedBrowserActionScript(), std::move(arguments));
+  const json::Json result =
+      co_await browser().callInApplicationFrame(embeddedBrowserActionScript(), std::move(arguments));
   if (flag(result, "boundFormInput")) {
     co_await completeBoundFormInput(result, action, revision);
   } else if (nativeNavigation) {
@@ -110,31 +109,33 @@ Task<void> BrowserModel::executeEmbeddedAction(EmbeddedBrowserAction action, Emb
   }
 }
 
-Task<void> BrowserModel::completeBoundFormInput(const json::Json& result, const EmbeddedBrowserAction& action,
-                                                const std::string& revision) {
+Task<void> PageAgent::completeBoundFormInput(const json::Json& result, const EmbeddedBrowserAction& action,
+                                             const std::string& revision) {
   const auto fieldID = result.find("fieldID");
   std::optional<PlannedField> target;
   if (fieldID != result.end() && fieldID->is_string() && action.value) {
     target = ApplicationQuestionRecovery::approvedTarget(fieldID->get<std::string>(), *action.value,
-                                                         effectiveApprovedFields(), answerDrafts.get());
+                                                         browser().effectiveApprovedFields(),
+                                                         browser().answerDrafts.get());
   }
   if (!target) throw DesktopServiceError::server("That field no longer has the same approved answer. Observe it again.");
-  if (!co_await answerAutosaver.flush()) {
+  if (!co_await browser().answerAutosaver.flush()) {
     throw DesktopServiceError::server("The edited answer could not be saved to Context. Retry saving before filling.");
   }
-  checkPreparationPage(revision);
+  preparation().checkPreparationPage(revision);
   std::optional<std::set<std::string>> only = std::set<std::string>();
   only->insert(target->id);
-  co_await fillCurrentPlan(true, std::move(only));
-  checkPreparationPage(revision);
-  const FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
-  if (fieldFillCounts != committed) {
+  co_await browser().fillCurrentPlan(true, std::move(only));
+  preparation().checkPreparationPage(revision);
+  const BrowserModel::FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
+  if (browser().fieldFillCounts != committed) {
     throw DesktopServiceError::server(
         "The website did not commit the approved choice. Observe the control before retrying.");
   }
   json::Json missingArguments = json::Json::object();
   missingArguments["fields"] = json::Json::array({target->toJson()});
-  const json::Json missing = co_await callInApplicationFrame(missingAutoApplyAnswersScript(), std::move(missingArguments));
+  const json::Json missing =
+      co_await browser().callInApplicationFrame(missingAutoApplyAnswersScript(), std::move(missingArguments));
   bool stillMissing = true;
   if (missing.is_array() && std::all_of(missing.begin(), missing.end(), [](const auto& id) { return id.is_string(); })) {
     stillMissing = std::any_of(missing.begin(), missing.end(), [&](const auto& id) { return id == target->id; });
@@ -142,11 +143,11 @@ Task<void> BrowserModel::completeBoundFormInput(const json::Json& result, const 
   if (stillMissing) throw DesktopServiceError::server("The website still reports that approved field as missing.");
 }
 
-Task<void> BrowserModel::completeNativeContinuation(const json::Json& result, const EmbeddedBrowserSnapshot& snapshot) {
+Task<void> PageAgent::completeNativeContinuation(const json::Json& result, const EmbeddedBrowserSnapshot& snapshot) {
   if (!flag(result, "nativeReady")) throw DesktopServiceError::invalidResponse();
   const std::function<void()> check = cancellationCheck(co_await currentCancellation());
   if (flag(result, "focused")) {
-    WorkdayNativeInput::activateFocusedButton(webView_, applicationFrame, check);
+    WorkdayNativeInput::activateFocusedButton(browser().webView(), browser().applicationFrame, check);
     co_await sleepFor(std::chrono::milliseconds(250));
     co_await checkCancellation();
   }
@@ -154,18 +155,18 @@ Task<void> BrowserModel::completeNativeContinuation(const json::Json& result, co
   try {
     json::Json pointArguments = json::Json::object();
     pointArguments["snapshotURL"] = snapshot.url;
-    point = co_await callInApplicationFrame(nativeNavigationPointScript(), std::move(pointArguments));
+    point = co_await browser().callInApplicationFrame(nativeNavigationPointScript(), std::move(pointArguments));
   } catch (const CancellationError&) {
     throw;
   } catch (...) {
     point = nullptr;  // no fallback click
   }
-  if (point.is_object()) WorkdayNativeInput::click(webView_, applicationFrame, point, check);
+  if (point.is_object()) WorkdayNativeInput::click(browser().webView(), browser().applicationFrame, point, check);
   co_await sleepFor(std::chrono::milliseconds(150));
   co_await checkCancellation();
   json::Json flags;
   try {
-    flags = co_await callInApplicationFrame(nativeNavigationFlagsScript());
+    flags = co_await browser().callInApplicationFrame(nativeNavigationFlagsScript());
   } catch (const CancellationError&) {
     throw;
   } catch (...) {
@@ -176,8 +177,8 @@ Task<void> BrowserModel::completeNativeContinuation(const json::Json& result, co
   if (step == result.end() || !step->is_string() || step->get<std::string>().empty()) co_return;
 
   const std::string waiting = "Waiting for Workday to open the next page…";
-  preparationMessage = waiting;
-  if (auto owner = tabOwner_.lock()) owner->preparationMessage = waiting;
+  preparation().preparationMessage = waiting;
+  if (auto owner = browser().tabOwner()) owner->preparation().preparationMessage = waiting;
   const Clock::time_point start = Clock::now();
   WorkdayContinuationWait wait;
   bool advanced = false;
@@ -189,7 +190,7 @@ Task<void> BrowserModel::completeNativeContinuation(const json::Json& result, co
     progressArguments["priorStep"] = step->get<std::string>();
     progressArguments["priorURL"] = snapshot.url;
     const json::Json progressResult =
-        co_await callInApplicationFrame(workdayStepProgressScript(), std::move(progressArguments));
+        co_await browser().callInApplicationFrame(workdayStepProgressScript(), std::move(progressArguments));
     const std::map<std::string, bool> read = booleanEntries(progressResult);
     auto value = [&](const char* key) {
       const auto found = read.find(key);
@@ -206,8 +207,8 @@ Task<void> BrowserModel::completeNativeContinuation(const json::Json& result, co
   if (!advanced && !validation) throw WorkdayContinuationError::didNotAdvance();
 }
 
-Task<void> BrowserModel::runCatalogRoute(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot,
-                                         const std::string& revision) {
+Task<void> PageAgent::runCatalogRoute(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot,
+                                      const std::string& revision) {
   std::optional<std::string> fieldID;
   for (const auto& control : snapshot.controls) {
     if (action.target && control.id == *action.target) fieldID = control.fieldID;
@@ -218,10 +219,12 @@ Task<void> BrowserModel::runCatalogRoute(const EmbeddedBrowserAction& action, co
   const CancellationTokenPtr token = co_await currentCancellation();
   std::function<void()> checkCatalogAuthority = [this, token, revision, id = *fieldID, value = *action.value] {
     if (token && token->isCancelled()) throw CancellationError();
-    checkPreparationPage(revision);
-    if (auto owner = tabOwner_.lock(); owner && owner->activeBrowser().get() != this) throw CancellationError();
-    const auto approved =
-        ApplicationQuestionRecovery::approvedTarget(id, value, effectiveApprovedFields(), answerDrafts.get());
+    preparation().checkPreparationPage(revision);
+    if (auto owner = browser().tabOwner(); owner && owner->activeBrowser().get() != &browser()) {
+      throw CancellationError();
+    }
+    const auto approved = ApplicationQuestionRecovery::approvedTarget(id, value, browser().effectiveApprovedFields(),
+                                                                      browser().answerDrafts.get());
     if (!approved || approved->historySection != "education" || approved->historyKey != "field_of_study" ||
         approved->type != "combobox") {
       throw DesktopServiceError::server("The catalog no longer has the same approved answer. Observe it again.");
@@ -229,10 +232,11 @@ Task<void> BrowserModel::runCatalogRoute(const EmbeddedBrowserAction& action, co
   };
   checkCatalogAuthority();
   const WorkdayCatalogRecovery::Result result = co_await WorkdayCatalogRecovery::search(
-      webView_, applicationFrame, snapshot, action, catalogPreparationAttemptID(), checkCatalogAuthority);
+      browser().webView(), browser().applicationFrame, snapshot, action, preparation().catalogPreparationAttemptID(),
+      checkCatalogAuthority);
   checkCatalogAuthority();
-  preparationMessage = "Catalog search returned " + std::to_string(result.optionCount) +
-                       " options. Checking the approved subject…";
+  preparation().preparationMessage = "Catalog search returned " + std::to_string(result.optionCount) +
+                                     " options. Checking the approved subject…";
 }
 
 }  // namespace tavix

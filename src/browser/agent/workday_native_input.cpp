@@ -1,4 +1,4 @@
-#include "browser/workday_native_input.h"
+#include "browser/agent/workday_native_input.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>

@@ -8,25 +8,27 @@
 #include <utility>
 
 #include "browser/browser_model.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/async/main_queue.h"
 
 namespace tavix::detail {
 
 template <typename Request, typename Response>
 struct PromptSlot {
-  Published<std::optional<Request>> BrowserModel::*shown;
-  std::optional<Continuation<Response>> BrowserModel::*waiter;
-  void (BrowserModel::*resolve)(Response);
+  Published<std::optional<Request>> BrowserPrompts::*shown;
+  std::optional<Continuation<Response>> BrowserPrompts::*waiter;
+  void (BrowserPrompts::*resolve)(Response);
 };
 
-// Publishes `request` on `model` and waits for its answer. A task cancelled before it asks gets
-// `cancelled` and nothing is shown; one cancelled while waiting gets `cancelled`, and the prompt
-// closes when it still shows this request (a newer prompt stays). An earlier waiter still stored is
-// answered `cancelled` first, so that no waiter is left without an answer.
+// Publishes `request` on the prompts of `model` (kept alive while it waits) and waits for its
+// answer. A task cancelled before it asks gets `cancelled` and nothing is shown; one cancelled while
+// waiting gets `cancelled`, and the prompt closes when it still shows this request (a newer prompt
+// stays). An earlier waiter still stored is answered `cancelled` first, so that no waiter is left
+// without an answer.
 template <typename Request, typename Response>
 Task<Response> waitForPrompt(std::shared_ptr<BrowserModel> model, PromptSlot<Request, Response> slot, Request request) {
   if (co_await isCancelled()) co_return Response::cancelled();
-  BrowserModel& target = *model;
+  BrowserPrompts& target = model->prompts();
   if (auto earlier = std::exchange(target.*slot.waiter, std::nullopt)) earlier->resume(Response::cancelled());
   Continuation<Response> answer;
   target.*slot.waiter = answer;
@@ -41,8 +43,9 @@ Task<Response> waitForPrompt(std::shared_ptr<BrowserModel> model, PromptSlot<Req
     postToMain([weak = std::weak_ptr<BrowserModel>(model), slot, id = request.id] {
       auto owner = weak.lock();
       if (!owner) return;
-      const auto& shown = ((*owner).*slot.shown).get();
-      if (shown && shown->id == id) ((*owner).*slot.resolve)(Response::cancelled());
+      BrowserPrompts& prompts = owner->prompts();
+      const auto& shown = (prompts.*slot.shown).get();
+      if (shown && shown->id == id) (prompts.*slot.resolve)(Response::cancelled());
     });
   }
   co_return Response::cancelled();
@@ -50,7 +53,7 @@ Task<Response> waitForPrompt(std::shared_ptr<BrowserModel> model, PromptSlot<Req
 
 // Takes the waiter out, closes the prompt, then answers the waiter when there was one.
 template <typename Request, typename Response>
-void resolvePrompt(BrowserModel& model, PromptSlot<Request, Response> slot, Response response) {
+void resolvePrompt(BrowserPrompts& model, PromptSlot<Request, Response> slot, Response response) {
   auto waiter = std::exchange(model.*slot.waiter, std::nullopt);
   model.*slot.shown = std::nullopt;
   if (waiter) waiter->resume(std::move(response));

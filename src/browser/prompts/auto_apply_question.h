@@ -1,6 +1,6 @@
 // The questions asked at the end of a batch: one `AutoApplyQuestion` per question merged across the
 // jobs that ask it, the request that opens the questions popup, and the answer the waiting batch gets.
-// Pure values and rules; the browser holds the open request (browser_auto_apply_questions.cpp).
+// Pure values and rules; the tab's prompts hold the open request (prompts_questions.cpp).
 #pragma once
 
 #include <map>

@@ -4,7 +4,8 @@
 #include <set>
 
 #include "browser/browser_model.h"
-#include "browser/browser_prompt_wait.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/prompts/prompt_wait.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
@@ -21,7 +22,7 @@ constexpr const char* kPartlySaved = "Some answers could not be saved. Check the
 // Context answers go to the service in requests of at most this many.
 constexpr std::size_t kSaveChunk = 100;
 
-bool shows(const BrowserModel& model, const std::string& requestID) {
+bool shows(const BrowserPrompts& model, const std::string& requestID) {
   const auto& request = model.autoApplyQuestions.get();
   return request && request->id == requestID;
 }
@@ -50,33 +51,37 @@ struct NoLongerCurrent {};
 
 }  // namespace
 
-Task<AutoApplyQuestionResponse> BrowserModel::requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions) {
+Task<AutoApplyQuestionResponse> BrowserPrompts::requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions) {
   if (co_await isCancelled()) co_return AutoApplyQuestionResponse::cancelled();
   autoApplyQuestionError = std::nullopt;
-  const QuestionSlot slot{&BrowserModel::autoApplyQuestions, &BrowserModel::questionContinuation_,
-                          &BrowserModel::resolveAutoApplyQuestions};
+  const QuestionSlot slot{&BrowserPrompts::autoApplyQuestions, &BrowserPrompts::questionContinuation_,
+                          &BrowserPrompts::resolveAutoApplyQuestions};
   AutoApplyQuestionRequest request{crypto::randomUuid(), std::move(questions)};
   // Built in plain statements: GCC 12 loses a coroutine whose co_await argument is a brace list.
-  AutoApplyQuestionResponse response = co_await detail::waitForPrompt(shared_from_this(), slot, std::move(request));
+  AutoApplyQuestionResponse response =
+      co_await detail::waitForPrompt(browser().shared_from_this(), slot, std::move(request));
   co_return response;
 }
 
-void BrowserModel::resolveAutoApplyQuestions(AutoApplyQuestionResponse response) {
+void BrowserPrompts::resolveAutoApplyQuestions(AutoApplyQuestionResponse response) {
   auto waiter = std::exchange(questionContinuation_, std::nullopt);
   autoApplyQuestions = std::nullopt;
   isSavingAutoApplyAnswers = false;
   if (waiter) waiter->resume(std::move(response));
 }
 
-void BrowserModel::keepAutoApplyQuestionsInReview() {
-  ownerOrSelf()->resolveAutoApplyQuestions(AutoApplyQuestionResponse::skip());
+void BrowserPrompts::keepAutoApplyQuestionsInReview() {
+  const std::shared_ptr<BrowserModel> owner = browser().tabOwner();
+  (owner ? owner->prompts() : *this).resolveAutoApplyQuestions(AutoApplyQuestionResponse::skip());
 }
 
-Task<bool> BrowserModel::submitAutoApplyQuestions(std::string requestID, std::map<std::string, std::string> answers) {
-  if (auto owner = tabOwner_.lock()) co_return co_await owner->submitAutoApplyQuestions(requestID, std::move(answers));
-  auto self = shared_from_this();  // the submission outlives no model
+Task<bool> BrowserPrompts::submitAutoApplyQuestions(std::string requestID, std::map<std::string, std::string> answers) {
+  if (auto owner = browser().tabOwner()) {
+    co_return co_await owner->prompts().submitAutoApplyQuestions(requestID, std::move(answers));
+  }
+  auto self = browser().shared_from_this();  // the submission outlives no model
   if (isSavingAutoApplyAnswers.get() || !shows(*this, requestID)) co_return false;
-  const std::shared_ptr<DesktopService> service = service_.lock();
+  const std::shared_ptr<DesktopService> service = browser().service();
   if (!service) co_return false;
 
   std::vector<std::pair<AutoApplyQuestion, std::string>> selections;
@@ -103,7 +108,7 @@ Task<bool> BrowserModel::submitAutoApplyQuestions(std::string requestID, std::ma
   std::exception_ptr failure;
   bool saved = false;
   try {
-    if (!co_await answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
+    if (!co_await browser().answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
     // Context answers, one series of requests per url of the question's first job.
     std::map<std::string, std::vector<PlannedField>> groups;
     for (const auto& [question, value] : selections) {
@@ -153,10 +158,10 @@ Task<bool> BrowserModel::submitAutoApplyQuestions(std::string requestID, std::ma
   co_return true;
 }
 
-Task<std::map<std::string, std::string>> BrowserModel::draftAutoApplyAnswers(
+Task<std::map<std::string, std::string>> BrowserPrompts::draftAutoApplyAnswers(
     std::string requestID, std::vector<AutoApplyQuestion> unanswered) {
-  auto self = shared_from_this();
-  const std::shared_ptr<DesktopService> service = service_.lock();
+  auto self = browser().shared_from_this();
+  const std::shared_ptr<DesktopService> service = browser().service();
   if (!shows(*this, requestID) || !service) throw CancellationError();
   // One planner request per job: a question asked by one job goes with that job's url, any other
   // with the empty url.
@@ -195,15 +200,15 @@ Task<std::map<std::string, std::string>> BrowserModel::draftAutoApplyAnswers(
   co_return result;
 }
 
-void BrowserModel::saveAutoApplyQuestionDraft(const std::string& requestID, const AutoApplyQuestion& question,
-                                              const std::string& raw) {
-  if (auto owner = tabOwner_.lock()) return owner->saveAutoApplyQuestionDraft(requestID, question, raw);
+void BrowserPrompts::saveAutoApplyQuestionDraft(const std::string& requestID, const AutoApplyQuestion& question,
+                                                const std::string& raw) {
+  if (auto owner = browser().tabOwner()) return owner->prompts().saveAutoApplyQuestionDraft(requestID, question, raw);
   if (!shows(*this, requestID)) return;
   const auto& questions = autoApplyQuestions.get()->questions;
   if (std::none_of(questions.begin(), questions.end(), [&](const auto& asked) { return asked.id == question.id; })) {
     return;
   }
-  const std::shared_ptr<DesktopService> service = service_.lock();
+  const std::shared_ptr<DesktopService> service = browser().service();
   if (!service) return;
   // The account the answer was typed under: a save that runs after a switch of account is dropped.
   const std::optional<std::string> subject = service->cloud().accountSubject();
@@ -213,14 +218,15 @@ void BrowserModel::saveAutoApplyQuestionDraft(const std::string& requestID, cons
     // with the answer store; until then they are kept only by the submission's overrides.
     const auto answer = question.contextAnswer(question.portableValue(*accepted));
     if (!answer) return;
-    answerAutosaver.enqueue(*answer, url,
-                            [model = weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
-                                std::string saveURL, std::vector<PlannedField> saved) {
-                              return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
-                            });
+    browser().answerAutosaver.enqueue(
+        *answer, url,
+        [model = browser().weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
+            std::string saveURL, std::vector<PlannedField> saved) {
+          return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
+        });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.
-    answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
+    browser().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
   }
 }
 

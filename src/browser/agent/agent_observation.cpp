@@ -3,8 +3,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 
+#include "browser/agent/page_agent.h"
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
-#include "browser/workday_native_input.h"
+#include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"
@@ -57,15 +59,15 @@ std::optional<std::string> jpegOf(cairo_surface_t* surface) {
 
 }  // namespace
 
-Task<EmbeddedBrowserSnapshot> BrowserModel::embeddedObservation() {
-  auto self = shared_from_this();
-  json::Json result = co_await callInApplicationFrame(embeddedBrowserObservationScript());
+Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
+  auto self = browser().shared_from_this();
+  json::Json result = co_await browser().callInApplicationFrame(embeddedBrowserObservationScript());
   if (result.is_null()) result = json::Json::object();
   EmbeddedBrowserSnapshot snapshot = EmbeddedBrowserSnapshot::fromJson(result);
-  snapshot.frame = applicationFrame.has_value();
-  if (isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
+  snapshot.frame = browser().applicationFrame.has_value();
+  if (browser().isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
   std::vector<EmbeddedApprovedValue> approved;
-  const std::vector<PlannedField> fields = effectiveApprovedFields();
+  const std::vector<PlannedField> fields = browser().effectiveApprovedFields();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -73,13 +75,14 @@ Task<EmbeddedBrowserSnapshot> BrowserModel::embeddedObservation() {
     approved.push_back(EmbeddedApprovedValue{label->second, *field.value, field.id});
   }
   snapshot.approved = std::move(approved);
-  co_return co_await WorkdayCatalogRecovery::addingCapabilities(std::move(snapshot), webView_, applicationFrame, fields,
-                                                                answerDrafts.get(), catalogPreparationAttemptID());
+  co_return co_await WorkdayCatalogRecovery::addingCapabilities(
+      std::move(snapshot), browser().webView(), browser().applicationFrame, fields, browser().answerDrafts.get(),
+      preparation().catalogPreparationAttemptID());
 }
 
-Task<EmbeddedBrowserSnapshot> BrowserModel::initialApplicationObservation(std::chrono::milliseconds timeout,
-                                                                          std::function<void()> check) {
-  auto self = shared_from_this();
+Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chrono::milliseconds timeout,
+                                                                       std::function<void()> check) {
+  auto self = browser().shared_from_this();
   const Clock::time_point deadline = Clock::now() + timeout;
   while (true) {
     check();
@@ -93,7 +96,9 @@ Task<EmbeddedBrowserSnapshot> BrowserModel::initialApplicationObservation(std::c
     }
     if (snapshot) {
       if (isUnavailableJob(*snapshot)) co_return *snapshot;
-      if (applicationPageLoaded && !isLoading.get() && !isPendingWorkdayPosting(*snapshot)) co_return *snapshot;
+      if (browser().applicationPageLoaded && !browser().isLoading.get() && !isPendingWorkdayPosting(*snapshot)) {
+        co_return *snapshot;
+      }
     }
     if (Clock::now() >= deadline) break;
     co_await sleepFor(std::chrono::milliseconds(150));
@@ -104,9 +109,9 @@ Task<EmbeddedBrowserSnapshot> BrowserModel::initialApplicationObservation(std::c
 
 // Hidden worker windows are offscreen and still render, so the visible region is always current
 // enough; WebKitGTK has no switch to wait for the next screen update.
-Task<std::string> BrowserModel::embeddedScreenshot() {
-  auto self = shared_from_this();
-  WebKitWebView* view = webView_;
+Task<std::string> PageAgent::embeddedScreenshot() {
+  auto self = browser().shared_from_this();
+  WebKitWebView* view = browser().webView();
   SurfacePtr surface = co_await awaitGio<SurfacePtr>(
       [view](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
         webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
@@ -120,16 +125,16 @@ Task<std::string> BrowserModel::embeddedScreenshot() {
   co_return *jpeg;
 }
 
-Task<EmbeddedActionReadiness> BrowserModel::embeddedActionReadiness() {
-  auto self = shared_from_this();
-  json::Json result = co_await callInApplicationFrame(embeddedActionReadinessScript());
+Task<EmbeddedActionReadiness> PageAgent::embeddedActionReadiness() {
+  auto self = browser().shared_from_this();
+  json::Json result = co_await browser().callInApplicationFrame(embeddedActionReadinessScript());
   if (result.is_null()) result = json::Json::object();
   co_return EmbeddedActionReadiness::fromJson(result);
 }
 
-Task<void> BrowserModel::waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
-                                                        std::function<bool()> isCurrent) {
-  auto self = shared_from_this();
+Task<void> PageAgent::waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
+                                                     std::function<bool()> isCurrent) {
+  auto self = browser().shared_from_this();
   const Clock::time_point start = Clock::now();
   EmbeddedActionReadinessWait settle(std::move(after));
   while (true) {
@@ -137,7 +142,7 @@ Task<void> BrowserModel::waitForEmbeddedActionReadiness(std::optional<EmbeddedAc
     if (!isCurrent()) co_return;
     if (since(start) >= EmbeddedActionReadinessWait::kLimit) co_return;
     std::optional<EmbeddedActionReadiness> state;
-    if (settle.before && !isLoading.get()) {
+    if (settle.before && !browser().isLoading.get()) {
       try {
         state = co_await embeddedActionReadiness();
       } catch (const CancellationError&) {

@@ -1,4 +1,4 @@
-#include "browser/auto_apply_question.h"
+#include "browser/prompts/auto_apply_question.h"
 
 #include <algorithm>
 #include <set>

@@ -1,0 +1,84 @@
+// The embedded form scan the preparation driver awaits at every application step: it starts the
+// ordinary scan-and-plan in the background and waits, under the caller's stop test, a page-change
+// guard and a deadline, until the form assistant reaches a final state.
+#include "browser/agent/page_agent.h"
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
+
+namespace tavix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Task<void> runScan(std::shared_ptr<BrowserModel> model, std::shared_ptr<bool> completed, bool discoverOptions) {
+  try {
+    co_await model->scanAndPlan(true, discoverOptions);
+  } catch (...) {
+  }
+  *completed = true;
+}
+
+// The form's scan diagnostic, as the scan itself records it.
+void recordScanDiagnostic(BrowserModel& model, const std::string& stage, const std::string& outcome,
+                          std::exception_ptr error = nullptr) {
+  model.dependencies().diagnostics->recordNativeDiagnostic(model, stage, outcome, std::move(error));
+}
+
+bool stillScanning(const BrowserModel::AssistState& state) {
+  return state.kind == BrowserModel::AssistState::Case::scanning ||
+         state.kind == BrowserModel::AssistState::Case::drafting;
+}
+
+}  // namespace
+
+Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool discoverOptions,
+                                       std::function<void()> check) {
+  auto self = browser().shared_from_this();
+  const std::string revision = browser().pageRevision;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  auto completed = std::make_shared<bool>(false);
+  browser().assistState = BrowserModel::AssistState::scanning();
+  TaskHandle<void> scan = spawn(runScan(self, completed, discoverOptions));
+  struct CancelOnExit {
+    TaskHandle<void> handle;
+    ~CancelOnExit() { handle.cancel(); }
+  } cancelOnExit{scan};
+
+  std::exception_ptr failure;
+  try {
+    while (!*completed || stillScanning(browser().assistState.get())) {
+      check();
+      if (browser().pageRevision != revision) throw CancellationError();
+      if (Clock::now() >= deadline) {
+        recordScanDiagnostic(browser(), browser().nativeScanStage, "timedOut");
+        browser().assistState = BrowserModel::AssistState::failed("Form scanning timed out.");
+        break;
+      }
+      co_await sleepFor(std::chrono::milliseconds(50));
+    }
+    check();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (browser().pageRevision == revision) {
+      recordScanDiagnostic(browser(), browser().nativeScanStage, "cancelled", failure);
+      browser().scanRequestID.reset();
+      browser().abortFieldScan();
+      browser().assistState = BrowserModel::AssistState::failed("Form scanning stopped.");
+    }
+    std::rethrow_exception(failure);
+  }
+  if (browser().assistState.get().kind == BrowserModel::AssistState::Case::planned) co_return true;
+  browser().scanRequestID.reset();
+  browser().abortFieldScan();
+  browser().scannedFields.clear();
+  browser().plan = std::nullopt;
+  browser().reviewedAnswerIDs.clear();
+  browser().answerDrafts = std::map<std::string, std::string>{};
+  browser().applicationFrame.reset();
+  co_return false;
+}
+
+}  // namespace tavix
