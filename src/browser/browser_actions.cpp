@@ -1,6 +1,7 @@
 // The agent's hands: one action of the preparation agent carried out on the page it observed, with
 // Workday's own step buttons pressed by native keys and clicks.
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser/page_script_error.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
@@ -125,10 +126,10 @@ Task<void> BrowserModel::completeBoundFormInput(const json::Json& result, const 
   checkPreparationPage(revision);
   std::optional<std::set<std::string>> only = std::set<std::string>();
   only->insert(target->id);
-  co_await fillCurrentPlan(true, std::move(only));
+  co_await fill().fillCurrentPlan(true, std::move(only));
   checkPreparationPage(revision);
-  const FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
-  if (fieldFillCounts != committed) {
+  const FormFiller::FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
+  if (fill().fieldFillCounts != committed) {
     throw DesktopServiceError::server(
         "The website did not commit the approved choice. Observe the control before retrying.");
   }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
@@ -184,8 +185,8 @@ void BrowserModel::resumeFilenameDidChange(const Job& job, const std::optional<s
   embeddedUploadedResumeHash.reset();
   embeddedUploadedResumeName.reset();
   documentReadyForPage = false;
-  applicationReview = std::nullopt;
-  showsApplicationReview = false;
+  review().applicationReview = std::nullopt;
+  review().showsApplicationReview = false;
   if (preparedResume) {
     assistState = AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
   }

@@ -9,6 +9,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/page_script_error.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -79,8 +80,8 @@ void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& mi
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   if (texts.empty()) texts.emplace_back("Review the required fields on this application step");
-  applicationReview = ApplicationReview{texts, false, false};
-  showsApplicationReview = true;
+  review().applicationReview = ApplicationReview{texts, false, false};
+  review().showsApplicationReview = true;
   std::string message = "Needs your answer: ";
   for (std::size_t index = 0; index < texts.size(); ++index) message += (index ? ", " : "") + texts[index];
   preparationMessage = message;
@@ -117,11 +118,11 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     co_return;
   }
 
-  if (!isPreparingApplication.get() && !isReviewingApplication.get()) {
+  if (!isPreparingApplication.get() && !review().isReviewingApplication.get()) {
     preparedResume.reset();
     preparedResumeHash.reset();
-    applicationReview = std::nullopt;
-    showsApplicationReview = false;
+    review().applicationReview = std::nullopt;
+    review().showsApplicationReview = false;
     preparationPageURL.reset();
   }
   const std::string requestID = crypto::randomUuid();

@@ -3,6 +3,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
+#include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -116,8 +117,8 @@ void BrowserModel::open(const Job& job) {
     if (auto host = browser::normalizedHost(*text)) hosts.insert(*host);
   }
   trustedApplicationHosts = std::move(hosts);
-  awaitingSubmissionResultUntil.reset();
-  canConfirmApplied = false;
+  review().awaitingSubmissionResultUntil.reset();
+  review().canConfirmApplied = false;
   resetApplicationState();
   navigate(job.targetURL);
 }
@@ -158,8 +159,8 @@ void BrowserModel::removeJobTabs(const std::optional<std::string>& jobID) {
 void BrowserModel::clearSelection() {
   selectedJob = std::nullopt;
   trustedApplicationHosts.clear();
-  awaitingSubmissionResultUntil.reset();
-  canConfirmApplied = false;
+  review().awaitingSubmissionResultUntil.reset();
+  review().canConfirmApplied = false;
   address = std::string();
   title = std::string("Application workspace");
   resetApplicationState();

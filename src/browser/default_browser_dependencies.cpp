@@ -2,6 +2,7 @@
 #include "browser/default_browser_dependencies.h"
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -98,7 +99,9 @@ class NoTeaching final : public TeachingCorrections {
 // The model's own confirmation check and verification prompt; no LinkedIn session check.
 class ModelSiteSessions final : public SiteSessions {
  public:
-  Task<void> detectConfirmedSubmission(BrowserModel& model) override { return model.detectSubmissionConfirmation(); }
+  Task<void> detectConfirmedSubmission(BrowserModel& model) override {
+    return model.review().detectSubmissionConfirmation();
+  }
   Task<void> refreshLinkedInSession(BrowserModel&) override { co_return; }
   void cancelApplicationVerification(BrowserModel& prompter) override {
     prompter.resolveApplicationVerification(ApplicationVerificationResponse::cancelled());

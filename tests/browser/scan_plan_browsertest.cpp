@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
@@ -265,11 +266,11 @@ TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFiel
   scan();
   const std::string message = "Needs your answer: Review existing work experience before adding another entry";
   EXPECT_EQ(browser_->assistState.get(), State::failed(message));
-  ASSERT_TRUE(browser_->applicationReview.get());
-  EXPECT_EQ(browser_->applicationReview.get()->missing,
+  ASSERT_TRUE(browser_->review().applicationReview.get());
+  EXPECT_EQ(browser_->review().applicationReview.get()->missing,
             std::vector<std::string>{"Review existing work experience before adding another entry"});
-  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
-  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->review().applicationReview.get()->canSubmit);
+  EXPECT_TRUE(browser_->review().showsApplicationReview.get());
   EXPECT_EQ(browser_->preparationMessage.get(), message);
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"historyStructure", "blocked", ""}));
   EXPECT_TRUE(corvane_.planRequests().empty());

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "browser/browser_model.h"
-#include "browser/reveal_steps.h"
+#include "browser/fill/form_filler.h"
+#include "browser/fill/reveal_steps.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
@@ -57,7 +59,7 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
     model->preparedResume = resume;
     model->preparedResumeHash = resumeHash;
   }
-  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
+  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->fill().scanTimeout).count();
   while (true) {
     const auto state = model->assistState.get();
     model->checkPreparationPage(revision);
@@ -72,13 +74,13 @@ void requireVerifiedFill(const BrowserModel& model) {
   constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
   const auto state = model.assistState.get();
   const bool failed = state.kind == BrowserModel::AssistState::Case::failed;
-  if (!failed && model.fieldFillCounts.failed == 0) return;
+  if (!failed && model.fill().fieldFillCounts.failed == 0) return;
   const bool said = failed || state.kind == BrowserModel::AssistState::Case::complete;
   throw DesktopServiceError::server(said && !state.message.empty() ? state.message : kUnverified);
 }
 
 Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
-  co_await sleepFor(model->settlePause);
+  co_await sleepFor(model->fill().settlePause);
   model->checkPreparationPage(revision);
 }
 
@@ -89,7 +91,7 @@ namespace {
 constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the application form open and retry.";
 
 Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
-  co_await model->fillCurrentPlan(false, std::nullopt);
+  co_await model->fill().fillCurrentPlan(false, std::nullopt);
   reveal_steps::requireVerifiedFill(*model);
 }
 
@@ -97,9 +99,9 @@ Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
 class FillingMark {
  public:
   explicit FillingMark(std::shared_ptr<BrowserModel> model) : model_(std::move(model)) {
-    model_->isFillingSafeFields = true;
+    model_->fill().isFillingSafeFields = true;
   }
-  ~FillingMark() { model_->isFillingSafeFields = false; }
+  ~FillingMark() { model_->fill().isFillingSafeFields = false; }
   FillingMark(const FillingMark&) = delete;
   FillingMark& operator=(const FillingMark&) = delete;
 
@@ -109,17 +111,18 @@ class FillingMark {
 
 }  // namespace
 
-Task<void> BrowserModel::fillSafeFields(bool automatically) {
-  auto self = shared_from_this();
+Task<void> FormFiller::fillSafeFields(bool automatically) {
+  auto self = browser().shared_from_this();
   std::optional<FillingMark> running;
   if (!automatically) {
     if (isFillingSafeFields.get()) co_return;
     running.emplace(self);
   }
   fieldFillCounts = FillCounts{};
-  if (!automatically) manualCatalogAttemptID = crypto::randomUuid();
-  if (!co_await answerAutosaver.flush()) {
-    assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before filling.");
+  if (!automatically) browser().manualCatalogAttemptID = crypto::randomUuid();
+  if (!co_await browser().answerAutosaver.flush()) {
+    browser().assistState = BrowserModel::AssistState::failed(
+        "Your edited answers could not be saved to Context. Retry saving before filling.");
     co_return;
   }
   if (automatically) {
@@ -127,18 +130,19 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     co_return;
   }
 
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   std::exception_ptr failure;
   bool cancelled = false;
   try {
     // Said before the page guard, which ends quietly for a job that is not guided.
-    const std::optional<Job> job = selectedJob.get();
-    if (!job || !job->policy.isGuided() || !service_.lock()) {
+    const std::optional<Job> job = browser().selectedJob.get();
+    if (!job || !job->policy.isGuided() || !browser().service()) {
       throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
     }
-    checkPreparationPage(revision);
-    const DocumentsResponse documents = co_await preferredApplicationDocuments(*job, isLinkedInPage());
-    checkPreparationPage(revision);
+    browser().checkPreparationPage(revision);
+    const DocumentsResponse documents =
+        co_await browser().preferredApplicationDocuments(*job, browser().isLinkedInPage());
+    browser().checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
     // Read once, on a pool thread, and hashed there for the prepared-résumé record; the upload
     // takes these bytes.
@@ -149,22 +153,22 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
       return std::make_pair(std::move(bytes), std::move(hash));
     };
     std::pair<std::string, std::string> read = co_await runOnThreadPool(std::move(readAndHash));
-    checkPreparationPage(revision);
-    preparedResume = path;
-    preparedResumeHash = read.second;
+    browser().checkPreparationPage(revision);
+    browser().preparedResume = path;
+    browser().preparedResumeHash = read.second;
     std::optional<std::string> bytes = std::move(read.first);
-    co_await attachPreparedResume(std::move(bytes));
-    checkPreparationPage(revision);
+    co_await browser().attachPreparedResume(std::move(bytes));
+    browser().checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
       return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);
     };
-    std::function<Task<void>()> fill = [self] { return fillStep(self); };
+    std::function<Task<void>()> fillOnce = [self] { return fillStep(self); };
     std::function<Task<void>()> settle = [self, revision] { return reveal_steps::settleAfterFill(self, revision); };
     const bool rested =
-        co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
+        co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fillOnce, settle);
     if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");
-    assistState = AssistState::complete(
+    browser().assistState = BrowserModel::AssistState::complete(
         "Filled approved fields and attached the résumé. Review the application before applying.");
     co_return;
   } catch (const CancellationError&) {
@@ -172,15 +176,15 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  if (pageRevision != revision) co_return;
-  preparedResume.reset();
-  preparedResumeHash.reset();
-  applicationReview = std::nullopt;
+  if (browser().pageRevision != revision) co_return;
+  browser().preparedResume.reset();
+  browser().preparedResumeHash.reset();
+  review().applicationReview = std::nullopt;
   if (cancelled) co_return;
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    assistState = AssistState::failed(error.what());
+    browser().assistState = BrowserModel::AssistState::failed(error.what());
   }
 }
 
