@@ -250,6 +250,12 @@ void BrowserModel::updateAnswerDraft(const std::string& text, const PlannedField
   reopenPlan();
 }
 
+std::string BrowserModel::answerDraft(const PlannedField& field) const {
+  const auto& drafts = answerDrafts.get();
+  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
+  return field.value.value_or("");
+}
+
 void BrowserModel::resetAnswerDraft(const PlannedField& field) { updateAnswerDraft(field.value.value_or(""), field); }
 
 bool BrowserModel::answerWasEdited(const PlannedField& field) const {

@@ -15,13 +15,8 @@
 //   browser_plan_state.cpp    the plan and assist state: manual-field rules, approved answers, consent default
 //   browser_scan_plan.cpp     scan-and-plan, the form signature
 //   browser_plan_draft.cpp    plan drafting: the plan request and the answers laid over its reply
-//   browser_fill.cpp          the fill run: selection, payload, the fill script, the native phases
-//   browser_fill_outcome.cpp  the fill's finish: counts, summary, learned answers
 //   browser_answer_drafts.cpp answer drafts and the answer autosaver with its published state
-//   browser_fill_safe.cpp     safe-field filling and its reveal loop
 //   browser_workday.cpp       the Workday page test
-//   browser_review.cpp        the review pass and the submit click
-//   browser_confirmation.cpp  the submission's confirmation and the record as applied
 //   attachment/               DocumentAttachment (attachment()): résumé availability, the résumé upload
 //                             and its receipts, the document hand-off and the check that the site
 //                             detected a file
@@ -30,6 +25,9 @@
 // observation, screenshots, readiness waits, actions, the Workday experience step), preparation/
 // (PreparationState: a preparation run's state and page guard), prompts/ (BrowserPrompts: the
 // end-of-batch questions, the Workday sign-in and verification-code prompts).
+//   fill/                     the fill run, its outcome and safe-field filling (FormFiller)
+//   review/                   the review pass, the submit click, the confirmation watch and the
+//                             record as applied (SubmissionReview)
 // Later layers add their families the same way (a new .cpp, members declared here).
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
@@ -77,14 +75,6 @@ class DesktopService;
 
 // The failure of work whose page (or application frame) moved on to another document.
 inline constexpr const char* kApplicationPageChanged = "The application page changed. Prepare the current page again.";
-
-// What the review pass found (answer memory layer); decoded from the review script's result.
-struct ApplicationReview {
-  std::vector<std::string> missing;
-  bool canSubmit = false;
-  bool submitted = false;
-  bool operator==(const ApplicationReview&) const = default;
-};
 
 // The saver of answers bound for the applicant Context. Edits of the same question replace each
 // other; saving starts once no edit arrived for `delay` (700 ms), or at once on flush(), and runs
@@ -135,36 +125,6 @@ class AnswerMemoryAutosaver {
   std::shared_ptr<Core> core_;
 };
 
-// The reveal loop of safe-field filling: scan, then fill, settle and scan again until a scan gives
-// the signature of the one before it (true), or a signature comes back or the deadline passes
-// (false). The deadline is tested before each pass; errors of the three steps are passed on.
-namespace ApplicationPreparation {
-using Signature = std::vector<std::string>;
-Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<Signature> initial,
-                              std::function<Task<Signature>()> scan, std::function<Task<void>()> fill,
-                              std::function<Task<void>()> settle);
-}  // namespace ApplicationPreparation
-
-// The text of a finished fill: "Filled N approved field(s)." with " Could not verify: …." when
-// labels failed and " Added N reviewed Vellom answer(s) to Context." when answers were learned.
-[[nodiscard]] std::string fillSummary(int filled, const std::vector<std::string>& failedLabels, int learned);
-// The counts of a finished fill. `failedLabels` are those the script and the native phases
-// recorded; the fields nobody confirmed join them: every sent field that the script neither filled,
-// failed nor handed off (when the script's `filled` cannot account for them all), and every sent
-// field when the script answered no result record (then every one of them is named, as none can be
-// told apart as written). `failed` is attempted minus filled, or the recorded failures when more.
-struct FillTally {
-  int attempted = 0;
-  int filled = 0;
-  int failed = 0;
-  std::vector<std::string> failedLabels;
-  bool operator==(const FillTally&) const = default;
-};
-[[nodiscard]] FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& result,
-                                  bool resultIsRecord, int filled, std::vector<std::string> failedLabels);
-// The finished fill whose learned answers could not be saved.
-[[nodiscard]] std::string fillLearningFailureSummary(int filled, const std::vector<std::string>& failedLabels);
-
 class BrowserModel : public ObservableObject, public std::enable_shared_from_this<BrowserModel> {
  public:
   // Where scan, plan and fill stand; the messages are shown unchanged.
@@ -184,13 +144,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
       const bool carries = kind == Case::complete || kind == Case::failed;
       return kind == other.kind && (!carries || message == other.message);
     }
-  };
-
-  struct FillCounts {
-    int attempted = 0;
-    int filled = 0;
-    int failed = 0;
-    bool operator==(const FillCounts&) const = default;
   };
 
   // The only way to make one. A child tab gets the owner's dependencies and data store and, for a
@@ -288,14 +241,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
   // when it fails or the scan was superseded.
   Task<void> draftPlan(json::Json fields, bool contextOnly);
-  // Writes the approved answers of the plan into the application frame and reports the outcome in
-  // `assistState`, `fieldFillCounts` and `fieldRetryLimitCount`; never throws.
-  Task<void> fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs);
-  // Fills the approved answers after the edited ones reached Context: automatically one fill run;
-  // by the user also the page check, the résumé (read, hashed, attached) and the reveal loop of
-  // scan, fill and settle, one run at a time (`isFillingSafeFields`; a second start while one runs
-  // does nothing). Never throws; the outcome is in `assistState`.
-  Task<void> fillSafeFields(bool automatically = false);
   // The draft typed for the field (also when blank), else its planned value, else "".
   [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
   // Plan and assist state
@@ -319,6 +264,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // nowhere and throws kApplicationPageChanged.
   Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
   Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
+  // Runs `body` in `frame`: bound to the frame's document unless its documentGeneration is 0 (then
+  // it runs in whichever document the frame shows); a bound call whose document went throws
+  // kApplicationPageChanged.
+  Task<json::Json> callInFrame(FrameInfo frame, std::string body, json::Json arguments = json::Json::object());
 
   // ---- Stored state, in declaration order of the browser core ----
   const std::string tabID;
@@ -349,17 +298,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::string nativeScanStage = "scan";
   int nativeScanFieldCount = 0;
   int nativeScanPlannedCount = 0;
-  FillCounts fieldFillCounts;
-  int fieldRetryLimitCount = 0;
   Published<bool> documentReadyForPage{*this, false};
-  Published<bool> isMarkingApplied{*this, false};
-  Published<bool> canConfirmApplied{*this, false};
-  Published<bool> showsApplicationReview{*this, false};
-  Published<std::optional<ApplicationReview>> applicationReview{*this};
-  Published<bool> isReviewingApplication{*this, false};
-  // The user's safe-field filling (`fillSafeFields` not automatic) runs.
-  Published<bool> isFillingSafeFields{*this, false};
-  Published<bool> didRequestSubmission{*this, false};
   bool applicationPageLoaded = false;
   bool applicationDocumentCommitted = false;
   std::string pageRevision;
@@ -367,7 +306,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<FrameInfo> applicationFrame;
   std::optional<std::string> applicationFrameURL;
   std::vector<FormField> scannedFields;
-  std::optional<std::int64_t> awaitingSubmissionResultUntil;  // monotonic microseconds
   std::set<std::string> trustedApplicationHosts;
   bool pendingRescanAfterNavigation = false;
   bool planUsesEmbeddedFrame = false;
@@ -394,35 +332,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // How long a load the browser starts may take to commit; a load that has not committed by then
   // is stopped and fails with the load-failure message.
   std::chrono::milliseconds loadTimeout{30'000};
-  // Safe-field filling's limits: the reveal loop, one scan, and the pause after each fill.
-  std::chrono::milliseconds revealTimeout{45'000};
-  std::chrono::milliseconds scanTimeout{45'000};
-  std::chrono::milliseconds settlePause{900};
-
-  // Review and submission
-  // The tab holds an application ready for review: on LinkedIn and Workday a submittable review,
-  // elsewhere a prepared résumé and a plan. Computed on every read.
-  [[nodiscard]] bool hasPreparedApplication() const;
-  // Refills what changed (unless `submit`), asks the review script what is missing and publishes it
-  // as the review card; with `submit` and nothing missing the script presses the site's submit
-  // control once and the confirmation watch starts. Never throws.
-  Task<void> reviewApplication(bool submit = false);
-  // Refuses, with the user's sentence, to continue a saved review whose form another copy holds.
-  static void requireOwnedApplicationReview(const BrowserReviewRun& run);
-  // The résumé upload is asked for on LinkedIn and Workday only when the multi-step path set this.
-  bool linkedInResumeUploadRequired = false;
-  // How long after the submit click the page is watched for the employer's confirmation.
-  std::chrono::milliseconds submissionConfirmationWindow{300'000};
-
-  // Confirmation
-  // Records the selected job as applied at the local service; a call while one runs does nothing.
-  Task<void> confirmApplied();
-  // Marks the job applied when the open confirmation window finds one of the confirmation phrases
-  // in the application frame's text; silent on every failure. The finished-page hook's default.
-  Task<void> detectSubmissionConfirmation();
-  // The confirmation watch's pause between checks and its number of checks.
-  std::chrono::milliseconds confirmationWatchInterval{1'000};
-  int confirmationWatchChecks = 15;
 
  private:
   friend class BrowserModelTestPeer;
@@ -476,12 +385,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // Page state (browser_page_state.cpp).
   // The application frame shows another document or went: the page changed.
   void applicationFrameChanged(const FrameInfo& frame, bool gone);
-  // Reads the confirmation in the application frame, or in the frame that held it when the submit
-  // click moved that frame on to the site's answer.
-  Task<json::Json> callInConfirmationFrame(std::string body);
   sigc::connection frameDocuments_;
   sigc::connection framesGone_;
-  std::optional<FrameInfo> submittedFrame_;
 
   // Messages (browser_messages.cpp).
   void handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame);
@@ -489,20 +394,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
   Task<void> draftFrameScanResult(json::Json fields, std::string requestID);
 
-  // The fill run (browser_fill.cpp, browser_fill_outcome.cpp).
-  struct FillRun {
-    bool automatically = false;
-    std::string revision;               // pageRevision when the run began
-    std::vector<PlannedField> selected;  // the fields asked for, in plan order
-    std::vector<PlannedField> sent;      // the same fields with the values written
-    json::Json result = json::Json::object();
-    bool resultIsRecord = false;  // the script answered with its result record
-    int filled = 0;
-    int handedOff = 0;  // native items naming a sent field
-    std::vector<std::string> failedLabels;
-  };
-  void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
-  Task<void> finishFill(FillRun run);
 
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;

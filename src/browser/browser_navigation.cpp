@@ -4,6 +4,7 @@
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "sites/application_routes.h"
 
 namespace tavix {
@@ -113,7 +114,7 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
     plan = std::nullopt;
     reviewedAnswerIDs.clear();
     answerDrafts = std::map<std::string, std::string>{};
-    applicationReview = std::nullopt;
+    review().applicationReview = std::nullopt;
     assistState = AssistState::idle();
     return;
   }
@@ -144,8 +145,8 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
     selectedJob = Job::browsedPage(url);
     trustedApplicationHosts.clear();
     if (host) trustedApplicationHosts.insert(*host);
-    awaitingSubmissionResultUntil.reset();
-    canConfirmApplied = false;
+    review().awaitingSubmissionResultUntil.reset();
+    review().canConfirmApplied = false;
   }
   resetApplicationState();
 }

@@ -3,8 +3,10 @@
 #include <glib.h>
 
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -75,12 +77,8 @@ Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Js
   return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments));
 }
 
-Task<json::Json> BrowserModel::callInConfirmationFrame(std::string body) {
-  if (applicationFrame || !submittedFrame_) return callInApplicationFrame(std::move(body));
-  // Only the confirmation phrases are read there, whichever of the site's documents it shows.
-  FrameInfo target = *submittedFrame_;
-  target.documentGeneration = 0;
-  return callFrame(*webFrames_, target, std::move(body), json::Json::object());
+Task<json::Json> BrowserModel::callInFrame(FrameInfo frame, std::string body, json::Json arguments) {
+  return callFrame(*webFrames_, std::move(frame), std::move(body), std::move(arguments));
 }
 
 void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
@@ -90,8 +88,8 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
   // changed, as after a navigation of the main frame, whose document stays loaded.
   const bool loaded = applicationPageLoaded;
   const bool committed = applicationDocumentCommitted;
-  const bool confirming =
-      awaitingSubmissionResultUntil && *awaitingSubmissionResultUntil > g_get_monotonic_time() && canConfirmApplied.get();
+  const auto& awaiting = review().awaitingSubmissionResultUntil;
+  const bool confirming = awaiting && *awaiting > g_get_monotonic_time() && review().canConfirmApplied.get();
   const bool interrupted = assistStateIsTaken();
   resetApplicationState();
   applicationPageLoaded = loaded;
@@ -99,13 +97,13 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
   // The work that ran on the old document ends with the reset; the user learns why.
   if (interrupted) assistState = AssistState::failed(kApplicationPageChanged);
   // After the submit click the frame moves on to the site's answer, where the watch looks for it.
-  if (confirming && !gone) submittedFrame_ = frame;
+  if (confirming && !gone) review().followSubmittedFrame(frame);
 }
 
 bool BrowserModel::assistStateIsTaken() const {
   const AssistState::Case kind = assistState.get().kind;
   return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
-         kind == AssistState::Case::filling || isFillingSafeFields.get() || isReviewingApplication.get() ||
+         kind == AssistState::Case::filling || fill().isFillingSafeFields.get() || review().isReviewingApplication.get() ||
          preparation().isPreparingApplication.get() || preparation().isPreparingInBrowser.get();
 }
 
@@ -123,12 +121,7 @@ void BrowserModel::resetApplicationState() {
   scanRequestID.reset();
   applicationFrame.reset();
   applicationFrameURL.reset();
-  submittedFrame_.reset();
   scannedFields.clear();
-  isReviewingApplication = false;
-  applicationReview = std::nullopt;
-  showsApplicationReview = false;
-  didRequestSubmission = false;
   plan = std::nullopt;  // also forgets the reviewed answers
   planUsesEmbeddedFrame = false;
   answerDrafts = std::map<std::string, std::string>{};

@@ -11,6 +11,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -81,8 +82,8 @@ void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& mi
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   if (texts.empty()) texts.emplace_back("Review the required fields on this application step");
-  applicationReview = ApplicationReview{texts, false, false};
-  showsApplicationReview = true;
+  review().applicationReview = ApplicationReview{texts, false, false};
+  review().showsApplicationReview = true;
   std::string message = "Needs your answer: ";
   for (std::size_t index = 0; index < texts.size(); ++index) message += (index ? ", " : "") + texts[index];
   preparation().preparationMessage = message;
@@ -119,11 +120,11 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     co_return;
   }
 
-  if (!preparation().isPreparingApplication.get() && !isReviewingApplication.get()) {
+  if (!preparation().isPreparingApplication.get() && !review().isReviewingApplication.get()) {
     attachment().preparedResume.reset();
     attachment().preparedResumeHash.reset();
-    applicationReview = std::nullopt;
-    showsApplicationReview = false;
+    review().applicationReview = std::nullopt;
+    review().showsApplicationReview = false;
     preparation().preparationPageURL.reset();
   }
   const std::string requestID = crypto::randomUuid();

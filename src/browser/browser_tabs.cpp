@@ -4,6 +4,7 @@
 #include "browser/browser_model.h"
 #include "browser/browser_url_rules.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -117,8 +118,8 @@ void BrowserModel::open(const Job& job) {
     if (auto host = browser::normalizedHost(*text)) hosts.insert(*host);
   }
   trustedApplicationHosts = std::move(hosts);
-  awaitingSubmissionResultUntil.reset();
-  canConfirmApplied = false;
+  review().awaitingSubmissionResultUntil.reset();
+  review().canConfirmApplied = false;
   resetApplicationState();
   navigate(job.targetURL);
 }
@@ -169,8 +170,8 @@ void BrowserModel::removeJobTabs(const std::optional<std::string>& jobID) {
 void BrowserModel::clearSelection() {
   selectedJob = std::nullopt;
   trustedApplicationHosts.clear();
-  awaitingSubmissionResultUntil.reset();
-  canConfirmApplied = false;
+  review().awaitingSubmissionResultUntil.reset();
+  review().canConfirmApplied = false;
   address = std::string();
   title = std::string("Application workspace");
   resetApplicationState();

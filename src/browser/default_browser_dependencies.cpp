@@ -5,6 +5,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -101,7 +102,9 @@ class NoTeaching final : public TeachingCorrections {
 // The model's own confirmation check and verification prompt; no LinkedIn session check.
 class ModelSiteSessions final : public SiteSessions {
  public:
-  Task<void> detectConfirmedSubmission(BrowserModel& model) override { return model.detectSubmissionConfirmation(); }
+  Task<void> detectConfirmedSubmission(BrowserModel& model) override {
+    return model.review().detectSubmissionConfirmation();
+  }
   Task<void> refreshLinkedInSession(BrowserModel&) override { co_return; }
   void cancelApplicationVerification(BrowserModel& prompter) override {
     prompter.prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled());

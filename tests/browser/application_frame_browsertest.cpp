@@ -7,6 +7,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
 #include "browser/preparation/preparation_state.h"
@@ -139,7 +140,7 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
   EXPECT_EQ(browser_->assistState.get(), State::idle());
   EXPECT_TRUE(browser_->applicationPageLoaded) << "the careers page is still the loaded page";
 
-  blockOn(browser_->fillCurrentPlan(false, std::nullopt));
+  blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt));
   EXPECT_EQ(browser_->assistState.get(), State::idle());
   EXPECT_EQ(runIn(browser_, other, kCollectedScript), nothing_);
 }
@@ -175,7 +176,7 @@ TEST_F(ApplicationFrameTest, CallsBoundToTheScannedDocumentNeverRunInAnotherOne)
   browser_->answerDrafts = std::map<std::string, std::string>{};
   const std::string revision = browser_->pageRevision;
 
-  blockOn(browser_->fillCurrentPlan(false, std::nullopt));
+  blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt));
   EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
   EXPECT_EQ(failureOf(browser_->attachment().uploadResumeBytes("%PDF-1.4 Ada Lovelace", "Ada-Lovelace-Resume.pdf")), kPageChanged);
   EXPECT_EQ(failureOf(browser_->agent().embeddedObservation()), kPageChanged);

@@ -18,6 +18,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/corvane_standin.h"
 #include "browser/browser_test_support.h"
+#include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
@@ -296,7 +297,7 @@ TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
   openJob(kUploadPage);
   const std::filesystem::path watched = folder_ / "Watched-Resume.pdf";
   WatchedResume resume(watched, bytes_);
-  browser_->settlePause = 20ms;
+  browser_->fill().settlePause = 20ms;
   fakes_->on.loadApplicationDocuments = [watched](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = watched.string();
@@ -307,7 +308,7 @@ TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
       "plan": {"planned": [], "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
   }
   ASSERT_EQ(resume.openings(), 0);
-  blockOn(browser_->fillSafeFields());
+  blockOn(browser_->fill().fillSafeFields());
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."))

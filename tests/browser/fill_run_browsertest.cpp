@@ -9,6 +9,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser_test_support.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
@@ -17,7 +18,7 @@
 
 namespace tavix {
 // Readable failures for the counts the tests compare.
-void PrintTo(const BrowserModel::FillCounts& counts, std::ostream* out) {
+void PrintTo(const FormFiller::FillCounts& counts, std::ostream* out) {
   *out << "(" << counts.attempted << ", " << counts.filled << ", " << counts.failed << ")";
 }
 }  // namespace tavix
@@ -26,7 +27,7 @@ namespace tavix::testing {
 namespace {
 
 using Case = BrowserModel::AssistState::Case;
-using Counts = BrowserModel::FillCounts;
+using Counts = FormFiller::FillCounts;
 
 constexpr const char* kApplication = "jobs.example-careers.test/apply/fill-application.html";
 constexpr const char* kRun = "jobs.example-careers.test/apply/fill-run.html";
@@ -74,7 +75,7 @@ class FillRunTest : public BrowserFixture {
   }
 
   void fill(bool automatically = false, std::optional<std::set<std::string>> only = std::nullopt) {
-    blockOn(browser_->fillCurrentPlan(automatically, std::move(only)));
+    blockOn(browser_->fill().fillCurrentPlan(automatically, std::move(only)));
   }
 
   std::string value(const std::string& selector) {
@@ -115,7 +116,7 @@ TEST_F(FillRunTest, FillsAWholeApplicationFromAPlan) {
   fill();
 
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete("Filled 14 approved fields."));
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{14, 14, 0}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{14, 14, 0}));
   const json shown = run(browser_, R"JS(
     const value = (selector) => document.querySelector(selector).value;
     const chosen = (selector) => document.querySelector(selector).closest("[data-chosen]")?.dataset.chosen ?? null;
@@ -173,7 +174,7 @@ TEST_F(FillRunTest, WritesTheSelectedFieldsWithTheirDraftsAndTodaysDate) {
   EXPECT_EQ(value("#signed_day"), today);
   EXPECT_EQ(value("#pronouns"), "she/her");
   EXPECT_EQ(value("#motivation"), "");
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{3, 3, 0}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{3, 3, 0}));
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete("Filled 3 approved fields."));
 }
 
@@ -184,11 +185,11 @@ TEST_F(FillRunTest, RunsNothingWithoutFieldsToWrite) {
   usePlan({answer("first_name", "Ada")});
   const Counts before{7, 7, 0};
   for (const std::set<std::string>& only : {std::set<std::string>{}, std::set<std::string>{"no-such-field"}}) {
-    browser_->fieldFillCounts = before;
-    browser_->fieldRetryLimitCount = 4;
+    browser_->fill().fieldFillCounts = before;
+    browser_->fill().fieldRetryLimitCount = 4;
     fill(false, only);
-    EXPECT_EQ(browser_->fieldFillCounts, before);
-    EXPECT_EQ(browser_->fieldRetryLimitCount, 0);
+    EXPECT_EQ(browser_->fill().fieldFillCounts, before);
+    EXPECT_EQ(browser_->fill().fieldRetryLimitCount, 0);
     EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::planned());
     EXPECT_EQ(value("#first_name"), "");
   }
@@ -196,10 +197,10 @@ TEST_F(FillRunTest, RunsNothingWithoutFieldsToWrite) {
   EXPECT_EQ(value("#first_name"), "Ada");
 
   browser_->plan = std::nullopt;
-  browser_->fieldRetryLimitCount = 4;
+  browser_->fill().fieldRetryLimitCount = 4;
   fill();
-  EXPECT_EQ(browser_->fieldRetryLimitCount, 0);
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{1, 1, 0}));
+  EXPECT_EQ(browser_->fill().fieldRetryLimitCount, 0);
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 1, 0}));
 }
 
 // Tests that a field nobody wrote never reads as filled: a date handed to native input that no
@@ -211,7 +212,7 @@ TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   fill(true);
   EXPECT_EQ(value("#sid-name"), "Ada Lovelace");
   EXPECT_EQ(value("#sid-day"), "");
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{2, 1, 1}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 1, 1}));
   EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete(
                                              "Filled 1 approved field. Could not verify: Application date – day."));
 
@@ -230,7 +231,7 @@ TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   usePlan({relocate});
   fill();
   EXPECT_FALSE(run(browser_, "return document.getElementById('relocate-no').checked;").get<bool>());
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{1, 0, 1}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 0, 1}));
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete("Filled 0 approved fields. Could not verify: Relocate."));
 }
@@ -247,7 +248,7 @@ TEST_F(FillRunTest, AScriptErrorFailsTheRun) {
   EXPECT_EQ(browser_->assistState.get().kind, Case::failed);
   EXPECT_NE(browser_->assistState.get().message.find("Frozen form"), std::string::npos)
       << browser_->assistState.get().message;
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{1, 0, 1}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 0, 1}));
 }
 
 // Tests the outcome of a user's fill with agent drafts: the drafts the user filled are saved to
@@ -284,7 +285,7 @@ TEST_F(FillRunTest, SavesFilledDraftsToContextAndReportsTheOutcome) {
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete("Filled 1 approved field, but Context could not learn the Vellom "
                                                 "answer: Retry the pending Context save. Could not verify: Middle name."));
-  EXPECT_EQ(browser_->fieldFillCounts, (Counts{2, 1, 1}));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 1, 1}));
   EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u);
 }
 
@@ -308,8 +309,8 @@ TEST_F(FillRunTest, APageChangeDuringTheAnswerSaveKeepsTheSummaryOff) {
 class SafeFillTest : public FillRunTest {
  protected:
   SafeFillTest() {
-    browser_->revealTimeout = 60s;
-    browser_->settlePause = 20ms;
+    browser_->fill().revealTimeout = 60s;
+    browser_->fill().settlePause = 20ms;
     fakes_->on.loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
       ++documentLoads_;
       DocumentsResponse documents;
@@ -339,7 +340,7 @@ class SafeFillTest : public FillRunTest {
     }
   }
 
-  void fillSafeFields(bool automatically = false) { blockOn(browser_->fillSafeFields(automatically)); }
+  void fillSafeFields(bool automatically = false) { blockOn(browser_->fill().fillSafeFields(automatically)); }
 
   std::string folder_;
   std::string resumePath_;
@@ -354,12 +355,12 @@ TEST_F(SafeFillTest, ManualFillAttachesTheResumeAndEndsComplete) {
   load(browser_, site(kRun));
   browser_->selectedJob = jobAt("job-1", site(kRun));
   queueEmptyPlans(2);
-  auto first = spawn(browser_->fillSafeFields(false));
-  ASSERT_TRUE(waitUntil([&] { return browser_->isFillingSafeFields.get(); }));
+  auto first = spawn(browser_->fill().fillSafeFields(false));
+  ASSERT_TRUE(waitUntil([&] { return browser_->fill().isFillingSafeFields.get(); }));
   fillSafeFields();  // a second start while the first runs does nothing
-  EXPECT_TRUE(browser_->isFillingSafeFields.get());
+  EXPECT_TRUE(browser_->fill().isFillingSafeFields.get());
   blockOn(first.value());
-  EXPECT_FALSE(browser_->isFillingSafeFields.get());
+  EXPECT_FALSE(browser_->fill().isFillingSafeFields.get());
   EXPECT_EQ(browser_->assistState.get(),
             BrowserModel::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."));
@@ -405,12 +406,12 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
     co_return SavedAnswersResponse{};
   });
   for (bool automatically : {false, true}) {
-    browser_->fieldFillCounts = Counts{3, 3, 0};
+    browser_->fill().fieldFillCounts = Counts{3, 3, 0};
     fillSafeFields(automatically);
     EXPECT_EQ(browser_->assistState.get(),
               BrowserModel::AssistState::failed(
                   "Your edited answers could not be saved to Context. Retry saving before filling."));
-    EXPECT_EQ(browser_->fieldFillCounts, (Counts{0, 0, 0}));
+    EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{0, 0, 0}));
   }
   edited.value = "";  // withdraws the pending answer
   browser_->answerAutosaver.enqueue(edited, site(kRun), nullptr);

@@ -9,6 +9,8 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
+#include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
@@ -55,8 +57,8 @@ std::int64_t secondsFromNow(double seconds) { return g_get_monotonic_time() + st
 class ReviewTest : public BrowserFixture {
  protected:
   ReviewTest() {
-    browser_->settlePause = 20ms;
-    browser_->confirmationWatchChecks = 0;  // tests that want the watch turn it on
+    browser_->fill().settlePause = 20ms;
+    browser_->review().confirmationWatchChecks = 0;  // tests that want the watch turn it on
   }
 
   // Opens a fixture application as prepared: a plan, a résumé with its receipt in the page, the job.
@@ -101,7 +103,7 @@ class ReviewTest : public BrowserFixture {
     return count;
   }
 
-  void review(bool submit) { blockOn(browser_->reviewApplication(submit)); }
+  void review(bool submit) { blockOn(browser_->review().reviewApplication(submit)); }
 };
 
 // Tests that a required question left empty is listed after the refill and that no submit click
@@ -113,17 +115,17 @@ TEST_F(ReviewTest, MissingRequiredFieldIsListedAndNothingIsClicked) {
   queueEmptyPlans(2);
   review(false);
   const ApplicationReview missing{{"Last name *"}, false, false};
-  EXPECT_EQ(browser_->applicationReview.get(), missing);
-  EXPECT_TRUE(browser_->showsApplicationReview.get());
-  EXPECT_FALSE(browser_->isReviewingApplication.get());
+  EXPECT_EQ(browser_->review().applicationReview.get(), missing);
+  EXPECT_TRUE(browser_->review().showsApplicationReview.get());
+  EXPECT_FALSE(browser_->review().isReviewingApplication.get());
   EXPECT_EQ(requestsFor("/api/assist/plan"), 2) << "the refill cycle scans until two scans agree";
 
   review(true);  // no refill: the form is judged as it stands
-  EXPECT_EQ(browser_->applicationReview.get(), missing);
+  EXPECT_EQ(browser_->review().applicationReview.get(), missing);
   EXPECT_EQ(requestsFor("/api/assist/plan"), 2);
   EXPECT_EQ(submitClicks(), 0);
-  EXPECT_FALSE(browser_->didRequestSubmission.get());
-  EXPECT_FALSE(browser_->canConfirmApplied.get());
+  EXPECT_FALSE(browser_->review().didRequestSubmission.get());
+  EXPECT_FALSE(browser_->review().canConfirmApplied.get());
 }
 
 // Tests the complete application with a verified résumé: the review can submit, one submit click
@@ -136,28 +138,28 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   type("#email", "avery.quinn@example.com");
   queueEmptyPlans(2);
   review(false);
-  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
-  EXPECT_TRUE(browser_->hasPreparedApplication());
+  EXPECT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, false}));
+  EXPECT_TRUE(browser_->review().hasPreparedApplication());
 
-  browser_->confirmationWatchChecks = 15;  // the fixture turns the watch off; this test needs it, at its real interval
+  browser_->review().confirmationWatchChecks = 15;  // the fixture turns the watch off; this test needs it, at its real interval
   const std::int64_t before = g_get_monotonic_time();
   review(true);
   EXPECT_EQ(submitClicks(), 1);
-  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, true}));
-  EXPECT_TRUE(browser_->didRequestSubmission.get());
-  EXPECT_FALSE(browser_->isReviewingApplication.get());
-  EXPECT_FALSE(browser_->showsApplicationReview.get());
-  EXPECT_TRUE(browser_->canConfirmApplied.get());
+  EXPECT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, true}));
+  EXPECT_TRUE(browser_->review().didRequestSubmission.get());
+  EXPECT_FALSE(browser_->review().isReviewingApplication.get());
+  EXPECT_FALSE(browser_->review().showsApplicationReview.get());
+  EXPECT_TRUE(browser_->review().canConfirmApplied.get());
   EXPECT_EQ(browser_->assistState.get(), State::complete(kApplyClicked));
-  ASSERT_TRUE(browser_->awaitingSubmissionResultUntil);
-  EXPECT_GE(*browser_->awaitingSubmissionResultUntil, before + 300'000'000);
-  EXPECT_LE(*browser_->awaitingSubmissionResultUntil, g_get_monotonic_time() + 300'000'000);
+  ASSERT_TRUE(browser_->review().awaitingSubmissionResultUntil);
+  EXPECT_GE(*browser_->review().awaitingSubmissionResultUntil, before + 300'000'000);
+  EXPECT_LE(*browser_->review().awaitingSubmissionResultUntil, g_get_monotonic_time() + 300'000'000);
 
   // The same page state: neither a recheck nor a second submission reaches the page.
   review(true);
   review(false);
   EXPECT_EQ(submitClicks(), 1);
-  EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, true}));
+  EXPECT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, true}));
   EXPECT_EQ(requestsFor("/api/assist/plan"), 2);
 
   // The site confirms in place, without a navigation: the watch finds it.
@@ -173,10 +175,10 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
 TEST_F(ReviewTest, TwoSubmitControlsAreLeftToTheUser) {
   openPrepared(kTwoControls);
   review(true);
-  EXPECT_EQ(browser_->applicationReview.get(),
+  EXPECT_EQ(browser_->review().applicationReview.get(),
             (ApplicationReview{{"Multiple submit buttons found — review and submit on the page"}, false, false}));
   EXPECT_EQ(submitClicks(), 0);
-  EXPECT_FALSE(browser_->didRequestSubmission.get());
+  EXPECT_FALSE(browser_->review().didRequestSubmission.get());
 }
 
 // Tests the gate: nothing runs and nothing changes without a guided job, a plan and a résumé.
@@ -195,22 +197,22 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
        }},
       {"no résumé", [](BrowserModel& model) { model.attachment().preparedResume.reset(); }},
       {"no plan", [](BrowserModel& model) { model.plan = std::nullopt; }},
-      {"a pass running", [](BrowserModel& model) { model.isReviewingApplication = true; }},
+      {"a pass running", [](BrowserModel& model) { model.review().isReviewingApplication = true; }},
       {"safe-field filling running",
        [](BrowserModel& model) {
-         model.isReviewingApplication = false;
-         model.isFillingSafeFields = true;
+         model.review().isReviewingApplication = false;
+         model.fill().isFillingSafeFields = true;
        }},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
     openPrepared(kApplication);
     each.change(*browser_);
-    const bool reviewing = browser_->isReviewingApplication.get();
+    const bool reviewing = browser_->review().isReviewingApplication.get();
     review(true);
-    EXPECT_FALSE(browser_->applicationReview.get());
-    EXPECT_FALSE(browser_->showsApplicationReview.get());
-    EXPECT_EQ(browser_->isReviewingApplication.get(), reviewing);
+    EXPECT_FALSE(browser_->review().applicationReview.get());
+    EXPECT_FALSE(browser_->review().showsApplicationReview.get());
+    EXPECT_EQ(browser_->review().isReviewingApplication.get(), reviewing);
     EXPECT_EQ(submitClicks(), 0);
   }
   EXPECT_EQ(localService_.received().size(), 0u);
@@ -235,21 +237,21 @@ TEST_F(ReviewTest, RefillFailureIsPublishedAsTheReport) {
     openPrepared(each.page);
     each.service();
     review(false);
-    EXPECT_EQ(browser_->applicationReview.get(), (ApplicationReview{{each.report}, false, false}));
-    EXPECT_TRUE(browser_->showsApplicationReview.get());
-    EXPECT_FALSE(browser_->isReviewingApplication.get());
-    EXPECT_FALSE(browser_->didRequestSubmission.get());
+    EXPECT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{each.report}, false, false}));
+    EXPECT_TRUE(browser_->review().showsApplicationReview.get());
+    EXPECT_FALSE(browser_->review().isReviewingApplication.get());
+    EXPECT_FALSE(browser_->review().didRequestSubmission.get());
   }
 
   BrowserReviewRun run;
   run.readOnly = true;
   EXPECT_EQ(failureOf([](BrowserReviewRun given) -> Task<void> {
-              BrowserModel::requireOwnedApplicationReview(given);
+              SubmissionReview::requireOwnedApplicationReview(given);
               co_return;
             }(run)),
             "Finish this application in the Tavix copy holding its form.");
   run.readOnly = std::nullopt;
-  EXPECT_NO_THROW(BrowserModel::requireOwnedApplicationReview(run));
+  EXPECT_NO_THROW(SubmissionReview::requireOwnedApplicationReview(run));
 }
 
 // ---- Confirmation ----
@@ -278,25 +280,25 @@ TEST_F(ReviewTest, ConfirmationPhrasesRecordTheJobOnce) {
     const Job job = jobAt("job-" + std::to_string(++index), site(kConfirmation));
     load(browser_, site(kConfirmation));
     browser_->selectedJob = job;
-    browser_->canConfirmApplied = true;
-    browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+    browser_->review().canConfirmApplied = true;
+    browser_->review().awaitingSubmissionResultUntil = secondsFromNow(300);
     if (each.confirmed) {
       queueMarkApplied(job);
       ++expectedCalls;
     }
     browser_->navigate(site(kConfirmation) + "?say=" + each.say);
     waitForPage(browser_, "say=");
-    blockOn(browser_->detectSubmissionConfirmation());  // a second check finds the job recorded
+    blockOn(browser_->review().detectSubmissionConfirmation());  // a second check finds the job recorded
     if (each.confirmed) {
       ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
       EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
-      EXPECT_FALSE(browser_->canConfirmApplied.get());
-      EXPECT_FALSE(browser_->awaitingSubmissionResultUntil);
+      EXPECT_FALSE(browser_->review().canConfirmApplied.get());
+      EXPECT_FALSE(browser_->review().awaitingSubmissionResultUntil);
     } else {
-      EXPECT_TRUE(browser_->canConfirmApplied.get());
+      EXPECT_TRUE(browser_->review().canConfirmApplied.get());
       EXPECT_NE(browser_->assistState.get(), State::complete(kRecorded));
     }
-    EXPECT_FALSE(browser_->isMarkingApplied.get());
+    EXPECT_FALSE(browser_->review().isMarkingApplied.get());
     EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), expectedCalls);
   }
 }
@@ -307,8 +309,8 @@ TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
   const Job inside = jobAt("job-inside", site(kLateConfirmation));
   load(browser_, site(kConfirmation));
   browser_->selectedJob = inside;
-  browser_->canConfirmApplied = true;
-  browser_->awaitingSubmissionResultUntil = secondsFromNow(30);
+  browser_->review().canConfirmApplied = true;
+  browser_->review().awaitingSubmissionResultUntil = secondsFromNow(30);
   queueMarkApplied(inside);
   browser_->navigate(site(kLateConfirmation) + "?after=600");
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
@@ -316,19 +318,19 @@ TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
 
   const Job after = jobAt("job-after", site(kLateConfirmation));
   browser_->selectedJob = after;
-  browser_->canConfirmApplied = true;
-  browser_->awaitingSubmissionResultUntil = secondsFromNow(0.3);
+  browser_->review().canConfirmApplied = true;
+  browser_->review().awaitingSubmissionResultUntil = secondsFromNow(0.3);
   browser_->navigate(site(kLateConfirmation) + "?after=1500");
   waitForPage(browser_, "say=");
-  blockOn(browser_->detectSubmissionConfirmation());
+  blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
-  EXPECT_TRUE(browser_->canConfirmApplied.get());
+  EXPECT_TRUE(browser_->review().canConfirmApplied.get());
 
   queueMarkApplied(after);
-  blockOn(browser_->confirmApplied());
+  blockOn(browser_->review().confirmApplied());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
   EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
-  EXPECT_FALSE(browser_->canConfirmApplied.get());
+  EXPECT_FALSE(browser_->review().canConfirmApplied.get());
 }
 
 // Tests that the check reads the application frame's document while one is recorded.
@@ -336,15 +338,15 @@ TEST_F(ReviewTest, ConfirmationIsReadInTheApplicationFrame) {
   load(browser_, site("jobs.example-careers.test/submit/framed-confirmation.html"));
   const Job job = jobAt("job-framed", site(kConfirmation));
   browser_->selectedJob = job;
-  browser_->canConfirmApplied = true;
-  browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+  browser_->review().canConfirmApplied = true;
+  browser_->review().awaitingSubmissionResultUntil = secondsFromNow(300);
   browser_->applicationFrame = frameOf(browser_, "confirmation.html");
-  blockOn(browser_->detectSubmissionConfirmation());
+  blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 0) << "the careers page's own thanks is not the frame's";
 
   browser_->applicationFrame.reset();
   queueMarkApplied(job);
-  blockOn(browser_->detectSubmissionConfirmation());
+  blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
   EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
 }
@@ -357,14 +359,14 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   const Job job = jobAt("job-framed", site(kConfirmation));
   browser_->selectedJob = job;
   browser_->applicationFrame = frameOf(browser_, "confirmation.html");
-  browser_->canConfirmApplied = true;
-  browser_->awaitingSubmissionResultUntil = secondsFromNow(300);
+  browser_->review().canConfirmApplied = true;
+  browser_->review().awaitingSubmissionResultUntil = secondsFromNow(300);
   run(browser_, "document.getElementById('application').src = 'confirmation.html?say=Application%20submitted.';"
                 "return true;");
   frameOf(browser_, "Application%20submitted");
   EXPECT_FALSE(browser_->applicationFrame) << "the frame's new document is another page";
   queueMarkApplied(job);
-  blockOn(browser_->detectSubmissionConfirmation());
+  blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
   EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
 }
@@ -375,21 +377,21 @@ TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
   load(browser_, site(kConfirmation));
   Job job = jobAt("job-1", site(kConfirmation));
   browser_->selectedJob = job;
-  browser_->canConfirmApplied = true;
+  browser_->review().canConfirmApplied = true;
 
   localService_.replyJson(500, R"({"error": "The queue file is locked."})");
-  auto first = spawn(browser_->confirmApplied());
-  auto second = spawn(browser_->confirmApplied());
+  auto first = spawn(browser_->review().confirmApplied());
+  auto second = spawn(browser_->review().confirmApplied());
   blockOn(first.value());
   blockOn(second.value());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
   EXPECT_EQ(browser_->assistState.get(), State::failed("Could not move this role to Applied: The queue file is locked."));
-  EXPECT_TRUE(browser_->canConfirmApplied.get());
-  EXPECT_FALSE(browser_->isMarkingApplied.get());
+  EXPECT_TRUE(browser_->review().canConfirmApplied.get());
+  EXPECT_FALSE(browser_->review().isMarkingApplied.get());
 
   queueMarkApplied(job);
-  first = spawn(browser_->confirmApplied());
-  second = spawn(browser_->confirmApplied());
+  first = spawn(browser_->review().confirmApplied());
+  second = spawn(browser_->review().confirmApplied());
   blockOn(first.value());
   blockOn(second.value());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
@@ -398,7 +400,7 @@ TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs.front().state, std::optional<std::string>("applied"));
 
-  blockOn(browser_->confirmApplied());  // the job is applied now
+  blockOn(browser_->review().confirmApplied());  // the job is applied now
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
 }
 
@@ -517,7 +519,7 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   const Job job = blockOn(standIn_->addJob(url, false));
   ASSERT_TRUE(job.policy.isGuided());
   browser_->setService(standIn_);
-  browser_->confirmationWatchChecks = 15;
+  browser_->review().confirmationWatchChecks = 15;
   fakes_->on.loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
     documents.resume = resume_.string();
@@ -533,22 +535,22 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   blockOn(browser_->scanAndPlan(false, std::nullopt));
   ASSERT_EQ(browser_->assistState.get(), State::planned());
   ASSERT_EQ(browser_->plan.get()->planned.size(), 3u);
-  blockOn(browser_->fillSafeFields());
+  blockOn(browser_->fill().fillSafeFields());
   ASSERT_EQ(browser_->assistState.get().kind, State::Case::complete) << browser_->assistState.get().message;
   EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
             json::parse(R"(["Avery", "Quinn", "avery.quinn@example.com"])"));
 
-  blockOn(browser_->reviewApplication());
-  ASSERT_EQ(browser_->applicationReview.get(), (ApplicationReview{{}, true, false}));
-  blockOn(browser_->reviewApplication(true));
-  EXPECT_TRUE(browser_->canConfirmApplied.get());
+  blockOn(browser_->review().reviewApplication());
+  ASSERT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, false}));
+  blockOn(browser_->review().reviewApplication(true));
+  EXPECT_TRUE(browser_->review().canConfirmApplied.get());
 
   ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }))
       << browser_->assistState.get().message;
   EXPECT_EQ(std::string(webkit_web_view_get_uri(browser_->webView())).find("received.html") != std::string::npos, true);
   EXPECT_EQ(submitClicks(), 1);
   EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
-  EXPECT_FALSE(browser_->canConfirmApplied.get());
+  EXPECT_FALSE(browser_->review().canConfirmApplied.get());
   EXPECT_EQ(storedJob(url).value("state", ""), "applied");
   EXPECT_FALSE(storedJob(url).value("applied_at", "").empty());
 }

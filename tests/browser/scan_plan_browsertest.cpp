@@ -7,6 +7,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
 #include "browser/preparation/preparation_state.h"
@@ -268,11 +269,11 @@ TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFiel
   scan();
   const std::string message = "Needs your answer: Review existing work experience before adding another entry";
   EXPECT_EQ(browser_->assistState.get(), State::failed(message));
-  ASSERT_TRUE(browser_->applicationReview.get());
-  EXPECT_EQ(browser_->applicationReview.get()->missing,
+  ASSERT_TRUE(browser_->review().applicationReview.get());
+  EXPECT_EQ(browser_->review().applicationReview.get()->missing,
             std::vector<std::string>{"Review existing work experience before adding another entry"});
-  EXPECT_FALSE(browser_->applicationReview.get()->canSubmit);
-  EXPECT_TRUE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->review().applicationReview.get()->canSubmit);
+  EXPECT_TRUE(browser_->review().showsApplicationReview.get());
   EXPECT_EQ(browser_->preparation().preparationMessage.get(), message);
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"historyStructure", "blocked", ""}));
   EXPECT_TRUE(corvane_.planRequests().empty());

@@ -15,7 +15,9 @@
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "cloud/cloud_test_support.h"
 #include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
@@ -238,7 +240,7 @@ struct Journey : ::testing::Test {
       auto* review = buttonTitled("Review & apply");
       return review && review->get_sensitive();
     })) << seen() << " preparing " << shownTab()->preparation().isPreparingApplication.get() << " reviewing "
-        << shownTab()->isReviewingApplication.get() << " filling " << shownTab()->isFillingSafeFields.get();
+        << shownTab()->review().isReviewingApplication.get() << " filling " << shownTab()->fill().isFillingSafeFields.get();
     press(buttonTitled("Review & apply"), "Review & apply");
     ASSERT_TRUE(runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) << [&] {
       std::string texts;

@@ -13,7 +13,9 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
+#include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/inspector/action_button.h"
@@ -270,7 +272,7 @@ TEST_F(InspectorTest, AttachRowHandsTheDocumentsToThePage) {
 TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   const std::filesystem::path resume = std::filesystem::temp_directory_path() / kResumeName;
   std::ofstream(resume) << "%PDF-1.4 Avery Quinn, platform engineer";
-  browser_->settlePause = 20ms;
+  browser_->fill().settlePause = 20ms;
   fakes_->on.detectConfirmedSubmission = &FakeBrowserDependencies::noConfirmationCheck;  // the user records the submission here
   fakes_->on.loadApplicationDocuments = [resume](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
     DocumentsResponse documents;
@@ -317,8 +319,8 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   ASSERT_TRUE(waitUntil([&] {
     auto* panel = inspector_->actionStack()->reviewPanel();
     return panel && panel->applyButton().get_sensitive();
-  })) << "the review panel shows a ready application: " << browser_->showsApplicationReview.get() << " "
-       << (browser_->applicationReview.get() ? ::testing::PrintToString(browser_->applicationReview.get()->missing) : "none")
+  })) << "the review panel shows a ready application: " << browser_->review().showsApplicationReview.get() << " "
+       << (browser_->review().applicationReview.get() ? ::testing::PrintToString(browser_->review().applicationReview.get()->missing) : "none")
        << " " << browser_->assistState.get().message;
   auto* panel = inspector_->actionStack()->reviewPanel();
   EXPECT_EQ(widget_test::labelText(*panel, "review.title"), "Application ready");
@@ -327,7 +329,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   widget_test::screenshot(*inspector_->actionStack()->reviewWindow(), "inspector-review-panel");
 
   panel->backButton().clicked();
-  EXPECT_FALSE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->review().showsApplicationReview.get());
   ASSERT_TRUE(waitUntil([&] { return inspector_->actionStack()->reviewPanel() == nullptr; }));
 
   enabledButton("Review & apply")->clicked();
@@ -342,7 +344,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   // row); it never offers the review again for the submitted page.
   EXPECT_EQ(inspector_->actionStack()->button("Review & apply"), nullptr);
   EXPECT_TRUE(inspector_->actionStack()->button("Waiting for website confirmation") != nullptr ||
-              !browser_->hasPreparedApplication())
+              !browser_->review().hasPreparedApplication())
       << browser_->address.get();
   EXPECT_TRUE(waitUntil([&] { return browser_->address.get().find("received.html") != std::string::npos; }))
       << browser_->address.get();
@@ -393,9 +395,9 @@ TEST_F(InspectorTest, AScanWithoutAnApplicationFormSaysSoInTheCard) {
 // still closes it.
 TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {
   showJob(jobAt("job-1", site(kApplication)));
-  browser_->applicationReview = ApplicationReview{{"Last name *"}, false, false};
-  browser_->isReviewingApplication = true;
-  browser_->showsApplicationReview = true;
+  browser_->review().applicationReview = ApplicationReview{{"Last name *"}, false, false};
+  browser_->review().isReviewingApplication = true;
+  browser_->review().showsApplicationReview = true;
   ASSERT_TRUE(waitUntil([&] { return inspector_->actionStack()->reviewWindow() != nullptr; }));
   auto* window = inspector_->actionStack()->reviewWindow();
   ASSERT_TRUE(widget_test::runUntil([&] { return window->get_mapped(); }));
@@ -413,12 +415,12 @@ TEST_F(InspectorTest, ReviewPanelStaysWhileAPassRuns) {
   gtk_main_do_event(escape);
   gdk_event_free(escape);
   widget_test::settle();
-  EXPECT_TRUE(browser_->showsApplicationReview.get()) << "Escape does nothing while the pass runs";
+  EXPECT_TRUE(browser_->review().showsApplicationReview.get()) << "Escape does nothing while the pass runs";
 
-  browser_->isReviewingApplication = false;
+  browser_->review().isReviewingApplication = false;
   widget_test::settle();
   panel->backButton().clicked();
-  EXPECT_FALSE(browser_->showsApplicationReview.get());
+  EXPECT_FALSE(browser_->review().showsApplicationReview.get());
 }
 
 // Tests that the job's cards, rebuilt when the same job goes from loading to loaded, leave nothing
@@ -427,8 +429,8 @@ TEST_F(InspectorTest, RebuiltCardsLeaveOneReviewWindow) {
   const Job job = jobAt("job-1", site(kApplication));
   showJob(job, true);
   showJob(job, false);
-  browser_->applicationReview = ApplicationReview{{"Last name *"}, false, false};
-  browser_->showsApplicationReview = true;
+  browser_->review().applicationReview = ApplicationReview{{"Last name *"}, false, false};
+  browser_->review().showsApplicationReview = true;
   const auto reviewWindows = [] {
     int mapped = 0;
     for (auto* window : Gtk::Window::list_toplevels()) {
@@ -439,7 +441,7 @@ TEST_F(InspectorTest, RebuiltCardsLeaveOneReviewWindow) {
   ASSERT_TRUE(widget_test::runUntil([&] { return reviewWindows() > 0; }));
   widget_test::settle();
   EXPECT_EQ(reviewWindows(), 1);
-  browser_->showsApplicationReview = false;
+  browser_->review().showsApplicationReview = false;
   EXPECT_TRUE(widget_test::runUntil([&] { return reviewWindows() == 0; }));
 }
 

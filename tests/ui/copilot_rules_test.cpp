@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "ui/inspector/copilot_rules.h"
 
 namespace tavix {

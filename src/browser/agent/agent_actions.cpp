@@ -3,6 +3,7 @@
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
@@ -125,10 +126,10 @@ Task<void> PageAgent::completeBoundFormInput(const json::Json& result, const Emb
   preparation().checkPreparationPage(revision);
   std::optional<std::set<std::string>> only = std::set<std::string>();
   only->insert(target->id);
-  co_await browser().fillCurrentPlan(true, std::move(only));
+  co_await fill().fillCurrentPlan(true, std::move(only));
   preparation().checkPreparationPage(revision);
-  const BrowserModel::FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
-  if (browser().fieldFillCounts != committed) {
+  const FormFiller::FillCounts committed{.attempted = 1, .filled = 1, .failed = 0};
+  if (fill().fieldFillCounts != committed) {
     throw DesktopServiceError::server(
         "The website did not commit the approved choice. Observe the control before retrying.");
   }

@@ -14,13 +14,15 @@
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
-#include "browser/workday_native_input.h"
+#include "browser/agent/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "scripts/resume_upload.h"
 #include "service/desktop_service.h"
+#include "browser/review/submission_review.h"
+#include "browser/preparation/preparation_state.h"
 
 namespace tavix {
 
@@ -114,8 +116,8 @@ void DocumentAttachment::resumeFilenameDidChange(const Job& job, const std::opti
   embeddedUploadedResumeHash.reset();
   embeddedUploadedResumeName.reset();
   browser().documentReadyForPage = false;
-  browser().applicationReview = std::nullopt;
-  browser().showsApplicationReview = false;
+  review().applicationReview = std::nullopt;
+  review().showsApplicationReview = false;
   if (preparedResume) {
     browser().assistState =
         BrowserModel::AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
@@ -202,7 +204,7 @@ Task<bool> DocumentAttachment::uploadResumeBytes(std::string bytes, std::string 
     std::string removing;
     for (const auto& name : names) {
       co_await checkCancellation();
-      browser().checkPreparationPage(revision);
+      preparation().checkPreparationPage(revision);
       json::Json answer = co_await browser().callInApplicationFrame(scripts::workdayDraftResumeReplacementScript(),
                                                                     draftArguments("prepare", name, *origin));
       prepared = asObject(std::move(answer));
@@ -213,15 +215,15 @@ Task<bool> DocumentAttachment::uploadResumeBytes(std::string bytes, std::string 
     }
     if (prepared.contains("point") && prepared["point"].is_object()) {
       co_await checkCancellation();
-      browser().checkPreparationPage(revision);
+      preparation().checkPreparationPage(revision);
       if (owner != self && owner->activeBrowser() != self) throw CancellationError();  // clicks go to the visible tab
       WorkdayNativeInput::click(browser().webView(), browser().applicationFrame, prepared["point"],
-                                [self, revision] { self->checkPreparationPage(revision); });
+                                [self, revision] { self->preparation().checkPreparationPage(revision); });
       const std::int64_t deadline = attachment_support::after(kDraftRemovalWindow);
       while (true) {
         co_await sleepFor(kDraftRemovalPoll);
         co_await checkCancellation();
-        browser().checkPreparationPage(revision);
+        preparation().checkPreparationPage(revision);
         json::Json answer = co_await browser().callInApplicationFrame(scripts::workdayDraftResumeReplacementScript(),
                                                                       draftArguments("removed", removing, *origin));
         const json::Json removal = asObject(std::move(answer));
@@ -315,13 +317,13 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
     try {
       pendingUploads.clear();
       browser().documentReadyForPage = false;
-      browser().preparationMessage = std::string("Using local CLM to identify the résumé upload field…");
+      preparation().preparationMessage = std::string("Using local CLM to identify the résumé upload field…");
       const json::Json listed = co_await browser().callInApplicationFrame(scripts::resumeUploadCandidatesScript());
       const auto candidates = uploadCandidates(listed);
       if (candidates) {
         const std::optional<std::string> chosen = co_await client->chooseResumeUpload(*candidates);
         if (chosen) {
-          browser().checkPreparationPage(revision);
+          preparation().checkPreparationPage(revision);
           const auto candidate = std::find_if(candidates->begin(), candidates->end(), [&](const auto& entry) {
             const auto id = entry.find("id");
             return id != entry.end() && id->second == *chosen;
@@ -341,7 +343,7 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
       // Reported below as no unique upload field.
     }
   }
-  browser().checkPreparationPage(revision);
+  preparation().checkPreparationPage(revision);
   if (!attached) throw DesktopServiceError::server(attachment_support::kNoUniqueUploadField);
 }
 

@@ -18,9 +18,9 @@ void PreparationDiagnostics::recordPreparationDiagnostic(NativePreparationDiagno
     const auto record = Diagnostic::make(stage, outcome, browser().nativeScanFieldCount,
                                          browser().nativeScanPlannedCount, browser().applicationFrame.has_value(),
                                          Diagnostic::describe(error));
-    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !browser().preparation().embeddedRunID) return;
+    if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !preparation().embeddedRunID) return;
     NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};
-    store.append(record, *browser().preparation().embeddedRunID);
+    store.append(record, *preparation().embeddedRunID);
   } catch (...) {
     // Diagnostics never change the course of the preparation.
   }

@@ -4,7 +4,9 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "ui/inspector/action_button.h"
@@ -61,19 +63,19 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
   operations.openLinkedInApplyInNewTab =
       unavailable("Opening the employer’s Apply link from LinkedIn is not part of this version yet.");
   operations.reviewApplication = [](std::shared_ptr<BrowserModel> browser, bool submit) -> Task<void> {
-    co_await browser->reviewApplication(submit);
+    co_await browser->review().reviewApplication(submit);
   };
   operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->scanAndPlan(false, std::nullopt);
   };
   operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->fillSafeFields(false);
+    co_await browser->fill().fillSafeFields(false);
   };
   operations.attachDocuments = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->attachment().attachDocuments();
   };
   operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->confirmApplied();
+    co_await browser->review().confirmApplied();
   };
   return operations;
 }
@@ -84,17 +86,17 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isLoading = browser.isLoading.get();
   state.isPreparingApplication = browser.preparation().isPreparingApplication.get();
   state.preparationMessage = browser.preparation().preparationMessage.get();
-  state.isReviewingApplication = browser.isReviewingApplication.get();
-  state.isFillingSafeFields = browser.isFillingSafeFields.get();
-  state.didRequestSubmission = browser.didRequestSubmission.get();
-  state.hasPreparedApplication = browser.hasPreparedApplication();
+  state.isReviewingApplication = browser.review().isReviewingApplication.get();
+  state.isFillingSafeFields = browser.fill().isFillingSafeFields.get();
+  state.didRequestSubmission = browser.review().didRequestSubmission.get();
+  state.hasPreparedApplication = browser.review().hasPreparedApplication();
   state.hasPlan = browser.plan.get().has_value();
   state.hasFillableAnswers = browser.hasFillableAnswers();
   state.documentReadyForPage = browser.documentReadyForPage.get();
   state.hasTailoredResume = browser.attachment().hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();
-  state.canConfirmApplied = browser.canConfirmApplied.get();
-  state.isMarkingApplied = browser.isMarkingApplied.get();
+  state.canConfirmApplied = browser.review().canConfirmApplied.get();
+  state.isMarkingApplied = browser.review().isMarkingApplied.get();
   state.jobState = job.state;
   state.hasResume = job.hasResume;
   state.hasCoverLetter = job.hasCoverLetter;
@@ -230,13 +232,13 @@ void ActionStack::clicked(StackAction action) {
 }
 
 void ActionStack::renderReviewPanel() {
-  if (!browser_->showsApplicationReview.get()) {
+  if (!browser_->review().showsApplicationReview.get()) {
     closeReviewWindow();
     return;
   }
   if (!reviewWindow_) {
     ReviewResultPanel::Inputs inputs;
-    inputs.backToForm = [this] { browser_->showsApplicationReview = false; };
+    inputs.backToForm = [this] { browser_->review().showsApplicationReview = false; };
     inputs.recheck = [this] { startInPage(operations_.reviewApplication(browser_, false)); };
     inputs.apply = [this] { startInTab(operations_.reviewApplication(browser_, true)); };
     reviewWindow_ = std::make_unique<Gtk::Window>();
@@ -256,20 +258,20 @@ void ActionStack::renderReviewPanel() {
     window.add(*panel_);
     // The window's own close and Escape dismiss the panel, except while a review pass runs.
     window.signal_delete_event().connect([this](GdkEventAny*) {
-      if (panelDismissable_) browser_->showsApplicationReview = false;
+      if (panelDismissable_) browser_->review().showsApplicationReview = false;
       return true;
     });
     window.signal_key_press_event().connect(
         [this](GdkEventKey* event) {
           if (event->keyval != GDK_KEY_Escape) return false;
-          if (panelDismissable_) browser_->showsApplicationReview = false;
+          if (panelDismissable_) browser_->review().showsApplicationReview = false;
           return true;
         },
         false);
     window.show_all();
   }
-  const auto texts = reviewPanelTexts(browser_->applicationReview.get(), job_, browser_->isLinkedInPage(),
-                                      browser_->isReviewingApplication.get(), browser_->didRequestSubmission.get());
+  const auto texts = reviewPanelTexts(browser_->review().applicationReview.get(), job_, browser_->isLinkedInPage(),
+                                      browser_->review().isReviewingApplication.get(), browser_->review().didRequestSubmission.get());
   panelDismissable_ = texts.dismissable;
   panel_->update(texts);
 }

@@ -1,7 +1,7 @@
 #include "ui/inspector/answer_editor.h"
 
 #include "browser/browser_model.h"
-#include "browser/review_options.h"
+#include "browser/review/review_options.h"
 #include "platform/text/text.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"

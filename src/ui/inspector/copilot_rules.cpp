@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 
 namespace tavix {
 

@@ -1,14 +1,16 @@
 // The review pass: the gate, the refill cycle (scan, automatic fill, settle until the form stops
 // changing), the review script in the application frame, the review card, and the one submit click
-// that opens the confirmation window.
+// that opens the confirmation window; and what of it the per-page reset forgets.
 #include <glib.h>
 
 #include <filesystem>
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/fill/form_filler.h"
+#include "browser/fill/reveal_steps.h"
 #include "browser/preparation/preparation_state.h"
-#include "browser/reveal_steps.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr const char* kApplyClicked = "Apply clicked. Waiting for the website to confirm submission.";
 constexpr const char* kKeptChanging = "The form kept changing its questions. Recheck to continue filling.";
-constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the form open and retry.";
+constexpr const char* kRecheckScanTimedOut = "Form scanning timed out. Keep the form open and retry.";
 constexpr const char* kCouldNotVerify = "Could not verify the form: ";
 constexpr const char* kOwnedElsewhere = "Finish this application in the Tavix copy holding its form.";
 
@@ -34,48 +36,55 @@ ApplicationReview decodeReview(const json::Json& value) {
 
 // The refill cycle's fill: one automatic fill run over the plan.
 Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string revision) {
-  co_await model->fillSafeFields(true);
+  co_await model->fill().fillSafeFields(true);
   model->preparation().checkPreparationPage(revision);
   reveal_steps::requireVerifiedFill(*model);
 }
 
-// Watches the page for the employer's confirmation in the first seconds after the click; later
-// confirmations are caught after each finished navigation. Ends on its own; nothing cancels it.
-Task<void> watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
-  for (int check = 0; check < model->confirmationWatchChecks; ++check) {
+}  // namespace
+
+Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
+  SubmissionReview& review = model->review();
+  for (int check = 0; check < review.confirmationWatchChecks; ++check) {
     try {
-      co_await sleepFor(model->confirmationWatchInterval);
+      co_await sleepFor(review.confirmationWatchInterval);
     } catch (const CancellationError&) {
     }
     const auto job = model->selectedJob.get();
-    if (!job || job->id != jobID || !model->canConfirmApplied.get()) co_return;
-    co_await model->detectSubmissionConfirmation();
+    if (!job || job->id != jobID || !review.canConfirmApplied.get()) co_return;
+    co_await review.detectSubmissionConfirmation();
   }
 }
 
-}  // namespace
+void SubmissionReview::resetForPage() {
+  submittedFrame_.reset();
+  isReviewingApplication = false;
+  applicationReview = std::nullopt;
+  showsApplicationReview = false;
+  didRequestSubmission = false;
+}
 
-bool BrowserModel::hasPreparedApplication() const {
-  if (isLinkedInPage() || isWorkdayApplication()) {
+bool SubmissionReview::hasPreparedApplication() const {
+  if (browser().isLinkedInPage() || browser().isWorkdayApplication()) {
     const auto& review = applicationReview.get();
     return review && review->canSubmit;
   }
-  return attachment().preparedResume.has_value() && plan.get().has_value();
+  return attachment().preparedResume.has_value() && browser().plan.get().has_value();
 }
 
-void BrowserModel::requireOwnedApplicationReview(const BrowserReviewRun& run) {
+void SubmissionReview::requireOwnedApplicationReview(const BrowserReviewRun& run) {
   if (run.readOnly.value_or(false)) throw DesktopServiceError::server(kOwnedElsewhere);
 }
 
-Task<void> BrowserModel::reviewApplication(bool submit) {
-  auto self = shared_from_this();
-  const bool siteReviewsItself = isLinkedInPage() || isWorkdayApplication();
-  const std::optional<Job> job = selectedJob.get();
-  if (!(hasPreparedApplication() || (siteReviewsItself && plan.get())) || isReviewingApplication.get() ||
-      didRequestSubmission.get() || isFillingSafeFields.get() || !job || !job->policy.isGuided()) {
+Task<void> SubmissionReview::reviewApplication(bool submit) {
+  auto self = browser().shared_from_this();
+  const bool siteReviewsItself = browser().isLinkedInPage() || browser().isWorkdayApplication();
+  const std::optional<Job> job = browser().selectedJob.get();
+  if (!(hasPreparedApplication() || (siteReviewsItself && browser().plan.get())) || isReviewingApplication.get() ||
+      didRequestSubmission.get() || fill().isFillingSafeFields.get() || !job || !job->policy.isGuided()) {
     co_return;
   }
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   const std::string jobID = job->id;
   isReviewingApplication = true;
 
@@ -83,35 +92,36 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
   try {
     if (!submit) {
       std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
-        return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);
+        return reveal_steps::scanUntilPlanned(self, revision, kRecheckScanTimedOut);
       };
-      std::function<Task<void>()> fill = [self, revision] { return fillAutomatically(self, revision); };
+      std::function<Task<void>()> refill = [self, revision] { return fillAutomatically(self, revision); };
       std::function<Task<void>()> settle = [self, revision] { return reveal_steps::settleAfterFill(self, revision); };
       const bool rested =
-          co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
+          co_await ApplicationPreparation::fillRevealedFields(fill().revealTimeout, std::nullopt, scan, refill, settle);
       if (!rested) throw DesktopServiceError::server(kKeptChanging);
     }
 
     json::Json fields = json::Json::array();
-    for (const auto& field : scannedFields) fields.push_back(field.toJson());
+    for (const auto& field : browser().scannedFields) fields.push_back(field.toJson());
     json::Json arguments = json::Json::object();
     arguments["fields"] = std::move(fields);
-    const std::optional<std::string>& resume = attachment().preparedResume;
+    const auto& resume = attachment().preparedResume;
     arguments["resumeName"] = resume ? std::filesystem::path(*resume).filename().string() : "";
     arguments["resumeHash"] = attachment().preparedResumeHash.value_or("");
     arguments["requireResumeUpload"] = siteReviewsItself ? linkedInResumeUploadRequired : true;
-    arguments["expectedURL"] = applicationFrameURL.value_or("");
+    arguments["expectedURL"] = browser().applicationFrameURL.value_or("");
     arguments["submit"] = submit;
 
-    json::Json result = co_await callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
+    json::Json result =
+        co_await browser().callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
     if (result.is_null()) result = json::Json::object();
     const ApplicationReview review = decodeReview(result);
 
     if (review.submitted) {
       // The click may already have started the site's navigation: only the job must still match.
-      const auto current = selectedJob.get();
+      const auto current = browser().selectedJob.get();
       if (!current || current->id != jobID) {
-        if (pageRevision == revision) isReviewingApplication = false;
+        if (browser().pageRevision == revision) isReviewingApplication = false;
         co_return;
       }
     } else {
@@ -126,9 +136,9 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
       awaitingSubmissionResultUntil =
           g_get_monotonic_time() + std::chrono::microseconds(submissionConfirmationWindow).count();
       canConfirmApplied = true;
-      assistState = AssistState::complete(kApplyClicked);
+      browser().assistState = BrowserModel::AssistState::complete(kApplyClicked);
       showsApplicationReview = false;
-      const auto watched = selectedJob.get();
+      const auto watched = browser().selectedJob.get();
       spawn(watchForConfirmation(self, watched ? watched->id : jobID));
     }
   } catch (const CancellationError&) {
@@ -136,13 +146,13 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
     failure = std::current_exception();
   }
 
-  if (failure && pageRevision == revision) {
+  if (failure && browser().pageRevision == revision) {
     ApplicationReview report;
     report.missing = {std::string(kCouldNotVerify) + describeError(failure, "unknown error")};
     applicationReview = report;
     showsApplicationReview = true;
   }
-  if (pageRevision == revision) isReviewingApplication = false;
+  if (browser().pageRevision == revision) isReviewingApplication = false;
 }
 
 }  // namespace tavix

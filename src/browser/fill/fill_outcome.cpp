@@ -2,7 +2,10 @@
 // Context through the answer saver, and the summary on the assist state.
 #include <algorithm>
 
+#include "browser/fill/fill_outcome.h"
+
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -73,9 +76,9 @@ FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& res
   return FillTally{attempted, filled, failed, std::move(failedLabels)};
 }
 
-Task<void> BrowserModel::finishFill(FillRun run) {
-  auto self = shared_from_this();
-  if (pageRevision != run.revision) co_return;
+Task<void> FormFiller::finishFill(FillRun run) {
+  auto self = browser().shared_from_this();
+  if (browser().pageRevision != run.revision) co_return;
 
   FillTally tally = tallyFill(run.sent, run.result, run.resultIsRecord, run.filled, std::move(run.failedLabels));
   fieldFillCounts = FillCounts{tally.attempted, tally.filled, tally.failed};
@@ -87,26 +90,29 @@ Task<void> BrowserModel::finishFill(FillRun run) {
     }
   }
   auto learned = std::make_shared<int>(0);
-  auto client = service_.lock();
+  auto client = browser().service();
   if (!reviewedDrafts.empty() && client) {
-    const std::string url = address.get();
+    const std::string url = browser().address.get();
     for (const auto& field : reviewedDrafts) {
-      answerAutosaver.enqueue(field, url, [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
-        return learningSave(client, learned, std::move(pageURL), std::move(answers));
-      });
+      browser().answerAutosaver.enqueue(field, url,
+                                        [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
+                                          return learningSave(client, learned, std::move(pageURL), std::move(answers));
+                                        });
     }
-    const bool saved = co_await answerAutosaver.flush();
+    const bool saved = co_await browser().answerAutosaver.flush();
     // The page may have moved on while the answers were saved: its own state stays.
-    if (pageRevision != run.revision) co_return;
+    if (browser().pageRevision != run.revision) co_return;
     if (!saved) {
-      assistState = AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
+      browser().assistState =
+          BrowserModel::AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
       co_return;
     }
   }
-  assistState = AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
+  browser().assistState =
+      BrowserModel::AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
   if (tally.filled > 0 && tally.failed == 0) {
-    const auto& job = selectedJob.get();
-    dependencies_.tour->recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+    const auto& job = browser().selectedJob.get();
+    browser().dependencies().tour->recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
   }
 }
 

@@ -1,5 +1,5 @@
 // The fill run: the fields to write, the payload with drafts and today's date, one fill-script call
-// in the application frame, the nine native phases, then the finish (browser_fill_outcome.cpp).
+// in the application frame, the nine native phases, then the finish (fill_outcome.cpp).
 //
 // The widget drivers of the native phases come with the site layer. Until then a phase keeps its
 // place in the order and every item handed to it counts as not filled, with its label among the
@@ -8,6 +8,7 @@
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
@@ -75,37 +76,32 @@ void writeChoiceDiagnostics(const json::Json& result) {
 
 }  // namespace
 
-std::string BrowserModel::answerDraft(const PlannedField& field) const {
-  const auto& drafts = answerDrafts.get();
-  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
-  return field.value.value_or("");
-}
-
-Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
-  auto self = shared_from_this();  // the run outlives no model
+Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
+  auto self = browser().shared_from_this();  // the run outlives no model
   fieldRetryLimitCount = 0;
-  if (!plan.get()) co_return;
-  const FieldPlan currentPlan = *plan.get();
+  if (!browser().plan.get()) co_return;
+  const FieldPlan currentPlan = *browser().plan.get();
   FillRun run;
   run.automatically = automatically;
-  run.revision = pageRevision;
+  run.revision = browser().pageRevision;
 
   std::vector<PlannedField> candidates = currentPlan.planned;
-  for (auto& field : editableManualFields(currentPlan)) candidates.push_back(std::move(field));
+  for (auto& field : BrowserModel::editableManualFields(currentPlan)) candidates.push_back(std::move(field));
   for (const auto& field : candidates) {
     if (onlyFieldIDs && !onlyFieldIDs->contains(field.id)) continue;
-    if (text::isBlank(answerDraft(field))) continue;
+    if (text::isBlank(browser().answerDraft(field))) continue;
     run.selected.push_back(field);
   }
   if (run.selected.empty()) co_return;
   const int attempted = static_cast<int>(run.selected.size());
   fieldFillCounts = FillCounts{attempted, 0, attempted};
-  assistState = AssistState::filling();
-  (void)WorkdayNativeInput::focus(webView_);
+  browser().assistState = BrowserModel::AssistState::filling();
+  (void)WorkdayNativeInput::focus(browser().webView());
 
   try {
     // Payload: today's date wins over any draft of a current-date field; other values go untrimmed.
-    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, scannedFields, ApplicationSystemDate::today());
+    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, browser().scannedFields,
+                                                         ApplicationSystemDate::today());
     std::map<std::string, PlannedField> systemDates;
     for (const auto& field : dated.planned) {
       if (ApplicationSystemDate::isSystemField(field)) systemDates.emplace(field.id, field);
@@ -113,7 +109,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     json::Json planJSON = json::Json::array();
     for (const auto& field : run.selected) {
       auto date = systemDates.find(field.id);
-      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(answerDraft(field)));
+      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(browser().answerDraft(field)));
       planJSON.push_back(run.sent.back().toJson());
     }
     // The page receives the plan as a call argument; only valid UTF-8 text travels.
@@ -129,7 +125,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     const std::optional<std::string> attemptScope = automatically ? preparation().embeddedRunID : std::nullopt;
     json::Json arguments = scripts::fillScriptArguments(planJSON, attemptScope, switches);
 
-    const json::Json value = co_await callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
+    const json::Json value = co_await browser().callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
     run.result = value.is_object() ? value : json::Json::object();
     run.resultIsRecord = value.is_object();
     fieldRetryLimitCount = integerOf(run.result, "retryLimitCount");
@@ -140,7 +136,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
         if (label.is_string()) run.failedLabels.push_back(label.get<std::string>());
       }
     }
-    if (pageRevision != run.revision) co_return;
+    if (browser().pageRevision != run.revision) co_return;
 
     auto token = co_await currentCancellation();
     const std::weak_ptr<BrowserModel> weakSelf = self;
@@ -156,14 +152,13 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     };
     for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
   } catch (const std::exception& error) {
-    if (pageRevision == run.revision) assistState = AssistState::failed(error.what());
+    if (browser().pageRevision == run.revision) browser().assistState = BrowserModel::AssistState::failed(error.what());
     co_return;
   }
   co_await finishFill(std::move(run));
 }
 
-void BrowserModel::runNativePhase(FillRun& run, const char* list, int labelKind,
-                                  const std::function<void()>& pageCheck) {
+void FormFiller::runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck) {
   for (const auto& item : recordsOf(run.result, list)) {
     const auto id = textOf(item, "id");
     const auto value = textOf(item, "value");

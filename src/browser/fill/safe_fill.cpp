@@ -9,8 +9,10 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/fill/form_filler.h"
+#include "browser/fill/reveal_steps.h"
 #include "browser/preparation/preparation_state.h"
-#include "browser/reveal_steps.h"
+#include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
@@ -59,7 +61,7 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
     model->attachment().preparedResume = resume;
     model->attachment().preparedResumeHash = resumeHash;
   }
-  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->scanTimeout).count();
+  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->fill().scanTimeout).count();
   while (true) {
     const auto state = model->assistState.get();
     model->preparation().checkPreparationPage(revision);
@@ -74,13 +76,13 @@ void requireVerifiedFill(const BrowserModel& model) {
   constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
   const auto state = model.assistState.get();
   const bool failed = state.kind == BrowserModel::AssistState::Case::failed;
-  if (!failed && model.fieldFillCounts.failed == 0) return;
+  if (!failed && model.fill().fieldFillCounts.failed == 0) return;
   const bool said = failed || state.kind == BrowserModel::AssistState::Case::complete;
   throw DesktopServiceError::server(said && !state.message.empty() ? state.message : kUnverified);
 }
 
 Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revision) {
-  co_await sleepFor(model->settlePause);
+  co_await sleepFor(model->fill().settlePause);
   model->preparation().checkPreparationPage(revision);
 }
 
@@ -91,7 +93,7 @@ namespace {
 constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the application form open and retry.";
 
 Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
-  co_await model->fillCurrentPlan(false, std::nullopt);
+  co_await model->fill().fillCurrentPlan(false, std::nullopt);
   reveal_steps::requireVerifiedFill(*model);
 }
 
@@ -99,9 +101,9 @@ Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
 class FillingMark {
  public:
   explicit FillingMark(std::shared_ptr<BrowserModel> model) : model_(std::move(model)) {
-    model_->isFillingSafeFields = true;
+    model_->fill().isFillingSafeFields = true;
   }
-  ~FillingMark() { model_->isFillingSafeFields = false; }
+  ~FillingMark() { model_->fill().isFillingSafeFields = false; }
   FillingMark(const FillingMark&) = delete;
   FillingMark& operator=(const FillingMark&) = delete;
 
@@ -111,8 +113,8 @@ class FillingMark {
 
 }  // namespace
 
-Task<void> BrowserModel::fillSafeFields(bool automatically) {
-  auto self = shared_from_this();
+Task<void> FormFiller::fillSafeFields(bool automatically) {
+  auto self = browser().shared_from_this();
   std::optional<FillingMark> running;
   if (!automatically) {
     if (isFillingSafeFields.get()) co_return;
@@ -120,8 +122,9 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
   }
   fieldFillCounts = FillCounts{};
   if (!automatically) preparation().manualCatalogAttemptID = crypto::randomUuid();
-  if (!co_await answerAutosaver.flush()) {
-    assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before filling.");
+  if (!co_await browser().answerAutosaver.flush()) {
+    browser().assistState = BrowserModel::AssistState::failed(
+        "Your edited answers could not be saved to Context. Retry saving before filling.");
     co_return;
   }
   if (automatically) {
@@ -129,17 +132,18 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     co_return;
   }
 
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   std::exception_ptr failure;
   bool cancelled = false;
   try {
     // Said before the page guard, which ends quietly for a job that is not guided.
-    const std::optional<Job> job = selectedJob.get();
-    if (!job || !job->policy.isGuided() || !service_.lock()) {
+    const std::optional<Job> job = browser().selectedJob.get();
+    if (!job || !job->policy.isGuided() || !browser().service()) {
       throw DesktopServiceError::server("The résumé could not be loaded. Reconnect and retry.");
     }
     preparation().checkPreparationPage(revision);
-    const DocumentsResponse documents = co_await attachment().preferredApplicationDocuments(*job, isLinkedInPage());
+    const DocumentsResponse documents =
+        co_await attachment().preferredApplicationDocuments(*job, browser().isLinkedInPage());
     preparation().checkPreparationPage(revision);
     if (!documents.resume) throw DesktopServiceError::server("No résumé is available. Add a résumé in Context and retry.");
     // Read once, on a pool thread, and hashed there for the prepared-résumé record; the upload
@@ -161,12 +165,12 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
       return reveal_steps::scanUntilPlanned(self, revision, kScanTimedOut);
     };
-    std::function<Task<void>()> fill = [self] { return fillStep(self); };
+    std::function<Task<void>()> fillOnce = [self] { return fillStep(self); };
     std::function<Task<void>()> settle = [self, revision] { return reveal_steps::settleAfterFill(self, revision); };
     const bool rested =
-        co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fill, settle);
+        co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fillOnce, settle);
     if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");
-    assistState = AssistState::complete(
+    browser().assistState = BrowserModel::AssistState::complete(
         "Filled approved fields and attached the résumé. Review the application before applying.");
     co_return;
   } catch (const CancellationError&) {
@@ -174,15 +178,15 @@ Task<void> BrowserModel::fillSafeFields(bool automatically) {
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  if (pageRevision != revision) co_return;
+  if (browser().pageRevision != revision) co_return;
   attachment().preparedResume.reset();
   attachment().preparedResumeHash.reset();
-  applicationReview = std::nullopt;
+  review().applicationReview = std::nullopt;
   if (cancelled) co_return;
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    assistState = AssistState::failed(error.what());
+    browser().assistState = BrowserModel::AssistState::failed(error.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "browser/browser_model.h"
+#include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -29,13 +30,21 @@ bool isApplied(const Job& job) { return job.state == std::optional<std::string>(
 
 }  // namespace
 
-Task<void> BrowserModel::detectSubmissionConfirmation() {
-  auto self = shared_from_this();
+Task<json::Json> SubmissionReview::callInConfirmationFrame(std::string body) {
+  if (browser().applicationFrame || !submittedFrame_) return browser().callInApplicationFrame(std::move(body));
+  // Only the confirmation phrases are read there, whichever of the site's documents it shows.
+  FrameInfo target = *submittedFrame_;
+  target.documentGeneration = 0;
+  return browser().callInFrame(std::move(target), std::move(body));
+}
+
+Task<void> SubmissionReview::detectSubmissionConfirmation() {
+  auto self = browser().shared_from_this();
   const std::optional<std::int64_t> deadline = awaitingSubmissionResultUntil;
   if (!deadline || *deadline <= g_get_monotonic_time()) co_return;
-  const std::optional<Job> job = selectedJob.get();
+  const std::optional<Job> job = browser().selectedJob.get();
   if (!job || isApplied(*job)) co_return;
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
 
   bool confirmed = false;
   try {
@@ -44,18 +53,18 @@ Task<void> BrowserModel::detectSubmissionConfirmation() {
   } catch (...) {
     co_return;  // the next finished page or watch check tries again
   }
-  const std::optional<Job> current = selectedJob.get();
-  if (pageRevision != revision || !current || current->id != job->id || awaitingSubmissionResultUntil != deadline ||
+  const std::optional<Job> current = browser().selectedJob.get();
+  if (browser().pageRevision != revision || !current || current->id != job->id || awaitingSubmissionResultUntil != deadline ||
       !confirmed) {
     co_return;
   }
   co_await confirmApplied();
 }
 
-Task<void> BrowserModel::confirmApplied() {
-  auto self = shared_from_this();
-  const std::optional<Job> job = selectedJob.get();
-  const std::shared_ptr<DesktopService> client = service_.lock();
+Task<void> SubmissionReview::confirmApplied() {
+  auto self = browser().shared_from_this();
+  const std::optional<Job> job = browser().selectedJob.get();
+  const std::shared_ptr<DesktopService> client = browser().service();
   if (isMarkingApplied.get() || !job || isApplied(*job) || !client) co_return;
   isMarkingApplied = true;
 
@@ -69,20 +78,20 @@ Task<void> BrowserModel::confirmApplied() {
   }
   isMarkingApplied = false;
 
-  const std::optional<Job> current = selectedJob.get();
+  const std::optional<Job> current = browser().selectedJob.get();
   if (!current || current->id != job->id) co_return;
   if (updated) {
-    selectedJob = *updated;
-    if (auto owner = tabOwner()) {
+    browser().selectedJob = *updated;
+    if (auto owner = browser().tabOwner()) {
       const auto& ownerJob = owner->selectedJob.get();
       if (ownerJob && ownerJob->url == job->url) owner->selectedJob = *updated;
     }
-    dependencies_.tour->recordAppliedTourStep(job->url);
+    browser().dependencies().tour->recordAppliedTourStep(job->url);
     awaitingSubmissionResultUntil.reset();
     canConfirmApplied = false;
-    assistState = AssistState::complete(kRecorded);
+    browser().assistState = BrowserModel::AssistState::complete(kRecorded);
   } else if (failure) {
-    assistState = AssistState::failed(kNotRecorded + *failure);
+    browser().assistState = BrowserModel::AssistState::failed(kNotRecorded + *failure);
   }
 }
 
