@@ -35,6 +35,7 @@ constexpr const char* kReceiptNotSaved =
 constexpr const char* kExistingAttachment =
     "An existing résumé could not be matched to this application's verified upload receipt. Check or replace it "
     "in this draft before retrying; no additional copy was uploaded.";
+constexpr const char* kChoosingUploadField = "Using local CLM to identify the résumé upload field…";
 constexpr std::chrono::milliseconds kDraftRemovalWindow{8'000};
 constexpr std::chrono::milliseconds kDraftRemovalPoll{150};
 
@@ -311,13 +312,16 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
     if (std::optional<std::string> blocked = co_await uploadBlockMessage()) throw DesktopServiceError::server(*blocked);
   }
   auto client = browser().service();
+  bool choosing = false;  // the progress text of the local service's choice was shown
+  std::exception_ptr failure;
   if (!attached && client) {
     // The local service picks the résumé control among the page's file inputs; whatever fails
     // here but a cancellation ends in the could-not-identify message below.
     try {
       pendingUploads.clear();
       browser().documentReadyForPage = false;
-      preparation().preparationMessage = std::string("Using local CLM to identify the résumé upload field…");
+      preparation().preparationMessage = std::string(kChoosingUploadField);
+      choosing = true;
       const json::Json listed = co_await browser().callInApplicationFrame(scripts::resumeUploadCandidatesScript());
       const auto candidates = uploadCandidates(listed);
       if (candidates) {
@@ -338,13 +342,23 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
         }
       }
     } catch (const CancellationError&) {
-      throw;
+      failure = std::current_exception();
     } catch (...) {
       // Reported below as no unique upload field.
     }
   }
-  preparation().checkPreparationPage(revision);
-  if (!attached) throw DesktopServiceError::server(attachment_support::kNoUniqueUploadField);
+  try {
+    if (failure) std::rethrow_exception(failure);
+    preparation().checkPreparationPage(revision);
+    if (!attached) throw DesktopServiceError::server(attachment_support::kNoUniqueUploadField);
+  } catch (...) {
+    // A failed attachment leaves no progress text behind; a text another operation (or the next
+    // page) has shown since stays.
+    if (choosing && preparation().preparationMessage.get() == kChoosingUploadField) {
+      preparation().preparationMessage = std::string();
+    }
+    throw;
+  }
 }
 
 }  // namespace tavix
