@@ -171,7 +171,7 @@ TEST_F(AttachmentTest, TheLocalServiceChoosesAmongSeveralResumeInputs) {
 
   run(browser_, "document.getElementById('pdf').setAttribute('accept', '.pdf');");
   EXPECT_EQ(attachFailure(), "");
-  EXPECT_EQ(browser_->preparationMessage.get(), "Using local CLM to identify the résumé upload field…");
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Using local CLM to identify the résumé upload field…");
   EXPECT_EQ(heldFile("#pdf").at(0), kResumeName) << "the stand-in picks the first input that mentions a résumé";
   EXPECT_EQ(heldFile("#word"), nullptr);
 }
@@ -190,7 +190,7 @@ TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
     EXPECT_EQ(attachFailure(), kNoUniqueField);
     EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
     EXPECT_FALSE(browser_->documentReadyForPage.get());
-    EXPECT_EQ(browser_->preparationMessage.get(), "") << "no progress text outlives the failed attachment";
+    EXPECT_EQ(browser_->preparation().preparationMessage.get(), "") << "no progress text outlives the failed attachment";
   }
   // The page's (empty) list of file inputs went to the local service.
   const auto received = localService_.received();
