@@ -1,6 +1,7 @@
 // The agent's hands: one action of the preparation agent carried out on the page it observed, with
 // Workday's own step buttons pressed by native keys and clicks.
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
@@ -116,10 +117,10 @@ Task<void> BrowserModel::completeBoundFormInput(const json::Json& result, const 
   std::optional<PlannedField> target;
   if (fieldID != result.end() && fieldID->is_string() && action.value) {
     target = ApplicationQuestionRecovery::approvedTarget(fieldID->get<std::string>(), *action.value,
-                                                         effectiveApprovedFields(), answerDrafts.get());
+                                                         form().effectiveApprovedFields(), form().answerDrafts.get());
   }
   if (!target) throw DesktopServiceError::server("That field no longer has the same approved answer. Observe it again.");
-  if (!co_await answerAutosaver.flush()) {
+  if (!co_await form().answerAutosaver.flush()) {
     throw DesktopServiceError::server("The edited answer could not be saved to Context. Retry saving before filling.");
   }
   checkPreparationPage(revision);
@@ -221,7 +222,7 @@ Task<void> BrowserModel::runCatalogRoute(const EmbeddedBrowserAction& action, co
     checkPreparationPage(revision);
     if (auto owner = tabOwner_.lock(); owner && owner->activeBrowser().get() != this) throw CancellationError();
     const auto approved =
-        ApplicationQuestionRecovery::approvedTarget(id, value, effectiveApprovedFields(), answerDrafts.get());
+        ApplicationQuestionRecovery::approvedTarget(id, value, form().effectiveApprovedFields(), form().answerDrafts.get());
     if (!approved || approved->historySection != "education" || approved->historyKey != "field_of_study" ||
         approved->type != "combobox") {
       throw DesktopServiceError::server("The catalog no longer has the same approved answer. Observe it again.");

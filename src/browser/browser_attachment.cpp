@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
@@ -107,7 +108,7 @@ std::string documentsReadyMessage(const DocumentsResponse& documents) {
 // only while `announced` (the state it set at the hand-off, none when another operation owned the
 // state) still stands: a later scan, fill or hand-off has the state to itself.
 Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revision, std::optional<FrameInfo> frame,
-                             std::string fileName, std::optional<BrowserModel::AssistState> announced) {
+                             std::string fileName, std::optional<ApplicationForm::AssistState> announced) {
   try {
     co_await sleepFor(kDetectionDelay);
   } catch (...) {
@@ -126,9 +127,9 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (model->pageRevision != revision || !announced || model->assistState.get() != *announced) co_return;
+  if (model->pageRevision != revision || !announced || model->form().assistState.get() != *announced) co_return;
   if (!failure.empty()) {
-    model->assistState = BrowserModel::AssistState::failed("Could not verify the uploaded filename: " + failure);
+    model->form().assistState = ApplicationForm::AssistState::failed("Could not verify the uploaded filename: " + failure);
     co_return;
   }
   bool detected = false;
@@ -136,8 +137,8 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
     detected = std::any_of(names.begin(), names.end(),
                            [&](const json::Json& name) { return sameText(name.get<std::string>(), fileName); });
   }
-  model->assistState = detected ? BrowserModel::AssistState::complete("Website detected " + fileName + ".")
-                                : BrowserModel::AssistState::failed("The website did not detect " + fileName +
+  model->form().assistState = detected ? ApplicationForm::AssistState::complete("Website detected " + fileName + ".")
+                                : ApplicationForm::AssistState::failed("The website did not detect " + fileName +
                                                                     ". Click its Resume Upload File button and try once more.");
 }
 
@@ -187,7 +188,7 @@ void BrowserModel::resumeFilenameDidChange(const Job& job, const std::optional<s
   applicationReview = std::nullopt;
   showsApplicationReview = false;
   if (preparedResume) {
-    assistState = AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
+    form().assistState = ApplicationForm::AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
   }
 }
 
@@ -196,7 +197,7 @@ void BrowserModel::resumeContentsDidChange(const Job& job, const std::optional<s
   resumeFilenameDidChange(job, from, to);
   const auto& selected = selectedJob.get();
   if (!selected || !sameText(selected->url, job.url)) return;
-  assistState = AssistState::complete(
+  form().assistState = ApplicationForm::AssistState::complete(
       "Résumé updated. Attach this version again before submitting an application that already has a résumé.");
 }
 
@@ -427,10 +428,10 @@ Task<void> BrowserModel::attachDocuments() {
     if (documents.coverLetter) files.push_back(*documents.coverLetter);
     queueUploads(files);
     if (files.empty()) {
-      assistState = AssistState::failed("No verified resume or cover letter is available for this job.");
+      form().assistState = ApplicationForm::AssistState::failed("No verified resume or cover letter is available for this job.");
       co_return;
     }
-    assistState = AssistState::complete(documentsReadyMessage(documents));
+    form().assistState = ApplicationForm::AssistState::complete(documentsReadyMessage(documents));
 
     // Without arguments the upload script marks the page's résumé input and presses it; the
     // chooser that opens takes the queued file (browser_delegates.cpp).
@@ -439,11 +440,11 @@ Task<void> BrowserModel::attachDocuments() {
     if (isTrue(pressed)) co_return;
     const bool asked = co_await askFramesForUploadTarget();
     if (asked) {
-      assistState = AssistState::complete("Opening the embedded résumé upload control…");
+      form().assistState = ApplicationForm::AssistState::complete("Opening the embedded résumé upload control…");
     } else {
       pendingUploads.clear();
       documentReadyForPage = false;
-      assistState = AssistState::failed(kNoUniqueUploadField);
+      form().assistState = ApplicationForm::AssistState::failed(kNoUniqueUploadField);
     }
     co_return;
   } catch (const CancellationError&) {
@@ -454,14 +455,14 @@ Task<void> BrowserModel::attachDocuments() {
   if (pageRevision != revision) co_return;
   pendingUploads.clear();
   documentReadyForPage = false;
-  assistState = AssistState::failed(failure);
+  form().assistState = ApplicationForm::AssistState::failed(failure);
 }
 
 void BrowserModel::verifyWebsiteDetectedFile(const std::string& fileName) {
-  std::optional<AssistState> announced;
-  if (!assistStateIsTaken()) {
-    announced = AssistState::complete("Checking whether the website detected " + fileName + "…");
-    assistState = *announced;
+  std::optional<ApplicationForm::AssistState> announced;
+  if (!form().assistStateIsTaken()) {
+    announced = ApplicationForm::AssistState::complete("Checking whether the website detected " + fileName + "…");
+    form().assistState = *announced;
   }
   spawn(checkDetectedFile(weak_from_this(), pageRevision, applicationFrame, fileName, std::move(announced)));
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_prompt_wait.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/text/text.h"
@@ -103,7 +104,7 @@ Task<bool> BrowserModel::submitAutoApplyQuestions(std::string requestID, std::ma
   std::exception_ptr failure;
   bool saved = false;
   try {
-    if (!co_await answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
+    if (!co_await form().answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
     // Context answers, one series of requests per url of the question's first job.
     std::map<std::string, std::vector<PlannedField>> groups;
     for (const auto& [question, value] : selections) {
@@ -213,14 +214,14 @@ void BrowserModel::saveAutoApplyQuestionDraft(const std::string& requestID, cons
     // with the answer store; until then they are kept only by the submission's overrides.
     const auto answer = question.contextAnswer(question.portableValue(*accepted));
     if (!answer) return;
-    answerAutosaver.enqueue(*answer, url,
+    form().answerAutosaver.enqueue(*answer, url,
                             [model = weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
                                 std::string saveURL, std::vector<PlannedField> saved) {
                               return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
                             });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.
-    answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
+    form().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -80,9 +81,9 @@ Task<void> BrowserModel::confirmApplied() {
     dependencies_.tour->recordAppliedTourStep(job->url);
     awaitingSubmissionResultUntil.reset();
     canConfirmApplied = false;
-    assistState = AssistState::complete(kRecorded);
+    form().assistState = ApplicationForm::AssistState::complete(kRecorded);
   } else if (failure) {
-    assistState = AssistState::failed(kNotRecorded + *failure);
+    form().assistState = ApplicationForm::AssistState::failed(kNotRecorded + *failure);
   }
 }
 

@@ -7,6 +7,7 @@
 // starts or is redirected, with the link activation the policy saw for that address. load-failed
 // covers failures before and after commit, and load-finished still follows it.
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/spawn.h"
 
@@ -153,7 +154,7 @@ void BrowserModel::navigationFinished() {
   auto self = shared_from_this();
   if (pendingRescanAfterNavigation) {
     pendingRescanAfterNavigation = false;
-    runInPage(keepingAlive(self, scanAndPlan(false, std::nullopt)));
+    runInPage(keepingAlive(self, form().scanAndPlan(false, std::nullopt)));
   }
   runInTab(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
   if (isLinkedInPage()) runInTab(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
@@ -178,7 +179,7 @@ void BrowserModel::navigationFailed(const GError* error) {
                                 : timedOut ? *timedOut
                                 : error    ? error->message
                                            : "The page could not be loaded.";
-    assistState = AssistState::failed(message);
+    form().assistState = ApplicationForm::AssistState::failed(message);
     loadFailure = message;
   }
   updateNavigationState();

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/native_preparation_diagnostic.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
@@ -196,7 +197,7 @@ void BrowserModel::recordPreparationDiagnostic(NativePreparationDiagnostic::Stag
                                                NativePreparationDiagnostic::Outcome outcome,
                                                std::exception_ptr error) noexcept {
   try {
-    const auto record = Diagnostic::make(stage, outcome, nativeScanFieldCount, nativeScanPlannedCount,
+    const auto record = Diagnostic::make(stage, outcome, form().nativeScanFieldCount, form().nativeScanPlannedCount,
                                          applicationFrame.has_value(), Diagnostic::describe(error));
     if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !embeddedRunID) return;
     NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
@@ -74,37 +75,31 @@ void writeChoiceDiagnostics(const json::Json& result) {
 
 }  // namespace
 
-std::string BrowserModel::answerDraft(const PlannedField& field) const {
-  const auto& drafts = answerDrafts.get();
-  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
-  return field.value.value_or("");
-}
-
 Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
   auto self = shared_from_this();  // the run outlives no model
   fieldRetryLimitCount = 0;
-  if (!plan.get()) co_return;
-  const FieldPlan currentPlan = *plan.get();
+  if (!form().plan.get()) co_return;
+  const FieldPlan currentPlan = *form().plan.get();
   FillRun run;
   run.automatically = automatically;
   run.revision = pageRevision;
 
   std::vector<PlannedField> candidates = currentPlan.planned;
-  for (auto& field : editableManualFields(currentPlan)) candidates.push_back(std::move(field));
+  for (auto& field : ApplicationForm::editableManualFields(currentPlan)) candidates.push_back(std::move(field));
   for (const auto& field : candidates) {
     if (onlyFieldIDs && !onlyFieldIDs->contains(field.id)) continue;
-    if (text::isBlank(answerDraft(field))) continue;
+    if (text::isBlank(form().answerDraft(field))) continue;
     run.selected.push_back(field);
   }
   if (run.selected.empty()) co_return;
   const int attempted = static_cast<int>(run.selected.size());
   fieldFillCounts = FillCounts{attempted, 0, attempted};
-  assistState = AssistState::filling();
+  form().assistState = ApplicationForm::AssistState::filling();
   (void)WorkdayNativeInput::focus(webView_);
 
   try {
     // Payload: today's date wins over any draft of a current-date field; other values go untrimmed.
-    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, scannedFields, ApplicationSystemDate::today());
+    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, form().scannedFields, ApplicationSystemDate::today());
     std::map<std::string, PlannedField> systemDates;
     for (const auto& field : dated.planned) {
       if (ApplicationSystemDate::isSystemField(field)) systemDates.emplace(field.id, field);
@@ -112,7 +107,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     json::Json planJSON = json::Json::array();
     for (const auto& field : run.selected) {
       auto date = systemDates.find(field.id);
-      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(answerDraft(field)));
+      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(form().answerDraft(field)));
       planJSON.push_back(run.sent.back().toJson());
     }
     // The page receives the plan as a call argument; only valid UTF-8 text travels.
@@ -155,7 +150,7 @@ Task<void> BrowserModel::fillCurrentPlan(bool automatically, std::optional<std::
     };
     for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
   } catch (const std::exception& error) {
-    if (pageRevision == run.revision) assistState = AssistState::failed(error.what());
+    if (pageRevision == run.revision) form().assistState = ApplicationForm::AssistState::failed(error.what());
     co_return;
   }
   co_await finishFill(std::move(run));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -91,19 +92,19 @@ Task<void> BrowserModel::finishFill(FillRun run) {
   if (!reviewedDrafts.empty() && client) {
     const std::string url = address.get();
     for (const auto& field : reviewedDrafts) {
-      answerAutosaver.enqueue(field, url, [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
+      form().answerAutosaver.enqueue(field, url, [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
         return learningSave(client, learned, std::move(pageURL), std::move(answers));
       });
     }
-    const bool saved = co_await answerAutosaver.flush();
+    const bool saved = co_await form().answerAutosaver.flush();
     // The page may have moved on while the answers were saved: its own state stays.
     if (pageRevision != run.revision) co_return;
     if (!saved) {
-      assistState = AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
+      form().assistState = ApplicationForm::AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
       co_return;
     }
   }
-  assistState = AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
+  form().assistState = ApplicationForm::AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
   if (tally.filled > 0 && tally.failed == 0) {
     const auto& job = selectedJob.get();
     dependencies_.tour->recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);

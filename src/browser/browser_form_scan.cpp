@@ -2,6 +2,7 @@
 // ordinary scan-and-plan in the background and waits, under the caller's stop test, a page-change
 // guard and a deadline, until the form assistant reaches a final state.
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 
@@ -11,15 +12,15 @@ using Clock = std::chrono::steady_clock;
 
 Task<void> runScan(std::shared_ptr<BrowserModel> model, std::shared_ptr<bool> completed, bool discoverOptions) {
   try {
-    co_await model->scanAndPlan(true, discoverOptions);
+    co_await model->form().scanAndPlan(true, discoverOptions);
   } catch (...) {
   }
   *completed = true;
 }
 
-bool stillScanning(const BrowserModel::AssistState& state) {
-  return state.kind == BrowserModel::AssistState::Case::scanning ||
-         state.kind == BrowserModel::AssistState::Case::drafting;
+bool stillScanning(const ApplicationForm::AssistState& state) {
+  return state.kind == ApplicationForm::AssistState::Case::scanning ||
+         state.kind == ApplicationForm::AssistState::Case::drafting;
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
   const std::string revision = pageRevision;
   const Clock::time_point deadline = Clock::now() + timeout;
   auto completed = std::make_shared<bool>(false);
-  assistState = AssistState::scanning();
+  form().assistState = ApplicationForm::AssistState::scanning();
   TaskHandle<void> scan = spawn(runScan(self, completed, discoverOptions));
   struct CancelOnExit {
     TaskHandle<void> handle;
@@ -39,12 +40,12 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
 
   std::exception_ptr failure;
   try {
-    while (!*completed || stillScanning(assistState.get())) {
+    while (!*completed || stillScanning(form().assistState.get())) {
       check();
       if (pageRevision != revision) throw CancellationError();
       if (Clock::now() >= deadline) {
-        recordScanDiagnostic(nativeScanStage, "timedOut");
-        assistState = AssistState::failed("Form scanning timed out.");
+        form().recordScanDiagnostic(form().nativeScanStage, "timedOut");
+        form().assistState = ApplicationForm::AssistState::failed("Form scanning timed out.");
         break;
       }
       co_await sleepFor(std::chrono::milliseconds(50));
@@ -55,20 +56,20 @@ Task<bool> BrowserModel::scanEmbeddedForm(std::chrono::milliseconds timeout, boo
   }
   if (failure) {
     if (pageRevision == revision) {
-      recordScanDiagnostic(nativeScanStage, "cancelled", failure);
-      scanRequestID.reset();
+      form().recordScanDiagnostic(form().nativeScanStage, "cancelled", failure);
+      form().scanRequestID.reset();
       abortFieldScan();
-      assistState = AssistState::failed("Form scanning stopped.");
+      form().assistState = ApplicationForm::AssistState::failed("Form scanning stopped.");
     }
     std::rethrow_exception(failure);
   }
-  if (assistState.get().kind == AssistState::Case::planned) co_return true;
-  scanRequestID.reset();
+  if (form().assistState.get().kind == ApplicationForm::AssistState::Case::planned) co_return true;
+  form().scanRequestID.reset();
   abortFieldScan();
-  scannedFields.clear();
-  plan = std::nullopt;
-  reviewedAnswerIDs.clear();
-  answerDrafts = std::map<std::string, std::string>{};
+  form().scannedFields.clear();
+  form().plan = std::nullopt;
+  form().reviewedAnswerIDs.clear();
+  form().answerDrafts = std::map<std::string, std::string>{};
   applicationFrame.reset();
   co_return false;
 }

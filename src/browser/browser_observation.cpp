@@ -4,6 +4,7 @@
 #include <gdk/gdk.h>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
@@ -65,7 +66,7 @@ Task<EmbeddedBrowserSnapshot> BrowserModel::embeddedObservation() {
   snapshot.frame = applicationFrame.has_value();
   if (isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
   std::vector<EmbeddedApprovedValue> approved;
-  const std::vector<PlannedField> fields = effectiveApprovedFields();
+  const std::vector<PlannedField> fields = form().effectiveApprovedFields();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -74,7 +75,7 @@ Task<EmbeddedBrowserSnapshot> BrowserModel::embeddedObservation() {
   }
   snapshot.approved = std::move(approved);
   co_return co_await WorkdayCatalogRecovery::addingCapabilities(std::move(snapshot), webView_, applicationFrame, fields,
-                                                                answerDrafts.get(), catalogPreparationAttemptID());
+                                                                form().answerDrafts.get(), catalogPreparationAttemptID());
 }
 
 Task<EmbeddedBrowserSnapshot> BrowserModel::initialApplicationObservation(std::chrono::milliseconds timeout,

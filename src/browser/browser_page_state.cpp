@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -91,21 +92,14 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
   const bool committed = applicationDocumentCommitted;
   const bool confirming =
       awaitingSubmissionResultUntil && *awaitingSubmissionResultUntil > g_get_monotonic_time() && canConfirmApplied.get();
-  const bool interrupted = assistStateIsTaken();
+  const bool interrupted = form().assistStateIsTaken();
   resetApplicationState();
   applicationPageLoaded = loaded;
   applicationDocumentCommitted = committed;
   // The work that ran on the old document ends with the reset; the user learns why.
-  if (interrupted) assistState = AssistState::failed(kApplicationPageChanged);
+  if (interrupted) form().assistState = ApplicationForm::AssistState::failed(kApplicationPageChanged);
   // After the submit click the frame moves on to the site's answer, where the watch looks for it.
   if (confirming && !gone) submittedFrame_ = frame;
-}
-
-bool BrowserModel::assistStateIsTaken() const {
-  const AssistState::Case kind = assistState.get().kind;
-  return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
-         kind == AssistState::Case::filling || isFillingSafeFields.get() || isReviewingApplication.get() ||
-         isPreparingApplication.get() || isPreparingInBrowser.get();
 }
 
 void BrowserModel::resetApplicationState() {
@@ -123,23 +117,17 @@ void BrowserModel::resetApplicationState() {
   preparationFailure = nullptr;
   pageRevision = crypto::randomUuid();
   preparationPageURL.reset();
-  scanRequestID.reset();
   applicationFrame.reset();
   applicationFrameURL.reset();
   submittedFrame_.reset();
   preparedResume.reset();
   preparedResumeHash.reset();
-  scannedFields.clear();
   isPreparingApplication = false;
   isReviewingApplication = false;
   preparationMessage = std::string();
   applicationReview = std::nullopt;
   showsApplicationReview = false;
   didRequestSubmission = false;
-  plan = std::nullopt;  // also forgets the reviewed answers
-  planUsesEmbeddedFrame = false;
-  answerDrafts = std::map<std::string, std::string>{};
-  assistState = AssistState::idle();
   pendingUploads.clear();
   pendingUploadsUntil_ = 0;
   documentReadyForPage = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/reveal_steps.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
@@ -58,7 +59,7 @@ bool BrowserModel::hasPreparedApplication() const {
     const auto& review = applicationReview.get();
     return review && review->canSubmit;
   }
-  return preparedResume.has_value() && plan.get().has_value();
+  return preparedResume.has_value() && form().plan.get().has_value();
 }
 
 void BrowserModel::requireOwnedApplicationReview(const BrowserReviewRun& run) {
@@ -69,7 +70,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
   auto self = shared_from_this();
   const bool siteReviewsItself = isLinkedInPage() || isWorkdayApplication();
   const std::optional<Job> job = selectedJob.get();
-  if (!(hasPreparedApplication() || (siteReviewsItself && plan.get())) || isReviewingApplication.get() ||
+  if (!(hasPreparedApplication() || (siteReviewsItself && form().plan.get())) || isReviewingApplication.get() ||
       didRequestSubmission.get() || isFillingSafeFields.get() || !job || !job->policy.isGuided()) {
     co_return;
   }
@@ -91,7 +92,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
     }
 
     json::Json fields = json::Json::array();
-    for (const auto& field : scannedFields) fields.push_back(field.toJson());
+    for (const auto& field : form().scannedFields) fields.push_back(field.toJson());
     json::Json arguments = json::Json::object();
     arguments["fields"] = std::move(fields);
     arguments["resumeName"] = preparedResume ? std::filesystem::path(*preparedResume).filename().string() : "";
@@ -123,7 +124,7 @@ Task<void> BrowserModel::reviewApplication(bool submit) {
       awaitingSubmissionResultUntil =
           g_get_monotonic_time() + std::chrono::microseconds(submissionConfirmationWindow).count();
       canConfirmApplied = true;
-      assistState = AssistState::complete(kApplyClicked);
+      form().assistState = ApplicationForm::AssistState::complete(kApplyClicked);
       showsApplicationReview = false;
       const auto watched = selectedJob.get();
       spawn(watchForConfirmation(self, watched ? watched->id : jobID));

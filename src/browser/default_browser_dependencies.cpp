@@ -2,6 +2,7 @@
 #include "browser/default_browser_dependencies.h"
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
 
@@ -66,7 +67,7 @@ class ServiceDocuments final : public ApplicationDocuments {
 class StoredPreferenceAnswerMemory final : public AnswerMemory {
  public:
   Task<bool> flushHandler() override { co_return true; }
-  bool automaticCheckboxesEnabled() override { return BrowserModel::defaultAutomaticCheckboxesEnabled(); }
+  bool automaticCheckboxesEnabled() override { return ApplicationForm::defaultAutomaticCheckboxesEnabled(); }
   std::vector<std::string> reviewedChoiceQuestions(BrowserModel&) override { return {}; }
   FieldPlan applyCheckboxPolicy(const FieldPlan& plan, bool) override { return plan; }
 };

@@ -2,6 +2,7 @@
 // (request, keep in Review, submission with its error texts, drafting, single answers) and the
 // Workday sign-in and verification-code prompts, also when called on a child tab.
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "platform/async/spawn.h"
 
 namespace tavix::testing {
@@ -188,13 +189,13 @@ TEST_F(PromptTest, SingleAnswersGoToTheAutosaverOnlyWhenAccepted) {
   const auto& sponsor = browser_->autoApplyQuestions.get()->questions.front();
   auto tab = childTab();
   tab->saveAutoApplyQuestionDraft(openID(), sponsor, "maybe");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "not one of the options";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u) << "not one of the options";
   tab->saveAutoApplyQuestionDraft(openID(), sponsor, "yes");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
   browser_->saveAutoApplyQuestionDraft(openID(), sponsor, "  ");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
   browser_->saveAutoApplyQuestionDraft("another", sponsor, "yes");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u);
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u);
   browser_->keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }

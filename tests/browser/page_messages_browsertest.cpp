@@ -4,12 +4,13 @@
 // its own teaching click, and its two iframes keep the browser's upload request from their
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser_test_support.h"
 
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr const char* kHostile = "jobs.example-careers.test/browser/hostile.html";
 constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
@@ -102,7 +103,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
   EXPECT_TRUE(corrections_.empty());
   EXPECT_EQ(browser_->pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   EXPECT_EQ(browser_->preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
 }
@@ -146,9 +147,9 @@ TEST_F(PageMessagesTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
   postHeard(second_, kNo);
   postHeard(main_, kNo);
   EXPECT_EQ(browser_->pendingUploads.size(), 1u);
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   postHeard(first_, kNo);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
   EXPECT_TRUE(browser_->pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
 
@@ -167,18 +168,18 @@ TEST_F(PageMessagesTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFra
   postHeard(first_, kNo);
   postHeard(main_, kNo);
   EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "the second frame has not answered";
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   postHeard(second_, kNo);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
   EXPECT_TRUE(browser_->pendingUploads.empty());
 
-  browser_->assistState = BrowserModel::AssistState::idle();
+  browser_->form().assistState = ApplicationForm::AssistState::idle();
   queueUploads();
   askForUploadTarget();  // the frames count two requests now
   postHeard(second_, kYes);
   postHeard(first_, kNo);
   EXPECT_EQ(browser_->pendingUploads.size(), 1u) << "a frame opened its upload control";
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
 }
 
 }  // namespace

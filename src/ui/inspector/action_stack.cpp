@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "ui/inspector/action_button.h"
@@ -62,7 +63,7 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
     co_await browser->reviewApplication(submit);
   };
   operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanAndPlan(false, std::nullopt);
   };
   operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->fillSafeFields(false);
@@ -86,8 +87,8 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isFillingSafeFields = browser.isFillingSafeFields.get();
   state.didRequestSubmission = browser.didRequestSubmission.get();
   state.hasPreparedApplication = browser.hasPreparedApplication();
-  state.hasPlan = browser.plan.get().has_value();
-  state.hasFillableAnswers = browser.hasFillableAnswers();
+  state.hasPlan = browser.form().plan.get().has_value();
+  state.hasFillableAnswers = browser.form().hasFillableAnswers();
   state.documentReadyForPage = browser.documentReadyForPage.get();
   state.hasTailoredResume = browser.hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();

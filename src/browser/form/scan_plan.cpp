@@ -2,12 +2,13 @@
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
 // tokens that retire late results, the page guard of preparation steps (the main frame's address
-// and the application frame's document) and the form signature.
+// and the application frame's document; a member of the tab) and the form signature.
 #include <gio/gio.h>
 
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -55,22 +56,22 @@ std::optional<std::string> applicationPage(const json::Json& found) {
 
 }  // namespace
 
-void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
-  dependencies_.diagnostics->recordNativeDiagnostic(*this, stage, outcome, std::move(error));
+void ApplicationForm::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
+  browser().dependencies().diagnostics->recordNativeDiagnostic(browser(), stage, outcome, std::move(error));
 }
 
-bool BrowserModel::scanIsCurrent(const std::string& revision, const std::string& requestID) const {
-  return pageRevision == revision && scanRequestID == requestID;
+bool ApplicationForm::scanIsCurrent(const std::string& revision, const std::string& requestID) const {
+  return browser().pageRevision == revision && scanRequestID == requestID;
 }
 
-void BrowserModel::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
+void ApplicationForm::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
   if (!scanIsCurrent(revision, requestID)) return;
   const std::string message = describeError(error, "Unknown error");
   recordScanDiagnostic(nativeScanStage, isCancellation(error) ? "cancelled" : "failed", error);
   assistState = AssistState::failed(message);
 }
 
-void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
+void ApplicationForm::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
   std::vector<std::string> texts;
   for (const auto& entry : missing) {
     std::string trimmed(text::trimmedView(entry));
@@ -79,23 +80,23 @@ void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& mi
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   if (texts.empty()) texts.emplace_back("Review the required fields on this application step");
-  applicationReview = ApplicationReview{texts, false, false};
-  showsApplicationReview = true;
+  browser().applicationReview = ApplicationReview{texts, false, false};
+  browser().showsApplicationReview = true;
   std::string message = "Needs your answer: ";
   for (std::size_t index = 0; index < texts.size(); ++index) message += (index ? ", " : "") + texts[index];
-  preparationMessage = message;
+  browser().preparationMessage = message;
   assistState = AssistState::failed(message);
 }
 
-Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
-  auto self = shared_from_this();  // the scan outlives no model
+Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
+  auto self = browser().shared_from_this();  // the scan outlives no model
   nativeScanStage = "scan";
   nativeScanFieldCount = 0;
   nativeScanPlannedCount = 0;
   recordScanDiagnostic("scan", "started");
   scanUsesContextOnly = contextOnly;
 
-  const std::optional<Job> job = selectedJob.get();
+  const std::optional<Job> job = browser().selectedJob.get();
   if (!job) {
     recordScanDiagnostic("scan", "blocked");
     assistState = AssistState::failed("Choose a job before scanning the form.");
@@ -107,27 +108,28 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     co_return;
   }
 
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   const bool saved = co_await answerAutosaver.flush();
   if (co_await isCancelled()) co_return;
-  if (pageRevision != revision || !selectedJob.get() || selectedJob.get()->id != job->id) co_return;
+  const std::optional<Job>& selected = browser().selectedJob.get();
+  if (browser().pageRevision != revision || !selected || selected->id != job->id) co_return;
   if (!saved) {
     recordScanDiagnostic("planning", "blocked");
     assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before scanning.");
     co_return;
   }
 
-  if (!isPreparingApplication.get() && !isReviewingApplication.get()) {
-    preparedResume.reset();
-    preparedResumeHash.reset();
-    applicationReview = std::nullopt;
-    showsApplicationReview = false;
-    preparationPageURL.reset();
+  if (!browser().isPreparingApplication.get() && !browser().isReviewingApplication.get()) {
+    browser().preparedResume.reset();
+    browser().preparedResumeHash.reset();
+    browser().applicationReview = std::nullopt;
+    browser().showsApplicationReview = false;
+    browser().preparationPageURL.reset();
   }
   const std::string requestID = crypto::randomUuid();
   scanRequestID = requestID;
-  applicationFrame.reset();
-  applicationFrameURL = currentURL(webView_);
+  browser().applicationFrame.reset();
+  browser().applicationFrameURL = currentURL(browser().webView());
   plan = std::nullopt;
   assistState = AssistState::scanning();
   const bool eagerOptionDiscovery = discoverOptions.value_or(!contextOnly);
@@ -135,9 +137,9 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
   std::exception_ptr failure;
   try {
     std::optional<WorkdayStepInspection> inspection;
-    if (isWorkdayApplication()) {
+    if (browser().isWorkdayApplication()) {
       nativeScanStage = "historyStructure";
-      inspection = co_await inspectWorkdayExperienceStep(true);
+      inspection = co_await browser().inspectWorkdayExperienceStep(true);
       if (!scanIsCurrent(revision, requestID)) co_return;
       if (inspection && !inspection->blocked.empty()) {
         recordScanDiagnostic("historyStructure", "blocked");
@@ -149,7 +151,8 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     nativeScanStage = "fields";
     json::Json scanArguments = json::Json::object();
     scanArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    const json::Json scanned = co_await callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
+    const json::Json scanned =
+        co_await browser().callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
     if (!scanIsCurrent(revision, requestID)) co_return;
     json::Json fields = scannedList(scanned);
     if (!fields.empty()) {
@@ -172,23 +175,24 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     json::Json askArguments = json::Json::object();
     askArguments["requestID"] = requestID;
     askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    const json::Json asked = co_await callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
+    const json::Json asked =
+        co_await browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
     if (!scanIsCurrent(revision, requestID)) co_return;
     // An application frame answers with "frame-scan-result", drafted by the message handler.
     if (asked == true) co_return;
-    if (isPreparingApplication.get()) {
+    if (browser().isPreparingApplication.get()) {
       throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
     }
 
-    const json::Json found = co_await callInMainFrame("return " + embeddedApplicationURLScript());
+    const json::Json found = co_await browser().callInMainFrame("return " + embeddedApplicationURLScript());
     // The answer of a page that is gone neither navigates the tab nor speaks for the new page.
     if (!scanIsCurrent(revision, requestID)) co_return;
     const std::optional<std::string> destination = applicationPage(found);
-    if (destination && destination != currentURL(webView_)) {
-      prepareForNavigation(*destination, true);
-      pendingRescanAfterNavigation = true;
-      address = *destination;
-      loadURL(*destination);
+    if (destination && destination != currentURL(browser().webView())) {
+      browser().prepareForNavigation(*destination, true);
+      browser().pendingRescanAfterNavigation = true;
+      browser().address = *destination;
+      browser().loadURL(*destination);
       assistState = AssistState::scanning();
       co_return;
     }
@@ -222,7 +226,7 @@ void BrowserModel::checkPreparationPage(const std::string& revision) {
   throw DesktopServiceError::server(kApplicationPageChanged);
 }
 
-std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {
+std::vector<std::string> ApplicationForm::semanticScannedFieldSignature() const {
   std::vector<std::string> signature;
   signature.reserve(scannedFields.size());
   for (const auto& field : scannedFields) {
