@@ -138,8 +138,8 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
                            [&](const json::Json& name) { return sameText(name.get<std::string>(), fileName); });
   }
   model->form().assistState = detected ? ApplicationForm::AssistState::complete("Website detected " + fileName + ".")
-                                : ApplicationForm::AssistState::failed("The website did not detect " + fileName +
-                                                                    ". Click its Resume Upload File button and try once more.");
+                                       : ApplicationForm::AssistState::failed("The website did not detect " + fileName +
+                                                                              ". Click its Resume Upload File button and try once more.");
 }
 
 // The résumé's bytes, read on a pool thread.

@@ -215,10 +215,10 @@ void BrowserModel::saveAutoApplyQuestionDraft(const std::string& requestID, cons
     const auto answer = question.contextAnswer(question.portableValue(*accepted));
     if (!answer) return;
     form().answerAutosaver.enqueue(*answer, url,
-                            [model = weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
-                                std::string saveURL, std::vector<PlannedField> saved) {
-                              return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
-                            });
+                                   [model = weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
+                                       std::string saveURL, std::vector<PlannedField> saved) {
+                                     return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
+                                   });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.
     form().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);

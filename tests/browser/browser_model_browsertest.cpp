@@ -107,7 +107,7 @@ TEST_P(TypedAddressTest, TypedAddresses) {
   // The view may already report its own form of the address (with a "/" path).
   EXPECT_EQ(browser_->address->rfind(*c.address ? c.address : "kept", 0), 0u) << browser_->address.get();
   EXPECT_EQ(browser_->form().assistState.get(), *c.failure ? ApplicationForm::AssistState::failed(c.failure)
-                                                    : ApplicationForm::AssistState::idle());
+                                                           : ApplicationForm::AssistState::idle());
   // A refused or empty address leaves the tab's job as it was; a loaded one may replace it.
   if (*c.address == '\0') {
     ASSERT_TRUE(browser_->selectedJob.get());

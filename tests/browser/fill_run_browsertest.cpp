@@ -159,11 +159,12 @@ TEST_F(FillRunTest, WritesTheSelectedFieldsWithTheirDraftsAndTodaysDate) {
   for (auto& scanned : browser_->form().scannedFields) {
     if (scanned.name == "signed_day") scanned.type = "workday-current-date-day";
   }
-  browser_->form().answerDrafts = std::map<std::string, std::string>{{field("first_name").at("id").get<std::string>(), "  "},
-                                                              {field("last_name").at("id").get<std::string>(), "Byron "},
-                                                              {field("signed_day").at("id").get<std::string>(), "99"},
-                                                              {field("pronouns").at("id").get<std::string>(), "she/her"},
-                                                              {field("motivation").at("id").get<std::string>(), "Reliability"}};
+  browser_->form().answerDrafts = std::map<std::string, std::string>{
+      {field("first_name").at("id").get<std::string>(), "  "},
+      {field("last_name").at("id").get<std::string>(), "Byron "},
+      {field("signed_day").at("id").get<std::string>(), "99"},
+      {field("pronouns").at("id").get<std::string>(), "she/her"},
+      {field("motivation").at("id").get<std::string>(), "Reliability"}};
   fill();
 
   char today[3];
@@ -212,8 +213,8 @@ TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   EXPECT_EQ(value("#sid-name"), "Ada Lovelace");
   EXPECT_EQ(value("#sid-day"), "");
   EXPECT_EQ(browser_->fieldFillCounts, (Counts{2, 1, 1}));
-  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete(
-                                             "Filled 1 approved field. Could not verify: Application date – day."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 1 approved field. Could not verify: Application date – day."));
 
   open(kRun);
   // A lone choice whose caption does not answer the question: the script leaves it without a word.
@@ -259,8 +260,8 @@ TEST_F(FillRunTest, SavesFilledDraftsToContextAndReportsTheOutcome) {
   usePlan({answer("first_name", "Ada", draft), answer("last_name", "Lovelace")});
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
   fill();
-  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete(
-                                             "Filled 2 approved fields. Added 1 reviewed Vellom answer to Context."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 2 approved fields. Added 1 reviewed Vellom answer to Context."));
   auto saves = answerSaves();
   ASSERT_EQ(saves.size(), 1u);
   const json body = json::parse(saves[0].body);
@@ -283,7 +284,7 @@ TEST_F(FillRunTest, SavesFilledDraftsToContextAndReportsTheOutcome) {
   fill();
   EXPECT_EQ(browser_->form().assistState.get(),
             ApplicationForm::AssistState::complete("Filled 1 approved field, but Context could not learn the Vellom "
-                                                "answer: Retry the pending Context save. Could not verify: Middle name."));
+                                                   "answer: Retry the pending Context save. Could not verify: Middle name."));
   EXPECT_EQ(browser_->fieldFillCounts, (Counts{2, 1, 1}));
   EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u);
 }
@@ -431,8 +432,8 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   browser_->selectedJob = jobAt("job-3", site(kAlternating));
   queueEmptyPlans(3);
   fillSafeFields();
-  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(
-                                             "The form kept changing its questions. Scan again to continue filling."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::failed("The form kept changing its questions. Scan again to continue filling."));
   EXPECT_EQ(attached_.size(), 1u);
   EXPECT_FALSE(browser_->preparedResume);
   EXPECT_FALSE(browser_->preparedResumeHash);

@@ -1,13 +1,14 @@
 // ApplicationForm: the form of the page: scan and plan, the assist state, answer drafts and the answer autosaver.
 // A component of the tab (browser_component.h). Its members live in this folder:
 //   plan_state.cpp     the plan and assist state: manual-field rules, approved answers, consent
-//                      default, the per-page reset
+//                      default, whether an operation owns the assist state, the per-page reset
 //   scan_plan.cpp      scan-and-plan, the currency of a scan, the form signature
 //   plan_draft.cpp     plan drafting: the plan request and the answers laid over its reply, and
 //                      the drafting of an application frame's scan result
 //   answer_drafts.cpp  answer drafts and the answer autosaver with its published state
 #pragma once
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,10 +103,12 @@ class ApplicationForm : public BrowserComponent {
   Task<void> retryAnswerAutosave();
 
   // ---- State ----
-  // The views, the fill, the review and the agent read and (on a page change) clear these.
+  // The plan of the last scan and the drafts of its answers: the views show them, the fill and the
+  // review read them, the tab's navigation and the agent's embedded scan clear them.
   Published<std::optional<FieldPlan>> plan{tabChanges()};
   Published<std::map<std::string, std::string>> answerDrafts{tabChanges()};
-  // The fields whose draft the user typed; the fill learns them. Cleared with the plan.
+  // The fields the user edited (`updateAnswerDraft`), whose drafts count as reviewed answers in
+  // `effectiveApprovedFields`. A field stays marked while it has a draft, none without a plan.
   std::set<std::string> reviewedAnswerIDs;
   Published<AssistState> assistState{tabChanges()};
   // The scan whose results count now; the tab's message routing matches frame answers to it.
