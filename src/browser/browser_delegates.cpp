@@ -9,6 +9,7 @@
 #include "browser/browser_model.h"
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
 #include "platform/async/spawn.h"
 
@@ -150,7 +151,7 @@ void BrowserModel::navigationFinished() {
   auto self = shared_from_this();
   if (pendingRescanAfterNavigation) {
     pendingRescanAfterNavigation = false;
-    runInPage(keepingAlive(self, scanAndPlan(false, std::nullopt)));
+    runInPage(keepingAlive(self, form().scanAndPlan(false, std::nullopt)));
   }
   runInTab(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
   if (isLinkedInPage()) runInTab(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
@@ -175,7 +176,7 @@ void BrowserModel::navigationFailed(const GError* error) {
                                 : timedOut ? *timedOut
                                 : error    ? error->message
                                            : "The page could not be loaded.";
-    assistState = AssistState::failed(message);
+    form().assistState = ApplicationForm::AssistState::failed(message);
     loadFailure = message;
   }
   updateNavigationState();

@@ -10,11 +10,11 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform/async/cancellation.h"
-#include "platform/async/spawn_holding.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 #include "sites/application_routes.h"
@@ -24,8 +24,6 @@ namespace tavix {
 namespace {
 
 constexpr const char* kArmTeachingClickScript = "window.__vornApplyArmTeachingClick?.(); return true;";
-
-std::string describe(const std::exception_ptr& error) { return describeError(error, "Unknown error"); }
 
 bool isTrue(const json::Json& value) { return value.is_boolean() && value.get<bool>(); }
 
@@ -112,11 +110,12 @@ void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& 
 
 void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo& frame) {
   const auto requestID = body.find("requestID");
+  const std::optional<std::string>& scanRequestID = form().scanRequestID;
   if (requestID == body.end() || !requestID->is_string() || !scanRequestID ||
       requestID->get<std::string>() != *scanRequestID) {
     return;
   }
-  if (assistState.get().kind != AssistState::Case::scanning) return;
+  if (form().assistState.get().kind != ApplicationForm::AssistState::Case::scanning) return;
   if (frame.isMainFrame || frame.url.empty()) return;
   const std::optional<std::string> host = browser::normalizedHost(frame.url);
   if (!host) return;
@@ -134,47 +133,7 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
                          navigation->get<bool>() && browser::isICIMSHost(*host) &&
                          icimsJobPath.search(browser::urlPath(frame.url));
   if (fields.empty() && !navigates) return;
-  // The result being drafted stays the application's; another frame's answer to the same
-  // request starts no second draft.
-  if (draftingScanRequest_ == scanRequestID) return;
-
-  planUsesEmbeddedFrame = true;
-  applicationFrame = frame;
-  applicationFrameURL = frame.url;
-  if (navigates) {
-    scannedFields.clear();
-    answerDrafts = std::map<std::string, std::string>{};
-    plan = FieldPlan{};
-    reviewedAnswerIDs.clear();
-    assistState = AssistState::planned();
-    return;
-  }
-  draftingScanRequest_ = scanRequestID;
-  spawnHolding(shared_from_this(), draftFrameScanResult(std::move(fields), *scanRequestID));
-}
-
-Task<void> BrowserModel::draftFrameScanResult(json::Json fields, std::string requestID) {
-  struct Finished {
-    BrowserModel& model;
-    const std::string& requestID;
-    ~Finished() {
-      if (model.draftingScanRequest_ == requestID) model.draftingScanRequest_.reset();
-    }
-  } finished{*this, requestID};
-  std::exception_ptr failure;
-  try {
-    co_await draftPlan(std::move(fields), scanUsesContextOnly);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure || scanRequestID != requestID) co_return;
-  if (isCancellation(failure)) {
-    recordScanDiagnostic(nativeScanStage, "cancelled", failure);
-  } else {
-    const std::string message = describe(failure);
-    recordScanDiagnostic(nativeScanStage, "failed", failure);
-    assistState = AssistState::failed(message);
-  }
+  form().takeFrameScanResult(std::move(fields), frame, navigates);
 }
 
 }  // namespace tavix

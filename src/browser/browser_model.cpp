@@ -48,7 +48,7 @@ std::shared_ptr<BrowserModel> BrowserModel::create(std::shared_ptr<DesktopServic
   auto model = std::shared_ptr<BrowserModel>(new BrowserModel(std::move(service), std::move(dependencies),
                                                               std::move(websiteDataStore),
                                                               std::move(popupConfiguration)));
-  model->connectAnswerMemory();
+  model->form().connectAnswerMemory();
   return model;
 }
 
@@ -58,14 +58,9 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDepen
     : tabID(crypto::randomUuid()),
       popupConfiguration(std::move(configuration)),
       pageRevision(crypto::randomUuid()),
-      answerAutosaver(dependencies.answerMemory),
       service_(service),
       dependencies_(std::move(dependencies)),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
-  // The user's edits belong to a plan: without one there is nothing they were made to.
-  plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
-    if (!next) reviewedAnswerIDs.clear();
-  });
   makeComponents();
   buildWebView();
 }

@@ -11,11 +11,7 @@
 //   browser_navigation.cpp    typed navigation, the navigation decision, navigation state
 //   browser_delegates.cpp     load events, policy, new windows, window close, file chooser
 //   browser_messages.cpp      the "vornApply" page messages
-//   browser_page_state.cpp    assist state, the per-page reset, the scan abort, page calls
-//   browser_plan_state.cpp    the plan and assist state: manual-field rules, approved answers, consent default
 //   browser_scan_plan.cpp     scan-and-plan, the form signature
-//   browser_plan_draft.cpp    plan drafting: the plan request and the answers laid over its reply
-//   browser_answer_drafts.cpp answer drafts and the answer autosaver with its published state
 //   browser_workday.cpp       the Workday page test
 //   attachment/               DocumentAttachment (attachment()): résumé availability, the résumé upload
 //                             and its receipts, the document hand-off and the check that the site
@@ -28,6 +24,10 @@
 //   fill/                     the fill run, its outcome and safe-field filling (FormFiller)
 //   review/                   the review pass, the submit click, the confirmation watch and the
 //                             record as applied (SubmissionReview)
+//   browser_page_state.cpp    the per-page reset, the scan abort, page calls
+//   form/                     the form (ApplicationForm, form/application_form.h): scan and plan,
+//                             the plan and assist state, answer drafts and the answer autosaver;
+//                             the page guard of preparation steps is defined in form/scan_plan.cpp
 // Later layers add their families the same way (a new .cpp, members declared here).
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
@@ -76,76 +76,8 @@ class DesktopService;
 // The failure of work whose page (or application frame) moved on to another document.
 inline constexpr const char* kApplicationPageChanged = "The application page changed. Prepare the current page again.";
 
-// The saver of answers bound for the applicant Context. Edits of the same question replace each
-// other; saving starts once no edit arrived for `delay` (700 ms), or at once on flush(), and runs
-// one answer at a time in one worker on the main context. The state goes from idle through pending
-// and saving to saved, or to failed with the error's message; each assignment of it is reported.
-// The worker holds what it works on, so it may outlive its owner; releasing the owner stops nothing.
-class AnswerMemoryAutosaver {
- public:
-  struct State {
-    enum class Case { failed, idle, pending, saving, saved };
-    Case kind = Case::idle;
-    std::string message;  // failed only
-
-    static State failed(std::string text) { return {Case::failed, std::move(text)}; }
-    static State idle() { return {}; }
-    static State pending() { return {Case::pending, {}}; }
-    static State saving() { return {Case::saving, {}}; }
-    static State saved() { return {Case::saved, {}}; }
-    bool operator==(const State& other) const {
-      return kind == other.kind && (kind != Case::failed || message == other.message);
-    }
-  };
-  // Stores one answer in the applicant Context; answers {saved, skipped}.
-  using Save = std::function<Task<SavedAnswersResponse>(std::string url, std::vector<PlannedField> answers)>;
-
-  // Throws std::invalid_argument without `memory`.
-  explicit AnswerMemoryAutosaver(std::shared_ptr<AnswerMemory> memory,
-                                 std::chrono::milliseconds delay = std::chrono::milliseconds(700));
-
-  // Queues one answer under its question (the lower-cased label with white space collapsed),
-  // replacing the question's waiting one, and restarts the quiet period; a blank answer withdraws
-  // the question's waiting one. Labels about passwords, captchas and codes, password, file and
-  // hidden fields and the system-date fields are never queued (such a call changes nothing).
-  void enqueue(const PlannedField& field, const std::string& url, Save save);
-  // Ends the quiet period now and waits for the worker: what waits is saved, oldest first, one
-  // answer per save, until a save throws or does not answer saved 1 (that answer stays waiting
-  // unless a newer edit of its question came meanwhile). True when nothing is left waiting and
-  // answer memory's `flushHandler` agrees.
-  Task<bool> flush();
-  [[nodiscard]] std::size_t pendingCount() const;
-  [[nodiscard]] const State& state() const;
-  // Hears every assignment of the state, repeated values too; not called for the initial `idle`.
-  void onChange(std::function<void(const State&)> changed);
-
- private:
-  std::shared_ptr<AnswerMemory> memory_;
-  struct Core;
-  std::shared_ptr<Core> core_;
-};
-
 class BrowserModel : public ObservableObject, public std::enable_shared_from_this<BrowserModel> {
  public:
-  // Where scan, plan and fill stand; the messages are shown unchanged.
-  struct AssistState {
-    enum class Case { idle, scanning, drafting, planned, filling, complete, failed };
-    Case kind = Case::idle;
-    std::string message;  // complete and failed only
-
-    static AssistState idle() { return {}; }
-    static AssistState scanning() { return {Case::scanning, {}}; }
-    static AssistState drafting() { return {Case::drafting, {}}; }
-    static AssistState planned() { return {Case::planned, {}}; }
-    static AssistState filling() { return {Case::filling, {}}; }
-    static AssistState complete(std::string text) { return {Case::complete, std::move(text)}; }
-    static AssistState failed(std::string text) { return {Case::failed, std::move(text)}; }
-    bool operator==(const AssistState& other) const {
-      const bool carries = kind == Case::complete || kind == Case::failed;
-      return kind == other.kind && (!carries || message == other.message);
-    }
-  };
-
   // The only way to make one. A child tab gets the owner's dependencies and data store and, for a
   // page-opened window, WebKit's configuration; a worker gets its owner's dependencies and stores.
   // Throws std::invalid_argument when a dependency is missing.
@@ -219,6 +151,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool isWorkdayApplication() const;
   // Whether the page's script may open windows without a user gesture (the agent's clicks may).
   void setJavaScriptCanOpenWindows(bool allowed);
+  // The two halves of a navigation the browser starts itself (also the form's, to the application
+  // page a posting links to): the decision's state for `url`, then the load.
+  void prepareForNavigation(const std::string& url, bool allowApplicationBridge);
+  void loadURL(const std::string& url);
 
   // ---- Script messages ("vornApply") ----
   // A message posted by a frame of this view. It is checked and handled at once; only an accepted
@@ -230,34 +166,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // and while the page is the one it was armed on. Answers whether the main frame was armed.
   Task<bool> armTeachingClick();
 
-  // ---- Form state (scan, plan and review layer) ----
-  [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
+  // ---- The page's application state and the work on its form (the form itself: form/application_form.h) ----
   void resetApplicationState();
   void abortFieldScan();
-  // Scan and plan
-  // Reads the selected job's form (main frame, application frame, or the application page the
-  // posting links to) and has it planned; never throws, the outcome is in `assistState`.
-  Task<void> scanAndPlan(bool contextOnly = false, std::optional<bool> discoverOptions = std::nullopt);
-  // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
-  // when it fails or the scan was superseded.
-  Task<void> draftPlan(json::Json fields, bool contextOnly);
-  // The draft typed for the field (also when blank), else its planned value, else "".
-  [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
-  // Plan and assist state
-  // The plan's manual fields the user may answer, in plan order.
-  [[nodiscard]] static std::vector<PlannedField> editableManualFields(const FieldPlan& plan);
-  // The same for the current plan (empty without one), and the manual fields that stay closed.
-  [[nodiscard]] std::vector<PlannedField> editableManualFields() const;
-  [[nodiscard]] std::vector<PlannedField> restrictedManualFields() const;
-  // Some planned or editable manual field has a non-blank answer.
-  [[nodiscard]] bool hasFillableAnswers() const;
-  // Whether consent checkboxes may be ticked without asking: never when the bundle requires
-  // interactive terms approval, else the account scope's stored preference.
-  [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
-  // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
-  [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
-  // Whether a scan, a fill, a review or a preparation owns the assist state now.
-  [[nodiscard]] bool assistStateIsTaken() const;
 
   // Runs `body` as an async function in the application frame (the main frame when none). The call
   // is bound to the document the scan found there: when the frame shows another one, it runs
@@ -291,44 +202,15 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The failure of the last top-level load, as WebKit described it; none once another load starts.
   Published<std::optional<std::string>> loadFailure{*this};
   Published<std::optional<Job>> selectedJob{*this};
-  Published<std::optional<FieldPlan>> plan{*this};
-  Published<std::map<std::string, std::string>> answerDrafts{*this};
-  std::set<std::string> reviewedAnswerIDs;
-  Published<AssistState> assistState{*this};
-  std::string nativeScanStage = "scan";
-  int nativeScanFieldCount = 0;
-  int nativeScanPlannedCount = 0;
   Published<bool> documentReadyForPage{*this, false};
   bool applicationPageLoaded = false;
   bool applicationDocumentCommitted = false;
   std::string pageRevision;
-  std::optional<std::string> scanRequestID;
   std::optional<FrameInfo> applicationFrame;
   std::optional<std::string> applicationFrameURL;
-  std::vector<FormField> scannedFields;
   std::set<std::string> trustedApplicationHosts;
   bool pendingRescanAfterNavigation = false;
-  bool planUsesEmbeddedFrame = false;
-  bool scanUsesContextOnly = false;
-  AnswerMemoryAutosaver answerAutosaver;
 
-  // Answer drafts and answer memory
-  // The state of `answerAutosaver`, published as it reports it: the edits typed in the answer
-  // editors and the popup answers queued to it.
-  Published<AnswerMemoryAutosaver::State> answerMemoryState{*this};
-  // Stores `text` as the field's draft and marks the field reviewed, then records it: a row of a
-  // work or education history section of the selected job goes to the answer overrides'
-  // `recordHistoryAnswer` only; an employer-relative history question is queued as its
-  // employer-scoped answer (with a selected job whose company is known); any other field is
-  // queued, with `text` as its value, for the selected job's URL or else the current address. An
-  // edit turns a `complete` assist state back to `planned`.
-  void updateAnswerDraft(const std::string& text, const PlannedField& field);
-  // Writes the planned value (or "") back as the draft, as an edit.
-  void resetAnswerDraft(const PlannedField& field);
-  // The draft differs from the planned value (absent counts as "").
-  [[nodiscard]] bool answerWasEdited(const PlannedField& field) const;
-  // Saves the waiting edits now; the outcome shows in `answerMemoryState`.
-  Task<void> retryAnswerAutosave();
   // How long a load the browser starts may take to commit; a load that has not committed by then
   // is stopped and fails with the load-failure message.
   std::chrono::milliseconds loadTimeout{30'000};
@@ -343,25 +225,14 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] const BrowserModel& browser() const { return *this; }
   // Makes the components, in the order the per-page reset reaches them.
   void makeComponents();
-  // Publishes the autosaver's state and keeps the reviewed marks to the drafts (browser_answer_drafts.cpp).
-  void connectAnswerMemory();
   void attachTab(const std::shared_ptr<BrowserModel>& tab);
-  void prepareForNavigation(const std::string& url, bool allowApplicationBridge);
   void updateNavigationState();
   // WebKitGTK may learn a page's title after the load finished; the tab label follows it.
   void updateTitle();
-  void loadURL(const std::string& url);
   void startLoadTimer();
   void cancelLoadTimer();
   // The load timer's end: stops a load still running, noting why for its failure.
   void loadTimedOut();
-
-  // Scan and plan (browser_scan_plan.cpp).
-  [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
-  void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
-  // Shows what the user must still complete as the review's missing list and fails the assist state.
-  void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
-  void recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error = nullptr);
 
   // Delegates (browser_delegates.cpp).
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -392,8 +263,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame);
   void handleTeachingClick(const json::Json& body, const FrameInfo& frame);
   void handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
-  Task<void> draftFrameScanResult(json::Json fields, std::string requestID);
-
 
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;
@@ -436,9 +305,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
     std::vector<FrameInfo> armed;  // the documents armed
   };
   std::optional<TeachingClickQuestion> teachingClickQuestion_;
-  // The scan request whose frame result is being drafted into a plan: further answers to it start
-  // no second draft; a newer request's answer does.
-  std::optional<std::string> draftingScanRequest_;
 };
 
 inline ApplicationForm& BrowserComponent::form() const { return browser_.form(); }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
@@ -61,7 +62,7 @@ void BrowserModel::navigate(std::optional<std::string> text) {
   const std::string scheme = url ? browser::urlScheme(*url) : std::string();
   const std::optional<std::string> host = url ? browser::lowerCasedHost(*url) : std::nullopt;
   if (!url || (scheme != "http" && scheme != "https") || !host || !isTypedHost(*host)) {
-    assistState = AssistState::failed("Enter a valid web address.");
+    form().assistState = ApplicationForm::AssistState::failed("Enter a valid web address.");
     return;
   }
   prepareForNavigation(*url, false);
@@ -107,15 +108,15 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
       WorkdayApplicationRoute::sameRequisition(*preparation().preparationPageURL, url)) {
     preparation().preparationPageURL = url;
     applicationPageLoaded = false;
-    scanRequestID.reset();
+    form().scanRequestID.reset();
     applicationFrame.reset();
     applicationFrameURL.reset();
-    scannedFields.clear();
-    plan = std::nullopt;
-    reviewedAnswerIDs.clear();
-    answerDrafts = std::map<std::string, std::string>{};
+    form().scannedFields.clear();
+    form().plan = std::nullopt;
+    form().reviewedAnswerIDs.clear();
+    form().answerDrafts = std::map<std::string, std::string>{};
     review().applicationReview = std::nullopt;
-    assistState = AssistState::idle();
+    form().assistState = ApplicationForm::AssistState::idle();
     return;
   }
   pendingRescanAfterNavigation = false;

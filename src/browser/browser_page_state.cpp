@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
@@ -90,21 +91,14 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
   const bool committed = applicationDocumentCommitted;
   const auto& awaiting = review().awaitingSubmissionResultUntil;
   const bool confirming = awaiting && *awaiting > g_get_monotonic_time() && review().canConfirmApplied.get();
-  const bool interrupted = assistStateIsTaken();
+  const bool interrupted = form().assistStateIsTaken();
   resetApplicationState();
   applicationPageLoaded = loaded;
   applicationDocumentCommitted = committed;
   // The work that ran on the old document ends with the reset; the user learns why.
-  if (interrupted) assistState = AssistState::failed(kApplicationPageChanged);
+  if (interrupted) form().assistState = ApplicationForm::AssistState::failed(kApplicationPageChanged);
   // After the submit click the frame moves on to the site's answer, where the watch looks for it.
   if (confirming && !gone) review().followSubmittedFrame(frame);
-}
-
-bool BrowserModel::assistStateIsTaken() const {
-  const AssistState::Case kind = assistState.get().kind;
-  return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
-         kind == AssistState::Case::filling || fill().isFillingSafeFields.get() || review().isReviewingApplication.get() ||
-         preparation().isPreparingApplication.get() || preparation().isPreparingInBrowser.get();
 }
 
 void BrowserModel::resetApplicationState() {
@@ -118,14 +112,8 @@ void BrowserModel::resetApplicationState() {
   pageSession_->cancel();
   pageSession_ = tabScope_->makeChild();
   pageRevision = crypto::randomUuid();
-  scanRequestID.reset();
   applicationFrame.reset();
   applicationFrameURL.reset();
-  scannedFields.clear();
-  plan = std::nullopt;  // also forgets the reviewed answers
-  planUsesEmbeddedFrame = false;
-  answerDrafts = std::map<std::string, std::string>{};
-  assistState = AssistState::idle();
   documentReadyForPage = false;
   teachingClickQuestion_.reset();
   for (BrowserComponent* component : components_) component->resetForPage();

@@ -4,6 +4,7 @@
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
+#include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -70,7 +71,7 @@ class ServiceDocuments final : public ApplicationDocuments {
 class StoredPreferenceAnswerMemory final : public AnswerMemory {
  public:
   Task<bool> flushHandler() override { co_return true; }
-  bool automaticCheckboxesEnabled() override { return BrowserModel::defaultAutomaticCheckboxesEnabled(); }
+  bool automaticCheckboxesEnabled() override { return ApplicationForm::defaultAutomaticCheckboxesEnabled(); }
   std::vector<std::string> reviewedChoiceQuestions(BrowserModel&) override { return {}; }
   FieldPlan applyCheckboxPolicy(const FieldPlan& plan, bool) override { return plan; }
 };

@@ -7,6 +7,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "sites/action_waits.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
@@ -17,7 +18,7 @@
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr const char* kFrames = "jobs.example-careers.test/browser/frames.html";
 constexpr const char* kObserve = "jobs.example-careers.test/apply/observe-application.html";
@@ -44,8 +45,8 @@ class AgentLayerTest : public BrowserFixture {
   ~AgentLayerTest() override { markerListener_.disconnect(); }
 
   void awaitScan(const std::string& requestID) {
-    browser_->scanRequestID = requestID;
-    browser_->assistState = BrowserModel::AssistState::scanning();
+    browser_->form().scanRequestID = requestID;
+    browser_->form().assistState = ApplicationForm::AssistState::scanning();
   }
   // Posts `message` from `frame` and waits until the browser has handled it: a marker posted after
   // it from the same frame arrives after it and is handled after it, so once the marker is seen
@@ -89,21 +90,21 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.why);
     postAndSettle(c.frame, c.result);
-    EXPECT_EQ(browser_->assistState->kind, Case::scanning);
+    EXPECT_EQ(browser_->form().assistState->kind, Case::scanning);
     EXPECT_FALSE(browser_->applicationFrame);
-    EXPECT_FALSE(browser_->planUsesEmbeddedFrame);
+    EXPECT_FALSE(browser_->form().planUsesEmbeddedFrame);
   }
 
   queuePlan();
   post(browser_, ats, scanResult("req-2"));
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::planned; }));
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
   EXPECT_NE(browser_->applicationFrameURL->find("boards.greenhouse.io"), std::string::npos);
-  EXPECT_TRUE(browser_->planUsesEmbeddedFrame);
-  EXPECT_EQ(browser_->scannedFields.size(), 1u);
-  ASSERT_TRUE(browser_->plan.get());
-  EXPECT_EQ(browser_->plan.get()->planned.size(), 1u);
+  EXPECT_TRUE(browser_->form().planUsesEmbeddedFrame);
+  EXPECT_EQ(browser_->form().scannedFields.size(), 1u);
+  ASSERT_TRUE(browser_->form().plan.get());
+  EXPECT_EQ(browser_->form().plan.get()->planned.size(), 1u);
 }
 
 // Tests that a frame answering one scan request over and over starts one plan draft: the answers
@@ -116,7 +117,7 @@ TEST_F(AgentLayerTest, RepeatedFrameScanResultsDraftOnePlan) {
   runIn(browser_, ats,
         "for (let i = 0; i < 50; i++) window.webkit.messageHandlers.vornApply.postMessage(message); return true;",
         {{"message", scanResult("req-3")}});
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::planned; }));
   std::size_t planRequests = 0;
   for (const auto& request : localService_.received()) {
     if (request.head.find("/api/assist/plan") != std::string::npos) ++planRequests;
@@ -146,7 +147,7 @@ TEST_F(AgentLayerTest, ARescanDuringADraftGetsItsOwnResultDrafted) {
   awaitScan("req-6");
   postAndSettle(ats, scanResult("req-6"));
   localService_.release();
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::planned; }))
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::planned; }))
       << "the rescan's result was not drafted";
   EXPECT_EQ(planRequests(), 2u);
 }
@@ -179,8 +180,8 @@ TEST_F(AgentLayerTest, QueuedDocumentGoesOnlyToTheApplicationFramesChooser) {
                                   frameBox["y"].get<double>() + at["y"].get<double>()});
   ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.empty(); }));
   EXPECT_EQ(panels, 1);
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete("Checking whether the website detected resume.pdf…"));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Checking whether the website detected resume.pdf…"));
 }
 
 TEST_F(AgentLayerTest, ScanTimeOutAbandonsTheFormState) {
@@ -188,16 +189,16 @@ TEST_F(AgentLayerTest, ScanTimeOutAbandonsTheFormState) {
   int checks = 0;
   const bool planned = blockOn(browser_->agent().scanEmbeddedForm(0ms, false, [&] { ++checks; }));
   EXPECT_FALSE(planned);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning timed out."));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed("Form scanning timed out."));
   EXPECT_EQ(checks, 2) << "once in the loop, once after it";
-  EXPECT_FALSE(browser_->scanRequestID);
-  EXPECT_FALSE(browser_->plan.get());
+  EXPECT_FALSE(browser_->form().scanRequestID);
+  EXPECT_FALSE(browser_->form().plan.get());
 }
 
 TEST_F(AgentLayerTest, ScanStoppedByTheCallerAndByANavigation) {
   load(browser_, site(kObserve));
   EXPECT_EQ(failureOf(browser_->agent().scanEmbeddedForm(45'000ms, false, [] { throw std::runtime_error("stop"); })), "stop");
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Form scanning stopped."));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed("Form scanning stopped."));
 
   bool navigated = false;
   const std::string message = failureOf(browser_->agent().scanEmbeddedForm(45'000ms, false, [&] {
@@ -207,7 +208,7 @@ TEST_F(AgentLayerTest, ScanStoppedByTheCallerAndByANavigation) {
     }
   }));
   EXPECT_NE(message.find("cancel"), std::string::npos) << message;
-  EXPECT_EQ(browser_->assistState->kind, Case::idle) << "the new page's state is not touched";
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle) << "the new page's state is not touched";
 }
 
 // Tests the frame-delegated scan: the scan hands the work to the application frame and the wait goes
@@ -217,10 +218,10 @@ TEST_F(AgentLayerTest, FrameDelegatedScanWaitsForTheFramesResult) {
   frameOf(browser_, "boards.greenhouse.io");
   queuePlan();
   const bool planned = blockOn(browser_->agent().scanEmbeddedForm(45'000ms, false, [] {}));
-  EXPECT_TRUE(planned) << browser_->assistState->message;
+  EXPECT_TRUE(planned) << browser_->form().assistState->message;
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_NE(browser_->applicationFrame->url.find("boards.greenhouse.io"), std::string::npos);
-  EXPECT_FALSE(browser_->scannedFields.empty());
+  EXPECT_FALSE(browser_->form().scannedFields.empty());
 }
 
 TEST_F(AgentLayerTest, ObservationAndScreenshot) {

@@ -1,6 +1,7 @@
 // Tests of the answer drafts of a browser: where an edit is recorded (the autosaver for Context,
 // the employer-scoped answer, the job's history answer), what is published, and the reset.
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "browser/employer_answers.h"
 #include "platform/async/spawn.h"
 
@@ -23,8 +24,8 @@ class AnswerDraftsTest : public BrowserFixture {
   // Saves what waits and answers the save request; the body the local service received.
   nlohmann::json saveNow() {
     localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
-    spawn(browser_->retryAnswerAutosave());
-    EXPECT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == SaveState::saved(); }));
+    spawn(browser_->form().retryAnswerAutosave());
+    EXPECT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get() == SaveState::saved(); }));
     const auto received = localService_.received();
     return received.empty() ? nlohmann::json() : nlohmann::json::parse(received.back().body);
   }
@@ -35,35 +36,35 @@ class AnswerDraftsTest : public BrowserFixture {
 TEST_F(AnswerDraftsTest, AnEditIsStoredQueuedAndResetAsAnEdit) {
   const Job job = jobAt("job-1", "https://jobs.example.test/apply/1");
   browser_->selectedJob = job;
-  browser_->assistState = BrowserModel::AssistState::complete("Filled 2 approved fields.");
+  browser_->form().assistState = ApplicationForm::AssistState::complete("Filled 2 approved fields.");
   const PlannedField field = fieldOf("Preferred name", "Ada");
-  EXPECT_FALSE(browser_->answerWasEdited(field));
-  EXPECT_EQ(browser_->answerDraft(field), "Ada");
+  EXPECT_FALSE(browser_->form().answerWasEdited(field));
+  EXPECT_EQ(browser_->form().answerDraft(field), "Ada");
 
-  browser_->updateAnswerDraft("Grace ", field);
-  EXPECT_EQ(browser_->answerDraft(field), "Grace ");
-  EXPECT_TRUE(browser_->answerWasEdited(field));
-  EXPECT_TRUE(browser_->reviewedAnswerIDs.contains("field-1"));
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::planned());
-  EXPECT_EQ(browser_->answerMemoryState.get(), SaveState::pending());
+  browser_->form().updateAnswerDraft("Grace ", field);
+  EXPECT_EQ(browser_->form().answerDraft(field), "Grace ");
+  EXPECT_TRUE(browser_->form().answerWasEdited(field));
+  EXPECT_TRUE(browser_->form().reviewedAnswerIDs.contains("field-1"));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::planned());
+  EXPECT_EQ(browser_->form().answerMemoryState.get(), SaveState::pending());
   const auto body = saveNow();
   ASSERT_TRUE(body.is_object());
   EXPECT_EQ(body["url"], job.url);
   EXPECT_EQ(body["answers"][0]["label"], "Preferred name");
   EXPECT_EQ(body["answers"][0]["value"], "Grace ");
 
-  browser_->assistState = BrowserModel::AssistState::failed("Nope");
-  browser_->resetAnswerDraft(field);
-  EXPECT_EQ(browser_->answerDraft(field), "Ada");
-  EXPECT_FALSE(browser_->answerWasEdited(field));
-  EXPECT_TRUE(browser_->reviewedAnswerIDs.contains("field-1"));
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed("Nope")) << "only complete reopens";
+  browser_->form().assistState = ApplicationForm::AssistState::failed("Nope");
+  browser_->form().resetAnswerDraft(field);
+  EXPECT_EQ(browser_->form().answerDraft(field), "Ada");
+  EXPECT_FALSE(browser_->form().answerWasEdited(field));
+  EXPECT_TRUE(browser_->form().reviewedAnswerIDs.contains("field-1"));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed("Nope")) << "only complete reopens";
   EXPECT_EQ(saveNow()["answers"][0]["value"], "Ada");
 
-  browser_->updateAnswerDraft("", fieldOf("Middle name", std::nullopt));
-  EXPECT_FALSE(browser_->answerWasEdited(fieldOf("Middle name", std::nullopt)));
-  browser_->answerDrafts = std::map<std::string, std::string>{};
-  EXPECT_FALSE(browser_->reviewedAnswerIDs.contains("field-1")) << "a field without a draft is no longer reviewed";
+  browser_->form().updateAnswerDraft("", fieldOf("Middle name", std::nullopt));
+  EXPECT_FALSE(browser_->form().answerWasEdited(fieldOf("Middle name", std::nullopt)));
+  browser_->form().answerDrafts = std::map<std::string, std::string>{};
+  EXPECT_FALSE(browser_->form().reviewedAnswerIDs.contains("field-1")) << "a field without a draft is no longer reviewed";
 }
 
 struct RouteCase {
@@ -92,10 +93,10 @@ TEST_P(AnswerRouteTest, RecordsEachEditWhereItBelongs) {
   };
   PlannedField field = fieldOf(c.label, std::nullopt);
   if (c.historyRow) field.historySection = "work";
-  browser_->updateAnswerDraft("Yes", field);
-  EXPECT_EQ(browser_->answerDraft(field), "Yes");
+  browser_->form().updateAnswerDraft("Yes", field);
+  EXPECT_EQ(browser_->form().answerDraft(field), "Yes");
   EXPECT_EQ(historyAnswers, c.historyHookCalled ? std::vector<std::string>{c.label + "=Yes"} : std::vector<std::string>{});
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), c.savedLabel ? 1u : 0u);
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), c.savedLabel ? 1u : 0u);
   if (!c.savedLabel) return;
   const auto body = saveNow();
   EXPECT_EQ(body["answers"][0]["label"], *c.savedLabel);
@@ -120,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
 // until a retry succeeds.
 TEST_F(AnswerDraftsTest, ASaveWithoutTheServiceFailsAndRetrySavesIt) {
   browser_->setService(nullptr);
-  browser_->updateAnswerDraft("Grace", fieldOf("Preferred name", "Ada"));
-  spawn(browser_->retryAnswerAutosave());
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == SaveState::Case::failed; }));
-  EXPECT_EQ(browser_->answerMemoryState.get(), SaveState::failed("Context is disconnected. Reconnect and retry saving."));
+  browser_->form().updateAnswerDraft("Grace", fieldOf("Preferred name", "Ada"));
+  spawn(browser_->form().retryAnswerAutosave());
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get().kind == SaveState::Case::failed; }));
+  EXPECT_EQ(browser_->form().answerMemoryState.get(), SaveState::failed("Context is disconnected. Reconnect and retry saving."));
   browser_->setService(service_);
   EXPECT_EQ(saveNow()["answers"][0]["value"], "Grace");
 }

@@ -2,8 +2,8 @@
 // without a display.
 #include <gtest/gtest.h>
 
-#include "browser/browser_model.h"
 #include "browser/default_browser_dependencies.h"
+#include "browser/form/answer_memory_autosaver.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 

@@ -8,6 +8,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
 #include "browser/preparation/preparation_state.h"
@@ -15,8 +16,8 @@
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
-using State = BrowserModel::AssistState;
+using Case = ApplicationForm::AssistState::Case;
+using State = ApplicationForm::AssistState;
 
 constexpr const char* kCareersPage = "www.northwind-careers.test/careers/backend-engineer/index.html";
 constexpr const char* kFormHost = "jobs.lever.co";
@@ -61,7 +62,7 @@ class ApplicationFrameTest : public BrowserFixture {
     browser_->selectedJob = jobAt("job-1", site(kCareersPage));
   }
 
-  bool settled() const { return browser_->assistState->kind == Case::planned || browser_->assistState->kind == Case::failed; }
+  bool settled() const { return browser_->form().assistState->kind == Case::planned || browser_->form().assistState->kind == Case::failed; }
 
   // Scans the careers page (its form answers from the application frame) and plans the applicant's
   // name, e-mail and phone for the scanned fields.
@@ -69,12 +70,12 @@ class ApplicationFrameTest : public BrowserFixture {
     openCareersPage();
     frameOf(browser_, kFormHost);
     queuePlan();
-    blockOn(browser_->scanAndPlan(false, std::nullopt));
+    blockOn(browser_->form().scanAndPlan(false, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return settled(); })) << "no answer from the application frame";
-    ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+    ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
     ASSERT_TRUE(browser_->applicationFrame);
     scanned_ = *browser_->applicationFrame;
-    fields_ = browser_->scannedFields;
+    fields_ = browser_->form().scannedFields;
     const std::map<std::string, std::string> answers = {
         {"name", "Ada Lovelace"}, {"email", "ada@example.com"}, {"phone", "+44 20 7946 0000"}};
     for (const auto& field : fields_) {
@@ -89,7 +90,7 @@ class ApplicationFrameTest : public BrowserFixture {
       ids_[field.name] = field.id;
     }
     ASSERT_EQ(plan_.planned.size(), 3u);
-    browser_->plan = plan_;
+    browser_->form().plan = plan_;
   }
 
   // The page points its application frame at another site; returns the frame's new document.
@@ -131,17 +132,17 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
 
   const FrameInfo other = retarget();
   EXPECT_NE(browser_->pageRevision, revision);
-  EXPECT_FALSE(browser_->plan.get());
-  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_FALSE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
   EXPECT_FALSE(browser_->applicationFrame);
   EXPECT_FALSE(browser_->attachment().preparedResume);
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
-  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle());
   EXPECT_TRUE(browser_->applicationPageLoaded) << "the careers page is still the loaded page";
 
   blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt));
-  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle());
   EXPECT_EQ(runIn(browser_, other, kCollectedScript), nothing_);
 }
 
@@ -149,12 +150,12 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
 // a rescan waiting for the frame's answer) ends with the page-changed message, not silently.
 TEST_F(ApplicationFrameTest, WorkOnTheOldDocumentEndsWithThePageChangedMessage) {
   scanFramedApplication();
-  browser_->scanRequestID = "rescan";
-  browser_->assistState = State::scanning();
+  browser_->form().scanRequestID = "rescan";
+  browser_->form().assistState = State::scanning();
   retarget();
-  EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
-  EXPECT_FALSE(browser_->scanRequestID);
-  EXPECT_FALSE(browser_->plan.get());
+  EXPECT_EQ(browser_->form().assistState.get(), State::failed(kPageChanged));
+  EXPECT_FALSE(browser_->form().scanRequestID);
+  EXPECT_FALSE(browser_->form().plan.get());
 }
 
 // Tests that calls bound to the scanned document run nowhere once the frame shows another one, even
@@ -171,13 +172,13 @@ TEST_F(ApplicationFrameTest, CallsBoundToTheScannedDocumentNeverRunInAnotherOne)
   // The model as it stood while the frame's new document was not yet reported.
   browser_->applicationFrame = scanned_;
   browser_->applicationFrameURL = scanned_.url;
-  browser_->scannedFields = fields_;
-  browser_->plan = plan_;
-  browser_->answerDrafts = std::map<std::string, std::string>{};
+  browser_->form().scannedFields = fields_;
+  browser_->form().plan = plan_;
+  browser_->form().answerDrafts = std::map<std::string, std::string>{};
   const std::string revision = browser_->pageRevision;
 
   blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt));
-  EXPECT_EQ(browser_->assistState.get(), State::failed(kPageChanged));
+  EXPECT_EQ(browser_->form().assistState.get(), State::failed(kPageChanged));
   EXPECT_EQ(failureOf(browser_->attachment().uploadResumeBytes("%PDF-1.4 Ada Lovelace", "Ada-Lovelace-Resume.pdf")), kPageChanged);
   EXPECT_EQ(failureOf(browser_->agent().embeddedObservation()), kPageChanged);
   try {
@@ -213,9 +214,9 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   EXPECT_EQ(heldNames(advert, "#photo"), json::array());
 
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->message.starts_with("Website"); }))
-      << browser_->assistState->message;
-  EXPECT_EQ(browser_->assistState.get(), State::complete("Website detected Ada-Lovelace-Resume.pdf."));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->message.starts_with("Website"); }))
+      << browser_->form().assistState->message;
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete("Website detected Ada-Lovelace-Resume.pdf."));
   EXPECT_EQ(heldNames(std::nullopt, "#resume"), json::array({"Ada-Lovelace-Resume.pdf"}));
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{cover});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
@@ -257,9 +258,9 @@ TEST_F(ApplicationFrameTest, ALateDetectionCheckLeavesTheScanItsFramesAnswer) {
   openCareersPage();
   const FrameInfo form = frameOf(browser_, kFormHost);
   queuePlan();
-  blockOn(browser_->scanAndPlan(false, std::nullopt));
+  blockOn(browser_->form().scanAndPlan(false, std::nullopt));
   ASSERT_TRUE(waitUntil([&] { return settled(); }));
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   ASSERT_TRUE(browser_->applicationFrame);
   runIn(browser_, form,
         "const mark = document.createElement('div'); mark.dataset.vornApplyUploadTarget = 'true';"
@@ -271,11 +272,11 @@ TEST_F(ApplicationFrameTest, ALateDetectionCheckLeavesTheScanItsFramesAnswer) {
 
   browser_->attachment().verifyWebsiteDetectedFile("Ada-Lovelace-Resume.pdf");  // a file went to the page's chooser
   queuePlan();
-  blockOn(browser_->scanAndPlan(false, std::nullopt));  // the rescan starts before the check lands
+  blockOn(browser_->form().scanAndPlan(false, std::nullopt));  // the rescan starts before the check lands
   ASSERT_TRUE(waitUntil([&] { return settled() && fileCheckRan_; }))
-      << "check ran: " << fileCheckRan_ << ", state: " << browser_->assistState->message;
+      << "check ran: " << fileCheckRan_ << ", state: " << browser_->form().assistState->message;
   run(browser_, "return true;");  // the check's own answer was handled before this one
-  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  EXPECT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_TRUE(browser_->applicationFrame->sameDocument(form));
 }

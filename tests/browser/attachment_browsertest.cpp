@@ -19,6 +19,7 @@
 #include "browser/corvane_standin.h"
 #include "browser/browser_test_support.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
@@ -26,7 +27,7 @@
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr const char* kUploadPage = "jobs.example-careers.test/apply/upload-resume.html";
 constexpr const char* kCardPage = "jobs.example-careers.test/apply/upload-attachment-card.html";
@@ -219,11 +220,11 @@ TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
   browser_->setService(standIn.service());
   openJob(kUploadPage, kDemoJobURL);
   blockOn(browser_->attachment().attachDocuments());
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get().message.starts_with("Website") ||
-                                     browser_->assistState->kind == Case::failed; }))
-      << browser_->assistState->message;
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete("Website detected Avery-Quinn-Resume.pdf."));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get().message.starts_with("Website") ||
+                                     browser_->form().assistState->kind == Case::failed; }))
+      << browser_->form().assistState->message;
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Website detected Avery-Quinn-Resume.pdf."));
   const json held = heldFile("#resume");
   ASSERT_TRUE(held.is_array());
   EXPECT_EQ(held.at(0), "Avery-Quinn-Resume.pdf");
@@ -239,15 +240,15 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
   struct Outcome {
     const char* page;
     std::string documents;  // the local service's reply
-    BrowserModel::AssistState state;
+    ApplicationForm::AssistState state;
     std::size_t queued;
   };
   const std::string resume = resume_.string();
   const Outcome outcomes[] = {
-      {kUploadPage, R"({})", BrowserModel::AssistState::failed("No verified resume or cover letter is available for this job."), 0},
+      {kUploadPage, R"({})", ApplicationForm::AssistState::failed("No verified resume or cover letter is available for this job."), 0},
       // No upload input and no embedded frame to ask.
       {kNoUploadPage, R"({"resume": ")" + resume + R"(", "resume_is_tailored": true, "resume_name": "Ada.pdf"})",
-       BrowserModel::AssistState::failed(kNoUniqueField), 0},
+       ApplicationForm::AssistState::failed(kNoUniqueField), 0},
   };
   int job = 0;
   for (const auto& outcome : outcomes) {
@@ -256,7 +257,7 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
     openJob(outcome.page, "http://jobs.example-careers.test/jobs/" + std::to_string(++job));
     localService_.replyJson(200, outcome.documents);
     blockOn(browser_->attachment().attachDocuments());
-    EXPECT_EQ(browser_->assistState.get(), outcome.state);
+    EXPECT_EQ(browser_->form().assistState.get(), outcome.state);
     EXPECT_EQ(browser_->attachment().pendingUploads.size(), outcome.queued);
     EXPECT_FALSE(browser_->documentReadyForPage.get());
   }
@@ -273,8 +274,8 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
                                    "resume_name": "Ada.pdf", "cover_letter": ")" + cover + R"("})");
   run(browser_, "document.getElementById('resume').click = () => {};");  // the page ignores the press
   blockOn(browser_->attachment().attachDocuments());
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete(
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete(
                 "Tailored résumé \u201CAda.pdf\u201D ready. Click the page\u2019s Resume Upload File button to attach it."));
   EXPECT_EQ(browser_->attachment().pendingUploads, (std::vector<std::string>{resume, cover}));
   EXPECT_TRUE(browser_->documentReadyForPage.get());
@@ -291,7 +292,7 @@ TEST_F(AttachmentTest, AttachDocumentsDropsWhatArrivesForAnOlderPage) {
   };
   blockOn(browser_->attachment().attachDocuments());
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::idle());
 }
 
 // Tests that the user's fill reads the résumé once and uploads those bytes.
@@ -311,10 +312,10 @@ TEST_F(AttachmentTest, AFillReadsTheResumeOnce) {
   }
   ASSERT_EQ(resume.openings(), 0);
   blockOn(browser_->fill().fillSafeFields());
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete(
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."))
-      << browser_->assistState->message;
+      << browser_->form().assistState->message;
   EXPECT_EQ(resume.openings(), 1) << "the fill read the résumé more than once";
   const std::string hash = crypto::sha256Hex(std::string_view(bytes_));
   EXPECT_EQ(browser_->attachment().preparedResumeHash, hash);
@@ -327,8 +328,8 @@ TEST_F(AttachmentTest, DetectionNamesAFileThePageDoesNotHoldAndClearsTheMarks) {
                 "input.setAttribute('data-vorn-apply-upload-target', 'true');"
                 "input.parentElement.style.outline = '2px solid red';");
   browser_->attachment().verifyWebsiteDetectedFile("Renamed.pdf");
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
-  EXPECT_EQ(browser_->assistState->message,
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::failed; }));
+  EXPECT_EQ(browser_->form().assistState->message,
             "The website did not detect Renamed.pdf. Click its Resume Upload File button and try once more.");
   EXPECT_EQ(run(browser_, "const input = document.getElementById('resume');"
                           "return [input.hasAttribute('data-vorn-apply-upload-target'), input.parentElement.style.outline];"),

@@ -2,6 +2,7 @@
 // (request, keep in Review, submission with its error texts, drafting, single answers) and the
 // Workday sign-in and verification-code prompts, also when called on a child tab.
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn.h"
 
@@ -189,13 +190,13 @@ TEST_F(PromptTest, SingleAnswersGoToTheAutosaverOnlyWhenAccepted) {
   const auto& sponsor = browser_->prompts().autoApplyQuestions.get()->questions.front();
   auto tab = childTab();
   tab->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "maybe");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "not one of the options";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u) << "not one of the options";
   tab->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "yes");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u) << "a child tab's answer reaches the root's autosaver";
   browser_->prompts().saveAutoApplyQuestionDraft(openID(), sponsor, "  ");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u) << "clearing the answer withdraws the waiting one";
   browser_->prompts().saveAutoApplyQuestionDraft("another", sponsor, "yes");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 0u);
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u);
   browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }

@@ -1,6 +1,7 @@
 // Tests of the browser core in WebKit on fixture pages: construction, tabs, typed addresses, the
 // navigation decision, the delegates and the load failures.
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser_test_support.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
@@ -23,7 +24,7 @@ class BrowserModelTestPeer {
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr const char* kApply = "jobs.example-careers.test/apply/senior-backend-engineer.html";
 constexpr const char* kLinks = "jobs.example-careers.test/browser/links.html";
@@ -34,7 +35,7 @@ TEST_F(BrowserModelTest, NewModelHasItsViewAndInitialState) {
   EXPECT_NE(browser_->webView(), nullptr);
   EXPECT_EQ(browser_->title.get(), "Application workspace");
   EXPECT_EQ(browser_->address.get(), "");
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::idle());
   EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(
       webkit_web_view_get_settings(browser_->webView())));
   browser_->goBack();  // no history: nothing happens
@@ -106,8 +107,8 @@ TEST_P(TypedAddressTest, TypedAddresses) {
   browser_->stopLoading();
   // The view may already report its own form of the address (with a "/" path).
   EXPECT_EQ(browser_->address->rfind(*c.address ? c.address : "kept", 0), 0u) << browser_->address.get();
-  EXPECT_EQ(browser_->assistState.get(), *c.failure ? BrowserModel::AssistState::failed(c.failure)
-                                                    : BrowserModel::AssistState::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), *c.failure ? ApplicationForm::AssistState::failed(c.failure)
+                                                           : ApplicationForm::AssistState::idle());
   // A refused or empty address leaves the tab's job as it was; a loaded one may replace it.
   if (*c.address == '\0') {
     ASSERT_TRUE(browser_->selectedJob.get());
@@ -202,7 +203,7 @@ TEST_F(BrowserModelTest, MailtoLinkIsCancelledSilently) {
   run(browser_, "return true;");
   EXPECT_FALSE(browser_->isLoading.get());
   EXPECT_NE(std::string(webkit_web_view_get_uri(browser_->webView())).find(kLinks), std::string::npos);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::idle());
   EXPECT_TRUE(browser_->childTabs->empty());
 }
 
@@ -244,10 +245,10 @@ TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
 
   browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
   browser_->pendingRescanAfterNavigation = true;
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == Case::failed; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::failed; }));
   EXPECT_FALSE(browser_->isLoading.get());
   EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
-  EXPECT_FALSE(browser_->assistState->message.empty());
+  EXPECT_FALSE(browser_->form().assistState->message.empty());
   EXPECT_FALSE(browser_->applicationPageLoaded);
   // The next page's finished work follows every event of the failed load.
   load(browser_, site(kApply));
@@ -274,7 +275,7 @@ TEST_F(BrowserModelTest, AnswerThatCannotBeShownIsALoadFailure) {
     browser_->navigate(c.address);
     ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value(); }));
     EXPECT_EQ(*browser_->loadFailure.get(), c.message);
-    EXPECT_EQ(browser_->assistState->kind, Case::failed);
+    EXPECT_EQ(browser_->form().assistState->kind, Case::failed);
     EXPECT_FALSE(browser_->isLoading.get());
   }
 }
@@ -312,8 +313,8 @@ TEST_F(BrowserModelTest, ALoadThatNeverCommitsFailsVisiblyAtTheTimeOut) {
   BrowserModelTestPeer::expireLoadTimer(*browser_);
   ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value(); }));
   EXPECT_EQ(*browser_->loadFailure.get(), "The page could not be loaded: the site did not answer within 30 seconds.");
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::failed("The page could not be loaded: the site did not answer within 30 seconds."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::failed("The page could not be loaded: the site did not answer within 30 seconds."));
   EXPECT_FALSE(browser_->isLoading.get());
   EXPECT_FALSE(browser_->applicationPageLoaded);
 }

@@ -13,6 +13,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/fake_browser_dependencies.h"
+#include "browser/form/application_form.h"
 #include "browser/prompts/auto_apply_question.h"
 #include "platform/async/task.h"
 #include "platform_ui/native_input/native_input.h"
@@ -24,7 +25,7 @@
 
 namespace tavix {
 // Readable failures for the assist states the tests compare.
-inline void PrintTo(const BrowserModel::AssistState& state, std::ostream* out) {
+inline void PrintTo(const ApplicationForm::AssistState& state, std::ostream* out) {
   *out << "state " << static_cast<int>(state.kind) << " \"" << state.message << "\"";
 }
 }  // namespace tavix

@@ -5,6 +5,7 @@
 #include "browser/browser_model.h"
 #include "browser/default_browser_dependencies.h"
 #include "browser/fill/fill_outcome.h"
+#include "browser/form/answer_memory_autosaver.h"
 #include "support/test_support/case_name.h"
 
 namespace tavix {

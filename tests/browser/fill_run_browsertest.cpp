@@ -10,6 +10,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser_test_support.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
@@ -26,7 +27,7 @@ void PrintTo(const FormFiller::FillCounts& counts, std::ostream* out) {
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 using Counts = FormFiller::FillCounts;
 
 constexpr const char* kApplication = "jobs.example-careers.test/apply/fill-application.html";
@@ -66,12 +67,12 @@ class FillRunTest : public BrowserFixture {
   }
 
   void usePlan(std::vector<PlannedField> planned, std::vector<PlannedField> manual = {}) {
-    browser_->scannedFields = ::tavix::json::decode<std::vector<FormField>>(fields_);
+    browser_->form().scannedFields = ::tavix::json::decode<std::vector<FormField>>(fields_);
     FieldPlan plan;
     plan.planned = std::move(planned);
     plan.manual = std::move(manual);
-    browser_->plan = plan;
-    browser_->assistState = BrowserModel::AssistState::planned();
+    browser_->form().plan = plan;
+    browser_->form().assistState = ApplicationForm::AssistState::planned();
   }
 
   void fill(bool automatically = false, std::optional<std::set<std::string>> only = std::nullopt) {
@@ -115,7 +116,7 @@ TEST_F(FillRunTest, FillsAWholeApplicationFromAPlan) {
   });
   fill();
 
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete("Filled 14 approved fields."));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 14 approved fields."));
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{14, 14, 0}));
   const json shown = run(browser_, R"JS(
     const value = (selector) => document.querySelector(selector).value;
@@ -157,14 +158,15 @@ TEST_F(FillRunTest, WritesTheSelectedFieldsWithTheirDraftsAndTodaysDate) {
           {answer("pronouns", std::nullopt, {{"reason", "No approved answer is stored."}}),
            answer("motivation", std::nullopt, {{"reason", "Needs a human."}})});
   // The scan saw "Day signed" as the day part of the application date.
-  for (auto& scanned : browser_->scannedFields) {
+  for (auto& scanned : browser_->form().scannedFields) {
     if (scanned.name == "signed_day") scanned.type = "workday-current-date-day";
   }
-  browser_->answerDrafts = std::map<std::string, std::string>{{field("first_name").at("id").get<std::string>(), "  "},
-                                                              {field("last_name").at("id").get<std::string>(), "Byron "},
-                                                              {field("signed_day").at("id").get<std::string>(), "99"},
-                                                              {field("pronouns").at("id").get<std::string>(), "she/her"},
-                                                              {field("motivation").at("id").get<std::string>(), "Reliability"}};
+  browser_->form().answerDrafts = std::map<std::string, std::string>{
+      {field("first_name").at("id").get<std::string>(), "  "},
+      {field("last_name").at("id").get<std::string>(), "Byron "},
+      {field("signed_day").at("id").get<std::string>(), "99"},
+      {field("pronouns").at("id").get<std::string>(), "she/her"},
+      {field("motivation").at("id").get<std::string>(), "Reliability"}};
   fill();
 
   char today[3];
@@ -175,7 +177,7 @@ TEST_F(FillRunTest, WritesTheSelectedFieldsWithTheirDraftsAndTodaysDate) {
   EXPECT_EQ(value("#pronouns"), "she/her");
   EXPECT_EQ(value("#motivation"), "");
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{3, 3, 0}));
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete("Filled 3 approved fields."));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 3 approved fields."));
 }
 
 // Tests the runs that write nothing: an empty id set and ids that name no field run no script
@@ -190,13 +192,13 @@ TEST_F(FillRunTest, RunsNothingWithoutFieldsToWrite) {
     fill(false, only);
     EXPECT_EQ(browser_->fill().fieldFillCounts, before);
     EXPECT_EQ(browser_->fill().fieldRetryLimitCount, 0);
-    EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::planned());
+    EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::planned());
     EXPECT_EQ(value("#first_name"), "");
   }
   fill(false, std::set<std::string>{field("first_name").at("id").get<std::string>()});
   EXPECT_EQ(value("#first_name"), "Ada");
 
-  browser_->plan = std::nullopt;
+  browser_->form().plan = std::nullopt;
   browser_->fill().fieldRetryLimitCount = 4;
   fill();
   EXPECT_EQ(browser_->fill().fieldRetryLimitCount, 0);
@@ -213,8 +215,8 @@ TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   EXPECT_EQ(value("#sid-name"), "Ada Lovelace");
   EXPECT_EQ(value("#sid-day"), "");
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 1, 1}));
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete(
-                                             "Filled 1 approved field. Could not verify: Application date – day."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 1 approved field. Could not verify: Application date – day."));
 
   open(kRun);
   // A lone choice whose caption does not answer the question: the script leaves it without a word.
@@ -232,8 +234,8 @@ TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   fill();
   EXPECT_FALSE(run(browser_, "return document.getElementById('relocate-no').checked;").get<bool>());
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 0, 1}));
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete("Filled 0 approved fields. Could not verify: Relocate."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 0 approved fields. Could not verify: Relocate."));
 }
 
 // Tests a failed script call: the run reports the page's error while the page is unchanged and
@@ -245,9 +247,9 @@ TEST_F(FillRunTest, AScriptErrorFailsTheRun) {
   run(browser_, "Object.defineProperty(window, '__vornApplyFieldFill', {get() { return undefined; }, "
                 "set() { throw new Error('Frozen form'); }});");
   fill();
-  EXPECT_EQ(browser_->assistState.get().kind, Case::failed);
-  EXPECT_NE(browser_->assistState.get().message.find("Frozen form"), std::string::npos)
-      << browser_->assistState.get().message;
+  EXPECT_EQ(browser_->form().assistState.get().kind, Case::failed);
+  EXPECT_NE(browser_->form().assistState.get().message.find("Frozen form"), std::string::npos)
+      << browser_->form().assistState.get().message;
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 0, 1}));
 }
 
@@ -260,8 +262,8 @@ TEST_F(FillRunTest, SavesFilledDraftsToContextAndReportsTheOutcome) {
   usePlan({answer("first_name", "Ada", draft), answer("last_name", "Lovelace")});
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
   fill();
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete(
-                                             "Filled 2 approved fields. Added 1 reviewed Vellom answer to Context."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 2 approved fields. Added 1 reviewed Vellom answer to Context."));
   auto saves = answerSaves();
   ASSERT_EQ(saves.size(), 1u);
   const json body = json::parse(saves[0].body);
@@ -282,11 +284,11 @@ TEST_F(FillRunTest, SavesFilledDraftsToContextAndReportsTheOutcome) {
   usePlan({answer("first_name", "Ada", draft), gone});
   localService_.replyJson(200, R"({"saved": 0, "skipped": 1})");
   fill();
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete("Filled 1 approved field, but Context could not learn the Vellom "
-                                                "answer: Retry the pending Context save. Could not verify: Middle name."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled 1 approved field, but Context could not learn the Vellom "
+                                                   "answer: Retry the pending Context save. Could not verify: Middle name."));
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 1, 1}));
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u);
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u);
 }
 
 // Tests that a page change while the learned answers are saved keeps the summary off the new page.
@@ -301,7 +303,7 @@ TEST_F(FillRunTest, APageChangeDuringTheAnswerSaveKeepsTheSummaryOff) {
   };
   fill();
   EXPECT_EQ(value("#first_name"), "Ada");
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::idle());
 }
 
 // ---- Safe-field filling ----
@@ -361,8 +363,8 @@ TEST_F(SafeFillTest, ManualFillAttachesTheResumeAndEndsComplete) {
   EXPECT_TRUE(browser_->fill().isFillingSafeFields.get());
   blockOn(first.value());
   EXPECT_FALSE(browser_->fill().isFillingSafeFields.get());
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete(
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."));
   EXPECT_EQ(documentLoads_, 1);
   EXPECT_EQ(attached_, std::vector<std::string>{resumePath_});
@@ -386,8 +388,8 @@ TEST_F(SafeFillTest, AFileCheckDuringTheFillLeavesTheFillItsOutcome) {
   fillSafeFields();
   ASSERT_TRUE(waitUntil([&] { return fileCheckRan_; }));
   run(browser_, "return true;");  // the check's own answer was handled before this one
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::complete(
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete(
                 "Filled approved fields and attached the résumé. Review the application before applying."));
 }
 
@@ -401,21 +403,21 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   edited.label = "Preferred name";
   edited.type = "text";
   edited.value = "Ada";
-  browser_->answerAutosaver.enqueue(edited, site(kRun), [](std::string, std::vector<PlannedField>) -> Task<SavedAnswersResponse> {
+  browser_->form().answerAutosaver.enqueue(edited, site(kRun), [](std::string, std::vector<PlannedField>) -> Task<SavedAnswersResponse> {
     throw std::runtime_error("offline");
     co_return SavedAnswersResponse{};
   });
   for (bool automatically : {false, true}) {
     browser_->fill().fieldFillCounts = Counts{3, 3, 0};
     fillSafeFields(automatically);
-    EXPECT_EQ(browser_->assistState.get(),
-              BrowserModel::AssistState::failed(
+    EXPECT_EQ(browser_->form().assistState.get(),
+              ApplicationForm::AssistState::failed(
                   "Your edited answers could not be saved to Context. Retry saving before filling."));
     EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{0, 0, 0}));
   }
   edited.value = "";  // withdraws the pending answer
-  browser_->answerAutosaver.enqueue(edited, site(kRun), nullptr);
-  ASSERT_EQ(browser_->answerAutosaver.pendingCount(), 0u);
+  browser_->form().answerAutosaver.enqueue(edited, site(kRun), nullptr);
+  ASSERT_EQ(browser_->form().answerAutosaver.pendingCount(), 0u);
 
   // A job that is not guided loads no documents.
   load(browser_, site(kRun));
@@ -423,8 +425,8 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   manual.policy.mode = "manual";
   browser_->selectedJob = manual;
   fillSafeFields();
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::failed("The résumé could not be loaded. Reconnect and retry."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::failed("The résumé could not be loaded. Reconnect and retry."));
   EXPECT_EQ(documentLoads_, 0);
 
   // A form whose follow-up question alternates never comes to rest.
@@ -432,8 +434,8 @@ TEST_F(SafeFillTest, StopsWithTheMessageOfEachFailure) {
   browser_->selectedJob = jobAt("job-3", site(kAlternating));
   queueEmptyPlans(3);
   fillSafeFields();
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(
-                                             "The form kept changing its questions. Scan again to continue filling."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::failed("The form kept changing its questions. Scan again to continue filling."));
   EXPECT_EQ(attached_.size(), 1u);
   EXPECT_FALSE(browser_->attachment().preparedResume);
   EXPECT_FALSE(browser_->attachment().preparedResumeHash);
@@ -449,14 +451,14 @@ TEST_F(SafeFillTest, UnverifiedFieldsStopManualModeAndAutomaticModeFillsOnce) {
     "plan": {"planned": [{"id": "missing", "label": "Badge number", "type": "text", "value": "42"}],
              "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
   fillSafeFields();
-  EXPECT_EQ(browser_->assistState.get(),
-            BrowserModel::AssistState::failed("Filled 0 approved fields. Could not verify: Badge number."));
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::failed("Filled 0 approved fields. Could not verify: Badge number."));
   EXPECT_FALSE(browser_->attachment().preparedResumeHash);
 
   open(kRun);
   usePlan({answer("first_name", "Ada")});
   fillSafeFields(true);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::complete("Filled 1 approved field."));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 1 approved field."));
   EXPECT_EQ(attached_.size(), 1u);
   EXPECT_EQ(value("#first_name"), "Ada");
 }

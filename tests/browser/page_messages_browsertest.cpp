@@ -5,13 +5,14 @@
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser_test_support.h"
 #include "browser/preparation/preparation_state.h"
 
 namespace tavix::testing {
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr const char* kHostile = "jobs.example-careers.test/browser/hostile.html";
 constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
@@ -104,7 +105,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
   EXPECT_TRUE(corrections_.empty());
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->documentReadyForPage.get());
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   EXPECT_EQ(browser_->preparation().preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
 }
@@ -148,9 +149,9 @@ TEST_F(PageMessagesTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
   postHeard(second_, kNo);
   postHeard(main_, kNo);
   EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u);
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   postHeard(first_, kNo);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
   EXPECT_FALSE(browser_->documentReadyForPage.get());
 
@@ -169,18 +170,18 @@ TEST_F(PageMessagesTest, UploadTargetRefusalWithoutApplicationFrameNeedsEveryFra
   postHeard(first_, kNo);
   postHeard(main_, kNo);
   EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u) << "the second frame has not answered";
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   postHeard(second_, kNo);
-  EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(kNoUploadField));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
 
-  browser_->assistState = BrowserModel::AssistState::idle();
+  browser_->form().assistState = ApplicationForm::AssistState::idle();
   queueUploads();
   askForUploadTarget();  // the frames count two requests now
   postHeard(second_, kYes);
   postHeard(first_, kNo);
   EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u) << "a frame opened its upload control";
-  EXPECT_EQ(browser_->assistState->kind, Case::idle);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
 }
 
 }  // namespace

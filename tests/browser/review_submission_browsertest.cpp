@@ -10,6 +10,7 @@
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "browser/preparation/preparation_state.h"
@@ -23,7 +24,7 @@
 
 namespace tavix {
 // Defined with the fill-run tests of the same program.
-void PrintTo(const BrowserModel::AssistState& state, std::ostream* out);
+void PrintTo(const ApplicationForm::AssistState& state, std::ostream* out);
 void PrintTo(const ApplicationReview& review, std::ostream* out) {
   *out << "{missing [";
   for (const auto& item : review.missing) *out << '"' << item << "\" ";
@@ -34,7 +35,7 @@ void PrintTo(const ApplicationReview& review, std::ostream* out) {
 namespace tavix::testing {
 namespace {
 
-using State = BrowserModel::AssistState;
+using State = ApplicationForm::AssistState;
 
 constexpr const char* kApplication = "jobs.example-careers.test/submit/application.html";
 constexpr const char* kTwoControls = "jobs.example-careers.test/submit/two-controls.html";
@@ -66,7 +67,7 @@ class ReviewTest : public BrowserFixture {
     load(browser_, site(page));
     browser_->selectedJob = jobAt(jobID, site(page));
     browser_->applicationFrameURL = site(page);  // as the scan of the page records it
-    browser_->plan = FieldPlan{};
+    browser_->form().plan = FieldPlan{};
     browser_->attachment().preparedResume = "/tmp/resumes/" + std::string(kResumeName);
     browser_->attachment().preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
     run(browser_, kUploadReceiptScript, {{"name", kResumeName}, {"hash", *browser_->attachment().preparedResumeHash}});
@@ -150,7 +151,7 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_FALSE(browser_->review().isReviewingApplication.get());
   EXPECT_FALSE(browser_->review().showsApplicationReview.get());
   EXPECT_TRUE(browser_->review().canConfirmApplied.get());
-  EXPECT_EQ(browser_->assistState.get(), State::complete(kApplyClicked));
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete(kApplyClicked));
   ASSERT_TRUE(browser_->review().awaitingSubmissionResultUntil);
   EXPECT_GE(*browser_->review().awaitingSubmissionResultUntil, before + 300'000'000);
   EXPECT_LE(*browser_->review().awaitingSubmissionResultUntil, g_get_monotonic_time() + 300'000'000);
@@ -165,8 +166,8 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   // The site confirms in place, without a navigation: the watch finds it.
   queueMarkApplied(*browser_->selectedJob.get());
   run(browser_, "document.querySelector('main').textContent = 'Application submitted'; return true;");
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }, 20s))
-      << ::testing::PrintToString(browser_->assistState.get()) << " mark-applied requests "
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }, 20s))
+      << ::testing::PrintToString(browser_->form().assistState.get()) << " mark-applied requests "
       << requestsFor("/api/jobs/mark-applied");
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 }
@@ -196,7 +197,7 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
          model.selectedJob = job;
        }},
       {"no résumé", [](BrowserModel& model) { model.attachment().preparedResume.reset(); }},
-      {"no plan", [](BrowserModel& model) { model.plan = std::nullopt; }},
+      {"no plan", [](BrowserModel& model) { model.form().plan = std::nullopt; }},
       {"a pass running", [](BrowserModel& model) { model.review().isReviewingApplication = true; }},
       {"safe-field filling running",
        [](BrowserModel& model) {
@@ -290,13 +291,13 @@ TEST_F(ReviewTest, ConfirmationPhrasesRecordTheJobOnce) {
     waitForPage(browser_, "say=");
     blockOn(browser_->review().detectSubmissionConfirmation());  // a second check finds the job recorded
     if (each.confirmed) {
-      ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+      ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }));
       EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
       EXPECT_FALSE(browser_->review().canConfirmApplied.get());
       EXPECT_FALSE(browser_->review().awaitingSubmissionResultUntil);
     } else {
       EXPECT_TRUE(browser_->review().canConfirmApplied.get());
-      EXPECT_NE(browser_->assistState.get(), State::complete(kRecorded));
+      EXPECT_NE(browser_->form().assistState.get(), State::complete(kRecorded));
     }
     EXPECT_FALSE(browser_->review().isMarkingApplied.get());
     EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), expectedCalls);
@@ -313,7 +314,7 @@ TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
   browser_->review().awaitingSubmissionResultUntil = secondsFromNow(30);
   queueMarkApplied(inside);
   browser_->navigate(site(kLateConfirmation) + "?after=600");
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }));
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 
   const Job after = jobAt("job-after", site(kLateConfirmation));
@@ -329,7 +330,7 @@ TEST_F(ReviewTest, ConfirmationCountsOnlyInsideTheWindow) {
   queueMarkApplied(after);
   blockOn(browser_->review().confirmApplied());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
-  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
   EXPECT_FALSE(browser_->review().canConfirmApplied.get());
 }
 
@@ -348,7 +349,7 @@ TEST_F(ReviewTest, ConfirmationIsReadInTheApplicationFrame) {
   queueMarkApplied(job);
   blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
-  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
 }
 
 // Tests that the watch after the submit click goes on reading the application frame when the site
@@ -368,7 +369,7 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   queueMarkApplied(job);
   blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
-  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
 }
 
 // Tests "I submitted this application": a double press calls the local service once; a failure
@@ -385,7 +386,7 @@ TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
   blockOn(first.value());
   blockOn(second.value());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
-  EXPECT_EQ(browser_->assistState.get(), State::failed("Could not move this role to Applied: The queue file is locked."));
+  EXPECT_EQ(browser_->form().assistState.get(), State::failed("Could not move this role to Applied: The queue file is locked."));
   EXPECT_TRUE(browser_->review().canConfirmApplied.get());
   EXPECT_FALSE(browser_->review().isMarkingApplied.get());
 
@@ -395,7 +396,7 @@ TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
   blockOn(first.value());
   blockOn(second.value());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 2);
-  EXPECT_EQ(browser_->assistState.get(), State::complete(kRecorded));
+  EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
   const auto& jobs = service_->jobs.get();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs.front().state, std::optional<std::string>("applied"));
@@ -423,8 +424,8 @@ TEST_F(ReviewTest, DiagnosticsFollowTheBundleSwitch) {
     files::writeAtomically(bundleFolder / "Info.json", info);
     Bundle::setMain(std::make_shared<const Bundle>(bundleFolder, false));
   };
-  browser_->nativeScanFieldCount = 5;
-  browser_->nativeScanPlannedCount = -2;
+  browser_->form().nativeScanFieldCount = 5;
+  browser_->form().nativeScanPlannedCount = -2;
   browser_->preparation().embeddedRunID = runID;
 
   useInfo(R"({"TavixWorkdayStructureDiagnostics": "true"})");
@@ -532,11 +533,11 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   load(browser_, url);
   browser_->selectedJob = job;
 
-  blockOn(browser_->scanAndPlan(false, std::nullopt));
-  ASSERT_EQ(browser_->assistState.get(), State::planned());
-  ASSERT_EQ(browser_->plan.get()->planned.size(), 3u);
+  blockOn(browser_->form().scanAndPlan(false, std::nullopt));
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned());
+  ASSERT_EQ(browser_->form().plan.get()->planned.size(), 3u);
   blockOn(browser_->fill().fillSafeFields());
-  ASSERT_EQ(browser_->assistState.get().kind, State::Case::complete) << browser_->assistState.get().message;
+  ASSERT_EQ(browser_->form().assistState.get().kind, State::Case::complete) << browser_->form().assistState.get().message;
   EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
             json::parse(R"(["Avery", "Quinn", "avery.quinn@example.com"])"));
 
@@ -545,8 +546,8 @@ TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   blockOn(browser_->review().reviewApplication(true));
   EXPECT_TRUE(browser_->review().canConfirmApplied.get());
 
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete(kRecorded); }))
-      << browser_->assistState.get().message;
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }))
+      << browser_->form().assistState.get().message;
   EXPECT_EQ(std::string(webkit_web_view_get_uri(browser_->webView())).find("received.html") != std::string::npos, true);
   EXPECT_EQ(submitClicks(), 1);
   EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));

@@ -7,6 +7,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
@@ -23,8 +24,8 @@ namespace tavix::testing {
 namespace {
 
 using namespace std::string_literals;
-using Case = BrowserModel::AssistState::Case;
-using State = BrowserModel::AssistState;
+using Case = ApplicationForm::AssistState::Case;
+using State = ApplicationForm::AssistState;
 
 constexpr const char* kOnePage = "jobs.example-careers.test/apply/one-page-application.html";
 constexpr const char* kMultiFrame = "www.northwind-careers.test/careers/backend-engineer/index.html";
@@ -60,13 +61,13 @@ class ScanPlanTest : public BrowserFixture {
   }
 
   // Runs the scan; the main-frame scan has published its outcome when the call returns.
-  void scan(bool contextOnly = false) { blockOn(browser_->scanAndPlan(contextOnly, std::nullopt)); }
+  void scan(bool contextOnly = false) { blockOn(browser_->form().scanAndPlan(contextOnly, std::nullopt)); }
 
   // The scanned field names of a list of plan fields, in order.
   std::vector<std::string> namesOf(const std::vector<PlannedField>& fields) const {
     std::vector<std::string> names;
     for (const auto& field : fields) {
-      for (const auto& scanned : browser_->scannedFields) {
+      for (const auto& scanned : browser_->form().scannedFields) {
         if (scanned.id == field.id) names.push_back(scanned.name);
       }
     }
@@ -74,7 +75,7 @@ class ScanPlanTest : public BrowserFixture {
   }
 
   bool settled() const {
-    const Case kind = browser_->assistState->kind;
+    const Case kind = browser_->form().assistState->kind;
     return kind == Case::planned || kind == Case::failed;
   }
 
@@ -104,18 +105,18 @@ TEST_F(ScanPlanTest, RefusesWithoutAJobAndForAJobTheSiteKeepsManual) {
     browser_->selectedJob = c.job;
     FieldPlan kept;
     kept.planned.push_back({.id = "earlier", .label = "Earlier", .type = "text", .value = "kept"});
-    browser_->plan = kept;
+    browser_->form().plan = kept;
     int flushes = 0;
     fakes_->on.flushHandler = [&]() -> Task<bool> {
       ++flushes;
       co_return true;
     };
     scan();
-    EXPECT_EQ(browser_->assistState.get(), State::failed(c.message));
-    ASSERT_TRUE(browser_->plan.get());
-    EXPECT_EQ(browser_->plan.get()->planned.front().id, "earlier") << "the plan is left as it was";
+    EXPECT_EQ(browser_->form().assistState.get(), State::failed(c.message));
+    ASSERT_TRUE(browser_->form().plan.get());
+    EXPECT_EQ(browser_->form().plan.get()->planned.front().id, "earlier") << "the plan is left as it was";
     EXPECT_EQ(flushes, 0) << "the answer saver is not asked";
-    EXPECT_FALSE(browser_->scanRequestID);
+    EXPECT_FALSE(browser_->form().scanRequestID);
     EXPECT_EQ(diagnostics_, (std::vector<Diagnostic>{{"scan", "started", ""}, {"scan", "blocked", ""}}));
   }
   EXPECT_TRUE(corvane_.planRequests().empty());
@@ -125,7 +126,7 @@ TEST_F(ScanPlanTest, UnsavedEditsStopTheScan) {
   openJobPage(kOnePage);
   fakes_->on.flushHandler = []() -> Task<bool> { co_return false; };
   scan();
-  EXPECT_EQ(browser_->assistState.get(),
+  EXPECT_EQ(browser_->form().assistState.get(),
             State::failed("Your edited answers could not be saved to Context. Retry saving before scanning."));
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"planning", "blocked", ""}));
   EXPECT_TRUE(corvane_.planRequests().empty());
@@ -136,7 +137,7 @@ TEST_F(ScanPlanTest, UnsavedEditsStopTheScan) {
 TEST_F(ScanPlanTest, PlansAOnePageApplicationWithOneRequestAndPublishesItsDrafts) {
   openJobPage(kOnePage);
   scan();
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
 
   // One request, with exactly the keys of an ordinary scan.
   const std::vector<json> requests = corvane_.planRequests();
@@ -147,34 +148,34 @@ TEST_F(ScanPlanTest, PlansAOnePageApplicationWithOneRequestAndPublishesItsDrafts
   EXPECT_EQ(keys, (std::vector<std::string>{"context_only", "fields", "url"})) << body.dump();
   EXPECT_EQ(body["context_only"], false);
   EXPECT_EQ(body["url"], site(kOnePage));
-  ASSERT_EQ(body["fields"].size(), browser_->scannedFields.size());
-  EXPECT_EQ(browser_->nativeScanFieldCount, static_cast<int>(browser_->scannedFields.size()));
+  ASSERT_EQ(body["fields"].size(), browser_->form().scannedFields.size());
+  EXPECT_EQ(browser_->form().nativeScanFieldCount, static_cast<int>(browser_->form().scannedFields.size()));
 
   // The required field came through the scan and the plan answers it.
-  const auto firstName = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(),
+  const auto firstName = std::find_if(browser_->form().scannedFields.begin(), browser_->form().scannedFields.end(),
                                       [](const FormField& f) { return f.name == "first_name"; });
-  ASSERT_NE(firstName, browser_->scannedFields.end());
+  ASSERT_NE(firstName, browser_->form().scannedFields.end());
   EXPECT_TRUE(firstName->required);
-  const FieldPlan& plan = *browser_->plan.get();
+  const FieldPlan& plan = *browser_->form().plan.get();
   EXPECT_EQ(namesOf(plan.planned), (std::vector<std::string>{"first_name", "last_name", "email"}));
-  EXPECT_EQ(browser_->nativeScanPlannedCount, 3);
+  EXPECT_EQ(browser_->form().nativeScanPlannedCount, 3);
 
   // The three reasons the user may answer, and a sensitive question that stays closed.
-  EXPECT_EQ(namesOf(browser_->editableManualFields()),
+  EXPECT_EQ(namesOf(browser_->form().editableManualFields()),
             (std::vector<std::string>{"favourite_team", "sponsorship", "story"}));
-  EXPECT_EQ(namesOf(browser_->restrictedManualFields()), (std::vector<std::string>{"gender"}));
+  EXPECT_EQ(namesOf(browser_->form().restrictedManualFields()), (std::vector<std::string>{"gender"}));
   EXPECT_EQ(namesOf(plan.ignored), (std::vector<std::string>{"resume"}));
 
   // Drafts for planned and editable fields only; editable ones count once the user answered them.
   std::set<std::string> drafted;
-  for (const auto& [id, text] : browser_->answerDrafts.get()) drafted.insert(id);
+  for (const auto& [id, text] : browser_->form().answerDrafts.get()) drafted.insert(id);
   std::set<std::string> expected;
   for (const auto& field : plan.planned) expected.insert(field.id);
-  for (const auto& field : browser_->editableManualFields()) expected.insert(field.id);
+  for (const auto& field : browser_->form().editableManualFields()) expected.insert(field.id);
   EXPECT_EQ(drafted, expected);
-  EXPECT_EQ(browser_->answerDrafts.get().at(plan.planned.front().id), "Avery");
-  EXPECT_TRUE(browser_->hasFillableAnswers());
-  EXPECT_EQ(namesOf(browser_->effectiveApprovedFields()), (std::vector<std::string>{"first_name", "last_name", "email"}));
+  EXPECT_EQ(browser_->form().answerDrafts.get().at(plan.planned.front().id), "Avery");
+  EXPECT_TRUE(browser_->form().hasFillableAnswers());
+  EXPECT_EQ(namesOf(browser_->form().effectiveApprovedFields()), (std::vector<std::string>{"first_name", "last_name", "email"}));
   EXPECT_EQ(diagnostics_.front(), (Diagnostic{"scan", "started", ""}));
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"scan", "succeeded", ""}));
 }
@@ -183,7 +184,7 @@ TEST_F(ScanPlanTest, TheEmbeddedScanAsksForContextOnlyAndNamesThePreparationRun)
   openJobPage(kOnePage);
   browser_->preparation().isPreparingInBrowser = true;
   browser_->preparation().embeddedRunID = "run-42";
-  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(120'000ms, false, [] {}))) << browser_->assistState->message;
+  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(120'000ms, false, [] {}))) << browser_->form().assistState->message;
   browser_->preparation().isPreparingInBrowser = false;
   scan();
   const std::vector<json> requests = corvane_.planRequests();
@@ -203,14 +204,14 @@ TEST_F(ScanPlanTest, AFormInARecognisedApplicationFrameIsPlannedFromTheFramesAns
   frameOf(browser_, "jobs.lever.co");
   scan();
   // The scan handed the work to the frame and returned; the frame's answer is drafted later.
-  const std::optional<std::string> requestID = browser_->scanRequestID;
+  const std::optional<std::string> requestID = browser_->form().scanRequestID;
   ASSERT_TRUE(requestID);
   ASSERT_TRUE(waitUntil([&] { return settled(); })) << "no answer from the application frame";
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_NE(browser_->applicationFrame->url.find("jobs.lever.co"), std::string::npos);
-  EXPECT_TRUE(browser_->planUsesEmbeddedFrame);
-  EXPECT_FALSE(browser_->scannedFields.empty());
+  EXPECT_TRUE(browser_->form().planUsesEmbeddedFrame);
+  EXPECT_FALSE(browser_->form().scannedFields.empty());
   const std::vector<json> requests = corvane_.planRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests.front()["url"], site(kMultiFrame)) << "the page's address, not the frame's";
@@ -224,8 +225,8 @@ TEST_F(ScanPlanTest, APostingThatLinksToItsApplicationSendsTheTabThereAndScansAg
   ASSERT_TRUE(waitUntil([&] {
     const char* uri = webkit_web_view_get_uri(browser_->webView());
     return uri && std::string(uri).find(kLeverApplication) != std::string::npos && settled();
-  })) << browser_->assistState->message;
-  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  })) << browser_->form().assistState->message;
+  EXPECT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
   const std::vector<json> requests = corvane_.planRequests();
   ASSERT_EQ(requests.size(), 1u);
@@ -254,8 +255,8 @@ TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
     diagnostics_.clear();
     browser_->preparation().isPreparingApplication = c.preparing;
     scan();
-    EXPECT_EQ(browser_->assistState.get(), State::failed(c.message));
-    EXPECT_FALSE(browser_->plan.get());
+    EXPECT_EQ(browser_->form().assistState.get(), State::failed(c.message));
+    EXPECT_FALSE(browser_->form().plan.get());
     EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
     EXPECT_EQ(diagnostics_.back(), c.diagnostic);
   }
@@ -268,7 +269,7 @@ TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFiel
                 " '<div>Senior Analyst, Initech</div>'); return true;");
   scan();
   const std::string message = "Needs your answer: Review existing work experience before adding another entry";
-  EXPECT_EQ(browser_->assistState.get(), State::failed(message));
+  EXPECT_EQ(browser_->form().assistState.get(), State::failed(message));
   ASSERT_TRUE(browser_->review().applicationReview.get());
   EXPECT_EQ(browser_->review().applicationReview.get()->missing,
             std::vector<std::string>{"Review existing work experience before adding another entry"});
@@ -284,14 +285,14 @@ TEST_F(ScanPlanTest, AWorkdayStepWithoutQuestionsIsPlannedEmpty) {
   run(browser_, "document.querySelector('h2').textContent = 'Review';"
                 "document.querySelector('[data-automation-id=bottom-navigation-next-button]').textContent = 'Submit';"
                 "return true;");
-  browser_->answerDrafts = std::map<std::string, std::string>{{"old", "draft"}};
+  browser_->form().answerDrafts = std::map<std::string, std::string>{{"old", "draft"}};
   scan();
-  EXPECT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
-  ASSERT_TRUE(browser_->plan.get());
-  EXPECT_TRUE(browser_->plan.get()->planned.empty() && browser_->plan.get()->manual.empty() &&
-              browser_->plan.get()->ignored.empty());
-  EXPECT_TRUE(browser_->scannedFields.empty());
-  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
+  ASSERT_TRUE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().plan.get()->planned.empty() && browser_->form().plan.get()->manual.empty() &&
+              browser_->form().plan.get()->ignored.empty());
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
+  EXPECT_TRUE(browser_->form().answerDrafts->empty());
   EXPECT_EQ(diagnostics_.back(), (Diagnostic{"scan", "succeeded", ""}));
   EXPECT_TRUE(corvane_.planRequests().empty());
 }
@@ -304,7 +305,7 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
   std::string teamID;
   fakes_->on.applyPopupAnswerOverrides = [&](BrowserModel& model) {
     order.push_back("popup");
-    FieldPlan plan = *model.plan.get();
+    FieldPlan plan = *model.form().plan.get();
     auto team = std::find_if(plan.manual.begin(), plan.manual.end(),
                              [](const PlannedField& f) { return f.label.find("team") != std::string::npos; });
     ASSERT_NE(team, plan.manual.end());
@@ -314,7 +315,7 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
     answered.reason.reset();
     plan.manual.erase(team);
     plan.planned.push_back(answered);
-    model.plan = plan;
+    model.form().plan = plan;
   };
   fakes_->on.applySavedResidence = [&](BrowserModel&, const FieldPlan& plan) {
     order.push_back("residence");
@@ -331,24 +332,24 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
   std::vector<std::optional<std::string>> tour;
   fakes_->on.recordScannedTourStep = [&](const std::optional<std::string>& jobURL) { tour.push_back(jobURL); };
   scan();
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   EXPECT_EQ(order, (std::vector<std::string>{"popup", "residence", "consent"}));
   EXPECT_EQ(consent, true);
   EXPECT_EQ(tour, (std::vector<std::optional<std::string>>{site(kOnePage)}));
   // The drafts come from the finished plan: the popup's answer has one, the closed question none.
-  EXPECT_EQ(browser_->answerDrafts->at(teamID), "Data platform");
-  for (const auto& field : browser_->restrictedManualFields()) EXPECT_FALSE(browser_->answerDrafts->contains(field.id));
-  EXPECT_EQ(browser_->nativeScanPlannedCount, 4);
+  EXPECT_EQ(browser_->form().answerDrafts->at(teamID), "Data platform");
+  for (const auto& field : browser_->form().restrictedManualFields()) EXPECT_FALSE(browser_->form().answerDrafts->contains(field.id));
+  EXPECT_EQ(browser_->form().nativeScanPlannedCount, 4);
 }
 
 TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRequest) {
   openJobPage(kCustomPickers);
   scan(/*contextOnly=*/true);  // no picker is opened: the comboboxes come without options
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
-  const auto picker = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(), [](const FormField& f) {
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
+  const auto picker = std::find_if(browser_->form().scannedFields.begin(), browser_->form().scannedFields.end(), [](const FormField& f) {
     return f.type == "combobox" && f.options.empty() && !f.historySection;
   });
-  ASSERT_NE(picker, browser_->scannedFields.end()) << "the page has a custom picker";
+  ASSERT_NE(picker, browser_->form().scannedFields.end()) << "the page has a custom picker";
   const std::string label = picker->label;
   const std::string name = picker->name;
 
@@ -367,7 +368,7 @@ TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRe
     co_return questions;
   };
   scan(/*contextOnly=*/true);
-  ASSERT_EQ(browser_->assistState.get(), State::planned()) << browser_->assistState->message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked.front().label, label);
   EXPECT_EQ(asked.front().options, std::vector<FormOption>{});
@@ -387,8 +388,8 @@ TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRe
   };
   scan(/*contextOnly=*/true);
   EXPECT_EQ(corvane_.planRequests().size(), requests);
-  EXPECT_EQ(browser_->assistState.get(), State::idle());
-  EXPECT_FALSE(browser_->plan.get());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle());
+  EXPECT_FALSE(browser_->form().plan.get());
 }
 
 // ---- Late results ----
@@ -399,19 +400,19 @@ TEST_F(ScanPlanTest, APlanThatArrivesAfterANavigationIsDropped) {
   corvane_.pause();
   bool ended = false;
   spawn([](std::shared_ptr<BrowserModel> browser, bool& done) -> Task<void> {
-    co_await browser->scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanAndPlan(false, std::nullopt);
     done = true;
   }(browser_, ended));
-  const bool drafting = waitUntil([&] { return browser_->assistState->kind == Case::drafting; });
+  const bool drafting = waitUntil([&] { return browser_->form().assistState->kind == Case::drafting; });
   browser_->resetApplicationState();  // what the start of a navigation does
   corvane_.resume();
   ASSERT_TRUE(drafting);
   ASSERT_TRUE(waitUntil([&] { return ended; }));
   EXPECT_EQ(corvane_.planRequests().size(), 1u) << "the request was answered";
-  EXPECT_EQ(browser_->assistState.get(), State::idle()) << "the new page's state is untouched";
-  EXPECT_FALSE(browser_->plan.get());
-  EXPECT_TRUE(browser_->scannedFields.empty());
-  EXPECT_TRUE(browser_->answerDrafts->empty());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle()) << "the new page's state is untouched";
+  EXPECT_FALSE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
+  EXPECT_TRUE(browser_->form().answerDrafts->empty());
   EXPECT_NE(diagnostics_.back().outcome, "succeeded");
 }
 
@@ -419,18 +420,18 @@ TEST_F(ScanPlanTest, AnApplicationLinkFoundAfterANavigationNeitherMovesTheTabNor
   openJobPage(kSlowPosting);
   bool ended = false;
   spawn([](std::shared_ptr<BrowserModel> browser, bool& done) -> Task<void> {
-    co_await browser->scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanAndPlan(false, std::nullopt);
     done = true;
   }(browser_, ended));
   // The page spends seconds reading its link; the tab moves on meanwhile.
-  ASSERT_TRUE(waitUntil([&] { return browser_->nativeScanStage == "frame"; }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().nativeScanStage == "frame"; }));
   pump(500ms);
   browser_->resetApplicationState();  // what the start of a navigation does
   ASSERT_TRUE(waitUntil([&] { return ended; }));
   pump(500ms);
   EXPECT_FALSE(browser_->pendingRescanAfterNavigation);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(browser_->webView())), site(kSlowPosting));
-  EXPECT_EQ(browser_->assistState.get(), State::idle());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle());
 }
 
 TEST_F(ScanPlanTest, ANewerScanRetiresTheOlderOne) {
@@ -438,27 +439,27 @@ TEST_F(ScanPlanTest, ANewerScanRetiresTheOlderOne) {
   corvane_.pause();
   int ended = 0;
   auto scanning = [](std::shared_ptr<BrowserModel> browser, int& done) -> Task<void> {
-    co_await browser->scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanAndPlan(false, std::nullopt);
     ++done;
   };
   spawn(scanning(browser_, ended));
-  const bool firstDrafting = waitUntil([&] { return browser_->assistState->kind == Case::drafting; });
-  const std::optional<std::string> first = browser_->scanRequestID;
+  const bool firstDrafting = waitUntil([&] { return browser_->form().assistState->kind == Case::drafting; });
+  const std::optional<std::string> first = browser_->form().scanRequestID;
   spawn(scanning(browser_, ended));
   const bool secondDrafting = waitUntil([&] {
-    return browser_->scanRequestID != first && browser_->assistState->kind == Case::drafting;
+    return browser_->form().scanRequestID != first && browser_->form().assistState->kind == Case::drafting;
   });
   corvane_.resume();
   ASSERT_TRUE(firstDrafting && secondDrafting);
   ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
 
   ASSERT_EQ(corvane_.planRequests().size(), 2u);
-  EXPECT_EQ(browser_->assistState.get(), State::planned());
+  EXPECT_EQ(browser_->form().assistState.get(), State::planned());
   // The published fields are those of the second scan, which tagged the controls last.
   const json tag = run(browser_, "return document.querySelector('#first_name').getAttribute('data-vorn-apply-field');");
-  const auto firstName = std::find_if(browser_->scannedFields.begin(), browser_->scannedFields.end(),
+  const auto firstName = std::find_if(browser_->form().scannedFields.begin(), browser_->form().scannedFields.end(),
                                       [](const FormField& f) { return f.name == "first_name"; });
-  ASSERT_NE(firstName, browser_->scannedFields.end());
+  ASSERT_NE(firstName, browser_->form().scannedFields.end());
   EXPECT_EQ(firstName->id, tag.get<std::string>());
   const auto succeeded = std::count(diagnostics_.begin(), diagnostics_.end(), Diagnostic{"scan", "succeeded", ""});
   EXPECT_EQ(succeeded, 1) << "the older scan ends without a trace";
@@ -490,20 +491,20 @@ TEST_F(ScanPlanTest, ManualFieldsAreEditableOnlyForTheThreeReasons) {
     SCOPED_TRACE(c.name);
     FieldPlan plan;
     plan.manual.push_back({.id = "m", .label = "Question", .type = c.type, .reason = c.reason});
-    browser_->plan = plan;
-    EXPECT_EQ(browser_->editableManualFields().size(), c.editable ? 1u : 0u);
-    EXPECT_EQ(browser_->restrictedManualFields().size(), c.editable ? 0u : 1u);
+    browser_->form().plan = plan;
+    EXPECT_EQ(browser_->form().editableManualFields().size(), c.editable ? 1u : 0u);
+    EXPECT_EQ(browser_->form().restrictedManualFields().size(), c.editable ? 0u : 1u);
   }
   // A restricted field that shares its identifier with an editable one is not listed as restricted.
   FieldPlan shared;
   shared.manual.push_back({.id = "same", .label = "A", .type = "text", .reason = "No approved answer is stored."});
   shared.manual.push_back({.id = "same", .label = "B", .type = "password", .reason = "No approved answer is stored."});
-  browser_->plan = shared;
-  EXPECT_TRUE(browser_->restrictedManualFields().empty());
-  browser_->plan = std::nullopt;
-  EXPECT_TRUE(browser_->editableManualFields().empty());
-  EXPECT_TRUE(browser_->restrictedManualFields().empty());
-  EXPECT_FALSE(browser_->hasFillableAnswers());
+  browser_->form().plan = shared;
+  EXPECT_TRUE(browser_->form().restrictedManualFields().empty());
+  browser_->form().plan = std::nullopt;
+  EXPECT_TRUE(browser_->form().editableManualFields().empty());
+  EXPECT_TRUE(browser_->form().restrictedManualFields().empty());
+  EXPECT_FALSE(browser_->form().hasFillableAnswers());
 }
 
 TEST_F(ScanPlanTest, ApprovedAnswersFollowTheUsersEditsAndModelDraftsWaitForThem) {
@@ -511,54 +512,54 @@ TEST_F(ScanPlanTest, ApprovedAnswersFollowTheUsersEditsAndModelDraftsWaitForThem
   plan.planned.push_back({.id = "p", .label = "Email", .type = "email", .value = "a@b.example", .source = "context"});
   plan.planned.push_back({.id = "d", .label = "Why us", .type = "textarea", .value = "Because", .source = "Vellom DRAFT"});
   plan.manual.push_back({.id = "m", .label = "Team", .type = "text", .reason = "No approved answer is stored."});
-  browser_->plan = plan;
-  browser_->answerDrafts = std::map<std::string, std::string>{{"p", "a@b.example"}, {"d", "Because"}, {"m", "Data"}};
+  browser_->form().plan = plan;
+  browser_->form().answerDrafts = std::map<std::string, std::string>{{"p", "a@b.example"}, {"d", "Because"}, {"m", "Data"}};
   auto ids = [&] {
     std::vector<std::string> out;
-    for (const auto& field : browser_->effectiveApprovedFields()) out.push_back(field.id);
+    for (const auto& field : browser_->form().effectiveApprovedFields()) out.push_back(field.id);
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"p"})) << "a model draft and an unedited manual answer wait";
-  EXPECT_TRUE(browser_->hasFillableAnswers());
+  EXPECT_TRUE(browser_->form().hasFillableAnswers());
 
-  browser_->reviewedAnswerIDs = {"d", "m"};
+  browser_->form().reviewedAnswerIDs = {"d", "m"};
   EXPECT_EQ(ids(), (std::vector<std::string>{"p", "d", "m"}));
-  EXPECT_EQ(browser_->effectiveApprovedFields().back().source, "human edit");
+  EXPECT_EQ(browser_->form().effectiveApprovedFields().back().source, "human edit");
 
   // Another plan keeps the user's edits; no plan forgets them.
-  browser_->plan = plan;
-  EXPECT_EQ(browser_->reviewedAnswerIDs, (std::set<std::string>{"d", "m"}));
-  browser_->plan = std::nullopt;
-  EXPECT_TRUE(browser_->reviewedAnswerIDs.empty());
+  browser_->form().plan = plan;
+  EXPECT_EQ(browser_->form().reviewedAnswerIDs, (std::set<std::string>{"d", "m"}));
+  browser_->form().plan = std::nullopt;
+  EXPECT_TRUE(browser_->form().reviewedAnswerIDs.empty());
 
   FieldPlan blank;
   blank.planned.push_back({.id = "p", .label = "Email", .type = "email", .value = "  "});
-  browser_->plan = blank;
-  browser_->answerDrafts = std::map<std::string, std::string>{};
-  EXPECT_FALSE(browser_->hasFillableAnswers());
+  browser_->form().plan = blank;
+  browser_->form().answerDrafts = std::map<std::string, std::string>{};
+  EXPECT_FALSE(browser_->form().hasFillableAnswers());
 }
 
 TEST_F(ScanPlanTest, TheResetClearsThePageStateAndCancelsTheOwnersVerificationPrompt) {
   openJobPage(kOnePage);
   scan();
-  ASSERT_EQ(browser_->assistState.get(), State::planned());
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned());
   int ownPrompts = 0;
   fakes_->on.cancelApplicationVerification = [&](BrowserModel& prompter) {
     EXPECT_EQ(&prompter, browser_.get());
     ++ownPrompts;
   };
   browser_->attachment().pendingUploads = {"/tmp/resume.pdf"};
-  browser_->reviewedAnswerIDs = {browser_->plan.get()->planned.front().id};
+  browser_->form().reviewedAnswerIDs = {browser_->form().plan.get()->planned.front().id};
   const std::string revision = browser_->pageRevision;
   browser_->resetApplicationState();
   EXPECT_EQ(ownPrompts, 1);
-  EXPECT_EQ(browser_->assistState.get(), State::idle());
-  EXPECT_FALSE(browser_->plan.get());
-  EXPECT_TRUE(browser_->answerDrafts->empty());
-  EXPECT_TRUE(browser_->reviewedAnswerIDs.empty());
-  EXPECT_TRUE(browser_->scannedFields.empty());
+  EXPECT_EQ(browser_->form().assistState.get(), State::idle());
+  EXPECT_FALSE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().answerDrafts->empty());
+  EXPECT_TRUE(browser_->form().reviewedAnswerIDs.empty());
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_FALSE(browser_->scanRequestID);
+  EXPECT_FALSE(browser_->form().scanRequestID);
   EXPECT_NE(browser_->pageRevision, revision);
 
   // A child tab's reset answers the prompt its owner shows.
@@ -596,8 +597,8 @@ TEST_F(ScanPlanTest, TheFormSignatureIgnoresIdentifiersOptionsAndCaseButNotTheQu
   const FormField base{.id = "vorn-1-0", .label = "First name", .name = "first", .tag = "input", .type = "text",
                        .required = false, .options = {}};
   auto signatureOf = [&](std::vector<FormField> fields) {
-    browser_->scannedFields = std::move(fields);
-    return browser_->semanticScannedFieldSignature();
+    browser_->form().scannedFields = std::move(fields);
+    return browser_->form().semanticScannedFieldSignature();
   };
   const auto original = signatureOf({base});
   ASSERT_EQ(original.size(), 1u);
@@ -628,7 +629,7 @@ TEST_F(ScanPlanTest, TheFormSignatureIgnoresIdentifiersOptionsAndCaseButNotTheQu
   FormField second = base;
   second.label = "Email";
   EXPECT_EQ(signatureOf({base, second, base}).size(), 3u);
-  const auto signature = browser_->semanticScannedFieldSignature();
+  const auto signature = browser_->form().semanticScannedFieldSignature();
   EXPECT_TRUE(std::is_sorted(signature.begin(), signature.end()));
   EXPECT_EQ(signature[1], signature[2]) << "the repeated field";
 }

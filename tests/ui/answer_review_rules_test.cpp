@@ -174,7 +174,7 @@ TEST(AnswerEditorRules, LongAnswersGetMoreLines) {
   EXPECT_EQ(answer_editor::availableChoices(group), "Available:  Red , Red, ") << "every label as given";
 }
 
-using State = BrowserModel::AssistState;
+using State = ApplicationForm::AssistState;
 
 struct AssistCase {
   const char* name;

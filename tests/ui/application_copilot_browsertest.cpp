@@ -12,6 +12,7 @@
 #include "app/widget_test_support.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "browser/corvane_standin.h"
 #include "browser/fill/form_filler.h"
 #include "browser/preparation/preparation_state.h"
@@ -28,7 +29,7 @@
 namespace tavix::testing {
 namespace {
 
-using State = BrowserModel::AssistState;
+using State = ApplicationForm::AssistState;
 
 constexpr const char* kApplication = "jobs.example-careers.test/submit/application.html";
 constexpr const char* kResumeName = "avery-quinn.pdf";
@@ -258,11 +259,11 @@ TEST_F(InspectorTest, AttachRowHandsTheDocumentsToThePage) {
   browser_->selectedJob = job;
   showJob(job);
   enabledButton("Attach résumé documents")->clicked();
-  ASSERT_NE(enabledButton("Résumé ready—click Upload File"), nullptr) << browser_->assistState.get().message;
-  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.size() == 1; })) << browser_->assistState.get().message;
+  ASSERT_NE(enabledButton("Résumé ready—click Upload File"), nullptr) << browser_->form().assistState.get().message;
+  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().pendingUploads.size() == 1; })) << browser_->form().assistState.get().message;
   EXPECT_EQ(browser_->attachment().pendingUploads.front(), cover);
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState.get() == State::complete("Website detected avery-quinn.pdf."); }))
-      << browser_->assistState.get().message;
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete("Website detected avery-quinn.pdf."); }))
+      << browser_->form().assistState.get().message;
   EXPECT_EQ(run(browser_, "return document.getElementById('resume').files[0]?.name ?? null;"), kResumeName);
 }
 
@@ -297,8 +298,8 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
       << "nothing to fill before a plan";
 
   enabledButton("Scan application fields")->clicked();
-  ASSERT_NE(enabledButton("Scan again"), nullptr) << browser_->assistState.get().message;
-  ASSERT_EQ(browser_->assistState.get(), State::planned());
+  ASSERT_NE(enabledButton("Scan again"), nullptr) << browser_->form().assistState.get().message;
+  ASSERT_EQ(browser_->form().assistState.get(), State::planned());
   widget_test::screenshot(frontWindow_, "inspector-planned");
   auto adjustment = inspector_->applicationScroller()->get_vadjustment();
   adjustment->set_value(adjustment->get_upper());
@@ -310,7 +311,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   ASSERT_TRUE(waitUntil([&] {
     return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
            "Filled approved fields and attached the résumé. Review the application before applying.";
-  })) << browser_->assistState.get().message;
+  })) << browser_->form().assistState.get().message;
   ASSERT_NE(enabledButton("Review & apply"), nullptr);
   EXPECT_EQ(run(browser_, "return [first_name.value, last_name.value, email.value];"),
             json::parse(R"(["Avery", "Quinn", "avery.quinn@example.com"])"));
@@ -321,7 +322,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
     return panel && panel->applyButton().get_sensitive();
   })) << "the review panel shows a ready application: " << browser_->review().showsApplicationReview.get() << " "
        << (browser_->review().applicationReview.get() ? ::testing::PrintToString(browser_->review().applicationReview.get()->missing) : "none")
-       << " " << browser_->assistState.get().message;
+       << " " << browser_->form().assistState.get().message;
   auto* panel = inspector_->actionStack()->reviewPanel();
   EXPECT_EQ(widget_test::labelText(*panel, "review.title"), "Application ready");
   // The stand-in knows the job by its address only.
@@ -338,7 +339,7 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
     return shown && shown->applyButton().get_sensitive();
   }));
   inspector_->actionStack()->reviewPanel()->applyButton().clicked();
-  ASSERT_NE(enabledButton("I submitted this application"), nullptr) << browser_->assistState.get().message;
+  ASSERT_NE(enabledButton("I submitted this application"), nullptr) << browser_->form().assistState.get().message;
   // The review row waits for the website's confirmation until the site's own navigation to its
   // received page begins, which may come before the row is drawn again (the new page has no review
   // row); it never offers the review again for the submitted page.
@@ -352,8 +353,8 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
 
   enabledButton("I submitted this application")->clicked();
   ASSERT_TRUE(waitUntil([&] {
-    return browser_->assistState.get() == State::complete("Application recorded and moved to Applied.");
-  })) << browser_->assistState.get().message;
+    return browser_->form().assistState.get() == State::complete("Application recorded and moved to Applied.");
+  })) << browser_->form().assistState.get().message;
   EXPECT_TRUE(waitUntil([&] { return inspector_->actionStack()->button("I submitted this application") == nullptr; }));
   // The workspace shows the tab's job as recorded: applied, the copilot offers no new preparation.
   const std::optional<Job> recorded = browser_->selectedJob.get();
@@ -385,8 +386,8 @@ TEST_F(InspectorTest, AScanWithoutAnApplicationFormSaysSoInTheCard) {
     EXPECT_TRUE(waitUntil([&] {
       return widget_test::labelText(inspector_->planCard()->statusSlot(), "statusNote.text") ==
              "No application fields were found on this page.";
-    })) << "assist state " << static_cast<int>(browser_->assistState.get().kind) << ": "
-        << browser_->assistState.get().message;
+    })) << "assist state " << static_cast<int>(browser_->form().assistState.get().kind) << ": "
+        << browser_->form().assistState.get().message;
     EXPECT_TRUE(inspector_->planCard()->get_visible());
   }
 }

@@ -13,6 +13,7 @@
 #include "ui/theme/searchable_option_picker.h"
 
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "app/widget_test_support.h"
@@ -267,9 +268,9 @@ TEST_P(AddressSubmitTest, ReturnNavigatesAndFocusesThePage) {
     EXPECT_EQ(webkit_web_view_get_uri(browser_->webView()), nullptr);
   }
   if (*c.failure != '\0') {
-    EXPECT_EQ(browser_->assistState.get(), BrowserModel::AssistState::failed(c.failure));
+    EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(c.failure));
   } else {
-    EXPECT_NE(browser_->assistState->kind, BrowserModel::AssistState::Case::failed);
+    EXPECT_NE(browser_->form().assistState->kind, ApplicationForm::AssistState::Case::failed);
   }
 }
 
@@ -380,8 +381,8 @@ TEST_F(BrowserColumnTest, ProgressFollowsTheLoadAndAFailureShowsItsMessage) {
   EXPECT_FALSE(find("browser.loadFailure")->get_visible()) << "a loaded page shows no failure";
 
   browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
-  ASSERT_TRUE(waitUntil([&] { return browser_->assistState->kind == BrowserModel::AssistState::Case::failed; }, 20s));
-  const std::string message = browser_->assistState->message;
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == ApplicationForm::AssistState::Case::failed; }, 20s));
+  const std::string message = browser_->form().assistState->message;
   EXPECT_FALSE(message.empty());
   ASSERT_TRUE(waitUntil([&] { return find("browser.loadFailure")->get_visible(); }, 20s))
       << "the failed load shows its message over the empty page";
@@ -716,7 +717,7 @@ TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
   for (int index = 0; index < 6; ++index) shown.setAnswer("text" + std::to_string(index), "Answer");
   shown.render();
   EXPECT_EQ(dynamic_cast<Gtk::Label*>(link->get_child())->get_text(), "Still needed: Colours and 1 more · Show field");
-  EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 6u) << "each typed answer reaches the model";
+  EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 6u) << "each typed answer reaches the model";
 
   // Ticking Beta and then Alpha stores them in option order.
   std::vector<Gtk::CheckButton*> boxes;
@@ -806,7 +807,7 @@ TEST_P(DraftingTest, DraftingFillsBlankAnswersAndSaysWhatHappened) {
   EXPECT_EQ(mark->get_visible(), c.suggested);
   if (c.suggested) {
     shown.setAnswer("phone", "555 0100");
-    EXPECT_EQ(browser_->answerAutosaver.pendingCount(), 1u) << "edits of a drafted answer wait for the submission";
+    EXPECT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u) << "edits of a drafted answer wait for the submission";
     EXPECT_TRUE(inPopup("autoApply.suggested")->get_visible());
   }
   browser_->prompts().keepAutoApplyQuestionsInReview();
@@ -840,7 +841,7 @@ TEST_F(PopupTest, ContextSaveLineFollowsTheAutosaverAndRetries) {
   for (const auto& [state, text] : {std::pair{Saver::pending(), "Saving your answers to Context…"},
                                     std::pair{Saver::saving(), "Saving your answers to Context…"},
                                     std::pair{Saver::saved(), "Your answers are saved to Context."}}) {
-    browser_->answerMemoryState = state;
+    browser_->form().answerMemoryState = state;
     shown.render();
     EXPECT_TRUE(line->get_visible());
     EXPECT_EQ(line->get_text(), text);
@@ -848,25 +849,25 @@ TEST_F(PopupTest, ContextSaveLineFollowsTheAutosaverAndRetries) {
   }
 
   // A typed answer that cannot reach Context shows the failure and the retry.
-  browser_->answerMemoryState = Saver::idle();
+  browser_->form().answerMemoryState = Saver::idle();
   shown.setAnswer("years", "7");
-  ASSERT_EQ(browser_->answerAutosaver.pendingCount(), 1u);
+  ASSERT_EQ(browser_->form().answerAutosaver.pendingCount(), 1u);
   browser_->setService(nullptr);
-  spawn(browser_->retryAnswerAutosave());
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == Saver::Case::failed; }));
+  spawn(browser_->form().retryAnswerAutosave());
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get().kind == Saver::Case::failed; }));
   shown.render();
   EXPECT_FALSE(line->get_visible());
   EXPECT_TRUE(failure->get_visible());
   EXPECT_TRUE(retry->get_visible());
   EXPECT_EQ(retry->get_label(), "Retry saving answers");
   EXPECT_EQ(widget_test::labelText(shown, "autoApply.contextSaveFailure"),
-            browser_->answerMemoryState.get().message);
+            browser_->form().answerMemoryState.get().message);
   widget_test::screenshot(*column_->questionsSheet(), "browser-column-questions-save-failed");
 
   browser_->setService(service_);
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
   retry->clicked();
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == Saver::saved(); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get() == Saver::saved(); }));
   shown.render();
   EXPECT_FALSE(failure->get_visible());
   EXPECT_EQ(line->get_text(), "Your answers are saved to Context.");

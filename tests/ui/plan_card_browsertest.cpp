@@ -5,6 +5,7 @@
 
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
+#include "browser/form/application_form.h"
 #include "platform/async/spawn.h"
 #include "ui/inspector/answer_editor.h"
 #include "ui/inspector/plan_metric.h"
@@ -14,7 +15,7 @@
 namespace tavix::testing {
 namespace {
 
-using Assist = BrowserModel::AssistState;
+using Assist = ApplicationForm::AssistState;
 using Saver = AnswerMemoryAutosaver::State;
 using answer_editor::Control;
 
@@ -122,8 +123,8 @@ class PlanCardVisibilityTest : public PlanCardTest, public ::testing::WithParamI
 // Tests when the card, its status line and its plan section show.
 TEST_P(PlanCardVisibilityTest, ShowsWhatTheStateAsks) {
   const VisibilityCase& c = GetParam();
-  if (c.plan) browser_->plan = FieldPlan{};
-  browser_->assistState = c.state;
+  if (c.plan) browser_->form().plan = FieldPlan{};
+  browser_->form().assistState = c.state;
   render();
   EXPECT_EQ(card_->get_visible(), c.shown);
   EXPECT_EQ(card_->planSection().get_visible(), c.plan);
@@ -160,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Tests the planned card: the summary's counts, one editor per field with its control, the two
 // save rows, the manual sections with their exact texts; and saves a screenshot.
 TEST_F(PlanCardTest, APlannedFormShowsEveryPart) {
-  browser_->plan = fixturePlan();
-  browser_->assistState = Assist::planned();
+  browser_->form().plan = fixturePlan();
+  browser_->form().assistState = Assist::planned();
   render();
   std::vector<std::pair<std::string, std::string>> metrics;
   for (auto* child : card_->metricsSlot().get_children()) {
@@ -204,7 +205,7 @@ TEST_F(PlanCardTest, WithoutManualFieldsOneSaveRowShows) {
   FieldPlan plan = fixturePlan();
   plan.manual.clear();
   plan.planned.clear();
-  browser_->plan = plan;
+  browser_->form().plan = plan;
   render();
   EXPECT_TRUE(card_->plannedEditors().empty());
   EXPECT_TRUE(card_->saveStatus().get_visible());
@@ -215,20 +216,20 @@ TEST_F(PlanCardTest, WithoutManualFieldsOneSaveRowShows) {
 // Tests typing, the edited marks, Reset, the menu's "Select…" and choosing in the picker: each
 // writes the model's draft, and the row follows it.
 TEST_F(PlanCardTest, EditorsWriteTheDraftAndResetRestoresIt) {
-  browser_->plan = fixturePlan();
+  browser_->form().plan = fixturePlan();
   render();
   const PlannedField& name = editor(0).field();
   EXPECT_TRUE(editor(0).tagLabel().get_visible());
   EXPECT_FALSE(editor(0).resetButton().get_visible());
   editor(0).textView()->get_buffer()->set_text("Ada Lovelace ");
   render();
-  EXPECT_EQ(browser_->answerDraft(name), "Ada Lovelace ") << "stored as typed";
+  EXPECT_EQ(browser_->form().answerDraft(name), "Ada Lovelace ") << "stored as typed";
   EXPECT_TRUE(editor(0).resetButton().get_visible());
   EXPECT_FALSE(editor(0).tagLabel().get_visible());
   EXPECT_TRUE(editor(0).textFrame()->get_style_context()->has_class("edited"));
   editor(0).resetButton().clicked();
   render();
-  EXPECT_EQ(browser_->answerDraft(name), "Ada Lovelace");
+  EXPECT_EQ(browser_->form().answerDraft(name), "Ada Lovelace");
   EXPECT_EQ(editor(0).textView()->get_buffer()->get_text(), "Ada Lovelace");
   EXPECT_FALSE(editor(0).resetButton().get_visible());
   EXPECT_FALSE(editor(0).textFrame()->get_style_context()->has_class("edited"));
@@ -237,10 +238,10 @@ TEST_F(PlanCardTest, EditorsWriteTheDraftAndResetRestoresIt) {
   EXPECT_EQ(editor(1).menu()->get_active_text(), "No");
   editor(1).menu()->set_active(0);
   render();
-  EXPECT_EQ(browser_->answerDraft(editor(1).field()), "");
+  EXPECT_EQ(browser_->form().answerDraft(editor(1).field()), "");
   editor(1).menu()->set_active(1);
   render();
-  EXPECT_EQ(browser_->answerDraft(editor(1).field()), "yes");
+  EXPECT_EQ(browser_->form().answerDraft(editor(1).field()), "yes");
 
   auto* picker = editor(2).picker();
   picker->clicked();
@@ -248,7 +249,7 @@ TEST_F(PlanCardTest, EditorsWriteTheDraftAndResetRestoresIt) {
   widget_test::settle();
   picker->chooseRow(1);  // Florida, Idaho
   render();
-  EXPECT_EQ(browser_->answerDraft(editor(2).field()), "Id");
+  EXPECT_EQ(browser_->form().answerDraft(editor(2).field()), "Id");
   EXPECT_EQ(picker->shownLabel().get_text(), "Idaho");
   EXPECT_TRUE(editor(2).resetButton().get_visible());
 
@@ -262,12 +263,12 @@ TEST_F(PlanCardTest, EditorsWriteTheDraftAndResetRestoresIt) {
 
 // Tests that a failed save shows the fixed text with the message as help, and Retry saves again.
 TEST_F(PlanCardTest, AFailedSaveOffersRetry) {
-  browser_->plan = fixturePlan();
+  browser_->form().plan = fixturePlan();
   render();
   browser_->setService(nullptr);
-  browser_->updateAnswerDraft("Grace", editor(0).field());
-  spawn(browser_->retryAnswerAutosave());
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get().kind == Saver::Case::failed; }));
+  browser_->form().updateAnswerDraft("Grace", editor(0).field());
+  spawn(browser_->form().retryAnswerAutosave());
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get().kind == Saver::Case::failed; }));
   render();
   for (auto* row : {&card_->saveStatus(), &card_->manualSaveStatus()}) {
     EXPECT_EQ(row->textLabel().get_text(), "Couldn’t save to Context");
@@ -277,7 +278,7 @@ TEST_F(PlanCardTest, AFailedSaveOffersRetry) {
   browser_->setService(service_);
   localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
   card_->saveStatus().retryButton().clicked();
-  ASSERT_TRUE(waitUntil([&] { return browser_->answerMemoryState.get() == Saver::saved(); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get() == Saver::saved(); }));
   render();
   EXPECT_EQ(card_->saveStatus().textLabel().get_text(), "Answers saved to Context");
   EXPECT_FALSE(card_->saveStatus().retryButton().get_visible());

@@ -4,6 +4,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
@@ -116,11 +117,11 @@ Task<void> PageAgent::completeBoundFormInput(const json::Json& result, const Emb
   std::optional<PlannedField> target;
   if (fieldID != result.end() && fieldID->is_string() && action.value) {
     target = ApplicationQuestionRecovery::approvedTarget(fieldID->get<std::string>(), *action.value,
-                                                         browser().effectiveApprovedFields(),
-                                                         browser().answerDrafts.get());
+                                                         form().effectiveApprovedFields(),
+                                                         form().answerDrafts.get());
   }
   if (!target) throw DesktopServiceError::server("That field no longer has the same approved answer. Observe it again.");
-  if (!co_await browser().answerAutosaver.flush()) {
+  if (!co_await form().answerAutosaver.flush()) {
     throw DesktopServiceError::server("The edited answer could not be saved to Context. Retry saving before filling.");
   }
   preparation().checkPreparationPage(revision);
@@ -224,8 +225,8 @@ Task<void> PageAgent::runCatalogRoute(const EmbeddedBrowserAction& action, const
     if (auto owner = browser().tabOwner(); owner && owner->activeBrowser().get() != &browser()) {
       throw CancellationError();
     }
-    const auto approved = ApplicationQuestionRecovery::approvedTarget(id, value, browser().effectiveApprovedFields(),
-                                                                      browser().answerDrafts.get());
+    const auto approved = ApplicationQuestionRecovery::approvedTarget(id, value, form().effectiveApprovedFields(),
+                                                                      form().answerDrafts.get());
     if (!approved || approved->historySection != "education" || approved->historyKey != "field_of_study" ||
         approved->type != "combobox") {
       throw DesktopServiceError::server("The catalog no longer has the same approved answer. Observe it again.");

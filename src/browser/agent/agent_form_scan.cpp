@@ -4,6 +4,7 @@
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 
@@ -13,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 Task<void> runScan(std::shared_ptr<BrowserModel> model, std::shared_ptr<bool> completed, bool discoverOptions) {
   try {
-    co_await model->scanAndPlan(true, discoverOptions);
+    co_await model->form().scanAndPlan(true, discoverOptions);
   } catch (...) {
   }
   *completed = true;
@@ -25,9 +26,9 @@ void recordScanDiagnostic(BrowserModel& model, const std::string& stage, const s
   model.dependencies().diagnostics->recordNativeDiagnostic(model, stage, outcome, std::move(error));
 }
 
-bool stillScanning(const BrowserModel::AssistState& state) {
-  return state.kind == BrowserModel::AssistState::Case::scanning ||
-         state.kind == BrowserModel::AssistState::Case::drafting;
+bool stillScanning(const ApplicationForm::AssistState& state) {
+  return state.kind == ApplicationForm::AssistState::Case::scanning ||
+         state.kind == ApplicationForm::AssistState::Case::drafting;
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool d
   const std::string revision = browser().pageRevision;
   const Clock::time_point deadline = Clock::now() + timeout;
   auto completed = std::make_shared<bool>(false);
-  browser().assistState = BrowserModel::AssistState::scanning();
+  form().assistState = ApplicationForm::AssistState::scanning();
   TaskHandle<void> scan = spawn(runScan(self, completed, discoverOptions));
   struct CancelOnExit {
     TaskHandle<void> handle;
@@ -47,12 +48,12 @@ Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool d
 
   std::exception_ptr failure;
   try {
-    while (!*completed || stillScanning(browser().assistState.get())) {
+    while (!*completed || stillScanning(form().assistState.get())) {
       check();
       if (browser().pageRevision != revision) throw CancellationError();
       if (Clock::now() >= deadline) {
-        recordScanDiagnostic(browser(), browser().nativeScanStage, "timedOut");
-        browser().assistState = BrowserModel::AssistState::failed("Form scanning timed out.");
+        recordScanDiagnostic(browser(), form().nativeScanStage, "timedOut");
+        form().assistState = ApplicationForm::AssistState::failed("Form scanning timed out.");
         break;
       }
       co_await sleepFor(std::chrono::milliseconds(50));
@@ -63,20 +64,20 @@ Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool d
   }
   if (failure) {
     if (browser().pageRevision == revision) {
-      recordScanDiagnostic(browser(), browser().nativeScanStage, "cancelled", failure);
-      browser().scanRequestID.reset();
+      recordScanDiagnostic(browser(), form().nativeScanStage, "cancelled", failure);
+      form().scanRequestID.reset();
       browser().abortFieldScan();
-      browser().assistState = BrowserModel::AssistState::failed("Form scanning stopped.");
+      form().assistState = ApplicationForm::AssistState::failed("Form scanning stopped.");
     }
     std::rethrow_exception(failure);
   }
-  if (browser().assistState.get().kind == BrowserModel::AssistState::Case::planned) co_return true;
-  browser().scanRequestID.reset();
+  if (form().assistState.get().kind == ApplicationForm::AssistState::Case::planned) co_return true;
+  form().scanRequestID.reset();
   browser().abortFieldScan();
-  browser().scannedFields.clear();
-  browser().plan = std::nullopt;
-  browser().reviewedAnswerIDs.clear();
-  browser().answerDrafts = std::map<std::string, std::string>{};
+  form().scannedFields.clear();
+  form().plan = std::nullopt;
+  form().reviewedAnswerIDs.clear();
+  form().answerDrafts = std::map<std::string, std::string>{};
   browser().applicationFrame.reset();
   co_return false;
 }

@@ -6,6 +6,7 @@
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
@@ -67,7 +68,7 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   snapshot.frame = browser().applicationFrame.has_value();
   if (browser().isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
   std::vector<EmbeddedApprovedValue> approved;
-  const std::vector<PlannedField> fields = browser().effectiveApprovedFields();
+  const std::vector<PlannedField> fields = form().effectiveApprovedFields();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -76,7 +77,7 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   }
   snapshot.approved = std::move(approved);
   co_return co_await WorkdayCatalogRecovery::addingCapabilities(
-      std::move(snapshot), browser().webView(), browser().applicationFrame, fields, browser().answerDrafts.get(),
+      std::move(snapshot), browser().webView(), browser().applicationFrame, fields, form().answerDrafts.get(),
       preparation().catalogPreparationAttemptID());
 }
 

@@ -15,12 +15,13 @@
 #include "platform/async/cancellation.h"
 #include "scripts/frame_bridge.h"
 #include "scripts/resume_upload.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 
 namespace {
 
-using AssistState = BrowserModel::AssistState;
+using AssistState = ApplicationForm::AssistState;
 
 constexpr const char* kNoUploadField = "No résumé upload field was found in the embedded form.";
 constexpr std::chrono::milliseconds kDetectionDelay{800};
@@ -38,7 +39,7 @@ std::string documentsReadyMessage(const DocumentsResponse& documents) {
 // only while `announced` (the state it set at the hand-off, none when another operation owned the
 // state) still stands: a later scan, fill or hand-off has the state to itself.
 Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revision, std::optional<FrameInfo> frame,
-                             std::string fileName, std::optional<AssistState> announced) {
+                             std::string fileName, std::optional<ApplicationForm::AssistState> announced) {
   try {
     co_await sleepFor(kDetectionDelay);
   } catch (...) {
@@ -57,9 +58,9 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (model->pageRevision != revision || !announced || model->assistState.get() != *announced) co_return;
+  if (model->pageRevision != revision || !announced || model->form().assistState.get() != *announced) co_return;
   if (!failure.empty()) {
-    model->assistState = AssistState::failed("Could not verify the uploaded filename: " + failure);
+    model->form().assistState = ApplicationForm::AssistState::failed("Could not verify the uploaded filename: " + failure);
     co_return;
   }
   bool detected = false;
@@ -68,8 +69,8 @@ Task<void> checkDetectedFile(std::weak_ptr<BrowserModel> weak, std::string revis
       return attachment_support::sameText(name.get<std::string>(), fileName);
     });
   }
-  model->assistState = detected ? AssistState::complete("Website detected " + fileName + ".")
-                                : AssistState::failed("The website did not detect " + fileName +
+  model->form().assistState = detected ? ApplicationForm::AssistState::complete("Website detected " + fileName + ".")
+                                : ApplicationForm::AssistState::failed("The website did not detect " + fileName +
                                                       ". Click its Resume Upload File button and try once more.");
 }
 
@@ -92,10 +93,10 @@ Task<void> DocumentAttachment::attachDocuments() {
     if (documents.coverLetter) files.push_back(*documents.coverLetter);
     queueUploads(files);
     if (files.empty()) {
-      browser().assistState = AssistState::failed("No verified resume or cover letter is available for this job.");
+      form().assistState = ApplicationForm::AssistState::failed("No verified resume or cover letter is available for this job.");
       co_return;
     }
-    browser().assistState = AssistState::complete(documentsReadyMessage(documents));
+    form().assistState = ApplicationForm::AssistState::complete(documentsReadyMessage(documents));
 
     // Without arguments the upload script marks the page's résumé input and presses it; the
     // chooser that opens takes the queued file (browser_delegates.cpp).
@@ -104,11 +105,11 @@ Task<void> DocumentAttachment::attachDocuments() {
     if (attachment_support::isTrue(pressed)) co_return;
     const bool asked = co_await askFramesForUploadTarget();
     if (asked) {
-      browser().assistState = AssistState::complete("Opening the embedded résumé upload control…");
+      form().assistState = ApplicationForm::AssistState::complete("Opening the embedded résumé upload control…");
     } else {
       pendingUploads.clear();
       browser().documentReadyForPage = false;
-      browser().assistState = AssistState::failed(attachment_support::kNoUniqueUploadField);
+      form().assistState = ApplicationForm::AssistState::failed(attachment_support::kNoUniqueUploadField);
     }
     co_return;
   } catch (const CancellationError&) {
@@ -119,14 +120,14 @@ Task<void> DocumentAttachment::attachDocuments() {
   if (browser().pageRevision != revision) co_return;
   pendingUploads.clear();
   browser().documentReadyForPage = false;
-  browser().assistState = AssistState::failed(failure);
+  form().assistState = ApplicationForm::AssistState::failed(failure);
 }
 
 void DocumentAttachment::verifyWebsiteDetectedFile(const std::string& fileName) {
-  std::optional<AssistState> announced;
-  if (!browser().assistStateIsTaken()) {
-    announced = AssistState::complete("Checking whether the website detected " + fileName + "…");
-    browser().assistState = *announced;
+  std::optional<ApplicationForm::AssistState> announced;
+  if (!form().assistStateIsTaken()) {
+    announced = ApplicationForm::AssistState::complete("Checking whether the website detected " + fileName + "…");
+    form().assistState = *announced;
   }
   spawn(checkDetectedFile(browser().weak_from_this(), browser().pageRevision, browser().applicationFrame, fileName,
                           std::move(announced)));
@@ -215,7 +216,7 @@ void DocumentAttachment::handleFrameUploadTarget(const json::Json& body, const F
     question.reset();
     pendingUploads.clear();
     browser().documentReadyForPage = false;
-    browser().assistState = AssistState::failed(kNoUploadField);
+    form().assistState = ApplicationForm::AssistState::failed(kNoUploadField);
     return;
   }
   ++question->refusals;
@@ -229,7 +230,7 @@ void DocumentAttachment::settleUploadTargetQuestion() {
   question.reset();
   pendingUploads.clear();
   browser().documentReadyForPage = false;
-  browser().assistState = AssistState::failed(kNoUploadField);
+  form().assistState = ApplicationForm::AssistState::failed(kNoUploadField);
 }
 
 }  // namespace tavix

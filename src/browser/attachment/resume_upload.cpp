@@ -23,6 +23,7 @@
 #include "service/desktop_service.h"
 #include "browser/review/submission_review.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 
@@ -120,8 +121,8 @@ void DocumentAttachment::resumeFilenameDidChange(const Job& job, const std::opti
   review().applicationReview = std::nullopt;
   review().showsApplicationReview = false;
   if (preparedResume) {
-    browser().assistState =
-        BrowserModel::AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
+    form().assistState =
+        ApplicationForm::AssistState::complete("Résumé renamed. Attach it again to update the filename on the application.");
   }
 }
 
@@ -130,7 +131,7 @@ void DocumentAttachment::resumeContentsDidChange(const Job& job, const std::opti
   resumeFilenameDidChange(job, from, to);
   const auto& selected = browser().selectedJob.get();
   if (!selected || !attachment_support::sameText(selected->url, job.url)) return;
-  browser().assistState = BrowserModel::AssistState::complete(
+  form().assistState = ApplicationForm::AssistState::complete(
       "Résumé updated. Attach this version again before submitting an application that already has a résumé.");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/bundle/bundle.h"
 #include "platform/folders/folders.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 
@@ -15,8 +16,8 @@ void PreparationDiagnostics::recordPreparationDiagnostic(NativePreparationDiagno
                                                          std::exception_ptr error) noexcept {
   using Diagnostic = NativePreparationDiagnostic;
   try {
-    const auto record = Diagnostic::make(stage, outcome, browser().nativeScanFieldCount,
-                                         browser().nativeScanPlannedCount, browser().applicationFrame.has_value(),
+    const auto record = Diagnostic::make(stage, outcome, form().nativeScanFieldCount,
+                                         form().nativeScanPlannedCount, browser().applicationFrame.has_value(),
                                          Diagnostic::describe(error));
     if (!Bundle::main().isTrue("TavixWorkdayStructureDiagnostics") || !preparation().embeddedRunID) return;
     NativePreparationDiagnosticStore store{folders::home() / ".corvane" / "diagnostics" / "native-preparation"};

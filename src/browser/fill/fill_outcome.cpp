@@ -6,6 +6,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -94,22 +95,22 @@ Task<void> FormFiller::finishFill(FillRun run) {
   if (!reviewedDrafts.empty() && client) {
     const std::string url = browser().address.get();
     for (const auto& field : reviewedDrafts) {
-      browser().answerAutosaver.enqueue(field, url,
+      form().answerAutosaver.enqueue(field, url,
                                         [client, learned](std::string pageURL, std::vector<PlannedField> answers) {
                                           return learningSave(client, learned, std::move(pageURL), std::move(answers));
                                         });
     }
-    const bool saved = co_await browser().answerAutosaver.flush();
+    const bool saved = co_await form().answerAutosaver.flush();
     // The page may have moved on while the answers were saved: its own state stays.
     if (browser().pageRevision != run.revision) co_return;
     if (!saved) {
-      browser().assistState =
-          BrowserModel::AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
+      form().assistState =
+          ApplicationForm::AssistState::complete(fillLearningFailureSummary(tally.filled, tally.failedLabels));
       co_return;
     }
   }
-  browser().assistState =
-      BrowserModel::AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
+  form().assistState =
+      ApplicationForm::AssistState::complete(fillSummary(tally.filled, tally.failedLabels, *learned));
   if (tally.filled > 0 && tally.failed == 0) {
     const auto& job = browser().selectedJob.get();
     browser().dependencies().tour->recordFilledTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);

@@ -9,6 +9,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
@@ -79,28 +80,28 @@ void writeChoiceDiagnostics(const json::Json& result) {
 Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::set<std::string>> onlyFieldIDs) {
   auto self = browser().shared_from_this();  // the run outlives no model
   fieldRetryLimitCount = 0;
-  if (!browser().plan.get()) co_return;
-  const FieldPlan currentPlan = *browser().plan.get();
+  if (!form().plan.get()) co_return;
+  const FieldPlan currentPlan = *form().plan.get();
   FillRun run;
   run.automatically = automatically;
   run.revision = browser().pageRevision;
 
   std::vector<PlannedField> candidates = currentPlan.planned;
-  for (auto& field : BrowserModel::editableManualFields(currentPlan)) candidates.push_back(std::move(field));
+  for (auto& field : ApplicationForm::editableManualFields(currentPlan)) candidates.push_back(std::move(field));
   for (const auto& field : candidates) {
     if (onlyFieldIDs && !onlyFieldIDs->contains(field.id)) continue;
-    if (text::isBlank(browser().answerDraft(field))) continue;
+    if (text::isBlank(form().answerDraft(field))) continue;
     run.selected.push_back(field);
   }
   if (run.selected.empty()) co_return;
   const int attempted = static_cast<int>(run.selected.size());
   fieldFillCounts = FillCounts{attempted, 0, attempted};
-  browser().assistState = BrowserModel::AssistState::filling();
+  form().assistState = ApplicationForm::AssistState::filling();
   (void)WorkdayNativeInput::focus(browser().webView());
 
   try {
     // Payload: today's date wins over any draft of a current-date field; other values go untrimmed.
-    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, browser().scannedFields,
+    const FieldPlan dated = ApplicationSystemDate::applying(currentPlan, form().scannedFields,
                                                          ApplicationSystemDate::today());
     std::map<std::string, PlannedField> systemDates;
     for (const auto& field : dated.planned) {
@@ -109,7 +110,7 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
     json::Json planJSON = json::Json::array();
     for (const auto& field : run.selected) {
       auto date = systemDates.find(field.id);
-      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(browser().answerDraft(field)));
+      run.sent.push_back(date != systemDates.end() ? date->second : field.replacingValue(form().answerDraft(field)));
       planJSON.push_back(run.sent.back().toJson());
     }
     // The page receives the plan as a call argument; only valid UTF-8 text travels.
@@ -152,7 +153,7 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
     };
     for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
   } catch (const std::exception& error) {
-    if (browser().pageRevision == run.revision) browser().assistState = BrowserModel::AssistState::failed(error.what());
+    if (browser().pageRevision == run.revision) form().assistState = ApplicationForm::AssistState::failed(error.what());
     co_return;
   }
   co_await finishFill(std::move(run));

@@ -11,6 +11,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/fill/form_filler.h"
 #include "browser/fill/reveal_steps.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -56,17 +57,17 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
   // A scan by the user drops the prepared résumé (a pass that owns the page keeps it).
   const std::optional<std::string> resume = model->attachment().preparedResume;
   const std::optional<std::string> resumeHash = model->attachment().preparedResumeHash;
-  co_await model->scanAndPlan(false, std::nullopt);
+  co_await model->form().scanAndPlan(false, std::nullopt);
   if (model->pageRevision == revision) {
     model->attachment().preparedResume = resume;
     model->attachment().preparedResumeHash = resumeHash;
   }
   const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(model->fill().scanTimeout).count();
   while (true) {
-    const auto state = model->assistState.get();
+    const auto state = model->form().assistState.get();
     model->preparation().checkPreparationPage(revision);
-    if (state.kind == BrowserModel::AssistState::Case::planned) co_return model->semanticScannedFieldSignature();
-    if (state.kind == BrowserModel::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
+    if (state.kind == ApplicationForm::AssistState::Case::planned) co_return model->form().semanticScannedFieldSignature();
+    if (state.kind == ApplicationForm::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
     if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(timedOut);
     co_await sleepFor(std::chrono::milliseconds(100));
   }
@@ -74,10 +75,10 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
 
 void requireVerifiedFill(const BrowserModel& model) {
   constexpr const char* kUnverified = "Some approved fields could not be verified. Preparation paused before continuing.";
-  const auto state = model.assistState.get();
-  const bool failed = state.kind == BrowserModel::AssistState::Case::failed;
+  const auto state = model.form().assistState.get();
+  const bool failed = state.kind == ApplicationForm::AssistState::Case::failed;
   if (!failed && model.fill().fieldFillCounts.failed == 0) return;
-  const bool said = failed || state.kind == BrowserModel::AssistState::Case::complete;
+  const bool said = failed || state.kind == ApplicationForm::AssistState::Case::complete;
   throw DesktopServiceError::server(said && !state.message.empty() ? state.message : kUnverified);
 }
 
@@ -122,8 +123,8 @@ Task<void> FormFiller::fillSafeFields(bool automatically) {
   }
   fieldFillCounts = FillCounts{};
   if (!automatically) preparation().manualCatalogAttemptID = crypto::randomUuid();
-  if (!co_await browser().answerAutosaver.flush()) {
-    browser().assistState = BrowserModel::AssistState::failed(
+  if (!co_await form().answerAutosaver.flush()) {
+    form().assistState = ApplicationForm::AssistState::failed(
         "Your edited answers could not be saved to Context. Retry saving before filling.");
     co_return;
   }
@@ -170,7 +171,7 @@ Task<void> FormFiller::fillSafeFields(bool automatically) {
     const bool rested =
         co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fillOnce, settle);
     if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");
-    browser().assistState = BrowserModel::AssistState::complete(
+    form().assistState = ApplicationForm::AssistState::complete(
         "Filled approved fields and attached the résumé. Review the application before applying.");
     co_return;
   } catch (const CancellationError&) {
@@ -186,7 +187,7 @@ Task<void> FormFiller::fillSafeFields(bool automatically) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    browser().assistState = BrowserModel::AssistState::failed(error.what());
+    form().assistState = ApplicationForm::AssistState::failed(error.what());
   }
 }
 

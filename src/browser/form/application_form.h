@@ -1,14 +1,148 @@
 // ApplicationForm: the form of the page: scan and plan, the assist state, answer drafts and the answer autosaver.
-// A component of the tab (browser_component.h).
+// A component of the tab (browser_component.h). Its members live in this folder:
+//   plan_state.cpp     the plan and assist state: manual-field rules, approved answers, consent
+//                      default, whether an operation owns the assist state, the per-page reset
+//   scan_plan.cpp      scan-and-plan, the currency of a scan, the form signature
+//   plan_draft.cpp     plan drafting: the plan request and the answers laid over its reply, and
+//                      the drafting of an application frame's scan result
+//   answer_drafts.cpp  answer drafts and the answer autosaver with its published state
 #pragma once
 
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "browser/browser_component.h"
+#include "browser/form/answer_memory_autosaver.h"
+#include "model/form_field.h"
+#include "model/plan.h"
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+#include "platform/observation/published.h"
+#include "platform_ui/web/frame_info.h"
 
 namespace tavix {
 
 class ApplicationForm : public BrowserComponent {
  public:
-  ApplicationForm(BrowserModel& browser, ObservableObject& tabChanges) : BrowserComponent(browser, tabChanges) {}
+  // Where scan, plan and fill stand; the messages are shown unchanged.
+  struct AssistState {
+    enum class Case { idle, scanning, drafting, planned, filling, complete, failed };
+    Case kind = Case::idle;
+    std::string message;  // complete and failed only
+
+    static AssistState idle() { return {}; }
+    static AssistState scanning() { return {Case::scanning, {}}; }
+    static AssistState drafting() { return {Case::drafting, {}}; }
+    static AssistState planned() { return {Case::planned, {}}; }
+    static AssistState filling() { return {Case::filling, {}}; }
+    static AssistState complete(std::string text) { return {Case::complete, std::move(text)}; }
+    static AssistState failed(std::string text) { return {Case::failed, std::move(text)}; }
+    bool operator==(const AssistState& other) const {
+      const bool carries = kind == Case::complete || kind == Case::failed;
+      return kind == other.kind && (!carries || message == other.message);
+    }
+  };
+
+  ApplicationForm(BrowserModel& browser, ObservableObject& tabChanges);
+
+  // Forgets the page's scan, plan, drafts and assist state.
+  void resetForPage() override;
+
+  // ---- Scan and plan (scan_plan.cpp, plan_draft.cpp) ----
+  // Reads the selected job's form (main frame, application frame, or the application page the
+  // posting links to) and has it planned; never throws, the outcome is in `assistState`.
+  Task<void> scanAndPlan(bool contextOnly = false, std::optional<bool> discoverOptions = std::nullopt);
+  // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
+  // when it fails or the scan was superseded.
+  Task<void> draftPlan(json::Json fields, bool contextOnly);
+  // An application frame's answer to the current scan request, already checked by the tab's
+  // message routing (`frame` is on an application host): the frame becomes the application frame
+  // and its fields are drafted into the plan in a task of their own, one request at a time;
+  // `navigates` (no fields, the frame moves on to its application) plans nothing to answer.
+  void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates);
+  // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
+  [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
+  // Records a scan stage's outcome with the tab's diagnostics; the agent's embedded form scan
+  // records its own stops through it.
+  void recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error = nullptr);
+
+  // ---- Plan and assist state (plan_state.cpp) ----
+  [[nodiscard]] std::vector<PlannedField> effectiveApprovedFields() const;
+  // The plan's manual fields the user may answer, in plan order.
+  [[nodiscard]] static std::vector<PlannedField> editableManualFields(const FieldPlan& plan);
+  // The same for the current plan (empty without one), and the manual fields that stay closed.
+  [[nodiscard]] std::vector<PlannedField> editableManualFields() const;
+  [[nodiscard]] std::vector<PlannedField> restrictedManualFields() const;
+  // Some planned or editable manual field has a non-blank answer.
+  [[nodiscard]] bool hasFillableAnswers() const;
+  // Whether consent checkboxes may be ticked without asking: never when the bundle requires
+  // interactive terms approval, else the account scope's stored preference.
+  [[nodiscard]] static bool defaultAutomaticCheckboxesEnabled();
+  // Whether a scan, a fill, a review or a preparation owns the assist state now.
+  [[nodiscard]] bool assistStateIsTaken() const;
+
+  // ---- Answer drafts and answer memory (answer_drafts.cpp) ----
+  // The draft typed for the field (also when blank), else its planned value, else "".
+  [[nodiscard]] std::string answerDraft(const PlannedField& field) const;
+  // Stores `text` as the field's draft and marks the field reviewed, then records it: a row of a
+  // work or education history section of the selected job goes to the answer overrides'
+  // `recordHistoryAnswer` only; an employer-relative history question is queued as its
+  // employer-scoped answer (with a selected job whose company is known); any other field is
+  // queued, with `text` as its value, for the selected job's URL or else the current address. An
+  // edit turns a `complete` assist state back to `planned`.
+  void updateAnswerDraft(const std::string& text, const PlannedField& field);
+  // Writes the planned value (or "") back as the draft, as an edit.
+  void resetAnswerDraft(const PlannedField& field);
+  // The draft differs from the planned value (absent counts as "").
+  [[nodiscard]] bool answerWasEdited(const PlannedField& field) const;
+  // Saves the waiting edits now; the outcome shows in `answerMemoryState`.
+  Task<void> retryAnswerAutosave();
+
+  // ---- State ----
+  // The plan of the last scan and the drafts of its answers: the views show them, the fill and the
+  // review read them, the tab's navigation and the agent's embedded scan clear them.
+  Published<std::optional<FieldPlan>> plan{tabChanges()};
+  Published<std::map<std::string, std::string>> answerDrafts{tabChanges()};
+  // The fields the user edited (`updateAnswerDraft`), whose drafts count as reviewed answers in
+  // `effectiveApprovedFields`. A field stays marked while it has a draft, none without a plan.
+  std::set<std::string> reviewedAnswerIDs;
+  Published<AssistState> assistState{tabChanges()};
+  // The scan whose results count now; the tab's message routing matches frame answers to it.
+  std::optional<std::string> scanRequestID;
+  std::vector<FormField> scannedFields;
+  // The plan's fields are those an application frame answered (tests read it).
+  bool planUsesEmbeddedFrame = false;
+  // The fill, the popup answers and the agent's actions queue to and flush it.
+  AnswerMemoryAutosaver answerAutosaver;
+  // The state of `answerAutosaver`, published as it reports it: the edits typed in the answer
+  // editors and the popup answers queued to it.
+  Published<AnswerMemoryAutosaver::State> answerMemoryState{tabChanges()};
+  // The scan's progress, for the preparation diagnostics.
+  std::string nativeScanStage = "scan";
+  int nativeScanFieldCount = 0;
+  int nativeScanPlannedCount = 0;
+
+ private:
+  // The tab connects the answer memory once it is shared (connectAnswerMemory needs its weak reference).
+  friend class BrowserModel;
+
+  [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
+  void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
+  // Shows what the user must still complete as the review's missing list and fails the assist state.
+  void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
+  // Publishes the autosaver's state and keeps the reviewed marks to the drafts.
+  void connectAnswerMemory();
+  Task<void> draftFrameScanResult(json::Json fields, std::string requestID);
+
+  // The scan asked for answers from Context only; an application frame's result is drafted so.
+  bool scanUsesContextOnly = false;
+  // The scan request whose frame result is being drafted into a plan: further answers to it start
+  // no second draft; a newer request's answer does.
+  std::optional<std::string> draftingScanRequest_;
 };
 
 }  // namespace tavix

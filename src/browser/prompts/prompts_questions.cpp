@@ -4,6 +4,7 @@
 #include <set>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/prompts/prompt_wait.h"
 #include "cloud/desktop_service_error.h"
@@ -108,7 +109,7 @@ Task<bool> BrowserPrompts::submitAutoApplyQuestions(std::string requestID, std::
   std::exception_ptr failure;
   bool saved = false;
   try {
-    if (!co_await browser().answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
+    if (!co_await form().answerAutosaver.flush()) throw DesktopServiceError::server(kUnsavedAnswer);
     // Context answers, one series of requests per url of the question's first job.
     std::map<std::string, std::vector<PlannedField>> groups;
     for (const auto& [question, value] : selections) {
@@ -218,7 +219,7 @@ void BrowserPrompts::saveAutoApplyQuestionDraft(const std::string& requestID, co
     // with the answer store; until then they are kept only by the submission's overrides.
     const auto answer = question.contextAnswer(question.portableValue(*accepted));
     if (!answer) return;
-    browser().answerAutosaver.enqueue(
+    form().answerAutosaver.enqueue(
         *answer, url,
         [model = browser().weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
             std::string saveURL, std::vector<PlannedField> saved) {
@@ -226,7 +227,7 @@ void BrowserPrompts::saveAutoApplyQuestionDraft(const std::string& requestID, co
         });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.
-    browser().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
+    form().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);
   }
 }
 

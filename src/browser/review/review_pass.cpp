@@ -9,6 +9,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/fill/form_filler.h"
 #include "browser/fill/reveal_steps.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -69,7 +70,7 @@ bool SubmissionReview::hasPreparedApplication() const {
     const auto& review = applicationReview.get();
     return review && review->canSubmit;
   }
-  return attachment().preparedResume.has_value() && browser().plan.get().has_value();
+  return attachment().preparedResume.has_value() && form().plan.get().has_value();
 }
 
 void SubmissionReview::requireOwnedApplicationReview(const BrowserReviewRun& run) {
@@ -80,7 +81,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
   auto self = browser().shared_from_this();
   const bool siteReviewsItself = browser().isLinkedInPage() || browser().isWorkdayApplication();
   const std::optional<Job> job = browser().selectedJob.get();
-  if (!(hasPreparedApplication() || (siteReviewsItself && browser().plan.get())) || isReviewingApplication.get() ||
+  if (!(hasPreparedApplication() || (siteReviewsItself && form().plan.get())) || isReviewingApplication.get() ||
       didRequestSubmission.get() || fill().isFillingSafeFields.get() || !job || !job->policy.isGuided()) {
     co_return;
   }
@@ -102,7 +103,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
     }
 
     json::Json fields = json::Json::array();
-    for (const auto& field : browser().scannedFields) fields.push_back(field.toJson());
+    for (const auto& field : form().scannedFields) fields.push_back(field.toJson());
     json::Json arguments = json::Json::object();
     arguments["fields"] = std::move(fields);
     const auto& resume = attachment().preparedResume;
@@ -136,7 +137,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
       awaitingSubmissionResultUntil =
           g_get_monotonic_time() + std::chrono::microseconds(submissionConfirmationWindow).count();
       canConfirmApplied = true;
-      browser().assistState = BrowserModel::AssistState::complete(kApplyClicked);
+      form().assistState = ApplicationForm::AssistState::complete(kApplyClicked);
       showsApplicationReview = false;
       const auto watched = browser().selectedJob.get();
       spawn(watchForConfirmation(self, watched ? watched->id : jobID));

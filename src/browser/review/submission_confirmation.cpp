@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
@@ -89,9 +90,9 @@ Task<void> SubmissionReview::confirmApplied() {
     browser().dependencies().tour->recordAppliedTourStep(job->url);
     awaitingSubmissionResultUntil.reset();
     canConfirmApplied = false;
-    browser().assistState = BrowserModel::AssistState::complete(kRecorded);
+    form().assistState = ApplicationForm::AssistState::complete(kRecorded);
   } else if (failure) {
-    browser().assistState = BrowserModel::AssistState::failed(kNotRecorded + *failure);
+    form().assistState = ApplicationForm::AssistState::failed(kNotRecorded + *failure);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -66,7 +67,7 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
     co_await browser->review().reviewApplication(submit);
   };
   operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanAndPlan(false, std::nullopt);
   };
   operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->fill().fillSafeFields(false);
@@ -90,8 +91,8 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isFillingSafeFields = browser.fill().isFillingSafeFields.get();
   state.didRequestSubmission = browser.review().didRequestSubmission.get();
   state.hasPreparedApplication = browser.review().hasPreparedApplication();
-  state.hasPlan = browser.plan.get().has_value();
-  state.hasFillableAnswers = browser.hasFillableAnswers();
+  state.hasPlan = browser.form().plan.get().has_value();
+  state.hasFillableAnswers = browser.form().hasFillableAnswers();
   state.documentReadyForPage = browser.documentReadyForPage.get();
   state.hasTailoredResume = browser.attachment().hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();

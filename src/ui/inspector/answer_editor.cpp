@@ -1,6 +1,7 @@
 #include "ui/inspector/answer_editor.h"
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/review/review_options.h"
 #include "platform/text/text.h"
 #include "ui/theme/answer_review_theme.h"
@@ -133,7 +134,7 @@ AnswerEditor::AnswerEditor(std::shared_ptr<BrowserModel> browser, PlannedField f
   header_.pack_end(reset_, false, false);
   header_.pack_end(tag_, false, false);
   pack_start(header_, false, false);
-  connections_.push_back(reset_.signal_clicked().connect([this] { browser_->resetAnswerDraft(field_); }));
+  connections_.push_back(reset_.signal_clicked().connect([this] { browser_->form().resetAnswerDraft(field_); }));
 
   switch (control_) {
     case Control::searchText:
@@ -142,7 +143,7 @@ AnswerEditor::AnswerEditor(std::shared_ptr<BrowserModel> browser, PlannedField f
     case Control::menu: buildMenu(); break;
     case Control::searchablePicker:
       picker_ = std::make_unique<SearchableOptionPicker>(
-          options_, TextBinding{[this] { return answer_editor::choiceValue(options_, browser_->answerDraft(field_)); },
+          options_, TextBinding{[this] { return answer_editor::choiceValue(options_, browser_->form().answerDraft(field_)); },
                                 [this](const std::string& value) { write(value); }});
       pack_start(*picker_, false, false);
       break;
@@ -230,13 +231,13 @@ void AnswerEditor::scheduleRender() {
   });
 }
 
-void AnswerEditor::write(const std::string& text) { browser_->updateAnswerDraft(text, field_); }
+void AnswerEditor::write(const std::string& text) { browser_->form().updateAnswerDraft(text, field_); }
 
 void AnswerEditor::render() {
   pendingRender_.disconnect();
   rendering_ = true;
-  const std::string draft = browser_->answerDraft(field_);
-  const bool edited = browser_->answerWasEdited(field_);
+  const std::string draft = browser_->form().answerDraft(field_);
+  const bool edited = browser_->form().answerWasEdited(field_);
   reset_.set_visible(edited);
   tag_.set_visible(!edited);
   if (text_) {

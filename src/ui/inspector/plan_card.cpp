@@ -10,7 +10,7 @@ namespace tavix {
 
 namespace {
 
-using Case = BrowserModel::AssistState::Case;
+using Case = ApplicationForm::AssistState::Case;
 
 constexpr std::size_t kRestrictedShown = 3;
 
@@ -39,11 +39,11 @@ Gtk::Box* sectionLabel(const char* symbol, const char* text) {
 
 namespace plan_card {
 
-bool shouldShow(bool hasPlan, const BrowserModel::AssistState& state) {
+bool shouldShow(bool hasPlan, const ApplicationForm::AssistState& state) {
   return hasPlan || (state.kind != Case::idle && state.kind != Case::planned);
 }
 
-std::string assistProgressLabel(const BrowserModel::AssistState& state) {
+std::string assistProgressLabel(const ApplicationForm::AssistState& state) {
   switch (state.kind) {
     case Case::scanning: return "Reading visible form fields…";
     case Case::drafting: return "Checking Context and drafting missing answers…";
@@ -92,7 +92,7 @@ AnswerSaveStatusRow::AnswerSaveStatusRow(std::shared_ptr<BrowserModel> browser)
   retry_.get_style_context()->add_class("answer-save-retry");
   retry_.get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(9, FontWeight::semibold)));
   // Each click starts its own retry; the row follows the autosaver's state as it saves.
-  retry_.signal_clicked().connect([this] { spawnHolding(browser_, browser_->retryAnswerAutosave()); });
+  retry_.signal_clicked().connect([this] { spawnHolding(browser_, browser_->form().retryAnswerAutosave()); });
   for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&symbol_, &spinner_, &retry_}) child->set_no_show_all(true);
   pack_start(symbol_, false, false);
   pack_start(spinner_, false, false);
@@ -192,8 +192,8 @@ void PlanCard::scheduleRender() {
 
 void PlanCard::render() {
   pendingRender_.disconnect();
-  const auto& plan = browser_->plan.get();
-  const BrowserModel::AssistState state = browser_->assistState.get();
+  const auto& plan = browser_->form().plan.get();
+  const ApplicationForm::AssistState state = browser_->form().assistState.get();
   set_visible(plan_card::shouldShow(plan.has_value(), state));
   renderStatus(state);
   planSection_.set_visible(plan.has_value());
@@ -210,13 +210,13 @@ void PlanCard::render() {
     metrics_.show_all();
   }
   renderEditors(plannedBox_, planned_, plannedFields_, plan->planned);
-  for (auto& row : saveRows_) row->show(browser_->answerMemoryState.get());
+  for (auto& row : saveRows_) row->show(browser_->form().answerMemoryState.get());
 
-  const auto editable = browser_->editableManualFields();
+  const auto editable = browser_->form().editableManualFields();
   needsYou_.set_visible(!editable.empty());
   renderEditors(manualBox_, manual_, manualFields_, editable);
 
-  const auto lines = plan_card::restrictedLines(browser_->restrictedManualFields());
+  const auto lines = plan_card::restrictedLines(browser_->form().restrictedManualFields());
   separate_.set_visible(!lines.empty());
   if (lines != shownRestricted_) {
     shownRestricted_ = lines;
@@ -238,7 +238,7 @@ void PlanCard::render() {
   }
 }
 
-void PlanCard::renderStatus(const BrowserModel::AssistState& state) {
+void PlanCard::renderStatus(const ApplicationForm::AssistState& state) {
   if (shownStatus_ == state) return;
   shownStatus_ = state;
   status_.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {
@@ -24,9 +25,9 @@ class AnswerEditor;
 namespace plan_card {
 
 // Shown with a plan, or without one while the assistant works or has an outcome to show.
-[[nodiscard]] bool shouldShow(bool hasPlan, const BrowserModel::AssistState& state);
+[[nodiscard]] bool shouldShow(bool hasPlan, const ApplicationForm::AssistState& state);
 // The text beside the progress indicator.
-[[nodiscard]] std::string assistProgressLabel(const BrowserModel::AssistState& state);
+[[nodiscard]] std::string assistProgressLabel(const ApplicationForm::AssistState& state);
 // The save-status row: its symbol (none: the progress indicator) and its text.
 struct SaveStatus {
   std::optional<std::string> symbol;
@@ -85,13 +86,13 @@ class PlanCard : public Gtk::Box {
 
  private:
   void scheduleRender();
-  void renderStatus(const BrowserModel::AssistState& state);
+  void renderStatus(const ApplicationForm::AssistState& state);
   void renderEditors(Gtk::Box& box, std::vector<std::unique_ptr<AnswerEditor>>& editors,
                      std::vector<PlannedField>& shown, const std::vector<PlannedField>& fields);
 
   std::shared_ptr<BrowserModel> browser_;
   RebuiltBox status_;
-  std::optional<BrowserModel::AssistState> shownStatus_;
+  std::optional<ApplicationForm::AssistState> shownStatus_;
   Gtk::Box planSection_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 14};
   RebuiltBox metrics_{Gtk::ORIENTATION_HORIZONTAL, 14};

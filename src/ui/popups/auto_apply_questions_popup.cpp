@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
@@ -194,7 +195,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   retrySave_ = Gtk::make_managed<Gtk::Button>("Retry saving answers");
   retrySave_->set_name("autoApply.retrySave");
   retrySave_->set_halign(Gtk::ALIGN_START);
-  retrySave_->signal_clicked().connect([this] { spawnHolding(browser_, browser_->retryAnswerAutosave()); });
+  retrySave_->signal_clicked().connect([this] { spawnHolding(browser_, browser_->form().retryAnswerAutosave()); });
   saveFailure->pack_start(*retrySave_, false, false);
   saveFailure->set_name("autoApply.contextSaveFailed");
   saveFailure->set_no_show_all(true);
@@ -428,7 +429,7 @@ void AutoApplyQuestionsPopup::render() {
   error_->set_visible(error.has_value());
   error_->set_text(error.value_or(""));
 
-  const ContextSaveLine save = contextSaveLine(model.answerMemoryState.get());
+  const ContextSaveLine save = contextSaveLine(model.form().answerMemoryState.get());
   saveLine_->set_visible(save.text && !save.failed);
   saveLine_->set_text(save.failed ? "" : save.text.value_or(""));
   saveFailure_->get_parent()->set_visible(save.failed);

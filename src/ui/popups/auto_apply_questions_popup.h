@@ -18,6 +18,7 @@
 
 #include "browser/prompts/auto_apply_question.h"
 #include "browser/browser_model.h"
+#include "browser/form/answer_memory_autosaver.h"
 
 namespace tavix {
 

@@ -1,12 +1,14 @@
 // Answer drafts of the plan being reviewed and the answer memory behind them: the debounced
-// autosaver of edited answers, the drafts, the reviewed marks, where an edit is recorded, and the
-// employer-scoped answers of earlier-employment questions.
+// autosaver of edited answers (answer_memory_autosaver.h), the drafts, the reviewed marks, where an
+// edit is recorded, and the employer-scoped answers of earlier-employment questions.
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "browser/browser_model.h"
 #include "browser/employer_answers.h"
+#include "browser/form/answer_memory_autosaver.h"
+#include "browser/form/application_form.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "platform/text/regex.h"
@@ -213,9 +215,15 @@ std::optional<PlannedField> employerScopedAnswer(const PlannedField& field, cons
 
 // ---- Drafts ----
 
-void BrowserModel::connectAnswerMemory() {
-  answerAutosaver.onChange([weak = weak_from_this()](const AnswerMemoryAutosaver::State& state) {
-    if (const auto model = weak.lock()) model->answerMemoryState = state;
+std::string ApplicationForm::answerDraft(const PlannedField& field) const {
+  const auto& drafts = answerDrafts.get();
+  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
+  return field.value.value_or("");
+}
+
+void ApplicationForm::connectAnswerMemory() {
+  answerAutosaver.onChange([weak = browser().weak_from_this()](const AnswerMemoryAutosaver::State& state) {
+    if (const auto model = weak.lock()) model->form().answerMemoryState = state;
   });
   // A field stays reviewed while it has a draft.
   answerDrafts.willChange().connect([this](const std::map<std::string, std::string>& drafts) {
@@ -223,15 +231,15 @@ void BrowserModel::connectAnswerMemory() {
   });
 }
 
-void BrowserModel::updateAnswerDraft(const std::string& text, const PlannedField& field) {
+void ApplicationForm::updateAnswerDraft(const std::string& text, const PlannedField& field) {
   answerDrafts.modify([&](auto& drafts) { drafts[field.id] = text; });
   reviewedAnswerIDs.insert(field.id);
-  const std::optional<Job> job = selectedJob.get();
+  const std::optional<Job> job = browser().selectedJob.get();
   const auto reopenPlan = [this] {
     if (assistState->kind == AssistState::Case::complete) assistState = AssistState::planned();
   };
   if (field.historySection && job) {
-    dependencies_.answerOverrides->recordHistoryAnswer(*this, field, text);
+    browser().dependencies().answerOverrides->recordHistoryAnswer(browser(), field, text);
     reopenPlan();
     return;
   }
@@ -243,27 +251,21 @@ void BrowserModel::updateAnswerDraft(const std::string& text, const PlannedField
   } else {
     answer = field.replacingValue(text);
   }
-  answerAutosaver.enqueue(*answer, job ? job->url : address.get(),
-                          [weak = weak_from_this()](std::string url, std::vector<PlannedField> answers) {
+  answerAutosaver.enqueue(*answer, job ? job->url : browser().address.get(),
+                          [weak = browser().weak_from_this()](std::string url, std::vector<PlannedField> answers) {
                             return contextSave(weak, std::move(url), std::move(answers));
                           });
   reopenPlan();
 }
 
-std::string BrowserModel::answerDraft(const PlannedField& field) const {
-  const auto& drafts = answerDrafts.get();
-  if (auto draft = drafts.find(field.id); draft != drafts.end()) return draft->second;
-  return field.value.value_or("");
-}
+void ApplicationForm::resetAnswerDraft(const PlannedField& field) { updateAnswerDraft(field.value.value_or(""), field); }
 
-void BrowserModel::resetAnswerDraft(const PlannedField& field) { updateAnswerDraft(field.value.value_or(""), field); }
-
-bool BrowserModel::answerWasEdited(const PlannedField& field) const {
+bool ApplicationForm::answerWasEdited(const PlannedField& field) const {
   return answerDraft(field) != field.value.value_or("");
 }
 
-Task<void> BrowserModel::retryAnswerAutosave() {
-  auto self = shared_from_this();
+Task<void> ApplicationForm::retryAnswerAutosave() {
+  auto self = browser().shared_from_this();
   (void)co_await answerAutosaver.flush();
 }
 

@@ -2,12 +2,17 @@
 // page, the plan request to the local service, and what the application knows laid over the reply
 // in a fixed order (popup and remembered answers, the saved residence, today's date, consent
 // checkboxes) before the plan, the scanned fields and fresh answer drafts are published together.
+// Also an application frame's scan result: the frame it names becomes the application frame and
+// its fields are drafted, one scan request at a time.
 #include <set>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
+#include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/spawn_holding.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
@@ -42,9 +47,9 @@ PlannedField choiceQuestion(const FormField& field) {
 
 }  // namespace
 
-Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
-  auto self = shared_from_this();  // the drafting outlives no model
-  const std::string revision = pageRevision;
+Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
+  auto self = browser().shared_from_this();  // the drafting outlives no model
+  const std::string revision = browser().pageRevision;
   const std::optional<std::string> requestID = scanRequestID;
   nativeScanStage = "decoding";
   nativeScanFieldCount = rawFields.is_array() ? static_cast<int>(rawFields.size()) : 0;
@@ -53,11 +58,11 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   std::vector<FormField> fields = json::decode<std::vector<FormField>>(rawFields);
   nativeScanStage = "planning";
 
-  const std::shared_ptr<DesktopService> service = service_.lock();
+  const std::shared_ptr<DesktopService> service = browser().service();
   if (!service) throw DesktopServiceError::backendUnavailable("Local service disconnected.");
 
   std::set<std::string> reviewedQuestions;
-  for (const auto& question : dependencies_.answerMemory->reviewedChoiceQuestions(*this)) {
+  for (const auto& question : browser().dependencies().answerMemory->reviewedChoiceQuestions(browser())) {
     reviewedQuestions.insert(normalizedQuestion(question));
   }
   std::vector<PlannedField> questions;
@@ -70,9 +75,10 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
     std::function<void()> check = [weakSelf, token, revision, requestID] {
       if (token && token->isCancelled()) throw CancellationError();
       auto model = weakSelf.lock();
-      if (!model || model->pageRevision != revision || model->scanRequestID != requestID) throw CancellationError();
+      if (!model || model->pageRevision != revision || model->form().scanRequestID != requestID) throw CancellationError();
     };
-    const std::vector<PlannedField> answered = co_await dependencies_.answerOverrides->readQuestionChoices(*this, std::move(questions), check);
+    const std::vector<PlannedField> answered =
+        co_await browser().dependencies().answerOverrides->readQuestionChoices(browser(), std::move(questions), check);
     std::map<std::string, std::vector<FormOption>> choices;
     for (const auto& question : answered) choices[question.id] = question.options.value_or(std::vector<FormOption>{});
     for (auto& field : fields) {
@@ -83,20 +89,20 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   assistState = AssistState::drafting();
   std::optional<std::string> applicationID;
   if (preparation().isPreparingInBrowser.get()) applicationID = preparation().embeddedRunID;
-  PlanResponse response = co_await service->plan(address.get(), fields, contextOnly, false, applicationID);
+  PlanResponse response = co_await service->plan(browser().address.get(), fields, contextOnly, false, applicationID);
   // From here to the end nothing suspends: the plan appears whole with its drafts, or not at all.
-  if (pageRevision != revision || scanRequestID != requestID) throw CancellationError();
+  if (browser().pageRevision != revision || scanRequestID != requestID) throw CancellationError();
 
   scannedFields = fields;
   reviewedAnswerIDs.clear();
   plan = std::move(response.plan);
-  dependencies_.answerOverrides->applyPopupAnswerOverrides(*this);
-  if (plan.get()) plan = dependencies_.answerOverrides->applySavedResidence(*this, *plan.get());
+  browser().dependencies().answerOverrides->applyPopupAnswerOverrides(browser());
+  if (plan.get()) plan = browser().dependencies().answerOverrides->applySavedResidence(browser(), *plan.get());
   if (plan.get()) plan = ApplicationSystemDate::applying(*plan.get(), fields, ApplicationSystemDate::today());
-  const std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
-  const BrowserModel& preferenceHolder = owner ? *owner : *this;
-  const bool checkboxes = preferenceHolder.dependencies_.answerMemory->automaticCheckboxesEnabled();
-  if (plan.get()) plan = dependencies_.answerMemory->applyCheckboxPolicy(*plan.get(), checkboxes);
+  const std::shared_ptr<BrowserModel> owner = browser().tabOwner();
+  const BrowserModel& preferenceHolder = owner ? *owner : browser();
+  const bool checkboxes = preferenceHolder.dependencies().answerMemory->automaticCheckboxesEnabled();
+  if (plan.get()) plan = browser().dependencies().answerMemory->applyCheckboxPolicy(*plan.get(), checkboxes);
 
   std::map<std::string, std::string> drafts;
   if (const auto& current = plan.get()) {
@@ -108,8 +114,52 @@ Task<void> BrowserModel::draftPlan(json::Json rawFields, bool contextOnly) {
   assistState = AssistState::planned();
   recordScanDiagnostic("scan", "succeeded");
   if (!fields.empty()) {
-    const std::optional<Job>& job = selectedJob.get();
-    dependencies_.tour->recordScannedTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+    const std::optional<Job>& job = browser().selectedJob.get();
+    browser().dependencies().tour->recordScannedTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
+  }
+}
+
+void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates) {
+  // The result being drafted stays the application's; another frame's answer to the same
+  // request starts no second draft.
+  if (draftingScanRequest_ == scanRequestID) return;
+
+  planUsesEmbeddedFrame = true;
+  browser().applicationFrame = frame;
+  browser().applicationFrameURL = frame.url;
+  if (navigates) {
+    scannedFields.clear();
+    answerDrafts = std::map<std::string, std::string>{};
+    plan = FieldPlan{};
+    reviewedAnswerIDs.clear();
+    assistState = AssistState::planned();
+    return;
+  }
+  draftingScanRequest_ = scanRequestID;
+  spawnHolding(browser().shared_from_this(), draftFrameScanResult(std::move(fields), *scanRequestID));
+}
+
+Task<void> ApplicationForm::draftFrameScanResult(json::Json fields, std::string requestID) {
+  struct Finished {
+    ApplicationForm& form;
+    const std::string& requestID;
+    ~Finished() {
+      if (form.draftingScanRequest_ == requestID) form.draftingScanRequest_.reset();
+    }
+  } finished{*this, requestID};
+  std::exception_ptr failure;
+  try {
+    co_await draftPlan(std::move(fields), scanUsesContextOnly);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure || scanRequestID != requestID) co_return;
+  if (isCancellation(failure)) {
+    recordScanDiagnostic(nativeScanStage, "cancelled", failure);
+  } else {
+    const std::string message = describeError(failure, "Unknown error");
+    recordScanDiagnostic(nativeScanStage, "failed", failure);
+    assistState = AssistState::failed(message);
   }
 }
 

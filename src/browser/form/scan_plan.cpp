@@ -1,7 +1,8 @@
 // Scan and plan: where the selected job's form is (the main document, an application frame asked
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
-// tokens that retire late results and the form signature.
+// tokens that retire late results, the page guard of preparation steps (the main frame's address
+// and the application frame's document; a member of the tab) and the form signature.
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
@@ -58,22 +60,22 @@ std::optional<std::string> applicationPage(const json::Json& found) {
 
 }  // namespace
 
-void BrowserModel::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
-  dependencies_.diagnostics->recordNativeDiagnostic(*this, stage, outcome, std::move(error));
+void ApplicationForm::recordScanDiagnostic(const std::string& stage, const std::string& outcome, std::exception_ptr error) {
+  browser().dependencies().diagnostics->recordNativeDiagnostic(browser(), stage, outcome, std::move(error));
 }
 
-bool BrowserModel::scanIsCurrent(const std::string& revision, const std::string& requestID) const {
-  return pageRevision == revision && scanRequestID == requestID;
+bool ApplicationForm::scanIsCurrent(const std::string& revision, const std::string& requestID) const {
+  return browser().pageRevision == revision && scanRequestID == requestID;
 }
 
-void BrowserModel::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
+void ApplicationForm::failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID) {
   if (!scanIsCurrent(revision, requestID)) return;
   const std::string message = describeError(error, "Unknown error");
   recordScanDiagnostic(nativeScanStage, isCancellation(error) ? "cancelled" : "failed", error);
   assistState = AssistState::failed(message);
 }
 
-void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
+void ApplicationForm::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
   std::vector<std::string> texts;
   for (const auto& entry : missing) {
     std::string trimmed(text::trimmedView(entry));
@@ -90,15 +92,15 @@ void BrowserModel::showLinkedInMissingAnswers(const std::vector<std::string>& mi
   assistState = AssistState::failed(message);
 }
 
-Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
-  auto self = shared_from_this();  // the scan outlives no model
+Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
+  auto self = browser().shared_from_this();  // the scan outlives no model
   nativeScanStage = "scan";
   nativeScanFieldCount = 0;
   nativeScanPlannedCount = 0;
   recordScanDiagnostic("scan", "started");
   scanUsesContextOnly = contextOnly;
 
-  const std::optional<Job> job = selectedJob.get();
+  const std::optional<Job> job = browser().selectedJob.get();
   if (!job) {
     recordScanDiagnostic("scan", "blocked");
     assistState = AssistState::failed("Choose a job before scanning the form.");
@@ -110,10 +112,11 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     co_return;
   }
 
-  const std::string revision = pageRevision;
+  const std::string revision = browser().pageRevision;
   const bool saved = co_await answerAutosaver.flush();
   if (co_await isCancelled()) co_return;
-  if (pageRevision != revision || !selectedJob.get() || selectedJob.get()->id != job->id) co_return;
+  const std::optional<Job>& selected = browser().selectedJob.get();
+  if (browser().pageRevision != revision || !selected || selected->id != job->id) co_return;
   if (!saved) {
     recordScanDiagnostic("planning", "blocked");
     assistState = AssistState::failed("Your edited answers could not be saved to Context. Retry saving before scanning.");
@@ -129,8 +132,8 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
   }
   const std::string requestID = crypto::randomUuid();
   scanRequestID = requestID;
-  applicationFrame.reset();
-  applicationFrameURL = currentURL(webView_);
+  browser().applicationFrame.reset();
+  browser().applicationFrameURL = currentURL(browser().webView());
   plan = std::nullopt;
   assistState = AssistState::scanning();
   const bool eagerOptionDiscovery = discoverOptions.value_or(!contextOnly);
@@ -138,7 +141,7 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
   std::exception_ptr failure;
   try {
     std::optional<WorkdayStepInspection> inspection;
-    if (isWorkdayApplication()) {
+    if (browser().isWorkdayApplication()) {
       nativeScanStage = "historyStructure";
       inspection = co_await agent().inspectWorkdayExperienceStep(true);
       if (!scanIsCurrent(revision, requestID)) co_return;
@@ -152,7 +155,8 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     nativeScanStage = "fields";
     json::Json scanArguments = json::Json::object();
     scanArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    const json::Json scanned = co_await callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
+    const json::Json scanned =
+        co_await browser().callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
     if (!scanIsCurrent(revision, requestID)) co_return;
     json::Json fields = scannedList(scanned);
     if (!fields.empty()) {
@@ -175,7 +179,8 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
     json::Json askArguments = json::Json::object();
     askArguments["requestID"] = requestID;
     askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    const json::Json asked = co_await callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
+    const json::Json asked =
+        co_await browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
     if (!scanIsCurrent(revision, requestID)) co_return;
     // An application frame answers with "frame-scan-result", drafted by the message handler.
     if (asked == true) co_return;
@@ -183,15 +188,15 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
       throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
     }
 
-    const json::Json found = co_await callInMainFrame("return " + embeddedApplicationURLScript());
+    const json::Json found = co_await browser().callInMainFrame("return " + embeddedApplicationURLScript());
     // The answer of a page that is gone neither navigates the tab nor speaks for the new page.
     if (!scanIsCurrent(revision, requestID)) co_return;
     const std::optional<std::string> destination = applicationPage(found);
-    if (destination && destination != currentURL(webView_)) {
-      prepareForNavigation(*destination, true);
-      pendingRescanAfterNavigation = true;
-      address = *destination;
-      loadURL(*destination);
+    if (destination && destination != currentURL(browser().webView())) {
+      browser().prepareForNavigation(*destination, true);
+      browser().pendingRescanAfterNavigation = true;
+      browser().address = *destination;
+      browser().loadURL(*destination);
       assistState = AssistState::scanning();
       co_return;
     }
@@ -206,7 +211,7 @@ Task<void> BrowserModel::scanAndPlan(bool contextOnly, std::optional<bool> disco
   failScan(failure, revision, requestID);
 }
 
-std::vector<std::string> BrowserModel::semanticScannedFieldSignature() const {
+std::vector<std::string> ApplicationForm::semanticScannedFieldSignature() const {
   std::vector<std::string> signature;
   signature.reserve(scannedFields.size());
   for (const auto& field : scannedFields) {

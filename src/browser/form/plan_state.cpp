@@ -1,14 +1,19 @@
-// The plan and assist state of a tab: which manual fields the user may answer, the answers that
-// count as approved, and whether consent checkboxes may be ticked without asking.
+// The plan and assist state of a tab's form: which manual fields the user may answer, the answers
+// that count as approved, whether consent checkboxes may be ticked without asking, whether some
+// operation owns the assist state, and what the form forgets with the page.
 #include <set>
 
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
 #include "platform/settings/user_defaults.h"
 #include "platform/text/text.h"
 #include "sites/application_answers.h"
+#include "browser/fill/form_filler.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/review/submission_review.h"
 
 namespace tavix {
 
@@ -25,7 +30,32 @@ const std::set<std::string>& editableReasons() {
 
 }  // namespace
 
-std::vector<PlannedField> BrowserModel::editableManualFields(const FieldPlan& plan) {
+ApplicationForm::ApplicationForm(BrowserModel& browser, ObservableObject& tabChanges)
+    : BrowserComponent(browser, tabChanges), answerAutosaver(browser.dependencies().answerMemory) {
+  // The user's edits belong to a plan: without one there is nothing they were made to.
+  plan.willChange().connect([this](const std::optional<FieldPlan>& next) {
+    if (!next) reviewedAnswerIDs.clear();
+  });
+}
+
+void ApplicationForm::resetForPage() {
+  scanRequestID.reset();
+  scannedFields.clear();
+  plan = std::nullopt;  // also forgets the reviewed answers
+  planUsesEmbeddedFrame = false;
+  answerDrafts = std::map<std::string, std::string>{};
+  assistState = AssistState::idle();
+}
+
+bool ApplicationForm::assistStateIsTaken() const {
+  const AssistState::Case kind = assistState.get().kind;
+  return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
+         kind == AssistState::Case::filling || fill().isFillingSafeFields.get() ||
+         review().isReviewingApplication.get() || preparation().isPreparingApplication.get() ||
+         preparation().isPreparingInBrowser.get();
+}
+
+std::vector<PlannedField> ApplicationForm::editableManualFields(const FieldPlan& plan) {
   std::vector<PlannedField> editable;
   for (const auto& field : plan.manual) {
     const std::string type = text::lowercased(field.type);
@@ -35,12 +65,12 @@ std::vector<PlannedField> BrowserModel::editableManualFields(const FieldPlan& pl
   return editable;
 }
 
-std::vector<PlannedField> BrowserModel::editableManualFields() const {
+std::vector<PlannedField> ApplicationForm::editableManualFields() const {
   if (!plan.get()) return {};
   return editableManualFields(*plan.get());
 }
 
-std::vector<PlannedField> BrowserModel::restrictedManualFields() const {
+std::vector<PlannedField> ApplicationForm::restrictedManualFields() const {
   if (!plan.get()) return {};
   std::set<std::string> editable;
   for (const auto& field : editableManualFields(*plan.get())) editable.insert(field.id);
@@ -51,7 +81,7 @@ std::vector<PlannedField> BrowserModel::restrictedManualFields() const {
   return restricted;
 }
 
-bool BrowserModel::hasFillableAnswers() const {
+bool ApplicationForm::hasFillableAnswers() const {
   if (!plan.get()) return false;
   for (const auto& field : plan.get()->planned) {
     if (!text::isBlank(answerDraft(field))) return true;
@@ -62,13 +92,13 @@ bool BrowserModel::hasFillableAnswers() const {
   return false;
 }
 
-std::vector<PlannedField> BrowserModel::effectiveApprovedFields() const {
+std::vector<PlannedField> ApplicationForm::effectiveApprovedFields() const {
   if (!plan.get()) return {};
   return ApplicationQuestionRecovery::effectiveFields(plan.get()->planned, editableManualFields(*plan.get()),
                                                       answerDrafts.get(), reviewedAnswerIDs);
 }
 
-bool BrowserModel::defaultAutomaticCheckboxesEnabled() {
+bool ApplicationForm::defaultAutomaticCheckboxesEnabled() {
   if (Bundle::main().isTrue("TavixRequireInteractiveTermsApproval")) return false;
   // The preference belongs to one account on one cloud: its key names both through a digest.
   const HostedAccountModel& account = HostedAccountModel::shared();
