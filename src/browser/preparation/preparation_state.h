@@ -1,6 +1,6 @@
 // PreparationState: where a preparation run on this tab stands: its task, messages, run identifiers and the page it prepared.
-// A component of the tab (browser_component.h). Views, the other families and the preparation
-// driver read and set all of it, so its state is public.
+// A component of the tab (browser_component.h). Views and the other families read and set the
+// run's state, so it is public; only the run's failure is the component's own.
 #pragma once
 
 #include <exception>
@@ -36,11 +36,14 @@ class PreparationState : public BrowserComponent {
   Published<bool> isPreparingInBrowser{tabChanges(), false};
   Published<std::string> preparationMessage{tabChanges()};
   std::optional<TaskHandle<void>> preparationTask;
-  std::exception_ptr preparationFailure;
   std::optional<std::string> preparationPageURL;
   std::optional<std::string> embeddedRunID;
   std::optional<std::string> embeddedPreparationID;
   std::string manualCatalogAttemptID = crypto::randomUuid();
+
+ private:
+  // Why the run failed; forgotten with the page.
+  std::exception_ptr preparationFailure;
 };
 
 }  // namespace tavix
