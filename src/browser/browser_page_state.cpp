@@ -102,8 +102,8 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
 bool BrowserModel::assistStateIsTaken() const {
   const AssistState::Case kind = assistState.get().kind;
   return kind == AssistState::Case::scanning || kind == AssistState::Case::drafting ||
-         kind == AssistState::Case::filling || fill().isFillingSafeFields.get() || review().isReviewingApplication.get() ||
-         isPreparingApplication.get() || isPreparingInBrowser.get();
+         kind == AssistState::Case::filling || fill().isFillingSafeFields.get() ||
+         review().isReviewingApplication.get() || isPreparingApplication.get() || isPreparingInBrowser.get();
 }
 
 void BrowserModel::resetApplicationState() {
