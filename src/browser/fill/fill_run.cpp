@@ -126,7 +126,8 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
     const std::optional<std::string> attemptScope = automatically ? preparation().embeddedRunID : std::nullopt;
     json::Json arguments = scripts::fillScriptArguments(planJSON, attemptScope, switches);
 
-    const json::Json value = co_await browser().callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
+    const json::Json value =
+        co_await browser().callInApplicationFrame("return await " + scripts::fillScript(), std::move(arguments));
     run.result = value.is_object() ? value : json::Json::object();
     run.resultIsRecord = value.is_object();
     fieldRetryLimitCount = integerOf(run.result, "retryLimitCount");

@@ -55,8 +55,8 @@ Task<void> SubmissionReview::detectSubmissionConfirmation() {
     co_return;  // the next finished page or watch check tries again
   }
   const std::optional<Job> current = browser().selectedJob.get();
-  if (browser().pageRevision != revision || !current || current->id != job->id || awaitingSubmissionResultUntil != deadline ||
-      !confirmed) {
+  if (browser().pageRevision != revision || !current || current->id != job->id ||
+      awaitingSubmissionResultUntil != deadline || !confirmed) {
     co_return;
   }
   co_await confirmApplied();
