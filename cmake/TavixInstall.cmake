@@ -36,5 +36,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # https pages, the fonts pages are drawn with, the icon theme, and a keyring for the sign-in token.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, fonts-dejavu-core, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# The package carries the program without its debugging symbols (the build keeps them).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

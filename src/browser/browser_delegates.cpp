@@ -241,7 +241,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
   if (!attachment().pendingUploads.empty() && attachment().pendingUploadsExpired()) {
     // The queue's time is up: it serves no chooser any more.
     attachment().pendingUploads.clear();
-    documentReadyForPage = false;
+    attachment().documentReadyForPage = false;
   }
   g_object_ref(request);
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
@@ -256,7 +256,7 @@ void BrowserModel::runFileChooser(WebKitFileChooserRequest* request) {
         queued.erase(queued.begin());
         const char* files[] = {file.c_str(), nullptr};
         webkit_file_chooser_request_select_files(request, files);
-        model->documentReadyForPage = !queued.empty();
+        model->attachment().documentReadyForPage = !queued.empty();
         model->attachment().verifyWebsiteDetectedFile(attachment_support::lastPathComponent(file));
         g_object_unref(request);
         co_return;

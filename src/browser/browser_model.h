@@ -5,30 +5,22 @@
 // driver holds its workers. The model owns its web view, the view's frame tracker and the view's
 // signal handlers; the view never holds the model. Main thread only.
 //
-// The class is one type whose members come in families, each in its own source file:
+// The model is the tab's core: the web view and its configuration, frames and frame calls, tabs
+// and child tabs, navigation and its delegates, the routing of page messages, the page revision
+// with the per-page reset, and the lifetimes of the tab's work (the page session and the tab
+// scope). Its sources:
 //   browser_model.cpp         construction, the web view and its configuration, the four commands
-//   browser_tabs.cpp          tabs, child browsers, job selection
+//   browser_tabs.cpp          tabs, child browsers, job selection, the page session and tab scope
 //   browser_navigation.cpp    typed navigation, the navigation decision, navigation state
 //   browser_delegates.cpp     load events, policy, new windows, window close, file chooser
-//   browser_messages.cpp      the "vornApply" page messages
-//   browser_scan_plan.cpp     scan-and-plan, the form signature
+//   browser_messages.cpp      the "vornApply" page messages and the teaching click
+//   browser_page_state.cpp    the per-page reset, the scan abort, calls into frames
 //   browser_workday.cpp       the Workday page test
-//   attachment/               DocumentAttachment (attachment()): résumé availability, the résumé upload
-//                             and its receipts, the document hand-off and the check that the site
-//                             detected a file
-//   diagnostics/              PreparationDiagnostics (diagnostics()): native preparation diagnostics
-// Components hold the other families in their folders: agent/ (PageAgent: the embedded form scan,
-// observation, screenshots, readiness waits, actions, the Workday experience step), preparation/
-// (PreparationState: a preparation run's state and page guard), prompts/ (BrowserPrompts: the
-// end-of-batch questions, the Workday sign-in and verification-code prompts).
-//   fill/                     the fill run, its outcome and safe-field filling (FormFiller)
-//   review/                   the review pass, the submit click, the confirmation watch and the
-//                             record as applied (SubmissionReview)
-//   browser_page_state.cpp    the per-page reset, the scan abort, page calls
-//   form/                     the form (ApplicationForm, form/application_form.h): scan and plan,
-//                             the plan and assist state, answer drafts and the answer autosaver;
-//                             the page guard of preparation steps is defined in form/scan_plan.cpp
-// Later layers add their families the same way (a new .cpp, members declared here).
+// Every other family of the tab's members is a component in a folder of its own, made with the tab
+// and reached through its accessor (browser_component.h): form/ (ApplicationForm), fill/
+// (FormFiller), review/ (SubmissionReview), attachment/ (DocumentAttachment), agent/ (PageAgent),
+// preparation/ (PreparationState), prompts/ (BrowserPrompts), diagnostics/
+// (PreparationDiagnostics). A later family adds its folder and component the same way.
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
 // (browser_dependencies.h): the workspace gives the root browser its own, a tab passes its own on.
@@ -202,7 +194,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // The failure of the last top-level load, as WebKit described it; none once another load starts.
   Published<std::optional<std::string>> loadFailure{*this};
   Published<std::optional<Job>> selectedJob{*this};
-  Published<bool> documentReadyForPage{*this, false};
   bool applicationPageLoaded = false;
   bool applicationDocumentCommitted = false;
   std::string pageRevision;

@@ -114,7 +114,6 @@ void BrowserModel::resetApplicationState() {
   pageRevision = crypto::randomUuid();
   applicationFrame.reset();
   applicationFrameURL.reset();
-  documentReadyForPage = false;
   teachingClickQuestion_.reset();
   for (BrowserComponent* component : components_) component->resetForPage();
 }

@@ -137,7 +137,7 @@ TEST_F(ApplicationFrameTest, ANewDocumentInTheApplicationFrameResetsThePage) {
   EXPECT_FALSE(browser_->applicationFrame);
   EXPECT_FALSE(browser_->attachment().preparedResume);
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(browser_->form().assistState.get(), State::idle());
   EXPECT_TRUE(browser_->applicationPageLoaded) << "the careers page is still the loaded page";
 
@@ -219,7 +219,7 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   EXPECT_EQ(browser_->form().assistState.get(), State::complete("Website detected Ada-Lovelace-Resume.pdf."));
   EXPECT_EQ(heldNames(std::nullopt, "#resume"), json::array({"Ada-Lovelace-Resume.pdf"}));
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{cover});
-  EXPECT_TRUE(browser_->documentReadyForPage.get());
+  EXPECT_TRUE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(dialogs, 1);
 
   // A queue whose time is up: the next chooser is the user's.
@@ -228,7 +228,7 @@ TEST_F(ApplicationFrameTest, QueuedDocumentsGoOnlyToTheApplicationsChooserAndExp
   sendClick(browser_->webView(), centerOf(browser_, "#resume"));
   ASSERT_TRUE(waitUntil([&] { return dialogs == 2; }));
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
 }
 
 // Tests that an activation serves one chooser: a chooser the advertisement opens from a control

@@ -137,7 +137,7 @@ TEST_F(AttachmentTest, PreparedResumeGoesIntoTheResumeInputOnceAndAnUnprovenUplo
   EXPECT_EQ(run(browser_, "return document.querySelector('#cover').files.length;"), 0);
   EXPECT_EQ(run(browser_, "return window.__tavixApplicationResume;"), json({{"name", kResumeName}, {"hash", hash}}));
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
   // The page shows no attachment of its own to prove the upload: nothing is stored.
   EXPECT_EQ(storedReceipts(), 0u);
   EXPECT_TRUE(localService_.received().empty()) << "the local service is asked only when the page has no clear input";
@@ -190,7 +190,7 @@ TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
     localService_.replyJson(200, reply.body);
     EXPECT_EQ(attachFailure(), kNoUniqueField);
     EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-    EXPECT_FALSE(browser_->documentReadyForPage.get());
+    EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
     EXPECT_EQ(browser_->preparation().preparationMessage.get(), "") << "no progress text outlives the failed attachment";
   }
   // The page's (empty) list of file inputs went to the local service.
@@ -205,7 +205,7 @@ TEST_F(AttachmentTest, APageThatChangesDuringTheUploadEndsTheAttachment) {
   browser_->attachment().preparedResume = resume_.string();
   auto attach = spawn(browser_->attachment().attachPreparedResume());
   // Ready for the page means that the upload script runs.
-  ASSERT_TRUE(waitUntil([&] { return browser_->documentReadyForPage.get(); }));
+  ASSERT_TRUE(waitUntil([&] { return browser_->attachment().documentReadyForPage.get(); }));
   browser_->resetApplicationState();
   ASSERT_TRUE(waitUntil([&] { return attach.isDone(); }));
   EXPECT_THROW(blockOn(attach.value()), CancellationError);
@@ -229,7 +229,7 @@ TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
   ASSERT_TRUE(held.is_array());
   EXPECT_EQ(held.at(0), "Avery-Quinn-Resume.pdf");
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty()) << "the demo job has no cover letter";
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
   // The check took the mark off the input it pressed.
   EXPECT_EQ(run(browser_, "return document.querySelectorAll('[data-vorn-apply-upload-target]').length;"), 0);
 }
@@ -259,7 +259,7 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
     blockOn(browser_->attachment().attachDocuments());
     EXPECT_EQ(browser_->form().assistState.get(), outcome.state);
     EXPECT_EQ(browser_->attachment().pendingUploads.size(), outcome.queued);
-    EXPECT_FALSE(browser_->documentReadyForPage.get());
+    EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
   }
 
   // With the page's chooser answered by hand: both documents queue, résumé first, and the ready
@@ -278,7 +278,7 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
             ApplicationForm::AssistState::complete(
                 "Tailored résumé \u201CAda.pdf\u201D ready. Click the page\u2019s Resume Upload File button to attach it."));
   EXPECT_EQ(browser_->attachment().pendingUploads, (std::vector<std::string>{resume, cover}));
-  EXPECT_TRUE(browser_->documentReadyForPage.get());
+  EXPECT_TRUE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(choosers, 0);
 }
 

@@ -309,7 +309,8 @@ TEST_F(BrowserModelTest, ALoadThatNeverCommitsFailsVisiblyAtTheTimeOut) {
   server_.holdResponses("/browser/held/");
   browser_->navigate(site("jobs.example-careers.test/browser/held/never.html"));
   ASSERT_TRUE(waitUntil([&] { return server_.heldCount() == 1; }));
-  ASSERT_TRUE(browser_->isLoading.get());
+  // The request may reach the server before the tab hears that its load started.
+  ASSERT_TRUE(waitUntil([&] { return browser_->isLoading.get(); }));
   BrowserModelTestPeer::expireLoadTimer(*browser_);
   ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value(); }));
   EXPECT_EQ(*browser_->loadFailure.get(), "The page could not be loaded: the site did not answer within 30 seconds.");

@@ -66,7 +66,7 @@ class PageMessagesTest : public BrowserFixture {
 
   void queueUploads() {
     browser_->attachment().pendingUploads = {"/tmp/resume.pdf"};
-    browser_->documentReadyForPage = true;
+    browser_->attachment().documentReadyForPage = true;
   }
 
   std::size_t heard_ = 0;
@@ -104,7 +104,7 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
 
   EXPECT_TRUE(corrections_.empty());
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
-  EXPECT_TRUE(browser_->documentReadyForPage.get());
+  EXPECT_TRUE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   EXPECT_EQ(browser_->preparation().preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
@@ -153,7 +153,7 @@ TEST_F(PageMessagesTest, UploadTargetRefusalCountsOnlyFromTheApplicationFrame) {
   postHeard(first_, kNo);
   EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
-  EXPECT_FALSE(browser_->documentReadyForPage.get());
+  EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
 
   // The question is answered: a second "no" finds nothing to cancel.
   queueUploads();

@@ -90,6 +90,8 @@ class DocumentAttachment : public BrowserComponent {
   std::vector<std::string> pendingUploads;
   // The time of the queue is up: it serves no chooser any more.
   [[nodiscard]] bool pendingUploadsExpired() const;
+  // A queued document waits for the page's own upload control (the inspector asks the user to press it).
+  Published<bool> documentReadyForPage{tabChanges(), false};
   // Asks every iframe of the page to open its résumé upload control (the frame bridge's request).
   // Their "frame-upload-target" answers are heard only from the frames live when asking, once
   // each, until one opens its control or every frame asked has said no. Answers whether any

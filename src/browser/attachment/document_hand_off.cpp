@@ -108,7 +108,7 @@ Task<void> DocumentAttachment::attachDocuments() {
       form().assistState = ApplicationForm::AssistState::complete("Opening the embedded résumé upload control…");
     } else {
       pendingUploads.clear();
-      browser().documentReadyForPage = false;
+      documentReadyForPage = false;
       form().assistState = ApplicationForm::AssistState::failed(attachment_support::kNoUniqueUploadField);
     }
     co_return;
@@ -119,7 +119,7 @@ Task<void> DocumentAttachment::attachDocuments() {
   }
   if (browser().pageRevision != revision) co_return;
   pendingUploads.clear();
-  browser().documentReadyForPage = false;
+  documentReadyForPage = false;
   form().assistState = ApplicationForm::AssistState::failed(failure);
 }
 
@@ -129,13 +129,13 @@ void DocumentAttachment::verifyWebsiteDetectedFile(const std::string& fileName) 
     announced = ApplicationForm::AssistState::complete("Checking whether the website detected " + fileName + "…");
     form().assistState = *announced;
   }
-  spawn(checkDetectedFile(browser().weak_from_this(), browser().pageRevision, browser().applicationFrame, fileName,
-                          std::move(announced)));
+  browser().runInPage(checkDetectedFile(browser().weak_from_this(), browser().pageRevision, browser().applicationFrame,
+                                        fileName, std::move(announced)));
 }
 
 void DocumentAttachment::queueUploads(std::vector<std::string> files) {
   pendingUploads = std::move(files);
-  browser().documentReadyForPage = !pendingUploads.empty();
+  documentReadyForPage = !pendingUploads.empty();
   pendingUploadsUntil_ = attachment_support::after(uploadHandOffWindow);
   if (pendingUploads.empty()) return;
   // Drops what is left of this queue once its time is up; a newer queue keeps its own time.
@@ -150,9 +150,9 @@ void DocumentAttachment::queueUploads(std::vector<std::string> files) {
     DocumentAttachment& attachment = model->attachment();
     if (attachment.pendingUploadsUntil_ != until || attachment.pendingUploads.empty()) co_return;
     attachment.pendingUploads.clear();
-    model->documentReadyForPage = false;
+    model->attachment().documentReadyForPage = false;
   };
-  spawn(expire(browser().weak_from_this(), pendingUploadsUntil_, uploadHandOffWindow));
+  browser().runInTab(expire(browser().weak_from_this(), pendingUploadsUntil_, uploadHandOffWindow));
 }
 
 void DocumentAttachment::resetForPage() {
@@ -161,6 +161,7 @@ void DocumentAttachment::resetForPage() {
   pendingUploads.clear();
   pendingUploadsUntil_ = 0;
   uploadTargetQuestion_.reset();
+  documentReadyForPage = false;
 }
 
 bool DocumentAttachment::pendingUploadsExpired() const {
@@ -215,7 +216,7 @@ void DocumentAttachment::handleFrameUploadTarget(const json::Json& body, const F
     if (!frame.sameFrame(*browser().applicationFrame)) return;
     question.reset();
     pendingUploads.clear();
-    browser().documentReadyForPage = false;
+    documentReadyForPage = false;
     form().assistState = ApplicationForm::AssistState::failed(kNoUploadField);
     return;
   }
@@ -229,7 +230,7 @@ void DocumentAttachment::settleUploadTargetQuestion() {
   if (question->refusals < *question->framesAsked) return;
   question.reset();
   pendingUploads.clear();
-  browser().documentReadyForPage = false;
+  documentReadyForPage = false;
   form().assistState = ApplicationForm::AssistState::failed(kNoUploadField);
 }
 

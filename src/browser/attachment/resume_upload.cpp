@@ -117,7 +117,7 @@ void DocumentAttachment::resumeFilenameDidChange(const Job& job, const std::opti
   pendingUploads.clear();
   embeddedUploadedResumeHash.reset();
   embeddedUploadedResumeName.reset();
-  browser().documentReadyForPage = false;
+  documentReadyForPage = false;
   review().applicationReview = std::nullopt;
   review().showsApplicationReview = false;
   if (preparedResume) {
@@ -298,7 +298,7 @@ Task<void> DocumentAttachment::uploadPreparedResume(std::optional<std::string> b
     failure = std::current_exception();
   }
   pendingUploads.clear();
-  browser().documentReadyForPage = false;
+  documentReadyForPage = false;
   if (failure) std::rethrow_exception(failure);
   co_await sleepFor(std::chrono::seconds(1));
 }
@@ -320,7 +320,7 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
     // here but a cancellation ends in the could-not-identify message below.
     try {
       pendingUploads.clear();
-      browser().documentReadyForPage = false;
+      documentReadyForPage = false;
       preparation().preparationMessage = std::string(kChoosingUploadField);
       choosing = true;
       const json::Json listed = co_await browser().callInApplicationFrame(scripts::resumeUploadCandidatesScript());

@@ -140,7 +140,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
       form().assistState = ApplicationForm::AssistState::complete(kApplyClicked);
       showsApplicationReview = false;
       const auto watched = browser().selectedJob.get();
-      spawn(watchForConfirmation(self, watched ? watched->id : jobID));
+      browser().runInTab(watchForConfirmation(self, watched ? watched->id : jobID));
     }
   } catch (const CancellationError&) {
   } catch (...) {

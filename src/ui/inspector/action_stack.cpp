@@ -93,7 +93,7 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.hasPreparedApplication = browser.review().hasPreparedApplication();
   state.hasPlan = browser.form().plan.get().has_value();
   state.hasFillableAnswers = browser.form().hasFillableAnswers();
-  state.documentReadyForPage = browser.documentReadyForPage.get();
+  state.documentReadyForPage = browser.attachment().documentReadyForPage.get();
   state.hasTailoredResume = browser.attachment().hasTailoredResume();
   state.isLinkedInApplication = browser.isLinkedInPage();
   state.canConfirmApplied = browser.review().canConfirmApplied.get();
