@@ -20,12 +20,6 @@ Task<void> runScan(std::shared_ptr<BrowserModel> model, std::shared_ptr<bool> co
   *completed = true;
 }
 
-// The form's scan diagnostic, as the scan itself records it.
-void recordScanDiagnostic(BrowserModel& model, const std::string& stage, const std::string& outcome,
-                          std::exception_ptr error = nullptr) {
-  model.dependencies().diagnostics->recordNativeDiagnostic(model, stage, outcome, std::move(error));
-}
-
 bool stillScanning(const ApplicationForm::AssistState& state) {
   return state.kind == ApplicationForm::AssistState::Case::scanning ||
          state.kind == ApplicationForm::AssistState::Case::drafting;
@@ -52,7 +46,7 @@ Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool d
       check();
       if (browser().pageRevision != revision) throw CancellationError();
       if (Clock::now() >= deadline) {
-        recordScanDiagnostic(browser(), form().nativeScanStage, "timedOut");
+        form().recordScanDiagnostic(form().nativeScanStage, "timedOut");
         form().assistState = ApplicationForm::AssistState::failed("Form scanning timed out.");
         break;
       }
@@ -64,7 +58,7 @@ Task<bool> PageAgent::scanEmbeddedForm(std::chrono::milliseconds timeout, bool d
   }
   if (failure) {
     if (browser().pageRevision == revision) {
-      recordScanDiagnostic(browser(), form().nativeScanStage, "cancelled", failure);
+      form().recordScanDiagnostic(form().nativeScanStage, "cancelled", failure);
       form().scanRequestID.reset();
       browser().abortFieldScan();
       form().assistState = ApplicationForm::AssistState::failed("Form scanning stopped.");

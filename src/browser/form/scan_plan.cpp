@@ -1,8 +1,8 @@
 // Scan and plan: where the selected job's form is (the main document, an application frame asked
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
-// tokens that retire late results, the page guard of preparation steps (the main frame's address
-// and the application frame's document; a member of the tab) and the form signature.
+// tokens that retire late results and the form signature (the page guard of preparation steps is
+// the preparation state's: preparation/preparation_state.cpp).
 #include <gio/gio.h>
 
 #include <algorithm>

@@ -47,10 +47,8 @@ Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string re
 Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
   SubmissionReview& review = model->review();
   for (int check = 0; check < review.confirmationWatchChecks; ++check) {
-    try {
-      co_await sleepFor(review.confirmationWatchInterval);
-    } catch (const CancellationError&) {
-    }
+    // The watch ends with the tab's scope (the tab closed or the workspace went).
+    co_await sleepFor(review.confirmationWatchInterval);
     const auto job = model->selectedJob.get();
     if (!job || job->id != jobID || !review.canConfirmApplied.get()) co_return;
     co_await review.detectSubmissionConfirmation();

@@ -74,7 +74,8 @@ class SubmissionReview : public BrowserComponent {
 
  private:
   // Watches the page for the employer's confirmation in the first seconds after the click; later
-  // confirmations are caught after each finished navigation. Ends on its own; nothing cancels it.
+  // confirmations are caught after each finished navigation. Runs in the tab scope: ends on its own,
+  // or when the tab closes.
   static Task<void> watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID);
   // Reads the confirmation in the application frame, or in the frame that held it when the submit
   // click moved that frame on to the site's answer.
