@@ -10,7 +10,7 @@
 #include "browser/default_browser_dependencies.h"
 #include "browser/browser_model.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/inspector/application_copilot.h"
+#include "ui/inspector/inspector_panel.h"
 #include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"

@@ -3,7 +3,7 @@
 // and restricted-field lines.
 #include <gtest/gtest.h>
 
-#include "ui/inspector/answer_editor.h"
+#include "ui/inspector/draft_editor.h"
 #include "ui/inspector/plan_card.h"
 #include "support/test_support/case_name.h"
 

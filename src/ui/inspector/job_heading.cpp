@@ -2,7 +2,7 @@
 
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
-#include "ui/inspector/copilot_rules.h"
+#include "ui/inspector/inspector_rules.h"
 
 namespace tavix {
 

@@ -1,7 +1,7 @@
 #include "ui/inspector/plan_card.h"
 
 #include "platform/async/spawn_holding.h"
-#include "ui/inspector/answer_editor.h"
+#include "ui/inspector/draft_editor.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/inspector/plan_metric.h"

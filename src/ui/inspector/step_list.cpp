@@ -1,4 +1,4 @@
-#include "ui/inspector/action_stack.h"
+#include "ui/inspector/step_list.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -10,7 +10,7 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
-#include "ui/inspector/action_button.h"
+#include "ui/inspector/step_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/inspector/review_result_panel.h"
 

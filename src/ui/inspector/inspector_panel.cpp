@@ -1,4 +1,4 @@
-#include "ui/inspector/application_copilot.h"
+#include "ui/inspector/inspector_panel.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -8,7 +8,7 @@
 
 #include "browser/browser_model.h"
 #include "service/desktop_service.h"
-#include "ui/inspector/action_stack.h"
+#include "ui/inspector/step_list.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
