@@ -168,13 +168,16 @@ endfunction()
 # UI-free folder's unit suite stays UI-free. With OWN_DISPLAY each browser and end-to-end case of the
 # folder runs on a display of its own (tools/lib/own-display starts an Xvfb for it): for cases that
 # need the keyboard focus, which another case's window on a shared display could take while
-# `ctest -j` runs them side by side.
+# `ctest -j` runs them side by side. With CASE_PROCESSES each browser case runs in a process of its own,
+# like the end-to-end cases.
 # tests/<folder>/*_test.cpp        -> <folder>_tests          (label unit)
 # tests/<folder>/*_browsertest.cpp -> <folder>_browser_tests  (label browser, needs a display)
 # tests/<folder>/*_e2etest.cpp     -> <folder>_e2e_tests      (label e2e)
-# Every GoogleTest case is registered with CTest by name (Suite.Case).
+# Unit and browser suites are registered with CTest one GoogleTest suite per test (`Suite`, running
+# `--gtest_filter=Suite.*`); end-to-end cases (and CASE_PROCESSES browser cases) one by one
+# (`Suite.Case`).
 function(tavix_add_test_folder folder)
-  cmake_parse_arguments(ARG "OWN_DISPLAY" "" "LINKS;BROWSER_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY;CASE_PROCESSES" "" "LINKS;BROWSER_LINKS" ${ARGN})
   foreach(kind unit browser e2e)
     if(kind STREQUAL "unit")
       set(pattern "*_test.cpp")
@@ -211,24 +214,57 @@ function(tavix_add_test_folder folder)
     tavix_apply_common(${target})
     tavix_apply_test_options(${target})
     tavix_use_unity(${target})
-    # A browser case starts WebKit's web and network processes: it counts as two processors, so
-    # `ctest -j $(nproc)` never runs more of them at once than the machine can carry.
-    if(kind STREQUAL "unit")
-      set(processors 1)
-    else()
+    # A browser case starts WebKit's web and network processes but spends most of its time waiting
+    # on them (about 0.6 of a processor over its run), so it counts as one processor; an end-to-end
+    # journey drives the whole application and counts as two.
+    if(kind STREQUAL "e2e")
       set(processors 2)
+    else()
+      set(processors 1)
     endif()
-    # gtest_discover_tests takes the runner of the cases from this property when it is called.
     if(ARG_OWN_DISPLAY AND NOT kind STREQUAL "unit")
-      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/lib/own-display)
+      set(emulator ${CMAKE_SOURCE_DIR}/tools/lib/own-display)
+    else()
+      set(emulator "")
     endif()
-    # A parameterised case is registered by the name its suite's name generator gives (every
-    # INSTANTIATE_TEST_SUITE_P has one, see tests/support/test_support/case_name.h), without the
-    # printed parameter that CTest would otherwise append: for a struct that is its raw bytes,
-    # pointers among them, which change from build to build.
-    gtest_discover_tests(${target}
-      NO_PRETTY_VALUES
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${kind} TIMEOUT 300 PROCESSORS ${processors})
+    if(kind STREQUAL "e2e" OR (ARG_CASE_PROCESSES AND kind STREQUAL "browser"))
+      # An end-to-end journey drives the whole application in its process, and so do the browser
+      # cases of a CASE_PROCESSES folder (a registered application stays registered for the rest of
+      # its process): each case runs alone.
+      # gtest_discover_tests takes the runner of the cases from this property when it is called.
+      # A parameterised case is registered by the name its suite's name generator gives (every
+      # INSTANTIATE_TEST_SUITE_P has one, see tests/support/test_support/case_name.h), without the
+      # printed parameter that CTest would otherwise append: for a struct that is its raw bytes,
+      # pointers among them, which change from build to build.
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
+      gtest_discover_tests(${target}
+        NO_PRETTY_VALUES
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${kind} TIMEOUT 300 PROCESSORS ${processors})
+    else()
+      # Unit and browser cases run one suite per process (cmake/TavixAddSuites.cmake).
+      set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND}
+          -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+          -D CTEST_FILE=${ctest_file}
+          -D TEST_EMULATOR=${emulator}
+          -D TEST_LABEL=${kind}
+          -D TEST_TIMEOUT=600
+          -D TEST_PROCESSORS=${processors}
+          -D TEST_WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/TavixAddSuites.cmake
+        BYPRODUCTS ${ctest_file}
+        VERBATIM)
+      # Until the program is built, CTest shows one failing placeholder instead of its suites.
+      set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+      file(WRITE ${include_file}
+        "if(EXISTS [==[${ctest_file}]==])\n"
+        "  include([==[${ctest_file}]==])\n"
+        "else()\n"
+        "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+        "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    endif()
   endforeach()
 endfunction()

@@ -56,7 +56,9 @@ TEST_F(BrowserModelTest, TabsOpenSelectRelabelAndClose) {
   EXPECT_EQ(browser_->childTabs->size(), 1u);
   show(jobTab);
   waitForPage(jobTab, kApply);
-  EXPECT_EQ(jobTab->title.get(), "Apply: Senior Backend Engineer · Example Careers");
+  // The title arrives with its own notification, which may follow the end of the load.
+  EXPECT_TRUE(waitUntil([&] { return jobTab->title.get() == "Apply: Senior Backend Engineer · Example Careers"; }))
+      << jobTab->title.get();
 
   auto other = browser_->openTab(site(kLinks), std::nullopt, jobTab);
   ASSERT_NE(other, nullptr);
@@ -64,7 +66,8 @@ TEST_F(BrowserModelTest, TabsOpenSelectRelabelAndClose) {
   EXPECT_EQ(browser_->activeBrowser(), other);
   show(other);
   waitForPage(other, kLinks);
-  EXPECT_EQ(other->tabLabel(), "Links that leave the page") << "other tabs are labelled by the page title";
+  EXPECT_TRUE(waitUntil([&] { return other->tabLabel() == "Links that leave the page"; }))
+      << "other tabs are labelled by the page title, not " << other->tabLabel();
   EXPECT_EQ(browser_->openTab("mailto:someone@example.com", std::nullopt, nullptr), nullptr);
   EXPECT_EQ(browser_->childTabs->size(), 2u);
 
@@ -220,7 +223,7 @@ TEST_F(BrowserModelTest, PopupBecomesATabAndWindowCloseClosesIt) {
   EXPECT_EQ(tab->tabOwner(), browser_);
   show(tab);
   waitForPage(tab, "browser/opened.html");
-  EXPECT_EQ(tab->title.get(), "Opened by the page");
+  EXPECT_TRUE(waitUntil([&] { return tab->title.get() == "Opened by the page"; })) << tab->title.get();
   ASSERT_TRUE(tab->selectedJob.get());
   EXPECT_EQ(tab->selectedJob.get()->id, "job-9");
   EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(webkit_web_view_get_settings(tab->webView())));

@@ -63,11 +63,17 @@ class BrowserFixture : public ::testing::Test {
     }
   }
 
-  // Shows the tab's view in the window (a view must be mapped to load at full speed).
+  // Shows the tab's view in the window in place of the view shown before (a view must be mapped to
+  // load at full speed; the window holds one child).
   void show(const std::shared_ptr<BrowserModel>& tab) {
+    GtkWidget* view = GTK_WIDGET(tab->webView());
+    if (Gtk::Widget* shown = window_.get_child(); shown && shown->gobj() != view) {
+      gtk_container_remove(GTK_CONTAINER(window_.gobj()), shown->gobj());
+    }
     moveWebView(tab->webView(), window_);
-    gtk_widget_show(GTK_WIDGET(tab->webView()));
-    waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(tab->webView())) == 1100; }, 10s);
+    gtk_widget_show(view);
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_allocated_width(view) == 1100; }, 10s))
+        << "the view was not laid out in the window";
   }
 
   [[nodiscard]] std::string site(const std::string& hostAndPath) const { return "http://" + hostAndPath; }

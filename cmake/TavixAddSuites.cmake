@@ -1,0 +1,49 @@
+# Registers a GoogleTest program's cases with CTest one test suite at a time: run after the program
+# is linked (see tavix_add_test_folder), it lists the cases and writes one CTest test per suite,
+# named after the suite (`Suite`, or `Prefix/Suite` for a parameterised one) and running
+# `--gtest_filter=Suite.*`. Starting a test program costs about half a second for a browser case
+# (GTK, WebKit's web and network processes) and a tenth for a unit case, more than many cases take
+# themselves, so a suite's cases share one start. A failure names the suite; the test's output names
+# the case.
+#
+# Variables: TEST_EXECUTABLE, CTEST_FILE, TEST_EMULATOR (may be empty), TEST_LABEL, TEST_TIMEOUT,
+# TEST_PROCESSORS, TEST_WORKING_DIRECTORY.
+cmake_minimum_required(VERSION 3.16)
+
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${TEST_WORKING_DIRECTORY}"
+  TIMEOUT 60
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  file(REMOVE "${CTEST_FILE}")
+  message(FATAL_ERROR "Listing the cases of ${TEST_EXECUTABLE} failed (${status}):\n${listing}${errors}")
+endif()
+
+# A suite line is flush left and ends in '.' (a typed suite adds "  # TypeParam = ..."); its cases
+# follow, indented.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    list(APPEND suites "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES suites)
+
+set(emulator "")
+if(TEST_EMULATOR)
+  set(emulator "[==[${TEST_EMULATOR}]==] ")
+endif()
+set(content "# Written by cmake/TavixAddSuites.cmake from ${TEST_EXECUTABLE}\n")
+foreach(suite IN LISTS suites)
+  string(APPEND content
+    "add_test([==[${suite}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "set_tests_properties([==[${suite}]==] PROPERTIES"
+    " LABELS [==[${TEST_LABEL}]==] TIMEOUT ${TEST_TIMEOUT} PROCESSORS ${TEST_PROCESSORS}"
+    " WORKING_DIRECTORY [==[${TEST_WORKING_DIRECTORY}]==])\n")
+endforeach()
+file(WRITE "${CTEST_FILE}" "${content}")
