@@ -1,7 +1,10 @@
 // The browser core:
 //  - a new tab to the load-finished event of a fixture page: median of 20 tabs;
 //  - resident memory of this process and its WebKit processes with the root browser and three
-//    hidden tabs (each in an offscreen worker window) loaded.
+//    hidden tabs (each in an offscreen worker window) loaded;
+//  - what 20 cycles of opening a tab in a worker window, loading a page and closing the tab leave
+//    behind: the processes and resident memory of the tree before and after (a closed tab's web
+//    view and web process must go with it).
 // Needs a display: tools/lib/in-session build/bench/browser_bench
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,7 +63,7 @@ bool loaded(const std::shared_ptr<BrowserModel>& tab) { return tab->applicationP
 
 void BM_NewTabToLoadFinished(benchmark::State& state) {
   Setup setup;
-  auto root = BrowserModel::create(setup.service, defaultBrowserDependencies(), setup.store);
+  auto root = BrowserModel::create(setup.service, tavix::defaultBrowserDependencies(), setup.store);
   tavix::WorkerWindow window;
   window.show(root->webView());
   root->navigate(std::string(kPage));  // the first load starts the web and network processes
@@ -85,7 +89,7 @@ void BM_NewTabToLoadFinished(benchmark::State& state) {
 void BM_RootAndThreeHiddenTabsRss(benchmark::State& state) {
   Setup setup;
   for (auto _ : state) {
-    auto root = BrowserModel::create(setup.service, defaultBrowserDependencies(), setup.store);
+    auto root = BrowserModel::create(setup.service, tavix::defaultBrowserDependencies(), setup.store);
     tavix::WorkerWindow rootWindow;
     rootWindow.show(root->webView());
     root->navigate(std::string(kPage));
@@ -102,6 +106,38 @@ void BM_RootAndThreeHiddenTabsRss(benchmark::State& state) {
   }
 }
 
+void BM_OpenCloseCyclesGiveBackMemory(benchmark::State& state) {
+  constexpr int kCycles = 20;
+  Setup setup;
+  auto root = BrowserModel::create(setup.service, tavix::defaultBrowserDependencies(), setup.store);
+  tavix::WorkerWindow window;
+  window.show(root->webView());
+  root->navigate(std::string(kPage));
+  runUntil([&] { return loaded(root); });
+  runUntil([] { return false; }, 2s);  // let the processes settle
+  const long startProcesses = tavix::bench::treeProcessCount();
+  const long startRss = tavix::bench::treeRssKilobytes();
+  for (auto _ : state) {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      auto tab = root->openTab(std::string(kPage) + "?cycle=" + std::to_string(cycle), std::nullopt, nullptr);
+      window.show(tab->webView());
+      runUntil([&] { return loaded(tab); });
+      root->closeTab(tab->tabID);
+      window.show(root->webView());
+    }
+  }
+  // Web processes end shortly after their last page goes.
+  runUntil([&] { return tavix::bench::treeProcessCount() <= startProcesses; }, 10s);
+  runUntil([] { return false; }, 2s);
+  const long endRss = tavix::bench::treeRssKilobytes();
+  state.counters["processes_before"] = static_cast<double>(startProcesses);
+  state.counters["processes_after"] = static_cast<double>(tavix::bench::treeProcessCount());
+  state.counters["rss_mb_before"] = static_cast<double>(startRss) / 1024.0;
+  state.counters["rss_mb_after"] = static_cast<double>(endRss) / 1024.0;
+  state.counters["rss_change_pct"] = 100.0 * static_cast<double>(endRss - startRss) / static_cast<double>(startRss);
+}
+
+BENCHMARK(BM_OpenCloseCyclesGiveBackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewTabToLoadFinished)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootAndThreeHiddenTabsRss)->Iterations(1)->Unit(benchmark::kMillisecond);
 

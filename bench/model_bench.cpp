@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,13 +84,23 @@ Json makeJob(std::size_t i, std::mt19937& random) {
   return job;
 }
 
-const std::string& jobListText() {
-  static const std::string text = [] {
+// The text of a list of `count` jobs, with the room after it that the HTTP client leaves for the
+// JSON reader. Written job by job, so that no parsed tree of the whole list is made and freed: its
+// millions of small blocks would leave the allocator's lists long for the timed decoding.
+const std::string& jobListText(std::size_t count = kJobCount) {
+  static std::map<std::size_t, std::string> texts;
+  std::string& text = texts[count];
+  if (text.empty()) {
     std::mt19937 random(11);
-    Json list = Json::array();
-    for (std::size_t i = 0; i < kJobCount; ++i) list.push_back(makeJob(i, random));
-    return list.dump();
-  }();
+    std::string written = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) written += ',';
+      written += makeJob(i, random).dump();
+    }
+    written += ']';
+    text.reserve(written.size() + tavix::json::FastDocument::kPadding);
+    text.assign(written);
+  }
   return text;
 }
 
@@ -108,6 +119,20 @@ void BM_DecodeJobsFromText(benchmark::State& state) {
   state.counters["bytes_per_job"] = static_cast<double>(text.size()) / kJobCount;
 }
 BENCHMARK(BM_DecodeJobsFromText)->Unit(benchmark::kMillisecond);
+
+// How decoding grows with the list: 1,000, 10,000 and 50,000 jobs, time per job reported.
+void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const std::string& text = jobListText(count);
+  for (auto _ : state) {
+    auto decoded = tavix::json::decodeText<std::vector<Job>>(text);
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.counters["us_per_job"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DecodeJobsFromTextGrowth)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // The same list through the strict parser's value (nlohmann), the way decodeText went before it
 // parsed job lists with simdjson, and still goes for texts simdjson refuses.

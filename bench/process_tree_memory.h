@@ -1,11 +1,12 @@
-// Resident memory of this process and all its descendants (WebKit's web and network processes,
-// also behind bwrap), from /proc.
+// Resident memory and number of this process and all its descendants (WebKit's web and network
+// processes, also behind bwrap), from /proc.
 #pragma once
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,15 +16,27 @@
 
 namespace tavix::bench {
 
+// The text of a /proc file, or empty when the process has gone meanwhile (reading a vanished
+// process's file fails, and the library reports that by throwing).
+inline std::string procText(pid_t pid, const char* file) {
+  try {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 inline long rssKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(procText(pid, "status"));
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return 0;
 }
 
-inline long treeRssKilobytes() {
+// This process and its descendants.
+inline std::set<pid_t> processTree() {
   std::set<pid_t> tree{getpid()};
   bool grew = true;
   while (grew) {
@@ -33,8 +46,7 @@ inline long treeRssKilobytes() {
     while (dirent* entry = readdir(proc.get())) {
       const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
       if (pid <= 0 || tree.count(pid)) continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      const std::string text = procText(pid, "stat");
       const auto close = text.rfind(')');
       if (close == std::string::npos) continue;
       std::istringstream rest(text.substr(close + 2));
@@ -47,9 +59,16 @@ inline long treeRssKilobytes() {
       }
     }
   }
+  return tree;
+}
+
+inline long treeRssKilobytes() {
   long total = 0;
-  for (pid_t pid : tree) total += rssKilobytes(pid);
+  for (pid_t pid : processTree()) total += rssKilobytes(pid);
   return total;
 }
+
+// The processes of the tree, this one included.
+inline long treeProcessCount() { return static_cast<long>(processTree().size()); }
 
 }  // namespace tavix::bench

@@ -100,6 +100,9 @@ BrowserModel::~BrowserModel() {
   for (gulong handler : viewHandlers_) g_signal_handler_disconnect(webView_, handler);
   webFrames_.reset();
   g_object_unref(contentManager_);
+  // Destroying the view takes it out of its window and makes every other holder (a container, a
+  // toolkit wrapper made for it) let go, so that it is finalised and its page and web process end.
+  gtk_widget_destroy(GTK_WIDGET(webView_));
   g_object_unref(webView_);
 }
 

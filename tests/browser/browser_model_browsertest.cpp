@@ -5,6 +5,7 @@
 #include "browser_test_support.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
+#include "platform_ui/web/worker_window.h"
 #include "support/test_support/case_name.h"
 #include "support/test_support/loopback_port.h"
 
@@ -80,6 +81,34 @@ TEST_F(BrowserModelTest, TabsOpenSelectRelabelAndClose) {
   browser_->closeTab(jobTab->tabID);
   EXPECT_EQ(browser_->activeBrowser(), browser_);
   EXPECT_TRUE(browser_->childTabs->empty());
+}
+
+// Tests that closing a tab gives back its web view, and with it the page and its web process: a
+// view once shown in a worker window is finalised when its tab is closed and released, whether the
+// window still shows it or has moved on to another tab.
+TEST_F(BrowserModelTest, ClosedTabFinalisesItsWebView) {
+  for (const bool stillShown : {true, false}) {
+    SCOPED_TRACE(stillShown ? "closed while the worker window shows it" : "closed after the window moved on");
+    WorkerWindow worker;
+    auto tab = browser_->openTab(site(kLinks), std::nullopt, browser_);
+    ASSERT_NE(tab, nullptr);
+    worker.show(tab->webView());
+    waitForPage(tab, kLinks);
+    ASSERT_EQ(worker.view(), tab->webView());
+    bool finalised = false;
+    GObject* view = G_OBJECT(tab->webView());
+    const GWeakNotify notify = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
+    g_object_weak_ref(view, notify, &finalised);
+    browser_->closeTab(tab->tabID);
+    if (!stillShown) worker.show(browser_->webView());
+    tab.reset();
+    EXPECT_TRUE(waitUntil([&] { return finalised; }, 20s));
+    if (!finalised) {
+      g_object_weak_unref(view, notify, &finalised);
+      continue;
+    }
+    EXPECT_EQ(worker.view(), stillShown ? nullptr : browser_->webView()) << "the window gave the closed view up";
+  }
 }
 
 // Tests that a tab's changes are announced by its owner, which the views observe.

@@ -186,6 +186,11 @@ void expectSameDecoding(std::string_view seed, std::size_t count, std::uint32_t 
   for (const std::string& text : texts) {
     const DecodingOutcome strict = decodingOutcome([&] { return encodable(json::decode<T>(json::parse(text))); });
     ASSERT_EQ(decodingOutcome([&] { return encodable(json::decodeText<T>(text)); }), strict) << text;
+    // With room after it, as the HTTP client leaves it, the text is parsed where it lies.
+    std::string roomy;
+    roomy.reserve(text.size() + FastDocument::kPadding);
+    roomy.assign(text);
+    ASSERT_EQ(decodingOutcome([&] { return encodable(json::decodeText<T>(roomy)); }), strict) << "in place: " << text;
 
     const auto document = FastDocument::parse(text);
     if (!document) continue;

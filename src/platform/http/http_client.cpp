@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/json/fast_json.h"
+
 namespace tavix {
 namespace {
 
@@ -164,7 +166,10 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
         }
         gsize size = 0;
         const auto* bodyData = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        std::string body(bodyData != nullptr ? bodyData : "", size);
+        // Room after the text lets the JSON reader parse it where it lies instead of copying it.
+        std::string body;
+        body.reserve(size + json::FastDocument::kPadding);
+        body.assign(bodyData != nullptr ? bodyData : "", size);
         g_bytes_unref(bytes);
         exchange.done.resume(std::move(body));
       },

@@ -1,6 +1,7 @@
 #include "platform/json/fast_json.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -12,25 +13,7 @@ namespace tavix::json {
 
 // ---- FastObject ----
 
-namespace {
-
-// Mixes the key eight bytes at a time: keys are short, and this runs twice per member read.
-std::size_t hashKey(std::string_view key) noexcept {
-  std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15u;
-  std::size_t at = 0;
-  for (; at + 8 <= key.size(); at += 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, key.data() + at, 8);
-    hash = (hash ^ chunk) * 0xBF58476D1CE4E5B9u;
-    hash ^= hash >> 31;
-  }
-  std::uint64_t tail = 0;
-  if (at < key.size()) std::memcpy(&tail, key.data() + at, key.size() - at);
-  hash = (hash ^ tail) * 0x94D049BB133111EBu;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
-}
-
-}  // namespace
+static_assert(std::endian::native == std::endian::little, "hashKey reads names as little-endian words");
 
 FastObject::FastObject(const FastValue& value) : value_(value), isObject_(value.kind() == ValueKind::object) {
   if (!isObject_) return;
@@ -84,13 +67,13 @@ void FastObject::reserve(std::size_t capacity) {
   capacity_ = size;
 }
 
-const FastValue* FastObject::find(std::string_view key) const noexcept {
+const FastValue* FastObject::find(FastKey key) const noexcept {
   if (!isObject_) return nullptr;
   const std::size_t mask = 2 * capacity_ - 1;
-  for (std::size_t slot = hashKey(key) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = key.hash() & mask;; slot = (slot + 1) & mask) {
     if (slots_[slot] == 0) return nullptr;
     const Member& member = members_[slots_[slot] - 1];
-    if (member.key == key) return &member.value;
+    if (member.key == key.text()) return &member.value;
   }
 }
 
@@ -132,7 +115,9 @@ void giveBack(std::unique_ptr<FastDocument::Parser> parser) {
 
 }  // namespace
 
-std::optional<FastDocument> FastDocument::parse(std::string_view text) {
+static_assert(FastDocument::kPadding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<FastDocument> FastDocument::parse(std::string_view text, bool padded) {
   std::unique_ptr<Parser> parser = takeParser();
   simdjson::dom::parser& dom = parser->parser;
   // simdjson refuses a text once max_depth lists and objects with content are open at once (an
@@ -142,7 +127,7 @@ std::optional<FastDocument> FastDocument::parse(std::string_view text) {
     return std::nullopt;
   }
   simdjson::dom::element root;
-  if (dom.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
+  if (dom.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) {
     giveBack(std::move(parser));
     return std::nullopt;
   }

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,47 @@ class FastValue {
   std::size_t index_;
 };
 
+// The hash of a member name: the same whether worked out while the program is compiled (for a
+// literal name, see FastKey) or while it runs (for a document's keys). Mixes the name eight bytes
+// at a time, little-endian.
+constexpr std::size_t hashKey(std::string_view key) noexcept {
+  const auto word = [&key](std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < count; ++i) value |= std::uint64_t{static_cast<unsigned char>(key[at + i])} << (8 * i);
+    } else {
+      std::memcpy(&value, key.data() + at, count);
+    }
+    return value;
+  };
+  std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15u;
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    hash = (hash ^ word(at, 8)) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  hash = (hash ^ (at < key.size() ? word(at, key.size() - at) : 0)) * 0x94D049BB133111EBu;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+// A member name to look up in a FastObject, hashed once: a literal name while the program is
+// compiled, so that reading a record's members hashes only the document's keys. (There is no
+// constructor from a character pointer: a literal would take it instead of the compiled one.)
+class FastKey {
+ public:
+  template <std::size_t N>
+  consteval FastKey(const char (&text)[N]) noexcept : text_(text, N - 1), hash_(hashKey(text_)) {}  // NOLINT
+  FastKey(std::string_view text) noexcept : text_(text), hash_(hashKey(text)) {}      // NOLINT
+  FastKey(const std::string& text) noexcept : FastKey(std::string_view(text)) {}  // NOLINT
+
+  [[nodiscard]] std::string_view text() const noexcept { return text_; }
+  [[nodiscard]] std::size_t hash() const noexcept { return hash_; }
+
+ private:
+  std::string_view text_;
+  std::size_t hash_;
+};
+
 // A value read as a record: an object's members indexed by key, the last of duplicate keys
 // winning, as in a parsed `Json`. Made from any value; one that is not an object has no members,
 // and the readers fail on it as they fail on such a `Json`. Records of up to 32 members are
@@ -139,7 +182,7 @@ class FastObject {
 
   [[nodiscard]] const FastValue& value() const noexcept { return value_; }
   [[nodiscard]] bool isObject() const noexcept { return isObject_; }
-  [[nodiscard]] const FastValue* find(std::string_view key) const noexcept;
+  [[nodiscard]] const FastValue* find(FastKey key) const noexcept;
   // One member per key in the byte order of the keys, as a parsed `Json` iterates them.
   [[nodiscard]] std::vector<Member> sortedMembers() const;
 
@@ -168,7 +211,11 @@ class FastDocument {
  public:
   // The parsed text, or nullopt when simdjson refuses it (then ask the strict parser, whose
   // verdict and error stand). Nesting is limited as parse() limits it, never more loosely.
-  [[nodiscard]] static std::optional<FastDocument> parse(std::string_view text);
+  // simdjson reads up to kPadding bytes past the end of the text: a text followed by that many
+  // readable bytes (`padded`) is parsed where it lies, any other is first copied into the
+  // parser's padded buffer.
+  [[nodiscard]] static std::optional<FastDocument> parse(std::string_view text, bool padded = false);
+  static constexpr std::size_t kPadding = 64;
 
   FastDocument(FastDocument&& other) noexcept;
   FastDocument& operator=(FastDocument&&) = delete;

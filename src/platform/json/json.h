@@ -223,14 +223,19 @@ constexpr bool decodesFast() {
 }  // namespace detail
 
 // Parses and decodes in one step. Types that read from a FastObject are parsed by simdjson, with
-// the same result and the same error as parse() and decode() give.
-template <class T>
-T decodeText(std::string_view text) {
+// the same result and the same error as parse() and decode() give. A std::string whose capacity
+// leaves FastDocument::kPadding bytes after the text is parsed where it lies (the HTTP client
+// reserves them); any other text is copied first.
+template <class T, class Text>
+T decodeText(const Text& text) {
+  const std::string_view view(text);
   if constexpr (detail::decodesFast<T>()) {
-    if (const auto document = FastDocument::parse(text)) return decode<T>(document->root());
+    bool padded = false;
+    if constexpr (std::is_same_v<Text, std::string>) padded = text.capacity() - text.size() >= FastDocument::kPadding;
+    if (const auto document = FastDocument::parse(view, padded)) return decode<T>(document->root());
     // Refused by simdjson: the strict parser says why, or accepts what only it reads (see fast_json.h).
   }
-  return decode<T>(parse(text));
+  return decode<T>(parse(view));
 }
 
 namespace detail {
@@ -285,34 +290,55 @@ bool hasValue(const O& object, std::string_view key) {
   return found != nullptr && detail::kindOf(*found) != ValueKind::null;
 }
 
-// Reads a member that must be present and not null.
-template <class T, ReadableObject O>
-T required(const O& object, std::string_view key) {
-  expectObject(object);
-  const auto* found = detail::findMember(object, key);
+namespace detail {
+template <class T, class Value>
+T requiredMember(const Value* found, std::string_view key) {
   if (found == nullptr) {
     throw DecodingError(DecodingError::Kind::keyNotFound, "the key is missing", {std::string(key)});
   }
   try {
-    return detail::decodeValue<T>(*found);
+    return decodeValue<T>(*found);
   } catch (DecodingError& error) {
     error.prependKey(key);
     throw;
   }
 }
 
-// Reads a member that may be missing or null (both give absent); a wrong type still fails.
-template <class T, ReadableObject O>
-std::optional<T> optional(const O& object, std::string_view key) {
-  expectObject(object);
-  const auto* found = detail::findMember(object, key);
-  if (found == nullptr || detail::kindOf(*found) == ValueKind::null) return std::nullopt;
+template <class T, class Value>
+std::optional<T> optionalMember(const Value* found, std::string_view key) {
+  if (found == nullptr || kindOf(*found) == ValueKind::null) return std::nullopt;
   try {
-    return detail::decodeValue<T>(*found);
+    return decodeValue<T>(*found);
   } catch (DecodingError& error) {
     error.prependKey(key);
     throw;
   }
+}
+}  // namespace detail
+
+// Reads a member that must be present and not null. A FastObject's member is named by a FastKey:
+// a literal name is hashed while the program is compiled.
+template <class T, JsonValue O>
+T required(const O& object, std::string_view key) {
+  expectObject(object);
+  return detail::requiredMember<T>(detail::findMember(object, key), key);
+}
+template <class T>
+T required(const FastObject& object, FastKey key) {
+  expectObject(object);
+  return detail::requiredMember<T>(object.find(key), key.text());
+}
+
+// Reads a member that may be missing or null (both give absent); a wrong type still fails.
+template <class T, JsonValue O>
+std::optional<T> optional(const O& object, std::string_view key) {
+  expectObject(object);
+  return detail::optionalMember<T>(detail::findMember(object, key), key);
+}
+template <class T>
+std::optional<T> optional(const FastObject& object, FastKey key) {
+  expectObject(object);
+  return detail::optionalMember<T>(object.find(key), key.text());
 }
 
 // ---- Writing ----

@@ -8,22 +8,24 @@ WorkerWindow::WorkerWindow() {
   window_.show();
 }
 
+// The window's child is read through the C interface: a toolkit wrapper made for the view would
+// hold a reference of its own until the view is destroyed.
 WorkerWindow::~WorkerWindow() {
   // The view lives on when another holder keeps a reference to it.
-  if (window_.get_child() != nullptr) window_.remove();
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_.gobj()))) gtk_container_remove(GTK_CONTAINER(window_.gobj()), child);
 }
 
 void WorkerWindow::show(WebKitWebView* view) {
-  if (Gtk::Widget* child = window_.get_child()) {
-    if (child->gobj() == GTK_WIDGET(view)) return;
-    window_.remove();
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_.gobj()))) {
+    if (child == GTK_WIDGET(view)) return;
+    gtk_container_remove(GTK_CONTAINER(window_.gobj()), child);
   }
   moveWebView(view, window_);
 }
 
 WebKitWebView* WorkerWindow::view() const {
-  const Gtk::Widget* child = window_.get_child();
-  return child ? WEBKIT_WEB_VIEW(const_cast<GtkWidget*>(child->gobj())) : nullptr;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(const_cast<GtkOffscreenWindow*>(window_.gobj())));
+  return child ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
 void moveWebView(WebKitWebView* view, Gtk::Container& destination) {

@@ -191,10 +191,13 @@ IndexedJob indexJob(const Job& job, Date now) {
 
 std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mode,
                                    const std::map<std::string, double>& matchWeights) {
-  const auto weight = [&matchWeights](const IndexedJob& job) {
-    const auto found = matchWeights.find(job.job->url);
-    return found == matchWeights.end() ? -1.0 : found->second;
-  };
+  if (mode == JobSortMode::latestMatches) {
+    // Each job's weight is looked up once, not in every comparison.
+    for (auto& job : jobs) {
+      const auto found = matchWeights.find(job.job->url);
+      job.matchWeight = found == matchWeights.end() ? -1.0 : found->second;
+    }
+  }
   const auto compare = [&](const IndexedJob& a, const IndexedJob& b) -> bool {
     const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
     int order = 0;
@@ -215,7 +218,7 @@ std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mod
         if ((order = higherFirst(fitA, fitB))) return order < 0;
         break;
       case JobSortMode::latestMatches:
-        if ((order = higherFirst(weight(a), weight(b)))) return order < 0;
+        if ((order = higherFirst(a.matchWeight, b.matchWeight))) return order < 0;
         if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
         break;
       case JobSortMode::mixed:

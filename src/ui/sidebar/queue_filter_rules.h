@@ -153,6 +153,7 @@ struct IndexedJob {
   std::optional<double> postedAgeHours;
   std::int64_t skillCount = 0;
   std::optional<std::int64_t> fitScore;
+  double matchWeight = -1.0;  // the latest search's weight of the job's URL; set by sortedJobs for its order
 };
 // Works out the keys of one job at `now`.
 [[nodiscard]] IndexedJob indexJob(const Job& job, Date now);
