@@ -2,11 +2,14 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "browser/browser_url_rules.h"
 #include "platform/text/regex.h"
+#include "sites/site_urls.h"
 
 namespace tavix {
 
@@ -24,38 +27,25 @@ namespace {
 struct Route {
   std::string host;
   int port = -1;
-  std::string requisition;
+  std::vector<std::string> requisition;  // the segments up to, not including, "apply" after "job"
 };
 
 std::optional<Route> route(const std::string& address) {
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (uri == nullptr) return std::nullopt;
-  std::optional<Route> result;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  if (scheme && g_ascii_strcasecmp(scheme, "https") == 0 && host && g_uri_get_user(uri) == nullptr) {
-    Route found;
-    char* lowered = g_ascii_strdown(host, -1);
-    found.host = lowered;
-    g_free(lowered);
-    found.port = g_uri_get_port(uri);
-    std::vector<std::string> pieces;
-    gchar** split = g_strsplit(g_uri_get_path(uri), "/", -1);
-    for (gchar** piece = split; *piece; ++piece) {
-      if (**piece) pieces.emplace_back(*piece);
-    }
-    g_strfreev(split);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (pieces[i] != "job") continue;
-      for (std::size_t j = i + 1; j < pieces.size() && pieces[j] != "apply"; ++j) {
-        found.requisition += "/" + pieces[j];
-      }
-      break;
-    }
-    if (browser::isWorkdayTenantHost(found.host) && !found.requisition.empty()) result = found;
+  const site_urls::UriPtr uri = site_urls::parse(address);
+  if (!uri) return std::nullopt;
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
+  if (!scheme || std::string_view(scheme) != "https" || !host || g_uri_get_user(uri.get()) != nullptr) {
+    return std::nullopt;
   }
-  g_uri_unref(uri);
-  return result;
+  Route found{site_urls::lowerCased(host), g_uri_get_port(uri.get()), {}};
+  if (!browser::isWorkdayTenantHost(found.host)) return std::nullopt;
+  const auto segments = site_urls::decodedSegments(g_uri_get_path(uri.get()));
+  if (!segments) return std::nullopt;
+  const auto job = std::find(segments->begin(), segments->end(), "job");
+  if (job == segments->end() || job + 1 == segments->end()) return std::nullopt;
+  found.requisition.assign(segments->begin(), std::find(job + 1, segments->end(), "apply"));
+  return found;
 }
 
 }  // namespace
@@ -67,6 +57,38 @@ bool sameRequisition(const std::string& first, const std::string& second) {
 }
 
 }  // namespace WorkdayApplicationRoute
+
+namespace LeverApplicationRoute {
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kLeverJobHosts = {"jobs.lever.co", "jobs.eu.lever.co"};
+
+// The path's segments, percent-decoded when the path decodes, else as written.
+std::vector<std::string> segmentsOf(GUri* uri) {
+  const char* path = g_uri_get_path(uri);
+  return site_urls::decodedSegments(path).value_or(site_urls::segments(path));
+}
+
+}  // namespace
+
+bool leftSelectedJob(const std::string& expected, const std::string& current) {
+  const site_urls::UriPtr was = site_urls::parse(expected);
+  const site_urls::UriPtr now = site_urls::parse(current);
+  if (!was || !now || !g_uri_get_host(was.get()) || !g_uri_get_host(now.get())) return false;
+  const std::string host = site_urls::lowerCased(g_uri_get_host(was.get()));
+  if (std::find(kLeverJobHosts.begin(), kLeverJobHosts.end(), host) == kLeverJobHosts.end()) return false;
+  if (site_urls::lowerCased(g_uri_get_host(now.get())) != host) return false;
+  const auto posting = segmentsOf(was.get());
+  if (posting.size() < 2) return false;
+  static const text::Regex uuid("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$");
+  if (!uuid.matchesWhole(posting[1])) return false;
+  const auto page = segmentsOf(now.get());
+  return page.size() < 2 || site_urls::lowerCased(page[0]) != site_urls::lowerCased(posting[0]) ||
+         site_urls::lowerCased(page[1]) != site_urls::lowerCased(posting[1]);
+}
+
+}  // namespace LeverApplicationRoute
 
 namespace LinkedInSelectedJob {
 

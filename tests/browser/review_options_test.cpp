@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/prompts/auto_apply_question.h"
-#include "browser/review/review_options.h"
+#include "sites/review_options.h"
 
 namespace tavix {
 namespace {

@@ -93,6 +93,37 @@ TEST(AgentRecords, SameRequisition) {
       apply, "http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin/Engineer_R-1/apply"));
   EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition("https://acme.wd5.myworkdayjobs.com/en-US/External/job",
                                                         "https://acme.wd5.myworkdayjobs.com/en-US/External/job"));
+  // The segments before "job" (locale, site) belong to the requisition.
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition(
+      apply, "https://acme.wd5.myworkdayjobs.com/fr-FR/Internal/job/Austin/Engineer_R-1/apply"));
+  EXPECT_TRUE(WorkdayApplicationRoute::sameRequisition(
+      "https://acme.wd5.myworkdayjobs.com/apply/x/job/Austin/Engineer%5F1",
+      "https://ACME.wd5.myworkdayjobs.com/apply/x/job/Austin/Engineer_1/apply/step"));
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition(
+      apply, "https://acme.wd5.myworkdayjobs.com:443/en-US/External/job/Austin/Engineer_R-1/apply"));
+  EXPECT_FALSE(WorkdayApplicationRoute::sameRequisition(
+      apply, "https://acme.wd5.myworkdayjobs.com/en-US/External/Job/Austin/Engineer_R-1/apply"));
+}
+
+// Tests when a Lever page has left the selected posting.
+TEST(AgentRecords, LeverLeftSelectedJob) {
+  const std::string posting = "https://jobs.lever.co/acme/0b6f1c2e-3d4a-4b5c-8d9e-0f1a2b3c4d5e";
+  const std::pair<std::string, bool> cases[] = {
+      {posting + "/apply", false},
+      {"https://JOBS.lever.co/ACME/0B6F1C2E-3D4A-4B5C-8D9E-0F1A2B3C4D5E/apply?x=1", false},
+      {"https://jobs.lever.co/acme", true},
+      {"https://jobs.lever.co/acme/11111111-2222-3333-4444-555555555555", true},
+      {"https://jobs.lever.co/other/0b6f1c2e-3d4a-4b5c-8d9e-0f1a2b3c4d5e", true},
+      {"https://example.com/acme", false},
+      {"not a url", false},
+  };
+  for (const auto& [current, left] : cases) {
+    SCOPED_TRACE(current);
+    EXPECT_EQ(LeverApplicationRoute::leftSelectedJob(posting, current), left);
+  }
+  EXPECT_FALSE(LeverApplicationRoute::leftSelectedJob("https://jobs.lever.co/acme/not-a-uuid", "https://jobs.lever.co/x"));
+  EXPECT_FALSE(LeverApplicationRoute::leftSelectedJob("https://lever.co/acme/0b6f1c2e-3d4a-4b5c-8d9e-0f1a2b3c4d5e",
+                                                      "https://lever.co/acme"));
 }
 
 TEST(AgentRecords, ApprovedTargetNeedsExactlyOneUndraftedMatch) {

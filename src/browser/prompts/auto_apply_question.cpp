@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "browser/review/review_options.h"
+#include "sites/review_options.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 

@@ -3,7 +3,6 @@
 //   review_pass.cpp              the gate, the refill cycle, the review script, the review card,
 //                                the one submit click and the confirmation watch
 //   submission_confirmation.cpp  the confirmation phrases after the click and the record as applied
-//   review_options.*             the options of a planned choice as the review shows them
 #pragma once
 
 #include <chrono>

@@ -26,21 +26,47 @@ unsigned modifiersForMacFlags(std::uint64_t flags) {
   return modifiers;
 }
 
-void sendMacKeyPress(WebKitWebView* view, const std::string& characters, std::uint16_t code,
-                     std::uint64_t flags) {
-  const unsigned modifiers = modifiersForMacFlags(flags);
-  if (auto keyval = keyvalForMacKeyCode(code)) return sendKey(view, *keyval, modifiers);
+MacKeyPress MacKeyPress::resolve(const std::string& characters, std::uint16_t code, std::uint64_t flags) {
+  MacKeyPress press;
+  press.modifiers_ = modifiersForMacFlags(flags);
+  if (auto keyval = keyvalForMacKeyCode(code)) {
+    press.keyval_ = *keyval;
+    return press;
+  }
   if (!g_utf8_validate(characters.data(), static_cast<gssize>(characters.size()), nullptr)) {
     throw NativeInputError("the key press carries text that is not UTF-8");
   }
   const glong length = g_utf8_strlen(characters.data(), static_cast<gssize>(characters.size()));
   if (length == 0) throw NativeInputError("the key press carries no character and no known key code");
-  if (length > 1) return insertText(view, characters);
-  const gunichar character = g_utf8_get_char(characters.c_str());
-  const unsigned keyval = gdk_unicode_to_keyval(character);
+  const unsigned keyval = gdk_unicode_to_keyval(g_utf8_get_char(characters.c_str()));
+  if (length > 1) {
+    press.text_ = characters;
+    press.keyval_ = keyval;
+    press.modifiers_ = kNoModifier;
+    return press;
+  }
   // With Control held the key is a shortcut: send the unshifted letter, as the keyboard would.
-  const unsigned sent = (modifiers & kControlModifier) ? gdk_keyval_to_lower(keyval) : keyval;
-  sendKey(view, sent, modifiers);
+  press.keyval_ = (press.modifiers_ & kControlModifier) ? gdk_keyval_to_lower(keyval) : keyval;
+  return press;
+}
+
+void MacKeyPress::sendDown(WebKitWebView* view) const {
+  if (!text_.empty()) return sendTextPressDown(view, text_);
+  sendModifierKeys(view, modifiers_, /*press=*/true);
+  sendKeyEvent(view, keyval_, modifiers_, /*press=*/true);
+}
+
+void MacKeyPress::sendUp(WebKitWebView* view) const {
+  if (!text_.empty()) return sendKeyEvent(view, keyval_, kNoModifier, /*press=*/false);
+  sendKeyEvent(view, keyval_, modifiers_, /*press=*/false);
+  sendModifierKeys(view, modifiers_, /*press=*/false);
+}
+
+void sendMacKeyPress(WebKitWebView* view, const std::string& characters, std::uint16_t code,
+                     std::uint64_t flags) {
+  const MacKeyPress press = MacKeyPress::resolve(characters, code, flags);
+  press.sendDown(view);
+  press.sendUp(view);
 }
 
 }  // namespace tavix

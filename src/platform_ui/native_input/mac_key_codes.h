@@ -23,6 +23,23 @@ inline constexpr std::uint64_t kMacCommandFlag = 0x100000;  // bit 20
 // (Command-A selects all on macOS, Control-A here).
 [[nodiscard]] unsigned modifiersForMacFlags(std::uint64_t flags);
 
+// One macOS-style key press resolved to what is sent, so that callers can send its two halves
+// apart (checking their own conditions in between). Made by `resolve`, which throws
+// NativeInputError for text that is not UTF-8 or empty characters with an unknown code.
+class MacKeyPress {
+ public:
+  [[nodiscard]] static MacKeyPress resolve(const std::string& characters, std::uint16_t code, std::uint64_t flags);
+  // The modifier keys and then the key go down (for a text press: the key that carries the text).
+  void sendDown(WebKitWebView* view) const;
+  // The key and then the modifier keys come up.
+  void sendUp(WebKitWebView* view) const;
+
+ private:
+  unsigned keyval_ = 0;
+  unsigned modifiers_ = 0;
+  std::string text_;  // a text press's whole text; empty for a key
+};
+
 // Sends one macOS-style key press to the view:
 // - a code of the table above presses that key;
 // - otherwise one character presses the key of that character (code 0 included: a character

@@ -128,19 +128,6 @@ bool isModifierKeyval(unsigned keyval) {
   }
 }
 
-// Presses or releases the modifier keys of `modifiers`, one by one, each with the state of the
-// ones already held.
-void sendModifierKeys(WebKitWebView* view, unsigned modifiers, bool press) {
-  const unsigned order[] = {kControlModifier, kAltModifier, kShiftModifier};
-  const unsigned keyvals[] = {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_Shift_L};
-  unsigned held = press ? 0 : modifiers;
-  for (int i = press ? 0 : 2; press ? i < 3 : i >= 0; i += press ? 1 : -1) {
-    if (!(modifiers & order[i])) continue;
-    sendKeyEvent(view, keyvals[i], held, press);
-    held = press ? held | order[i] : held & ~order[i];
-  }
-}
-
 // An input method of our own for the text press: on the next key press it commits a whole text.
 // The commit rides on that key event through WebKit's key-event queue, so it stays in order with
 // the keys sent before it (an editing command would overtake keys still queued).
@@ -186,6 +173,19 @@ GType textPressContextType() {
 
 }  // namespace
 
+// Presses or releases the modifier keys of `modifiers`, one by one, each with the state of the
+// ones already held.
+void sendModifierKeys(WebKitWebView* view, unsigned modifiers, bool press) {
+  const unsigned order[] = {kControlModifier, kAltModifier, kShiftModifier};
+  const unsigned keyvals[] = {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_Shift_L};
+  unsigned held = press ? 0 : modifiers;
+  for (int i = press ? 0 : 2; press ? i < 3 : i >= 0; i += press ? 1 : -1) {
+    if (!(modifiers & order[i])) continue;
+    sendKeyEvent(view, keyvals[i], held, press);
+    held = press ? held | order[i] : held & ~order[i];
+  }
+}
+
 bool focusWebView(WebKitWebView* view) {
   GtkWidget* widget = GTK_WIDGET(view);
   GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
@@ -193,6 +193,62 @@ bool focusWebView(WebKitWebView* view) {
   gtk_widget_grab_focus(widget);
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
   return focus != nullptr && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+GtkWindow* windowOfView(WebKitWebView* view) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return gtk_widget_is_toplevel(toplevel) && GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+}
+
+bool hasAttachedSheet(GtkWindow* window) {
+  GList* toplevels = gtk_window_list_toplevels();
+  bool attached = false;
+  for (GList* item = toplevels; item != nullptr && !attached; item = item->next) {
+    auto* other = GTK_WINDOW(item->data);
+    attached = other != window && gtk_window_get_transient_for(other) == window && gtk_window_get_modal(other) &&
+               gtk_widget_get_visible(GTK_WIDGET(other));
+  }
+  g_list_free(toplevels);
+  return attached;
+}
+
+bool viewHoldsFocus(GtkWindow* window, WebKitWebView* view) {
+  GtkWidget* focus = window ? gtk_window_get_focus(window) : nullptr;
+  return focus != nullptr && (focus == GTK_WIDGET(view) || gtk_widget_is_ancestor(focus, GTK_WIDGET(view)));
+}
+
+bool viewCoveredAt(WebKitWebView* view, double x, double y) {
+  GtkWidget* branch = GTK_WIDGET(view);
+  for (GtkWidget* parent = gtk_widget_get_parent(branch); parent != nullptr;
+       branch = parent, parent = gtk_widget_get_parent(parent)) {
+    if (!GTK_IS_OVERLAY(parent)) continue;
+    // Layers are drawn over the overlay's main child in the order they were added.
+    GtkWidget* mainChild = gtk_bin_get_child(GTK_BIN(parent));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(parent));
+    bool above = branch == mainChild;
+    bool covered = false;
+    for (GList* item = children; item != nullptr && !covered; item = item->next) {
+      auto* layer = GTK_WIDGET(item->data);
+      if (layer == mainChild) continue;
+      if (layer == branch) {
+        above = true;
+        continue;
+      }
+      if (!above || !gtk_widget_get_mapped(layer) || gtk_overlay_get_overlay_pass_through(GTK_OVERLAY(parent), layer)) {
+        continue;
+      }
+      int lx = 0, ly = 0;
+      if (!gtk_widget_translate_coordinates(GTK_WIDGET(view), layer, static_cast<int>(x), static_cast<int>(y), &lx,
+                                            &ly)) {
+        continue;
+      }
+      covered = lx >= 0 && ly >= 0 && lx < gtk_widget_get_allocated_width(layer) &&
+                ly < gtk_widget_get_allocated_height(layer);
+    }
+    g_list_free(children);
+    if (covered) return true;
+  }
+  return false;
 }
 
 void sendMouseMove(WebKitWebView* view, PagePoint point) {
@@ -261,7 +317,7 @@ void typeText(WebKitWebView* view, std::string_view text) {
   }
 }
 
-void insertText(WebKitWebView* view, const std::string& text) {
+void sendTextPressDown(WebKitWebView* view, const std::string& text) {
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) || text.empty()) {
     throw NativeInputError("the text is empty or not UTF-8");
   }
@@ -272,12 +328,15 @@ void insertText(WebKitWebView* view, const std::string& text) {
   auto* context = static_cast<TextPressContext*>(g_object_new(textPressContextType(), nullptr));
   context->text = g_strdup(text.c_str());
   webkit_web_view_set_input_method_context(view, WEBKIT_INPUT_METHOD_CONTEXT(context));
-  const unsigned keyval = gdk_unicode_to_keyval(g_utf8_get_char(text.c_str()));
-  sendKeyEvent(view, keyval, kNoModifier, /*press=*/true);
+  sendKeyEvent(view, gdk_unicode_to_keyval(g_utf8_get_char(text.c_str())), kNoModifier, /*press=*/true);
   webkit_web_view_set_input_method_context(view, previous);
-  sendKeyEvent(view, keyval, kNoModifier, /*press=*/false);
   if (previous) g_object_unref(previous);
   g_object_unref(context);
+}
+
+void insertText(WebKitWebView* view, const std::string& text) {
+  sendTextPressDown(view, text);
+  sendKeyEvent(view, gdk_unicode_to_keyval(g_utf8_get_char(text.c_str())), kNoModifier, /*press=*/false);
 }
 
 }  // namespace tavix

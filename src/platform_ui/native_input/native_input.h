@@ -37,6 +37,20 @@ struct PagePoint {
 // Makes the view the focus widget of its window. Returns whether it now is.
 bool focusWebView(WebKitWebView* view);
 
+// The window the view lies in (its toplevel, also an offscreen one); none when it lies in none.
+[[nodiscard]] GtkWindow* windowOfView(WebKitWebView* view);
+
+// Whether a sheet is attached to the window: a shown modal window transient for it (dialogs, file
+// choosers, alerts). Input meant for the page must not go on behind one.
+[[nodiscard]] bool hasAttachedSheet(GtkWindow* window);
+
+// Whether the window's focus widget is the view or a widget inside it.
+[[nodiscard]] bool viewHoldsFocus(GtkWindow* window, WebKitWebView* view);
+
+// Whether another widget lies over the view at a point of the view's own coordinates (pixels from
+// its top-left corner): a shown layer of a GtkOverlay above the view that takes input there.
+[[nodiscard]] bool viewCoveredAt(WebKitWebView* view, double x, double y);
+
 // Pointer moves to the point. Throws NativeInputError when the view is not realized or the point
 // lies outside the view (negative, not finite, or at or beyond its width or height).
 void sendMouseMove(WebKitWebView* view, PagePoint point);
@@ -52,6 +66,9 @@ void sendKey(WebKitWebView* view, unsigned keyval, unsigned modifiers = kNoModif
 // Half of a key press, for callers that need the two apart.
 void sendKeyEvent(WebKitWebView* view, unsigned keyval, unsigned modifiers, bool press);
 
+// The modifier keys of `modifiers` going down (press) or coming up, as sendKey sends them.
+void sendModifierKeys(WebKitWebView* view, unsigned modifiers, bool press);
+
 // Types `text` (UTF-8) key by key: each character with its own key symbol, Shift added when the
 // keymap puts the character on a shifted level. "\n" presses Return, "\t" Tab, "\b" BackSpace.
 // Characters the keymap lacks (é, €, ...) are still typed. Throws NativeInputError for text that
@@ -62,5 +79,8 @@ void typeText(WebKitWebView* view, std::string_view text);
 // caret as one edit, the way an input method commits a composed text. It stays in order with
 // keys sent before it.
 void insertText(WebKitWebView* view, const std::string& text);
+// The text press's key-down alone (it carries the text); the key-up is sendKeyEvent of the text's
+// first character's key symbol, released.
+void sendTextPressDown(WebKitWebView* view, const std::string& text);
 
 }  // namespace tavix

@@ -1,0 +1,212 @@
+// The identity step of Oracle Candidate Experience sites: "inspect" reports whether the page shows
+// the e-mail entry, the one-time code entry or nothing to act on, and leaves a receipt of the very
+// elements it found in window.__tavixOracleEntry; "email" enters the approved address (ticking the
+// terms checkbox only when allowTerms) and "code" the code, each only for the latest inspection
+// while the page still shows its address, then clicks the one Continue button. Refusals that need
+// the user answer false; a changed page throws. Arguments: operation, observationID, expectedURL,
+// email, allowTerms, code. Runs after the DOM library, as the body of an async function.
+const ORACLE_DOMAIN = "oraclecloud.com";
+const APPLY_ROUTE = /\/CandidateExperience\/.+\/job\/[^/]+\/apply(?:\/|$)/;
+const POSTING_ROUTE = /^\/hcmUI\/CandidateExperience\/[A-Za-z-]+\/sites\/[A-Za-z0-9_-]+\/job\/[0-9]+\/?$/;
+const NEXT_CAPTION = /^(?:next|continue)\s*[›»▶→]?$/i;
+const CONTINUE_CAPTION = /^(?:next|continue|verify(?: (?:code|email))?|confirm(?: code)?)\s*[›»▶→]?$/i;
+const ACTIONS = "button,input[type=button],input[type=submit],[role=button]";
+const CHANGED = "The verification page changed. Please retry.";
+const CONTROLS_CHANGED = "The email-entry controls changed. Please retry.";
+const op = typeof operation === "undefined" ? "" : operation;
+
+const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+const path = location.pathname;
+const onApplyRoute = APPLY_ROUTE.test(path);
+const onPostingRoute = POSTING_ROUTE.test(path);
+const supported =
+  location.protocol === "https:" &&
+  String(location.hostname || "").toLowerCase().endsWith(`.${ORACLE_DOMAIN}`) &&
+  (onApplyRoute || onPostingRoute);
+const hiddenOrDisabled = "[hidden],[inert],[aria-hidden=true],[aria-disabled=true],fieldset[disabled]";
+const strictlyVisible = (element) =>
+  !!element &&
+  element.isConnected &&
+  !dom.closest(element, hiddenOrDisabled) &&
+  (dom.visible(element) || dom.labels(element).some((label) => dom.visible(label))) &&
+  !element.disabled &&
+  element.getAttribute("aria-disabled") !== "true";
+const labelOf = (element) => {
+  const candidates = [
+    () => dom.labelledBy(element),
+    () => element.getAttribute("aria-label"),
+    () => dom.labels(element).map((label) => dom.text(label)).join(" "),
+    () => element.getAttribute("placeholder"),
+    () => dom.text(element),
+    () => (element.localName === "input" && ["button", "submit"].includes(element.type) ? element.value : ""),
+    () => element.getAttribute("name"),
+  ];
+  for (const candidate of candidates) {
+    const text = clean(candidate());
+    if (text) return text;
+  }
+  return "";
+};
+const bodyText = () => clean(dom.text(document.body));
+const humanCheck = () => /verify (?:that )?you are human|security check|complete the captcha/i.test(bodyText());
+const formOf = (element) => (element ? element.form || dom.closest(element, "form") : null);
+
+// The e-mail entry: {email, terms, button, form, owner, heading}, or null.
+const emailEntry = () => {
+  if (!supported || !(onPostingRoute || /\/apply\/email\/?$/.test(path)) || humanCheck()) return null;
+  const headings = dom
+    .all(document, "h1,h2,h3,[role=heading]")
+    .filter((element) => dom.visible(element) &&
+      /^(?:authentication screen\.\s*)?enter your email address\.?$/i.test(clean(dom.text(element))));
+  const inputs = dom.all(document, "input").filter(strictlyVisible);
+  const emails = inputs.filter((input) => input.type === "email" || /\bemail(?: address)?\b/i.test(labelOf(input)));
+  const terms = inputs.filter((input) => input.type === "checkbox" &&
+    /^i agree (?:with|to) (?:the )?terms and conditions\s*\*?$/i.test(labelOf(input)));
+  const actions = dom.all(document, ACTIONS).filter(strictlyVisible);
+  const buttons = actions.filter((action) => NEXT_CAPTION.test(labelOf(action)));
+  if (headings.length !== 1 || emails.length !== 1 || emails[0].readOnly || terms.length > 1) return null;
+  if (onPostingRoute && terms.length !== 1) return null;
+  if (buttons.length !== 1 || inputs.some((input) => input.type === "password")) return null;
+  if (actions.some((action) => /^(?:submit(?: (?:the |my )?application)?|finish(?: (?:and |& )submit| application)?)\s*[.!]*$/i.test(labelOf(action)))) {
+    return null;
+  }
+  const [heading] = headings;
+  const [email] = emails;
+  const [button] = buttons;
+  const checkbox = terms[0] || null;
+  const form = formOf(email);
+  let owner = null;
+  if (form) {
+    if (formOf(button) !== form || (checkbox && formOf(checkbox) !== form)) return null;
+    if (dom.all(document, "form").filter((element) => dom.visible(element)).length !== 1) return null;
+    owner = form;
+  } else {
+    if (!checkbox || formOf(checkbox) || formOf(button)) return null;
+    if (dom.all(document, "form").some((element) => dom.visible(element))) return null;
+    for (let node = dom.parent(email); node && node !== document.body && node !== document.documentElement; node = dom.parent(node)) {
+      if ([heading, email, checkbox, button].every((element) => dom.contains(node, element))) {
+        owner = node;
+        break;
+      }
+    }
+    if (!owner || !dom.visible(owner) || dom.closest(owner, "[hidden],[inert],[aria-hidden=true],[aria-disabled=true]")) return null;
+    const landmark = "header,nav,footer,aside,[role=banner],[role=navigation],[role=contentinfo],[role=search]";
+    if (owner.matches(landmark)) return null;
+    const between = `form,[role=form],[role=dialog],section,article,${landmark}`;
+    for (const element of [heading, email, checkbox, button]) {
+      for (let node = dom.parent(element); node && node !== owner; node = dom.parent(node)) {
+        if (node.nodeType === 1 && node.matches(between)) return null;
+      }
+    }
+    const fields = dom.all(owner, "input,select,textarea,[role=combobox],[role=checkbox],[role=radio]").filter(strictlyVisible);
+    if (fields.some((field) => field !== email && field !== checkbox)) return null;
+    const ownerActions = dom.all(owner, ACTIONS).filter(strictlyVisible);
+    if (ownerActions.length !== 1 || ownerActions[0] !== button) return null;
+  }
+  const others = dom.all(document, "input,select,textarea,[aria-required=true]")
+    .filter((element) => element !== email && element !== checkbox && strictlyVisible(element));
+  if (others.some((element) => dom.required(element))) return null;
+  return { email, terms: checkbox, button, form, owner, heading };
+};
+
+const sameEntry = (receipt) => {
+  if (location.href !== receipt.url || window.__tavixOracleEntry !== receipt) return false;
+  const entry = emailEntry();
+  if (!entry) return false;
+  return ["email", "terms", "button", "form", "owner", "heading"].every((key) => (entry[key] || null) === (receipt[key] || null));
+};
+
+const setValue = (element, value) => {
+  const prototype = Object.getPrototypeOf(element);
+  const setter = Object.getOwnPropertyDescriptor(prototype, "value")?.set;
+  if (setter) setter.call(element, value);
+  else element.value = value;
+  element.dispatchEvent(new Event("input", { bubbles: true }));
+  element.dispatchEvent(new Event("change", { bubbles: true }));
+};
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+if (op === "inspect") {
+  if (!supported) {
+    delete window.__tavixOracleEntry;
+    return { id: "", url: location.href, stage: "none", error: "" };
+  }
+  const id = crypto.randomUUID ? crypto.randomUUID() : `${Date.now()}-${Math.random()}`;
+  const text = bodyText();
+  const error = dom
+    .all(document, "[role=alert],[aria-live=assertive],.error-message,.validation-error")
+    .filter((element) => dom.visible(element))
+    .map((element) => clean(dom.text(element)))
+    .filter((message) => /incorrect|invalid|expired|try again/i.test(message))
+    .join(" ")
+    .slice(0, 300);
+  const receipt = { id, url: location.href, stage: "none", email: null, terms: null, button: null, codes: [],
+                    form: null, owner: null, heading: null };
+  if (!humanCheck()) {
+    const inputs = dom.all(document, "input").filter(strictlyVisible);
+    const codeHeading = /enter (?:the |your )?(?:(?:verification|security|one.time|confirmation) )?code|verification code|check your (?:email|inbox)|verify your email/i.test(text);
+    const codes = inputs.filter((input) =>
+      input.getAttribute("autocomplete") === "one-time-code" ||
+      (codeHeading &&
+        (/verification code|security code|one.time code|confirmation code|^code$|^pin$/i.test(labelOf(input)) ||
+          (input.maxLength === 1 &&
+            (input.inputMode === "numeric" || input.getAttribute("inputmode") === "numeric" ||
+             input.type === "tel" || input.type === "text")))));
+    const candidates = dom.all(document, ACTIONS)
+      .filter((action) => dom.visible(action) && CONTINUE_CAPTION.test(labelOf(action)));
+    receipt.codes = codes;
+    if (onApplyRoute && codes.length >= 1 && codes.length <= 10 && candidates.length === 1 &&
+        !inputs.some((input) => input.type === "password")) {
+      receipt.stage = "code";
+      receipt.button = candidates[0];
+    } else {
+      const entry = emailEntry();
+      if (entry) Object.assign(receipt, entry, { stage: "email" });
+    }
+  }
+  window.__tavixOracleEntry = receipt;
+  return { id, url: receipt.url, stage: receipt.stage, error };
+}
+
+const receipt = window.__tavixOracleEntry;
+if (!supported || !receipt || receipt.id !== observationID || receipt.url !== expectedURL ||
+    location.href !== expectedURL || !receipt.button || !receipt.button.isConnected) {
+  throw new Error(CHANGED);
+}
+if (op === "email") {
+  if (receipt.stage !== "email" || !sameEntry(receipt) || !email || !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(email)) {
+    throw new Error("An approved email is required.");
+  }
+  if (receipt.email.value !== email) setValue(receipt.email, email);
+  if (!sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
+  if (!receipt.email.checkValidity()) return false;
+  if (receipt.terms && !receipt.terms.checked) {
+    if (allowTerms !== true) return false;
+    receipt.terms.click();
+    if (!sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
+    await pause(100);
+    if (!sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
+    if (!receipt.terms.checked) return false;
+  }
+} else if (op === "code") {
+  const value = String(code ?? "");
+  if (receipt.stage !== "code" || !/^[0-9]{4,10}$/.test(value) || receipt.codes.some((field) => !field.isConnected)) {
+    throw new Error("The verification code field changed.");
+  }
+  if (receipt.codes.length === 1) {
+    setValue(receipt.codes[0], value);
+  } else {
+    if (receipt.codes.length !== value.length) throw new Error("The verification code length does not match.");
+    receipt.codes.forEach((field, index) => setValue(field, value[index]));
+  }
+  await pause(100);
+} else {
+  throw new Error("Unsupported email verification action.");
+}
+if (location.href !== expectedURL) return op === "code";
+if (op === "email" && !sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
+const button = receipt.button;
+if (!button.isConnected || button.disabled || button.getAttribute("aria-disabled") === "true") return false;
+if (!CONTINUE_CAPTION.test(labelOf(button))) throw new Error("This is not a verification Continue button.");
+button.click();
+return true;

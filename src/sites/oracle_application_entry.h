@@ -1,0 +1,103 @@
+// The identity step of Oracle Candidate Experience sites (an e-mail address, often with a terms
+// checkbox, then an e-mailed one-time code): which pages it runs on, the inspection and the advance
+// through the page script (src/scripts/oracle_entry.js), the terms rule and the code rule, the one
+// Apply control of the special-cased employer's posting page, and the records of the code e-mail.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/date.h"
+#include "model/wire_agent.h"
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+#include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
+
+namespace tavix {
+
+// What the page script's inspection found: "none", "email" or "code", under a fresh identifier
+// ("" on an unsupported page), with the page's address and its error text (at most 300 characters).
+struct OracleEntryState {
+  std::string id;
+  std::string url;
+  std::string stage;
+  std::string error;
+  static OracleEntryState fromJson(const json::Json& object);  // all four strings required
+};
+
+// Which e-mail carries the code: its recipient, the earliest time it was sent, and the requisition
+// of the special-cased employer's page that started the verification.
+class OracleVerificationRequest {
+ public:
+  // None when the page names no requisition. The recipient is kept trimmed and lower-cased.
+  [[nodiscard]] static std::optional<OracleVerificationRequest> make(std::string_view page, std::string_view recipient,
+                                                                     Date sentAfter);
+  // The page names a requisition, and it is this request's.
+  [[nodiscard]] bool matches(std::string_view page) const;
+  [[nodiscard]] const std::string& recipient() const { return recipient_; }
+  [[nodiscard]] Date sentAfter() const { return sentAfter_; }
+
+ private:
+  OracleVerificationRequest(std::string recipient, Date sentAfter, std::string requisition)
+      : recipient_(std::move(recipient)), sentAfter_(sentAfter), requisition_(std::move(requisition)) {}
+  std::string recipient_;
+  Date sentAfter_;
+  std::string requisition_;
+};
+
+// What a preparation run keeps across the entry steps.
+struct OracleEntryProgress {
+  // "<state url>|email" or "<state url>|code" → when the last successful submission was made.
+  std::map<std::string, std::chrono::steady_clock::time_point> attemptTimes;
+  int codeAttempts = 0;  // codes tried on this run's code stage, the inbox lookup counting as one
+  std::optional<OracleVerificationRequest> verificationRequest;
+};
+
+namespace OracleApplicationEntry {
+
+// An https page on the Oracle cloud domain on the apply route or the posting route.
+[[nodiscard]] bool supports(std::optional<std::string_view> url);
+
+// Runs the script's inspection in the frame (the main frame when none). Fails with
+// DesktopServiceError::invalidResponse when the page answers nothing, with the decoding error for
+// a malformed answer, and with the script's error.
+Task<OracleEntryState> inspect(WebFrames& frames, std::optional<FrameInfo> frame);
+
+// Enters `email` (ticking the terms checkbox when `allowTerms`) or, when `code` is given (even
+// empty), the code, for the page of `state`, and clicks its Continue button. True when it clicked,
+// or when the page moved on after a code; false when the script refused; the script's error when
+// the page changed.
+Task<bool> advance(WebFrames& frames, OracleEntryState state, std::string email, bool allowTerms,
+                   std::optional<std::string> code, std::optional<FrameInfo> frame);
+
+// Whether the e-mail step's terms checkbox may be ticked without asking: never when interactive
+// approval is required or the page is not supported; always with the user's preference; else only
+// on an authorised host's ".../apply/email" page.
+[[nodiscard]] bool mayAcceptEmailTerms(std::optional<std::string_view> url, bool preference,
+                                       const std::vector<std::string>& authorizedHosts,
+                                       bool requireInteractiveApproval);
+// The same with the Info keys TavixAutomaticOracleEmailTermsHosts and
+// TavixRequireInteractiveTermsApproval.
+[[nodiscard]] bool mayAcceptEmailTerms(std::optional<std::string_view> url, bool preference);
+
+// A typed code without white space and "-", when 4 to 10 ASCII digits remain.
+[[nodiscard]] std::optional<std::string> validCode(std::string_view code);
+
+// The one Apply control of the special-cased employer's posting page (differently worded Apply
+// controls are ambiguous: none).
+[[nodiscard]] std::optional<EmbeddedBrowserControl> applicationEntry(const EmbeddedBrowserSnapshot& snapshot);
+
+// The page recovery's cookie notice, for the entry's page.
+Task<bool> dismissCookieNotice(WebFrames& frames, std::optional<FrameInfo> frame);
+
+// The page script: the DOM library followed by the entry's body.
+[[nodiscard]] const std::string& script();
+
+}  // namespace OracleApplicationEntry
+
+}  // namespace tavix
