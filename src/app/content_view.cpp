@@ -145,10 +145,11 @@ ContentView::ContentView(ServiceFactory makeService)
   tour_ = std::make_unique<WorkspaceTourHook>(
       PortalTourProgress::shared(),
       WorkspaceTourHook::Ports{[this] { return page_; }, [this](WorkspacePage page) { setPage(page); }});
+  makeReactions();
   sidebarPorts.deleteJob = [this](const Job& job) { actions_->jobToDelete = job; };
   sidebarPorts.deleteAllJobs = [this] { actions_->showDeleteAllConfirmation = true; };
   sidebarPorts.addJob = [this] { actions_->openAddJobs(); };
-  sidebarPorts.openProfile = notYet("The applicant profile");
+  sidebarPorts.openProfile = [this] { actions_->showApplicantProfile = true; };
   sidebarPorts.showWalkthrough = [] { HostedAccountModel::shared().showPortalTour = true; };
   sidebarPorts.showContact = notYet("The contact form");
   sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
@@ -213,6 +214,7 @@ ContentView::~ContentView() {
   generalQueue_->stop();
   linkedInQueue_->stop();
   if (startTask_) startTask_->cancel();
+  if (discoveryTask_) discoveryTask_->cancel();
   service_->stop();
 }
 
@@ -233,6 +235,10 @@ void ContentView::on_map() {
     } catch (...) {
       // The saved reviews stay as they were.
     }
+  }(service_));
+  // Follow the local service's scheduled role scans while the workspace is shown.
+  discoveryTask_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+    co_await service->monitorBackgroundDiscovery();
   }(service_));
 }
 
@@ -296,10 +302,9 @@ Gtk::Widget* ContentView::buildCompaniesPage() {
 }
 
 void ContentView::setPage(WorkspacePage page) {
-  const bool changed = page != page_;
+  const WorkspacePage old = page_;
   page_ = page;
-  // The page a finished tour gives back is not the user's change of page.
-  if (changed) (void)tour_->consumeRestoringPageChange();
+  if (old != page) reactions_->pageChanged(old, page);
   render();
 }
 
@@ -315,7 +320,39 @@ void ContentView::scheduleRender() {
   });
 }
 
+void ContentView::react() {
+  // A new job list, then a new pipeline message; each runs on a change only.
+  if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
+    seenJobsRevision_ = revision;
+    reactions_->jobsChanged(service_->jobs.get());
+  }
+  if (const auto& message = service_->pipelineMessage.get(); message != seenPipelineMessage_) {
+    seenPipelineMessage_ = message;
+    reactions_->pipelineMessageChanged(message, service_->pipeline.get());
+  }
+}
+
+void ContentView::makeReactions() {
+  WorkspaceReactions::Ports ports;
+  ports.autoApply = generalQueue_;
+  ports.linkedInAutoApply = linkedInQueue_;
+  ports.selectedFilter = [this] { return filters_.selectedFilter; };
+  ports.setSelectedFilter = [this](const std::string& value) {
+    QueueFilters changed = filters_;
+    changed.selectedFilter = value;
+    setFilters(changed);
+  };
+  ports.setPage = [this](WorkspacePage page) { setPage(page); };
+  ports.showToast = [this](const std::string& message) { showToast(message); };
+  // The page a finished tour gives back is not the user's change of page.
+  ports.consumeRestoringTourPage = [this] { return tour_->consumeRestoringPageChange(); };
+  ports.tourShowing = [] { return HostedAccountModel::shared().showPortalTour.get(); };
+  ports.dropLinkedInAutoStart = [this] { actions_->linkedInAutoStartPending = false; };
+  reactions_ = std::make_unique<WorkspaceReactions>(std::move(ports));
+}
+
 void ContentView::render() {
+  react();
   const char* names[] = {"applications", "linkedIn", "companies"};
   pages_.set_visible_child(names[static_cast<int>(page_)]);
   renderSidebar();
@@ -376,7 +413,9 @@ void ContentView::renderSidebar() {
   content.autoApply = page_ == WorkspacePage::linkedIn ? linkedInQueue_ : generalQueue_;
   content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible_.jobs);
   content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
-  content.selectionID = selection_->selectionID();
+  // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes.
+  const auto& pageJob = mainBrowser_->activeBrowser()->selectedJob.get();
+  content.selectionID = pageJob ? std::optional<std::string>(pageJob->id) : std::nullopt;
   sidebar_->update(std::move(content));
   // The start-up benchmark's second mark: the first frame that shows the connected queue's rows.
   if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
@@ -444,6 +483,16 @@ void ContentView::makeActions() {
   ports.clearSelection = [this] { selection_->clear(); };
   ports.selectJob = [this](const Job& job) { selectJob(job); };
   ports.removeJobTabs = [this](const std::optional<std::string>& jobID) { mainBrowser_->removeJobTabs(jobID); };
+  ports.searchLatestJobs = [weakService]() -> Task<void> {
+    auto service = weakService.lock();
+    if (!service) co_return;
+    co_await service->searchLatestJobs(false, std::nullopt);
+  };
+  ports.startPipeline = [weakService](std::string action) -> Task<void> {
+    auto service = weakService.lock();
+    if (!service) throw CancellationError();
+    co_await service->startPipeline(std::move(action));
+  };
   // Neither queue can prepare yet (no browser): starting one says so.
   ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
   ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };
@@ -456,7 +505,8 @@ void ContentView::makeActions() {
 
 void ContentView::renderDetail() {
   auto active = mainBrowser_->activeBrowser();
-  inspector_->update(active, active->selectedJob.get(), selection_->detailLoading());
+  const auto& job = active->selectedJob.get();
+  inspector_->update(active, job, pageJobIsLoading(selection_->detailLoading(), selection_->selectionID(), job));
 }
 
 void ContentView::renderOverlay() {

@@ -12,6 +12,7 @@
 // application not built yet have their slot here and say so: the LinkedIn browser and its column,
 // the preparation that Auto Apply drives in the browser, the LinkedIn inspector, the company directory and the guided tour.
 
+#include "app/workspace_reactions.h"
 #include <gtkmm.h>
 
 #include <functional>
@@ -76,6 +77,9 @@ class ContentView : public Gtk::Overlay {
  private:
   void startAutoApply();
   void makeActions();
+  void makeReactions();
+  // Runs the reactions whose watched service values changed since they last ran.
+  void react();
   void rebuildVisibleJobs();
   Gtk::Widget* buildApplicationsPage();
   Gtk::Widget* buildLinkedInPage();
@@ -119,6 +123,11 @@ class ContentView : public Gtk::Overlay {
   Gtk::Label toastLabel_;
 
   std::optional<TaskHandle<void>> startTask_;
+  std::optional<TaskHandle<void>> discoveryTask_;  // follows background discovery while shown
+  std::unique_ptr<WorkspaceReactions> reactions_;
+  // The values the reactions last saw.
+  std::int64_t seenJobsRevision_ = 0;
+  std::optional<std::string> seenPipelineMessage_;
   bool started_ = false;
   bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;

@@ -198,6 +198,10 @@ void TavixApplication::presentSettings() {
   settings_->present();
 }
 
+void TavixApplication::refreshWalkthroughAction(bool connected, bool needsOnboarding) {
+  walkthrough_->set_enabled(connected && !needsOnboarding);
+}
+
 void TavixApplication::installMenus() {
   add_action("preferences", [this] { presentSettings(); });
   add_action("quit", [this] {
@@ -221,6 +225,12 @@ void TavixApplication::installMenus() {
   }, ApplicationFillingPreferences::usesAutofill());
   // Asks the workspace for the guided tour; until the tour is built, its slot says so.
   walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
+  auto& account = HostedAccountModel::shared();
+  refreshWalkthroughAction(account.connected.get(), account.needsOnboarding.get());
+  accountChanged_ = account.connected.willChange().connect(
+      [this](bool connected) { refreshWalkthroughAction(connected, HostedAccountModel::shared().needsOnboarding.get()); });
+  onboardingChanged_ = account.needsOnboarding.willChange().connect(
+      [this](bool needsOnboarding) { refreshWalkthroughAction(HostedAccountModel::shared().connected.get(), needsOnboarding); });
 
   set_accel_for_action("app.preferences", "<Control>comma");
   set_accel_for_action("app.quit", "<Control>q");

@@ -84,7 +84,8 @@ class TavixApplication : public Gtk::Application {
 
  private:
   void installMenus();
-  void refreshWalkthroughAction();
+  // The walkthrough item is enabled only for a connected account whose onboarding is done.
+  void refreshWalkthroughAction(bool connected, bool needsOnboarding);
 
   RootFactory rootFactory_;
   std::unique_ptr<Gtk::Widget> root_;
@@ -94,6 +95,7 @@ class TavixApplication : public Gtk::Application {
   Glib::RefPtr<Gio::SimpleAction> autofill_;
   HeaderMenus menus_;
   sigc::connection accountChanged_;
+  sigc::connection onboardingChanged_;
 };
 
 // The environment variable that marks a process run by the test suites: no window is built.

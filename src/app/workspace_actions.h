@@ -111,6 +111,7 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
   Published<std::optional<std::string>> addJobError{*this};
   Published<std::optional<Job>> jobToDelete{*this};
   Published<bool> showDeleteAllConfirmation{*this, false};
+  Published<bool> showApplicantProfile{*this, false};
   bool linkedInAutoStartPending = false;
   [[nodiscard]] JobURLImportCoordinator& jobImport() const { return *jobImport_; }
 

@@ -3,8 +3,10 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/workspace_actions.h"
+#include "cloud/hosted_account_model.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
+#include "ui/account/onboarding_view.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -216,6 +218,7 @@ WorkspacePresentations::~WorkspacePresentations() {
   addJobWindow_.reset();
   deleteAlert_.reset();
   deleteAllDialog_.reset();
+  profileWindow_.reset();
 }
 
 Gtk::Window* WorkspacePresentations::parentWindow() const {
@@ -227,6 +230,36 @@ void WorkspacePresentations::render() {
   renderAddJobs();
   renderDeleteAlert();
   renderDeleteAll();
+  renderApplicantProfile();
+}
+
+void WorkspacePresentations::renderApplicantProfile() {
+  if (!actions_->showApplicantProfile.get()) {
+    closeLater(profileWindow_);
+    return;
+  }
+  if (profileWindow_) return;
+  std::weak_ptr<WorkspaceActions> weak = actions_;
+  profileWindow_ = std::make_unique<Gtk::Window>();
+  auto& window = *profileWindow_;
+  window.set_name("applicantProfile.window");
+  window.set_title("Applicant profile");
+  window.set_modal(true);
+  window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  window.set_size_request(1000, 700);
+  if (auto* parent = parentWindow()) {
+    window.set_transient_for(*parent);
+    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  }
+  addClasses(window, {"paper"});
+  // The sheet has no dismissal of its own: the view's close control ends it.
+  auto* view = Gtk::make_managed<ApplicantOnboardingView>(HostedAccountModel::shared(), /*editingExistingProfile=*/true,
+                                                          [weak] {
+                                                            if (auto self = weak.lock()) self->showApplicantProfile = false;
+                                                          });
+  window.add(*view);
+  window.signal_delete_event().connect([](GdkEventAny*) { return true; });
+  window.show_all();
 }
 
 void WorkspacePresentations::renderAddJobs() {

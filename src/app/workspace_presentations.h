@@ -80,12 +80,14 @@ class WorkspacePresentations {
   [[nodiscard]] AddJobSheet* addJobSheet() const { return sheet_; }
   [[nodiscard]] Gtk::MessageDialog* deleteJobAlert() const { return deleteAlert_.get(); }
   [[nodiscard]] Gtk::MessageDialog* deleteAllDialog() const { return deleteAllDialog_.get(); }
+  [[nodiscard]] Gtk::Window* applicantProfileWindow() const { return profileWindow_.get(); }
 
  private:
   Gtk::Window* parentWindow() const;
   void renderAddJobs();
   void renderDeleteAlert();
   void renderDeleteAll();
+  void renderApplicantProfile();
 
   Gtk::Widget& host_;
   std::shared_ptr<WorkspaceActions> actions_;
@@ -95,6 +97,7 @@ class WorkspacePresentations {
   std::unique_ptr<Gtk::MessageDialog> deleteAlert_;
   std::optional<std::string> alertJobID_;
   std::unique_ptr<Gtk::MessageDialog> deleteAllDialog_;
+  std::unique_ptr<Gtk::Window> profileWindow_;
 };
 
 }  // namespace tavix

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "model/wire_context.h"
+#include "model/wire_discovery.h"
 #include "model/wire_documents.h"
+#include "model/wire_job_search.h"
+#include "model/wire_pipeline.h"
 
 namespace tavix {
 
-struct PipelineRun {};
-struct CompanyDirectoryItem {};
-struct CompanyDirectorySummary {};
-struct DailyDiscoveryStatus {};
-struct LatestJobSearch {};
-struct CatalogSearchPolicy {};
-struct CatalogSearchPage {};
 struct GmailInbox {};
 
 }  // namespace tavix

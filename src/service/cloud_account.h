@@ -43,6 +43,13 @@ class CloudAccount {
   virtual Task<json::Json> request(std::string path, std::string method, std::optional<json::Json> body,
                                    QueryItems queryItems) = 0;
 
+  // One page of the job catalog for the criteria object (GET v1/jobs/catalog-search with the criteria
+  // as sorted-key JSON in the query item "criteria", or POST with them as the body when that address
+  // would pass 7,500 bytes), and the catalog's search policy. "Sign in to search Latest Jobs." without
+  // a configured, signed-in account; other failures as request() has them.
+  virtual Task<json::Json> catalogSearch(json::Json criteria);
+  virtual Task<json::Json> catalogPolicy();
+
   // Calls `onChange` with every later value of `connected` (not the current one). The subscription
   // lasts as long as the returned object.
   [[nodiscard]] virtual std::shared_ptr<void> observeConnected(std::function<void(bool)> onChange) = 0;

@@ -128,7 +128,7 @@ void DesktopService::connectionChanged(bool connected) {
     if (catalogRequest) catalogRequest->cancel();
     catalogOwner.reset();
     catalogNextOffset.reset();
-    latestJobSearch = std::nullopt;
+    setLatestJobSearch(std::nullopt);
     auto kept = jobs.get();
     std::erase_if(kept, [](const Job& job) { return job.discoveryStrategy == std::optional<std::string>("backend_catalog"); });
     jobs = std::move(kept);
@@ -172,17 +172,6 @@ std::string DesktopService::documentCacheScope() const {
   std::string scope = documentAccountScope();
   if (cloud_->configured()) scope += "|session:" + cloud_->sessionRevision();
   return scope;
-}
-
-void DesktopService::loadSearchPreferences() {
-  // The stored criteria per account come with the job search client; until then the drafts start
-  // from their empty defaults.
-  searchRolesDraft = "";
-  searchSkillsDraft = "";
-  searchCompaniesDraft = "";
-  searchLocationDraft = "";
-  searchWorkModeDraft = "";
-  searchDaysDraft = std::nullopt;
 }
 
 }  // namespace tavix

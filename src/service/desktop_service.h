@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,15 @@ namespace tavix {
 
 class ChildProcess;
 
+// The guided tour's events that the service reports: a catalog page applied, a tailored résumé
+// ready for a job that has one. The workspace hands one in; main thread only.
+class ServiceTourEvents {
+ public:
+  virtual ~ServiceTourEvents() = default;
+  virtual void recordSearched() = 0;
+  virtual void recordTailored(const std::string& jobURL) = 0;
+};
+
 // What a test may replace; the application uses the defaults.
 struct DesktopServiceOptions {
   std::shared_ptr<CloudAccount> cloud;  // null: the shared cloud account
@@ -49,6 +59,11 @@ struct DesktopServiceOptions {
   // The pause between two hand-overs of the cloud session; null waits the 600 s of SessionPolicy
   // on the monotonic clock. Tests pass a pause that they end themselves.
   std::function<Task<void>()> cloudSessionSyncPause;
+  // The pause between two polls of the pipeline and discovery monitors; null waits 2 s on the
+  // monotonic clock. Tests pass a pause that they control.
+  std::function<Task<void>()> pollPause;
+  // What the guided tour hears of searches and tailoring; may be null.
+  std::shared_ptr<ServiceTourEvents> tourEvents;
 };
 
 
@@ -209,8 +224,64 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // the same address or target address (appended, jobsRevision raised). Then, without waiting, the
   // applied history is pushed to the cloud and the saved reviews are reloaded. Errors are thrown.
   Task<Job> markApplied(Job job);
-  // Sets the search drafts from the preferences stored for the account (empty defaults for now).
+  // Sets the search drafts from the preferences stored for the connected account under
+  // "jobSearch.v2.<scope>"; every draft empty while no account is connected.
   void loadSearchPreferences();
+  // Stores the drafts for the connected account (nothing while none is connected).
+  void saveSearchPreferences();
+  // Fetches the cloud's catalog policy into catalogSearchPolicy; drops a failure and a policy of an
+  // earlier session.
+  Task<void> loadCatalogSearchPolicy();
+
+  // ---- Pipeline runs ----
+  // POST /api/pipeline/start with the given options, then follows the run every 2 s until it ends;
+  // the request's error is thrown and leaves the earlier run's state as it was.
+  Task<void> startPipeline(std::string action, std::optional<std::vector<std::string>> companySlugs = std::nullopt,
+                           std::optional<std::string> scopeLabel = std::nullopt,
+                           std::optional<std::string> jobURL = std::nullopt,
+                           std::optional<std::string> tailorConditions = std::nullopt,
+                           std::optional<std::vector<std::string>> tailorSkills = std::nullopt,
+                           bool respectEligibility = false);
+  // POST /api/jobs/score-batch, then a refresh; the reply.
+  Task<ScoreBatchResponse> scoreNextBatch(std::int64_t batchSize, bool isFirst);
+  // One catalog page for a free-text role (30 at most), merged into the queue; the page's jobs.
+  Task<std::vector<Job>> searchAndFetchJobs(std::string query);
+  // "<startedAt>|<pid>|<action>", absent parts empty: tells one finished run from the next.
+  [[nodiscard]] static std::string pipelineIdentity(const PipelineRun& run);
+
+  // ---- Catalog search ----
+  // One page of the catalog search with the drafts; every outcome is published, nothing thrown.
+  Task<void> searchLatestJobs(bool continuePage = false,
+                              std::optional<std::vector<std::string>> companySlugs = std::nullopt);
+  // Cancels the page request in flight, if any.
+  void stopLatestJobSearch();
+  [[nodiscard]] bool latestSearchRunning() const { return isStartingLatestSearch.get(); }
+  [[nodiscard]] bool canContinueLatestSearch() const { return catalogNextOffset.has_value(); }
+  // The terms of a criteria text: split at new lines, commas and semicolons, trimmed, empty ones and
+  // case-insensitive repeats dropped (the first spelling stays).
+  [[nodiscard]] static std::vector<std::string> searchTerms(std::string_view text);
+  // The found jobs not pointing at an applied job, then the queued jobs they do not replace.
+  [[nodiscard]] static std::vector<Job> mergeSearchMatches(const std::vector<Job>& found,
+                                                           const std::vector<Job>& queue);
+  // POST /api/jobs/gpt-search with the first 8 roles, 20 skills and 12 companies; the found jobs
+  // are merged into the queue. Every failure is thrown.
+  Task<GPTJobSearchResult> searchJobsWithGPT();
+
+  // ---- Company directory and daily discovery ----
+  // GET /api/companies into companies and companyDirectorySummary; one load at a time; a failure
+  // goes to companyDirectoryMessage.
+  Task<void> refreshCompanyDirectory();
+  // GET /api/discovery/daily into dailyDiscoveryStatus (absent on failure or null).
+  Task<void> refreshDailyDiscoveryStatus();
+  // A first-page catalog search with the current criteria.
+  Task<void> startDailyDiscovery();
+  // POST /api/discovery/roles, then the status again; errors are thrown.
+  Task<void> saveDiscoveryRoles(std::vector<std::string> roles);
+  // Follows scheduled role scans until its task is cancelled: polls the status every 30th pause
+  // while connected and reloads the queue when a scan finished after the first status it saw.
+  Task<void> monitorBackgroundDiscovery();
+  [[nodiscard]] static bool shouldRefreshForDiscoveryCompletion(const std::optional<std::string>& observed,
+                                                                const std::optional<std::string>& latest);
 
   // The scope of data kept per account, and the same with the cloud session revision.
   [[nodiscard]] std::string documentAccountScope() const;
@@ -255,6 +326,13 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   Task<void> refreshQueue();
   Task<void> publishValidatedQueue(std::vector<Job> jobs);
   Task<void> syncAppliedHistory();
+
+  // Pipeline and search internals.
+  Task<void> pollPause() const;
+  Task<void> monitorPipeline();
+  Task<void> finalizePipeline(PipelineRun run);
+  // Publishes the search and rebuilds latestMatchWeights when its results changed.
+  void setLatestJobSearch(std::optional<LatestJobSearch> search);
 
   void installConnectionObserver();
   void connectionChanged(bool connected);

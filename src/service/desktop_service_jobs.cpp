@@ -76,10 +76,7 @@ Task<void> DesktopService::validateAvailability(std::vector<Job> given) {
 Task<Job> DesktopService::addJob(std::string url, bool refreshAfter) {
   json::Json body = json::Json::object();
   body["url"] = std::move(url);
-  const std::string text = co_await sendLocal("/api/jobs/add", "POST", std::move(body));
-  const json::Json reply = json::parse(text);
-  if (!reply.is_object() || !reply.contains("job")) throw DesktopServiceError::invalidResponse();
-  Job added = Job::fromJson(reply["job"]);
+  Job added = (co_await request<JobResponse>("/api/jobs/add", "POST", std::move(body))).job;
   if (refreshAfter) co_await refresh();
   co_return added;
 }
@@ -103,17 +100,14 @@ Task<void> DesktopService::refreshAfterJobImport() {
 Task<void> DesktopService::deleteJob(Job job) {
   json::Json body = json::Json::object();
   body["url"] = job.url;
-  const json::Json reply = json::parse(co_await sendLocal("/api/jobs/delete", "POST", std::move(body)));
-  if (!reply.is_object() || !reply.value("deleted", false)) throw DesktopServiceError::server("The job was not deleted.");
+  const auto reply = co_await request<DeleteJobResponse>("/api/jobs/delete", "POST", std::move(body));
+  if (!reply.deleted) throw DesktopServiceError::server("The job was not deleted.");
   co_await refresh();
 }
 
 Task<std::int64_t> DesktopService::deleteAllJobs() {
-  const json::Json reply = json::parse(co_await sendLocal("/api/jobs/delete-all", "POST", json::Json::object()));
-  if (!reply.is_object() || !reply.contains("deleted") || !reply["deleted"].is_number_integer()) {
-    throw DesktopServiceError::invalidResponse();
-  }
-  const std::int64_t deleted = reply["deleted"].get<std::int64_t>();
+  const auto reply = co_await request<DeleteAllJobsResponse>("/api/jobs/delete-all", "POST", json::Json::object());
+  const std::int64_t deleted = reply.deleted;
   co_await refresh();
   co_return deleted;
 }

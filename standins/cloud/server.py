@@ -19,6 +19,7 @@ which tests use to read state and shape the next replies:
 
 import argparse
 import base64
+import datetime
 import hashlib
 import json
 import os
@@ -31,6 +32,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalog  # noqa: E402
 from store import Lifetimes, Refusal, Store  # noqa: E402
 
 MAX_BODY = 16 * 1024 * 1024
@@ -312,6 +314,34 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, "invalid_image", "The screenshot is not valid base64.") from None
         return 200, visual_proposal(prompt, image)
 
+    # -- job catalog -----------------------------------------------------------------------------
+
+    def catalog_search(self, body):
+        self.bearer_subject()
+        criteria = body
+        if self.command == "GET":
+            texts = parse_qs(urlsplit(self.path).query).get("criteria") or ["{}"]
+            try:
+                criteria = json.loads(texts[0])
+            except ValueError:
+                raise Refusal(400, "invalid_request", "The criteria are not JSON.") from None
+        try:
+            return 200, catalog.search(criteria, datetime.date.today())
+        except ValueError as wrong:
+            raise Refusal(400, "invalid_request", str(wrong)) from None
+
+    def catalog_policy(self, body):
+        self.bearer_subject()
+        return 200, catalog.POLICY
+
+    def catalog_detail(self, body):
+        self.bearer_subject()
+        url = (parse_qs(urlsplit(self.path).query).get("url") or [""])[0]
+        job = catalog.detail(url, datetime.date.today())
+        if job is None:
+            raise Refusal(404, "not_found", "This job is no longer in the catalog.")
+        return 200, {"job": job}
+
     # -- test hooks ------------------------------------------------------------------------------
 
     def test_hook(self, path, query, body):
@@ -372,6 +402,10 @@ ROUTES = {
     ("GET", "v1/onboarding"): Handler.onboarding,
     ("POST", "v1/onboarding"): Handler.onboarding,
     ("POST", "v1/visual-proposal"): Handler.visual,
+    ("GET", "v1/jobs/catalog-search"): Handler.catalog_search,
+    ("POST", "v1/jobs/catalog-search"): Handler.catalog_search,
+    ("GET", "v1/jobs/search-policy"): Handler.catalog_policy,
+    ("GET", "v1/jobs/catalog-detail"): Handler.catalog_detail,
 }
 
 

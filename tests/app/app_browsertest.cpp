@@ -141,11 +141,27 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   EXPECT_FALSE(state);
   UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, std::string("no"));
   EXPECT_TRUE(ApplicationFillingPreferences::usesAutofill());  // not a Boolean: reads as true
-  // The walkthrough asks the workspace for the tour (whose slot says the tour is not built yet).
-  HostedAccountModel::shared().showPortalTour = false;
+  // The walkthrough is offered only to a connected account past its onboarding; it asks the
+  // workspace for the tour (whose slot says the tour is not built yet).
+  auto& account = HostedAccountModel::shared();
+  const bool wasConnected = account.connected.get(), wasOnboarding = account.needsOnboarding.get();
+  const auto walkthroughEnabled = [&] { return application->lookup_action("walkthrough")->get_enabled(); };
+  account.showPortalTour = false;
+  account.connected = false;
+  account.needsOnboarding = false;
+  EXPECT_FALSE(walkthroughEnabled());
+  application->activate_action("walkthrough");
+  EXPECT_FALSE(account.showPortalTour.get());
+  account.connected = true;
+  EXPECT_TRUE(walkthroughEnabled());
+  account.needsOnboarding = true;
+  EXPECT_FALSE(walkthroughEnabled());
+  account.needsOnboarding = false;
   application->activate_action("walkthrough");
   EXPECT_TRUE(HostedAccountModel::shared().showPortalTour.get());
   HostedAccountModel::shared().showPortalTour = false;
+  account.connected = wasConnected;
+  account.needsOnboarding = wasOnboarding;
   application->quit();
 }
 

@@ -416,5 +416,62 @@ TEST(SidebarAvailabilityCheck, TheWorkspaceChecksShownJobsThroughItsService) {
   settle();
 }
 
+// A catalog page of the given jobs, with the paging the catalog reports.
+json::Json catalogPage(const std::vector<Job>& jobs, std::int64_t total, json::Json nextOffset) {
+  json::Json listed = json::Json::array();
+  for (const auto& job : jobs) listed.push_back(job.toJson());
+  return {{"jobs", listed}, {"total", total}, {"searched", 90}, {"notice", ""},
+          {"policy", {{"title", "Latest Jobs"}, {"placeholder", ""}, {"enabled_filters", json::Json::array()},
+                      {"role_suggestions", json::Json::array()}, {"default_days", 14}, {"max_days", 30},
+                      {"work_modes", json::Json::array()}, {"max_roles", 12}}},
+          {"reset", false}, {"next_offset", std::move(nextOffset)}, {"refreshed_at", 1},
+          {"target_roles", json::Json::array()}, {"skill_keywords", json::Json::array()},
+          {"priority_companies", json::Json::array()}};
+}
+
+// Tests the search block over the catalog: the status line shows the latest search's message, and
+// "Load more matches" shows while a further page is known, fetches it, and goes with the last page.
+TEST(SidebarSearch, StatusLineAndLoadMoreMatches) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  const auto jobs = demoJobs();
+  auto cloud = std::make_shared<FakeCloudAccount>();
+  cloud->configured_ = true;
+  cloud->connected_ = true;
+  cloud->reply = [&jobs](const FakeCloudAccount::Call& call) {
+    const bool first = call.query.empty() || call.query[0].second.find("\"offset\":0") != std::string::npos;
+    return first ? catalogPage({jobs[0], jobs[1]}, 3, 2) : catalogPage({jobs[2]}, 3, nullptr);
+  };
+  DesktopService::Options options;
+  options.cloud = cloud;
+  options.unitTestHost = true;
+  auto service = DesktopService::create(options);
+  Gtk::Window window;
+  window.set_default_size(1440, 900);
+  {
+    ContentView workspace([&] { return service; });
+    window.add(workspace);
+    window.show_all();
+    service->state.set(DesktopService::State::connected());
+    settle();
+    auto* more = find<Gtk::Button>(workspace, "search.loadMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(labelText(workspace, "search.statusLine"), "Choose roles to find recent jobs");
+    EXPECT_FALSE(more->get_visible());
+
+    find<Gtk::Button>(workspace, "sidebar.search")->clicked();
+    ASSERT_TRUE(runUntil([&] { return labelText(workspace, "search.statusLine") == "3 matches" && more->get_visible(); }));
+    EXPECT_EQ(service->jobs->size(), 2u);
+    more->clicked();
+    ASSERT_TRUE(runUntil([&] { return service->latestJobSearch.get() && service->latestJobSearch.get()->batches == 2; }));
+    ASSERT_TRUE(runUntil([&] { return !more->get_visible(); }));
+    EXPECT_EQ(service->latestJobSearch.get()->results.size(), 3u);
+    EXPECT_EQ(cloud->calls.size(), 2u);
+    window.remove();
+  }
+  settle();
+}
+
 }  // namespace
 }  // namespace tavix

@@ -273,5 +273,20 @@ TEST_F(WorkspaceSheets, TheTourSlotSaysSoAndGivesThePageBack) {
   EXPECT_FALSE(workspace->tour().restoringTourPage());  // spent by the page change
 }
 
+// Tests that the sidebar's profile button opens the applicant profile in its editing form, and that
+// the view's "Close" ends the sheet.
+TEST_F(WorkspaceSheets, ProfileButtonOpensTheApplicantProfile) {
+  button(*workspace, "sidebar.applicantProfile").clicked();
+  ASSERT_TRUE(runUntil([&] { return visible(presented().applicantProfileWindow()); }));
+  auto& sheet = *presented().applicantProfileWindow();
+  ASSERT_NE(find(sheet, "onboarding.screen"), nullptr);
+  EXPECT_EQ(find(sheet, "onboarding.skip"), nullptr) << "the editing form closes instead of skipping";
+  settle();
+  screenshot(sheet, "applicant-profile-sheet");
+  button(sheet, "onboarding.close").clicked();
+  ASSERT_TRUE(runUntil([&] { return presented().applicantProfileWindow() == nullptr; }));
+  EXPECT_FALSE(actions().showApplicantProfile.get());
+}
+
 }  // namespace
 }  // namespace tavix

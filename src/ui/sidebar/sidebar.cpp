@@ -364,6 +364,18 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   criteria->set_line_wrap(true);
   searchBlock_->pack_start(*criteria, false, false);
 
+  // The next page of the latest search, while the catalog reports one.
+  loadMoreMatches_ = Gtk::make_managed<Gtk::Button>("Load more matches");
+  loadMoreMatches_->set_name("search.loadMore");
+  loadMoreMatches_->set_halign(Gtk::ALIGN_START);
+  loadMoreMatches_->set_no_show_all(true);
+  loadMoreMatches_->signal_clicked().connect([this] {
+    spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+      co_await service->searchLatestJobs(true, std::nullopt);
+    }(service_));
+  });
+  searchBlock_->pack_start(*loadMoreMatches_, false, false);
+
   searchStatusButton_ = plainButton("search.status");
   searchStatusButton_->set_tooltip_text("Show full search status");
   searchStatusButton_->get_accessible()->set_name("Show full search status");
@@ -739,9 +751,12 @@ void Sidebar::renderControls() {
   if (preparationPopover_.get_visible()) renderPreparationPopover();
 
   // The search status.
-  const bool searching = service_->isStartingLatestSearch.get();
-  // The latest search carries no message of its own yet; its error does.
-  const std::string statusText = searchStatusText(service_->latestJobSearchError.get(), std::nullopt);
+  const bool searching = service_->latestSearchRunning();
+  const auto& latest = service_->latestJobSearch.get();
+  const std::string statusText = searchStatusText(service_->latestJobSearchError.get(),
+                                                  latest ? std::optional<std::string>(latest->message) : std::nullopt);
+  loadMoreMatches_->set_visible(service_->canContinueLatestSearch());
+  loadMoreMatches_->set_sensitive(!searching);
   searchStatusIcon_->set_from_icon_name(
       AppTheme::symbol(searching ? "antenna.radiowaves.left.and.right" : "info.circle"), Gtk::ICON_SIZE_MENU);
   searchStatusIcon_->set_pixel_size(11);

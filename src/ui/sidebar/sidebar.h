@@ -143,6 +143,7 @@ class Sidebar : public Gtk::Box {
   Gtk::Label* appliedToday_ = nullptr;
   Gtk::Button* preparationButton_ = nullptr;
   Gtk::Image* preparationIcon_ = nullptr;
+  Gtk::Button* loadMoreMatches_ = nullptr;
   Gtk::Button* searchStatusButton_ = nullptr;
   Gtk::Image* searchStatusIcon_ = nullptr;
   Gtk::Label* searchStatusLabel_ = nullptr;

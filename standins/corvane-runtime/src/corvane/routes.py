@@ -4,9 +4,9 @@ import base64
 import binascii
 import time
 from contextlib import contextmanager
-from urllib.parse import urlsplit
+from urllib.parse import quote, urlsplit
 
-from . import VERSION, agent, applicant, demo, planner
+from . import VERSION, agent, applicant, demo, discovery, planner
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
@@ -109,6 +109,7 @@ class Routes:
     def __init__(self, store, release):
         self.store = store
         self.release = release
+        self.pipeline = discovery.Pipeline(store.clock)
         self.table = {
             ("GET", "/api/health"): self.health,
             ("POST", "/api/cloud/session"): self.cloud_session,
@@ -122,6 +123,12 @@ class Routes:
             ("POST", "/api/jobs/mark-applied"): self.mark_applied,
             ("POST", "/api/jobs/score-batch"): self.score_batch,
             ("POST", "/api/jobs/validate-availability"): self.validate_availability,
+            ("POST", "/api/jobs/gpt-search"): self.gpt_search,
+            ("POST", "/api/pipeline/start"): self.pipeline_start,
+            ("GET", "/api/pipeline"): self.pipeline_run,
+            ("GET", "/api/companies"): self.companies,
+            ("GET", "/api/discovery/daily"): self.discovery_daily,
+            ("POST", "/api/discovery/roles"): self.discovery_roles,
             ("POST", "/api/automation/embedded/start"): self.start_run,
             ("POST", "/api/automation/embedded/resume"): self.resume_run,
             ("POST", "/api/automation/embedded/decide"): self.decide,
@@ -273,6 +280,104 @@ class Routes:
                 if job.get("state") != "applied":
                     job["state"] = "archived"
         return {"expired_urls": [url for url in dict.fromkeys(urls) if url in expired]}
+
+    # Pipeline, directory, discovery and GPT search -------------------------------------------
+
+    def _applicant_skills(self):
+        try:
+            return discovery.applicant_skills(self.store.applicant())
+        except applicant.CloudFailure:
+            return []
+
+    def _add_found(self, found, strategy, limit):
+        """Adds the found postings that the queue does not hold yet, scored by the applicant's
+        skills; returns the jobs as stored."""
+        skills = self._applicant_skills()
+        added = []
+        with self.store.editing_jobs() as jobs:
+            held = {j.get("url") for j in jobs}
+            for posting in found:
+                if len(added) == limit:
+                    break
+                if posting["url"] in held:
+                    continue
+                job = dict(posting, strategy=strategy, state="scored")
+                job["fit_score"], job["matched_skills"] = discovery.score(job, skills)
+                job["skill_match_count"] = len(job["matched_skills"])
+                job["score_reasoning"] = "Matches %d of your skills." % job["skill_match_count"]
+                jobs.append(job)
+                held.add(job["url"])
+                added.append(job)
+        return added
+
+    def _settle(self):
+        """Lets the running pipeline run take effect once its time is up."""
+        run = self.pipeline.due()
+        if run is None:
+            return
+        options, action, ok = run["_options"], run["action"], True
+        now = self.store.clock()
+        if action in ("discover", "daily-discover"):
+            found = discovery.matching(now, self.pipeline.target_roles, options.get("company_slugs"))
+            added = self._add_found(found, "discover", 6 if action == "discover" else 8)
+            if action == "daily-discover":
+                stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now))
+                self.pipeline.last_completed_at = stamp
+                self.pipeline.last_result = {
+                    "target": 50, "new": len(added), "matched": len(found), "countries": ["US"],
+                    "companies_scanned": len(discovery.companies()), "target_met": len(found) >= 50,
+                    "completed_at": stamp, "scan_all": False, "directory_complete": True,
+                    "matching_mode": discovery.MATCHING_MODE, "posted_within_days": 14}
+        elif action == "tailor-job":
+            with self.store.editing_jobs() as jobs:
+                target = [j for j in jobs if j.get("url") == options.get("job_url")]
+                for job in target:
+                    job["has_resume"] = True
+                ok = bool(target)
+        self.pipeline.finish(ok)
+
+    def pipeline_start(self, body):
+        action = field(body, "action", str)
+        if action not in discovery.ACTIONS:
+            raise BadRequest('The local service has no background task "%s".' % action)
+        options = {"company_slugs": field(body, "company_slugs", [str], required=False),
+                   "scope_label": field(body, "scope_label", str, required=False),
+                   "job_url": field(body, "job_url", str, required=(action == "tailor-job")),
+                   "tailor_conditions": field(body, "tailor_conditions", str, required=False),
+                   "tailor_skills": field(body, "tailor_skills", [str], required=False),
+                   "respect_eligibility": field(body, "respect_eligibility", bool, required=False)}
+        self._settle()
+        run = self.pipeline.start(action, options)
+        if run is None:
+            raise BadRequest("A background task is already running. Wait for it to finish.", status=409)
+        return run
+
+    def pipeline_run(self, body):
+        self._settle()
+        return self.pipeline.public()
+
+    def companies(self, body):
+        return discovery.directory(self.store.clock())
+
+    def discovery_daily(self, body):
+        self._settle()
+        return self.pipeline.status()
+
+    def discovery_roles(self, body):
+        roles = field(body, "target_roles", [str])
+        self.pipeline.target_roles = [role.strip() for role in roles if role.strip()]
+        return {"target_roles": list(self.pipeline.target_roles), "matching_mode": discovery.MATCHING_MODE}
+
+    def gpt_search(self, body):
+        roles = field(body, "roles", [str])
+        field(body, "skills", [str])
+        wanted = [c.lower() for c in field(body, "companies", [str])]
+        found = [job for job in discovery.matching(self.store.clock(), roles)
+                 if not wanted or any(c in job["company"].lower() for c in wanted)]
+        jobs = self._add_found(found, "gpt_search", 10)
+        sources = [{"url": "http://www.northwind-careers.test/search?q=" + quote(role), "title": "Openings for " + role}
+                   for role in roles[:3]]
+        return {"jobs": jobs, "sources": sources}
 
     # Preparation runs ------------------------------------------------------------------------
 

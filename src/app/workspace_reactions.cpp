@@ -1,0 +1,59 @@
+#include "app/workspace_reactions.h"
+
+#include <algorithm>
+
+#include "queue/auto_apply_queue.h"
+
+namespace tavix {
+
+namespace {
+
+// The states of the jobs that a "Focus" view shows.
+bool isFocusState(const Job& job) {
+  const std::string state = job.state.value_or("");
+  return state == "needs_human" || state == "ready_to_apply" || state == "tailored" || state == "scored";
+}
+
+void stopSerialRun(const std::shared_ptr<AutoApplyQueue>& queue) {
+  if (queue && queue->isActive() && !queue->isParallel()) queue->stop();
+}
+
+}  // namespace
+
+bool pageJobIsLoading(bool detailLoading, const std::optional<std::string>& selectionID,
+                      const std::optional<Job>& pageJob) {
+  return detailLoading && pageJob && selectionID == pageJob->id;
+}
+
+void WorkspaceReactions::jobsChanged(const std::vector<Job>& jobs) const {
+  // Jobs the service now reports as applied leave both queues.
+  if (ports_.autoApply) ports_.autoApply->removeAppliedJobs(jobs);
+  if (ports_.linkedInAutoApply) ports_.linkedInAutoApply->removeAppliedJobs(jobs);
+  // A "Focus" view with nothing to focus on falls back to the new jobs.
+  if (ports_.selectedFilter() == "Focus" && !jobs.empty() && std::none_of(jobs.begin(), jobs.end(), isFocusState)) {
+    ports_.setSelectedFilter("New");
+  }
+}
+
+void WorkspaceReactions::pageChanged(WorkspacePage from, WorkspacePage to) const {
+  if (ports_.consumeRestoringTourPage && ports_.consumeRestoringTourPage()) return;
+  if (ports_.tourShowing && ports_.tourShowing()) return;
+  // Leaving a page ends the one-job-at-a-time run of its queue; parallel workers keep going.
+  if (from == WorkspacePage::applications && to != WorkspacePage::applications) stopSerialRun(ports_.autoApply);
+  if (from == WorkspacePage::linkedIn && to != WorkspacePage::linkedIn) stopSerialRun(ports_.linkedInAutoApply);
+  // Opening LinkedIn itself comes with the LinkedIn browser; leaving the page drops a waiting start.
+  if (to != WorkspacePage::linkedIn && ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
+}
+
+void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>& message,
+                                                const std::optional<PipelineRun>& run) const {
+  if (!message) return;
+  const std::optional<std::string> action = run ? run->action : std::nullopt;
+  if (action == std::optional<std::string>("discover") || action == std::optional<std::string>("daily-discover")) {
+    ports_.setSelectedFilter("New");
+    ports_.setPage(WorkspacePage::applications);
+  }
+  ports_.showToast(*message);
+}
+
+}  // namespace tavix

@@ -1,0 +1,56 @@
+#pragma once
+
+// The workspace's reactions to its models: the queues drop jobs the job list shows as applied, an
+// empty "Focus" view falls back to "New", leaving a page ends the serial run of its queue, and
+// finished pipeline and discovery messages become toasts (a discovery's results shown under "New").
+// Each reaction runs on a change of the value it watches, never for the initial value; the
+// workspace calls it with the new value (and the old one where it matters). Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/job.h"
+#include "model/wire_pipeline.h"
+#include "ui/sidebar/workspace_page.h"
+
+namespace tavix {
+
+class AutoApplyQueue;
+
+// The inspector shows its loading state only for the job whose detail is loading: the shown tab's
+// job, when it is the selection and its detail has not arrived yet.
+[[nodiscard]] bool pageJobIsLoading(bool detailLoading, const std::optional<std::string>& selectionID,
+                                    const std::optional<Job>& pageJob);
+
+class WorkspaceReactions {
+ public:
+  struct Ports {
+    std::shared_ptr<AutoApplyQueue> autoApply;          // the general queue
+    std::shared_ptr<AutoApplyQueue> linkedInAutoApply;  // the LinkedIn queue
+    std::function<std::string()> selectedFilter;
+    std::function<void(const std::string&)> setSelectedFilter;
+    std::function<void(WorkspacePage)> setPage;
+    std::function<void(const std::string&)> showToast;
+    // True once for the page change with which a finished tour gives back the earlier page.
+    std::function<bool()> consumeRestoringTourPage;
+    std::function<bool()> tourShowing;
+    std::function<void()> dropLinkedInAutoStart;
+  };
+
+  explicit WorkspaceReactions(Ports ports) : ports_(std::move(ports)) {}
+
+  // A new job list (its revision changed).
+  void jobsChanged(const std::vector<Job>& jobs) const;
+  // The page shown changed from `from` to `to`.
+  void pageChanged(WorkspacePage from, WorkspacePage to) const;
+  // The service published a new pipeline message; `run` is its current pipeline run.
+  void pipelineMessageChanged(const std::optional<std::string>& message, const std::optional<PipelineRun>& run) const;
+
+ private:
+  Ports ports_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,162 @@
+// The workspace's reactions without a display: applied jobs leaving both queues, the "Focus"
+// fallback, a serial run ending with its page, and pipeline messages as toasts; against real Auto
+// Apply queues driven by a scripted browser.
+#include <gtest/gtest.h>
+
+#include "app/workspace_reactions.h"
+#include "platform/async/spawn.h"
+#include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_queue.h"
+#include "queue/queue_test_support.h"
+
+namespace tavix {
+namespace {
+
+using test::queueJob;
+
+struct ReactionsFixture : ::testing::Test {
+  std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory();
+  std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
+  std::shared_ptr<test::ScriptedDriver> generalDriver = std::make_shared<test::ScriptedDriver>("general");
+  std::shared_ptr<test::ScriptedDriver> linkedInDriver = std::make_shared<test::ScriptedDriver>("linkedIn");
+  std::shared_ptr<AutoApplyQueue> general = queue(generalDriver);
+  std::shared_ptr<AutoApplyQueue> linkedIn = queue(linkedInDriver);
+  std::string filter = "All";
+  WorkspacePage page = WorkspacePage::applications;
+  std::vector<std::string> toasts;
+  bool restoring = false, touring = false, autoStartPending = true;
+  WorkspaceReactions reactions{ports()};
+
+  std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
+    return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
+  }
+  WorkspaceReactions::Ports ports() {
+    WorkspaceReactions::Ports p;
+    p.autoApply = general;
+    p.linkedInAutoApply = linkedIn;
+    p.selectedFilter = [this] { return filter; };
+    p.setSelectedFilter = [this](const std::string& value) { filter = value; };
+    p.setPage = [this](WorkspacePage value) { page = value; };
+    p.showToast = [this](const std::string& message) { toasts.push_back(message); };
+    p.consumeRestoringTourPage = [this] { return std::exchange(restoring, false); };
+    p.tourShowing = [this] { return touring; };
+    p.dropLinkedInAutoStart = [this] { autoStartPending = false; };
+    return p;
+  }
+  // Starts a run of `queue` that waits inside the browser, so the queue is active.
+  void makeRunning(const std::shared_ptr<AutoApplyQueue>& running, test::ScriptedDriver& driver, const Job& job) {
+    running->enqueue(job);
+    driver.held.insert("open:" + job.id);
+    running->startQueuedJobs();
+    ASSERT_TRUE(test::pumpUntil([&] { return driver.isWaiting("open:" + job.id); }));
+    ASSERT_TRUE(running->isActive());
+  }
+};
+
+Job withState(Job job, const char* state) {
+  job.state = state;
+  return job;
+}
+
+// Tests that a job the service now reports as applied leaves both queues, and nothing else does.
+TEST_F(ReactionsFixture, AppliedJobsLeaveBothQueues) {
+  const Job applied = queueJob("a", "https://x.example/a");
+  const Job other = queueJob("b", "https://x.example/b");
+  general->enqueue(applied);
+  general->enqueue(other);
+  linkedIn->enqueue(applied);
+  reactions.jobsChanged({withState(applied, "applied"), other});
+  ASSERT_EQ(general->queuedJobs().get().size(), 1u);
+  EXPECT_EQ(general->queuedJobs().get()[0].id, "b");
+  EXPECT_TRUE(linkedIn->queuedJobs().get().empty());
+}
+
+// Tests the "Focus" fallback: only a non-empty list without a job to focus on switches to "New".
+TEST_F(ReactionsFixture, FocusFallsBackToNew) {
+  struct Case {
+    const char* name;
+    std::string filter;
+    std::vector<const char*> states;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to focus on", "Focus", {"discovered", "applied", ""}, "New"},
+      {"an empty list", "Focus", {}, "Focus"},
+      {"a scored job", "Focus", {"discovered", "scored"}, "Focus"},
+      {"a job waiting for the user", "Focus", {"needs_human"}, "Focus"},
+      {"another filter", "focus", {"discovered"}, "focus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    filter = c.filter;
+    std::vector<Job> jobs;
+    for (const char* state : c.states) jobs.push_back(withState(queueJob(state, std::string("https://x.example/") + state), state));
+    reactions.jobsChanged(jobs);
+    EXPECT_EQ(filter, c.after);
+  }
+}
+
+// Tests that leaving the applications page ends a serial run with the default message, and that a
+// change the tour makes or makes while it shows ends nothing.
+TEST_F(ReactionsFixture, LeavingThePageStopsItsSerialRun) {
+  makeRunning(general, *generalDriver, queueJob("g", "https://x.example/g"));
+  touring = true;
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::companies);
+  EXPECT_TRUE(general->isActive());
+  touring = false;
+  restoring = true;
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::companies);
+  EXPECT_TRUE(general->isActive());
+  EXPECT_TRUE(autoStartPending);
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::companies);
+  EXPECT_FALSE(general->isActive());
+  EXPECT_EQ(general->state().get(), AutoApplyQueue::State::stopped);
+  EXPECT_EQ(general->message().get(), "Auto Apply stopped. Prepared applications remain in Review.");
+  EXPECT_FALSE(autoStartPending);
+
+  makeRunning(linkedIn, *linkedInDriver, queueJob("l", "https://www.linkedin.com/jobs/view/1"));
+  reactions.pageChanged(WorkspacePage::companies, WorkspacePage::applications);
+  EXPECT_TRUE(linkedIn->isActive()) << "only the page left counts";
+  reactions.pageChanged(WorkspacePage::linkedIn, WorkspacePage::applications);
+  EXPECT_FALSE(linkedIn->isActive());
+}
+
+// Tests that a pipeline message becomes a toast, and that a discovery's also shows "New" on the
+// applications page.
+TEST_F(ReactionsFixture, PipelineMessagesBecomeToasts) {
+  struct Case {
+    std::optional<const char*> action;
+    bool showsNew;
+  };
+  for (const Case& c : std::vector<Case>{{"daily-discover", true}, {"discover", true}, {"track", false}, {std::nullopt, false}}) {
+    SCOPED_TRACE(c.action.value_or("no run"));
+    filter = "All";
+    page = WorkspacePage::companies;
+    toasts.clear();
+    std::optional<PipelineRun> run;
+    if (c.action) {
+      run = PipelineRun{"completed"};
+      run->action = *c.action;
+    }
+    reactions.pipelineMessageChanged(std::nullopt, run);
+    EXPECT_TRUE(toasts.empty());
+    reactions.pipelineMessageChanged("Done.", run);
+    EXPECT_EQ(toasts, std::vector<std::string>{"Done."});
+    EXPECT_EQ(filter, c.showsNew ? "New" : "All");
+    EXPECT_EQ(page, c.showsNew ? WorkspacePage::applications : WorkspacePage::companies);
+  }
+}
+
+// Tests that the inspector's loading state belongs only to the shown tab's job while it is the
+// selection whose detail loads.
+TEST(PageJobLoading, FollowsTheShownTabsJob) {
+  const Job shown = queueJob("shown", "https://x.example/shown");
+  EXPECT_TRUE(pageJobIsLoading(true, std::string("shown"), shown));
+  EXPECT_FALSE(pageJobIsLoading(false, std::string("shown"), shown));
+  EXPECT_FALSE(pageJobIsLoading(true, std::string("other"), shown)) << "another tab's job is loading";
+  EXPECT_FALSE(pageJobIsLoading(true, std::nullopt, shown));
+  EXPECT_FALSE(pageJobIsLoading(true, std::string("shown"), std::nullopt));
+}
+
+}  // namespace
+}  // namespace tavix
