@@ -12,6 +12,10 @@
 // On a busy machine the page's clock also counts the time the web process waits for a core; the
 // counter web_cpu_ms (processor time of the web process's main thread per scan, from /proc) does
 // not, and is the figure to compare there.
+// - "?plain&copies=4": four such plain forms in one, 800 questions, for how the scan grows.
+//
+// TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
+// texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,14 +42,14 @@ namespace {
 
 using nlohmann::json;
 
-std::string benchmarkForm() {
-  const std::string path = TAVIX_SOURCE_DIR "/fixtures/sites/bench.example-careers.test/apply/index.html";
+std::string readText(const std::string& path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
+
 
 void runUntil(const std::function<bool()>& done) {
   while (!done()) g_main_context_iteration(nullptr, TRUE);
@@ -64,7 +69,8 @@ struct Page {
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
     }), &loaded);
-    webkit_web_view_load_html(view, benchmarkForm().c_str(), address.c_str());
+    const std::string form = readText(TAVIX_SOURCE_DIR "/fixtures/sites/bench.example-careers.test/apply/index.html");
+    webkit_web_view_load_html(view, form.c_str(), address.c_str());
     runUntil([&] { return loaded; });
   }
   ~Page() { gtk_widget_destroy(window); }
@@ -140,6 +146,11 @@ long webProcessTicks() {
   return total;
 }
 
+std::string scannerText() {
+  const char* path = std::getenv("TAVIX_SCAN_SCRIPT");
+  return path != nullptr && *path != '\0' ? readText(path) : tavix::scripts::scanFieldsScript();
+}
+
 // One measured scan: the scanner's waits fire as microtasks and their requested delays are summed.
 const std::string& measuredScan() {
   static const std::string body = R"JS(
@@ -154,7 +165,7 @@ const std::string& measuredScan() {
     const start = performance.now();
     let fields;
     try {
-      fields = await )JS" + tavix::scripts::scanFieldsScript() + R"JS(;
+      fields = await )JS" + scannerText() + R"JS(;
     } finally {
       window.setTimeout = realSetTimeout;
     }
@@ -200,6 +211,11 @@ void BM_FullScanOf200PlainFields(benchmark::State& state) {
 
 BENCHMARK(BM_FullScanOf200FieldsWith40Comboboxes)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScanOf200PlainFields)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FullScanOf800PlainFields(benchmark::State& state) {
+  fullScan(state, "http://bench.example-careers.test/apply/?plain&copies=4");
+}
+BENCHMARK(BM_FullScanOf800PlainFields)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,8 @@ namespace tavix::scripts {
 const std::string& applicationDOMScript();
 
 // The library directly followed by the guard text (declares `dom`, `isPortalSearchControl`,
-// `isExpandedWorkdayChoice`, `activeWorkdayChoiceRoot`, `choiceIsActionable`). Built once.
+// `portalSearchScan`, `isExpandedWorkdayChoice`, `activeWorkdayChoiceRoot`, `choiceIsActionable`).
+// Built once.
 const std::string& portalSearchGuardScript();
 
 }  // namespace tavix::scripts

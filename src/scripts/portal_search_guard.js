@@ -4,7 +4,7 @@
 // or clicked. Every script that enumerates or fills controls starts with it, so no applicant answer
 // is ever typed into a job search. The functions never throw; a non-element is never chrome.
 
-// The rules live in one scope so that the carrying script sees only the four functions below.
+// The rules live in one scope so that the carrying script sees only the functions below.
 const portalSearchGuardRules = (() => {
   const ALREADY_CLEAN = /^[a-z0-9]*$/;
   // What the cleaning below changes besides letter case: a lower-case letter before a capital,
@@ -70,10 +70,22 @@ const portalSearchGuardRules = (() => {
     /^(?:search (?:for )?(?:jobs?|careers?|opportunities|openings|positions|site)|find (?:jobs|opportunities)|keywords?|query)$/;
   const SEARCH_IDENTITY = /^(?:(?:job|career|site|global) search|search (?:jobs?|careers?|query)|keywords?|query|q)$/;
 
-  // Whether the control's own form is a search form rather than an application.
-  function searchForm(element) {
+  // Whether the control's own form is a search form rather than an application. The answer
+  // depends on the form alone: a scan that passes its own memo (see portalSearchScan) works it out
+  // once per form.
+  function searchForm(element, scan) {
     const form = element.form || guardClosest(element, "form");
     if (!form) return false;
+    if (!scan) return searchFormVerdict(form);
+    let verdict = scan.forms.get(form);
+    if (verdict === undefined) {
+      verdict = searchFormVerdict(form);
+      scan.forms.set(form, verdict);
+    }
+    return verdict;
+  }
+
+  function searchFormVerdict(form) {
     if (guardMatches(form, ".newsletter-signup__form")) return true;
     const formName = searchCleaned(form.getAttribute("id") || form.getAttribute("name"));
     if (SEARCH_FORM_NAME.test(formName) || SEARCH_FORM_ACTION.test(form.getAttribute("action") || "")) return true;
@@ -124,7 +136,7 @@ const portalSearchGuardRules = (() => {
     return /^\/(?!\/)/.test(value) || /^https?:\/\//i.test(value);
   }
 
-  function portalChrome(element) {
+  function portalChrome(element, scan) {
     if (!element || typeof element.closest !== "function") return false;
     const workday = guardOnWorkdayHost();
 
@@ -149,7 +161,7 @@ const portalSearchGuardRules = (() => {
       if (!(dialog && !dom.contains(dialog, chrome))) return true;
     }
 
-    if (searchForm(element)) return true;
+    if (searchForm(element, scan)) return true;
 
     const labelTexts = [];
     const identities = [];
@@ -234,12 +246,19 @@ const portalSearchGuardRules = (() => {
   return { portalChrome, expandedWorkdayChoice, actionableChoice };
 })();
 
-function isPortalSearchControl(element) {
+// `scan`, optional: the memo of one scan (portalSearchScan()), for a caller that asks about many
+// controls in one run and takes each form's verdict as fixed for that run. Never kept from one
+// script run to the next.
+function isPortalSearchControl(element, scan) {
   try {
-    return portalSearchGuardRules.portalChrome(element);
+    return portalSearchGuardRules.portalChrome(element, scan);
   } catch (_) {
     return false;
   }
+}
+
+function portalSearchScan() {
+  return { forms: new Map() };
 }
 
 function isExpandedWorkdayChoice(element) {

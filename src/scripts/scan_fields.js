@@ -37,6 +37,8 @@
     if (token.cancelled) throw new Error(CANCELLED);
   };
   const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // The portal guard works out each form's search verdict once in this scan.
+  const guardScan = portalSearchScan();
 
   const requestedFieldIDs =
     typeof optionFieldIDs !== "undefined" && Array.isArray(optionFieldIDs) ? optionFieldIDs : null;
@@ -614,7 +616,7 @@
   };
 
   const openCombobox = async (control) => {
-    if (attr(control, "aria-expanded") === "true" || isPortalSearchControl(control)) return;
+    if (attr(control, "aria-expanded") === "true" || isPortalSearchControl(control, guardScan)) return;
     control.scrollIntoView({ block: "nearest" });
     const input = is(control, "input,textarea")
       ? control
@@ -623,7 +625,7 @@
     const target = dom.closest(control, '[class*="select__control"], [aria-haspopup="listbox"]') || control;
     if (typeof window.__vornApplyPointAt === "function") await window.__vornApplyPointAt(target);
     checkPoint();
-    if (isPortalSearchControl(control) || (target !== control && isPortalSearchControl(target))) return;
+    if (isPortalSearchControl(control, guardScan) || (target !== control && isPortalSearchControl(target, guardScan))) return;
     dispatchPointerSequence(target);
     await wait(120);
   };
@@ -785,7 +787,7 @@
     for (const id of requestedFieldIDs) {
       checkPoint();
       const control = dom.one(document, `[data-vorn-apply-field="${CSS.escape(String(id))}"]`);
-      if (!control || !dom.visible(control) || control.disabled || isPortalSearchControl(control)) continue;
+      if (!control || !dom.visible(control) || control.disabled || isPortalSearchControl(control, guardScan)) continue;
       if (!current(id, control)) continue;
       await openCombobox(control);
       checkPoint();
@@ -827,7 +829,7 @@
     .filter(
       (candidate) =>
         shown(candidate) &&
-        !isPortalSearchControl(candidate) &&
+        !isPortalSearchControl(candidate, guardScan) &&
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
     )
     // Only Workday's history placement reads the prompt.
@@ -929,7 +931,7 @@
     .filter(
       (candidate) =>
         shown(candidate) &&
-        !isPortalSearchControl(candidate) &&
+        !isPortalSearchControl(candidate, guardScan) &&
         ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
           is(candidate, "button[aria-pressed]") ||
           !candidate.querySelector('input[type="radio"]')),
@@ -990,7 +992,7 @@
       return false;
     }
     if (dom.closest(dom.parent(control), '[role="combobox"]')) return false;
-    return shown(control) && !isPortalSearchControl(control) && !resumeImportUpload(control);
+    return shown(control) && !isPortalSearchControl(control, guardScan) && !resumeImportUpload(control);
   });
   const kept = singleCandidates.slice(0, Math.max(0, MAX_FIELDS - fields.length));
 
