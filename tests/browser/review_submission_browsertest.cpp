@@ -37,7 +37,7 @@ namespace {
 
 using State = ApplicationForm::AssistState;
 
-constexpr const char* kApplication = "jobs.example-careers.test/submit/application.html";
+constexpr const char* kSubmitApplication = "jobs.example-careers.test/submit/application.html";
 constexpr const char* kTwoControls = "jobs.example-careers.test/submit/two-controls.html";
 constexpr const char* kConfirmation = "jobs.example-careers.test/submit/confirmation.html";
 constexpr const char* kLateConfirmation = "jobs.example-careers.test/submit/late-confirmation.html";
@@ -110,7 +110,7 @@ class ReviewTest : public BrowserFixture {
 // Tests that a required question left empty is listed after the refill and that no submit click
 // follows, with or without submission asked for.
 TEST_F(ReviewTest, MissingRequiredFieldIsListedAndNothingIsClicked) {
-  openPrepared(kApplication);
+  openPrepared(kSubmitApplication);
   type("#first_name", "Avery");
   type("#email", "avery.quinn@example.com");
   queueEmptyPlans(2);
@@ -132,7 +132,7 @@ TEST_F(ReviewTest, MissingRequiredFieldIsListedAndNothingIsClicked) {
 // Tests the complete application with a verified résumé: the review can submit, one submit click
 // publishes the waiting state, and a second call returns at the gate.
 TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGate) {
-  openPrepared(kApplication);
+  openPrepared(kSubmitApplication);
   run(browser_, "document.getElementById('application').addEventListener('submit', (e) => e.preventDefault()); return 1;");
   type("#first_name", "Avery");
   type("#last_name", "Quinn");
@@ -207,7 +207,7 @@ TEST_F(ReviewTest, GateKeepsThePassFromStarting) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
-    openPrepared(kApplication);
+    openPrepared(kSubmitApplication);
     each.change(*browser_);
     const bool reviewing = browser_->review().isReviewingApplication.get();
     review(true);
@@ -228,7 +228,7 @@ TEST_F(ReviewTest, RefillFailureIsPublishedAsTheReport) {
     const char* report;
   };
   const std::vector<Case> cases = {
-      {kApplication, [this] { localService_.replyJson(503, R"({"error": "The planner is busy."})"); },
+      {kSubmitApplication, [this] { localService_.replyJson(503, R"({"error": "The planner is busy."})"); },
        "Could not verify the form: The planner is busy."},
       {"jobs.example-careers.test/apply/fill-reveal-alternating.html", [this] { queueEmptyPlans(3); },
        "Could not verify the form: The form kept changing its questions. Recheck to continue filling."},
@@ -516,7 +516,7 @@ class SubmissionJourneyTest : public ReviewTest {
 // stand-in's job in state applied.
 TEST_F(SubmissionJourneyTest, OpenApplicationEndsRecordedAsApplied) {
   blockOn(DesktopServiceTestPeer::ensureLocalService(*standIn_));
-  const std::string url = site(kApplication);
+  const std::string url = site(kSubmitApplication);
   const Job job = blockOn(standIn_->addJob(url, false));
   ASSERT_TRUE(job.policy.isGuided());
   browser_->setService(standIn_);
