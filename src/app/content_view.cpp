@@ -1,5 +1,7 @@
 #include "app/content_view.h"
 
+#include "answers/application_answer_store.h"
+
 #include "app/launch_overlay.h"
 #include "app/startup_trace.h"
 #include "app/workspace_actions.h"
@@ -246,9 +248,9 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   // The main browser's column; the selected job opens in a tab of it. The preparation Auto Apply
   // drives there comes with the workspace's browser layer.
-  // The subsystems the browser depends on that are not built yet are handed in as the defaults
-  // that do what the browser did without them (default_browser_dependencies.h).
-  mainBrowser_ = BrowserModel::create(service_, defaultBrowserDependencies());
+  // Its website data persist, and so do the popup answers, in the answer files of each
+  // application (default_browser_dependencies.h names what else it is handed).
+  mainBrowser_ = BrowserModel::create(service_, defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>()));
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
   page->pack_start(*browserColumn_, true, true);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "answers/application_answer_store.h"
 #include "browser/answer_memory.h"
 #include "browser/answer_overrides.h"
 #include "browser/application_documents.h"
@@ -25,8 +26,11 @@ struct BrowserDependencies {
   std::shared_ptr<TeachingCorrections> teaching;
   std::shared_ptr<SiteSessions> siteSessions;
   std::shared_ptr<DiagnosticsRecorder> diagnostics;
+  // The answer files of the popup answers; absent (the one optional member) for a browser whose
+  // website data are not kept, which then keeps its popup answers in memory only.
+  std::shared_ptr<ApplicationAnswerStore> answerStore;
 
-  // Throws std::invalid_argument naming the first one missing.
+  // Throws std::invalid_argument naming the first one missing (the answer store may be).
   void requireComplete() const;
 };
 

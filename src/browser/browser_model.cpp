@@ -1,6 +1,8 @@
 // Construction, the web view with its configuration, and the four browser commands.
 #include "browser/browser_model.h"
 
+#include "answers/answer_scope.h"
+
 #include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
@@ -235,13 +237,10 @@ void BrowserModel::cancelLoadTimer() {
 }
 
 std::string BrowserModel::workdayCredentialScope() const {
-  std::string api = "local";
-  std::string subject = "local";
   if (auto client = service_.lock(); client && client->cloudAccount()) {
-    api = client->cloudAccount()->cloudAIURL().value_or("local");
-    subject = client->cloudAccount()->accountSubject().value_or("local");
+    return accountScope(client->cloudAccount()->cloudAIURL(), client->cloudAccount()->accountSubject());
   }
-  return crypto::sha256Hex(std::string_view(api + "|" + subject));
+  return accountScope(std::nullopt, std::nullopt);
 }
 
 }  // namespace tavix

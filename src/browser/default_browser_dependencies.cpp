@@ -1,7 +1,9 @@
-// The dependencies the workspace hands a browser while their subsystems are not built.
+// The dependencies the workspace hands a browser (default_browser_dependencies.h).
 #include "browser/default_browser_dependencies.h"
 
 #include "browser/browser_model.h"
+
+#include "answers/application_checkbox_policy.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/form/application_form.h"
@@ -66,25 +68,38 @@ class ServiceDocuments final : public ApplicationDocuments {
   }
 };
 
-// The stored checkbox preference; every save is settled, no catalog choice is reviewed and the
-// plan keeps its checkboxes.
-class StoredPreferenceAnswerMemory final : public AnswerMemory {
+// The applicant's answer memory: the stored consent-checkbox preference and its policy, and the
+// questions Context answers with a reviewed catalog choice. Every save the autosaver made is settled.
+class ApplicantAnswerMemory final : public AnswerMemory {
  public:
   Task<bool> flushHandler() override { co_return true; }
   bool automaticCheckboxesEnabled() override { return ApplicationForm::defaultAutomaticCheckboxesEnabled(); }
-  std::vector<std::string> reviewedChoiceQuestions(BrowserModel&) override { return {}; }
-  FieldPlan applyCheckboxPolicy(const FieldPlan& plan, bool) override { return plan; }
+  std::vector<std::string> reviewedChoiceQuestions(BrowserModel& model) override {
+    std::vector<std::string> questions;
+    const auto service = model.service();
+    if (!service || !service->context.get()) return questions;
+    for (const auto& answer : service->context.get()->answers) {
+      if (answer.isReviewedChoice()) questions.push_back(answer.question);
+    }
+    return questions;
+  }
+  FieldPlan applyCheckboxPolicy(const FieldPlan& plan, bool enabled) override {
+    return ApplicationCheckboxPolicy::applying(plan, enabled);
+  }
 };
 
-// Nothing is laid over the service's plan and no choice is read.
-class NoAnswerOverrides final : public AnswerOverrides {
+// The popup and stored answers of the selected job (on the tab's owner), history-row answers and
+// the choices read in the page; the saved residence is not laid over yet.
+class PopupAnswerOverrides final : public AnswerOverrides {
  public:
-  void recordHistoryAnswer(BrowserModel&, const PlannedField&, const std::string&) override {}
-  Task<std::vector<PlannedField>> readQuestionChoices(BrowserModel&, std::vector<PlannedField>,
-                                                      std::function<void()>) override {
-    co_return std::vector<PlannedField>{};
+  void recordHistoryAnswer(BrowserModel& model, const PlannedField& field, const std::string& text) override {
+    model.prompts().recordHistoryAnswer(field, text);
   }
-  void applyPopupAnswerOverrides(BrowserModel&) override {}
+  Task<std::vector<PlannedField>> readQuestionChoices(BrowserModel& model, std::vector<PlannedField> questions,
+                                                      std::function<void()> check) override {
+    co_return co_await model.prompts().popupQuestionsWithChoices(std::move(questions), std::move(check));
+  }
+  void applyPopupAnswerOverrides(BrowserModel& model) override { model.prompts().applyPopupAnswerOverrides(); }
   FieldPlan applySavedResidence(BrowserModel&, const FieldPlan& plan) override { return plan; }
 };
 
@@ -123,15 +138,16 @@ class ModelDiagnosticsRecorder final : public DiagnosticsRecorder {
 
 }  // namespace
 
-BrowserDependencies defaultBrowserDependencies() {
+BrowserDependencies defaultBrowserDependencies(std::shared_ptr<ApplicationAnswerStore> answerStore) {
   return {
       .documents = std::make_shared<ServiceDocuments>(),
-      .answerMemory = std::make_shared<StoredPreferenceAnswerMemory>(),
-      .answerOverrides = std::make_shared<NoAnswerOverrides>(),
+      .answerMemory = std::make_shared<ApplicantAnswerMemory>(),
+      .answerOverrides = std::make_shared<PopupAnswerOverrides>(),
       .tour = std::make_shared<NoTour>(),
       .teaching = std::make_shared<NoTeaching>(),
       .siteSessions = std::make_shared<ModelSiteSessions>(),
       .diagnostics = std::make_shared<ModelDiagnosticsRecorder>(),
+      .answerStore = std::move(answerStore),
   };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fill script: one page script that writes an approved plan into the application form of a
-// frame and returns the fill result (thirteen keys: filled, retryLimitCount, failed,
-// choiceDiagnostics and the nine native lists). The text is fixed; the plan, the attempt scope and
+// frame and returns the fill result (fourteen keys: filled, retryLimitCount, failed,
+// choiceDiagnostics, the nine native lists and filledIds, the ids of the fields counted as filled). The text is fixed; the plan, the attempt scope and
 // the three switches travel as JSON arguments of the call, so nothing from a plan or a page ever
 // becomes part of the script.
 #include <nlohmann/json.hpp>

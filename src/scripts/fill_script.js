@@ -17,8 +17,8 @@
   // Each planned field ends in exactly one way: counted in `filled`; its label in `failed` (with a
   // count in `retryLimitCount` when the write limit refused it); appended to one native list for the
   // native widget drivers; or, for a plain radio input whose caption is not the answer, passed over.
-  // The result has thirteen keys: filled, retryLimitCount, failed, choiceDiagnostics and the nine
-  // native lists. A newer fill in the same document stops this one at its next checkpoint with
+  // The result has fourteen keys: filled, retryLimitCount, failed, choiceDiagnostics, the nine
+  // native lists and filledIds, the plan ids of the fields counted in `filled`, in plan order. A newer fill in the same document stops this one at its next checkpoint with
   // "Preparation stopped".
   __PORTAL_SEARCH_GUARD__
 
@@ -112,9 +112,12 @@
     if (id && control.id && !observedIDs.has(id)) observedIDs.set(id, control.id);
   }
 
+  const filledIds = [];
   for (let index = 0; index < fillPlan.length; index += 1) {
     checkFill();
+    const before = filled;
     await fillItem(fillPlan[index], index);
+    if (filled > before && typeof fillPlan[index].id === "string") filledIds.push(fillPlan[index].id);
   }
 
   return {
@@ -131,5 +134,6 @@
     nativeCareerSources: nativeLists.nativeCareerSources,
     nativeWorkdayTextareas: nativeLists.nativeWorkdayTextareas,
     nativeCountries: nativeLists.nativeCountries,
+    filledIds,
   };
 })()

@@ -66,22 +66,4 @@ bool approvedReferralPreference(const PlannedField& field) {
   return approvedCareersPreference(field) || allowsExactReferralOption(field);
 }
 
-ContextSearch::Key::Key(std::string page, const FormField& field)
-    : page(std::move(page)), label(field.label), name(field.name), type(field.type), options(field.options) {
-  // Byte order of UTF-8 is Unicode scalar order.
-  std::sort(options.begin(), options.end(), [](const FormOption& a, const FormOption& b) {
-    return std::tie(a.label, a.value) < std::tie(b.label, b.value);
-  });
-}
-
-bool ContextSearch::Key::operator<(const Key& other) const {
-  if (std::tie(page, label, name, type) != std::tie(other.page, other.label, other.name, other.type)) {
-    return std::tie(page, label, name, type) < std::tie(other.page, other.label, other.name, other.type);
-  }
-  return std::lexicographical_compare(options.begin(), options.end(), other.options.begin(), other.options.end(),
-                                      [](const FormOption& a, const FormOption& b) {
-                                        return std::tie(a.label, a.value) < std::tie(b.label, b.value);
-                                      });
-}
-
 }  // namespace tavix::ApplicationQuestionRecovery

@@ -13,12 +13,10 @@
 
 #include "model/form_field.h"
 #include "model/plan.h"
+// The work-example reason and the run's saved-context searches (`ContextSearch`).
+#include "answers/saved_context_search.h"
 
 namespace tavix::ApplicationQuestionRecovery {
-
-// The `reason` of a manual question that needs an example from the applicant's work history.
-inline constexpr std::string_view missingWorkExample =
-    "Review this question and add a matching example from your work history.";
 
 struct Partition {
   std::vector<PlannedField> supplied;    // an approved, non-draft, non-blank answer has their id
@@ -32,23 +30,5 @@ struct Partition {
 [[nodiscard]] bool allowsExactReferralOption(const PlannedField& field);
 // The careers rule, else the exact-option rule.
 [[nodiscard]] bool approvedReferralPreference(const PlannedField& field);
-
-// The saved-context searches of one preparation run; changed by the question subsystem only.
-struct ContextSearch {
-  // One scanned question on one page, compared character for character; options sorted.
-  struct Key {
-    std::string page;
-    std::string label;
-    std::string name;
-    std::string type;
-    std::vector<FormOption> options;
-    Key(std::string page, const FormField& field);
-    bool operator==(const Key&) const = default;
-    bool operator<(const Key& other) const;
-  };
-  std::set<Key> searched;               // looked up at most once per run
-  std::map<Key, PlannedField> matched;  // a saved answer was found, carried by this field
-  std::set<Key> unavailable;            // the lookup failed during this run
-};
 
 }  // namespace tavix::ApplicationQuestionRecovery

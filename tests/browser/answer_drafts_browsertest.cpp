@@ -2,7 +2,7 @@
 // the employer-scoped answer, the job's history answer), what is published, and the reset.
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
-#include "browser/employer_answers.h"
+#include "answers/auto_apply_question.h"
 #include "platform/async/spawn.h"
 
 namespace tavix::testing {

@@ -73,6 +73,20 @@ TEST_F(AutosaverTest, EditsWaitAndTheNewestOfEachQuestionIsSaved) {
                                           State::saving(), State::saved()}));
 }
 
+// Tests how edits are keyed: by the trimmed, lower-cased label, and per page for a question about
+// work authorisation in the job's own country.
+TEST_F(AutosaverTest, JurisdictionQuestionsAreKeptApartPerPage) {
+  EXPECT_TRUE(blockOn(editAndFlush(saver_, [&] {
+    saver_.enqueue(answer("Are you authorized to work?", "Yes"), "u1", save());
+    saver_.enqueue(answer("Are you authorized to work?", "No"), "u2", save());
+    saver_.enqueue(answer("Team", "Data"), "u1", save());
+    saver_.enqueue(answer(" TEAM ", "Web"), "u2", save());
+    EXPECT_EQ(saver_.pendingCount(), 3u);
+  })));
+  EXPECT_EQ(saved_, (std::vector<std::string>{"Are you authorized to work?=Yes@u1", "Are you authorized to work?=No@u2",
+                                              " TEAM =Web@u2"}));
+}
+
 // Tests that the worker waits out the quiet period before it saves. (Its wait of an hour outlives
 // the test, as a flush would wait it out too.)
 TEST_F(AutosaverTest, NothingIsSavedDuringTheQuietPeriod) {

@@ -14,7 +14,7 @@
 #include "browser/browser_model.h"
 #include "browser/fake_browser_dependencies.h"
 #include "browser/form/application_form.h"
-#include "browser/prompts/auto_apply_question.h"
+#include "answers/auto_apply_question.h"
 #include "platform/async/task.h"
 #include "platform_ui/native_input/native_input.h"
 #include "platform_ui/web/web_context.h"

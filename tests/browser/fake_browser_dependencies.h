@@ -50,6 +50,8 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
         recordNativeDiagnostic;
   };
   Handlers on;
+  // The answer files the browsers made from this bundle keep popup answers in; none unless set.
+  std::shared_ptr<ApplicationAnswerStore> answerStore;
 
   [[nodiscard]] static std::shared_ptr<FakeBrowserDependencies> make() {
     return std::shared_ptr<FakeBrowserDependencies>(new FakeBrowserDependencies());
@@ -59,7 +61,7 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
   [[nodiscard]] BrowserDependencies dependencies() {
     const auto self = shared_from_this();
     return {.documents = self, .answerMemory = self, .answerOverrides = self, .tour = self,
-            .teaching = self, .siteSessions = self, .diagnostics = self};
+            .teaching = self, .siteSessions = self, .diagnostics = self, .answerStore = answerStore};
   }
 
   // The finished-page check that does nothing, for tests where the user records the submission.
@@ -100,7 +102,8 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
   }
 
   void recordHistoryAnswer(BrowserModel& model, const PlannedField& field, const std::string& text) override {
-    if (on.recordHistoryAnswer) on.recordHistoryAnswer(model, field, text);
+    if (on.recordHistoryAnswer) return on.recordHistoryAnswer(model, field, text);
+    defaults_.answerOverrides->recordHistoryAnswer(model, field, text);
   }
   Task<std::vector<PlannedField>> readQuestionChoices(BrowserModel& model, std::vector<PlannedField> questions,
                                                       std::function<void()> check) override {
@@ -108,7 +111,8 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
     return defaults_.answerOverrides->readQuestionChoices(model, std::move(questions), std::move(check));
   }
   void applyPopupAnswerOverrides(BrowserModel& model) override {
-    if (on.applyPopupAnswerOverrides) on.applyPopupAnswerOverrides(model);
+    if (on.applyPopupAnswerOverrides) return on.applyPopupAnswerOverrides(model);
+    defaults_.answerOverrides->applyPopupAnswerOverrides(model);
   }
   FieldPlan applySavedResidence(BrowserModel& model, const FieldPlan& plan) override {
     if (on.applySavedResidence) return on.applySavedResidence(model, plan);

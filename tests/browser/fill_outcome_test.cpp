@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         TallyCase{"passedOverSilently", {{"filled", 0}, {"failed", {"Name", "Date"}}}, 0, {"Name", "Date"},
                   {3, 0, 3, {"Name", "Date", "Relocate"}}},
         TallyCase{"passedOverAmongFilled", {{"filled", 1}, {"failed", {"Date"}}}, 1, {"Date"},
-                  {3, 1, 2, {"Date", "Name", "Relocate"}}}),
+                  {3, 1, 2, {"Date", "Name", "Relocate"}}},
+        TallyCase{"writtenIdsNameOnlyTheUnwritten", {{"filled", 1}, {"failed", {"Date"}}, {"filledIds", {"a"}}}, 1,
+                  {"Date"}, {3, 1, 2, {"Date", "Relocate"}}},
+        TallyCase{"writtenIdsNameOnePassedOver", {{"filled", 2}, {"filledIds", {"a", "b"}}}, 2, {},
+                  {3, 2, 1, {"Relocate"}}}),
     testing::caseName<TallyCase>);
 
 // Tests that the saver stores pending answers oldest first, one per save, replaces an answer to the
@@ -113,7 +117,7 @@ TEST(AnswerSaver, SavesOldestFirstAndKeepsWhatFailed) {
   saver.enqueue(team, "u", save);
   saver.enqueue(code, "u", save);  // never remembered
   team.value = "Platform";
-  team.label = "preferred team";
+  team.label = " preferred  Team\n";  // the same question: trimmed and lower-cased
   saver.enqueue(team, "u", save);
   EXPECT_EQ(saver.pendingCount(), 2u);
   EXPECT_TRUE(blockOn(saver.flush()));

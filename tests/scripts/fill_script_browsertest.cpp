@@ -24,7 +24,10 @@ const char* const kResultKeys[] = {"filled",          "retryLimitCount",      "f
                                    "choiceDiagnostics", "nativeDates",         "nativeSkills",
                                    "nativeLocations",   "nativeSmartHistory",  "nativeSmartQuestions",
                                    "nativeTextInputs",  "nativeCareerSources", "nativeWorkdayTextareas",
-                                   "nativeCountries"};
+                                   "nativeCountries",   "filledIds"};
+// The native lists among them, from "nativeDates" to "nativeCountries".
+constexpr std::size_t kFirstNativeList = 4;
+constexpr std::size_t kNativeListEnd = 13;
 
 json fill(ScriptPage& page, const json& plan, const std::optional<std::string>& scope = std::nullopt,
           FillScriptSwitches switches = {}) {
@@ -49,7 +52,7 @@ json planFor(const json& fields, const std::map<std::string, json>& answers) {
 }
 
 void expectEveryListEmpty(const json& result) {
-  for (std::size_t i = 4; i < std::size(kResultKeys); ++i) {
+  for (std::size_t i = kFirstNativeList; i < kNativeListEnd; ++i) {
     EXPECT_EQ(result.at(kResultKeys[i]), json::array()) << kResultKeys[i];
   }
 }
@@ -84,6 +87,9 @@ TEST(FillScript, FillsAWholeApplicationAndThePageShowsEveryAnswer) {
   EXPECT_EQ(keys.size(), std::size(kResultKeys));
   EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
   EXPECT_EQ(result.at("filled"), 14);
+  std::vector<std::string> planIDs;
+  for (const auto& item : plan) planIDs.push_back(item.at("id"));
+  EXPECT_EQ(result.at("filledIds"), json(planIDs));
   EXPECT_EQ(result.at("retryLimitCount"), 0);
   EXPECT_EQ(result.at("choiceDiagnostics"), json::array());
   expectEveryListEmpty(result);
@@ -291,7 +297,7 @@ TEST_P(FillHandOff, GoesToItsNativeList) {
   switches.nativeDates = c.nativeDates;
   switches.requireCurrentIdentity = false;
   const json result = fill(page, json::array({item}), std::nullopt, switches);
-  for (std::size_t i = 4; i < std::size(kResultKeys); ++i) {
+  for (std::size_t i = kFirstNativeList; i < kNativeListEnd; ++i) {
     const std::string key = kResultKeys[i];
     EXPECT_EQ(result.at(key), key == c.list ? json::array({c.record}) : json::array()) << key;
   }

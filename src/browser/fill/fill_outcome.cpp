@@ -62,16 +62,27 @@ FillTally tallyFill(const std::vector<PlannedField>& sent, const json::Json& res
       if (item.is_object() && item.contains("id") && item["id"].is_string()) handedOff.insert(item["id"]);
     }
   }
+  // The ids the script names as written; a script that names none only counts them.
+  std::optional<std::set<std::string>> written;
+  if (const auto ids = result.find("filledIds"); ids != result.end() && ids->is_array()) {
+    written.emplace();
+    for (const auto& id : *ids) {
+      if (id.is_string()) written->insert(id.get<std::string>());
+    }
+  }
   const std::set<std::string> recorded(failedLabels.begin(), failedLabels.end());
   std::vector<std::string> unclaimed;
   for (const auto& field : sent) {
-    if (!handedOff.contains(field.id) && !recorded.contains(field.label)) unclaimed.push_back(field.label);
+    if (handedOff.contains(field.id) || recorded.contains(field.label)) continue;
+    if (written && written->contains(field.id)) continue;
+    unclaimed.push_back(field.label);
   }
-  // The script counts what it filled but does not name it: when its count falls short of the
-  // fields it left unaccounted, none of those can be told apart as written.
   const int attempted = static_cast<int>(sent.size());
   const int failed = std::max(static_cast<int>(failedLabels.size()), attempted - filled);
-  if (!resultIsRecord || static_cast<int>(unclaimed.size()) > filled) {
+  // With the written ids every field left unclaimed was truly not written. Without them, only a
+  // count that falls short of the unaccounted fields says some of them were not, and none of those
+  // can be told apart as written.
+  if (!resultIsRecord || (written ? !unclaimed.empty() : static_cast<int>(unclaimed.size()) > filled)) {
     failedLabels.insert(failedLabels.end(), unclaimed.begin(), unclaimed.end());
   }
   return FillTally{attempted, filled, failed, std::move(failedLabels)};

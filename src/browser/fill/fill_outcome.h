@@ -14,10 +14,10 @@ namespace tavix {
 // labels failed and " Added N reviewed Vellom answer(s) to Context." when answers were learned.
 [[nodiscard]] std::string fillSummary(int filled, const std::vector<std::string>& failedLabels, int learned);
 // The counts of a finished fill. `failedLabels` are those the script and the native phases
-// recorded; the fields nobody confirmed join them: every sent field that the script neither filled,
-// failed nor handed off (when the script's `filled` cannot account for them all), and every sent
-// field when the script answered no result record (then every one of them is named, as none can be
-// told apart as written). `failed` is attempted minus filled, or the recorded failures when more.
+// recorded; the fields nobody confirmed join them: every sent field that the script neither named
+// in `filledIds`, failed nor handed off; a script that names no ids has them joined only when its
+// `filled` count cannot account for them all; and every sent field when the script answered no
+// result record (then every one of them is named, as none can be told apart as written). `failed` is attempted minus filled, or the recorded failures when more.
 struct FillTally {
   int attempted = 0;
   int filled = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The reveal loop of safe-field filling (`ApplicationPreparation::fillRevealedFields`) and the steps
-// of it that safe-field filling and the review pass share: the scan that waits for its plan, the
-// check of a fill run's outcome and the pause after a fill. Defined in safe_fill.cpp; internal to
-// the fill and review components.
+// The steps of the reveal loop (`ApplicationPreparation::fillRevealedFields`) that safe-field
+// filling and the review pass share: the scan that waits for its plan, the check of a fill run's
+// outcome and the pause after a fill. Defined in safe_fill.cpp; internal to the fill and review
+// components.
 
 #include <chrono>
 #include <functional>
@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "answers/application_preparation.h"
 #include "browser/browser_model.h"
 #include "platform/async/task.h"
 
 namespace tavix {
 
-// The reveal loop of safe-field filling: scan, then fill, settle and scan again until a scan gives
-// the signature of the one before it (true), or a signature comes back or the deadline passes
-// (false). The deadline is tested before each pass; errors of the three steps are passed on.
-namespace ApplicationPreparation {
-using Signature = std::vector<std::string>;
-Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<Signature> initial,
-                              std::function<Task<Signature>()> scan, std::function<Task<void>()> fill,
-                              std::function<Task<void>()> settle);
-}  // namespace ApplicationPreparation
 
 namespace reveal_steps {
 

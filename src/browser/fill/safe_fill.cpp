@@ -22,34 +22,6 @@
 
 namespace tavix {
 
-namespace ApplicationPreparation {
-
-Task<bool> fillRevealedFields(std::chrono::milliseconds timeout, std::optional<Signature> initial,
-                              std::function<Task<Signature>()> scan, std::function<Task<void>()> fill,
-                              std::function<Task<void>()> settle) {
-  const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(timeout).count();
-  // Kept out of a conditional expression: GCC 12 destroys a co_await result inside one twice.
-  Signature current;
-  if (initial) {
-    current = std::move(*initial);
-  } else {
-    current = co_await scan();
-  }
-  std::vector<Signature> seen;
-  while (g_get_monotonic_time() < deadline && std::find(seen.begin(), seen.end(), current) == seen.end()) {
-    co_await checkCancellation();
-    seen.push_back(current);
-    co_await fill();
-    co_await settle();
-    Signature next = co_await scan();
-    if (next == current) co_return true;
-    current = std::move(next);
-  }
-  co_return false;
-}
-
-}  // namespace ApplicationPreparation
-
 namespace reveal_steps {
 
 Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<BrowserModel> model, std::string revision,

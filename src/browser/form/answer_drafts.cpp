@@ -1,17 +1,15 @@
 // Answer drafts of the plan being reviewed and the answer memory behind them: the debounced
 // autosaver of edited answers (answer_memory_autosaver.h), the drafts, the reviewed marks, where an
-// edit is recorded, and the employer-scoped answers of earlier-employment questions.
+// edit is recorded (the employer-scoped answers of earlier-employment questions among them).
 #include <algorithm>
-#include <cctype>
 #include <map>
 
+#include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
-#include "browser/employer_answers.h"
 #include "browser/form/answer_memory_autosaver.h"
 #include "browser/form/application_form.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
-#include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
 
@@ -21,19 +19,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The question an answer belongs to: its label, lower-cased, white space collapsed.
-std::string questionKey(const std::string& label) {
-  std::string key;
-  bool space = false;
-  for (char c : text::lowercased(text::trimWhitespaceAndNewlines(label))) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      space = true;
-      continue;
-    }
-    if (space && !key.empty()) key += ' ';
-    space = false;
-    key += c;
-  }
+// The question an edit belongs to: its label trimmed and lower-cased; an answer about work
+// authorisation in the job's own country belongs to its page as well.
+std::string editKey(const PlannedField& field, const std::string& url) {
+  std::string key = text::lowercased(text::trimWhitespaceAndNewlines(field.label));
+  if (AutoApplyQuestion::asksAboutJobJurisdiction(key)) key += "\x1F" + url;
   return key;
 }
 
@@ -46,33 +36,6 @@ bool neverRemembered(const PlannedField& field) {
     if (label.find(secret) != std::string::npos) return true;
   }
   return false;
-}
-
-const text::Regex& agreementPattern() {
-  static const text::Regex pattern(
-      R"(\b(agreement|contract|covenant|restrict(?:ion|ions|ed)?|non[ -]?(?:compet|solicit)|obligation)\b)",
-      {.caseInsensitive = true});
-  return pattern;
-}
-const text::Regex& earlierEmploymentPattern() {
-  static const text::Regex pattern(R"((?:ever|previously|in the past|former).*(?:work|employ)|(?:work|employ).*in the past)",
-                                   {.caseInsensitive = true});
-  return pattern;
-}
-const text::Regex& employerReferencePattern() {
-  static const text::Regex pattern(R"(\b(?:(?:this|our)\s+(?:company|organi[sz]ation|employer)|us)\b)",
-                                   {.caseInsensitive = true});
-  return pattern;
-}
-
-// A replacement template that stands for `literal` itself.
-std::string literalTemplate(const std::string& literal) {
-  std::string escaped;
-  for (char c : literal) {
-    if (c == '$' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
 }
 
 // Saves one edited answer through the browser's local service client.
@@ -165,7 +128,7 @@ AnswerMemoryAutosaver::AnswerMemoryAutosaver(std::shared_ptr<AnswerMemory> memor
 void AnswerMemoryAutosaver::enqueue(const PlannedField& field, const std::string& url, Save save) {
   if (neverRemembered(field)) return;
   Core& core = *core_;
-  const std::string key = questionKey(field.label);
+  const std::string key = editKey(field, url);
   const std::uint64_t sequence = ++core.sequence;
   core.latestEdits[key] = sequence;
   std::erase_if(core.pending, [&](const Core::Edit& edit) { return edit.key == key; });
@@ -191,27 +154,6 @@ Task<bool> AnswerMemoryAutosaver::flush() {
 std::size_t AnswerMemoryAutosaver::pendingCount() const { return core_->pending.size(); }
 const AnswerMemoryAutosaver::State& AnswerMemoryAutosaver::state() const { return core_->state; }
 void AnswerMemoryAutosaver::onChange(std::function<void(const State&)> changed) { core_->changed = std::move(changed); }
-
-// ---- Employer-scoped answers ----
-
-bool isEmployerRelativeHistory(const PlannedField& field) {
-  return !field.historySection && !agreementPattern().search(field.label) &&
-         earlierEmploymentPattern().search(field.label) && employerReferencePattern().search(field.label);
-}
-
-std::optional<PlannedField> employerScopedAnswer(const PlannedField& field, const std::string& employer,
-                                                 const std::string& value) {
-  if (employer.empty() || field.reason == kChoiceReviewReason || !isEmployerRelativeHistory(field)) return std::nullopt;
-  PlannedField answer;
-  answer.id = field.id;
-  answer.label = employerReferencePattern().replacingMatches(field.label, literalTemplate(employer));
-  answer.type = field.type;
-  answer.value = value;
-  answer.source = "human popup";
-  answer.required = field.required;
-  answer.options = field.options;
-  return answer;
-}
 
 // ---- Drafts ----
 
@@ -244,9 +186,12 @@ void ApplicationForm::updateAnswerDraft(const std::string& text, const PlannedFi
     return;
   }
   std::optional<PlannedField> answer;
-  if (isEmployerRelativeHistory(field)) {
+  if (AutoApplyQuestion::employerRelativeHistory(field)) {
     if (!job) return;
-    answer = employerScopedAnswer(field, job->company, text);
+    AutoApplyQuestion question;
+    question.field = field;
+    question.jobs.push_back(*job);
+    answer = question.employerScopedAnswer(text);
     if (!answer) return;
   } else {
     answer = field.replacingValue(text);

@@ -44,9 +44,9 @@ class AnswerMemoryAutosaver {
   explicit AnswerMemoryAutosaver(std::shared_ptr<AnswerMemory> memory,
                                  std::chrono::milliseconds delay = std::chrono::milliseconds(700));
 
-  // Queues one answer under its question (the lower-cased label with white space collapsed),
-  // replacing the question's waiting one, and restarts the quiet period; a blank answer withdraws
-  // the question's waiting one. Labels about passwords, captchas and codes, password, file and
+  // Queues one answer under its question (the trimmed, lower-cased label, and the page url too for
+  // a question about work authorisation in the job's own country), replacing the question's
+  // waiting one, and restarts the quiet period; a blank answer withdraws the question's waiting one. Labels about passwords, captchas and codes, password, file and
   // hidden fields and the system-date fields are never queued (such a call changes nothing).
   void enqueue(const PlannedField& field, const std::string& url, Save save);
   // Ends the quiet period now and waits for the worker: what waits is saved, oldest first, one

@@ -6,15 +6,18 @@
 //   plan_draft.cpp     plan drafting: the plan request and the answers laid over its reply, and
 //                      the drafting of an application frame's scan result
 //   answer_drafts.cpp  answer drafts and the answer autosaver with its published state
+//   preparation_questions.cpp  the missing-question scan and saved-Context recovery
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "answers/saved_context_search.h"
 #include "browser/browser_component.h"
 #include "browser/form/answer_memory_autosaver.h"
 #include "model/form_field.h"
@@ -101,6 +104,27 @@ class ApplicationForm : public BrowserComponent {
   [[nodiscard]] bool answerWasEdited(const PlannedField& field) const;
   // Saves the waiting edits now; the outcome shows in `answerMemoryState`.
   Task<void> retryAnswerAutosave();
+
+  // ---- The questions a preparation still asks (preparation_questions.cpp) ----
+  // The answerable planned and editable manual fields whose controls the page reports as still
+  // unanswered or invalid, in that order; nothing without such fields (the page is not asked).
+  // Script and page errors are thrown.
+  Task<std::vector<PlannedField>> missingAutoApplyQuestions();
+  // What one saved-Context recovery found: whether answers were laid into the plan, the field ids
+  // this call's planner request answered, and the ids of questions the planner could not be asked.
+  struct SavedContextRecovery {
+    bool matched = false;
+    std::set<std::string> newlyMatched;
+    std::set<std::string> deferred;
+  };
+  // Asks the planner once, from saved Context only, for the required manual questions among
+  // `unanswered` that the last scan found on this page and `search` has not sent yet, and lays every
+  // answer found so far for them into the plan and the drafts (never over a draft the user edited).
+  // A failed request defers its questions; a navigation or rescan meanwhile throws
+  // CancellationError, and `check` decides whether the preparation goes on.
+  Task<SavedContextRecovery> recoverSavedContext(std::vector<PlannedField> unanswered,
+                                                 ApplicationQuestionRecovery::ContextSearch& search,
+                                                 std::function<void()> check);
 
   // ---- State ----
   // The plan of the last scan and the drafts of its answers: the views show them, the fill and the

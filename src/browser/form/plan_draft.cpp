@@ -6,6 +6,7 @@
 // its fields are drafted, one scan request at a time.
 #include <set>
 
+#include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
@@ -13,27 +14,12 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn_holding.h"
-#include "platform/text/regex.h"
-#include "platform/text/text.h"
 #include "service/desktop_service.h"
 #include "sites/application_answers.h"
 
 namespace tavix {
 
 namespace {
-
-// A question as saved answers are matched: lower case, runs of white space and "*" as one space.
-std::string normalizedQuestion(std::string_view question) {
-  static const text::Regex runs("[\\s*]+");
-  return text::trimWhitespaceAndNewlines(runs.replacingMatches(text::lowercased(question), " "));
-}
-
-// A custom picker whose options the scan did not read and whose question has a reviewed choice
-// saved in Context: its choices are read from the page before planning.
-bool needsReviewedChoiceCatalog(const FormField& field, const std::set<std::string>& questions) {
-  return field.type == "combobox" && !field.historySection && field.options.empty() &&
-         questions.contains(normalizedQuestion(field.label));
-}
 
 PlannedField choiceQuestion(const FormField& field) {
   PlannedField question;
@@ -63,11 +49,11 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
 
   std::set<std::string> reviewedQuestions;
   for (const auto& question : browser().dependencies().answerMemory->reviewedChoiceQuestions(browser())) {
-    reviewedQuestions.insert(normalizedQuestion(question));
+    reviewedQuestions.insert(AutoApplyQuestion::normalized(question));
   }
   std::vector<PlannedField> questions;
   for (const auto& field : fields) {
-    if (needsReviewedChoiceCatalog(field, reviewedQuestions)) questions.push_back(choiceQuestion(field));
+    if (AutoApplyQuestion::needsReviewedChoiceCatalog(field, reviewedQuestions)) questions.push_back(choiceQuestion(field));
   }
   if (!questions.empty()) {
     const CancellationTokenPtr token = co_await currentCancellation();

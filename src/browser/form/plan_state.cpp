@@ -5,6 +5,8 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "answers/application_checkbox_policy.h"
+#include "answers/saved_context_search.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
@@ -24,7 +26,7 @@ namespace {
 const std::set<std::string>& editableReasons() {
   static const std::set<std::string> reasons = {
       "No approved answer is stored.", "Stored answer does not exactly match an available option.",
-      "Review this question and add a matching example from your work history."};
+      ApplicationQuestionRecovery::missingWorkExample};
   return reasons;
 }
 
@@ -100,12 +102,7 @@ std::vector<PlannedField> ApplicationForm::effectiveApprovedFields() const {
 
 bool ApplicationForm::defaultAutomaticCheckboxesEnabled() {
   if (Bundle::main().isTrue("TavixRequireInteractiveTermsApproval")) return false;
-  // The preference belongs to one account on one cloud: its key names both through a digest.
-  const HostedAccountModel& account = HostedAccountModel::shared();
-  const std::string api = account.cloudAIURL().value_or("local");
-  const std::string subject = account.accountSubject().value_or("local");
-  const std::string scope = crypto::sha256Hex(api + "|" + subject);
-  return UserDefaults::standard().boolean("application.autoAcceptCheckboxes." + scope).valueOr(false);
+  return ApplicationCheckboxPreferences().enabled(ApplicationCheckboxPreferences::currentScope());
 }
 
 }  // namespace tavix

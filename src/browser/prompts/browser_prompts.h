@@ -3,6 +3,7 @@
 // submit, keep in Review and skip called on a child tab act on its owner.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,8 +11,9 @@
 #include <vector>
 
 #include "browser/browser_component.h"
-#include "browser/prompts/auto_apply_question.h"
+#include "answers/auto_apply_question.h"
 #include "model/form_field.h"
+#include "model/wire_review.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
@@ -19,6 +21,18 @@
 #include "sites/prompt_requests.h"
 
 namespace tavix {
+
+// One job's questions left unanswered by its preparation, kept until the end of the batch.
+struct PendingApplicationQuestions {
+  Job job;
+  std::string tabID;
+  std::string revision;  // the tab's page revision when they were recorded
+  BrowserReviewRun review;
+  std::vector<PlannedField> fields;
+};
+
+// The owner of a tab's popup state: its `tabOwner`, else the browser itself.
+[[nodiscard]] BrowserModel& popupOwner(BrowserModel& browser);
 
 class BrowserPrompts : public BrowserComponent {
  public:
@@ -30,8 +44,12 @@ class BrowserPrompts : public BrowserComponent {
   Published<std::optional<AutoApplyQuestionRequest>> autoApplyQuestions{tabChanges()};
   Published<std::optional<std::string>> autoApplyQuestionError{tabChanges()};
   Published<bool> isSavingAutoApplyAnswers{tabChanges(), false};
-  // The popup answers of the batch, per job url under the field's override key.
-  std::map<std::string, std::map<std::string, std::string>> popupAnswerOverrides;
+  // Each job's unanswered questions, kept for the end-of-batch popup (the preparation driver adds
+  // them, the batch side takes them out).
+  std::vector<PendingApplicationQuestions> pendingApplicationQuestions;
+  // The identity keys (`AutoApplyQuestion::key`) of every field answered through the popup in the
+  // current batch.
+  std::set<std::string> answeredPopupKeys;
   // Opens the popup with the questions and waits for the user; `cancelled` when the calling task is
   // (or gets) cancelled. The batch side calls it on the root browser. Never throws.
   Task<AutoApplyQuestionResponse> requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions);
@@ -52,6 +70,38 @@ class BrowserPrompts : public BrowserComponent {
   void saveAutoApplyQuestionDraft(const std::string& requestID, const AutoApplyQuestion& question,
                                   const std::string& raw);
 
+  // Popup answers and their account scope (popup_answers.cpp). A tab keeps none of its own: every
+  // operation works on its owner's maps (`tabOwner`, else this browser).
+  // The popup answers, per job url under the field's override key, and the choices each was given from.
+  std::map<std::string, std::map<std::string, std::string>> popupAnswerOverrides;
+  std::map<std::string, std::map<std::string, std::vector<FormOption>>> popupChoiceOverrides;
+  // The account scope the two maps belong to, the jobs whose stored answers are merged into them,
+  // and the scopes whose stored answers were promoted into Context.
+  std::optional<std::string> popupAnswerScope;
+  std::set<std::string> loadedPopupJobs;
+  std::set<std::string> promotedPopupContextScopes;
+  // Empties the maps and the loaded jobs when the account scope changed.
+  void ensurePopupAnswerScope();
+  // Merges the job's stored answers into the maps once per scope; an answer in memory wins. A file
+  // that cannot be read leaves the job unloaded, so the next plan reads it again.
+  void restoreApplicationAnswers(const Job& job);
+  // Lays the selected job's popup answers over this browser's freshly drafted plan: an answered
+  // planned field takes the answer, an answered editable manual field moves to the planned list.
+  void applyPopupAnswerOverrides();
+  // Keeps a history-row answer as the selected job's popup answer (removed when not accepted).
+  void recordHistoryAnswer(const PlannedField& field, const std::string& text);
+  // Copies the scope's reusable stored answers into the applicant Context, once per scope; throws
+  // with a message for the user. An answer file that cannot be read is skipped and recorded as a
+  // diagnostic.
+  Task<void> promotePopupAnswersToUserContext();
+
+  // Option harvesting (option_harvest.cpp)
+  // The fields with the choices their option-less comboboxes offer in the live page, read one
+  // field after the other (8 seconds each at most). `check` throws when the caller's work must stop;
+  // a navigation ends it with CancellationError.
+  Task<std::vector<PlannedField>> popupQuestionsWithChoices(std::vector<PlannedField> fields,
+                                                            std::function<void()> check);
+
   // Sign-in and verification prompts (prompts_sign_in.cpp)
   // The pending Workday sign-in and verification-code prompts; the column shows each while set.
   // A request waits for its answer and gets `cancelled` when the calling task is cancelled; skip
@@ -68,10 +118,6 @@ class BrowserPrompts : public BrowserComponent {
  private:
   // The current batch; a submission writes nothing once it changed.
   std::string questionBatchID = crypto::randomUuid();
-  // The choices the batch's popup answers were given from, per job url under the field's override
-  // key, and the question keys answered through the popup.
-  std::map<std::string, std::map<std::string, std::vector<FormOption>>> popupChoiceOverrides;
-  std::set<std::string> answeredPopupKeys;
   // The waiting side of each open prompt (at most one each).
   std::optional<Continuation<AutoApplyQuestionResponse>> questionContinuation_;
   std::optional<Continuation<WorkdaySignInResponse>> workdaySignInContinuation_;

@@ -32,12 +32,13 @@ std::string firstJobURL(const AutoApplyQuestion& question) {
   return question.jobs.empty() ? std::string() : question.jobs.front().url;
 }
 
-// Saves a typed answer to Context, unless the browser went away or another account signed in.
-Task<SavedAnswersResponse> saveForAccount(std::weak_ptr<BrowserModel> model, std::weak_ptr<DesktopService> service,
-                                          std::optional<std::string> subject, std::string url,
-                                          std::vector<PlannedField> answers) {
+// Saves a typed answer to Context, unless the browser went away or its account scope changed since
+// the answer was typed.
+Task<SavedAnswersResponse> saveForScope(std::weak_ptr<BrowserModel> model, std::weak_ptr<DesktopService> service,
+                                        std::string scope, std::string url, std::vector<PlannedField> answers) {
+  const auto browser = model.lock();
   auto owner = service.lock();
-  if (!model.lock() || !owner || owner->cloud().accountSubject() != subject) throw CancellationError();
+  if (!browser || !owner || browser->workdayCredentialScope() != scope) throw CancellationError();
   co_return co_await owner->saveReviewedAnswers(std::move(url), std::move(answers));
 }
 
@@ -127,6 +128,15 @@ Task<bool> BrowserPrompts::submitAutoApplyQuestions(std::string requestID, std::
       }
     }
     if (!isCurrent()) throw NoLongerCurrent{};
+    // The answers of each application that asked them, in its own answer file.
+    if (const auto& store = browser().dependencies().answerStore) {
+      const std::string scope = browser().workdayCredentialScope();
+      for (const auto& [question, value] : selections) {
+        for (const auto& job : question.jobs) {
+          for (const auto& field : question.fields(job)) (void)store->remember(field, value, scope, job.url);
+        }
+      }
+    }
     saved = true;
   } catch (const NoLongerCurrent&) {
   } catch (const CancellationError&) {
@@ -212,18 +222,27 @@ void BrowserPrompts::saveAutoApplyQuestionDraft(const std::string& requestID, co
   const std::shared_ptr<DesktopService> service = browser().service();
   if (!service) return;
   // The account the answer was typed under: a save that runs after a switch of account is dropped.
-  const std::optional<std::string> subject = service->cloud().accountSubject();
+  const std::string scope = browser().workdayCredentialScope();
   const std::string url = firstJobURL(question);
   if (const auto accepted = question.acceptedValue(raw)) {
-    // Answers without a Context form belong to the applications' own answer files, which come
-    // with the answer store; until then they are kept only by the submission's overrides.
-    const auto answer = question.contextAnswer(question.portableValue(*accepted));
-    if (!answer) return;
+    const std::string value = question.portableValue(*accepted);
+    const auto answer = question.contextAnswer(value);
+    if (!answer) {
+      // An answer for these applications alone: into each one's answer file at once.
+      const auto& store = browser().dependencies().answerStore;
+      if (!store) return;
+      try {
+        for (const auto& job : question.jobs) (void)store->remember(question.field, value, scope, job.url);
+      } catch (...) {
+        autoApplyQuestionError = describeError(std::current_exception(), "The answer could not be saved.");
+      }
+      return;
+    }
     form().answerAutosaver.enqueue(
         *answer, url,
-        [model = browser().weak_from_this(), owner = std::weak_ptr<DesktopService>(service), subject](
+        [model = browser().weak_from_this(), owner = std::weak_ptr<DesktopService>(service), scope](
             std::string saveURL, std::vector<PlannedField> saved) {
-          return saveForAccount(model, owner, subject, std::move(saveURL), std::move(saved));
+          return saveForScope(model, owner, scope, std::move(saveURL), std::move(saved));
         });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.

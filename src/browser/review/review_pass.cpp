@@ -25,16 +25,6 @@ constexpr const char* kRecheckScanTimedOut = "Form scanning timed out. Keep the 
 constexpr const char* kCouldNotVerify = "Could not verify the form: ";
 constexpr const char* kOwnedElsewhere = "Finish this application in the Tavix copy holding its form.";
 
-// The review script's answer; the three keys are required.
-ApplicationReview decodeReview(const json::Json& value) {
-  const auto& object = json::expectObject(value);
-  ApplicationReview review;
-  review.missing = json::required<std::vector<std::string>>(object, "missing");
-  review.canSubmit = json::required<bool>(object, "canSubmit");
-  review.submitted = json::required<bool>(object, "submitted");
-  return review;
-}
-
 // The refill cycle's fill: one automatic fill run over the plan.
 Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await model->fill().fillSafeFields(true);
@@ -114,7 +104,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
     json::Json result =
         co_await browser().callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
     if (result.is_null()) result = json::Json::object();
-    const ApplicationReview review = decodeReview(result);
+    const ApplicationReview review = ApplicationReview::fromJson(result);
 
     if (review.submitted) {
       // The click may already have started the site's navigation: only the job must still match.

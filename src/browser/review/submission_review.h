@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "answers/application_review.h"
 #include "browser/browser_component.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
@@ -20,14 +21,6 @@
 #include "platform_ui/web/frame_info.h"
 
 namespace tavix {
-
-// What the review pass found (answer memory layer); decoded from the review script's result.
-struct ApplicationReview {
-  std::vector<std::string> missing;
-  bool canSubmit = false;
-  bool submitted = false;
-  bool operator==(const ApplicationReview&) const = default;
-};
 
 class SubmissionReview : public BrowserComponent {
  public:

@@ -1,5 +1,7 @@
 #include "ui/account/onboarding_view.h"
 
+#include "ui/account/application_checkbox_settings.h"
+
 #include "cloud/hosted_account_model.h"
 #include "model/wire_context.h"
 #include "platform/async/spawn.h"
@@ -283,11 +285,7 @@ Gtk::Widget* ApplicantOnboardingView::buildEssentialsStep() {
   dateOfBirth_->set_name("onboarding.dateOfBirth");
   addNote(*column, "Used to calculate age questions accurately. Your birth date is excluded from AI answer prompts.");
   email_ = addField(*column, "Email", ApplicantSetupValidation::kExampleEmail, Gtk::INPUT_PURPOSE_EMAIL, "onboarding.email");
-  column->pack_start(*makeUnavailableCard(
-                         "onboarding.consentSettings", "Application terms and consent checkboxes",
-                         "Automatic acceptance of application terms is not available in this build yet. Tavix leaves "
-                         "every consent checkbox for you to tick on the employer's page."),
-                     false, false);
+  column->pack_start(*Gtk::make_managed<ApplicationCheckboxSettings>(), false, false);
   column->pack_start(*makeUnavailableCard(
                          "onboarding.workdayPassword", "Workday password",
                          "Saving one Workday password for every employer is not available in this build yet. Nothing "

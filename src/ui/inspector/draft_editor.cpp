@@ -2,7 +2,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "sites/review_options.h"
+#include "answers/review_options.h"
 #include "platform/text/text.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/prompts/auto_apply_question.h"
+#include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/answer_memory_autosaver.h"
 

@@ -1,9 +1,9 @@
-#include "browser/prompts/auto_apply_question.h"
+#include "answers/auto_apply_question.h"
 
 #include <algorithm>
 #include <set>
 
-#include "sites/review_options.h"
+#include "answers/review_options.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 
@@ -43,14 +43,10 @@ bool reusableFact(const PlannedField& field) {
       "\\b(why|cover letter|personal statement|statement of interest|motivat(?:e|ion)|what (?:interests|excites)|"
       "(?:this|our) (?:company|employer|team))\\b",
       kIgnoreCase);
-  static const text::Regex citizenship("citizenship|permanent\\s+residen", kIgnoreCase);
-  static const text::Regex countryList(
-      "(?:following|listed|these)\\s+(?:countries|country|administrative|regions)|countries\\s+(?:listed|below)",
-      kIgnoreCase);
   if (!AutoApplyQuestion::answerable(field) || field.historySection) return false;
   if (field.type.rfind("workday-current-date-", 0) == 0) return false;
   if (AutoApplyQuestion::employerRelativeHistory(field)) return false;
-  if (citizenship.search(field.label) && countryList.search(field.label)) return false;
+  if (AutoApplyQuestion::catalogRelativeCitizenship(field)) return false;
   return !motivation.search(field.label);
 }
 
@@ -100,6 +96,16 @@ std::string AutoApplyQuestion::key(const PlannedField& field, const std::string&
   return result;
 }
 
+std::string AutoApplyQuestion::groupedKey(const PlannedField& field, const std::string& jobURL) {
+  static const text::Regex referralSource(
+      "\\b(?:how|where)\\b.{0,60}\\b(?:hear|learn|find|discover)\\b|\\b(?:application|referral|recruiting) source\\b",
+      kIgnoreCase);
+  if (reusable(field) && field.questionGroup) return std::string("context") + kSeparator + *field.questionGroup;
+  std::string result = key(field, jobURL);
+  if (referralSource.search(field.label)) result += kSeparator + jobURL;
+  return result;
+}
+
 bool AutoApplyQuestion::asksAboutJobJurisdiction(std::string_view label) {
   static const text::Regex pattern(
       "\\b(?:authori[sz]ed|eligible|right) to work(?:[\\s?.*\\x{2731}]*$| in (?:this|the) (?:country|jurisdiction)\\b)",
@@ -134,6 +140,40 @@ bool AutoApplyQuestion::employerRelativeHistory(const PlannedField& field) {
                                    kIgnoreCase);
   return !field.historySection && !agreement.search(field.label) && earlier.search(field.label) &&
          employerReference().search(field.label);
+}
+
+bool AutoApplyQuestion::catalogRelativeCitizenship(const PlannedField& field) {
+  static const text::Regex citizenship("citizenship|permanent\\s+residen", kIgnoreCase);
+  static const text::Regex countryList(
+      "(?:following|listed|these)\\s+(?:countries|country|administrative|regions)|countries\\s+(?:listed|below)",
+      kIgnoreCase);
+  return citizenship.search(field.label) && countryList.search(field.label);
+}
+
+std::optional<PlannedField> AutoApplyQuestion::reviewingUnconfirmedChoice(const PlannedField& field) {
+  if (!field.required.value_or(false) || field.historySection || !answerable(field) || !isChoiceType(field.type)) {
+    return std::nullopt;
+  }
+  PlannedField review;
+  review.id = field.id;
+  review.label = field.label;
+  review.type = field.type;
+  review.reason = std::string(requiredChoiceReview);
+  review.required = field.required;
+  review.options = field.options;
+  return review;
+}
+
+bool AutoApplyQuestion::needsReviewedChoiceCatalog(const FormField& field, const std::set<std::string>& questions) {
+  return field.type == "combobox" && !field.historySection && field.options.empty() &&
+         questions.contains(normalized(field.label));
+}
+
+void AutoApplyQuestion::add(const PlannedField& copy, const Job& job) {
+  if (std::none_of(jobs.begin(), jobs.end(), [&](const Job& listed) { return listed.url == job.url; })) {
+    jobs.push_back(job);
+  }
+  relatedFields[job.url].push_back(copy);
 }
 
 std::vector<FormOption> AutoApplyQuestion::options() const {
@@ -201,6 +241,10 @@ std::optional<PlannedField> AutoApplyQuestion::contextAnswer(const std::string& 
     return popupAnswer(field, field.label, std::string(reviewedChoicePrefix) + field.type, value, options());
   }
   if (reusable(field)) return field.replacingValue(value);
+  return employerScopedAnswer(value);
+}
+
+std::optional<PlannedField> AutoApplyQuestion::employerScopedAnswer(const std::string& value) const {
   // An employer-relative question is kept for this employer alone, named in the label.
   if (jobs.empty() || jobs.front().company.empty()) return std::nullopt;
   if (field.reason == std::string(requiredChoiceReview) || !employerRelativeHistory(field)) return std::nullopt;
@@ -208,6 +252,13 @@ std::optional<PlannedField> AutoApplyQuestion::contextAnswer(const std::string& 
   const std::string literal = templateMeta.replacingMatches(jobs.front().company, "\\\\$0");
   return popupAnswer(field, employerReference().replacingMatches(field.label, literal), field.type, value,
                      field.options);
+}
+
+bool AutoApplyQuestion::needsApplicantAnswer(const std::optional<std::string>& approvedValue) const {
+  if (!field.required.value_or(false)) return false;
+  if (field.reason != std::string(requiredChoiceReview)) return true;
+  if (needsChoiceOptions()) return false;
+  return !approvedValue || !acceptedValue(*approvedValue);
 }
 
 std::vector<PlannedField> AutoApplyQuestion::fields(const Job& job) const {

@@ -1,13 +1,15 @@
 // The questions asked at the end of a batch: one `AutoApplyQuestion` per question merged across the
 // jobs that ask it, the request that opens the questions popup, and the answer the waiting batch gets.
-// Pure values and rules; the tab's prompts hold the open request (prompts_questions.cpp).
+// Pure values and rules; the tab's prompts hold the open request (browser/prompts/prompts_questions.cpp).
 #pragma once
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/form_field.h"
 #include "model/job.h"
 #include "model/plan.h"
 
@@ -35,6 +37,10 @@ struct AutoApplyQuestion {
   [[nodiscard]] static std::string overrideKey(const PlannedField& field);
   // One question of one application, or of every application when reusable; parts joined by U+001F.
   [[nodiscard]] static std::string key(const PlannedField& field, const std::string& jobURL);
+  // The key under which the end-of-batch popup merges questions: "context" and the question group
+  // for a reusable grouped question, else the question key, with the job url once more for a
+  // referral-source question ("How did you hear about us?" is asked once per job).
+  [[nodiscard]] static std::string groupedKey(const PlannedField& field, const std::string& jobURL);
   // The label asks about work authorisation in the job's own country.
   [[nodiscard]] static bool asksAboutJobJurisdiction(std::string_view label);
   // The field may be asked in the questions popup at all (no placeholder, secret or consent label).
@@ -43,6 +49,17 @@ struct AutoApplyQuestion {
   [[nodiscard]] static bool reusable(const PlannedField& field);
   // The label asks about earlier employment at this employer.
   [[nodiscard]] static bool employerRelativeHistory(const PlannedField& field);
+  // The label asks about citizenship of the countries the form lists.
+  [[nodiscard]] static bool catalogRelativeCitizenship(const PlannedField& field);
+  // A required, answerable choice outside any history section, as a copy whose selection the user
+  // reviews (reason `requiredChoiceReview`, no value); nothing for any other field.
+  [[nodiscard]] static std::optional<PlannedField> reviewingUnconfirmedChoice(const PlannedField& field);
+  // A scanned option-less combobox outside history sections whose normalised label is among the
+  // reviewed-choice questions: its choices are read from the page before planning.
+  [[nodiscard]] static bool needsReviewedChoiceCatalog(const FormField& field, const std::set<std::string>& questions);
+
+  // Adds a job's copy of the question: the job once, the copy always.
+  void add(const PlannedField& copy, const Job& job);
 
   // The answer options offered: placeholders dropped, cleaned; a bare checkbox offers "Yes" and "No".
   [[nodiscard]] std::vector<FormOption> options() const;
@@ -57,6 +74,10 @@ struct AutoApplyQuestion {
   [[nodiscard]] std::string portableValue(const std::string& value) const;
   // The Context answer a popup answer becomes, or none.
   [[nodiscard]] std::optional<PlannedField> contextAnswer(const std::string& value) const;
+  // The answer of an earlier-employment question for the first job's employer, named in the label.
+  [[nodiscard]] std::optional<PlannedField> employerScopedAnswer(const std::string& value) const;
+  // The applicant must still answer the field, given the value approved for it (if any).
+  [[nodiscard]] bool needsApplicantAnswer(const std::optional<std::string>& approvedValue) const;
   // That job's copies of the field (the question's own field when the job has none).
   [[nodiscard]] std::vector<PlannedField> fields(const Job& job) const;
 

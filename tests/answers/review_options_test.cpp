@@ -1,8 +1,8 @@
 // Tests of the options a review shows for a planned choice.
 #include <gtest/gtest.h>
 
-#include "browser/prompts/auto_apply_question.h"
-#include "sites/review_options.h"
+#include "answers/auto_apply_question.h"
+#include "answers/review_options.h"
 
 namespace tavix {
 namespace {

@@ -1,4 +1,4 @@
-#include "sites/review_options.h"
+#include "answers/review_options.h"
 
 #include <map>
 #include <set>

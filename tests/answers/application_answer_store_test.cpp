@@ -1,0 +1,194 @@
+// Tests of the answer files: what is kept per application, the limits, the permissions from the
+// first byte on, and the collection of reusable answers that skips a damaged or foreign file.
+#include "answers/application_answer_store.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "cloud/desktop_service_error.h"
+#include "platform/files/files.h"
+#include "support/test_support/temporary_folder.h"
+
+namespace tavix::testing {
+namespace {
+
+PlannedField storedField(std::string label, std::string type = "text", std::vector<FormOption> options = {}) {
+  PlannedField result{.id = "f", .label = std::move(label), .type = std::move(type)};
+  if (!options.empty()) result.options = std::move(options);
+  return result;
+}
+
+// A question asked per application: it names the employer, so it is never reusable.
+const PlannedField kWhyUs = storedField("Why do you want to work at this company?");
+const std::vector<FormOption> kStoredChoices = {{"Yes", "Y"}, {"No", "N"}};
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::string errorMessage(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+class AnswerStoreTest : public TemporaryFolderTest {
+ protected:
+  AnswerStoreTest() : TemporaryFolderTest("answer-store") {}
+  void SetUp() override {
+    TemporaryFolderTest::SetUp();
+    store_.emplace(root_ / "ApplicationAnswers");
+  }
+  void writeRaw(const std::string& scope, const std::string& url, const std::string& bytes) {
+    const auto path = store_->file(scope, url);
+    files::createDirectories(path.parent_path());
+    files::writeAtomically(path, bytes);
+  }
+  std::optional<ApplicationAnswerStore> store_;
+};
+
+// Tests that an application never answered reads as empty and creates nothing.
+TEST_F(AnswerStoreTest, LoadingAnUnansweredApplicationCreatesNothing) {
+  EXPECT_TRUE(store_->load("scope", "https://jobs.example/1").empty());
+  EXPECT_FALSE(std::filesystem::exists(store_->directory()));
+}
+
+// Tests which answers the store keeps: only accepted answers of asked, per-application questions.
+TEST_F(AnswerStoreTest, KeepsOnlyAcceptedPerApplicationAnswers) {
+  struct Case {
+    const char* name;
+    PlannedField field;
+    std::string value;
+    std::string scope;
+    std::string url;
+    bool stored;
+  } cases[] = {
+      {"reusable", storedField("Are you 18 or older?"), "Yes", "s", "u", false},
+      {"not_asked", storedField("Password", "password"), "x", "s", "u", false},
+      {"empty_scope", kWhyUs, "Growth", "", "u", false},
+      {"empty_url", kWhyUs, "Growth", "s", "", false},
+      {"not_an_option", storedField("Why this company?", "select", kStoredChoices), "Maybe", "s", "u", false},
+      {"per_application", kWhyUs, "  Growth ", "s", "u", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store_->remember(c.field, c.value, c.scope, c.url), c.stored);
+    EXPECT_EQ(std::filesystem::exists(store_->file(c.scope, c.url)), c.stored);
+  }
+  EXPECT_EQ(store_->load("s", "u").at("why do you want to work at this company?").value, "Growth");
+}
+
+// Tests that a choice is kept by its label with the offered options, and a later answer replaces it.
+TEST_F(AnswerStoreTest, LaterAnswerReplacesTheEarlierOne) {
+  const PlannedField choice = storedField("Why this company?", "select", kStoredChoices);
+  ASSERT_TRUE(store_->remember(choice, "y", "s", "u"));
+  ASSERT_TRUE(store_->remember(choice, "No", "s", "u"));
+  const auto answers = store_->load("s", "u");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers.at("why this company?"), (ApplicationAnswerStore::Entry{"No", kStoredChoices}));
+}
+
+// Tests that folders are 0700 and the answer file 0600, and that the file never has its mode
+// changed after it took its name: it was private from its creation.
+TEST_F(AnswerStoreTest, FilesArePrivateFromTheirCreation) {
+  ASSERT_TRUE(store_->remember(kWhyUs, "first", "s", "u"));
+  const auto file = store_->file("s", "u");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, file.parent_path().c_str(), IN_ATTRIB | IN_CREATE | IN_MOVED_TO), 0);
+  ASSERT_TRUE(store_->remember(kWhyUs, "second", "s", "u"));
+
+  alignas(inotify_event) char buffer[16 * 1024];
+  const ssize_t length = ::read(watch, buffer, sizeof buffer);
+  ::close(watch);
+  ASSERT_GT(length, 0);
+  bool movedIn = false;
+  for (ssize_t offset = 0; offset < length;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+    const std::string name = event->len ? event->name : "";
+    if (name == file.filename().string()) {
+      EXPECT_FALSE(event->mask & IN_ATTRIB) << "the answer file's mode was changed after it was written";
+      movedIn = movedIn || (event->mask & IN_MOVED_TO);
+    }
+    offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_TRUE(movedIn);
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(store_->directory()), 0700u);
+}
+
+// Tests the answer limit: a new question past 250 fails and changes nothing, a known one is stored.
+TEST_F(AnswerStoreTest, TwoHundredFiftyAnswersAtMost) {
+  for (int index = 0; index < 250; ++index) {
+    ASSERT_TRUE(store_->remember(storedField("Why this company " + std::to_string(index)), "a", "s", "u"));
+  }
+  const std::string before = files::readFile(store_->file("s", "u"));
+  EXPECT_EQ(errorMessage([&] { (void)store_->remember(storedField("Why this company 250"), "a", "s", "u"); }),
+            "Too many saved answers for this application.");
+  EXPECT_EQ(files::readFile(store_->file("s", "u")), before);
+  EXPECT_TRUE(store_->remember(storedField("Why this company 7"), "b", "s", "u"));
+}
+
+// Tests that a file of another version, or with an entry outside the limits, is refused by load and
+// blocks new answers of that application.
+TEST_F(AnswerStoreTest, ForeignOrDamagedFileIsRefusedForItsApplication) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"version_2", R"({"version":2,"answers":{}})"},
+      {"empty_value", R"({"version":1,"answers":{"why":{"value":"","options":[]}}})"},
+      {"empty_key", R"({"version":1,"answers":{"":{"value":"x","options":[]}}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw("s", "u", c.bytes);
+    EXPECT_EQ(errorMessage([&] { (void)store_->load("s", "u"); }), "Saved application answers could not be read.");
+    EXPECT_EQ(errorMessage([&] { (void)store_->remember(kWhyUs, "x", "s", "u"); }),
+              "Saved application answers could not be read.");
+  }
+}
+
+// Tests the collection of reusable answers: newest file first, exclusions, history rows and
+// unaccepted values left out, and a damaged or foreign-version file skipped and named instead of
+// failing the collection.
+TEST_F(AnswerStoreTest, CollectsReusableAnswersAndSkipsUnreadableFiles) {
+  writeRaw("s", "old", R"({"version":1,"answers":{"Are you 18 or older?":{"value":"No","options":[]},
+      "Years of experience":{"value":"4","options":[]}}})");
+  writeRaw("s", "foreign", R"({"version":2,"answers":{"Favourite colour":{"value":"red","options":[]}}})");
+  writeRaw("s", "broken", "{not json");
+  writeRaw("s", "new", R"({"version":1,"answers":{"are you  18 or older?":{"value":"Yes","options":[]},
+      "history:work:0:title":{"value":"Cook","options":[]},"Preferred name":{"value":"","options":[]},
+      "Start date":{"value":"June","options":[]}}})");
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(store_->file("s", "old"), now - std::chrono::hours(2));
+  std::filesystem::last_write_time(store_->file("s", "new"), now - std::chrono::hours(1));
+  std::filesystem::create_directories(store_->file("s", "x").parent_path() / "notes");
+  files::writeAtomically(store_->file("s", "x").parent_path() / "README.json", "{}");
+
+  const auto collected = store_->reusableContextFields("s", {"start date"});
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& answer : collected.fields) found.emplace_back(answer.label, answer.value.value_or(""));
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{{"are you  18 or older?", "Yes"},
+                                                                      {"Years of experience", "4"}}));
+  ASSERT_EQ(collected.fields.size(), 2u);
+  EXPECT_EQ(collected.fields[0].id, "legacy-context-0");
+  EXPECT_EQ(collected.fields[1].id, "legacy-context-1");
+  EXPECT_EQ(collected.fields[0].source, "human popup");
+  std::set<std::filesystem::path> skipped;
+  for (const auto& file : collected.skipped) skipped.insert(file.file);
+  EXPECT_EQ(skipped, (std::set<std::filesystem::path>{store_->file("s", "foreign"), store_->file("s", "broken")}));
+  EXPECT_TRUE(store_->reusableContextFields("other", {}).fields.empty());
+}
+
+}  // namespace
+}  // namespace tavix::testing
