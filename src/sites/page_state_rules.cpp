@@ -4,7 +4,7 @@
 #include <set>
 
 #include "browser/browser_url_rules.h"
-#include "browser/prompts/auto_apply_question.h"
+#include "answers/auto_apply_question.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 
