@@ -8,6 +8,8 @@
 
 #include "model/wire_context.h"
 #include "model/wire_documents.h"
+#include "model/wire_gmail.h"
+#include "model/wire_transfer.h"
 
 namespace tavix {
 
@@ -18,6 +20,5 @@ struct DailyDiscoveryStatus {};
 struct LatestJobSearch {};
 struct CatalogSearchPolicy {};
 struct CatalogSearchPage {};
-struct GmailInbox {};
 
 }  // namespace tavix

@@ -18,6 +18,12 @@ namespace tavix {
 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
+// A conditional download of a job's documents: no data means "not modified, keep your copy".
+struct CloudDocumentData {
+  std::optional<std::string> data;  // the JSON of a DocumentTransferEnvelope
+  std::optional<std::string> etag;
+};
+
 class CloudAccount {
  public:
   virtual ~CloudAccount() = default;
@@ -42,6 +48,10 @@ class CloudAccount {
   // The authenticated cloud request; the reply's JSON value (null for a "null" body).
   virtual Task<json::Json> request(std::string path, std::string method, std::optional<json::Json> body,
                                    QueryItems queryItems) = 0;
+
+  // GET v1/application-documents with the entity tag of the copy held (POST fallback when the
+  // service has no GET). Without a session: "Sign in to load your résumé.".
+  virtual Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);
 
   // Calls `onChange` with every later value of `connected` (not the current one). The subscription
   // lasts as long as the returned object.
