@@ -69,8 +69,9 @@ Task<DocumentsResponse> DesktopService::fetchDocuments(Job job, bool baseResume)
     if (!cloud_->connected()) throw DesktopServiceError::server("Sign in again to load your résumé.");
     const std::string scope = documentAccountScope();
     const std::optional<HostedDocumentCache::Entry> record = hostedDocumentCache.load(scope, key);
-    const CloudDocumentData first =
-        co_await cloud_->documentData(job.url, baseResume, record ? std::optional(record->etag) : std::nullopt);
+    std::optional<std::string> heldTag;  // not a conditional inside the await: GCC 12 destroys it twice
+    if (record) heldTag = record->etag;
+    const CloudDocumentData first = co_await cloud_->documentData(job.url, baseResume, std::move(heldTag));
     if (documentAccountScope() != scope) throw CancellationError();
     std::string payload;
     std::optional<std::string> etag;
