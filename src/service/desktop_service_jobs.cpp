@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kAvailabilityCandidates = 300;
 constexpr std::size_t kAvailabilityBatch = 10;
 
-bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
 
 // The target URLs to check: jobs neither applied nor from the cloud catalog, the first 300 of
 // them, each URL once in first-seen order.
@@ -24,7 +23,7 @@ std::vector<std::string> availabilityTargets(const std::vector<Job>& given) {
   std::unordered_set<std::string_view> seen;
   std::size_t candidates = 0;
   for (const auto& job : given) {
-    if (isApplied(job) || job.discoveryStrategy == std::optional<std::string>("backend_catalog")) continue;
+    if (isAppliedJob(job) || job.discoveryStrategy == std::optional<std::string>("backend_catalog")) continue;
     if (candidates++ == kAvailabilityCandidates) break;
     if (seen.insert(job.targetURL).second) targets.push_back(job.targetURL);
   }
@@ -66,7 +65,7 @@ Task<void> DesktopService::validateAvailability(std::vector<Job> given) {
     // The list published now, which a refresh may have replaced while the request travelled.
     jobs.modify([&expired](std::vector<Job>& list) {
       std::erase_if(list, [&expired](const Job& job) {
-        return !isApplied(job) && (expired.contains(job.targetURL) || expired.contains(job.url));
+        return !isAppliedJob(job) && (expired.contains(job.targetURL) || expired.contains(job.url));
       });
     });
     jobsRevision = jobsRevision.get() + 1;

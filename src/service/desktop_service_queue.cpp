@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kSourceCheckBatch = 2000;
 
-bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ Task<void> DesktopService::refreshQueue() {
       std::vector<Job> applied;
       std::set<std::string> appliedKeys;
       for (const auto& job : remote->jobs) {
-        if (!isApplied(job)) continue;
+        if (!isAppliedJob(job)) continue;
         applied.push_back(job);
         appliedKeys.insert(job.url);
         appliedKeys.insert(job.targetURL);
@@ -99,12 +98,12 @@ Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
 
   std::map<std::string, Job> publishedApplied;
   for (const auto& job : jobs.get()) {
-    if (isApplied(job)) publishedApplied.insert_or_assign(job.url, job);
+    if (isAppliedJob(job)) publishedApplied.insert_or_assign(job.url, job);
   }
   std::vector<Job> result;
   for (auto& job : given) {
     if (!allowed.count(job.targetURL)) continue;
-    const auto kept = isApplied(job) ? publishedApplied.end() : publishedApplied.find(job.url);
+    const auto kept = isAppliedJob(job) ? publishedApplied.end() : publishedApplied.find(job.url);
     result.push_back(kept == publishedApplied.end() ? std::move(job) : kept->second);
   }
   if (result != jobs.get()) {

@@ -7,6 +7,7 @@
 #include "platform/settings/user_defaults.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
+#include "service/service_records.h"
 
 namespace tavix {
 
@@ -28,7 +29,6 @@ std::size_t separatorAt(std::string_view text, std::size_t at) {
   return 0;
 }
 
-bool isAppliedJob(const Job& job) { return job.state == std::optional<std::string>("applied"); }
 
 bool anyLongerThan(const std::vector<std::string>& terms, std::size_t limit) {
   return std::any_of(terms.begin(), terms.end(), [limit](const std::string& term) { return text::graphemeCount(term) > limit; });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/job.h"
 #include "platform/json/json.h"
 
 namespace tavix {
@@ -52,5 +53,8 @@ struct SavedAnswersResponse {
     return {json::required<std::int64_t>(object, "saved"), json::required<std::int64_t>(object, "skipped")};
   }
 };
+
+// A job the service reports as applied.
+inline bool isAppliedJob(const Job& job) { return job.state == std::optional<std::string>("applied"); }
 
 }  // namespace tavix
