@@ -1,10 +1,8 @@
 #pragma once
-// The applicant context that the services keep for the account (saved profile facts and answers),
-// and the replies that carry it: the context saves and the onboarding endpoint.
+// The applicant context that the cloud keeps for the account (saved profile facts and answers) and
+// the reply of the onboarding endpoint that carries it.
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +22,6 @@ struct ContextProfileField {
 
   static ContextProfileField fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
-  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextProfileField&) const = default;
 };
 
@@ -42,7 +39,6 @@ struct ContextAnswer {
 
   static ContextAnswer fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
-  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextAnswer&) const = default;
 };
 
@@ -53,7 +49,6 @@ struct ContextSummary {
 
   static ContextSummary fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
-  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextSummary&) const = default;
 };
 
@@ -65,21 +60,7 @@ struct ApplicantContext {
 
   static ApplicantContext fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
-  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ApplicantContext&) const = default;
-};
-
-// Reply of the context-change saves (answers/save, reviewed-choices/save): the counts and the whole
-// context after the save.
-struct ContextSaveResponse {
-  std::int64_t profileSaved = 0;
-  std::int64_t profileSkipped = 0;
-  std::int64_t saved = 0;
-  std::int64_t skipped = 0;
-  ApplicantContext context;
-
-  static ContextSaveResponse fromJson(const json::Json& object);
-  [[nodiscard]] json::Json toJson() const;
 };
 
 // Reply of GET and POST v1/onboarding.
@@ -92,24 +73,6 @@ struct OnboardingResponse {
   std::optional<std::int64_t> profileSkipped;
 
   static OnboardingResponse fromJson(const json::Json& object);
-  [[nodiscard]] json::Json toJson() const;
 };
 
 }  // namespace tavix
-
-template <>
-struct std::hash<tavix::ContextProfileField> {
-  std::size_t operator()(const tavix::ContextProfileField& v) const { return v.hashValue(); }
-};
-template <>
-struct std::hash<tavix::ContextAnswer> {
-  std::size_t operator()(const tavix::ContextAnswer& v) const { return v.hashValue(); }
-};
-template <>
-struct std::hash<tavix::ContextSummary> {
-  std::size_t operator()(const tavix::ContextSummary& v) const { return v.hashValue(); }
-};
-template <>
-struct std::hash<tavix::ApplicantContext> {
-  std::size_t operator()(const tavix::ApplicantContext& v) const { return v.hashValue(); }
-};

@@ -1,6 +1,7 @@
 #pragma once
-// The records of the pipeline, catalog, directory, discovery, Gmail and documents replies that the
-// local service client holds, in one include.
+// Records of the pipeline, catalog, directory, discovery, Gmail and documents replies that
+// the local service client holds before their own clients exist. Each is declared here with no
+// fields; its fields and JSON form come with the client that reads it.
 
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "model/wire_documents.h"
 #include "model/wire_job_search.h"
 #include "model/wire_pipeline.h"
-#include "model/wire_gmail.h"
-#include "model/wire_transfer.h"
 
+namespace tavix {
+
+struct GmailInbox {};
+
+}  // namespace tavix

@@ -18,7 +18,6 @@ from urllib.parse import urlsplit
 
 from . import atomic
 from .folders import Folders
-from .gmail import Gmail
 from .routes import BadRequest, Routes
 from .store import Store
 
@@ -238,7 +237,6 @@ def main(argv=None):
         return 2
     server.token = args.token
     server.routes = Routes(store, os.environ.get("CORVANE_RELEASE", "development"))
-    Gmail().register(server.routes.table)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     watch_parent(server, args.parent_pid)
     try:
