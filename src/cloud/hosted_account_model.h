@@ -114,6 +114,34 @@ class HostedAccountModel : public ObservableObject {
   // (false, no message) while busy or without a session; a changed session ends it silently.
   [[nodiscard]] Task<bool> importResume(std::string file);
 
+  // Records that the workspace showed the guided tour for this account and address.
+  void markPortalTourPresented() { tourHistory_.markPresented(accountSubject_, cloudAIURL()); }
+
+  // -- cloud context data (hosted_cloud_data.cpp) ------------------------------------------------------
+  // One conditional download of a job's documents: no data when the copy of `etag` is current.
+  struct DocumentData {
+    std::optional<std::string> data;  // the JSON of a DocumentTransferEnvelope
+    std::optional<std::string> etag;
+  };
+  [[nodiscard]] Task<DocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);
+  // The catalog's search policy and one page of results, revalidated with the entity tag of the
+  // last answer of each kind in this session. The reply's JSON value.
+  [[nodiscard]] Task<json::Json> catalogPolicy();
+  [[nodiscard]] Task<json::Json> catalogSearch(json::Json criteria);
+  // Asks where to save a file, proposing a name; nothing when the user cancels.
+  using SaveFileChooser = std::function<Task<std::optional<std::string>>(std::string proposedName)>;
+  // Downloads the LaTeX source of the résumé tailored for a job and saves it where the user
+  // chooses; the saved file's name, or nothing when cancelled. Throws.
+  [[nodiscard]] Task<std::optional<std::string>> saveTailoredOverleafSource(std::string jobURL, SaveFileChooser choose);
+  // Saves the base résumé's LaTeX source where the user chooses; reports in `status`. Never throws.
+  [[nodiscard]] Task<void> exportOverleafSource(SaveFileChooser choose);
+  // Sends the user's own LaTeX source of the résumé, kept as the layout for tailoring. Throws.
+  [[nodiscard]] Task<void> uploadOriginalOverleafSource(std::string source);
+  // Reads the .tex file the user picked and uploads it; reports in `status`. Never throws.
+  [[nodiscard]] Task<void> importOriginalOverleafSource(std::string file);
+
+  static constexpr std::size_t kLongestCatalogSearchURL = 7'500;
+
   // -- authenticated cloud requests ------------------------------------------------------------------
   // A JSON request on the API base address with the bearer token; a reply other than 200 fails
   // with DesktopServiceError::server (the service's detail or "Cloud request failed (HTTP n).").
@@ -159,6 +187,7 @@ class HostedAccountModel : public ObservableObject {
   [[nodiscard]] Task<void> acceptAndVerify(HostedAuthTokens tokens);
   void resetAccountState();
   void acceptOnboarding(const OnboardingResponse& answer);
+  [[nodiscard]] Task<std::string> revalidateCatalog(std::string url, bool isPolicy);
 
   std::optional<std::string> accountSubject_;
   std::optional<std::string> accountEmail_;

@@ -17,6 +17,7 @@ void HostedAccountModel::acceptOnboarding(const OnboardingResponse& answer) {
   resumeSourceReady = answer.resumeSourceReady;
   resumeSourceFilename = answer.resumeSourceFilename;
   needsOnboarding = !answer.completed;
+  if (tourHistory_.shouldPresent(accountSubject_, cloudAIURL(), answer.completed)) showPortalTour = true;
 }
 
 Task<void> HostedAccountModel::loadOnboarding() {

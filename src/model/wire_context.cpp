@@ -1,5 +1,7 @@
 #include "model/wire_context.h"
 
+#include "model/hashing.h"
+
 namespace tavix {
 
 using json::Json;
@@ -27,6 +29,8 @@ Json ContextProfileField::toJson() const {
   return object;
 }
 
+std::size_t ContextProfileField::hashValue() const { return hashing::of(id, key, label, value, kind); }
+
 ContextAnswer ContextAnswer::fromJson(const Json& object) {
   ContextAnswer answer;
   answer.id = required<std::int64_t>(object, "id");
@@ -51,6 +55,10 @@ Json ContextAnswer::toJson() const {
   return object;
 }
 
+std::size_t ContextAnswer::hashValue() const {
+  return hashing::of(id, question, answer, source, outcome, fieldType, options);
+}
+
 ContextSummary ContextSummary::fromJson(const Json& object) {
   return {required<std::int64_t>(object, "profile_fields"), required<std::int64_t>(object, "saved_answers")};
 }
@@ -61,6 +69,8 @@ Json ContextSummary::toJson() const {
   put(object, "saved_answers", savedAnswers);
   return object;
 }
+
+std::size_t ContextSummary::hashValue() const { return hashing::of(profileFields, savedAnswers); }
 
 ApplicantContext ApplicantContext::fromJson(const Json& object) {
   ApplicantContext context;
@@ -80,6 +90,28 @@ Json ApplicantContext::toJson() const {
   return object;
 }
 
+std::size_t ApplicantContext::hashValue() const { return hashing::of(profileFields, answers, summary, resumeReady); }
+
+ContextSaveResponse ContextSaveResponse::fromJson(const Json& object) {
+  ContextSaveResponse response;
+  response.saved = required<std::int64_t>(object, "saved");
+  response.skipped = required<std::int64_t>(object, "skipped");
+  response.context = required<ApplicantContext>(object, "context");
+  response.profileSaved = required<std::int64_t>(object, "profile_saved");
+  response.profileSkipped = required<std::int64_t>(object, "profile_skipped");
+  return response;
+}
+
+Json ContextSaveResponse::toJson() const {
+  Json object = Json::object();
+  put(object, "saved", saved);
+  put(object, "skipped", skipped);
+  put(object, "context", context);
+  put(object, "profile_saved", profileSaved);
+  put(object, "profile_skipped", profileSkipped);
+  return object;
+}
+
 OnboardingResponse OnboardingResponse::fromJson(const Json& object) {
   OnboardingResponse response;
   response.completed = required<bool>(object, "completed");
@@ -89,6 +121,17 @@ OnboardingResponse OnboardingResponse::fromJson(const Json& object) {
   response.profileSaved = optional<std::int64_t>(object, "profile_saved");
   response.profileSkipped = optional<std::int64_t>(object, "profile_skipped");
   return response;
+}
+
+Json OnboardingResponse::toJson() const {
+  Json object = Json::object();
+  put(object, "completed", completed);
+  put(object, "context", context);
+  put(object, "resume_source_ready", resumeSourceReady);
+  put(object, "resume_source_filename", resumeSourceFilename);
+  put(object, "profile_saved", profileSaved);
+  put(object, "profile_skipped", profileSkipped);
+  return object;
 }
 
 }  // namespace tavix

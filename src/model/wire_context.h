@@ -1,8 +1,10 @@
 #pragma once
-// The applicant context that the cloud keeps for the account (saved profile facts and answers) and
-// the reply of the onboarding endpoint that carries it.
+// The applicant context that the services keep for the account (saved profile facts and answers),
+// and the replies that carry it: the context saves and the onboarding endpoint.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ struct ContextProfileField {
 
   static ContextProfileField fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
+  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextProfileField&) const = default;
 };
 
@@ -39,6 +42,7 @@ struct ContextAnswer {
 
   static ContextAnswer fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
+  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextAnswer&) const = default;
 };
 
@@ -49,6 +53,7 @@ struct ContextSummary {
 
   static ContextSummary fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
+  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ContextSummary&) const = default;
 };
 
@@ -60,7 +65,21 @@ struct ApplicantContext {
 
   static ApplicantContext fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;
+  [[nodiscard]] std::size_t hashValue() const;
   bool operator==(const ApplicantContext&) const = default;
+};
+
+// Reply of the context-change saves (answers/save, reviewed-choices/save): the counts and the whole
+// context after the save.
+struct ContextSaveResponse {
+  std::int64_t profileSaved = 0;
+  std::int64_t profileSkipped = 0;
+  std::int64_t saved = 0;
+  std::int64_t skipped = 0;
+  ApplicantContext context;
+
+  static ContextSaveResponse fromJson(const json::Json& object);
+  [[nodiscard]] json::Json toJson() const;
 };
 
 // Reply of GET and POST v1/onboarding.
@@ -73,6 +92,24 @@ struct OnboardingResponse {
   std::optional<std::int64_t> profileSkipped;
 
   static OnboardingResponse fromJson(const json::Json& object);
+  [[nodiscard]] json::Json toJson() const;
 };
 
 }  // namespace tavix
+
+template <>
+struct std::hash<tavix::ContextProfileField> {
+  std::size_t operator()(const tavix::ContextProfileField& v) const { return v.hashValue(); }
+};
+template <>
+struct std::hash<tavix::ContextAnswer> {
+  std::size_t operator()(const tavix::ContextAnswer& v) const { return v.hashValue(); }
+};
+template <>
+struct std::hash<tavix::ContextSummary> {
+  std::size_t operator()(const tavix::ContextSummary& v) const { return v.hashValue(); }
+};
+template <>
+struct std::hash<tavix::ApplicantContext> {
+  std::size_t operator()(const tavix::ApplicantContext& v) const { return v.hashValue(); }
+};

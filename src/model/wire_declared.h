@@ -1,7 +1,6 @@
 #pragma once
-// Records of the pipeline, catalog, directory, discovery, Gmail and documents replies that
-// the local service client holds before their own clients exist. Each is declared here with no
-// fields; its fields and JSON form come with the client that reads it.
+// The records of the pipeline, catalog, directory, discovery, Gmail and documents replies that the
+// local service client holds, in one include.
 
 #include <optional>
 #include <string>
@@ -11,9 +10,6 @@
 #include "model/wire_documents.h"
 #include "model/wire_job_search.h"
 #include "model/wire_pipeline.h"
+#include "model/wire_gmail.h"
+#include "model/wire_transfer.h"
 
-namespace tavix {
-
-struct GmailInbox {};
-
-}  // namespace tavix

@@ -1,7 +1,11 @@
 #include "model/wire_documents.h"
 
+#include "model/job.h"
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace tavix {
 
@@ -12,6 +16,12 @@ using json::required;
 
 bool LatestTailoringAttempt::failed() const {
   return !status.empty() && status != "approved" && status != "success";
+}
+
+std::string LatestTailoringAttempt::failureMessage() const {
+  std::string message = "Latest résumé attempt failed. ";
+  for (std::size_t i = 0; i < errors.size() && i < 2; ++i) message += (i ? " " : "") + errors[i];
+  return message;
 }
 
 LatestTailoringAttempt LatestTailoringAttempt::fromJson(const Json& object) {
@@ -36,11 +46,17 @@ std::optional<std::string> DocumentsResponse::reusableTailoredResumeURL(
   if (latestTailoringAttempt && latestTailoringAttempt->failed()) return std::nullopt;
   if (!resume) return std::nullopt;
   const std::string& path = *resume;
-  if (std::all_of(path.begin(), path.end(), [](unsigned char c) { return std::isspace(c); })) return std::nullopt;
+  if (!nilIfBlank(std::string_view(path))) return std::nullopt;
   if (path.size() < 4) return std::nullopt;
   std::string suffix = path.substr(path.size() - 4);
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (suffix != ".pdf" || !fileExists(path)) return std::nullopt;
+  if (suffix != ".pdf") return std::nullopt;
+  if (fileExists) {
+    if (!fileExists(path)) return std::nullopt;
+  } else {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return std::nullopt;
+  }
   return path;
 }
 
@@ -50,6 +66,16 @@ DocumentsResponse DocumentsResponse::fromJson(const Json& object) {
   documents.resume = optional<std::string>(object, "resume");
   documents.resumeName = optional<std::string>(object, "resume_name");
   documents.resumeIsTailored = optional<bool>(object, "resume_is_tailored");
+  documents.tailoringChanges = optional<TailoringChanges>(object, "tailoring_changes");
+  documents.tailoringGenerationLog =
+      optional<std::vector<TailoringGenerationAttempt>>(object, "tailoring_generation_log");
+  documents.langfuseTraceURL = optional<std::string>(object, "langfuse_trace_url");
+  documents.reviewerAgent = optional<bool>(object, "reviewer_agent");
+  documents.tailoringValidation = optional<std::string>(object, "tailoring_validation");
+  documents.tailoringATS = optional<TailoringATSAnalysis>(object, "tailoring_ats");
+  documents.tailoringConditions = optional<std::string>(object, "tailoring_conditions");
+  documents.missingJDSkills = optional<std::vector<std::string>>(object, "missing_jd_skills");
+  documents.selectedJDSkills = optional<std::vector<std::string>>(object, "selected_jd_skills");
   documents.coverLetter = optional<std::string>(object, "cover_letter");
   documents.coverLetterName = optional<std::string>(object, "cover_letter_name");
   return documents;
@@ -61,6 +87,15 @@ Json DocumentsResponse::toJson() const {
   put(object, "resume", resume);
   put(object, "resume_name", resumeName);
   put(object, "resume_is_tailored", resumeIsTailored);
+  put(object, "tailoring_changes", tailoringChanges);
+  put(object, "tailoring_generation_log", tailoringGenerationLog);
+  put(object, "langfuse_trace_url", langfuseTraceURL);
+  put(object, "reviewer_agent", reviewerAgent);
+  put(object, "tailoring_validation", tailoringValidation);
+  put(object, "tailoring_ats", tailoringATS);
+  put(object, "tailoring_conditions", tailoringConditions);
+  put(object, "missing_jd_skills", missingJDSkills);
+  put(object, "selected_jd_skills", selectedJDSkills);
   put(object, "cover_letter", coverLetter);
   put(object, "cover_letter_name", coverLetterName);
   return object;

@@ -18,6 +18,12 @@ namespace tavix {
 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
+// A conditional download of a job's documents: no data means "not modified, keep your copy".
+struct CloudDocumentData {
+  std::optional<std::string> data;  // the JSON of a DocumentTransferEnvelope
+  std::optional<std::string> etag;
+};
+
 class CloudAccount {
  public:
   virtual ~CloudAccount() = default;
@@ -49,6 +55,9 @@ class CloudAccount {
   // a configured, signed-in account; other failures as request() has them.
   virtual Task<json::Json> catalogSearch(json::Json criteria);
   virtual Task<json::Json> catalogPolicy();
+  // GET v1/application-documents with the entity tag of the copy held (POST fallback when the
+  // service has no GET). Without a session: "Sign in to load your résumé.".
+  virtual Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);
 
   // Calls `onChange` with every later value of `connected` (not the current one). The subscription
   // lasts as long as the returned object.

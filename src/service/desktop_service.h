@@ -9,6 +9,8 @@
 // its result when stop() has renewed it meanwhile.
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +33,8 @@
 #include "platform/json/json.h"
 #include "platform/observation/published.h"
 #include "service/cloud_account.h"
+#include "cloud/hosted_document_cache.h"
+#include "model/wire_resume_editor.h"
 #include "service/document_request_cache.h"
 #include "service/local_request_rules.h"
 #include "service/runtime_discovery.h"
@@ -39,6 +43,7 @@
 namespace tavix {
 
 class ChildProcess;
+class UserDefaults;
 
 // The guided tour's events that the service reports: a catalog page applied, a tailored résumé
 // ready for a job that has one. The workspace hands one in; main thread only.
@@ -64,6 +69,11 @@ struct DesktopServiceOptions {
   std::function<Task<void>()> pollPause;
   // What the guided tour hears of searches and tailoring; may be null.
   std::shared_ptr<ServiceTourEvents> tourEvents;
+  // The user defaults of the pending applied jobs; null: the standard defaults.
+  std::shared_ptr<UserDefaults> defaults;
+  // Rewrites reviewed answers into the fields the context stores (a city choice becomes city,
+  // residence and county answers) before they are saved; null: sent as they are.
+  std::function<std::vector<PlannedField>(std::vector<PlannedField>)> reviewedFields;
 };
 
 
@@ -190,16 +200,89 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // of the local service. Transport and service errors are thrown.
   Task<SavedAnswersResponse> saveReviewedAnswers(std::string url, std::vector<PlannedField> answers);
 
-  // ---- Documents ----
-  // The job's documents (with `baseResume`, those of the base résumé) from the local service,
-  // shared with other requests for the same job unless `forceRefresh`; loaded once more when a
-  // remembered file is gone. A failure's message is fit to show.
+  // ---- Applicant context (desktop_service_context.cpp) ----
+  // Loads the context, one load at a time (joiners wait for it); does nothing while a context write
+  // runs. Applies it keeping the user's edits; a failure is shown in contextMessage. Never fails.
+  Task<void> refreshContext();
+  // Publishes `context`, re-seeds the drafts (merging the edits of the same scope when
+  // `preserveDrafts`) and records the scope.
+  void applyContext(const ApplicantContext& newContext, bool preserveDrafts = false);
+  void discardContextChanges();
+  [[nodiscard]] bool contextHasChanges() const;
+  [[nodiscard]] std::string profileDraft(const ContextProfileField& field) const;
+  void updateProfileDraft(std::string text, const ContextProfileField& field);
+  void resetProfileDraft(const ContextProfileField& field);
+  [[nodiscard]] bool contextProfileWasEdited(const ContextProfileField& field) const;
+  [[nodiscard]] std::string contextDraft(const ContextAnswer& answer) const;
+  void updateContextDraft(std::string text, const ContextAnswer& answer);
+  void resetContextDraft(const ContextAnswer& answer);
+  [[nodiscard]] bool contextAnswerWasEdited(const ContextAnswer& answer) const;
+  // Saves every edited draft in one request; reports in contextMessage ("Saved …" on success only).
+  Task<void> saveContextChanges();
+  // Adds one question and answer; true when the service stored it.
+  Task<bool> addContextAnswer(std::string question, std::string answer);
+  // Copies this computer's older reviewed answers into the signed-in cloud account, in batches of
+  // at most 100 answers and 150,000 bytes; reports in contextMessage. Never fails.
+  Task<void> importLegacyReviewedAnswers();
+
+  // ---- Gmail (desktop_service_gmail.cpp) ----
+  // GET /api/gmail/inbox into gmailInbox; a failure in gmailMessage. One load at a time; never fails.
+  Task<void> refreshGmailInbox();
+  // Switches e-mail verification through Gmail; republishes the inbox with the service's answer.
+  Task<void> setGmailVerification(bool enabled, std::string recipient);
+  // Asks the local service for the verification e-mail of `expectedURL` (or its candidates).
+  Task<json::Json> resolveGmailVerification(std::string expectedURL, std::string recipient,
+                                            std::optional<std::string> messageID,
+                                            std::optional<double> requestedAfterSeconds, bool listChoices = false);
+
+  // ---- Documents (desktop_service_documents.cpp) ----
+  // The job's documents (with `baseResume`, those of the base résumé): from the cloud when one is
+  // configured (a conditional download whose files are verified into Tavix/Documents of the
+  // caches), else from the local service. Loads are shared per key within one account session and
+  // their outcomes remembered; loaded once more when a remembered file is gone. A failure's message
+  // is fit to show.
   Task<DocumentsResponse> documents(Job job, bool baseResume = false, bool forceRefresh = false);
   // The job's documents when they carry a tailored résumé file that exists; nothing otherwise,
   // also when the request fails. Never throws.
   Task<std::optional<DocumentsResponse>> reusableTailoredDocuments(Job job);
   // The documents request itself (the loader behind the request cache).
-  Task<DocumentsResponse> requestDocuments(json::Json body);
+  Task<DocumentsResponse> fetchDocuments(Job job, bool baseResume);
+  // Writes the envelope's files into the documents folder and returns its documents naming them.
+  DocumentsResponse cacheHostedDocuments(const DocumentTransferEnvelope& envelope);
+  // "job|<url>", or "master|<url>" for the base résumé.
+  [[nodiscard]] static std::string documentCacheKey(const std::string& url, bool baseResume = false);
+  [[nodiscard]] std::string resumeFilenameScope() const;
+  // The folder the documents are written to: Tavix/Documents in the user's caches.
+  [[nodiscard]] static std::filesystem::path documentsFolder();
+  HostedDocumentCache hostedDocumentCache;
+
+  // ---- Tailoring (desktop_service_tailoring.cpp) ----
+  // Tailors the résumé for the job in the cloud (one run per job), then announces the documents and
+  // reloads the queue. Without a cloud account the local pipeline's "tailor-job" run is not
+  // reachable from here yet and the call fails with that message.
+  Task<void> tailorResume(Job job, std::string conditions = "", std::vector<std::string> skills = {},
+                          bool respectEligibility = false);
+  Task<DocumentsResponse> tailorResumeInCloud(Job job, std::string conditions, std::vector<std::string> skills,
+                                              bool respectEligibility, std::optional<std::string> applicationID);
+  [[nodiscard]] bool isCloudTailoringResume(const Job& job) const;
+  [[nodiscard]] std::set<std::string> cloudTailoringKeys(const Job& job) const;
+  // Runs `operation` while the job's keys are held in cloudTailoringJobs; a second run of the same
+  // job fails at once.
+  template <typename T>
+  Task<T> withCloudTailoring(Job job, std::function<Task<T>()> operation);
+  // The job when its title and a description of at least 100 characters are there, else the job
+  // `load` returns, when that one is complete.
+  static Task<Job> completeTailoringSnapshot(Job job, std::function<Task<Job>(Job)> load);
+  // The cloud's tailored résumé for a job that has none to reuse; progress goes to `status`.
+  Task<DocumentsResponse> tailorResumeAndWait(Job job, std::optional<std::string> applicationID,
+                                              std::function<void(std::string)> status);
+  // A résumé tailored for a pasted job description: the job the cloud made for it and its documents.
+  Task<std::pair<Job, DocumentsResponse>> customResume(std::string title, std::string company, std::string description,
+                                                       std::string conditions, std::string requestID);
+  Task<ResumeEditorState> loadResumeEditor(Job job);
+  Task<std::pair<ResumeEditorState, DocumentsResponse>> updateResumeEditor(
+      Job job, ResumeEditorState state, std::vector<ResumeEditorPoint> points, std::string action,
+      std::string conditions, std::optional<std::int64_t> growthPercent, std::optional<bool> originalSpacing);
 
   // ---- Job queue ----
   Task<Job> detail(Job job);
@@ -326,6 +409,15 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   Task<void> refreshQueue();
   Task<void> publishValidatedQueue(std::vector<Job> jobs);
   Task<void> syncAppliedHistory();
+  [[nodiscard]] UserDefaults& appliedHistoryDefaults() const;
+  // Registers a cloud run under the job's keys (throws when one holds them) and returns its id.
+  std::string holdCloudTailoring(const Job& job);
+  void releaseCloudTailoring(const std::string& run);
+  Task<DocumentsResponse> requestTailoredResumeInCloud(Job job, std::string conditions,
+                                                       std::vector<std::string> skills, bool respectEligibility,
+                                                       std::optional<std::string> applicationID);
+  void announceDocuments(const std::string& jobURL);
+  void recordPendingApplied(const std::string& subject, const Job& job, const Job& returned);
 
   // Pipeline and search internals.
   Task<void> pollPause() const;
@@ -372,6 +464,22 @@ Task<T> DesktopService::request(std::string path, std::string method, std::optio
   T decoded = co_await runOnThreadPool(detail::replyDecoder<T>(std::move(text)));
   co_await checkCancellation();
   co_return decoded;
+}
+
+template <typename T>
+Task<T> DesktopService::withCloudTailoring(Job job, std::function<Task<T>()> operation) {
+  const std::string run = holdCloudTailoring(job);
+  std::exception_ptr failure;
+  std::optional<T> value;
+  try {
+    co_await checkCancellation();
+    value.emplace(co_await operation());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  releaseCloudTailoring(run);
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*value);
 }
 
 }  // namespace tavix

@@ -40,24 +40,36 @@ Task<VisualProposalResponse> DesktopService::visualProposal(std::string prompt, 
 }
 
 Task<SavedAnswersResponse> DesktopService::saveReviewedAnswers(std::string url, std::vector<PlannedField> answers) {
+  auto self = shared_from_this();
+  const std::size_t given = answers.size();
+  std::vector<PlannedField> expanded =
+      options_.reviewedFields ? options_.reviewedFields(std::move(answers)) : std::move(answers);
   json::Json encoded = json::Json::array();
   bool reviewedChoice = false;
-  for (const auto& answer : answers) {
+  for (const auto& answer : expanded) {
     const PlannedField compacted = answer.compactedContextChoice();
     reviewedChoice = reviewedChoice || compacted.type.rfind("catalog-", 0) == 0;
     encoded.push_back(compacted.toJson());
   }
+  const std::size_t sent = expanded.size();
   json::Json body = json::Json::object();
   body["answers"] = std::move(encoded);
+  SavedAnswersResponse reply;
   if (cloud_->configured()) {
     body["profile_fields"] = json::Json::array();
     body["job_id"] = url;
     const std::string path = reviewedChoice ? "v1/context/reviewed-choices/save" : "v1/context/answers/save";
-    const json::Json reply = co_await cloud_->request(path, "POST", std::move(body), {});
-    co_return json::decode<SavedAnswersResponse>(reply);
+    reply = json::decode<SavedAnswersResponse>(co_await cloud_->request(path, "POST", std::move(body), {}));
+  } else {
+    body["url"] = url;
+    reply = co_await request<SavedAnswersResponse>("/api/answers/save", "POST", std::move(body));
   }
-  body["url"] = url;
-  co_return co_await request<SavedAnswersResponse>("/api/answers/save", "POST", std::move(body));
+  co_await refreshContext();
+  if (sent == given) co_return reply;
+  if (reply.saved != static_cast<std::int64_t>(sent) || reply.skipped != 0) {
+    throw DesktopServiceError::server("The city/county choice was not fully saved. Retry before continuing.");
+  }
+  co_return SavedAnswersResponse{static_cast<std::int64_t>(given), 0};
 }
 
 }  // namespace tavix

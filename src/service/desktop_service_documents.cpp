@@ -1,27 +1,24 @@
-// The documents of a job from the local service: POST /api/documents, shared through the request
-// cache per local service address.
+// The documents of a job: from the cloud (a conditional download whose files are verified into the
+// documents folder, with its entity tag kept on disk) or from the local service (paths on this
+// computer, transferred inline when they are not here), shared through the request cache.
 #include <filesystem>
 #include <system_error>
 
+#include "cloud/desktop_service_error.h"
+#include "model/wire_transfer.h"
+#include "platform/folders/folders.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
 
 namespace {
 
-Task<DocumentsResponse> fetchDocuments(std::shared_ptr<DesktopService> service, std::string url, bool baseResume) {
-  json::Json body = json::Json::object();
-  body["url"] = url;
-  body["base_resume"] = baseResume;
-  co_return co_await service->requestDocuments(std::move(body));
-}
-
 // The loader of one key, built outside the coroutine: GCC 12 mishandles lambda init-captures
 // inside coroutine bodies.
-std::function<Task<DocumentsResponse>()> documentsLoader(std::shared_ptr<DesktopService> service, std::string url,
+std::function<Task<DocumentsResponse>()> documentsLoader(std::shared_ptr<DesktopService> service, Job job,
                                                          bool baseResume) {
-  return [service = std::move(service), url = std::move(url), baseResume] {
-    return fetchDocuments(service, url, baseResume);
+  return [service = std::move(service), job = std::move(job), baseResume] {
+    return service->fetchDocuments(job, baseResume);
   };
 }
 
@@ -30,22 +27,95 @@ bool fileExists(const std::string& path) {
   return std::filesystem::exists(path, error);
 }
 
+bool namesMissingFile(const DocumentsResponse& documents) {
+  return (documents.resume && !fileExists(*documents.resume)) ||
+         (documents.coverLetter && !fileExists(*documents.coverLetter));
+}
+
+// The verified copy of a transferred document; a failed check is the service's integrity error.
+std::string cached(const TransferredDocument& document) {
+  try {
+    return document.cache(DesktopService::documentsFolder()).string();
+  } catch (const DocumentIntegrityError& error) {
+    throw DesktopServiceError::server(error.what());
+  }
+}
+
 }  // namespace
 
-Task<DocumentsResponse> DesktopService::requestDocuments(json::Json body) {
-  co_return co_await request<DocumentsResponse>("/api/documents", "POST", std::move(body));
+std::filesystem::path DesktopService::documentsFolder() { return folders::caches() / "Tavix" / "Documents"; }
+
+std::string DesktopService::documentCacheKey(const std::string& url, bool baseResume) {
+  return (baseResume ? "master|" : "job|") + url;
+}
+
+std::string DesktopService::resumeFilenameScope() const {
+  return cloud_->configured() ? documentAccountScope() : "local";
+}
+
+DocumentsResponse DesktopService::cacheHostedDocuments(const DocumentTransferEnvelope& envelope) {
+  if (!envelope.transfer.resume) throw DesktopServiceError::server("Tavix Cloud did not return a résumé document.");
+  DocumentsResponse documents = envelope.documents;
+  documents.resume = cached(*envelope.transfer.resume);
+  documents.coverLetter = envelope.transfer.coverLetter ? std::optional(cached(*envelope.transfer.coverLetter))
+                                                        : std::nullopt;
+  return documents;
+}
+
+Task<DocumentsResponse> DesktopService::fetchDocuments(Job job, bool baseResume) {
+  auto self = shared_from_this();
+  const std::string key = documentCacheKey(job.url, baseResume);
+  if (cloud_->configured()) {
+    if (!cloud_->connected()) throw DesktopServiceError::server("Sign in again to load your résumé.");
+    const std::string scope = documentAccountScope();
+    const std::optional<HostedDocumentCache::Entry> record = hostedDocumentCache.load(scope, key);
+    std::optional<std::string> heldTag;  // not a conditional inside the await: GCC 12 destroys it twice
+    if (record) heldTag = record->etag;
+    const CloudDocumentData first = co_await cloud_->documentData(job.url, baseResume, std::move(heldTag));
+    if (documentAccountScope() != scope) throw CancellationError();
+    std::string payload;
+    std::optional<std::string> etag;
+    if (!first.data) {
+      if (record && record->filesAreValid()) co_return record->documents;
+      const CloudDocumentData second = co_await cloud_->documentData(job.url, baseResume, std::nullopt);
+      if (documentAccountScope() != scope || !second.data) throw DesktopServiceError::invalidResponse();
+      payload = *second.data;  // stored without a tag: the record of this key is dropped
+    } else {
+      payload = *first.data;
+      etag = first.etag;
+    }
+    const auto envelope = json::decode<DocumentTransferEnvelope>(json::parse(payload));
+    DocumentsResponse documents = cacheHostedDocuments(envelope);
+    try {
+      hostedDocumentCache.store(etag, documents, envelope.transfer, scope, key);
+    } catch (const std::exception&) {
+      // the next load downloads without a condition
+    }
+    co_return documents;
+  }
+  json::Json body = json::Json::object();
+  body["url"] = job.url;
+  body["base_resume"] = baseResume;
+  DocumentsResponse documents = co_await request<DocumentsResponse>("/api/documents", "POST", body);
+  if (namesMissingFile(documents)) {
+    const DocumentTransferResponse transfer =
+        co_await request<DocumentTransferResponse>("/api/documents/transfer", "POST", body);
+    documents.resume = transfer.resume ? std::optional(cached(*transfer.resume)) : std::nullopt;
+    documents.coverLetter = transfer.coverLetter ? std::optional(cached(*transfer.coverLetter)) : std::nullopt;
+  }
+  co_return documents;
 }
 
 Task<DocumentsResponse> DesktopService::documents(Job job, bool baseResume, bool forceRefresh) {
   auto self = shared_from_this();
-  documentRequests.activate("local:" + baseURL_.value_or(""));
-  const std::string key = (baseResume ? "master|" : "job|") + job.url;
-  const std::function<Task<DocumentsResponse>()> load = documentsLoader(self, job.url, baseResume);
+  const std::string namingScope = resumeFilenameScope();
+  documentRequests.activate(documentCacheScope());
+  const std::string key = documentCacheKey(job.url, baseResume);
+  const std::function<Task<DocumentsResponse>()> load = documentsLoader(self, job, baseResume);
   DocumentsResponse documents = co_await documentRequests.value(key, forceRefresh, load);
   // Files removed since the documents were remembered: load once more.
-  const bool missing = (documents.resume && !fileExists(*documents.resume)) ||
-                       (documents.coverLetter && !fileExists(*documents.coverLetter));
-  if (missing && !forceRefresh) documents = co_await documentRequests.value(key, true, load);
+  if (namesMissingFile(documents)) documents = co_await documentRequests.value(key, true, load);
+  if (resumeFilenameScope() != namingScope) throw CancellationError();
   co_return documents;
 }
 

@@ -112,9 +112,11 @@ Task<std::int64_t> DesktopService::deleteAllJobs() {
 }
 
 Task<Job> DesktopService::markApplied(Job job) {
+  const std::optional<std::string> subject = cloud_->accountSubject();
   json::Json body = json::Json::object();
   body["url"] = job.url;
   JobResponse reply = co_await request<JobResponse>("/api/jobs/mark-applied", "POST", std::move(body));
+  if (subject) recordPendingApplied(*subject, job, reply.job);
   std::vector<Job> kept;
   for (const auto& listed : jobs.get()) {
     if (listed.url != job.url && listed.targetURL != job.targetURL) kept.push_back(listed);

@@ -112,12 +112,6 @@ Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
   }
 }
 
-Task<void> DesktopService::syncAppliedHistory() {
-  // Jobs marked applied wait for the cloud in a pending list that the applied-history client
-  // keeps; until it records any, there is nothing to send.
-  co_return;
-}
-
 Task<Job> DesktopService::detail(Job job) {
   if (job.discoveryStrategy == std::optional<std::string>("backend_catalog")) {
     QueryItems query;

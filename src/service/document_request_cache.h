@@ -1,88 +1,147 @@
 #pragma once
-// A per-scope cache of document records keyed by text. The service object keeps one for the
-// documents of jobs and moves it to a new scope when its lifecycle ends, which drops every stored
-// entry and cancels every load in flight. Within one scope, requests for the same key share one
-// load; a loaded value is kept until the scope changes, the key is invalidated or a forced
-// refresh replaces it. A failed load is not kept: the next request loads again.
+// A per-scope cache of asynchronous loads keyed by text. Within one scope, requests for the same
+// key share one load (single flight); the outcome of a finished load, a value or a failure, is
+// remembered and served without loading again, for the `maximumEntries` most recently used keys.
+// A new scope cancels every load in flight and forgets everything. Cancellation errors are never
+// remembered. The service object keeps one for the documents of jobs.
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/async/spawn.h"
 #include "platform/async/task.h"
+#include "platform/crypto/random.h"
 
 namespace tavix {
 
 template <typename T>
 class DocumentRequestCache {
  public:
-  explicit DocumentRequestCache(std::size_t maximumEntries = 64) : maximumEntries_(maximumEntries) {}
+  explicit DocumentRequestCache(long maximumEntries = 64)
+      : maximumEntries_(static_cast<std::size_t>(std::max<long>(1, maximumEntries))) {}
 
-  // A new scope cancels every load in flight and drops every stored entry; the active scope again
+  // A new scope cancels every load in flight and forgets every outcome; the active scope again
   // changes nothing.
   void activate(const std::string& scope) {
-    if (scope == scope_) return;
-    for (auto& [key, load] : loads_) load.cancel();
-    loads_.clear();
-    entries_.clear();
+    if (scope_ == scope) return;
+    for (auto& [key, load] : pending_) load.second.cancel();
+    pending_.clear();
+    results_.clear();
+    generations_.clear();
+    recent_.clear();
     scope_ = scope;
   }
 
-  // Forgets one key: cancels its pending load and drops its stored value.
+  // Forgets one key: cancels its pending load and drops its outcome.
   void invalidate(const std::string& key) {
-    if (auto found = loads_.find(key); found != loads_.end()) {
-      found->second.cancel();
-      loads_.erase(found);
+    if (auto found = pending_.find(key); found != pending_.end()) {
+      found->second.second.cancel();
+      pending_.erase(found);
     }
-    entries_.erase(key);
+    results_.erase(key);
+    generations_.erase(key);
+    recent_.remove(key);
   }
 
-  // The stored value of `key`, else the outcome of its load in flight, else of a new load; with
-  // `forceRefresh` always a new load, which takes the place of one in flight (whose callers still
-  // get its outcome).
+  // Makes `value` the key's outcome at once, superseding a load in flight.
+  void store(T value, const std::string& key) {
+    invalidate(key);
+    results_.insert_or_assign(key, Outcome(std::move(value)));
+    generations_[key] = crypto::randomUuid();
+    touch(key);
+  }
+
+  // The remembered outcome of `key`, else that of its load in flight, else of a new load; with
+  // `forceRefresh` always a new load, which cancels the one in flight.
   Task<T> value(std::string key, bool forceRefresh, std::function<Task<T>()> load) {
-    if (!forceRefresh) {
-      if (auto stored = entries_.find(key); stored != entries_.end()) co_return stored->second;
+    if (forceRefresh) invalidate(key);
+    if (auto found = results_.find(key); found != results_.end()) {
+      touch(key);
+      if (const auto* failure = std::get_if<std::exception_ptr>(&found->second)) std::rethrow_exception(*failure);
+      co_return std::get<T>(found->second);
     }
-    auto running = loads_.find(key);
-    if (forceRefresh || running == loads_.end()) {
-      running = loads_.insert_or_assign(key, spawn(load())).first;
-    }
-    const TaskHandle<T> handle = running->second;
-    const std::string scope = scope_;
-    try {
+    if (auto running = pending_.find(key); running != pending_.end()) {
+      const std::string id = running->second.first;
+      const TaskHandle<T> handle = running->second.second;
+      const std::optional<std::string> scope = scope_;
       T loaded = co_await handle.value();
-      finish(scope, key, handle, &loaded);
+      const auto generation = generations_.find(key);
+      if (scope_ != scope || generation == generations_.end() || generation->second != id) throw CancellationError();
       co_return loaded;
-    } catch (...) {
-      finish(scope, key, handle, nullptr);
-      throw;
     }
+    const std::string id = crypto::randomUuid();
+    const std::optional<std::string> scope = scope_;
+    const TaskHandle<T> handle = spawn(load());
+    pending_.insert_or_assign(key, std::make_pair(id, handle));
+    generations_[key] = id;
+    std::exception_ptr failure;
+    std::optional<T> loaded;
+    try {
+      loaded.emplace(co_await handle.value());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const auto running = pending_.find(key);
+    const bool current = scope_ == scope && running != pending_.end() && running->second.first == id;
+    if (loaded) {
+      if (!current) throw CancellationError();
+      pending_.erase(running);
+      results_.insert_or_assign(key, Outcome(*loaded));
+      touch(key);
+      co_return std::move(*loaded);
+    }
+    if (current) {
+      pending_.erase(running);
+      if (!isCancellation(failure)) {
+        results_.insert_or_assign(key, Outcome(failure));
+        touch(key);
+      }
+    }
+    std::rethrow_exception(failure);
   }
 
-  [[nodiscard]] const std::string& scope() const noexcept { return scope_; }
+  [[nodiscard]] const std::optional<std::string>& scope() const noexcept { return scope_; }
   [[nodiscard]] std::size_t maximumEntries() const noexcept { return maximumEntries_; }
 
  private:
-  // The first awaiter of a finished load files its outcome, unless the scope or the key's load
-  // changed meanwhile.
-  void finish(const std::string& scope, const std::string& key, const TaskHandle<T>& handle, const T* loaded) {
-    if (scope != scope_) return;
-    auto running = loads_.find(key);
-    if (running == loads_.end() || running->second.state() != handle.state()) return;
-    loads_.erase(running);
-    if (!loaded) return;
-    if (entries_.size() >= maximumEntries_ && !entries_.contains(key)) entries_.erase(entries_.begin());
-    entries_.insert_or_assign(key, *loaded);
+  using Outcome = std::variant<T, std::exception_ptr>;
+
+  static bool isCancellation(const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  // Marks the key most recently used and forgets the least recently used beyond the limit.
+  void touch(const std::string& key) {
+    recent_.remove(key);
+    recent_.push_back(key);
+    while (recent_.size() > maximumEntries_) {
+      const std::string oldest = recent_.front();
+      recent_.pop_front();
+      results_.erase(oldest);
+      generations_.erase(oldest);
+    }
   }
 
   std::size_t maximumEntries_;
-  std::string scope_;
-  std::map<std::string, T> entries_;
-  std::map<std::string, TaskHandle<T>> loads_;
+  std::optional<std::string> scope_;
+  std::map<std::string, Outcome> results_;
+  std::map<std::string, std::string> generations_;
+  std::map<std::string, std::pair<std::string, TaskHandle<T>>> pending_;
+  std::list<std::string> recent_;
 };
 
 }  // namespace tavix

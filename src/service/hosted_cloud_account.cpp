@@ -1,6 +1,7 @@
 // The cloud account the local service client uses in the application: the shared account object.
 #include <sigc++/sigc++.h>
 
+#include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "service/cloud_account.h"
 
@@ -26,6 +27,11 @@ class HostedCloudAccount final : public CloudAccount {
     return model_.request<json::Json>(std::move(path), std::move(method), std::move(body), std::move(queryItems));
   }
 
+  Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag) override {
+    const auto reply = co_await model_.documentData(std::move(jobID), baseResume, std::move(etag));
+    co_return CloudDocumentData{reply.data, reply.etag};
+  }
+
   std::shared_ptr<void> observeConnected(std::function<void(bool)> onChange) override {
     // The published value announces each assignment before it is stored, with the new value.
     auto connection = std::make_shared<sigc::connection>(
@@ -41,6 +47,11 @@ class HostedCloudAccount final : public CloudAccount {
 };
 
 }  // namespace
+
+Task<CloudDocumentData> CloudAccount::documentData(std::string, bool, std::optional<std::string>) {
+  throw DesktopServiceError::backendUnavailable("Sign in to load your résumé.");
+  co_return CloudDocumentData{};
+}
 
 std::shared_ptr<CloudAccount> hostedCloudAccount() {
   static const auto account = std::make_shared<HostedCloudAccount>(HostedAccountModel::shared());

@@ -33,6 +33,7 @@ from urllib.parse import parse_qs, urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalog  # noqa: E402
+import data  # noqa: E402
 from store import Lifetimes, Refusal, Store  # noqa: E402
 
 MAX_BODY = 16 * 1024 * 1024
@@ -117,10 +118,12 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- plumbing --------------------------------------------------------------------------------
 
-    def reply(self, status, body):
-        data = json.dumps(body).encode("utf-8")
+    def reply(self, status, body, headers=None, raw=None):
+        data = raw if raw is not None else (b"" if status == 304 else json.dumps(body).encode("utf-8"))
         self.send_response(status)
-        self.send_header("Content-Type", "application/json")
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Type", "application/json" if raw is None else "text/plain; charset=utf-8")
         self.send_header("Content-Length", str(len(data)))
         if self.close_connection:
             self.send_header("Connection", "close")
@@ -202,8 +205,8 @@ class Handler(BaseHTTPRequestHandler):
                 route = Handler.convert_resume
             if route is None:
                 return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
-            status, reply = route(self, body)
-            self.reply(status, reply)
+            answer = route(self, body)
+            self.reply(*answer)
         except Refusal as refusal:
             self.refuse(refusal)
         except Exception as failure:  # a bug in the stand-in: report it, keep serving
@@ -303,7 +306,79 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, "invalid_request", "Send the job_id.")
         base = (query.get("base_resume") or ["false"])[0] == "true"
         with self.service.lock:
-            return 200, self.service.store.application_documents(subject, job_id, base)
+            tailored = None if base else self.service.store.state.get("tailored", {}).get(subject, {}).get(job_id)
+            answer = tailored["envelope"] if tailored else self.service.store.application_documents(subject, job_id, base)
+        return self.etagged(answer)
+
+    def etagged(self, body):
+        """A 200 with the body's entity tag, or a 304 when the client holds that tag already."""
+        tag = data.etag_of(body)
+        if self.headers.get("If-None-Match") == tag:
+            return 304, None, {"ETag": tag}
+        return 200, body, {"ETag": tag}
+
+    def query(self, name):
+        return (parse_qs(urlsplit(self.path).query).get(name) or [""])[0]
+
+    def tailor(self, body):
+        subject = self.bearer_subject()
+        job_id = self.text(body, "job_id")
+        job = body.get("job") if isinstance(body.get("job"), dict) else {}
+        with self.service.lock:
+            if self.service.store.base_resume(subject) is None:
+                raise Refusal(404, "no_resume", "No résumé is saved in your Context. Upload one in Context.")
+            envelope = data.tailoring(job_id, job)
+            self.service.store.state.setdefault("tailored", {}).setdefault(subject, {})[job_id] = {
+                "title": (job.get("title") or "").strip() or "the role", "envelope": envelope}
+            self.service.store.save()
+        return 200, envelope
+
+    def tailored_source(self, body):
+        subject = self.bearer_subject()
+        job_id = self.query("job_id")
+        with self.service.lock:
+            tailored = self.service.store.state.get("tailored", {}).get(subject, {}).get(job_id)
+        if tailored is None:
+            raise Refusal(404, "not_ready", "This job has no tailored résumé yet.")
+        return 200, None, None, data.tailored_source(job_id, tailored["title"]).encode("utf-8")
+
+    def base_source(self, body):
+        subject = self.bearer_subject()
+        with self.service.lock:
+            custom = self.service.store.state.get("sources", {}).get(subject)
+            ready = self.service.store.base_resume(subject) is not None
+        if custom is None and not ready:
+            raise Refusal(404, "not_ready", "No résumé source yet.")
+        return 200, None, None, (custom or data.base_source()).encode("utf-8")
+
+    def overleaf_source(self, body):
+        subject = self.bearer_subject()
+        source = self.text(body, "source")
+        with self.service.lock:
+            self.service.store.state.setdefault("sources", {})[subject] = source
+            state = self.service.store.state["onboarding"].setdefault(subject, {})
+            state["resume_source_ready"] = True
+            state["resume_source_filename"] = "resume.tex"
+            self.service.store.save()
+        return 200, {"source_ready": True, "source_filename": "resume.tex"}
+
+    def mark_applied(self, body):
+        subject = self.bearer_subject()
+        url = self.text(body, "url")
+        job = body.get("job") if isinstance(body.get("job"), dict) else {}
+        with self.service.lock:
+            self.service.store.state.setdefault("applied", {}).setdefault(subject, {})[url] = job
+            self.service.store.save()
+        answer = {"id": url, "url": url, "target_url": job.get("application_url") or url, "company": job.get("company", ""),
+                  "title": job.get("title"), "state": "applied", "applied_at": body.get("applied_at") or None,
+                  "has_resume": False, "has_cover_letter": False, "policy": {"mode": "guided", "reason": "Applied."}}
+        return 200, {"job": answer}
+
+    def import_answers(self, body):
+        subject = self.bearer_subject()
+        with self.service.lock:
+            reply = self.service.store.save_context(subject, {"answers": body.get("answers") or []})
+        return 200, {"saved": reply["saved"], "skipped": reply["skipped"]}
 
     def visual(self, body):
         self.bearer_subject()
@@ -326,13 +401,15 @@ class Handler(BaseHTTPRequestHandler):
             except ValueError:
                 raise Refusal(400, "invalid_request", "The criteria are not JSON.") from None
         try:
-            return 200, catalog.search(criteria, datetime.date.today())
+            page = catalog.search(criteria, datetime.date.today())
         except ValueError as wrong:
             raise Refusal(400, "invalid_request", str(wrong)) from None
+        # A GET carries an entity tag, so the same criteria are answered "not modified".
+        return self.etagged(page) if self.command == "GET" else (200, page)
 
     def catalog_policy(self, body):
         self.bearer_subject()
-        return 200, catalog.POLICY
+        return self.etagged(catalog.POLICY)
 
     def catalog_detail(self, body):
         self.bearer_subject()
@@ -406,6 +483,12 @@ ROUTES = {
     ("POST", "v1/jobs/catalog-search"): Handler.catalog_search,
     ("GET", "v1/jobs/search-policy"): Handler.catalog_policy,
     ("GET", "v1/jobs/catalog-detail"): Handler.catalog_detail,
+    ("POST", "v1/jobs/tailor"): Handler.tailor,
+    ("GET", "v1/jobs/tailored-source"): Handler.tailored_source,
+    ("GET", "v1/context/resume/source"): Handler.base_source,
+    ("POST", "v1/context/overleaf-source"): Handler.overleaf_source,
+    ("POST", "v1/jobs/mark-applied"): Handler.mark_applied,
+    ("POST", "v1/context/answers/import"): Handler.import_answers,
 }
 
 

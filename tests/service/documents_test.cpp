@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/sha256.h"
 #include "service_test_support.h"
 
 namespace tavix {
@@ -68,14 +71,30 @@ TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
   EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/1"), false, true)).resume, std::nullopt);
   EXPECT_EQ(server_.received().size(), 3u);
 
-  // Documents that name a file that is not there: loaded once more, at once.
-  reply(R"({"resume": "/nonexistent/resume.pdf"})");
+  // Documents that name a file that is not here: their content is transferred and verified into
+  // the documents folder of the caches; a transfer without a résumé leaves none.
+  const std::string pdf = "%PDF-1.4 transferred";
+  const json::Json transferred = {{"filename", "Ada.pdf"}, {"content_type", "application/pdf"},
+                                  {"size", pdf.size()}, {"sha256", crypto::sha256Hex(pdf)},
+                                  {"content_base64", crypto::base64Encode(pdf)}};
+  reply(R"({"resume": "/nonexistent/resume.pdf", "cover_letter": "/nonexistent/letter.pdf"})");
+  reply(json::Json{{"resume", transferred}}.dump());
+  const DocumentsResponse moved = blockOn(service_->documents(jobAt("http://a.example/2")));
+  EXPECT_EQ(moved.resume, (DesktopService::documentsFolder() / crypto::sha256Hex(pdf) / "Ada.pdf").string());
+  EXPECT_FALSE(moved.coverLetter);
+  ASSERT_EQ(server_.received().size(), 5u);
+  EXPECT_EQ(server_.received().at(4).head.substr(0, server_.received().at(4).head.find("\r\n")),
+            "POST /api/documents/transfer HTTP/1.1");
+  EXPECT_EQ(json::parse(server_.received().at(4).body), json::parse(server_.received().at(3).body));
+
+  // A remembered value whose file has gone since: loaded once more with a forced refresh.
+  std::filesystem::remove(*moved.resume);
   reply(resumeReply());
   EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/2"))).resume, resume_);
-  EXPECT_EQ(server_.received().size(), 5u);
+  EXPECT_EQ(server_.received().size(), 6u);
 }
 
-TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsNotKept) {
+TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsRemembered) {
   reply(resumeReply());
   auto first = spawn(service_->documents(jobAt("http://a.example/1")));
   auto second = spawn(service_->documents(jobAt("http://a.example/1")));
@@ -83,10 +102,14 @@ TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsNotKept) {
   EXPECT_EQ(blockOn(second.value()).resume, resume_);
   EXPECT_EQ(server_.received().size(), 1u);
 
+  // A failure is remembered for the key until a forced refresh.
   server_.replyJson(500, R"({"error": "The documents are not ready."})");
-  EXPECT_ANY_THROW(blockOn(service_->documents(jobAt("http://a.example/3"))));
+  EXPECT_THROW(blockOn(service_->documents(jobAt("http://a.example/3"))), DesktopServiceError);
+  EXPECT_THROW(blockOn(service_->documents(jobAt("http://a.example/3"))), DesktopServiceError);
+  EXPECT_EQ(server_.received().size(), 2u);
   reply(resumeReply());
-  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/3"))).resume, resume_);
+  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/3"), false, true)).resume, resume_);
+  EXPECT_EQ(server_.received().size(), 3u);
 }
 
 TEST_F(DocumentsTest, ReusableTailoredDocuments) {

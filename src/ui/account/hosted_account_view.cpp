@@ -7,10 +7,6 @@
 
 namespace tavix {
 
-namespace {
-constexpr const char* kExportNotAvailable = "Saving the Overleaf source is not available in this build yet.";
-}
-
 HostedAccountView::HostedAccountView(HostedAccountModel& account)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), account_(account) {
   set_name("account.settings");
@@ -39,8 +35,12 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
       if (file) (void)co_await account.importResume(*file);
     }(*this, account_));
   });
-  exportSource_.set_sensitive(false);
-  exportSource_.set_tooltip_text(kExportNotAvailable);
+  exportSource_.signal_clicked().connect([this] {
+    HostedAccountModel::SaveFileChooser choose = [this](std::string proposed) {
+      return chooseTexSaveFile(*this, std::move(proposed));
+    };
+    spawn(account_.exportOverleafSource(std::move(choose)));
+  });
   signOut_.set_label("Sign out on this computer");
   signOut_.set_name("account.signOut");
   signOut_.signal_clicked().connect([this] { (void)account_.disconnect(); });
@@ -48,8 +48,9 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
   deleteAccount_.set_name("account.delete");
   deleteAccount_.get_style_context()->add_class("destructive-action");
   deleteAccount_.signal_clicked().connect([this] { showDeletion(); });
-  // The export is not listed: saving the formatted source is not built yet.
-  for (auto* button : {&importResume_, &signOut_, &deleteAccount_}) buttons_.pack_start(*button, false, false);
+  for (auto* button : {&importResume_, &exportSource_, &signOut_, &deleteAccount_}) {
+    buttons_.pack_start(*button, false, false);
+  }
   form_.pack_start(buttons_, false, false);
   signInHint_.set_text("Sign in from the main Tavix window.");
   signInHint_.set_name("account.signInHint");

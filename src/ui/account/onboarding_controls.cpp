@@ -120,19 +120,8 @@ void OnboardingChoice::setSelection(const std::string& value) {
   picker_.set_active(-1);
 }
 
-Task<std::optional<std::string>> chooseResumeFile(Gtk::Widget& anchor) {
-  auto* top = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
-  GtkFileChooserNative* panel = gtk_file_chooser_native_new("Choose your résumé", top ? top->gobj() : nullptr,
-                                                            GTK_FILE_CHOOSER_ACTION_OPEN, "Upload", nullptr);
-  GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, "PDF or DOCX");
-  gtk_file_filter_add_mime_type(filter, "application/pdf");
-  gtk_file_filter_add_mime_type(filter, "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
-  gtk_file_filter_add_pattern(filter, "*.pdf");
-  gtk_file_filter_add_pattern(filter, "*.docx");
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(panel), filter);  // the chooser takes the filter
-  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(panel), FALSE);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
+// Shows the panel and waits for its answer: the chosen file, or nothing when cancelled. Takes the panel.
+static Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel) {
   Continuation<std::optional<std::string>> chosen;
   auto* waiting = new Continuation<std::optional<std::string>>(chosen);
   g_signal_connect(panel, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -151,6 +140,36 @@ Task<std::optional<std::string>> chooseResumeFile(Gtk::Widget& anchor) {
   std::optional<std::string> file = co_await chosen;
   g_object_unref(panel);
   co_return file;
+}
+
+Task<std::optional<std::string>> chooseResumeFile(Gtk::Widget& anchor) {
+  auto* top = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
+  GtkFileChooserNative* panel = gtk_file_chooser_native_new("Choose your résumé", top ? top->gobj() : nullptr,
+                                                            GTK_FILE_CHOOSER_ACTION_OPEN, "Upload", nullptr);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, "PDF or DOCX");
+  gtk_file_filter_add_mime_type(filter, "application/pdf");
+  gtk_file_filter_add_mime_type(filter, "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+  gtk_file_filter_add_pattern(filter, "*.pdf");
+  gtk_file_filter_add_pattern(filter, "*.docx");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(panel), filter);  // the chooser takes the filter
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(panel), FALSE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
+  co_return co_await chosenFile(panel);
+}
+
+Task<std::optional<std::string>> chooseTexSaveFile(Gtk::Widget& anchor, std::string proposedName) {
+  auto* top = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
+  GtkFileChooserNative* panel = gtk_file_chooser_native_new("Save Overleaf source", top ? top->gobj() : nullptr,
+                                                            GTK_FILE_CHOOSER_ACTION_SAVE, "Save", nullptr);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, "LaTeX source");
+  gtk_file_filter_add_pattern(filter, "*.tex");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(panel), filter);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(panel), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(panel), proposedName.c_str());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
+  co_return co_await chosenFile(panel);
 }
 
 void applyOnboardingButtonStyle(Gtk::Button& button, OnboardingButtonStyle style) {

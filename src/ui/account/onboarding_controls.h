@@ -74,5 +74,7 @@ void applyOnboardingButtonStyle(Gtk::Button& button, OnboardingButtonStyle style
 // The open panel for one résumé file over `anchor`'s window, limited to PDF and DOCX; its path, or
 // nothing when cancelled.
 [[nodiscard]] Task<std::optional<std::string>> chooseResumeFile(Gtk::Widget& anchor);
+// The save panel for a LaTeX source, proposing `proposedName`; nothing when cancelled.
+[[nodiscard]] Task<std::optional<std::string>> chooseTexSaveFile(Gtk::Widget& anchor, std::string proposedName);
 
 }  // namespace tavix

@@ -18,6 +18,7 @@ from urllib.parse import urlsplit
 
 from . import atomic
 from .folders import Folders
+from .gmail import Gmail
 from .routes import BadRequest, Routes
 from .store import Store
 
@@ -237,6 +238,7 @@ def main(argv=None):
         return 2
     server.token = args.token
     server.routes = Routes(store, os.environ.get("CORVANE_RELEASE", "development"))
+    Gmail().register(server.routes.table)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     watch_parent(server, args.parent_pid)
     try:
