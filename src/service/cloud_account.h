@@ -49,12 +49,11 @@ class CloudAccount {
   virtual Task<json::Json> request(std::string path, std::string method, std::optional<json::Json> body,
                                    QueryItems queryItems) = 0;
 
-  // One page of the job catalog for the criteria object (GET v1/jobs/catalog-search with the criteria
-  // as sorted-key JSON in the query item "criteria", or POST with them as the body when that address
-  // would pass 7,500 bytes), and the catalog's search policy. "Sign in to search Latest Jobs." without
-  // a configured, signed-in account; other failures as request() has them.
-  virtual Task<json::Json> catalogSearch(json::Json criteria);
-  virtual Task<json::Json> catalogPolicy();
+  // One page of the job catalog for the criteria object, and the catalog's search policy, each
+  // revalidated with the entity tag of the answer held (HostedAccountModel). "Sign in to search
+  // Latest Jobs." without a configured, signed-in account.
+  virtual Task<json::Json> catalogSearch(json::Json criteria) = 0;
+  virtual Task<json::Json> catalogPolicy() = 0;
   // GET v1/application-documents with the entity tag of the copy held (POST fallback when the
   // service has no GET). Without a session: "Sign in to load your résumé.".
   virtual Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);

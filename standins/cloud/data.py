@@ -80,5 +80,14 @@ def tailored_source(job_id, title):
     return "% Job: " + job_id + "\n" + latex_source("Tailored for " + title, bullets)
 
 
+# The demo applicant's résumé, the one the local service's demo data names.
+DEMO_RESUME_NAME = "Avery-Quinn-Resume.pdf"
+
+
+def demo_resume():
+    """The demo applicant's base résumé: its name and a small PDF of the demo bullets."""
+    return DEMO_RESUME_NAME, pdf_with_lines(["Avery Quinn"] + [original for _, _, _, original in DEMO_BULLETS])
+
+
 def base_source():
     return latex_source("Résumé", [original for _, _, _, original in DEMO_BULLETS])

@@ -16,6 +16,8 @@ import tempfile
 import time
 import uuid
 
+import data
+
 PBKDF2_ROUNDS = 60_000
 
 
@@ -219,6 +221,8 @@ class Store:
                    "salt": salt, "password": hash_password(password, salt), "verified": not verification,
                    "failed": 0, "locked_until": 0, "demo_applicant": demo_applicant}
         self.state["accounts"][email] = account
+        if demo_applicant and self.base_resume(account["subject"]) is None:
+            self.seed_demo_resume(account["subject"])
         if verification:
             self.new_code(account)
             self.save()
@@ -357,6 +361,11 @@ class Store:
                                              "size": len(data)}
         self.save()
         return {"id": document, "filename": filename, "size": len(data)}
+
+    def seed_demo_resume(self, subject):
+        """Gives a demo applicant's account the demo résumé as if it had been uploaded and chosen."""
+        name, pdf = data.demo_resume()
+        self.select_resume(subject, self.add_document(subject, name, "application/pdf", pdf)["id"])
 
     def select_resume(self, subject, document):
         """POST v1/context/resume/<id>: makes the document the résumé. The stand-in "converts" a file

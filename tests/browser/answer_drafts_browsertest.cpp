@@ -5,6 +5,8 @@
 #include "answers/auto_apply_question.h"
 #include "platform/async/spawn.h"
 
+#include <algorithm>
+
 namespace tavix::testing {
 namespace {
 
@@ -21,13 +23,17 @@ PlannedField fieldOf(std::string label, std::optional<std::string> value) {
 
 class AnswerDraftsTest : public BrowserFixture {
  protected:
-  // Saves what waits and answers the save request; the body the local service received.
+  // Saves what waits and answers the save request; the body of the last save the local service
+  // received (the save is followed by a reload of the Context).
   nlohmann::json saveNow() {
     localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
     spawn(browser_->form().retryAnswerAutosave());
     EXPECT_TRUE(waitUntil([&] { return browser_->form().answerMemoryState.get() == SaveState::saved(); }));
     const auto received = localService_.received();
-    return received.empty() ? nlohmann::json() : nlohmann::json::parse(received.back().body);
+    const auto save = std::find_if(received.rbegin(), received.rend(), [](const auto& request) {
+      return request.head.starts_with("POST /api/answers/save ");
+    });
+    return save == received.rend() ? nlohmann::json() : nlohmann::json::parse(save->body);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -185,10 +186,14 @@ TEST_F(LocalServiceHost, MissingRuntimeFailsTheStart) {
     context.applicationSupport = "/nonexistent-data";
     return context;
   };
+  // An earlier case's stand-in may still be on its way out: only new children count.
+  const std::vector<pid_t> before = corvaneChildren();
   auto service = DesktopService::create(options);
   blockOn(service->start());
   EXPECT_EQ(service->state.get(), DesktopService::State::failed(kRuntimeMissingMessage));
-  EXPECT_TRUE(corvaneChildren().empty());
+  for (const pid_t child : corvaneChildren()) {
+    EXPECT_NE(std::find(before.begin(), before.end(), child), before.end()) << "spawned " << child;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/desktop_service_error.h"
 #include "platform/async/task.h"
 #include "service/desktop_service.h"
 #include "support/test_support/process_state.h"
@@ -70,6 +71,18 @@ class FakeCloudAccount : public CloudAccount {
                            QueryItems query) override {
     calls.push_back({path, method, body, query});
     co_return reply(calls.back());
+  }
+  // The catalog's requests are recorded as calls like every other (the entity-tag revalidation is
+  // the hosted account's own and is tested there).
+  Task<json::Json> catalogSearch(json::Json criteria) override {
+    if (!configured_ || !connected_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
+    QueryItems query;
+    query.emplace_back("criteria", criteria.dump());
+    co_return co_await request("v1/jobs/catalog-search", "GET", std::nullopt, std::move(query));
+  }
+  Task<json::Json> catalogPolicy() override {
+    if (!configured_ || !connected_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
+    co_return co_await request("v1/jobs/search-policy", "GET", std::nullopt, QueryItems());
   }
   std::shared_ptr<void> observeConnected(std::function<void(bool)> onChange) override {
     auto holder = std::make_shared<std::function<void(bool)>>(std::move(onChange));

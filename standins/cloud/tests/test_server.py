@@ -309,6 +309,13 @@ class CloudStandInTest(unittest.TestCase):
         _, demo = self.cloud.call("POST", "v1/auth/sign-up", {"email": "bo@example.com", "password": self.PASSWORD})
         _, me = self.cloud.call("GET", "v1/me", token=demo["session"]["access_token"])
         self.assertEqual(me["applicant"], "demo")
+        # The demo applicant comes with the demo résumé; the ordinary account has none.
+        status, envelope = self.documents(demo["session"]["access_token"])
+        self.assertEqual(status, 200)
+        sent = envelope["transfer"]["resume"]
+        self.assertEqual((sent["filename"], sent["content_type"]), ("Avery-Quinn-Resume.pdf", "application/pdf"))
+        self.assertTrue(base64.b64decode(sent["content_base64"], validate=True).startswith(b"%PDF"))
+        self.assertEqual(self.documents(token)[0], 404)
 
     def test_the_demo_account_option_makes_a_signed_up_onboarded_demo_account_once(self):
         self.cloud.stop()
