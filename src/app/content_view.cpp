@@ -332,6 +332,15 @@ void ContentView::react() {
     seenPipelineMessage_ = message;
     reactions_->pipelineMessageChanged(message, service_->pipeline.get());
   }
+  if (const auto state = generalQueue_->state().get(); state != seenAutoApplyState_) {
+    seenAutoApplyState_ = state;
+    reactions_->autoApplyStateChanged(state);
+  }
+  const auto& browserJob = mainBrowser_->selectedJob.get();
+  if (auto id = browserJob ? std::optional<std::string>(browserJob->id) : std::nullopt; id != seenBrowserJobID_) {
+    seenBrowserJobID_ = std::move(id);
+    reactions_->browserJobChanged(browserJob);
+  }
 }
 
 void ContentView::makeReactions() {
@@ -350,6 +359,11 @@ void ContentView::makeReactions() {
   ports.consumeRestoringTourPage = [this] { return tour_->consumeRestoringPageChange(); };
   ports.tourShowing = [] { return HostedAccountModel::shared().showPortalTour.get(); };
   ports.dropLinkedInAutoStart = [this] { actions_->linkedInAutoStartPending = false; };
+  ports.page = [this] { return page_; };
+  ports.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
+  ports.openingGPTReview = [this] { return actions_->openingGPTReview; };
+  ports.clearOpeningGPTReview = [this] { actions_->openingGPTReview = false; };
+  ports.followBrowserJob = [this](const std::optional<Job>& job) { selection_->follow(job); };
   reactions_ = std::make_unique<WorkspaceReactions>(std::move(ports));
 }
 
@@ -494,6 +508,10 @@ void ContentView::makeActions() {
     auto service = weakService.lock();
     if (!service) throw CancellationError();
     co_await service->startPipeline(std::move(action));
+  };
+  ports.applicationReviews = [weakService] {
+    auto service = weakService.lock();
+    return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
   };
   // Neither queue can prepare yet (no browser): starting one says so.
   ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };

@@ -24,13 +24,13 @@
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
+#include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_page.h"
 
 namespace tavix {
 
-class AutoApplyQueue;
 class BrowserColumn;
 class BrowserModel;
 class DesktopService;
@@ -128,6 +128,8 @@ class ContentView : public Gtk::Overlay {
   // The values the reactions last saw.
   std::int64_t seenJobsRevision_ = 0;
   std::optional<std::string> seenPipelineMessage_;
+  AutoApplyQueue::State seenAutoApplyState_ = AutoApplyQueue::State::idle;
+  std::optional<std::string> seenBrowserJobID_;
   bool started_ = false;
   bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;

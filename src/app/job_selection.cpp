@@ -92,6 +92,13 @@ void JobSelection::clear() {
   changed_.emit();
 }
 
+void JobSelection::follow(const std::optional<Job>& job) {
+  selectionID_ = job ? std::optional<std::string>(job->id) : std::nullopt;
+  detailJob_ = job;
+  detailLoading_ = false;
+  changed_.emit();
+}
+
 void JobSelection::cancel() {
   if (detailTask_) detailTask_->cancel();
 }

@@ -58,6 +58,9 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
   void select(const Job& job);
   // Clears the selection and its detail record; a load still running writes nothing more.
   void clear();
+  // Makes `job` the selection with the record it has, loading nothing: a running Auto Apply queue
+  // opened it in the browser. No job clears the selection.
+  void follow(const std::optional<Job>& job);
   // Cancels the running detail load (the workspace's teardown).
   void cancel();
   // Emitted after the selection, the detail record or the loading flag changed.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <set>
 
 #include "app/job_url_import.h"
 #include "cloud/desktop_service_error.h"
@@ -288,6 +289,37 @@ void WorkspaceActions::startLinkedInAutoApply() {
   if (ports_.openLinkedInWorkspace) {
     spawn([](std::function<Task<bool>()> open) -> Task<void> { (void)co_await open(); }(ports_.openLinkedInWorkspace));
   }
+}
+
+// ---- GPT picks ----
+
+void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
+  const auto& queue = ports_.autoApply;
+  if (!queue) return;
+  if (queue->isActive() || (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive())) {
+    toast(WorkspaceTexts::kGPTBatchRunning);
+    return;
+  }
+  std::set<std::string> inReview;
+  if (ports_.applicationReviews) {
+    for (const auto& review : ports_.applicationReviews()) {
+      if (review.ready) inReview.insert(review.job.url);
+    }
+  }
+  std::vector<Job> candidates = AutoApplyQueue::eligibleJobs(jobs);
+  std::erase_if(candidates, [&](const Job& job) { return inReview.contains(job.url); });
+  if (candidates.empty()) {
+    toast(WorkspaceTexts::kGPTAlreadyInReview);
+    return;
+  }
+  if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
+  // A job queued before is queued afresh.
+  for (const auto& job : candidates) {
+    if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
+    queue->enqueue(job);
+  }
+  openingGPTReview = true;
+  queue->start(candidates, std::nullopt);
 }
 
 // ---- Pipeline actions ----

@@ -19,6 +19,7 @@
 
 #include "app/job_url_import_coordinator.h"
 #include "model/job.h"
+#include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/observation/published.h"
 #include "ui/sidebar/workspace_page.h"
@@ -36,6 +37,8 @@ inline constexpr const char* kQueueEditedStop = "Auto Apply stopped because the 
 inline constexpr const char* kBatchStillRunning = "Wait for the current Auto Apply batch before adding another batch.";
 inline constexpr const char* kNoLinkedInMatches = "No recent LinkedIn Easy Apply jobs matched that search.";
 inline constexpr const char* kLinkedInNotPrepared = "LinkedIn jobs were found but could not be prepared.";
+inline constexpr const char* kGPTBatchRunning = "Stop the current Auto Apply batch before preparing GPT matches.";
+inline constexpr const char* kGPTAlreadyInReview = "These applications are already in Review.";
 inline constexpr const char* kLinkedInQueueEmpty =
     "Add jobs to Auto Apply using + first. Opening or searching a job does not queue it.";
 // What the window says where the model an action needs is not part of this version.
@@ -93,6 +96,8 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
     std::function<bool()> linkedInSignedIn;
     std::function<Task<bool>()> openLinkedInWorkspace;
     std::function<std::vector<Job>()> linkedInJobs;
+    // The saved application reviews.
+    std::function<std::vector<BrowserReviewRun>()> applicationReviews;
     // Starting a queue's run; empty: the queue's own startQueuedJobs().
     std::function<void()> startGeneralQueue;
     std::function<void()> startLinkedInQueue;
@@ -113,6 +118,9 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
   Published<bool> showDeleteAllConfirmation{*this, false};
   Published<bool> showApplicantProfile{*this, false};
   bool linkedInAutoStartPending = false;
+  // A run over jobs picked in the GPT job search was started; the workspace shows the "Review" list
+  // when it completes.
+  bool openingGPTReview = false;
   [[nodiscard]] JobURLImportCoordinator& jobImport() const { return *jobImport_; }
 
   // Opens the add-jobs sheet: the error line is cleared, the link field keeps its text.
@@ -126,6 +134,9 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
   void searchAndStartLinkedInAutoApply(const std::string& role, const std::string& location);
   void startLinkedInAutoApply();
   void runPipeline(const std::string& action);
+  // Queues the jobs picked in the GPT job search afresh on the general queue (those whose review is
+  // ready left out) and starts a run over them.
+  void prepareGPTJobs(const std::vector<Job>& jobs);
 
   // The workspace is going away: work still running writes nothing more.
   void close() { closed_ = true; }

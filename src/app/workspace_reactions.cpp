@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "queue/auto_apply_queue.h"
-
 namespace tavix {
 
 namespace {
@@ -43,6 +41,23 @@ void WorkspaceReactions::pageChanged(WorkspacePage from, WorkspacePage to) const
   if (from == WorkspacePage::linkedIn && to != WorkspacePage::linkedIn) stopSerialRun(ports_.linkedInAutoApply);
   // Opening LinkedIn itself comes with the LinkedIn browser; leaving the page drops a waiting start.
   if (to != WorkspacePage::linkedIn && ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
+}
+
+void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) const {
+  using State = AutoApplyQueue::State;
+  if (state != State::completed && state != State::stopped) return;
+  if (!ports_.openingGPTReview || !ports_.openingGPTReview()) return;
+  ports_.clearOpeningGPTReview();
+  // A completed run over GPT picks shows what it prepared: the whole "Review" list, unfiltered.
+  if (state != State::completed || ports_.page() != WorkspacePage::applications) return;
+  QueueFilters review;
+  review.selectedFilter = "Review";
+  ports_.setFilters(review);
+}
+
+void WorkspaceReactions::browserJobChanged(const std::optional<Job>& job) const {
+  // While the general queue runs, the selection follows the job it opens in the browser.
+  if (ports_.autoApply && ports_.autoApply->isActive() && ports_.followBrowserJob) ports_.followBrowserJob(job);
 }
 
 void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>& message,

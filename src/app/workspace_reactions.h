@@ -1,8 +1,10 @@
 #pragma once
 
 // The workspace's reactions to its models: the queues drop jobs the job list shows as applied, an
-// empty "Focus" view falls back to "New", leaving a page ends the serial run of its queue, and
-// finished pipeline and discovery messages become toasts (a discovery's results shown under "New").
+// empty "Focus" view falls back to "New", leaving a page ends the serial run of its queue, while
+// the general queue runs the selection follows the job its browser opens, a completed run over GPT
+// picks shows the "Review" list, and finished pipeline and discovery messages become toasts (a
+// discovery's results shown under "New").
 // Each reaction runs on a change of the value it watches, never for the initial value; the
 // workspace calls it with the new value (and the old one where it matters). Main thread only.
 
@@ -14,11 +16,11 @@
 
 #include "model/job.h"
 #include "model/wire_pipeline.h"
+#include "queue/auto_apply_queue.h"
+#include "ui/sidebar/queue_filter_rules.h"
 #include "ui/sidebar/workspace_page.h"
 
 namespace tavix {
-
-class AutoApplyQueue;
 
 // The inspector shows its loading state only for the job whose detail is loading: the shown tab's
 // job, when it is the selection and its detail has not arrived yet.
@@ -38,6 +40,13 @@ class WorkspaceReactions {
     std::function<bool()> consumeRestoringTourPage;
     std::function<bool()> tourShowing;
     std::function<void()> dropLinkedInAutoStart;
+    std::function<WorkspacePage()> page;
+    std::function<void(const QueueFilters&)> setFilters;
+    // A run over jobs picked in the GPT job search was started and has not ended yet.
+    std::function<bool()> openingGPTReview;
+    std::function<void()> clearOpeningGPTReview;
+    // Makes the applications page's selection the job the main browser now shows, loaded as it is.
+    std::function<void(const std::optional<Job>&)> followBrowserJob;
   };
 
   explicit WorkspaceReactions(Ports ports) : ports_(std::move(ports)) {}
@@ -46,6 +55,10 @@ class WorkspaceReactions {
   void jobsChanged(const std::vector<Job>& jobs) const;
   // The page shown changed from `from` to `to`.
   void pageChanged(WorkspacePage from, WorkspacePage to) const;
+  // The general queue's state changed.
+  void autoApplyStateChanged(AutoApplyQueue::State state) const;
+  // The job the main browser shows changed (by its identifier).
+  void browserJobChanged(const std::optional<Job>& job) const;
   // The service published a new pipeline message; `run` is its current pipeline run.
   void pipelineMessageChanged(const std::optional<std::string>& message, const std::optional<PipelineRun>& run) const;
 

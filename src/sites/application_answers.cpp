@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/text/regex.h"
 #include "platform/text/text.h"
 
 namespace tavix {
@@ -134,89 +133,5 @@ std::optional<PlannedField> approvedTarget(const std::string& fieldID, const std
 }
 
 }  // namespace ApplicationQuestionRecovery
-
-namespace ApplicationLocationChoice {
-
-namespace {
-
-struct Choice {
-  std::string city;
-  std::string county;
-  std::string state;
-};
-
-// Strips spaces, '*', ':', '✱', '?', line feeds and tabs from both ends, then lower-cases.
-std::string clean(std::string_view label) {
-  static const text::Regex edges("^[ *:\\x{2731}?\\n\\t]+|[ *:\\x{2731}?\\n\\t]+$");
-  return text::lowercased(edges.replacingMatches(label, ""));
-}
-
-std::optional<std::string> stateCode(std::string_view input) {
-  static const std::vector<std::pair<const char*, const char*>> states = {
-      {"Alabama", "AL"}, {"Alaska", "AK"}, {"Arizona", "AZ"}, {"Arkansas", "AR"}, {"California", "CA"},
-      {"Colorado", "CO"}, {"Connecticut", "CT"}, {"Delaware", "DE"}, {"District of Columbia", "DC"},
-      {"Florida", "FL"}, {"Georgia", "GA"}, {"Hawaii", "HI"}, {"Idaho", "ID"}, {"Illinois", "IL"},
-      {"Indiana", "IN"}, {"Iowa", "IA"}, {"Kansas", "KS"}, {"Kentucky", "KY"}, {"Louisiana", "LA"},
-      {"Maine", "ME"}, {"Maryland", "MD"}, {"Massachusetts", "MA"}, {"Michigan", "MI"}, {"Minnesota", "MN"},
-      {"Mississippi", "MS"}, {"Missouri", "MO"}, {"Montana", "MT"}, {"Nebraska", "NE"}, {"Nevada", "NV"},
-      {"New Hampshire", "NH"}, {"New Jersey", "NJ"}, {"New Mexico", "NM"}, {"New York", "NY"},
-      {"North Carolina", "NC"}, {"North Dakota", "ND"}, {"Ohio", "OH"}, {"Oklahoma", "OK"}, {"Oregon", "OR"},
-      {"Pennsylvania", "PA"}, {"Rhode Island", "RI"}, {"South Carolina", "SC"}, {"South Dakota", "SD"},
-      {"Tennessee", "TN"}, {"Texas", "TX"}, {"Utah", "UT"}, {"Vermont", "VT"}, {"Virginia", "VA"},
-      {"Washington", "WA"}, {"West Virginia", "WV"}, {"Wisconsin", "WI"}, {"Wyoming", "WY"}};
-  const std::string trimmedInput = text::trimWhitespaceAndNewlines(input);
-  if (trimmedInput.empty()) return std::nullopt;
-  for (const auto& [name, code] : states) {
-    if (text::caseInsensitiveEquals(trimmedInput, name) || text::caseInsensitiveEquals(trimmedInput, code)) {
-      return std::string(code);
-    }
-  }
-  return std::nullopt;
-}
-
-bool hasControlCharacter(std::string_view piece) {
-  static const text::Regex control("[\\p{Cc}\\p{Cf}]");
-  return control.search(piece);
-}
-
-std::optional<Choice> parse(std::string_view answer) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = answer.find(',', start);
-    pieces.push_back(text::trimWhitespaceAndNewlines(answer.substr(start, comma == std::string_view::npos
-                                                                               ? std::string_view::npos
-                                                                               : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  if (pieces.size() != 3 || pieces[0].empty() || pieces[1].empty()) return std::nullopt;
-  for (const auto& piece : pieces) {
-    if (text::graphemeCount(piece) > 100 || hasControlCharacter(piece)) return std::nullopt;
-  }
-  const auto state = stateCode(pieces[2]);
-  if (!state) return std::nullopt;
-  return Choice{pieces[0], pieces[1], *state};
-}
-
-}  // namespace
-
-bool isAmbiguousCity(const PlannedField& field) {
-  if (clean(field.label) != "city" || field.historySection) return false;
-  std::vector<Choice> choices;
-  for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {
-    if (auto choice = parse(option.label)) choices.push_back(*choice);
-  }
-  if (choices.size() < 2) return false;
-  std::set<std::string> places;
-  std::set<std::string> counties;
-  for (const auto& choice : choices) {
-    places.insert(text::lowercased(choice.city) + "|" + choice.state);
-    counties.insert(text::lowercased(choice.county));
-  }
-  return places.size() == 1 && counties.size() >= 2;
-}
-
-}  // namespace ApplicationLocationChoice
 
 }  // namespace tavix

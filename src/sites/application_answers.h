@@ -1,5 +1,5 @@
 // The rules a preparation applies to the answers of a plan: the current-date fields answered by this
-// computer's date, the approved answers a recovery may restore, and the ambiguous city choice.
+// computer's date and the approved answers a recovery may restore.
 #pragma once
 
 #include <map>
@@ -40,11 +40,5 @@ namespace ApplicationQuestionRecovery {
                                                          const std::vector<PlannedField>& fields,
                                                          const std::map<std::string, std::string>& drafts);
 }  // namespace ApplicationQuestionRecovery
-
-namespace ApplicationLocationChoice {
-// A field labelled "City" (outside a history section) whose options read as at least two
-// "city, county, state" choices naming one city of one state in more than one county.
-[[nodiscard]] bool isAmbiguousCity(const PlannedField& field);
-}  // namespace ApplicationLocationChoice
 
 }  // namespace tavix

@@ -9,14 +9,15 @@
 
 #include "browser/browser_url_rules.h"
 #include "platform/text/regex.h"
+#include "platform/text/text.h"
 #include "sites/site_urls.h"
 
 namespace tavix {
 
 namespace {
 
-// Empty once spaces, tabs and line breaks are taken off both ends.
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos; }
+// Empty once white space and line breaks (the Unicode ones too) are taken off both ends.
+bool isBlank(std::string_view text) { return text::trimWhitespaceAndNewlines(text).empty(); }
 
 }  // namespace
 

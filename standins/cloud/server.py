@@ -42,6 +42,29 @@ DIGITS = re.compile(r"[0-9]+")
 LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
 
+# The name under which the local service presents its built-in demo applicant.
+DEMO_APPLICANT_NAME = "Avery Quinn (demo applicant)"
+
+
+def profile_summary(account, context):
+    """The applicant summary of the account's bootstrap, named as the local service names it: the
+    demo applicant for a demo account, else the first full-name fact of the context, else the
+    account's e-mail address."""
+    facts = {}
+    for item in context.get("profile_fields") or []:
+        value = item.get("value") if isinstance(item, dict) else None
+        if isinstance(value, str) and value.strip():
+            facts.setdefault(item.get("key"), value.strip())
+    if account.get("demo_applicant"):
+        name = DEMO_APPLICANT_NAME
+    else:
+        name = facts.get("personal.full_name") or account.get("email") or "Applicant"
+    location = ", ".join(v for v in (facts.get("personal.city"), facts.get("personal.province_state")) if v)
+    return {"name": name, "location": location or None,
+            "email_configured": bool(facts.get("personal.email") or account.get("email")),
+            "phone_configured": bool(facts.get("personal.phone")), "resume_ready": context.get("resume_ready") is True}
+
+
 def refuse_constant(name):
     raise ValueError(f"{name} is not JSON")
 
@@ -392,7 +415,7 @@ class Handler(BaseHTTPRequestHandler):
     # -- job catalog -----------------------------------------------------------------------------
 
     def catalog_search(self, body):
-        self.bearer_subject()
+        subject = self.bearer_subject()
         criteria = body
         if self.command == "GET":
             texts = parse_qs(urlsplit(self.path).query).get("criteria") or ["{}"]
@@ -404,8 +427,22 @@ class Handler(BaseHTTPRequestHandler):
             page = catalog.search(criteria, datetime.date.today())
         except ValueError as wrong:
             raise Refusal(400, "invalid_request", str(wrong)) from None
+        with self.service.lock:
+            self.service.store.remember_found_jobs(subject, page["jobs"])
         # A GET carries an entity tag, so the same criteria are answered "not modified".
         return self.etagged(page) if self.command == "GET" else (200, page)
+
+    def bootstrap(self, body):
+        """The account's queue as the cloud knows it: the catalog postings its searches showed. An
+        account that has searched nothing gets null, and the local queue stands alone."""
+        subject = self.bearer_subject()
+        with self.service.lock:
+            jobs = self.service.store.found_jobs(subject)
+            if not jobs:
+                return 200, None
+            account = self.service.store.account_by_subject(subject)
+            context = self.service.store.context(subject)
+        return 200, {"profile": profile_summary(account, context), "stats": {"total": len(jobs)}, "jobs": jobs}
 
     def catalog_policy(self, body):
         self.bearer_subject()
@@ -479,6 +516,7 @@ ROUTES = {
     ("GET", "v1/onboarding"): Handler.onboarding,
     ("POST", "v1/onboarding"): Handler.onboarding,
     ("POST", "v1/visual-proposal"): Handler.visual,
+    ("GET", "v1/bootstrap"): Handler.bootstrap,
     ("GET", "v1/jobs/catalog-search"): Handler.catalog_search,
     ("POST", "v1/jobs/catalog-search"): Handler.catalog_search,
     ("GET", "v1/jobs/search-policy"): Handler.catalog_policy,

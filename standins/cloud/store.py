@@ -89,7 +89,8 @@ class Store:
         self.lifetimes = lifetimes or Lifetimes()
         self.clock = clock
         os.makedirs(folder, mode=0o700, exist_ok=True)
-        self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}, "onboarding": {}, "documents": {}}
+        self.state = {"accounts": {}, "access": {}, "refresh": {}, "contexts": {}, "onboarding": {}, "documents": {},
+                      "found_jobs": {}}
         self.load()
 
     # -- persistence ---------------------------------------------------------------------------
@@ -300,6 +301,7 @@ class Store:
         del self.state["accounts"][account["email"]]
         self.state["contexts"].pop(subject, None)
         self.state["onboarding"].pop(subject, None)
+        self.state["found_jobs"].pop(subject, None)
         for document in [k for k, v in self.state["documents"].items() if v["subject"] == subject]:
             del self.state["documents"][document]
             try:
@@ -417,6 +419,29 @@ class Store:
     def complete_onboarding_at_sign_up(self, subject):
         self.state["onboarding"].setdefault(subject, {})["completed"] = True
         self.save()
+
+    # -- catalog postings an account was shown --------------------------------------------------
+
+    FOUND_JOBS_LIMIT = 2000
+
+    def remember_found_jobs(self, subject, jobs):
+        """Keeps the catalog postings that a search showed the account, once each by URL, in the order
+        they were first shown; the account's bootstrap lists them, so they stay in its queue. Past
+        the limit the longest-known ones go."""
+        found = self.state["found_jobs"].setdefault(subject, [])
+        known = {job["url"] for job in found}
+        count = len(found)
+        for job in jobs:
+            if job["url"] not in known:
+                known.add(job["url"])
+                found.append(job)
+        if len(found) == count:
+            return
+        del found[:-self.FOUND_JOBS_LIMIT]
+        self.save()
+
+    def found_jobs(self, subject):
+        return list(self.state["found_jobs"].get(subject, []))
 
     # -- applicant context ----------------------------------------------------------------------
 

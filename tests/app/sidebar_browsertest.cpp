@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/content_view.h"
@@ -14,6 +15,7 @@
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
+#include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
 
@@ -429,24 +431,31 @@ json::Json catalogPage(const std::vector<Job>& jobs, std::int64_t total, json::J
           {"priority_companies", json::Json::array()}};
 }
 
-// Tests the search block over the catalog: the status line shows the latest search's message, and
-// "Load more matches" shows while a further page is known, fetches it, and goes with the last page.
-TEST(SidebarSearch, StatusLineAndLoadMoreMatches) {
+// A signed-in cloud answering with `reply`, and a service over it, with the theme installed.
+std::pair<std::shared_ptr<FakeCloudAccount>, std::shared_ptr<DesktopService>> catalogService(
+    std::function<json::Json(const FakeCloudAccount::Call&)> reply) {
   initGtkmm();
   UserDefaults::setStandard(UserDefaults::inMemory());
   AppTheme::install();
-  const auto jobs = demoJobs();
   auto cloud = std::make_shared<FakeCloudAccount>();
   cloud->configured_ = true;
   cloud->connected_ = true;
-  cloud->reply = [&jobs](const FakeCloudAccount::Call& call) {
-    const bool first = call.query.empty() || call.query[0].second.find("\"offset\":0") != std::string::npos;
-    return first ? catalogPage({jobs[0], jobs[1]}, 3, 2) : catalogPage({jobs[2]}, 3, nullptr);
-  };
+  cloud->reply = std::move(reply);
   DesktopService::Options options;
   options.cloud = cloud;
   options.unitTestHost = true;
-  auto service = DesktopService::create(options);
+  return {cloud, DesktopService::create(options)};
+}
+
+// Tests the search block over the catalog: the status line shows the latest search's message, and
+// "Load more matches" shows while a further page is known, fetches it, and goes with the last page.
+TEST(SidebarSearch, StatusLineAndLoadMoreMatches) {
+  const auto jobs = demoJobs();
+  const auto [cloud, made] = catalogService([&jobs](const FakeCloudAccount::Call& call) {
+    const bool first = call.query.empty() || call.query[0].second.find("\"offset\":0") != std::string::npos;
+    return first ? catalogPage({jobs[0], jobs[1]}, 3, 2) : catalogPage({jobs[2]}, 3, nullptr);
+  });
+  const std::shared_ptr<DesktopService> service = made;
   Gtk::Window window;
   window.set_default_size(1440, 900);
   {
@@ -467,7 +476,107 @@ TEST(SidebarSearch, StatusLineAndLoadMoreMatches) {
     ASSERT_TRUE(runUntil([&] { return service->latestJobSearch.get() && service->latestJobSearch.get()->batches == 2; }));
     ASSERT_TRUE(runUntil([&] { return !more->get_visible(); }));
     EXPECT_EQ(service->latestJobSearch.get()->results.size(), 3u);
-    EXPECT_EQ(cloud->calls.size(), 2u);
+    EXPECT_EQ(std::count_if(cloud->calls.begin(), cloud->calls.end(),
+                            [](const auto& call) { return call.path == "v1/jobs/catalog-search"; }),
+              2);
+    window.remove();
+  }
+  settle();
+}
+
+// Tests the search criteria card against a catalog whose policy allows three roles: the summary
+// of the saved roles, the editor starting from the saved criteria and writing them back only on
+// Save, and the start button showing the new search's matches on the applications page.
+TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
+  const auto jobs = demoJobs();
+  const auto [cloud, made] = catalogService([&jobs](const FakeCloudAccount::Call& call) -> json::Json {
+    if (call.path == "v1/jobs/search-policy") {
+      return {{"title", "Recent roles"}, {"placeholder", "One role a line"},
+              {"enabled_filters", {"skills", "location", "work_mode", "recency"}},
+              {"role_suggestions", {"Data Engineer", "Analytics Engineer"}}, {"default_days", 7}, {"max_days", 14},
+              {"work_modes", {"remote", "onsite"}}, {"max_roles", 3}};
+    }
+    return catalogPage({jobs[0], jobs[1]}, 2, nullptr);
+  });
+  const std::shared_ptr<DesktopService> service = made;
+  Gtk::Window window;
+  window.set_default_size(1440, 900);
+  {
+    ContentView workspace([&] { return service; });
+    window.add(workspace);
+    window.show_all();
+    service->state.set(DesktopService::State::connected());
+    auto& card = workspace.sidebar().searchCriteria();
+    ASSERT_TRUE(runUntil([&] { return service->catalogSearchPolicy.get().has_value(); }));
+    settle();
+    // The saved search (the service's start has loaded the account's preferences by now).
+    service->searchRolesDraft = "Data Engineer, data engineer\nML Engineer;;\n  ";
+    service->searchLocationDraft = "Austin";
+    service->searchDaysDraft = std::int64_t{30};
+    settle();
+    EXPECT_EQ(labelText(card, "jobs.summary"), "2 selected roles \u00b7 United States");
+    auto* edit = find<Gtk::Button>(card, "jobs.edit-search");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(labelText(card, "jobs.editTitle"), "Edit search");
+
+    // The editor starts from the saved criteria, the posting age brought down to the policy's 14.
+    edit->clicked();
+    settle();
+    ASSERT_TRUE(card.editorPopover().get_visible());
+    search_criteria::Drafts drafts = card.editedDrafts();
+    EXPECT_EQ(drafts.roles, service->searchRolesDraft.get());
+    EXPECT_EQ(drafts.location, "Austin");
+    EXPECT_EQ(drafts.days, 14);
+    auto& editor = *card.editorPopover().get_child();
+    EXPECT_EQ(labelText(editor, "jobs.roleLimitNote"), "");
+    auto* save = find<Gtk::Button>(editor, "jobs.save-search");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->get_sensitive());
+    // Four roles under a limit of three: Save waits.
+    drafts.roles = "A\nB\nC\nD";
+    card.setEditedDrafts(drafts);
+    EXPECT_EQ(labelText(editor, "jobs.roleLimitNote"), "Remove 1 to save the search.");
+    EXPECT_FALSE(save->get_sensitive());
+    // Closing without Save writes nothing.
+    card.editorPopover().popdown();
+    ASSERT_TRUE(runUntil([&] { return !card.editorPopover().get_visible(); }));
+    EXPECT_EQ(service->searchRolesDraft.get(), "Data Engineer, data engineer\nML Engineer;;\n  ");
+    EXPECT_EQ(service->searchDaysDraft.get(), 30);
+
+    edit->clicked();
+    settle();
+    drafts = card.editedDrafts();
+    drafts.roles = "Data Engineer\nPlatform Engineer";
+    drafts.location = " \tDenver, CO \n";
+    card.setEditedDrafts(drafts);
+    save->clicked();
+    ASSERT_TRUE(runUntil([&] { return !card.editorPopover().get_visible(); }));
+    EXPECT_EQ(service->searchRolesDraft.get(), "Data Engineer\nPlatform Engineer");
+    EXPECT_EQ(service->searchLocationDraft.get(), "Denver, CO");
+    EXPECT_EQ(service->searchDaysDraft.get(), 14);
+
+    // A new search shows its matches on the applications page, the other filters at their first cases.
+    workspace.setPage(WorkspacePage::companies);
+    QueueFilters narrowed;
+    narrowed.search = "rust";
+    narrowed.selectedFilter = "Focus";
+    narrowed.resume = ResumeFilter::tailored;
+    workspace.setFilters(narrowed);
+    auto* start = find<Gtk::Button>(card, "searchLatestJobs");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->get_visible());
+    EXPECT_EQ(labelText(card, "jobs.startTitle"), "Start search");
+    start->clicked();
+    EXPECT_EQ(workspace.page(), WorkspacePage::applications);
+    QueueFilters matches;
+    matches.sort = JobSortMode::latestMatches;
+    EXPECT_EQ(workspace.filters(), matches);
+    ASSERT_TRUE(runUntil([&] { return service->latestJobSearch.get().has_value() && !service->latestSearchRunning(); }));
+    const auto searched = std::find_if(cloud->calls.begin(), cloud->calls.end(),
+                                       [](const auto& call) { return call.path == "v1/jobs/catalog-search"; });
+    ASSERT_NE(searched, cloud->calls.end());
+    EXPECT_NE(searched->query.at(0).second.find("\"location\":\"Denver, CO\""), std::string::npos)
+        << searched->query.at(0).second;
     window.remove();
   }
   settle();

@@ -54,6 +54,7 @@ struct ActionsFixture : ::testing::Test {
   std::vector<std::string> discovered;
   std::optional<std::string> discoveryFailure;
   std::vector<Job> linkedInJobs{queueJob("listed", "https://www.linkedin.com/jobs/view/1")};
+  std::vector<BrowserReviewRun> reviews;
   // A post the test holds until it lets it go.
   std::optional<std::string> heldLink;
   bool released = false;
@@ -113,6 +114,7 @@ struct ActionsFixture : ::testing::Test {
     p.removeLinkedInJobTabs = [this](const std::optional<std::string>& id) {
       tabClosures.push_back("linkedIn:" + id.value_or("*"));
     };
+    p.applicationReviews = [this] { return reviews; };
     p.startGeneralQueue = [this] { queueStarts.push_back("general"); };
     p.startLinkedInQueue = [this] { queueStarts.push_back("linkedIn"); };
     if (withLinkedIn) {
@@ -505,6 +507,63 @@ TEST_F(ActionsFixture, StartingTheLinkedInQueue) {
   actions->startLinkedInAutoApply();
   EXPECT_EQ(queueStarts, std::vector<std::string>{"linkedIn"});
   EXPECT_FALSE(actions->linkedInAutoStartPending);
+}
+
+// ---- GPT picks ----
+
+BrowserReviewRun reviewOf(const Job& job, bool ready) {
+  BrowserReviewRun review;
+  review.job = job;
+  review.ready = ready;
+  return review;
+}
+
+// Tests that the picks whose review is not ready yet are queued afresh on the general queue and run,
+// from any page.
+TEST_F(ActionsFixture, GPTPicksAreQueuedAfreshAndRun) {
+  const Job reviewed = queueJob("reviewed", "https://x.example/reviewed");
+  const Job draft = queueJob("draft", "https://x.example/draft");
+  Job applied = queueJob("applied", "https://x.example/applied");
+  applied.state = "applied";
+  Job queuedBefore = queueJob("again", "https://x.example/again");
+  queuedBefore.title = "Earlier copy";
+  general->enqueue(queuedBefore);
+  general->enqueue(queueJob("other", "https://x.example/other"));
+  reviews = {reviewOf(reviewed, true), reviewOf(draft, false)};
+  generalDriver->held.insert("open:draft");
+  page = WorkspacePage::linkedIn;
+
+  const Job again = queueJob("again", "https://x.example/again");
+  actions->prepareGPTJobs({reviewed, draft, applied, again});
+  EXPECT_TRUE(toasts.empty());
+  EXPECT_EQ(page, WorkspacePage::applications);
+  EXPECT_TRUE(actions->openingGPTReview);
+  // The earlier entry went; both picks were queued at the end, in the order given.
+  EXPECT_EQ(ids(general->queuedJobs().get()), (std::vector<std::string>{"other", "draft", "again"}));
+  EXPECT_EQ(general->queuedJobs().get().back().title, again.title);
+  ASSERT_TRUE(test::pumpUntil([&] { return generalDriver->isWaiting("open:draft"); }));
+  EXPECT_TRUE(general->isActive());
+  EXPECT_EQ(general->total().get(), 2) << "the run covers only the picks";
+}
+
+// Tests the two refusals: a running batch on either queue, and picks already in Review.
+TEST_F(ActionsFixture, GPTPicksAreRefusedWhileABatchRunsOrWhenAllAreInReview) {
+  const Job pick = queueJob("pick", "https://x.example/pick");
+  reviews = {reviewOf(pick, true)};
+  page = WorkspacePage::companies;
+  actions->prepareGPTJobs({pick});
+  EXPECT_EQ(toasts, std::vector<std::string>{"These applications are already in Review."});
+  EXPECT_EQ(page, WorkspacePage::companies);
+  EXPECT_FALSE(actions->openingGPTReview);
+
+  reviews.clear();
+  makeRunning(linkedIn, *linkedInDriver, queueJob("li", "https://www.linkedin.com/jobs/view/1"));
+  toasts.clear();
+  actions->prepareGPTJobs({pick});
+  EXPECT_EQ(toasts, std::vector<std::string>{"Stop the current Auto Apply batch before preparing GPT matches."});
+  EXPECT_TRUE(general->queuedJobs().get().empty());
+  EXPECT_EQ(page, WorkspacePage::companies);
+  EXPECT_FALSE(actions->openingGPTReview);
 }
 
 // ---- Pipeline actions ----

@@ -1,5 +1,6 @@
 // The workspace's reactions without a display: applied jobs leaving both queues, the "Focus"
-// fallback, a serial run ending with its page, and pipeline messages as toasts; against real Auto
+// fallback, a serial run ending with its page, the selection following a running queue, the
+// "Review" list after a run over GPT picks, and pipeline messages as toasts; against real Auto
 // Apply queues driven by a scripted browser.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ struct ReactionsFixture : ::testing::Test {
   WorkspacePage page = WorkspacePage::applications;
   std::vector<std::string> toasts;
   bool restoring = false, touring = false, autoStartPending = true;
+  QueueFilters filters;
+  bool openingGPTReview = false;
+  std::vector<std::optional<std::string>> followed;  // the ids the selection followed
   WorkspaceReactions reactions{ports()};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
@@ -41,6 +45,13 @@ struct ReactionsFixture : ::testing::Test {
     p.consumeRestoringTourPage = [this] { return std::exchange(restoring, false); };
     p.tourShowing = [this] { return touring; };
     p.dropLinkedInAutoStart = [this] { autoStartPending = false; };
+    p.page = [this] { return page; };
+    p.setFilters = [this](const QueueFilters& value) { filters = value; };
+    p.openingGPTReview = [this] { return openingGPTReview; };
+    p.clearOpeningGPTReview = [this] { openingGPTReview = false; };
+    p.followBrowserJob = [this](const std::optional<Job>& job) {
+      followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
+    };
     return p;
   }
   // Starts a run of `queue` that waits inside the browser, so the queue is active.
@@ -145,6 +156,61 @@ TEST_F(ReactionsFixture, PipelineMessagesBecomeToasts) {
     EXPECT_EQ(filter, c.showsNew ? "New" : "All");
     EXPECT_EQ(page, c.showsNew ? WorkspacePage::applications : WorkspacePage::companies);
   }
+}
+
+// Tests that only the end of a run over GPT picks is seen, and that only a completed one on the
+// applications page shows the whole "Review" list.
+TEST_F(ReactionsFixture, ACompletedGPTRunShowsTheReviewList) {
+  using State = AutoApplyQueue::State;
+  struct Case {
+    const char* name;
+    bool opening;
+    State state;
+    WorkspacePage page;
+    bool clears;
+    bool showsReview;
+  };
+  const std::vector<Case> cases = {
+      {"completed on applications", true, State::completed, WorkspacePage::applications, true, true},
+      {"stopped", true, State::stopped, WorkspacePage::applications, true, false},
+      {"completed on another page", true, State::completed, WorkspacePage::companies, true, false},
+      {"still running", true, State::running, WorkspacePage::applications, false, false},
+      {"waiting for the user", true, State::needsUser, WorkspacePage::applications, false, false},
+      {"not a GPT run", false, State::completed, WorkspacePage::applications, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueueFilters narrowed;
+    narrowed.search = "rust";
+    narrowed.selectedFilter = "New";
+    narrowed.sort = JobSortMode::latestMatches;
+    narrowed.match = MatchFilter::strong;
+    narrowed.posted = PostedFilter::week;
+    narrowed.workMode = WorkModeFilter::remote;
+    narrowed.resume = ResumeFilter::tailored;
+    filters = narrowed;
+    openingGPTReview = c.opening;
+    page = c.page;
+    reactions.autoApplyStateChanged(c.state);
+    EXPECT_EQ(openingGPTReview, c.opening && !c.clears);
+    QueueFilters review;
+    review.selectedFilter = "Review";
+    EXPECT_EQ(filters, c.showsReview ? review : narrowed);
+  }
+}
+
+// Tests that the selection follows the job the browser opens only while the general queue runs.
+TEST_F(ReactionsFixture, TheSelectionFollowsARunningQueue) {
+  const Job opened = queueJob("o", "https://x.example/o");
+  reactions.browserJobChanged(opened);
+  EXPECT_TRUE(followed.empty()) << "an idle queue leaves the selection to the user";
+  makeRunning(linkedIn, *linkedInDriver, queueJob("l", "https://www.linkedin.com/jobs/view/1"));
+  reactions.browserJobChanged(opened);
+  EXPECT_TRUE(followed.empty()) << "the LinkedIn queue does not drive the main browser";
+  makeRunning(general, *generalDriver, queueJob("g", "https://x.example/g"));
+  reactions.browserJobChanged(opened);
+  reactions.browserJobChanged(std::nullopt);
+  EXPECT_EQ(followed, (std::vector<std::optional<std::string>>{std::string("o"), std::nullopt}));
 }
 
 // Tests that the inspector's loading state belongs only to the shown tab's job while it is the

@@ -7,7 +7,7 @@
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
-#include "sites/application_answers.h"
+#include "sites/location_choice.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/searchable_option_picker.h"
 

@@ -5,6 +5,7 @@
 
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
+#include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -357,12 +358,9 @@ Gtk::Widget* Sidebar::buildAutoApplyBlock() {
 Gtk::Widget* Sidebar::buildSearchBlock() {
   searchBlock_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   searchBlock_->set_name("sidebar.search");
-  // The search criteria view belongs to the job search layer, which is not part of this build.
-  auto* criteria = makeLabel("Job search criteria come with the job search layer.", AppTheme::body(11), "muted-ink");
-  criteria->set_name("search.criteriaPlaceholder");
-  criteria->set_xalign(0);
-  criteria->set_line_wrap(true);
-  searchBlock_->pack_start(*criteria, false, false);
+  // The search criteria card; its start button begins a new search showing the search matches.
+  criteria_ = Gtk::make_managed<JobSearchCriteriaView>(service_, [this] { startNewSearch(); });
+  searchBlock_->pack_start(*criteria_, false, false);
 
   // The next page of the latest search, while the catalog reports one.
   loadMoreMatches_ = Gtk::make_managed<Gtk::Button>("Load more matches");
@@ -394,6 +392,19 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   searchStatusButton_->signal_clicked().connect([this] { searchPopover_.popup(); });
   searchBlock_->pack_start(*searchStatusButton_, false, false);
   return searchBlock_;
+}
+
+void Sidebar::startNewSearch() {
+  // The latest search's matches become the visible list on the applications page, the secondary
+  // filters back at their first cases and the list at its first batch.
+  ports_.setPage(WorkspacePage::applications);
+  QueueFilters matches;
+  matches.sort = JobSortMode::latestMatches;
+  ports_.setFilters(matches);
+  batchLimit_ = SidebarPaging::kBatchSize;
+  spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+    co_await service->searchLatestJobs(false, std::nullopt);
+  }(service_));
 }
 
 Gtk::Widget* Sidebar::buildListSwitch() {

@@ -31,6 +31,7 @@ namespace tavix {
 
 class AutoApplyQueue;
 class DesktopService;
+class JobSearchCriteriaView;
 
 struct SidebarPorts {
   std::function<WorkspacePage()> page;
@@ -81,6 +82,7 @@ class Sidebar : public Gtk::Box {
   [[nodiscard]] Gtk::Popover& autoApplyQueuePopover() { return queuePopover_; }
   [[nodiscard]] Gtk::Popover& preparationPopover() { return preparationPopover_; }
   [[nodiscard]] Gtk::Popover& searchStatusPopover() { return searchPopover_; }
+  [[nodiscard]] JobSearchCriteriaView& searchCriteria() { return *criteria_; }
   [[nodiscard]] Gtk::Menu& statusMenu() { return statusMenu_; }
   [[nodiscard]] Gtk::Menu& orderMenu() { return orderMenu_; }
   [[nodiscard]] Gtk::Menu& moreFiltersMenu() { return moreMenu_; }
@@ -96,6 +98,8 @@ class Sidebar : public Gtk::Box {
   Gtk::Widget* buildControls();
   Gtk::Widget* buildAutoApplyBlock();
   Gtk::Widget* buildSearchBlock();
+  // The criteria card's start: the applications page showing the matches of a new latest search.
+  void startNewSearch();
   Gtk::Widget* buildListSwitch();
   Gtk::Widget* buildSectionHeader();
   Gtk::Widget* buildApplicantBar();
@@ -126,6 +130,7 @@ class Sidebar : public Gtk::Box {
   Gtk::Box* filterRow_ = nullptr;
   Gtk::Box* autoApplyBlock_ = nullptr;
   Gtk::Box* searchBlock_ = nullptr;
+  JobSearchCriteriaView* criteria_ = nullptr;
   ServiceIndicator* indicator_ = nullptr;
   std::map<WorkspacePage, Gtk::Button*> pageButtons_;
   Gtk::MenuButton* statusButton_ = nullptr;

@@ -1,4 +1,5 @@
-"""Tests of the job catalog: its size, the filters, paging and the three catalog requests."""
+"""Tests of the job catalog: its size, the filters, paging, the three catalog requests and the account's
+bootstrap of the postings its searches showed."""
 
 import datetime
 import json
@@ -11,7 +12,13 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalog  # noqa: E402
+import server  # noqa: E402
 from test_server import StandIn  # noqa: E402
+
+# The local stand-in, whose demo applicant's name the cloud's summary must match.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "corvane-runtime", "src"))
+from corvane.applicant import demo_applicant  # noqa: E402
 
 TODAY = datetime.date(2026, 12, 15)
 
@@ -81,6 +88,50 @@ class CatalogRequestsTest(unittest.TestCase):
         self.assertEqual((status, detail["job"]["id"]), (200, page["jobs"][0]["id"]))
         self.assertEqual(self.cloud.call("GET", "v1/jobs/catalog-detail?url=x", token=token)[0], 404)
         self.assertEqual(self.cloud.call("GET", "v1/jobs/search-policy")[0], 401)
+
+    def signed_in(self, email):
+        self.cloud.call("POST", "v1/auth/sign-up", {"email": email, "password": "correct horse"})
+        _, code = self.cloud.call("GET", f"test/code?email={email}")
+        _, tokens = self.cloud.call("POST", "v1/auth/verify-email", {"email": email, "code": code["code"]})
+        return tokens["access_token"]
+
+    def test_the_bootstrap_keeps_what_the_searches_showed(self):
+        token, other = self.signed_in("found@example.com"), self.signed_in("other@example.com")
+        # Nothing searched yet: no record, the local queue stands alone.
+        self.assertEqual(self.cloud.call("GET", "v1/bootstrap", token=token), (200, None))
+        criteria = {"roles": ["Data Analyst"], "limit": 5}
+        _, first = self.cloud.call("POST", "v1/jobs/catalog-search", criteria, token=token)
+        _, second = self.cloud.call("POST", "v1/jobs/catalog-search", dict(criteria, offset=first["next_offset"]),
+                                    token=token)
+        # The first page again adds nothing twice.
+        self.cloud.call("POST", "v1/jobs/catalog-search", criteria, token=token)
+        status, boot = self.cloud.call("GET", "v1/bootstrap", token=token)
+        self.assertEqual(status, 200)
+        shown = [job["url"] for job in first["jobs"] + second["jobs"]]
+        self.assertEqual([job["url"] for job in boot["jobs"]], shown)
+        self.assertEqual(boot["jobs"][0], first["jobs"][0])
+        self.assertEqual(boot["stats"], {"total": len(shown)})
+        self.assertEqual(boot["profile"]["name"], "found@example.com")
+        self.assertIs(boot["profile"]["resume_ready"], False)
+        # Per account, and only for a signed-in one.
+        self.assertEqual(self.cloud.call("GET", "v1/bootstrap", token=other), (200, None))
+        self.assertEqual(self.cloud.call("GET", "v1/bootstrap")[0], 401)
+
+
+class ProfileSummaryTest(unittest.TestCase):
+    def test_named_as_the_local_service_names_the_applicant(self):
+        account = {"email": "ada@example.com"}
+        context = {"profile_fields": [{"key": "personal.full_name", "value": "  "},
+                                      {"key": "personal.full_name", "value": " Ada Lovelace "},
+                                      {"key": "personal.city", "value": "Fairfax"},
+                                      {"key": "personal.province_state", "value": "VA"}],
+                   "resume_ready": True}
+        summary = server.profile_summary(account, context)
+        self.assertEqual((summary["name"], summary["location"], summary["resume_ready"]),
+                         ("Ada Lovelace", "Fairfax, VA", True))
+        self.assertEqual(server.profile_summary(account, {})["name"], "ada@example.com")
+        self.assertEqual(server.profile_summary(dict(account, demo_applicant=True), context)["name"],
+                         demo_applicant().name)
 
 
 if __name__ == "__main__":

@@ -369,6 +369,41 @@ class AvailabilityTest(unittest.TestCase):
         self.assertEqual(self.routes.validate_availability({"urls": []}), {"expired_urls": []})
 
 
+class CloudQueueDeletionTest(unittest.TestCase):
+    """Jobs the application lists from the cloud's queue (its catalog searches) pass the source
+    check; deleting one keeps it out of every later check, and adding it again lets it back."""
+
+    def setUp(self):
+        self.routes, self.store, folder = support.in_process(lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        self.local = [j["target_url"] for j in self.routes.bootstrap({})["jobs"] if j.get("state") != "archived"]
+        self.cloud = ["https://jobs.example/catalog/%d" % i for i in range(3)]
+
+    def allowed(self, urls):
+        return self.routes.allowed_sources({"urls": urls})["urls"]
+
+    def test_a_deleted_cloud_job_stays_out_until_it_is_added(self):
+        self.assertEqual(self.allowed(self.local + self.cloud), self.local + self.cloud)
+        self.assertEqual(self.routes.delete_job({"url": self.cloud[1]}), {"deleted": True})
+        self.assertEqual(self.allowed(self.local + self.cloud), self.local + [self.cloud[0], self.cloud[2]])
+        # An address no check let through is not a job here.
+        self.assertEqual(self.routes.delete_job({"url": "https://jobs.example/never-shown"}), {"deleted": False})
+        # Kept out across a restart of the service.
+        from corvane.routes import Routes
+        from corvane.store import Store
+        restarted = Routes(Store(self.store.folders, clock=lambda: 1_800_000_000), "test")
+        self.assertEqual(restarted.allowed_sources({"urls": [self.cloud[1]]})["urls"], [])
+        self.routes.add_job({"url": self.cloud[1]})
+        self.assertEqual(self.allowed([self.cloud[1]]), [self.cloud[1]])
+
+    def test_deleting_all_counts_and_keeps_out_the_cloud_jobs_too(self):
+        self.allowed(self.local + self.cloud)
+        local_count = len(self.routes.bootstrap({})["jobs"])
+        self.assertEqual(self.routes.delete_all({}), {"deleted": local_count + len(self.cloud)})
+        self.assertEqual(self.allowed(self.cloud + ["https://jobs.example/catalog/new"]),
+                         ["https://jobs.example/catalog/new"])
+
+
 class StorageTest(unittest.TestCase):
     def test_reviews_survive_a_restart_and_other_copies_reviews_are_read_only(self):
         first = support.Service()

@@ -172,16 +172,20 @@ class Routes:
                 is_archived = entry.get("state") == "archived"
                 archived[url] = archived.get(url, True) and is_archived
         allowed = []
+        dismissed = self.store.dismissed()
         for url in urls:
             if not isinstance(url, str):
                 raise BadRequest('"urls" must hold strings.')
             parts = urlsplit(url)
             if parts.scheme not in ("http", "https") or not parts.hostname:
                 continue
-            if archived.get(url, False) or url in seen:
+            if archived.get(url, False) or url in seen or url in dismissed:
                 continue
             seen.add(url)
             allowed.append(url)
+        local = {address for job in self.store.jobs() for address in (job.get("url"), job.get("target_url"))}
+        with self.store.lock:
+            self.store.shown_elsewhere.update(url for url in allowed if url not in local)
         return {"urls": allowed}
 
     def _find(self, url):
@@ -201,6 +205,10 @@ class Routes:
         if parts.scheme not in ("http", "https") or not parts.hostname:
             raise BadRequest("Enter a job posting address that starts with http or https.")
         with self.store.editing_jobs() as jobs:
+            dismissed = self.store.dismissed()
+            if url in dismissed:
+                # Added on purpose: it is no longer kept out.
+                self.store.set_dismissed(dismissed - {url})
             for job in jobs:
                 if job.get("url") == url:
                     return {"job": job}
@@ -224,12 +232,21 @@ class Routes:
         with self.store.editing_jobs() as jobs:
             count = len(jobs)
             jobs[:] = [j for j in jobs if j.get("url") != url]
-            return {"deleted": len(jobs) != count}
+            if len(jobs) != count:
+                return {"deleted": True}
+            # A job of the cloud's queue that the application showed: kept out from now on.
+            if url not in self.store.shown_elsewhere:
+                return {"deleted": False}
+            self.store.shown_elsewhere.discard(url)
+            self.store.set_dismissed(self.store.dismissed() | {url})
+            return {"deleted": True}
 
     def delete_all(self, body):
         with self.store.editing_jobs() as jobs:
-            count = len(jobs)
+            count = len(jobs) + len(self.store.shown_elsewhere)
             jobs.clear()
+            self.store.set_dismissed(self.store.dismissed() | self.store.shown_elsewhere)
+            self.store.shown_elsewhere.clear()
             return {"deleted": count}
 
     def mark_applied(self, body):

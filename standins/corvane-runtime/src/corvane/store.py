@@ -75,6 +75,10 @@ class Store:
         self.lock = threading.RLock()
         self.jobs_path = folders.data / "standin" / "jobs.json"
         self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
+        self.dismissed_path = folders.data / "standin" / "dismissed.json"
+        # Addresses the source check let through that are not in the local queue: the jobs the
+        # application shows from the cloud's queue (its catalog searches), which a delete dismisses.
+        self.shown_elsewhere = set()
         self.cloud_access_token = None
         # The cloud's base address the application launched the service with; none when the
         # service runs on its own, and then it prepares applications for the demo applicant.
@@ -119,6 +123,22 @@ class Store:
             if job.get("url") == url:
                 return job
         raise NotFound("Job not found.")
+
+    # Dismissed jobs of the cloud's queue ---------------------------------------------------------
+
+    def dismissed(self):
+        """The addresses the user deleted that only the cloud's queue lists; the source check keeps
+        them out. A damaged file counts as none dismissed."""
+        with self.lock:
+            try:
+                value = read_json(self.dismissed_path)
+            except (OSError, ValueError, RecursionError):
+                return set()
+            return {url for url in value if isinstance(url, str)} if isinstance(value, list) else set()
+
+    def set_dismissed(self, urls):
+        with self.lock:
+            write_json(self.dismissed_path, sorted(urls))
 
     # Documents -------------------------------------------------------------------------------
 
