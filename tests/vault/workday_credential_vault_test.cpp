@@ -181,7 +181,7 @@ TEST_F(WorkdayCredentialVaultTest, AKeyFileLeftByAnEarlierVersionMovesIntoTheSec
 }
 
 TEST_F(WorkdayCredentialVaultTest, RefusedOriginsAndInvalidCredentialsTouchNothing) {
-  for (const std::string& origin : {"https://acme.example/", "https://ACME.example", "acme", ""}) {
+  for (const std::string origin : {"https://acme.example/", "https://ACME.example", "acme", ""}) {
     SCOPED_TRACE(origin);
     EXPECT_EQ(failureOf([&] { (void)vault().read(kScope, origin); }), DesktopServiceError::kInvalidResponseMessage);
     EXPECT_EQ(failureOf([&] { vault().write(kCredential, kScope, origin); }),

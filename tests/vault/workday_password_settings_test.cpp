@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/desktop_service_error.h"
+#include "support/test_support/memory_workday_credentials.h"
 #include "vault/workday_credential_vault.h"
 
 namespace tavix::testing {
@@ -44,32 +45,14 @@ TEST(WorkdayPasswordRequirementsTest, EachRuleInOrder) {
   EXPECT_TRUE(WorkdayPasswordRequirements::valid("Aa1!" + std::string(2044, 'x')));
 }
 
-// A store in memory whose reads and writes can be made to fail.
-class MemoryCredentialStore final : public WorkdayCredentialStoring {
- public:
-  std::optional<WorkdayCredential> read(const std::string& scope, const std::string& origin) override {
-    if (failReads) throw DesktopServiceError::invalidResponse();
-    const auto found = records.find({scope, origin});
-    return found == records.end() ? std::nullopt : std::optional(found->second);
-  }
-  void write(const WorkdayCredential& credential, const std::string& scope, const std::string& origin) override {
-    if (!credential.valid()) throw DesktopServiceError::invalidResponse();
-    records[{scope, origin}] = credential;
-  }
-  void remove(const std::string& scope, const std::string& origin) override { records.erase({scope, origin}); }
-
-  std::map<std::pair<std::string, std::string>, WorkdayCredential> records;
-  bool failReads = false;
-};
-
-WorkdayCredential sharedOf(MemoryCredentialStore& store, const std::string& scope) {
-  return store.records[{scope, "workday-shared"}];
+WorkdayCredential sharedOf(MemoryWorkdayCredentials& store, const std::string& scope) {
+  return store.at(scope, "workday-shared");
 }
 
 constexpr const char* kStrong = "Abcdefgh1!xy";
 
 TEST(WorkdayPasswordSettingsModelTest, LoadsSavesAndRefuses) {
-  auto store = std::make_shared<MemoryCredentialStore>();
+  auto store = std::make_shared<MemoryWorkdayCredentials>();
   store->records[{"scope-a", "workday-shared"}] = {"old@example.com", kStrong};
   WorkdayPasswordSettingsModel model(store);
 
@@ -108,7 +91,7 @@ TEST(WorkdayPasswordSettingsModelTest, LoadsSavesAndRefuses) {
 }
 
 TEST(WorkdayPasswordSettingsModelTest, AnUnreadableRecordCanBeReplaced) {
-  auto store = std::make_shared<MemoryCredentialStore>();
+  auto store = std::make_shared<MemoryWorkdayCredentials>();
   store->failReads = true;
   WorkdayPasswordSettingsModel model(store);
   model.load("scope-a");
