@@ -4,6 +4,9 @@
 #include "vault/workday_credential_vault.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +247,30 @@ TEST_F(WorkdayCredentialVaultTest, NoFailureTellsThePassword) {
   const std::string printed = ::testing::PrintToString(kCredential);
   EXPECT_NE(printed.find(kCredential.username), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Correct horse"), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace tavix::testing
+
+namespace tavix::testing {
+namespace {
+
+// The session's own secret service (the test session runs a keyring): items are written, found
+// by service, read back and removed without any prompt.
+TEST(DesktopSecretItemsTest, ItemsRoundTripThroughTheSessionKeyring) {
+  DesktopSecretItems items;
+  const std::string service = "com.tavix.test.items." + std::to_string(::getpid());
+  const std::string key(32, '\x07');
+  items.write(service, "storage-key", key);
+  items.write(service, "scope|https://acme.example", "{\"username\":\"u\",\"password\":\"p\"}");
+  EXPECT_EQ(items.read(service, "storage-key"), key);
+  auto accounts = items.accounts(service);
+  std::sort(accounts.begin(), accounts.end());
+  EXPECT_EQ(accounts, (std::vector<std::string>{"scope|https://acme.example", "storage-key"}));
+  items.remove(service, "storage-key");
+  items.remove(service, "scope|https://acme.example");
+  EXPECT_EQ(items.read(service, "storage-key"), std::nullopt);
+  EXPECT_TRUE(items.accounts(service).empty());
 }
 
 }  // namespace
