@@ -11,11 +11,14 @@
 #include "app/tavix_application.h"
 #include "browser/default_browser_dependencies.h"
 #include "browser/browser_model.h"
+#include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/inspector/inspector_panel.h"
 #include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
+#include "sites/workday_sign_in_site.h"
+#include "vault/workday_credential_vault.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -250,7 +253,10 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   // drives there comes with the workspace's browser layer.
   // Its website data persist, and so do the popup answers, in the answer files of each
   // application (default_browser_dependencies.h names what else it is handed).
-  mainBrowser_ = BrowserModel::create(service_, defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>()));
+  // The Workday sign-ins the user keeps live in the encrypted vault.
+  auto dependencies = defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>());
+  dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
+  mainBrowser_ = BrowserModel::create(service_, std::move(dependencies));
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
   page->pack_start(*browserColumn_, true, true);
@@ -517,10 +523,16 @@ void ContentView::makeActions() {
   ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
   ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };
   actions_ = WorkspaceActions::create(std::move(ports));
-  presentations_ = std::make_unique<WorkspacePresentations>(*this, actions_, [weakService]() -> std::size_t {
-    auto service = weakService.lock();
-    return service ? service->jobs.get().size() : 0;
-  });
+  presentations_ = std::make_unique<WorkspacePresentations>(
+      *this, actions_,
+      [weakService]() -> std::size_t {
+        auto service = weakService.lock();
+        return service ? service->jobs.get().size() : 0;
+      },
+      // A new shared Workday password: the employers set aside are tried again.
+      [this] {
+        if (mainBrowser_) mainBrowser_->prompts().workdayCredentialSettingsChanged();
+      });
 }
 
 void ContentView::renderDetail() {

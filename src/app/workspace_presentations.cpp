@@ -210,8 +210,12 @@ void AddJobSheet::update(const State& state) {
 // ---- The presentations ----
 
 WorkspacePresentations::WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                                               std::function<std::size_t()> jobCount)
-    : host_(host), actions_(std::move(actions)), jobCount_(std::move(jobCount)) {}
+                                               std::function<std::size_t()> jobCount,
+                                               std::function<void()> workdayPasswordSaved)
+    : host_(host),
+      actions_(std::move(actions)),
+      jobCount_(std::move(jobCount)),
+      workdayPasswordSaved_(std::move(workdayPasswordSaved)) {}
 
 WorkspacePresentations::~WorkspacePresentations() {
   // The workspace is going away: its presentations go with it, at once.
@@ -256,7 +260,8 @@ void WorkspacePresentations::renderApplicantProfile() {
   auto* view = Gtk::make_managed<ApplicantOnboardingView>(HostedAccountModel::shared(), /*editingExistingProfile=*/true,
                                                           [weak] {
                                                             if (auto self = weak.lock()) self->showApplicantProfile = false;
-                                                          });
+                                                          },
+                                                          workdayPasswordSaved_);
   window.add(*view);
   window.signal_delete_event().connect([](GdkEventAny*) { return true; });
   window.show_all();

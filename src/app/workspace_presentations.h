@@ -67,9 +67,10 @@ class AddJobSheet : public Gtk::Box {
 class WorkspacePresentations {
  public:
   // `host` is the workspace's widget (its toplevel window is the parent of every presentation);
-  // `jobCount` the number of jobs the service holds, read when the delete-all dialog is built.
+  // `jobCount` the number of jobs the service holds, read when the delete-all dialog is built;
+  // `workdayPasswordSaved` runs when the profile editor saved the shared Workday password.
   WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                         std::function<std::size_t()> jobCount);
+                         std::function<std::size_t()> jobCount, std::function<void()> workdayPasswordSaved = [] {});
   ~WorkspacePresentations();
 
   // Shows, refreshes or closes each presentation from the current state.
@@ -92,6 +93,7 @@ class WorkspacePresentations {
   Gtk::Widget& host_;
   std::shared_ptr<WorkspaceActions> actions_;
   std::function<std::size_t()> jobCount_;
+  std::function<void()> workdayPasswordSaved_;
   std::unique_ptr<Gtk::Window> addJobWindow_;
   AddJobSheet* sheet_ = nullptr;
   std::unique_ptr<Gtk::MessageDialog> deleteAlert_;

@@ -15,6 +15,7 @@
 #include "browser/site_sessions.h"
 #include "browser/teaching_corrections.h"
 #include "browser/tour_events.h"
+#include "vault/workday_credential.h"
 
 namespace tavix {
 
@@ -29,6 +30,9 @@ struct BrowserDependencies {
   // The answer files of the popup answers; absent (the one optional member) for a browser whose
   // website data are not kept, which then keeps its popup answers in memory only.
   std::shared_ptr<ApplicationAnswerStore> answerStore;
+  // The saved Workday sign-ins (the workspace hands in the encrypted vault); absent for a browser
+  // that keeps none, which then reads no saved sign-in and fails every save with its message.
+  std::shared_ptr<WorkdayCredentialStoring> workdayCredentials;
 
   // Throws std::invalid_argument naming the first one missing (the answer store may be).
   void requireComplete() const;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tavix {
+#include "vault/workday_credential.h"
 
-enum class WorkdayAccountMode { signIn, createAccount };
+namespace tavix {
 
 struct WorkdaySignInRequest {
   std::string id;
@@ -24,12 +24,6 @@ struct WorkdaySignInRequest {
                                    std::vector<std::string> agreements, std::string passwordRequirements,
                                    bool usesSharedCredential);
   bool operator==(const WorkdaySignInRequest&) const = default;
-};
-
-struct WorkdayCredential {
-  std::string username;
-  std::string password;
-  bool operator==(const WorkdayCredential&) const = default;
 };
 
 // The answer to a sign-in prompt; the credential cases come with the sign-in flow.

@@ -10,6 +10,7 @@
 
 #include "browser/browser_dependencies.h"
 #include "browser/default_browser_dependencies.h"
+#include "support/test_support/memory_workday_credentials.h"
 
 namespace tavix::testing {
 
@@ -52,6 +53,9 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
   Handlers on;
   // The answer files the browsers made from this bundle keep popup answers in; none unless set.
   std::shared_ptr<ApplicationAnswerStore> answerStore;
+  // The saved Workday sign-ins of the browsers made from this bundle, in memory.
+  std::shared_ptr<MemoryWorkdayCredentials> workdayCredentials =
+      std::make_shared<MemoryWorkdayCredentials>();
 
   [[nodiscard]] static std::shared_ptr<FakeBrowserDependencies> make() {
     return std::shared_ptr<FakeBrowserDependencies>(new FakeBrowserDependencies());
@@ -61,7 +65,8 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
   [[nodiscard]] BrowserDependencies dependencies() {
     const auto self = shared_from_this();
     return {.documents = self, .answerMemory = self, .answerOverrides = self, .tour = self,
-            .teaching = self, .siteSessions = self, .diagnostics = self, .answerStore = answerStore};
+            .teaching = self, .siteSessions = self, .diagnostics = self, .answerStore = answerStore,
+            .workdayCredentials = workdayCredentials};
   }
 
   // The finished-page check that does nothing, for tests where the user records the submission.

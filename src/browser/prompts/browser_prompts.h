@@ -110,10 +110,40 @@ class BrowserPrompts : public BrowserComponent {
   Task<WorkdaySignInResponse> requestWorkdaySignIn(WorkdaySignInRequest request);
   void resolveWorkdaySignIn(WorkdaySignInResponse response);
   void skipWorkdaySignIn();
+  // Answers from the sign-in popup, for the browser that owns the tab; each does nothing unless the
+  // pending request has this id and the answer fits it (the mode, a valid credential, the request's
+  // own agreements in order; switching only when the page offers the other form).
+  void submitWorkdaySignIn(const std::string& requestID, const WorkdayCredential& credential, bool remember);
+  void submitWorkdayAccount(const std::string& requestID, const WorkdayCredential& credential, bool remember,
+                            const std::vector<std::string>& agreements);
+  void switchWorkdayAccountMode(const std::string& requestID);
+
+  // Saved sign-ins of the account scope (prompts_sign_in.cpp), kept in the store the workspace
+  // handed in. The shared sign-in's e-mail, the employer sites with a saved sign-in (without the
+  // shared key), and the failure of the last saved-sign-in operation that failed.
+  Published<std::optional<std::string>> sharedWorkdayEmail{tabChanges()};
+  Published<std::vector<std::string>> savedWorkdaySites{tabChanges()};
+  Published<std::optional<std::string>> workdayCredentialMessage{tabChanges()};
+  // Employer sites the sign-in flow set aside (the user skipped them).
+  std::set<std::string> unavailableWorkdaySites;
+  // Re-reads the sites and the shared e-mail; clears the message, or sets it when a read fails.
+  void refreshWorkdaySignIns();
+  // The scope's shared sign-in, or none when none is saved or it cannot be read.
+  [[nodiscard]] std::optional<WorkdayCredential> sharedWorkdayCredential();
+  // Saves the shared sign-in of the scope; false (with the message set) when that fails.
+  bool saveSharedWorkdaySignIn(const WorkdayCredential& credential);
+  void forgetSharedWorkdaySignIn();
+  // Forgets one employer's sign-in; a key that is not a normalised employer site is ignored.
+  void forgetWorkdaySignIn(const std::string& site);
+  // The onboarding saved a new shared password: the sites set aside are tried again.
+  void workdayCredentialSettingsChanged();
+
   Published<std::optional<ApplicationVerificationRequest>> applicationVerification{tabChanges()};
   Task<ApplicationVerificationResponse> requestApplicationVerification(ApplicationVerificationRequest request);
   void resolveApplicationVerification(ApplicationVerificationResponse response);
   void skipApplicationVerification();
+  // Hands the waiting flow the cleaned code when the request is pending and the code is valid.
+  void submitApplicationVerification(const std::string& requestID, const std::string& code);
 
  private:
   // The current batch; a submission writes nothing once it changed.

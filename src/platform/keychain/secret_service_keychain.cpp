@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keychain/keychain.h"
+#include "platform/keychain/secret_service_blocking.h"
 
 namespace tavix {
 namespace {
@@ -132,7 +133,11 @@ std::unique_ptr<SecretValue, SecretValueDeleter> valueFor(const std::string& sec
                        text ? "text/plain" : "application/octet-stream"));
 }
 
+}  // namespace
+
 // -- the blocking operations, run on the pool ----------------------------------------------------
+
+namespace secret_service {
 
 std::optional<std::string> readBlocking(const std::string& service, const std::string& account) {
   const std::string action = "Could not read the keychain item";
@@ -207,7 +212,36 @@ void removeBlocking(const std::string& service, const std::string& account) {
     }
   }
 }
+std::vector<std::string> accountsBlocking(const std::string& service) {
+  const std::string action = "Could not list the keychain items";
+  auto secretService = connect(action);
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+  std::unique_ptr<GHashTable, HashTableDeleter> owned(attributes);
+  GError* error = nullptr;
+  GList* found = secret_service_search_sync(secretService.get(), genericPasswordSchema(), attributes,
+                                            SECRET_SEARCH_ALL, nullptr, &error);
+  if (error != nullptr) {
+    fail(error, action);
+  }
+  std::vector<std::string> accounts;
+  for (GList* entry = found; entry != nullptr; entry = entry->next) {
+    GObjectPtr<SecretItem> item(static_cast<SecretItem*>(entry->data));
+    std::unique_ptr<GHashTable, HashTableDeleter> itemAttributes(secret_item_get_attributes(item.get()));
+    if (const auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes.get(), "account"))) {
+      accounts.emplace_back(account);
+    }
+  }
+  g_list_free(found);
+  return accounts;
+}
 
+}  // namespace secret_service
+
+namespace {
+using secret_service::readBlocking;
+using secret_service::removeBlocking;
+using secret_service::writeBlocking;
 
 // -- one lane on the thread pool --------------------------------------------------------------------
 

@@ -48,19 +48,6 @@ Gtk::Box* makeSymbolLabel(const std::string& symbol, const std::string& text, co
   return row;
 }
 
-// A part of the essentials step that another part of the application provides and that this
-// build does not have yet: it says so, and offers no control.
-Gtk::Widget* makeUnavailableCard(const std::string& identifier, const std::string& title, const std::string& text) {
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  card->set_name(identifier);
-  addClasses(*card, {"onboarding-pending-card"});
-  card->pack_start(*makeLabel(title, AppTheme::body(11, FontWeight::semibold), "ink"), false, false);
-  auto* note = wrapInColumn(makeLabel(text, AppTheme::body(10), "muted-ink"));
-  note->set_name(identifier + ".note");
-  card->pack_start(*note, false, false);
-  return card;
-}
-
 }  // namespace
 
 ApplicantOnboardingView::ApplicantOnboardingView(HostedAccountModel& account, bool editingExistingProfile,
@@ -286,11 +273,9 @@ Gtk::Widget* ApplicantOnboardingView::buildEssentialsStep() {
   addNote(*column, "Used to calculate age questions accurately. Your birth date is excluded from AI answer prompts.");
   email_ = addField(*column, "Email", ApplicantSetupValidation::kExampleEmail, Gtk::INPUT_PURPOSE_EMAIL, "onboarding.email");
   column->pack_start(*Gtk::make_managed<ApplicationCheckboxSettings>(), false, false);
-  column->pack_start(*makeUnavailableCard(
-                         "onboarding.workdayPassword", "Workday password",
-                         "Saving one Workday password for every employer is not available in this build yet. Nothing "
-                         "is stored on this computer from this step."),
-                     false, false);
+  workdayPassword_ = Gtk::make_managed<WorkdayPasswordSettings>(account_, onWorkdayCredentialSaved_);
+  email_->entry().signal_changed().connect([this] { workdayPassword_->setEmail(email_->text()); });
+  column->pack_start(*workdayPassword_, false, false);
   phone_ = addField(*column, "Phone", "+1 555 000 0000", Gtk::INPUT_PURPOSE_PHONE);
   city_ = makeField("City", "Austin");
   provinceState_ = makeField("State / province", "Texas");

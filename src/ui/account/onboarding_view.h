@@ -13,6 +13,7 @@
 
 #include "ui/account/onboarding_controls.h"
 #include "ui/account/onboarding_rules.h"
+#include "ui/account/workday_password_settings_view.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {
@@ -85,6 +86,9 @@ class ApplicantOnboardingView : public Gtk::Box {
                   *school_ = nullptr, *pageGrowth_ = nullptr, *linkedIn_ = nullptr, *portfolio_ = nullptr;
   OnboardingChoice *authorizedToWork_ = nullptr, *sponsorship_ = nullptr, *familyEmployed_ = nullptr,
                    *outsideEmployment_ = nullptr;
+
+  // The shared Workday password, under the e-mail.
+  WorkdayPasswordSettings* workdayPassword_ = nullptr;
 
   std::vector<RebuiltBox*> railMarkers_;
   std::vector<Gtk::Label*> railTitles_;

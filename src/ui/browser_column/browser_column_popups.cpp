@@ -1,51 +1,14 @@
 // The browser column's modal popups: the end-of-batch questions, the Workday sign-in prompt and the
 // verification-code prompt, each keyed by the id of the request the root browser publishes.
-#include <tuple>
-
 #include "browser/browser_model.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/theme/app_theme.h"
+#include "ui/popups/application_verification_popup.h"
 #include "ui/popups/auto_apply_questions_popup.h"
+#include "ui/popups/workday_sign_in_popup.h"
 #include "ui/browser_column/browser_column.h"
 
 namespace tavix {
-
-namespace {
-
-constexpr int kPromptWidth = 460;
-
-// The sign-in and code prompts ask for secrets that this build does not keep: their popups say so
-// and offer the prompt's own way out, which leaves the application unfinished in Review.
-Gtk::Widget* makeUnavailablePrompt(const std::string& name, const std::string& title, const std::string& detail,
-                                   const std::string& explanation, const std::string& skipTitle,
-                                   const std::function<void()>& skip) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
-  box->set_name(name);
-  box->get_style_context()->add_class("canvas");
-  box->set_border_width(24);
-  box->set_size_request(kPromptWidth, -1);
-  auto* heading = makeLabel(title, AppTheme::display(20, FontWeight::semibold), "ink");
-  heading->set_xalign(0);
-  box->pack_start(*heading, false, false);
-  for (const auto& [text, font, colour] :
-       {std::tuple{detail, AppTheme::body(11), "muted-ink"}, std::tuple{explanation, AppTheme::body(11), "ink"}}) {
-    if (text.empty()) continue;
-    auto* label = makeLabel(text, font, colour);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_max_width_chars(50);
-    box->pack_start(*label, false, false);
-  }
-  auto* button = Gtk::make_managed<Gtk::Button>(skipTitle);
-  button->set_name(name + ".skip");
-  button->set_halign(Gtk::ALIGN_END);
-  button->signal_clicked().connect(skip);
-  box->pack_start(*button, false, false);
-  box->show_all();
-  return box;
-}
-
-}  // namespace
 
 void BrowserColumn::renderSheets() {
   const auto browser = browser_;
@@ -58,23 +21,14 @@ void BrowserColumn::renderSheets() {
   const auto& signIn = browser->prompts().workdaySignIn.get();
   presentSheet(
       signIn_, signIn ? std::optional(signIn->id) : std::nullopt,
-      [browser, origin = signIn ? signIn->origin : std::string()] {
-        return makeUnavailablePrompt("workday.signIn", "Sign in to Workday", origin,
-                                     "Signing in to employers' Workday accounts is not available in this version. "
-                                     "Skip this employer to leave the application unfinished in Review.",
-                                     "Skip this employer", [browser] { browser->prompts().skipWorkdaySignIn(); });
-      },
+      [browser, request = signIn] { return Gtk::make_managed<WorkdaySignInPopup>(browser, *request); },
       /*userMayClose=*/true, [browser] { browser->prompts().skipWorkdaySignIn(); });
 
   const auto& verification = browser->prompts().applicationVerification.get();
   presentSheet(
       verification_, verification ? std::optional(verification->id) : std::nullopt,
       [browser, request = verification] {
-        return makeUnavailablePrompt(
-            "verification.code", "Enter verification code", request->employer + " · " + request->origin,
-            request->message + "\n\nEntering the code here is not available in this version. Keep the application "
-                               "in Review and enter the code on the employer's page.",
-            "Keep in Review", [browser] { browser->prompts().skipApplicationVerification(); });
+        return Gtk::make_managed<ApplicationVerificationPopup>(browser, *request);
       },
       /*userMayClose=*/true, [browser] { browser->prompts().skipApplicationVerification(); });
 }
@@ -119,6 +73,9 @@ void BrowserColumn::presentSheet(Sheet& sheet, const std::optional<std::string>&
     if (auto* popup = dynamic_cast<AutoApplyQuestionsPopup*>(content)) {
       popup->primaryButton().grab_default();
       if (auto* first = popup->initialFocus()) window.set_focus(*first);
+    } else if (auto* prompt = dynamic_cast<SheetContent*>(content)) {
+      prompt->defaultButton().grab_default();
+      if (auto* first = prompt->initialFocus()) window.set_focus(*first);
     }
   }
   if (top && top->get_is_toplevel() && sheet.window->get_transient_for() != top) {

@@ -46,6 +46,7 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"chevron.right", "go-next-symbolic"},
       {"checkmark", "object-select-symbolic"},
       {"checkmark.circle.fill", "emblem-ok-symbolic"},
+      {"circle", "radio-symbolic"},
       {"checkmark.shield.fill", "security-high-symbolic"},
       {"lock.fill", "changes-prevent-symbolic"},
       {"doc.badge.plus", "document-new-symbolic"},
@@ -378,6 +379,14 @@ Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char
   label->get_style_context()->add_class(AppTheme::fontClass(font));
   if (colourClass) label->get_style_context()->add_class(colourClass);
   label->set_xalign(0);
+  return label;
+}
+
+Gtk::Label* makeWrappedLabel(const std::string& text, const ThemeFont& font, const char* colourClass,
+                             int maxWidthChars) {
+  auto* label = makeLabel(text, font, colourClass);
+  label->set_line_wrap(true);
+  label->set_max_width_chars(maxWidthChars);
   return label;
 }
 

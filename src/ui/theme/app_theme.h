@@ -67,6 +67,9 @@ class AppTheme {
 [[nodiscard]] Gtk::Label* makeSignalPill(const std::string& text);
 // A label with the given font and optional colour class.
 [[nodiscard]] Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass = nullptr);
+// The same, wrapping its lines at about `maxWidthChars` characters.
+[[nodiscard]] Gtk::Label* makeWrappedLabel(const std::string& text, const ThemeFont& font, const char* colourClass,
+                                           int maxWidthChars);
 // An image of a system symbol at the given pixel size.
 [[nodiscard]] Gtk::Image* makeSymbol(std::string_view systemName, int pixelSize = 16);
 

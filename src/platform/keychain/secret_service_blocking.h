@@ -1,0 +1,21 @@
+// The Secret Service items of keychain.h reached synchronously, for callers that must answer at
+// once (the credential vault blocks its caller briefly by design). Same schema and rules as
+// SecretServiceKeychain: never a prompt or an unlock dialog; a locked item or collection is
+// KeychainError of kind `locked`, no Secret Service on the bus is kind `unavailable`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keychain/keychain.h"
+
+namespace tavix::secret_service {
+
+[[nodiscard]] std::optional<std::string> readBlocking(const std::string& service, const std::string& account);
+void writeBlocking(const std::string& service, const std::string& account, const std::string& secret);
+void removeBlocking(const std::string& service, const std::string& account);
+// The account attribute of every item of the service, locked ones included (no secret is loaded).
+[[nodiscard]] std::vector<std::string> accountsBlocking(const std::string& service);
+
+}  // namespace tavix::secret_service

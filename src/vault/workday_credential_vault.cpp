@@ -1,0 +1,298 @@
+#include "vault/workday_credential_vault.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <system_error>
+
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/aes_gcm.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/random.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
+#include "platform/json/foundation_writer.h"
+#include "platform/json/json.h"
+#include "vault/legacy_sign_in_store.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr const char* kKeyFileName = "storage-key";
+constexpr const char* kKeyLockName = ".storage-key.lock";
+constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+
+struct Envelope {
+  std::string origin;
+  std::string sealed;
+};
+
+Envelope decodeEnvelope(const std::string& contents) {
+  const json::Json value = json::parse(contents);
+  return {json::required<std::string>(value, "origin"), json::required<std::string>(value, "sealed")};
+}
+
+std::string encodeEnvelope(const Envelope& envelope) {
+  json::OrderedJson object = json::OrderedJson::object();
+  object["origin"] = envelope.origin;
+  object["sealed"] = envelope.sealed;
+  return json::dumpFoundation(object);
+}
+
+std::string associatedData(const std::string& scope, const std::string& origin) { return scope + "|" + origin; }
+
+crypto::Bytes checkedKey(std::string_view bytes) {
+  if (bytes.size() != crypto::kAesGcmKeySize) throw DesktopServiceError::server(TavixWorkdayCredentialStore::kKeyUnusable);
+  return {bytes.begin(), bytes.end()};
+}
+
+crypto::Bytes freshKey() {
+  try {
+    return crypto::randomBytes(crypto::kAesGcmKeySize);
+  } catch (const crypto::CryptoError&) {
+    throw DesktopServiceError::invalidResponse();
+  }
+}
+
+// Holds an exclusive lock on a file for as long as it lives: key creation by two processes at once
+// makes one key, the first writer's.
+class KeyCreationLock {
+ public:
+  explicit KeyCreationLock(const std::filesystem::path& file)
+      : fd_(files::openFile(file, O_RDWR | O_CREAT, files::kPrivateFileMode)) {
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) throw files::FileError("Could not lock", file, errno);
+    }
+  }
+
+ private:
+  files::UniqueFd fd_;
+};
+
+// Writes the key file unless one exists; false when another writer made it first.
+bool createKeyFile(const std::filesystem::path& file, const crypto::Bytes& key) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, files::kPrivateFileMode);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw files::FileError("Could not create", file, errno);
+  }
+  files::UniqueFd owned(fd);
+  std::size_t written = 0;
+  while (written < key.size()) {
+    const ssize_t count = ::write(fd, key.data() + written, key.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::unlink(file.c_str());
+      throw files::FileError("Could not write", file, code);
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  if (::fsync(fd) != 0 || ::fchmod(fd, files::kPrivateFileMode) != 0) {
+    throw files::FileError("Could not write", file, errno);
+  }
+  return true;
+}
+
+}  // namespace
+
+TavixWorkdayCredentialStore::TavixWorkdayCredentialStore(std::optional<std::filesystem::path> directory,
+                                                         std::shared_ptr<SecretItems> secrets,
+                                                         std::shared_ptr<WorkdayCredentialStoring> legacy,
+                                                         CredentialSiteRule credentialSite)
+    : directory_(directory ? *directory : folders::applicationSupport() / "Tavix" / "WorkdaySignIns"),
+      secrets_(std::move(secrets)),
+      legacy_(std::move(legacy)),
+      credentialSite_(credentialSite) {}
+
+std::shared_ptr<TavixWorkdayCredentialStore> TavixWorkdayCredentialStore::makeDefault(
+    CredentialSiteRule credentialSite) {
+  auto secrets = std::make_shared<DesktopSecretItems>();
+  return std::make_shared<TavixWorkdayCredentialStore>(
+      std::nullopt, secrets, std::make_shared<KeyringWorkdayCredentialStore>(secrets), credentialSite);
+}
+
+bool TavixWorkdayCredentialStore::accepts(const std::string& origin) const {
+  if (origin == kSharedWorkdayOrigin) return true;
+  if (credentialSite_ == nullptr) return false;
+  const auto normalised = credentialSite_(origin);
+  return normalised && *normalised == origin;
+}
+
+std::filesystem::path TavixWorkdayCredentialStore::recordPath(const std::string& scope,
+                                                              const std::string& origin) const {
+  return directory_ / crypto::sha256Hex(scope) / (crypto::sha256Hex(origin) + ".json");
+}
+
+VaultKeyPlace TavixWorkdayCredentialStore::keyPlace() const {
+  if (!secrets_) return VaultKeyPlace::keyFile;
+  try {
+    (void)secrets_->read(kKeyService, kKeyAccount);
+  } catch (const KeychainError& error) {
+    if (error.kind() == KeychainError::Kind::unavailable) return VaultKeyPlace::keyFile;
+  }
+  return VaultKeyPlace::secretService;
+}
+
+crypto::Bytes TavixWorkdayCredentialStore::key(bool create) const {
+  if (secrets_) {
+    std::optional<std::string> stored;
+    try {
+      stored = secrets_->read(kKeyService, kKeyAccount);
+    } catch (const KeychainError& error) {
+      // Only a session without any secret service falls back to the key file; a locked keyring
+      // is an error, never a reason to make a key somewhere else.
+      if (error.kind() != KeychainError::Kind::unavailable) throw;
+      return fileKey(create);
+    }
+    return secretServiceKey(std::move(stored), create);
+  }
+  return fileKey(create);
+}
+
+crypto::Bytes TavixWorkdayCredentialStore::secretServiceKey(std::optional<std::string> stored, bool create) const {
+  if (stored) return checkedKey(*stored);
+  const auto keyFile = directory_ / kKeyFileName;
+  if (auto older = files::readFileIfExists(keyFile, crypto::kAesGcmKeySize + 1, true)) {
+    // A key file beside the records, from before the key moved to the secret store: move it there
+    // (the records stay as they are), then delete the file.
+    crypto::Bytes key = checkedKey(*older);
+    secrets_->write(kKeyService, kKeyAccount, *older);
+    const auto kept = secrets_->read(kKeyService, kKeyAccount);
+    if (!kept || *kept != *older) throw DesktopServiceError::invalidResponse();
+    std::error_code ignored;
+    std::filesystem::remove(keyFile, ignored);
+    return key;
+  }
+  if (!create || anyRecord()) throw DesktopServiceError::server(kKeyMissing);
+  files::createDirectories(directory_, files::kPrivateFolderMode);
+  const KeyCreationLock lock(directory_ / kKeyLockName);
+  if (auto made = secrets_->read(kKeyService, kKeyAccount)) return checkedKey(*made);
+  const crypto::Bytes fresh = freshKey();
+  secrets_->write(kKeyService, kKeyAccount, std::string(fresh.begin(), fresh.end()));
+  const auto kept = secrets_->read(kKeyService, kKeyAccount);
+  if (!kept) throw DesktopServiceError::server(kKeyMissing);
+  return checkedKey(*kept);
+}
+
+crypto::Bytes TavixWorkdayCredentialStore::fileKey(bool create) const {
+  const auto keyFile = directory_ / kKeyFileName;
+  std::error_code error;
+  if (create && !std::filesystem::exists(std::filesystem::symlink_status(keyFile, error))) {
+    if (anyRecord()) throw DesktopServiceError::server(kKeyMissing);
+    files::createDirectories(directory_, files::kPrivateFolderMode);
+    (void)createKeyFile(keyFile, freshKey());  // a writer that lost uses the winner's key
+    if (::chmod(keyFile.c_str(), files::kPrivateFileMode) != 0) throw files::FileError("Could not protect", keyFile, errno);
+  }
+  return checkedKey(files::readFile(keyFile, crypto::kAesGcmKeySize + 1));
+}
+
+bool TavixWorkdayCredentialStore::anyRecord() const {
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator entries(directory_, error);
+  if (error) return false;
+  for (const auto end = std::filesystem::recursive_directory_iterator(); entries != end; entries.increment(error)) {
+    if (error) return false;
+    if (entries->path().extension() == ".json") return true;
+  }
+  return false;
+}
+
+std::optional<WorkdayCredential> TavixWorkdayCredentialStore::localRead(const std::string& scope,
+                                                                      const std::string& origin) const {
+  const auto contents = files::readFileIfExists(recordPath(scope, origin), kMaxRecordBytes, true);
+  if (!contents) return std::nullopt;
+  const Envelope envelope = decodeEnvelope(*contents);
+  if (envelope.origin != origin) throw DesktopServiceError::invalidResponse();
+  const auto combined = crypto::base64Decode(envelope.sealed);
+  if (!combined) throw crypto::CryptoError("The saved Workday sign-in is not a sealed record.");
+  const auto box = crypto::SealedBox::fromCombined(*combined);
+  const crypto::Bytes key = this->key(false);
+  const crypto::Bytes plaintext = crypto::aesGcmOpen(key, box, crypto::bytesOf(associatedData(scope, origin)));
+  const auto credential =
+      WorkdayCredential::fromJson(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+  if (!credential.valid()) throw DesktopServiceError::invalidResponse();
+  return credential;
+}
+
+std::optional<WorkdayCredential> TavixWorkdayCredentialStore::read(const std::string& scope,
+                                                                 const std::string& origin) {
+  if (!accepts(origin)) throw DesktopServiceError::invalidResponse();
+  if (auto credential = localRead(scope, origin)) {
+    if (legacy_) {
+      try {
+        legacy_->remove(scope, origin);
+      } catch (...) {
+        // The vault holds the sign-in; the older copy goes at a later read.
+      }
+    }
+    return credential;
+  }
+  if (!legacy_) return std::nullopt;
+  const auto older = legacy_->read(scope, origin);
+  if (!older) return std::nullopt;
+  write(*older, scope, origin);
+  if (localRead(scope, origin) != older) throw DesktopServiceError::invalidResponse();
+  legacy_->remove(scope, origin);
+  return older;
+}
+
+void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, const std::string& scope,
+                                        const std::string& origin) {
+  if (!credential.valid() || !accepts(origin)) throw DesktopServiceError::invalidResponse();
+  const crypto::Bytes key = this->key(true);
+  const std::string plaintext = credential.json();
+  const auto box = crypto::aesGcmSeal(key, crypto::bytesOf(plaintext), crypto::bytesOf(associatedData(scope, origin)));
+  const auto path = recordPath(scope, origin);
+  files::createDirectories(path.parent_path(), files::kPrivateFolderMode);
+  files::writeAtomically(path, encodeEnvelope({origin, crypto::base64Encode(box.combined())}),
+                         files::kPrivateFileMode);
+  if (localRead(scope, origin) != credential) throw DesktopServiceError::invalidResponse();
+  if (legacy_) {
+    try {
+      legacy_->remove(scope, origin);
+    } catch (...) {
+      // The vault holds the sign-in; the older copy goes at a later read.
+    }
+  }
+}
+
+void TavixWorkdayCredentialStore::remove(const std::string& scope, const std::string& origin) {
+  if (!accepts(origin)) throw DesktopServiceError::invalidResponse();
+  const auto path = recordPath(scope, origin);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw files::FileError("Could not remove", path, errno);
+  if (legacy_) legacy_->remove(scope, origin);
+}
+
+std::vector<std::string> TavixWorkdayCredentialStore::sites(const std::string& scope) {
+  std::set<std::string> origins;
+  const auto folder = directory_ / crypto::sha256Hex(scope);
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".json") continue;
+      const Envelope envelope = decodeEnvelope(files::readFile(entry.path(), kMaxRecordBytes));
+      if (!accepts(envelope.origin) || entry.path().filename() != crypto::sha256Hex(envelope.origin) + ".json") {
+        throw DesktopServiceError::invalidResponse();
+      }
+      if (!localRead(scope, envelope.origin)) throw DesktopServiceError::invalidResponse();
+      origins.insert(envelope.origin);
+    }
+  }
+  if (legacy_) {
+    for (const auto& origin : legacy_->sites(scope)) {
+      if (!accepts(origin)) continue;
+      if (read(scope, origin)) origins.insert(origin);
+    }
+  }
+  return {origins.begin(), origins.end()};
+}
+
+}  // namespace tavix

@@ -1,0 +1,113 @@
+// Tests of the onboarding's shared Workday password: the live checklist of the six rules, when the
+// save button is enabled, what a save writes, the status line, the note on where the key is kept,
+// and that the typed password is dropped when the step leaves the screen.
+#include "ui/account/workday_password_settings_view.h"
+
+#include "app/widget_test_support.h"
+#include "cloud/hosted_account_model.h"
+#include "support/test_support/memory_workday_credentials.h"
+#include "ui/theme/app_theme.h"
+
+namespace tavix::testing {
+namespace {
+
+class WorkdayPasswordViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { widget_test::initGtkmm(); }
+  WorkdayPasswordViewTest() { AppTheme::install(); }
+  ~WorkdayPasswordViewTest() override { window_.remove(); }
+
+  // The settings shown in a window, as the onboarding step shows them.
+  WorkdayPasswordSettings& show(std::optional<std::string> keyNote = std::nullopt) {
+    view_ = std::make_unique<WorkdayPasswordSettings>(HostedAccountModel::shared(), [this] { ++saves_; }, store_,
+                                                      std::move(keyNote));
+    window_.add(*view_);
+    window_.show_all();
+    EXPECT_TRUE(widget_test::runUntil([&] { return view_->get_mapped(); }));
+    return *view_;
+  }
+  template <class W = Gtk::Widget>
+  W* find(const std::string& name) {
+    return widget_test::find<W>(*view_, name);
+  }
+  // Each rule's row as the screen shows it: ticked in the accent colour, or an empty muted circle.
+  std::vector<bool> ticks() {
+    std::vector<bool> result;
+    auto* rules = find<Gtk::Box>("onboarding.workdayPasswordRules");
+    for (auto* row : rules->get_children()) {
+      auto* image = dynamic_cast<Gtk::Image*>(dynamic_cast<Gtk::Box*>(row)->get_children().front());
+      const bool ticked = image->get_style_context()->has_class("signal-text");
+      EXPECT_NE(ticked, image->get_style_context()->has_class("muted-ink"));
+      EXPECT_EQ(image->get_icon_name(), AppTheme::symbol(ticked ? "checkmark.circle.fill" : "circle"));
+      result.push_back(ticked);
+    }
+    return result;
+  }
+  void type(const std::string& password) {
+    find<Gtk::Entry>("onboarding.workdayPassword")->set_text(password);
+    view_->render();
+  }
+  bool saveEnabled() { return find<Gtk::Button>("onboarding.saveWorkdayPassword")->get_sensitive(); }
+
+  Gtk::Window window_;
+  std::shared_ptr<MemoryWorkdayCredentials> store_ = std::make_shared<MemoryWorkdayCredentials>();
+  std::unique_ptr<WorkdayPasswordSettings> view_;
+  int saves_ = 0;
+};
+
+TEST_F(WorkdayPasswordViewTest, TheChecklistFollowsTheTypingAndASaveWritesTheSharedSignIn) {
+  auto& view = show();
+  EXPECT_EQ(ticks(), std::vector<bool>(6, false));
+  EXPECT_FALSE(saveEnabled());
+  view.setEmail("  applicant@example.com ");
+  type("Abcdefgh1!x");
+  EXPECT_EQ(ticks(), (std::vector<bool>{false, true, true, true, true, true}));
+  EXPECT_FALSE(saveEnabled()) << "11 characters";
+  type("Abcdefgh1!xy");
+  EXPECT_EQ(ticks(), std::vector<bool>(6, true));
+  EXPECT_TRUE(saveEnabled());
+  view.setEmail("applicant.example.com");
+  EXPECT_FALSE(saveEnabled()) << "an e-mail without @";
+  view.setEmail("  applicant@example.com ");
+
+  find<Gtk::CheckButton>("onboarding.showWorkdayPassword")->set_active(true);
+  view.render();
+  EXPECT_TRUE(find<Gtk::Entry>("onboarding.workdayPassword")->get_visibility());
+  find<Gtk::Button>("onboarding.saveWorkdayPassword")->clicked();
+  view.render();
+  EXPECT_EQ(store_->at(view.scope(), "workday-shared"), (WorkdayCredential{"applicant@example.com", "Abcdefgh1!xy"}));
+  EXPECT_EQ(saves_, 1);
+  EXPECT_FALSE(find<Gtk::Entry>("onboarding.workdayPassword")->get_visibility()) << "shown again masked";
+  EXPECT_EQ(widget_test::labelText(view, "onboarding.workdayPasswordStatus"),
+            "Workday password saved in Tavix’s encrypted local storage.");
+  EXPECT_EQ(find("onboarding.workdayPasswordKeyNote"), nullptr) << "the key is in the secret store";
+
+  // Leaving the step drops the password; coming back fills it from the vault.
+  window_.hide();
+  EXPECT_EQ(find<Gtk::Entry>("onboarding.workdayPassword")->get_text(), "");
+  window_.show();
+  EXPECT_TRUE(widget_test::runUntil([&] { return view.get_mapped(); }));
+  view.render();
+  EXPECT_EQ(find<Gtk::Entry>("onboarding.workdayPassword")->get_text(), "Abcdefgh1!xy");
+  EXPECT_FALSE(find("onboarding.workdayPasswordStatus")->get_visible()) << "the old message is gone";
+}
+
+TEST_F(WorkdayPasswordViewTest, AnUnreadableVaultAndAKeyFileAreSaid) {
+  store_->failReads = true;
+  auto& view = show("The key is kept in a file.");
+  view.render();
+  EXPECT_EQ(widget_test::labelText(view, "onboarding.workdayPasswordStatus"),
+            "Couldn’t read your Workday password from Tavix’s encrypted local storage.");
+  EXPECT_EQ(widget_test::labelText(view, "onboarding.workdayPasswordKeyNote"), "The key is kept in a file.");
+  store_->failWrites = true;
+  view.setEmail("a@example.com");
+  type("Abcdefgh1!xy");
+  find<Gtk::Button>("onboarding.saveWorkdayPassword")->clicked();
+  view.render();
+  EXPECT_EQ(widget_test::labelText(view, "onboarding.workdayPasswordStatus"),
+            "Couldn’t save the Workday password. Your previous saved password is unchanged.");
+  EXPECT_EQ(saves_, 0);
+}
+
+}  // namespace
+}  // namespace tavix::testing
