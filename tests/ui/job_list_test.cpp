@@ -41,6 +41,24 @@ TEST(JobList, DerivedListsKeepTheirSnapshotAlive) {
   EXPECT_EQ(shown.front().postedAt, std::optional<std::string>("2026-03-09T00:00:00Z"));
 }
 
+// Tests that a snapshot of a published list reads that list's records, not copies, and that the
+// list lives on with the lists derived from it once its publisher lets it go.
+TEST(JobList, SnapshotSharesThePublishedList) {
+  const Date now = std::chrono::time_point_cast<std::chrono::milliseconds>(
+      std::chrono::sys_days{std::chrono::year{2026} / 3 / 10});
+  auto published = std::make_shared<const std::vector<Job>>(
+      std::vector<Job>{postedJob("a", "2026-03-09T00:00:00Z"), postedJob("b", "2026-03-08T00:00:00Z")});
+  const std::weak_ptr<const std::vector<Job>> watched = published;
+  auto snapshot = JobSnapshot::make(published);
+  EXPECT_EQ(&snapshot->jobs(), published.get());
+  const auto visible = deriveVisibleJobs({std::move(snapshot), nullptr, nullptr}, {}, now);
+  const Job* const first = &published->front();
+  published.reset();
+  ASSERT_FALSE(watched.expired());
+  EXPECT_EQ(&visible.jobs.front(), first);
+  EXPECT_EQ(ids(visible.jobs), (std::vector<std::string>{"a", "b"}));
+}
+
 // Tests that a copied list and its original grow apart: jobs added to either are not in the other,
 // and records shared from another list outlive that list.
 TEST(JobList, CopiesAreIndependentValues) {

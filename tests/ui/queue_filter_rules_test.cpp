@@ -230,6 +230,12 @@ TEST(VisibleJobDerivation, SearchMatchesViewListsTheResultsInOrderWithoutFilters
   filters.selectedFilter = "Applied";
   const auto appliedView = derive({applied, second}, filters, &results, {{second.url, 0.9}, {applied.url, 0.2}});
   EXPECT_EQ(ids(appliedView.jobs), (std::vector<std::string>{"second", "applied"}));
+  // A weight reaches every job with its URL; a URL the list does not hold weighs nothing.
+  Job copy = job("copy", "applied");
+  copy.url = second.url;
+  const auto copies = derive({applied, second, copy}, filters, &results,
+                             {{second.url, 0.9}, {applied.url, 0.2}, {"https://jobs.example/gone", 1.0}});
+  EXPECT_EQ(ids(copies.jobs), (std::vector<std::string>{"copy", "second", "applied"}));
 }
 
 TEST(VisibleJobDerivation, MixedModeInterleavesTheFourOrdersOnceEachURL) {
@@ -246,7 +252,8 @@ TEST(VisibleJobDerivation, MixedModeInterleavesTheFourOrdersOnceEachURL) {
   const std::vector<Job> jobs{match, newest, relevant, skills, sameURL};
   QueueFilters filters;
   filters.sort = JobSortMode::mixed;
-  const auto visible = derive(jobs, filters, nullptr, {{match.url, 0.5}});
+  // A weight of a URL the list does not hold weighs nothing.
+  const auto visible = derive(jobs, filters, nullptr, {{match.url, 0.5}, {"https://jobs.example/gone", 0.9}});
   EXPECT_EQ(ids(visible.jobs), (std::vector<std::string>{"skills", "relevant", "newest", "match"}));
   ASSERT_EQ(visible.buckets.size(), 1u);
   EXPECT_EQ(visible.buckets[0].id, "all-mixed");

@@ -438,6 +438,13 @@ J toParsed(const FastValue& value) {
   }
 }
 
+// Converts to the decoded value, so that a container's emplace constructs it in place.
+template <class T, ReadableValue V>
+struct Decoded {
+  const V& value;
+  operator T() const { return decodeValue<T>(value); }  // NOLINT(google-explicit-constructor)
+};
+
 template <class T, ReadableValue V>
 T decodeValue(const V& value) {
   constexpr bool kFast = std::is_same_v<V, FastValue>;
@@ -481,7 +488,13 @@ T decodeValue(const V& value) {
     std::size_t index = 0;
     const auto add = [&](const V& element) {
       try {
-        result.push_back(decodeValue<typename T::value_type>(element));
+        using Element = typename T::value_type;
+        if constexpr (DecodableRecord<Element> || FastDecodableRecord<Element>) {
+          // Built in its place: a record is not made aside, moved in and destroyed.
+          result.emplace_back(Decoded<Element, V>{element});
+        } else {
+          result.push_back(decodeValue<Element>(element));
+        }
       } catch (DecodingError& error) {
         error.prependIndex(index);
         throw;

@@ -17,15 +17,20 @@ std::optional<std::int64_t> fitScoreForSkillCount(std::int64_t count) {
 // ---- JobSnapshot ----
 
 std::shared_ptr<const JobSnapshot> JobSnapshot::make(std::vector<Job> jobs) {
-  return std::make_shared<const JobSnapshot>(std::move(jobs));
+  return make(std::make_shared<const std::vector<Job>>(std::move(jobs)));
 }
 
-JobSnapshot::JobSnapshot(std::vector<Job> jobs) : jobs_(std::move(jobs)), entries_(jobs_.size()) {}
+std::shared_ptr<const JobSnapshot> JobSnapshot::make(std::shared_ptr<const std::vector<Job>> jobs) {
+  return std::make_shared<const JobSnapshot>(jobs ? std::move(jobs) : std::make_shared<const std::vector<Job>>());
+}
+
+JobSnapshot::JobSnapshot(std::shared_ptr<const std::vector<Job>> jobs)
+    : jobs_(std::move(jobs)), entries_(jobs_->size()) {}
 
 const JobSnapshot::Keys& JobSnapshot::keys(std::size_t index) const {
   auto& entry = entries_[index];
   if (!entry.keys) {
-    const Job& job = jobs_[index];
+    const Job& job = (*jobs_)[index];
     Keys keys;
     keys.posted = job.postedDate();
     if (keys.posted) {
@@ -43,7 +48,7 @@ const JobSnapshot::Keys& JobSnapshot::keys(std::size_t index) const {
 const std::string& JobSnapshot::searchText(std::size_t index) const {
   auto& entry = entries_[index];
   if (!entry.searchText) {
-    const Job& job = jobs_[index];
+    const Job& job = (*jobs_)[index];
     entry.searchText = text::lowercased(job.displayTitle() + " " + job.company + " " + job.displayLocation());
   }
   return *entry.searchText;
@@ -51,7 +56,7 @@ const std::string& JobSnapshot::searchText(std::size_t index) const {
 
 const JobSnapshot::Workplace& JobSnapshot::workplace(std::size_t index) const {
   auto& entry = entries_[index];
-  if (!entry.workplace) entry.workplace = workplaceOf(jobs_[index]);
+  if (!entry.workplace) entry.workplace = workplaceOf((*jobs_)[index]);
   return *entry.workplace;
 }
 
@@ -64,7 +69,7 @@ JobSnapshot::Workplace JobSnapshot::workplaceOf(const Job& job) {
 const std::unordered_set<std::string_view>& JobSnapshot::appliedAddresses() const {
   if (!appliedAddresses_) {
     appliedAddresses_.emplace();
-    for (const auto& job : jobs_) {
+    for (const auto& job : *jobs_) {
       if (job.state != "applied") continue;
       appliedAddresses_->insert(job.url);
       appliedAddresses_->insert(job.targetURL);
@@ -80,20 +85,30 @@ bool JobSnapshot::sharesAppliedAddress(const Job& job) const {
 
 bool JobSnapshot::sharesAppliedAddress(std::size_t index) const {
   auto& entry = entries_[index];
-  if (!entry.sharesAppliedAddress) entry.sharesAppliedAddress = sharesAppliedAddress(jobs_[index]);
+  if (!entry.sharesAppliedAddress) entry.sharesAppliedAddress = sharesAppliedAddress((*jobs_)[index]);
   return *entry.sharesAppliedAddress;
 }
 
-std::size_t JobSnapshot::urlIdentity(std::size_t index) const {
-  if (urlIdentities_.empty() && !jobs_.empty()) {
-    std::unordered_map<std::string_view, std::size_t> first;
-    first.reserve(jobs_.size());
-    urlIdentities_.reserve(jobs_.size());
-    for (std::size_t each = 0; each < jobs_.size(); ++each) {
-      urlIdentities_.push_back(first.try_emplace(jobs_[each].url, each).first->second);
-    }
+void JobSnapshot::identifyURLs() const {
+  if (!urlIdentities_.empty() || jobs_->empty()) return;
+  const auto& jobs = *jobs_;
+  identityOfURL_.reserve(jobs.size());
+  urlIdentities_.reserve(jobs.size());
+  for (std::size_t each = 0; each < jobs.size(); ++each) {
+    urlIdentities_.push_back(identityOfURL_.try_emplace(jobs[each].url, each).first->second);
   }
+}
+
+std::size_t JobSnapshot::urlIdentity(std::size_t index) const {
+  identifyURLs();
   return urlIdentities_[index];
+}
+
+std::optional<std::size_t> JobSnapshot::urlIdentity(std::string_view url) const {
+  identifyURLs();
+  const auto found = identityOfURL_.find(url);
+  if (found == identityOfURL_.end()) return std::nullopt;
+  return found->second;
 }
 
 // ---- JobList ----

@@ -53,10 +53,12 @@ class JobSnapshot {
   };
 
   [[nodiscard]] static std::shared_ptr<const JobSnapshot> make(std::vector<Job> jobs);
-  explicit JobSnapshot(std::vector<Job> jobs);  // use make()
+  // A snapshot of a list shared as it is, without a copy; the list must not change while shared.
+  [[nodiscard]] static std::shared_ptr<const JobSnapshot> make(std::shared_ptr<const std::vector<Job>> jobs);
+  explicit JobSnapshot(std::shared_ptr<const std::vector<Job>> jobs);  // use make()
 
-  [[nodiscard]] const std::vector<Job>& jobs() const noexcept { return jobs_; }
-  [[nodiscard]] std::size_t size() const noexcept { return jobs_.size(); }
+  [[nodiscard]] const std::vector<Job>& jobs() const noexcept { return *jobs_; }
+  [[nodiscard]] std::size_t size() const noexcept { return jobs_->size(); }
 
   [[nodiscard]] const Keys& keys(std::size_t index) const;
   // "<display title> <company> <display location>", lower-cased.
@@ -70,8 +72,10 @@ class JobSnapshot {
   [[nodiscard]] bool sharesAppliedAddress(std::size_t index) const;
   // The position of the first job with the same URL: equal for two jobs exactly when their URLs are.
   [[nodiscard]] std::size_t urlIdentity(std::size_t index) const;
+  // The identity of the jobs with this URL, or nothing when no job of this snapshot has it.
+  [[nodiscard]] std::optional<std::size_t> urlIdentity(std::string_view url) const;
   // The position of a job of this snapshot, from its address.
-  [[nodiscard]] std::size_t indexOf(const Job& job) const { return static_cast<std::size_t>(&job - jobs_.data()); }
+  [[nodiscard]] std::size_t indexOf(const Job& job) const { return static_cast<std::size_t>(&job - jobs_->data()); }
 
  private:
   struct Entry {
@@ -81,11 +85,14 @@ class JobSnapshot {
     std::optional<bool> sharesAppliedAddress;
   };
   const std::unordered_set<std::string_view>& appliedAddresses() const;
+  void identifyURLs() const;
 
-  std::vector<Job> jobs_;
+  std::shared_ptr<const std::vector<Job>> jobs_;  // never null
   mutable std::vector<Entry> entries_;
   mutable std::optional<std::unordered_set<std::string_view>> appliedAddresses_;
-  mutable std::vector<std::size_t> urlIdentities_;  // filled on first use
+  // Filled together on first use: each job's URL identity, and the identity of each URL.
+  mutable std::vector<std::size_t> urlIdentities_;
+  mutable std::unordered_map<std::string_view, std::size_t> identityOfURL_;
 };
 
 class JobList {

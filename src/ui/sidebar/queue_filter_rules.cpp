@@ -189,15 +189,10 @@ IndexedJob indexJob(const Job& job, Date now) {
   return indexed;
 }
 
-std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mode,
-                                   const std::map<std::string, double>& matchWeights) {
-  if (mode == JobSortMode::latestMatches) {
-    // Each job's weight is looked up once, not in every comparison.
-    for (auto& job : jobs) {
-      const auto found = matchWeights.find(job.job->url);
-      job.matchWeight = found == matchWeights.end() ? -1.0 : found->second;
-    }
-  }
+namespace {
+
+// Orders the jobs for `mode`; for the latest matches, by the weights they carry.
+void sortIndexed(std::vector<IndexedJob>& jobs, JobSortMode mode) {
   const auto compare = [&](const IndexedJob& a, const IndexedJob& b) -> bool {
     const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
     int order = 0;
@@ -227,6 +222,40 @@ std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mod
     return tieBreak(*a.job, *b.job) < 0;
   };
   std::stable_sort(jobs.begin(), jobs.end(), compare);
+}
+
+std::vector<IndexedJob> sortedIndexed(std::vector<IndexedJob> jobs, JobSortMode mode) {
+  sortIndexed(jobs, mode);
+  return jobs;
+}
+
+// The identities a mixed merge gave, when every identity is a position in the list.
+class EmittedPositions {
+ public:
+  using value_type = std::size_t;
+  explicit EmittedPositions(std::size_t count) : emitted_(count, false) {}
+  std::pair<std::size_t, bool> insert(std::size_t position) {
+    const bool added = !emitted_[position];
+    emitted_[position] = true;
+    return {position, added};
+  }
+
+ private:
+  std::vector<bool> emitted_;
+};
+
+}  // namespace
+
+std::vector<IndexedJob> sortedJobs(std::vector<IndexedJob> jobs, JobSortMode mode,
+                                   const std::map<std::string, double>& matchWeights) {
+  if (mode == JobSortMode::latestMatches) {
+    // Each job's weight is looked up once, not in every comparison.
+    for (auto& job : jobs) {
+      const auto found = matchWeights.find(job.job->url);
+      job.matchWeight = found == matchWeights.end() ? -1.0 : found->second;
+    }
+  }
+  sortIndexed(jobs, mode);
   return jobs;
 }
 
@@ -280,7 +309,7 @@ std::vector<JobBucket> makeJobBuckets(const std::vector<IndexedJob>& jobs, JobSo
 
 VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters& filters, Date now) {
   static const std::map<std::string, double> kNoWeights;
-  static const auto kNoJobs = JobSnapshot::make({});
+  static const auto kNoJobs = JobSnapshot::make(std::vector<Job>{});
   const auto& jobsSnapshot = source.jobs.snapshot() ? source.jobs.snapshot() : kNoJobs;
   const auto& jobs = jobsSnapshot->jobs();
   const auto& weights = source.matchWeights ? *source.matchWeights : kNoWeights;
@@ -330,22 +359,33 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
     retained.push_back(indexed);
   }
 
+  // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
+  const auto identity = [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); };
   std::vector<IndexedJob> ordered;
   if (searchMatchesView) {
     ordered = std::move(retained);
-  } else if (filters.sort == JobSortMode::mixed) {
-    std::vector<IndexedJob> weighted;
-    for (const auto& job : retained) {
-      if (weights.contains(job.job->url)) weighted.push_back(job);
+  } else if (filters.sort == JobSortMode::mixed || filters.sort == JobSortMode::latestMatches) {
+    // The latest search's weights, one lookup per weighted URL instead of one per job.
+    std::vector<std::optional<double>> weightOfIdentity(list.size());
+    for (const auto& [url, weight] : weights) {
+      if (const auto found = list.urlIdentity(url)) weightOfIdentity[*found] = weight;
     }
-    ordered = MixedJobOrder::merge<IndexedJob>(
-        {sortedJobs(retained, JobSortMode::skillMatch, weights), sortedJobs(retained, JobSortMode::relevance, weights),
-         sortedJobs(retained, JobSortMode::newest, weights),
-         sortedJobs(std::move(weighted), JobSortMode::latestMatches, weights)},
-        // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
-        [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); });
+    std::vector<IndexedJob> weighted;
+    for (auto& job : retained) {
+      const auto& weight = weightOfIdentity[identity(job)];
+      job.matchWeight = weight.value_or(-1.0);
+      if (weight) weighted.push_back(job);
+    }
+    if (filters.sort == JobSortMode::latestMatches) {
+      ordered = sortedIndexed(std::move(retained), filters.sort);
+    } else {
+      ordered = MixedJobOrder::merge<IndexedJob>(
+          {sortedIndexed(retained, JobSortMode::skillMatch), sortedIndexed(retained, JobSortMode::relevance),
+           sortedIndexed(retained, JobSortMode::newest), sortedIndexed(std::move(weighted), JobSortMode::latestMatches)},
+          identity, EmittedPositions(list.size()));
+    }
   } else {
-    ordered = sortedJobs(std::move(retained), filters.sort, weights);
+    ordered = sortedIndexed(std::move(retained), filters.sort);
   }
 
   VisibleJobs result;

@@ -174,16 +174,11 @@ struct JobBucket {
 namespace MixedJobOrder {
 // Interleaves the lists: pass after pass, each list gives its next element whose identity was not
 // given before; stops after a pass that gave nothing.
-// The identity is text (kept as a view when `id` returns a reference to a text of the element) or
-// any other hashable value `id` returns.
-template <typename T, typename Id>
-[[nodiscard]] std::vector<T> merge(const std::vector<std::vector<T>>& lists, Id id) {
-  using Result = std::invoke_result_t<Id&, const T&>;
-  using Identity = std::conditional_t<std::is_same_v<Result, const std::string&> || std::is_same_v<Result, std::string&>,
-                                      std::string_view, std::conditional_t<std::is_convertible_v<Result, std::string_view>,
-                                                                           std::string, std::decay_t<Result>>>;
+// `emitted` remembers the identities given: `emitted.insert(identity).second` is true for a new one.
+template <typename T, typename Id, typename Emitted>
+[[nodiscard]] std::vector<T> merge(const std::vector<std::vector<T>>& lists, Id id, Emitted emitted) {
+  using Identity = typename Emitted::value_type;
   std::vector<std::size_t> positions(lists.size(), 0);
-  std::unordered_set<Identity> emitted;
   std::vector<T> result;
   for (bool emittedInPass = true; emittedInPass;) {
     emittedInPass = false;
@@ -200,6 +195,17 @@ template <typename T, typename Id>
     }
   }
   return result;
+}
+
+// The same, the identity being text (kept as a view when `id` returns a reference to a text of the
+// element) or any other hashable value `id` returns.
+template <typename T, typename Id>
+[[nodiscard]] std::vector<T> merge(const std::vector<std::vector<T>>& lists, Id id) {
+  using Result = std::invoke_result_t<Id&, const T&>;
+  using Identity = std::conditional_t<std::is_same_v<Result, const std::string&> || std::is_same_v<Result, std::string&>,
+                                      std::string_view, std::conditional_t<std::is_convertible_v<Result, std::string_view>,
+                                                                           std::string, std::decay_t<Result>>>;
+  return merge(lists, id, std::unordered_set<Identity>());
 }
 }  // namespace MixedJobOrder
 
