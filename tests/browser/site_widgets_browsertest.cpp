@@ -92,8 +92,9 @@ class SiteWidgetFill : public BrowserFixture {
 
 // Tests a SmartRecruiters application: the screening questions open on the native Down Arrow and
 // take the native click on the answer (a stored option value is handed over as its caption), the
-// city is typed natively and its late suggestion chosen, and the site's own model holds each
-// answer; no widget saw a value written by script.
+// city and the state are typed natively (the state as its code, with Shift) and their late
+// suggestions chosen, and the site's own model holds each answer; no widget saw a value written by
+// script.
 TEST_F(SiteWidgetFill, FillsSmartRecruitersQuestionsAndCity) {
   useInfo(json::object());
   open(kSmartApply);
@@ -103,21 +104,29 @@ TEST_F(SiteWidgetFill, FillsSmartRecruitersQuestionsAndCity) {
                                                             {{"label", "No"}, {"value", "2"}}})}}),
       answer("q-notice", "two  WEEKS"),
       answer("city", "Portland, OR"),
+      answer("state", "tx"),
   });
-  EXPECT_EQ(counts(), (WidgetCounts{4, 4, 0})) << message();
-  EXPECT_EQ(message(), "Filled 4 approved fields.");
+  EXPECT_EQ(counts(), (WidgetCounts{5, 5, 0})) << message();
+  EXPECT_EQ(message(), "Filled 5 approved fields.");
   const json shown = run(browser_, R"JS(
     const value = (id) => document.getElementById(id).value;
     return {first: value("firstName"), model: window.siteModel, scriptWrites: window.scriptWrites,
             marked: document.getElementById("q-authorized").dataset.vornApplyCommittedChoice ?? null,
+            stateKeys: window.stateKeys,
             cityMarked: document.getElementById("city").dataset.vornApplyCommittedChoice ?? null,
             open: [...document.querySelectorAll("[role=listbox]")].filter((list) => !list.hidden).length};
   )JS");
   EXPECT_EQ(shown, json({{"first", "Ada"},
                          {"model",
-                          {{"q-authorized", "Yes"}, {"q-notice", "Two weeks"}, {"city", "Portland, OR, United States"}}},
+                          {{"q-authorized", "Yes"},
+                           {"q-notice", "Two weeks"},
+                           {"city", "Portland, OR, United States"},
+                           {"state", "Texas"}}},
                          {"scriptWrites", 0},
                          {"marked", "Yes"},
+                         {"stateKeys", {{{"key", "Backspace"}, {"shift", false}},
+                                        {{"key", "T"}, {"shift", true}},
+                                        {{"key", "X"}, {"shift", true}}}},
                          {"cityMarked", "Portland, OR, United States"},
                          {"open", 0}}));
 }
