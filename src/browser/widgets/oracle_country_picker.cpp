@@ -72,6 +72,7 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   bool opened = false;
   bool typed = false;
   bool selected = false;
+  widgets::Clock::time_point openedAt;
   while (true) {
     const json::Json reply = co_await step(selected ? "verify" : "target");
     if (flag(reply, "committed")) co_return true;
@@ -82,10 +83,15 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
     }
     if (!selected && hasPoint(reply)) {
       const auto kind = textOf(reply, "kind");
-      // At most one opening click per call: a list that closes again is not chased.
-      if (kind == "open" && opened) co_return false;
-      WorkdayNativeInput::click(page.view(), frame, reply.at("point"), check);
-      (kind == "select" ? selected : opened) = true;
+      // At most one opening click per call: a list that closes again is not chased. The click
+      // reaches the page on its own queue, so a list still closed just after it is given a second.
+      if (kind == "open" && opened) {
+        if (widgets::Clock::now() - openedAt >= std::chrono::seconds(1)) co_return false;
+      } else {
+        WorkdayNativeInput::click(page.view(), frame, reply.at("point"), check);
+        (kind == "select" ? selected : opened) = true;
+        if (kind != "select") openedAt = widgets::Clock::now();
+      }
     }
     co_await sleepFor(std::chrono::milliseconds(150));
     if (widgets::Clock::now() >= deadline) co_return false;

@@ -131,7 +131,12 @@ Task<bool> HistoryFill::month(const json::Json& prepared) {
   for (int press = 0; press < 8; ++press) send(Keys::deleteBackward);
   for (int press = 0; press < 8; ++press) send(Keys::forwardDelete);
   if (textOf(co_await state("year-check"), "year") != "") co_return false;
-  for (const std::string& digit : widgets::characters(value_.substr(0, 4))) send({digit, keyCode(digit)});
+  const std::string digits = value_.substr(0, 4);
+  for (const std::string& digit : widgets::characters(digits)) send({digit, keyCode(digit)});
+  // Keys reach the page on their own queue, behind the page-script calls: the year must show its
+  // digits before Tab takes the focus from it.
+  const auto typed = [&digits](const json::Json& reply) { return textOf(reply, "year") == digits; };
+  if (!co_await pollUntil("year-check", kSettlePoll, std::chrono::seconds(2), typed)) co_return false;
   send(Keys::tab);
   co_await sleepFor(std::chrono::milliseconds(150));
   if (!flag(co_await state("commit-month"), "committed")) {
