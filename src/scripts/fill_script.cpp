@@ -34,6 +34,7 @@ nlohmann::json fillScriptArguments(const nlohmann::json& plan, const std::option
       {"inspectChoices", switches.inspectChoices},
       {"nativeDates", switches.nativeDates},
       {"requireCurrentIdentity", switches.requireCurrentIdentity},
+      {"phenomCareersHost", switches.phenomCareersHost},
   };
 }
 

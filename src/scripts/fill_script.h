@@ -18,9 +18,11 @@ struct FillScriptSwitches {
   bool inspectChoices = false;         // collect choice diagnostics
   bool nativeDates = true;             // hand widgets that need real key presses to the native lists
   bool requireCurrentIdentity = true;  // write only controls that still match the last scan
+  std::string phenomCareersHost;       // the Phenom careers site's host; empty: no site
 };
 
-// The call arguments {plan, attemptScope, inspectChoices, nativeDates, requireCurrentIdentity}.
+// The call arguments {plan, attemptScope, inspectChoices, nativeDates, requireCurrentIdentity,
+// phenomCareersHost}.
 // `plan` is the JSON array of planned fields; an absent scope is null. Throws std::invalid_argument
 // when `plan` is not an array of objects.
 [[nodiscard]] nlohmann::json fillScriptArguments(const nlohmann::json& plan,

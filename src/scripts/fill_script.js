@@ -13,6 +13,8 @@
   //                           (default true)
   //   requireCurrentIdentity  true: write only controls that still show their scanned identity
   //                           (default true)
+  //   phenomCareersHost       the host of the one careers site whose Phenom apply page takes its
+  //                           text inputs from native keys (default empty: no site)
   //
   // Each planned field ends in exactly one way: counted in `filled`; its label in `failed` (with a
   // count in `retryLimitCount` when the write limit refused it); appended to one native list for the
@@ -56,7 +58,8 @@
   const SMARTRECRUITERS_JOB_HOST = "jobs.smartrecruiters.com";
   const ASHBY_JOB_HOST = "jobs.ashbyhq.com";
   // The one employer whose Phenom-hosted careers site validates a keyboard-backed model.
-  const PHENOM_CAREERS_HOST = "www.northwind-careers.test";
+  const PHENOM_CAREERS_HOST =
+    typeof phenomCareersHost === "string" ? phenomCareersHost.trim().toLowerCase() : "";
   const workdayHost = WORKDAY_TENANT_DOMAINS.some((domain) => FILL_HOST.endsWith(`.${domain}`));
   const smartRecruitersHost = FILL_HOST === SMARTRECRUITERS_JOB_HOST;
   const ashbyHost = FILL_HOST === ASHBY_JOB_HOST;

@@ -466,6 +466,7 @@ function widgetHandOff(item, control, value) {
     return true;
   }
   if (
+    PHENOM_CAREERS_HOST !== "" &&
     FILL_HOST === PHENOM_CAREERS_HOST &&
     /^\/global\/en\/apply\/?$/.test(location.pathname) &&
     ["text", "email", "tel"].includes(String(control.type ?? "").toLowerCase()) &&

@@ -38,16 +38,18 @@ TEST(FillScriptBuild, ArgumentsCarryThePlanScopeAndSwitches) {
   const nlohmann::json plan = nlohmann::json::array({{{"id", "f1"}, {"label", "Name"}, {"type", "text"}, {"value", "\"x\"\\"}}});
   EXPECT_EQ(fillScriptArguments(plan, std::nullopt),
             nlohmann::json({{"plan", plan}, {"attemptScope", nullptr}, {"inspectChoices", false},
-                            {"nativeDates", true}, {"requireCurrentIdentity", true}}));
+                            {"nativeDates", true}, {"requireCurrentIdentity", true}, {"phenomCareersHost", ""}}));
   FillScriptSwitches switches;
   switches.inspectChoices = true;
   switches.nativeDates = false;
   switches.requireCurrentIdentity = false;
+  switches.phenomCareersHost = "careers.example.test";
   const auto arguments = fillScriptArguments(nlohmann::json::array(), std::string("run \"7\""), switches);
   EXPECT_EQ(arguments.at("attemptScope"), "run \"7\"");
   EXPECT_EQ(arguments.at("inspectChoices"), true);
   EXPECT_EQ(arguments.at("nativeDates"), false);
   EXPECT_EQ(arguments.at("requireCurrentIdentity"), false);
+  EXPECT_EQ(arguments.at("phenomCareersHost"), "careers.example.test");
   EXPECT_THROW(fillScriptArguments(nlohmann::json::object(), std::nullopt), std::invalid_argument);
   EXPECT_THROW(fillScriptArguments(nlohmann::json::array({1}), std::nullopt), std::invalid_argument);
 }

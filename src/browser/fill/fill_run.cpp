@@ -16,6 +16,7 @@
 #include "platform/folders/folders.h"
 #include "platform/text/text.h"
 #include "scripts/fill_script.h"
+#include "scripts/native_widgets.h"
 #include "sites/application_answers.h"
 
 namespace tavix {
@@ -123,6 +124,7 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
     switches.inspectChoices = WorkdayNativeInput::structureDiagnosticsEnabled();
     switches.nativeDates = true;
     switches.requireCurrentIdentity = true;
+    switches.phenomCareersHost = scripts::phenomCareersHost();
     const std::optional<std::string> attemptScope = automatically ? preparation().embeddedRunID : std::nullopt;
     json::Json arguments = scripts::fillScriptArguments(planJSON, attemptScope, switches);
 
@@ -152,7 +154,10 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
         throw CancellationError();
       }
     };
-    for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
+    for (const auto& phase : kNativePhases) {
+      if (co_await runSiteWidgetPhase(run, phase.list, pageCheck)) continue;
+      runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
+    }
   } catch (const std::exception& error) {
     if (browser().pageRevision == run.revision) form().assistState = ApplicationForm::AssistState::failed(error.what());
     co_return;

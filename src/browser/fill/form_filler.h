@@ -3,6 +3,7 @@
 //   fill_run.cpp      the fill run: selection, payload, the fill script, the native phases
 //   fill_outcome.cpp  the fill's finish: counts, summary, learned answers (fill_outcome.h)
 //   safe_fill.cpp     safe-field filling, the reveal loop and its steps (reveal_steps.h)
+//   site_widget_phases.cpp  the native phases of the SmartRecruiters, Phenom and city widgets
 #pragma once
 
 #include <chrono>
@@ -66,6 +67,10 @@ class FormFiller : public BrowserComponent {
     std::vector<std::string> failedLabels;
   };
   void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
+  // The phases of the Oracle, SmartRecruiters, Phenom and city widget drivers (site_widget_phases.cpp);
+  // false, doing nothing, for a list they do not drive.
+  Task<bool> runSiteWidgetPhase(FillRun& run, std::string list, std::function<void()> pageCheck);
+  Task<void> runLocationPickers(FillRun& run, std::function<void()> pageCheck);
   Task<void> finishFill(FillRun run);
 };
 

@@ -11,6 +11,7 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
+#include "platform/json/json.h"
 #include "platform/observation/published.h"
 
 namespace tavix {
@@ -30,6 +31,13 @@ class PreparationState : public BrowserComponent {
   // The attempt the Workday catalog searches are keyed by: the owner's (or this tab's) embedded
   // preparation, else the tab's manual attempt.
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
+  // One step of SmartRecruiters' Experience and Education sections (smart_recruiters_history_step.cpp):
+  // the history script run once in the application frame with the plan's résumé history and planned
+  // fields, as "inspect" (save false), "save-when-ready" (save and waitForFields) or "save"; its
+  // answer ({recognized, blocked, complete, opened, changed, editing, kind, index, pendingFields,
+  // saved, …}) as it came, or {} off the SmartRecruiters job host (no script runs). Writes the
+  // coverage and structure diagnostics when they are on. The script call's error passes through.
+  Task<json::Json> smartRecruitersHistoryStep(bool save, bool waitForFields = false);
 
   Published<bool> isPreparingApplication{tabChanges(), false};
   Published<std::optional<BrowserReviewRun>> browserAutomationResult{tabChanges()};
