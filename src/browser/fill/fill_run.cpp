@@ -1,9 +1,10 @@
 // The fill run: the fields to write, the payload with drafts and today's date, one fill-script call
 // in the application frame, the nine native phases, then the finish (fill_outcome.cpp).
 //
-// The widget drivers of the native phases come with the site layer. Until then a phase keeps its
-// place in the order and every item handed to it counts as not filled, with its label among the
-// failures, so a field is never reported as filled that nobody wrote.
+// The Workday phases hand their items to the widget drivers (workday_phases.cpp). A phase whose
+// driver has not come yet keeps its place in the order and every item handed to it counts as not
+// filled, with its label among the failures, so a field is never reported as filled that nobody
+// wrote.
 #include <algorithm>
 
 #include "browser/agent/workday_native_input.h"
@@ -152,7 +153,10 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
         throw CancellationError();
       }
     };
-    for (const auto& phase : kNativePhases) runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
+    for (const auto& phase : kNativePhases) {
+      if (co_await runWorkdayPhase(run, phase.list, pageCheck)) continue;
+      runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
+    }
   } catch (const std::exception& error) {
     if (browser().pageRevision == run.revision) form().assistState = ApplicationForm::AssistState::failed(error.what());
     co_return;

@@ -3,6 +3,7 @@
 //   fill_run.cpp      the fill run: selection, payload, the fill script, the native phases
 //   fill_outcome.cpp  the fill's finish: counts, summary, learned answers (fill_outcome.h)
 //   safe_fill.cpp     safe-field filling, the reveal loop and its steps (reveal_steps.h)
+//   workday_phases.cpp  the native phases that hand Workday's widgets to their drivers
 #pragma once
 
 #include <chrono>
@@ -66,6 +67,14 @@ class FormFiller : public BrowserComponent {
     std::vector<std::string> failedLabels;
   };
   void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
+  // The Workday phases (workday_phases.cpp): a list of the Workday widgets handed to its driver;
+  // false, touching nothing, for any other list.
+  Task<bool> runWorkdayPhase(FillRun& run, const std::string& list, const std::function<void()>& pageCheck);
+  Task<void> runWorkdayTextareas(FillRun& run, const std::function<void()>& pageCheck);
+  Task<void> runWorkdayCareerSources(FillRun& run, const std::function<void()>& pageCheck);
+  // Throws when a date is still lost after its one retry.
+  Task<void> runWorkdayDates(FillRun& run, const std::function<void()>& pageCheck);
+  Task<void> runWorkdaySkills(FillRun& run, const std::function<void()>& pageCheck);
   Task<void> finishFill(FillRun run);
 };
 
