@@ -37,16 +37,28 @@ void recordCatalog(const json::Json& state) {
   }
 }
 
+// The script's arguments but the operation (braced lists stay out of the coroutine below).
+json::Json scriptArguments(const std::string& fieldID, const std::optional<std::string>& approvedChoiceLabel,
+                           const std::optional<std::string>& employerName, bool allowExactApprovedSource) {
+  return WidgetPage::arguments({{"fieldID", fieldID},
+                                {"approvedChoiceLabel", approvedChoiceLabel.value_or("")},
+                                {"employerName", employerName.value_or("")},
+                                {"allowExactApprovedSource", allowExactApprovedSource}});
+}
+
+void recordStep(const std::string& kind, const json::Json& state, bool hasPoint) {
+  WorkdayNativeInput::recordNavigation(
+      "career-picker-" + kind,
+      {{"committed", isTrue(state, "committed")}, {"unavailable", isTrue(state, "unavailable")}, {"target", hasPoint}});
+}
+
 }  // namespace
 
 Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string> approvedChoiceLabel,
                 std::optional<std::string> employerName, bool allowExactApprovedSource, std::function<void()> check) {
   WebKitWebView* view = page.view();
   if (!page.inMainFrame() || !WorkdayNativeInput::hasWindow(view)) co_return false;
-  const json::Json base = WidgetPage::arguments({{"fieldID", fieldID},
-                                                {"approvedChoiceLabel", approvedChoiceLabel.value_or("")},
-                                                {"employerName", employerName.value_or("")},
-                                                {"allowExactApprovedSource", allowExactApprovedSource}});
+  const json::Json base = scriptArguments(fieldID, approvedChoiceLabel, employerName, allowExactApprovedSource);
   auto run = [&](const char* operation) -> Task<json::Json> {
     json::Json arguments = base;
     arguments["operation"] = operation;
@@ -61,16 +73,15 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
     const std::string kindText = kind != state.end() && kind->is_string() ? kind->get<std::string>() : "waiting";
     const auto point = state.find("point");
     const bool hasPoint = point != state.end() && point->is_object();
-    WorkdayNativeInput::recordNavigation(
-        "career-picker-" + kindText,
-        {{"committed", isTrue(state, "committed")}, {"unavailable", isTrue(state, "unavailable")}, {"target", hasPoint}});
+    recordStep(kindText, state, hasPoint);
     if (isTrue(state, "committed")) co_return true;
     if (isTrue(state, "unavailable")) co_return false;
     if (kindText == "keyboard-open") {
       if (!WorkdayNativeInput::focus(view)) co_return false;
       if (!WorkdayNativeInput::hasWindow(view)) co_return false;
       check();
-      if (!isTrue(co_await run("keyboard-ready"), "keyboardReady")) continue;
+      const json::Json ready = co_await run("keyboard-ready");
+      if (!isTrue(ready, "keyboardReady")) continue;
       const auto key = state.find("key");
       if (key != state.end() && *key == "Space") {
         WorkdayNativeInput::activateFocusedButton(view, page.frame, check);

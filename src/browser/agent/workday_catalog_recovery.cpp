@@ -62,6 +62,11 @@ Task<json::Json> state(const WidgetPage& page, const Arguments& arguments) {
                                                                             {"items", arguments.items}}));
 }
 
+json::Json catalogItem(const std::string& target, const std::string& fieldID, const std::string& value,
+                       const std::vector<std::string>& queries) {
+  return WidgetPage::arguments({{"target", target}, {"fieldID", fieldID}, {"value", value}, {"queries", queries}});
+}
+
 template <typename T, typename Test>
 std::size_t countWhere(const std::vector<T>& list, Test test) {
   return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), test));
@@ -95,8 +100,7 @@ Task<EmbeddedBrowserSnapshot> addingCapabilities(EmbeddedBrowserSnapshot snapsho
     }
     const std::vector<std::string> queries = allowedQueries(approved->value);
     if (queries.empty()) continue;
-    items.push_back(WidgetPage::arguments(
-        {{"target", control.id}, {"fieldID", fieldID}, {"value", approved->value}, {"queries", queries}}));
+    items.push_back(catalogItem(control.id, fieldID, approved->value, queries));
   }
   Arguments arguments{.operation = "configure", .snapshotID = snapshot.id, .attemptID = attemptID};
   arguments.items = std::move(items);
@@ -173,11 +177,13 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
       if (Clock::now() >= opening) throw DesktopServiceError::server("The owned catalog search did not open.");
       co_await sleepFor(milliseconds(75));
     }
-    if (valueOf(co_await step("clear")) != std::string()) {
+    const json::Json cleared = co_await step("clear");
+    if (valueOf(cleared) != std::string()) {
       WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::deleteBackward, view, check);
     }
     co_await sleepFor(milliseconds(80));
-    if (valueOf(co_await step("inspect")) != std::string()) {
+    const json::Json emptied = co_await step("inspect");
+    if (valueOf(emptied) != std::string()) {
       throw DesktopServiceError::server("The catalog did not clear its previous search query.");
     }
     (void)co_await step("arm");
@@ -190,9 +196,11 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
     const auto echo = Clock::now() + milliseconds(750);
     while (true) {
       co_await sleepFor(milliseconds(25));
-      if (valueOf(co_await step("inspect")) == base.query || Clock::now() >= echo) break;
+      const json::Json echoed = co_await step("inspect");
+      if (valueOf(echoed) == base.query || Clock::now() >= echo) break;
     }
-    if (isTrue(co_await step("typed"), "enterSafe")) {
+    const json::Json typed = co_await step("typed");
+    if (isTrue(typed, "enterSafe")) {
       WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::returnKey, view, check);
     }
     const auto response = Clock::now() + milliseconds(2300);
@@ -231,8 +239,8 @@ Task<std::optional<std::string>> preferredQuery(WidgetPage page, std::string dom
                                                 std::string attemptID) {
   const std::vector<std::string> allowed = allowedQueries(approvedValue);
   if (allowed.empty()) co_return std::nullopt;
-  const json::Json answer = co_await state(
-      page, Arguments{.operation = "preferred", .attemptID = attemptID, .domID = domID, .value = approvedValue});
+  const Arguments arguments{.operation = "preferred", .attemptID = attemptID, .domID = domID, .value = approvedValue};
+  const json::Json answer = co_await state(page, arguments);
   const auto query = answer.find("query");
   if (query == answer.end() || !query->is_string()) co_return std::nullopt;
   const std::string text = query->get<std::string>();

@@ -158,9 +158,18 @@ class SkillFill {
   // One value's turn once the page was guarded: true when it ends committed.
   Task<bool> enter(const std::string& value) {
     json::Json prepared = co_await state("prepare", value);
-    if (!isTrue(prepared, "valid")) co_return co_await finishing(value, false);
-    if (isTrue(prepared, "committed")) co_return co_await finishing(value, true);
-    if (isTrue(prepared, "exhausted")) co_return co_await finishing(value, false);
+    if (!isTrue(prepared, "valid")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
+    if (isTrue(prepared, "committed")) {
+      co_await finishQuietly(value);
+      co_return true;
+    }
+    if (isTrue(prepared, "exhausted")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
     if (fieldLabel_ == "Field of Study" && !isTrue(prepared, "popupOpen")) {
       const auto source = textOf(prepared, "sourceIdentity");
       const auto deadline = Clock::now() + std::chrono::seconds(2);
@@ -168,25 +177,33 @@ class SkillFill {
         co_await sleepFor(milliseconds(75));
         const json::Json again = co_await state("prepare", value);
         if (!isTrue(again, "valid") || textOf(again, "sourceIdentity") != source) {
-          co_return co_await finishing(value, false);
+          {
+      co_await finishQuietly(value);
+      co_return false;
+    }
         }
         prepared = again;
         if (isTrue(again, "popupOpen") || Clock::now() >= deadline) break;
       }
     }
     diagnose(value, "prepare", prepared);
-    if (!isTrue(prepared, "focused")) co_return co_await finishing(value, false);
+    if (!isTrue(prepared, "focused")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
     (void)co_await state("guard", value);
     const json::Json cleared = co_await state("clear", value);
     if (const auto text = textOf(cleared, "value"); text && !text->empty()) {
       keys_.send(WorkdayNativeInput::Keys::deleteBackward);
     }
     co_await sleepFor(milliseconds(80));
-    if (textOf(co_await state("inspect", value), "value") != std::string()) {
+    const json::Json emptied = co_await state("inspect", value);
+    if (textOf(emptied, "value") != std::string()) {
       throw DesktopServiceError::server("Workday did not clear the previous skill query.");
     }
     const std::string typed = query(value);
-    if (!isTrue(co_await state("prepare", value), "focused")) {
+    const json::Json refocused = co_await state("prepare", value);
+    if (!isTrue(refocused, "focused")) {
       throw DesktopServiceError::server("The Skills search could not regain focus.");
     }
     typeQuery(typed);
@@ -240,24 +257,24 @@ class SkillFill {
     co_return committed;
   }
 
-  Task<bool> finishing(const std::string& value, bool committed) {
-    co_await finishQuietly(value);
-    co_return committed;
-  }
-
   // One value's whole turn, from the guard to "finish"; an error after the guard first removes
   // this call's page marks.
   Task<bool> turn(const std::string& value) {
     if (fieldLabel_ == "Field of Study") {
-      if (auto preferred = co_await WorkdayCatalogRecovery::preferredQuery(page_, domID_, value, attemptID_)) {
-        preferredQueries_[value] = *preferred;
-      }
+      const std::optional<std::string> preferred =
+          co_await WorkdayCatalogRecovery::preferredQuery(page_, domID_, value, attemptID_);
+      if (preferred) preferredQueries_[value] = *preferred;
     }
     std::exception_ptr failure;
     try {
-      if (!isTrue(co_await state("guard-source", value), "valid")) co_return co_await finishing(value, false);
+      const json::Json guarded = co_await state("guard-source", value);
+      if (!isTrue(guarded, "valid")) {
+        co_await finishQuietly(value);
+        co_return false;
+      }
       if (!WorkdayNativeInput::focus(page_.view())) throw CancellationError();
-      co_return co_await enter(value);
+      const bool committed = co_await enter(value);
+      co_return committed;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -296,7 +313,8 @@ Task<Result> fill(WidgetPage page, std::string domID, std::vector<std::string> s
       ++result.unavailable;
       continue;
     }
-    if (co_await run.turn(value)) {
+    const bool committed = co_await run.turn(value);
+    if (committed) {
       ++result.selected;
     } else {
       ++result.unavailable;

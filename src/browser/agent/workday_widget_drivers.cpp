@@ -111,6 +111,18 @@ Task<bool> fill(WidgetPage page, std::string domID, std::string value, std::func
 }
 
 namespace {
+// The string ids of the requests, in order.
+std::vector<std::string> requestIDs(const json::Json& requests) {
+  std::vector<std::string> ids;
+  if (!requests.is_array()) return ids;
+  for (const auto& request : requests) {
+    if (request.is_object() && request.contains("id") && request["id"].is_string()) {
+      ids.push_back(request["id"].get<std::string>());
+    }
+  }
+  return ids;
+}
+
 Task<json::Json> mismatchCall(const WidgetPage& page, const json::Json& requests) {
   return page.call(scripts::workdayDateMismatchesScript(), WidgetPage::arguments({{"requests", requests}}));
 }
@@ -125,12 +137,7 @@ Task<std::vector<std::string>> mismatches(WidgetPage page, json::Json requests) 
     for (const auto& id : answer) ids.push_back(id.get<std::string>());
     co_return ids;
   }
-  for (const auto& request : requests.is_array() ? requests : json::Json::array()) {
-    if (request.is_object() && request.contains("id") && request["id"].is_string()) {
-      ids.push_back(request["id"].get<std::string>());
-    }
-  }
-  co_return ids;
+  co_return requestIDs(requests);
 }
 
 }  // namespace WorkdayDateKeyboard
@@ -166,15 +173,20 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
   const json::Json prepared = co_await state("prepare");
   if (!hasPoint(prepared, "point")) co_return false;
   WorkdayNativeInput::click(view, page.frame, prepared["point"], check);
-  if (!co_await acknowledged("pointerReady")) co_return false;
-  if (!isTrue(co_await state("replace"), "focused")) co_return false;
+  const bool pointed = co_await acknowledged("pointerReady");
+  if (!pointed) co_return false;
+  const json::Json replacing = co_await state("replace");
+  if (!isTrue(replacing, "focused")) co_return false;
   keys.send(WorkdayNativeInput::Keys::deleteBackward);
-  if (!co_await acknowledged("empty")) co_return false;
+  const bool emptied = co_await acknowledged("empty");
+  if (!emptied) co_return false;
   keys.send(WorkdayNativeInput::textPress(typed));
-  if (!co_await acknowledged("typed")) co_return false;
+  const bool typedIn = co_await acknowledged("typed");
+  if (!typedIn) co_return false;
   keys.send(WorkdayNativeInput::Keys::tab);
   co_await sleepFor(std::chrono::milliseconds(150));
-  co_return isTrue(co_await state("verify"), "matches");
+  const json::Json verified = co_await state("verify");
+  co_return isTrue(verified, "matches");
 }
 
 }  // namespace WorkdayHistoryTextInput

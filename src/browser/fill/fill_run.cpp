@@ -154,7 +154,8 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
       }
     };
     for (const auto& phase : kNativePhases) {
-      if (co_await runWorkdayPhase(run, phase.list, pageCheck)) continue;
+      const bool driven = co_await runWorkdayPhase(run, phase.list, pageCheck);
+      if (driven) continue;
       runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
     }
   } catch (const std::exception& error) {

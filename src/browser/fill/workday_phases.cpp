@@ -48,6 +48,13 @@ const PlannedField* approvedDate(const std::vector<PlannedField>& sent, const js
   return field;
 }
 
+// The values a skills prompt receives: the distinct lines of the résumé skills, or the one field of
+// study.
+std::vector<std::string> promptValues(const std::string& fieldLabel, const std::string& value) {
+  if (fieldLabel == "Skills") return WorkdaySkillKeyboard::skillsOf(value);
+  return std::vector<std::string>(1, value);
+}
+
 }  // namespace
 
 Task<bool> FormFiller::runWorkdayPhase(FillRun& run, const std::string& list, const std::function<void()>& pageCheck) {
@@ -66,7 +73,8 @@ Task<bool> FormFiller::runWorkdayPhase(FillRun& run, const std::string& list, co
 }
 
 Task<void> FormFiller::runWorkdayTextareas(FillRun& run, const std::function<void()>& pageCheck) {
-  for (const auto& item : itemsOf(run.result, "nativeWorkdayTextareas")) {
+  const std::vector<json::Json> items = itemsOf(run.result, "nativeWorkdayTextareas");
+  for (const auto& item : items) {
     const auto id = textOf(item, "id");
     const auto value = textOf(item, "value");
     if (!id || !value) continue;
@@ -87,7 +95,8 @@ Task<void> FormFiller::runWorkdayTextareas(FillRun& run, const std::function<voi
 }
 
 Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function<void()>& pageCheck) {
-  for (const auto& item : itemsOf(run.result, "nativeCareerSources")) {
+  const std::vector<json::Json> items = itemsOf(run.result, "nativeCareerSources");
+  for (const auto& item : items) {
     const auto id = textOf(item, "id");
     const auto value = textOf(item, "value");
     if (!id || !value) continue;
@@ -95,11 +104,13 @@ Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function
     if (!field || !ApplicationQuestionRecovery::approvedReferralPreference(*field)) continue;
     const PlannedField sent = *field;
     ++run.handedOff;
-    const auto job = browser().selectedJob.get();
-    const bool chosen = co_await WorkdayCareerSourceInput::fill(
-        WidgetPage{&browser().webFrames(), browser().applicationFrame}, *id,
-        WorkdayHandOff::approvedChoiceLabel(sent, *value), job ? std::optional(job->company) : std::nullopt,
-        ApplicationQuestionRecovery::allowsExactReferralOption(sent), pageCheck);
+    const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+    const std::optional<std::string> choiceLabel = WorkdayHandOff::approvedChoiceLabel(sent, *value);
+    std::optional<std::string> employer;
+    if (const auto& job = browser().selectedJob.get()) employer = job->company;
+    const bool exact = ApplicationQuestionRecovery::allowsExactReferralOption(sent);
+    const bool chosen =
+        co_await WorkdayCareerSourceInput::fill(page, *id, choiceLabel, employer, exact, pageCheck);
     if (chosen) {
       ++run.filled;
     } else {
@@ -110,16 +121,19 @@ Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function
 
 Task<void> FormFiller::runWorkdayDates(FillRun& run, const std::function<void()>& pageCheck) {
   json::Json requests = json::Json::array();
-  for (const auto& item : itemsOf(run.result, "nativeDates")) {
+  const std::vector<json::Json> items = itemsOf(run.result, "nativeDates");
+  for (const auto& item : items) {
     if (approvedDate(run.sent, item)) requests.push_back(item);
   }
   auto page = [&] { return WidgetPage{&browser().webFrames(), browser().applicationFrame}; };
   for (const auto& request : requests) {
-    if ((co_await currentCancellation())->isCancelled()) throw CancellationError();
+    const CancellationTokenPtr token = co_await currentCancellation();
+    if (token && token->isCancelled()) throw CancellationError();
     const auto domID = textOf(request, "domID");
     if (!domID || !approvedDate(run.sent, request)) continue;
     ++run.handedOff;
-    if (co_await WorkdayDateKeyboard::fill(page(), *domID, *textOf(request, "value"), pageCheck)) {
+    const bool typed = co_await WorkdayDateKeyboard::fill(page(), *domID, *textOf(request, "value"), pageCheck);
+    if (typed) {
       ++run.filled;
     } else {
       run.failedLabels.push_back(textOf(request, "label").value_or("Date"));
@@ -131,13 +145,15 @@ Task<void> FormFiller::runWorkdayDates(FillRun& run, const std::function<void()>
     (void)co_await WorkdayDateKeyboard::fill(page(), textOf(request, "domID").value_or(""),
                                              textOf(request, "value").value_or(""), pageCheck);
   }
-  if (!(co_await WorkdayDateKeyboard::mismatches(page(), requests)).empty()) {
+  const std::vector<std::string> stillLost = co_await WorkdayDateKeyboard::mismatches(page(), requests);
+  if (!stillLost.empty()) {
     throw DesktopServiceError::server(kDatesNotRetained);
   }
 }
 
 Task<void> FormFiller::runWorkdaySkills(FillRun& run, const std::function<void()>& pageCheck) {
-  for (const auto& item : itemsOf(run.result, "nativeSkills")) {
+  const std::vector<json::Json> items = itemsOf(run.result, "nativeSkills");
+  for (const auto& item : items) {
     const auto id = textOf(item, "id");
     const auto domID = textOf(item, "domID");
     const auto value = textOf(item, "value");
@@ -146,8 +162,7 @@ Task<void> FormFiller::runWorkdaySkills(FillRun& run, const std::function<void()
     const auto fieldLabel = field ? WorkdayHandOff::skillsPromptLabel(*field) : std::nullopt;
     if (!fieldLabel) continue;
     ++run.handedOff;
-    const std::vector<std::string> skills =
-        *fieldLabel == "Skills" ? WorkdaySkillKeyboard::skillsOf(*value) : std::vector<std::string>{*value};
+    const std::vector<std::string> skills = promptValues(*fieldLabel, *value);
     const std::weak_ptr<BrowserModel> model = browser().shared_from_this();
     auto progress = [model, label = *fieldLabel](int done, int total) {
       if (auto browser = model.lock()) {
