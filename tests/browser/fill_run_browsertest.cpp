@@ -205,18 +205,19 @@ TEST_F(FillRunTest, RunsNothingWithoutFieldsToWrite) {
   EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{1, 1, 0}));
 }
 
-// Tests that a field nobody wrote never reads as filled: a date handed to native input that no
-// phase drives yet, and a radio choice the script passed over without a record, both count as
-// failed and are named in the summary.
+// Tests that a field nobody wrote never reads as filled: a radio choice the script passed over
+// without a record counts as failed and is named in the summary. A Workday current-date part goes
+// to the date keyboard, which types today's day in place of the draft and counts it once verified.
 TEST_F(FillRunTest, FieldsNobodyConfirmedCountAsFailed) {
   open(kSelfIdentify);
   usePlan({answer("name", "Ada Lovelace"), answer("Application date – day", "14")});
+  char today[3];
+  std::snprintf(today, sizeof today, "%02d", ApplicationSystemDate::today().day);
   fill(true);
   EXPECT_EQ(value("#sid-name"), "Ada Lovelace");
-  EXPECT_EQ(value("#sid-day"), "");
-  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 1, 1}));
-  EXPECT_EQ(browser_->form().assistState.get(),
-            ApplicationForm::AssistState::complete("Filled 1 approved field. Could not verify: Application date – day."));
+  EXPECT_EQ(value("#sid-day"), today);
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (Counts{2, 2, 0}));
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 2 approved fields."));
 
   open(kRun);
   // A lone choice whose caption does not answer the question: the script leaves it without a word.

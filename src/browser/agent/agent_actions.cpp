@@ -2,6 +2,7 @@
 // Workday's own step buttons pressed by native keys and clicks.
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
+#include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
@@ -234,7 +235,7 @@ Task<void> PageAgent::runCatalogRoute(const EmbeddedBrowserAction& action, const
   };
   checkCatalogAuthority();
   const WorkdayCatalogRecovery::Result result = co_await WorkdayCatalogRecovery::search(
-      browser().webView(), browser().applicationFrame, snapshot, action, preparation().catalogPreparationAttemptID(),
+      WidgetPage{&browser().webFrames(), browser().applicationFrame}, snapshot, action, preparation().catalogPreparationAttemptID(),
       checkCatalogAuthority);
   checkCatalogAuthority();
   preparation().preparationMessage = "Catalog search returned " + std::to_string(result.optionCount) +

@@ -5,6 +5,7 @@
 
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
+#include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
@@ -77,7 +78,7 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   }
   snapshot.approved = std::move(approved);
   co_return co_await WorkdayCatalogRecovery::addingCapabilities(
-      std::move(snapshot), browser().webView(), browser().applicationFrame, fields, form().answerDrafts.get(),
+      std::move(snapshot), WidgetPage{&browser().webFrames(), browser().applicationFrame}, fields, form().answerDrafts.get(),
       preparation().catalogPreparationAttemptID());
 }
 

@@ -131,6 +131,13 @@ void sendKey(const KeyPress& key, WebKitWebView* webView, const std::function<vo
 
 bool structureDiagnosticsEnabled() { return Bundle::main().isTrue("TavixWorkdayStructureDiagnostics"); }
 
+bool hasWindow(WebKitWebView* webView) { return inputWindow(webView) != nullptr; }
+
+bool acceptsKeys(WebKitWebView* webView) {
+  GtkWindow* window = inputWindow(webView);
+  return window && !hasAttachedSheet(window) && viewHoldsFocus(window, webView);
+}
+
 bool focus(WebKitWebView* webView) {
   GtkWindow* window = inputWindow(webView);
   if (!window || hasAttachedSheet(window)) return false;
@@ -211,21 +218,5 @@ void recordObservation(const EmbeddedBrowserSnapshot& snapshot) {
 
 }  // namespace WorkdayNativeInput
 
-namespace WorkdayCatalogRecovery {
-
-Task<EmbeddedBrowserSnapshot> addingCapabilities(EmbeddedBrowserSnapshot snapshot, WebKitWebView*,
-                                                 std::optional<FrameInfo>, std::vector<PlannedField>,
-                                                 std::map<std::string, std::string>, std::string) {
-  co_return snapshot;
-}
-
-Task<Result> search(WebKitWebView*, std::optional<FrameInfo>, EmbeddedBrowserSnapshot, EmbeddedBrowserAction,
-                    std::string, std::function<void()> check) {
-  check();
-  throw DesktopServiceError::server("This catalog search is no longer authorized. Observe the field again.");
-  co_return Result{};
-}
-
-}  // namespace WorkdayCatalogRecovery
 
 }  // namespace tavix

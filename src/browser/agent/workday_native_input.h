@@ -1,7 +1,7 @@
 // Native input and structure diagnostics for job-site pages (named for Workday, whose widgets first
 // needed it, it serves every site): the click, the focus, the key press with its key table, and the
 // Space on a focused control, over the platform's synthesized GDK events. The widget drivers build
-// on these calls; the catalog recovery replaces the two catalog seams below.
+// on these calls (workday_widget_drivers.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -89,6 +89,12 @@ class KeySender {
 // checks the sheet and the focus once, then calls `check` before making each of the two events.
 void sendKey(const KeyPress& key, WebKitWebView* webView, const std::function<void()>& check);
 
+// Whether the view sits in a window that can take input.
+bool hasWindow(WebKitWebView* webView);
+// Whether keys would reach the view now: it has a window, no sheet is attached to it and the
+// window's focus is the view or inside it.
+bool acceptsKeys(WebKitWebView* webView);
+
 // Makes the view the focus of its window. False, touching nothing, when the view has no window or
 // a sheet is attached to it; else whether the focus moved. The window is not raised.
 bool focus(WebKitWebView* webView);
@@ -119,22 +125,5 @@ bool structureDiagnosticsEnabled();
 
 }  // namespace WorkdayNativeInput
 
-namespace WorkdayCatalogRecovery {
-struct Result {
-  int optionCount = 0;
-  int matchingCount = 0;
-  bool contentChanged = false;
-  bool responseObserved = false;
-  bool partialCatalog = false;
-};
-// Seam: the catalog capability of supported Workday pickers. Until the widget-driver layer lands,
-// no control is offered a catalog search and the snapshot is returned unchanged.
-Task<EmbeddedBrowserSnapshot> addingCapabilities(EmbeddedBrowserSnapshot snapshot, WebKitWebView* webView,
-                                                 std::optional<FrameInfo> frame, std::vector<PlannedField> fields,
-                                                 std::map<std::string, std::string> drafts, std::string attemptID);
-// Seam: without the capability no search is authorised.
-Task<Result> search(WebKitWebView* webView, std::optional<FrameInfo> frame, EmbeddedBrowserSnapshot snapshot,
-                    EmbeddedBrowserAction action, std::string attemptID, std::function<void()> check);
-}  // namespace WorkdayCatalogRecovery
 
 }  // namespace tavix

@@ -1,9 +1,10 @@
 // The fill run: the fields to write, the payload with drafts and today's date, one fill-script call
 // in the application frame, the nine native phases, then the finish (fill_outcome.cpp).
 //
-// The widget drivers of the native phases come with the site layer. Until then a phase keeps its
-// place in the order and every item handed to it counts as not filled, with its label among the
-// failures, so a field is never reported as filled that nobody wrote.
+// The Workday phases hand their items to the widget drivers (workday_phases.cpp). A phase whose
+// driver has not come yet keeps its place in the order and every item handed to it counts as not
+// filled, with its label among the failures, so a field is never reported as filled that nobody
+// wrote.
 #include <algorithm>
 
 #include "browser/agent/workday_native_input.h"
@@ -155,7 +156,12 @@ Task<void> FormFiller::fillCurrentPlan(bool automatically, std::optional<std::se
       }
     };
     for (const auto& phase : kNativePhases) {
-      if (co_await runSiteWidgetPhase(run, phase.list, pageCheck)) continue;
+      // Each driver family takes only its own lists (a named result: GCC 12 mishandles a co_await
+      // inside a condition).
+      const bool workdayDriven = co_await runWorkdayPhase(run, phase.list, pageCheck);
+      if (workdayDriven) continue;
+      const bool widgetDriven = co_await runSiteWidgetPhase(run, phase.list, pageCheck);
+      if (widgetDriven) continue;
       runNativePhase(run, phase.list, static_cast<int>(phase.label), pageCheck);
     }
   } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 //   fill_run.cpp      the fill run: selection, payload, the fill script, the native phases
 //   fill_outcome.cpp  the fill's finish: counts, summary, learned answers (fill_outcome.h)
 //   safe_fill.cpp     safe-field filling, the reveal loop and its steps (reveal_steps.h)
+//   workday_phases.cpp  the native phases that hand Workday's widgets to their drivers
 //   site_widget_phases.cpp  the native phases of the SmartRecruiters, Phenom and city widgets
 #pragma once
 
@@ -67,6 +68,14 @@ class FormFiller : public BrowserComponent {
     std::vector<std::string> failedLabels;
   };
   void runNativePhase(FillRun& run, const char* list, int labelKind, const std::function<void()>& pageCheck);
+  // The Workday phases (workday_phases.cpp): a list of the Workday widgets handed to its driver;
+  // false, touching nothing, for any other list.
+  Task<bool> runWorkdayPhase(FillRun& run, const std::string& list, const std::function<void()>& pageCheck);
+  Task<void> runWorkdayTextareas(FillRun& run, const std::function<void()>& pageCheck);
+  Task<void> runWorkdayCareerSources(FillRun& run, const std::function<void()>& pageCheck);
+  // Throws when a date is still lost after its one retry.
+  Task<void> runWorkdayDates(FillRun& run, const std::function<void()>& pageCheck);
+  Task<void> runWorkdaySkills(FillRun& run, const std::function<void()>& pageCheck);
   // The phases of the Oracle, SmartRecruiters, Phenom and city widget drivers (site_widget_phases.cpp);
   // false, doing nothing, for a list they do not drive.
   Task<bool> runSiteWidgetPhase(FillRun& run, std::string list, std::function<void()> pageCheck);

@@ -1,0 +1,108 @@
+// The career-source prompt: the page script (workday_career_source.js) decides what to do next on
+// every run; the driver owns the loop, the budgets, the native input and the diagnostics.
+#include <chrono>
+
+#include "browser/agent/workday_native_input.h"
+#include "browser/agent/workday_widget_drivers.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
+#include "scripts/workday_widgets.h"
+
+namespace tavix::WorkdayCareerSourceInput {
+
+namespace {
+
+constexpr int kAttempts = 48;
+constexpr int kNativeClicks = 5;
+
+bool isTrue(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  return found != state.end() && found->is_boolean() && found->get<bool>();
+}
+
+// The option labels of an unmatched catalog, kept for a look at what the employer offers.
+void recordCatalog(const json::Json& state) {
+  if (!WorkdayNativeInput::structureDiagnosticsEnabled()) return;
+  const auto catalog = state.find("catalog");
+  if (catalog == state.end() || !catalog->is_array()) return;
+  for (const auto& label : *catalog) {
+    if (!label.is_string()) return;
+  }
+  const auto folder = folders::home() / ".corvane" / "diagnostics";
+  try {
+    files::createDirectories(folder);
+    files::writeAtomically(folder / "workday-referral-options.json", catalog->dump(2));
+  } catch (...) {
+    // Diagnostics never stop the fill.
+  }
+}
+
+// The script's arguments but the operation (braced lists stay out of the coroutine below).
+json::Json scriptArguments(const std::string& fieldID, const std::optional<std::string>& approvedChoiceLabel,
+                           const std::optional<std::string>& employerName, bool allowExactApprovedSource) {
+  return WidgetPage::arguments({{"fieldID", fieldID},
+                                {"approvedChoiceLabel", approvedChoiceLabel.value_or("")},
+                                {"employerName", employerName.value_or("")},
+                                {"allowExactApprovedSource", allowExactApprovedSource}});
+}
+
+void recordStep(const std::string& kind, const json::Json& state, bool hasPoint) {
+  WorkdayNativeInput::recordNavigation(
+      "career-picker-" + kind,
+      {{"committed", isTrue(state, "committed")}, {"unavailable", isTrue(state, "unavailable")}, {"target", hasPoint}});
+}
+
+}  // namespace
+
+Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string> approvedChoiceLabel,
+                std::optional<std::string> employerName, bool allowExactApprovedSource, std::function<void()> check) {
+  WebKitWebView* view = page.view();
+  if (!page.inMainFrame() || !WorkdayNativeInput::hasWindow(view)) co_return false;
+  const json::Json base = scriptArguments(fieldID, approvedChoiceLabel, employerName, allowExactApprovedSource);
+  auto run = [&](const char* operation) -> Task<json::Json> {
+    json::Json arguments = base;
+    arguments["operation"] = operation;
+    co_return co_await page.state(scripts::workdayCareerSourceScript(), std::move(arguments));
+  };
+  int clicks = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    check();
+    const json::Json state = co_await run(attempt == 0 ? "prepare" : "observe");
+    recordCatalog(state);
+    const auto kind = state.find("kind");
+    const std::string kindText = kind != state.end() && kind->is_string() ? kind->get<std::string>() : "waiting";
+    const auto point = state.find("point");
+    const bool hasPoint = point != state.end() && point->is_object();
+    recordStep(kindText, state, hasPoint);
+    if (isTrue(state, "committed")) co_return true;
+    if (isTrue(state, "unavailable")) co_return false;
+    if (kindText == "keyboard-open") {
+      if (!WorkdayNativeInput::focus(view)) co_return false;
+      if (!WorkdayNativeInput::hasWindow(view)) co_return false;
+      check();
+      const json::Json ready = co_await run("keyboard-ready");
+      if (!isTrue(ready, "keyboardReady")) continue;
+      const auto key = state.find("key");
+      if (key != state.end() && *key == "Space") {
+        WorkdayNativeInput::activateFocusedButton(view, page.frame, check);
+      } else {
+        check();
+        if (!WorkdayNativeInput::acceptsKeys(view)) co_return false;
+        WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::downArrow, view, check);
+      }
+      co_await sleepFor(std::chrono::milliseconds(250));
+      continue;
+    }
+    if (!hasPoint) {
+      co_await sleepFor(std::chrono::milliseconds(100));
+      continue;
+    }
+    if (clicks >= kNativeClicks) co_return false;
+    WorkdayNativeInput::click(view, page.frame, *point, check);
+    ++clicks;
+    co_await sleepFor(std::chrono::milliseconds(250));
+  }
+  co_return false;
+}
+
+}  // namespace tavix::WorkdayCareerSourceInput

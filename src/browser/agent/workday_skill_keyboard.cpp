@@ -1,0 +1,329 @@
+// The skill keyboard: Workday's Skills and Field of Study prompts, value by value, with real keys
+// and clicks. The skill prompt script (workday_skill_prompt.js) is its only view of the page.
+#include <chrono>
+
+#include "browser/agent/workday_native_input.h"
+#include "browser/agent/workday_widget_drivers.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
+#include "platform/crypto/random.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
+#include "scripts/workday_widgets.h"
+#include "sites/workday_widget_rules.h"
+
+namespace tavix {
+
+namespace WorkdaySkillKeyboard {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kPickerNotClosed =
+    "Workday did not close its résumé picker. Preparation paused before repeating fields or uploading another "
+    "résumé.";
+
+bool isTrue(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  return found != state.end() && found->is_boolean() && found->get<bool>();
+}
+
+bool isFalse(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  return found != state.end() && found->is_boolean() && !found->get<bool>();
+}
+
+std::optional<std::string> textOf(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<std::int64_t> integerOf(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<std::int64_t>();
+}
+
+bool hasPoint(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  return found != state.end() && found->is_object();
+}
+
+// One fill call: its lease, its preferred queries and its diagnostics records.
+class SkillFill {
+ public:
+  SkillFill(WidgetPage page, std::string domID, std::string fieldLabel, std::string attemptID,
+            std::optional<std::string> fieldID, std::function<void()> check)
+      : page_(std::move(page)),
+        domID_(std::move(domID)),
+        fieldLabel_(std::move(fieldLabel)),
+        attemptID_(std::move(attemptID)),
+        fieldID_(std::move(fieldID)),
+        check_(std::move(check)),
+        keys_(page_.view(), check_),
+        lease_(crypto::randomUuid()) {}
+
+  std::string query(const std::string& value) const {
+    const auto preferred = preferredQueries_.find(value);
+    return preferred != preferredQueries_.end() ? preferred->second : aliasQuery(value);
+  }
+
+  Task<json::Json> state(const std::string& operation, const std::string& value, const std::string& source = "",
+                         const std::string& owner = "", const std::string& url = "") {
+    check_();
+    return page_.state(scripts::workdaySkillPromptScript(),
+                                   WidgetPage::arguments({{"domID", domID_},
+                                    {"operation", operation},
+                                    {"value", value},
+                                    {"fieldLabel", fieldLabel_},
+                                    {"pickerLease", lease_},
+                                    {"attemptID", attemptID_},
+                                    {"fieldID", fieldID_.value_or("")},
+                                    {"actualQuery", query(value)},
+                                    {"expectedSourceIdentity", source},
+                                    {"expectedOwnerIdentity", owner},
+                                    {"expectedURL", url}}));
+  }
+
+  // "finish" on an early exit: its failure changes nothing of the outcome.
+  Task<void> finishQuietly(const std::string& value) {
+    try {
+      (void)co_await state("finish", value);
+    } catch (...) {
+      // The value is counted either way; a stop request ends the fill at its next check.
+    }
+  }
+
+  Task<void> cleanUpLease() {
+    try {
+      (void)co_await page_.call(scripts::workdaySkillLeaseCleanupScript(), leaseArguments());
+    } catch (...) {
+      // The error that stopped the turn is the one reported.
+    }
+  }
+
+  json::Json leaseArguments() const { return WidgetPage::arguments({{"pickerLease", lease_}}); }
+
+  void diagnose(const std::string& value, const std::string& stage, const json::Json& state) {
+    if (!WorkdayNativeInput::structureDiagnosticsEnabled()) return;
+    records_.push_back(WidgetPage::arguments({{"skill", value}, {"stage", stage}, {"state", state}}));
+    const auto folder = folders::home() / ".corvane" / "diagnostics";
+    const char* name = fieldLabel_ == "Field of Study" ? "workday-field-of-study.json" : "workday-skills.json";
+    try {
+      files::createDirectories(folder);
+      files::writeAtomically(folder / name, records_.dump(2));
+    } catch (...) {
+      // Diagnostics never stop the fill.
+    }
+  }
+
+  Task<void> closePrompt(const std::string& value) {
+    const json::Json confirm = co_await state("confirm", value);
+    diagnose(value, "confirm", confirm);
+    if (!isTrue(confirm, "popupOpen")) co_return;
+    if (isTrue(confirm, "doneFocused")) keys_.send(WorkdayNativeInput::Keys::space);
+    co_await sleepFor(milliseconds(200));
+    json::Json current = co_await state("inspect", value);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    auto nextClick = Clock::now();
+    int clicks = 0;
+    while (isTrue(current, "popupOpen") && Clock::now() < deadline) {
+      if (clicks < 3 && Clock::now() >= nextClick) {
+        const json::Json target = co_await state("done-target", value);
+        diagnose(value, "done-target", target);
+        if (hasPoint(target, "donePoint")) WorkdayNativeInput::click(page_.view(), page_.frame, target["donePoint"], check_);
+        ++clicks;
+        nextClick = Clock::now() + milliseconds(600);
+      }
+      co_await sleepFor(milliseconds(100));
+      current = co_await state("inspect", value);
+    }
+    diagnose(value, "closed", current);
+    if (isTrue(current, "valid") && isFalse(current, "popupOpen")) co_return;
+    throw DesktopServiceError::server(kPickerNotClosed);
+  }
+
+  void typeQuery(const std::string& text) {
+    for (const char character : text) {
+      const auto key = WorkdayNativeInput::typedKey(static_cast<unsigned char>(character));
+      if (!key) throw DesktopServiceError::invalidResponse();
+      keys_.send(*key);
+    }
+    keys_.send(WorkdayNativeInput::Keys::returnKey);
+  }
+
+  // One value's turn once the page was guarded: true when it ends committed.
+  Task<bool> enter(const std::string& value) {
+    json::Json prepared = co_await state("prepare", value);
+    if (!isTrue(prepared, "valid")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
+    if (isTrue(prepared, "committed")) {
+      co_await finishQuietly(value);
+      co_return true;
+    }
+    if (isTrue(prepared, "exhausted")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
+    if (fieldLabel_ == "Field of Study" && !isTrue(prepared, "popupOpen")) {
+      const auto source = textOf(prepared, "sourceIdentity");
+      const auto deadline = Clock::now() + std::chrono::seconds(2);
+      while (true) {
+        co_await sleepFor(milliseconds(75));
+        const json::Json again = co_await state("prepare", value);
+        if (!isTrue(again, "valid") || textOf(again, "sourceIdentity") != source) {
+          {
+      co_await finishQuietly(value);
+      co_return false;
+    }
+        }
+        prepared = again;
+        if (isTrue(again, "popupOpen") || Clock::now() >= deadline) break;
+      }
+    }
+    diagnose(value, "prepare", prepared);
+    if (!isTrue(prepared, "focused")) {
+      co_await finishQuietly(value);
+      co_return false;
+    }
+    (void)co_await state("guard", value);
+    const json::Json cleared = co_await state("clear", value);
+    if (const auto text = textOf(cleared, "value"); text && !text->empty()) {
+      keys_.send(WorkdayNativeInput::Keys::deleteBackward);
+    }
+    co_await sleepFor(milliseconds(80));
+    const json::Json emptied = co_await state("inspect", value);
+    if (textOf(emptied, "value") != std::string()) {
+      throw DesktopServiceError::server("Workday did not clear the previous skill query.");
+    }
+    const std::string typed = query(value);
+    const json::Json refocused = co_await state("prepare", value);
+    if (!isTrue(refocused, "focused")) {
+      throw DesktopServiceError::server("The Skills search could not regain focus.");
+    }
+    typeQuery(typed);
+    const auto deadline = Clock::now() + milliseconds(2200);
+    json::Json search;
+    while (true) {
+      co_await sleepFor(milliseconds(100));
+      search = co_await state("choose", value);
+      const auto matches = integerOf(search, "matches");
+      if ((matches && *matches > 0) || Clock::now() >= deadline) break;
+    }
+    diagnose(value, "search", search);
+    const auto matches = integerOf(search, "matches");
+    const bool timedOut = fieldLabel_ == "Skills" && Clock::now() >= deadline && isTrue(search, "valid") &&
+                          matches == 0 && textOf(search, "value") == typed &&
+                          textOf(search, "sourceIdentity") == textOf(prepared, "sourceIdentity") &&
+                          textOf(search, "ownerIdentity") == textOf(prepared, "ownerIdentity") &&
+                          textOf(search, "pageURL") == textOf(prepared, "pageURL");
+    bool committed = false;
+    if (matches == 1) {
+      if (!isTrue(search, "optionChecked")) {
+        const json::Json target = co_await state("target", value);
+        if (hasPoint(target, "point")) WorkdayNativeInput::click(page_.view(), page_.frame, target["point"], check_);
+      }
+      co_await sleepFor(milliseconds(140));
+      const json::Json clicked = co_await state("inspect", value);
+      diagnose(value, "clicked", clicked);
+      if (isTrue(clicked, "optionChecked") || isTrue(clicked, "committed")) {
+        co_await closePrompt(value);
+        const json::Json saved = co_await state("inspect", value);
+        diagnose(value, "saved", saved);
+        committed = isTrue(saved, "committed");
+      } else {
+        diagnose(value, "saved", clicked);
+      }
+    } else {
+      committed = isTrue(search, "committed");
+    }
+    const json::Json leftover = co_await state("inspect", value);
+    if (const auto text = textOf(leftover, "value"); text && !text->empty()) {
+      (void)co_await state("clear", value);
+      keys_.send(WorkdayNativeInput::Keys::deleteBackward);
+    }
+    keys_.send(WorkdayNativeInput::Keys::escape);
+    co_await closePrompt(value);
+    if (timedOut) {
+      (void)co_await state("remember-timeout", value, textOf(prepared, "sourceIdentity").value_or(""),
+                           textOf(prepared, "ownerIdentity").value_or(""), textOf(prepared, "pageURL").value_or(""));
+    }
+    (void)co_await state("finish", value);
+    co_return committed;
+  }
+
+  // One value's whole turn, from the guard to "finish"; an error after the guard first removes
+  // this call's page marks.
+  Task<bool> turn(const std::string& value) {
+    if (fieldLabel_ == "Field of Study") {
+      const std::optional<std::string> preferred =
+          co_await WorkdayCatalogRecovery::preferredQuery(page_, domID_, value, attemptID_);
+      if (preferred) preferredQueries_[value] = *preferred;
+    }
+    std::exception_ptr failure;
+    try {
+      const json::Json guarded = co_await state("guard-source", value);
+      if (!isTrue(guarded, "valid")) {
+        co_await finishQuietly(value);
+        co_return false;
+      }
+      if (!WorkdayNativeInput::focus(page_.view())) throw CancellationError();
+      const bool committed = co_await enter(value);
+      co_return committed;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    co_await cleanUpLease();
+    std::rethrow_exception(failure);
+  }
+
+ private:
+  WidgetPage page_;
+  std::string domID_;
+  std::string fieldLabel_;
+  std::string attemptID_;
+  std::optional<std::string> fieldID_;
+  std::function<void()> check_;
+  WorkdayNativeInput::KeySender keys_;
+  std::string lease_;
+  std::map<std::string, std::string> preferredQueries_;
+  json::Json records_ = json::Json::array();
+};
+
+}  // namespace
+
+Task<Result> fill(WidgetPage page, std::string domID, std::vector<std::string> skills, std::string fieldLabel,
+                  std::string attemptID, std::optional<std::string> fieldID, std::function<void()> check,
+                  std::function<void(int, int)> progress) {
+  const int total = static_cast<int>(skills.size());
+  if (!WorkdayNativeInput::hasWindow(page.view())) co_return Result{0, total};
+  SkillFill run(page, domID, fieldLabel, attemptID, std::move(fieldID), check);
+  Result result;
+  const std::size_t count = std::min(skills.size(), kMaxValues);
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::string& value = skills[index];
+    check();
+    progress(static_cast<int>(index), total);
+    if (!typeable(value)) {
+      ++result.unavailable;
+      continue;
+    }
+    const bool committed = co_await run.turn(value);
+    if (committed) {
+      ++result.selected;
+    } else {
+      ++result.unavailable;
+    }
+  }
+  progress(total, total);
+  co_return result;
+}
+
+}  // namespace WorkdaySkillKeyboard
+
+}  // namespace tavix

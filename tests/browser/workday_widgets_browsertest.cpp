@@ -1,0 +1,156 @@
+// The fill run on a Workday-like step whose widgets keep their own model and ignore what page
+// scripts write: date spin-buttons, a role description that takes only trusted typing, the Field of
+// Study prompt with a catalog that answers late, the Skills prompt with its lazy option list, and
+// "How did you hear about us?" with its nested sources. Only the native drivers can fill them.
+#include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser_test_support.h"
+#include "scripts/scan_fields.h"
+
+namespace tavix {
+void PrintTo(const FormFiller::FillCounts& counts, std::ostream* out);
+}  // namespace tavix
+
+namespace tavix::testing {
+namespace {
+
+constexpr const char* kWidgets =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/native-widgets.html";
+
+class WorkdayWidgetFill : public BrowserFixture {
+ protected:
+  void open() {
+    Job job = jobAt("R-10042", site(kWidgets));
+    job.company = "Acme Corporation";
+    browser_->selectedJob = job;
+    load(browser_, site(kWidgets));
+    fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
+  }
+
+  // The scanned field of the element with this id.
+  json field(const std::string& domID) {
+    const std::string tagged =
+        run(browser_, "return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? '';", {{"id", domID}})
+            .get<std::string>();
+    for (const auto& field : fields_) {
+      if (field.at("id") == tagged) return field;
+    }
+    throw std::runtime_error("no scanned field for #" + domID);
+  }
+
+  PlannedField answer(const std::string& domID, const std::string& value, json extra) {
+    const json scanned = field(domID);
+    json item = {{"id", scanned.at("id")}, {"label", scanned.at("label")}, {"type", scanned.at("type")}, {"value", value}};
+    item.update(extra);
+    return PlannedField::fromJson(item);
+  }
+
+  std::vector<PlannedField> wholeStep() {
+    const json work = {{"historySection", "work"}, {"historyIndex", 0}, {"source", "résumé"}};
+    json month = work;
+    month["historyKey"] = "start_month";
+    json year = work;
+    year["historyKey"] = "start_year";
+    json description = work;
+    description["historyKey"] = "description";
+    description["type"] = "textarea";
+    return {
+        answer("workExperience-1--startDate-dateSectionMonth-input", "03", month),
+        answer("workExperience-1--startDate-dateSectionYear-input", "2019", year),
+        answer("roleDescription", "Led the \"Atlas\" rewrite: p99 latency <= 40 ms.", description),
+        answer("fos-input", "Computer Science",
+               {{"historySection", "education"}, {"historyIndex", 0}, {"historyKey", "field_of_study"},
+                {"source", "résumé"}, {"type", "combobox"}}),
+        answer("skills-input", "Python\nGolang\nAWS", {{"source", "résumé skills"}, {"type", "workday-skills"}}),
+        answer("source-input", "Company careers site", {{"source", "referral source preference"}}),
+    };
+  }
+
+  void usePlan(std::vector<PlannedField> planned) {
+    browser_->form().scannedFields = ::tavix::json::decode<std::vector<FormField>>(fields_);
+    FieldPlan plan;
+    plan.planned = std::move(planned);
+    browser_->form().plan = plan;
+    browser_->form().assistState = ApplicationForm::AssistState::planned();
+  }
+
+  void fill() { blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt)); }
+
+  json shown() {
+    return run(browser_, R"JS(
+      return {
+        month: window.dates['workExperience-1--startDate-dateSectionMonth-input'] ?? '',
+        year: window.dates['workExperience-1--startDate-dateSectionYear-input'] ?? '',
+        description: window.roleDescription(),
+        fieldOfStudy: window.fieldOfStudy(),
+        skills: window.skills(),
+        source: window.source(),
+        submits: window.formSubmits,
+      };
+    )JS");
+  }
+
+  json fields_;
+};
+
+// Tests that one fill run writes every widget of the step through native input and reports it so.
+TEST_F(WorkdayWidgetFill, FillsEveryWidgetNatively) {
+  open();
+  // A script's write is ignored by these widgets: the page keeps its own model.
+  run(browser_, "document.getElementById('roleDescription').value = 'scripted'; return true;");
+  ASSERT_EQ(run(browser_, "return window.roleDescription();"), "");
+
+  usePlan(wholeStep());
+  std::vector<std::string> messages;
+  sigc::connection watch = browser_->preparation().preparationMessage.willChange().connect(
+      [&](const std::string& message) { messages.push_back(message); });
+  fill();
+  watch.disconnect();
+
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 6 approved fields."));
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{6, 6, 0}));
+  EXPECT_EQ(shown(), json({{"month", "03"},
+                           {"year", "2019"},
+                           {"description", "Led the \u2019Atlas\u2019 rewrite: p99 latency at most  40 ms."},
+                           {"fieldOfStudy", {"Computer and Information Science"}},
+                           {"skills", {"Amazon Web Services (AWS)", "Go (Programming Language)", "Python (Programming Language)"}},
+                           {"source", {"Acme Careers"}},
+                           {"submits", 0}}));
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Adding résumé skills\u2026 3/3"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Selecting résumé field of study\u2026"), messages.end());
+}
+
+// Tests the date check after typing: a date part lost once is typed again and the fill goes on
+// (the first attempt stays among the unverified fields); a part lost again stops the fill with its
+// message before the skills.
+TEST_F(WorkdayWidgetFill, RetriesALostDateOnceThenStops) {
+  struct Case {
+    int forgets;
+    bool completes;
+  };
+  for (const Case c : {Case{1, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.forgets);
+    open();
+    run(browser_, "window.forgetYear = forgets; return true;", {{"forgets", c.forgets}});
+    std::vector<PlannedField> step = wholeStep();
+    usePlan({step[0], step[1], step[4]});
+    fill();
+    if (c.completes) {
+      EXPECT_EQ(browser_->form().assistState.get(),
+                ApplicationForm::AssistState::complete("Filled 2 approved fields. Could not verify: Year."));
+      EXPECT_EQ(shown().at("year"), "2019");
+      EXPECT_EQ(shown().at("skills").size(), 3u);
+    } else {
+      EXPECT_EQ(browser_->form().assistState.get(),
+                ApplicationForm::AssistState::failed("Workday did not retain the reviewed dates after verification. "
+                                                     "Preparation paused before continuing; no extra résumé was "
+                                                     "uploaded."));
+      EXPECT_EQ(shown().at("skills"), json::array());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavix::testing
