@@ -113,10 +113,14 @@ Task<bool> HostedAccountModel::importResume(std::string file) {
 
     const json::Json selection =
         co_await request<json::Json>("v1/context/resume/" + id, "POST", conversionRequest());
-    const bool textAvailable = json::optional<bool>(selection, "text_available").value_or(false);
-    const bool sourceReady = json::optional<bool>(selection, "source_ready").value_or(false);
+    // Every member but the source's name must be there: an answer without them did not select
+    // the document, whatever it says.
+    const bool textAvailable = json::required<bool>(selection, "text_available");
+    const bool sourceReady = json::required<bool>(selection, "source_ready");
+    (void)json::required<std::string>(selection, "conversion_status");
+    const auto sourceFilename = json::optional<std::string>(selection, "source_filename");
     resumeSourceReady = sourceReady;
-    resumeSourceFilename = json::optional<std::string>(selection, "source_filename");
+    resumeSourceFilename = sourceFilename;
     status = importedResumeStatus(sourceReady, textAvailable);
     try {
       const OnboardingResponse answer = co_await request<OnboardingResponse>("v1/onboarding", "GET");

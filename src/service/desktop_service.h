@@ -37,6 +37,7 @@
 #include "model/wire_resume_editor.h"
 #include "service/document_request_cache.h"
 #include "service/local_request_rules.h"
+#include "service/resume_filename_store.h"
 #include "service/runtime_discovery.h"
 #include "service/service_records.h"
 
@@ -255,11 +256,18 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The folder the documents are written to: Tavix/Documents in the user's caches.
   [[nodiscard]] static std::filesystem::path documentsFolder();
   HostedDocumentCache hostedDocumentCache;
+  // The upload names of the résumés, applied to every job's documents this client returns.
+  ResumeFilenameStore resumeFilenameStore;
+  // The default upload name for the job: the profile's applicant name and the job's title.
+  [[nodiscard]] std::string defaultResumeUploadName(const Job& job) const;
+  // The documents with the résumé under their upload name, for this scope and job.
+  [[nodiscard]] DocumentsResponse namedDocuments(DocumentsResponse documents, const std::string& scope,
+                                                 const Job& job) const;
 
   // ---- Tailoring (desktop_service_tailoring.cpp) ----
   // Tailors the résumé for the job in the cloud (one run per job), then announces the documents and
-  // reloads the queue. Without a cloud account the local pipeline's "tailor-job" run is not
-  // reachable from here yet and the call fails with that message.
+  // reloads the queue. Without a cloud account starts the local pipeline's "tailor-job" run for the
+  // job and returns once it started; the pipeline's completion reports its outcome.
   Task<void> tailorResume(Job job, std::string conditions = "", std::vector<std::string> skills = {},
                           bool respectEligibility = false);
   Task<DocumentsResponse> tailorResumeInCloud(Job job, std::string conditions, std::vector<std::string> skills,
@@ -273,13 +281,19 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The job when its title and a description of at least 100 characters are there, else the job
   // `load` returns, when that one is complete.
   static Task<Job> completeTailoringSnapshot(Job job, std::function<Task<Job>(Job)> load);
-  // The cloud's tailored résumé for a job that has none to reuse; progress goes to `status`.
+  // A tailored résumé for the job, which the preparation attaches: the cloud's for a job that has
+  // none to reuse, or without a cloud account the outcome of a local "tailor-job" run that is
+  // started, adopted, or reconnected to after a failed wait (pendingTailoringRun). Progress goes to
+  // `status`; a failure says that no fields were filled.
   Task<DocumentsResponse> tailorResumeAndWait(Job job, std::optional<std::string> applicationID,
                                               std::function<void(std::string)> status);
   // A résumé tailored for a pasted job description: the job the cloud made for it and its documents.
   Task<std::pair<Job, DocumentsResponse>> customResume(std::string title, std::string company, std::string description,
                                                        std::string conditions, std::string requestID);
   Task<ResumeEditorState> loadResumeEditor(Job job);
+  // Records `name` as the upload name of the job's résumé (on this computer only) and announces
+  // the documents, which come back under that name.
+  Task<DocumentsResponse> renameResume(Job job, std::string name);
   Task<std::pair<ResumeEditorState, DocumentsResponse>> updateResumeEditor(
       Job job, ResumeEditorState state, std::vector<ResumeEditorPoint> points, std::string action,
       std::string conditions, std::optional<std::int64_t> growthPercent, std::optional<bool> originalSpacing);
@@ -423,6 +437,11 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   Task<void> pollPause() const;
   Task<void> monitorPipeline();
   Task<void> finalizePipeline(PipelineRun run);
+  Task<DocumentsResponse> tailorResumeLocallyAndWait(Job job, std::function<void(std::string)> status);
+  // The poll of the waits for a pipeline run (GET /api/pipeline, published as `pipeline`), and the
+  // pause between two polls (the monitor's).
+  std::function<Task<PipelineRun>()> pipelinePoll();
+  std::function<Task<void>()> pipelinePause();
   // Publishes the search and rebuilds latestMatchWeights when its results changed.
   void setLatestJobSearch(std::optional<LatestJobSearch> search);
 

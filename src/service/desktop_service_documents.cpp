@@ -116,7 +116,17 @@ Task<DocumentsResponse> DesktopService::documents(Job job, bool baseResume, bool
   // Files removed since the documents were remembered: load once more.
   if (namesMissingFile(documents)) documents = co_await documentRequests.value(key, true, load);
   if (resumeFilenameScope() != namingScope) throw CancellationError();
-  co_return documents;
+  co_return namedDocuments(std::move(documents), namingScope, job);
+}
+
+std::string DesktopService::defaultResumeUploadName(const Job& job) const {
+  const auto& summary = profile.get();
+  return ResumeFilenameStore::defaultUploadName(summary ? std::optional(summary->name) : std::nullopt, job.title);
+}
+
+DocumentsResponse DesktopService::namedDocuments(DocumentsResponse documents, const std::string& scope,
+                                                 const Job& job) const {
+  return resumeFilenameStore.applying(std::move(documents), scope, job.url, defaultResumeUploadName(job), true);
 }
 
 Task<std::optional<DocumentsResponse>> DesktopService::reusableTailoredDocuments(Job job) {

@@ -1,5 +1,6 @@
-// Résumé tailoring in the cloud (one run per job, guarded by the job's normalised keys), the
-// tailoring an application waits for, the custom résumé and the résumé editor's calls.
+// Résumé tailoring in the cloud (one run per job, guarded by the job's normalised keys) or, without
+// a cloud account, as a local "tailor-job" pipeline run; the tailoring an application waits for,
+// the custom résumé and the résumé editor's calls.
 #include <glib.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
 #include "platform/text/text.h"
+#include "queue/auto_apply_driving.h"
 #include "service/desktop_service.h"
+#include "service/pipeline_availability_waiter.h"
+#include "service/tailoring_waiter.h"
 
 namespace tavix {
 
@@ -131,8 +135,9 @@ Task<void> DesktopService::tailorResume(Job job, std::string conditions, std::ve
                                         bool respectEligibility) {
   auto self = shared_from_this();
   if (!cloud_->configured()) {
-    throw DesktopServiceError::backendUnavailable(
-        "Résumé tailoring needs a Tavix Cloud account; the local tailoring run is not available in this build.");
+    co_await startPipeline("tailor-job", std::nullopt, job.displayTitle(), job.url, std::move(conditions),
+                           std::move(skills), respectEligibility);
+    co_return;
   }
   if (!cloud_->connected()) {
     throw DesktopServiceError::backendUnavailable("Sign in to Tavix Cloud before tailoring your résumé.");
@@ -196,17 +201,15 @@ Task<DocumentsResponse> DesktopService::requestTailoredResumeInCloud(Job given, 
   documentRequests.activate(documentCacheScope());
   documentRequests.store(documents, key);
   announceDocuments(job.url);
-  co_return documents;
+  if (documents.reusableTailoredResumeURL() && options_.tourEvents) options_.tourEvents->recordTailored(job.url);
+  co_return namedDocuments(documents, resumeFilenameScope(), job);
 }
 
 Task<DocumentsResponse> DesktopService::tailorResumeAndWait(Job job, std::optional<std::string> applicationID,
                                                             std::function<void(std::string)> status) {
   auto self = shared_from_this();
   co_await checkCancellation();
-  if (!cloud_->configured()) {
-    throw DesktopServiceError::backendUnavailable(
-        "Résumé tailoring needs a Tavix Cloud account; the local tailoring run is not available in this build.");
-  }
+  if (!cloud_->configured()) co_return co_await tailorResumeLocallyAndWait(std::move(job), std::move(status));
   if (!cloud_->connected()) {
     throw DesktopServiceError::backendUnavailable("Sign in to Tavix Cloud before tailoring your résumé.");
   }
@@ -219,7 +222,129 @@ Task<DocumentsResponse> DesktopService::tailorResumeAndWait(Job job, std::option
   co_return documents;
 }
 
-// ---- custom résumé and editor ----
+// ---- local tailoring an application waits for ----
+
+std::function<Task<PipelineRun>()> DesktopService::pipelinePoll() {
+  return [self = shared_from_this()]() -> Task<PipelineRun> {
+    return [](std::shared_ptr<DesktopService> service) -> Task<PipelineRun> {
+      PipelineRun run = co_await service->request<PipelineRun>("/api/pipeline");
+      service->pipeline = run;
+      co_return run;
+    }(self);
+  };
+}
+
+std::function<Task<void>()> DesktopService::pipelinePause() {
+  return [self = shared_from_this()] { return self->pollPause(); };
+}
+
+Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std::function<void(std::string)> status) {
+  auto self = shared_from_this();
+  const std::function<void(const std::string&)> report = [status](const std::string& text) { status(text); };
+  const PipelineRun current = co_await request<PipelineRun>("/api/pipeline");
+  co_await checkCancellation();
+  // The run to follow: the one a retry reconnects to, else this job's run already under way, else
+  // a new one once the pipeline is free.
+  std::optional<PipelineRun> chosen;
+  if (pendingTailoringRun && pendingTailoringRun->jobURL == job.url) {
+    if (!TailoringWaiter::sameRun(current, *pendingTailoringRun)) {
+      pendingTailoringRun.reset();
+      throw DesktopServiceError::server(
+          "The previous tailoring run is no longer tracked. Review the current pipeline, then Retry to reconnect or "
+          "start a fresh run.");
+    }
+    chosen = *pendingTailoringRun;
+  } else if (current.isRunning() && current.action == "tailor-job" && current.jobURL == job.url) {
+    pendingTailoringRun = current;
+    chosen = current;
+  } else {
+    if (current.isRunning()) {
+      (void)co_await PipelineAvailabilityWaiter::wait(current, pipelinePoll(), report, pipelinePause());
+    }
+    co_await checkCancellation();
+    co_await tailorResume(job, "", {}, true);
+    const auto& started = pipeline.get();
+    if (!started || !started->startedAt) throw DesktopServiceError::invalidResponse();
+    pendingTailoringRun = *started;
+    chosen = *started;
+  }
+  const PipelineRun final = co_await TailoringWaiter::wait(*chosen, pipelinePoll(), report, pipelinePause());
+  co_await checkCancellation();
+  co_await finalizePipeline(final);
+  if (final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0)) {
+    DocumentsResponse documents = co_await this->documents(job);
+    co_await checkCancellation();
+    const bool usable = documents.reusableTailoredResumeURL().has_value();
+    pendingTailoringRun.reset();
+    if (!usable) throw DesktopServiceError::server("Tailoring did not produce a usable résumé PDF. No fields were filled.");
+    co_return documents;
+  }
+  pendingTailoringRun.reset();
+  std::optional<Job> reloaded;
+  try {
+    reloaded = co_await detail(job);
+  } catch (...) {
+    // The failure is reported from what is known without the reload.
+  }
+  if (reloaded) {
+    if (auto reason = reloaded->autoApplyExclusionReason()) throw AutoApplyDriverError::skip(*reason);
+  }
+  std::optional<DocumentsResponse> documents;
+  try {
+    documents = co_await this->documents(job);
+  } catch (...) {
+    // As above: the run's own outcome is reported.
+  }
+  if (documents && documents->latestTailoringAttempt && documents->latestTailoringAttempt->failed()) {
+    throw DesktopServiceError::server(documents->latestTailoringAttempt->failureMessage() + " No fields were filled.");
+  }
+  std::string message = "Résumé generation failed. No fields were filled.";
+  if (final.logPath) message += " Log: " + *final.logPath;
+  throw DesktopServiceError::server(message);
+}
+
+bool TailoringWaiter::sameRun(const PipelineRun& a, const PipelineRun& b) {
+  return a.action == b.action && a.jobURL == b.jobURL && a.startedAt == b.startedAt && a.pid == b.pid;
+}
+
+Task<PipelineRun> TailoringWaiter::wait(PipelineRun expected, std::function<Task<PipelineRun>()> poll,
+                                        std::function<void(const std::string&)> status,
+                                        std::function<Task<void>()> sleep) {
+  int failures = 0;
+  while (true) {
+    co_await checkCancellation();
+    std::optional<PipelineRun> polled;
+    try {
+      polled = co_await poll();
+    } catch (const CancellationError&) {
+      throw CancellationError();
+    } catch (...) {
+      if (++failures == 6) {
+        throw DesktopServiceError::server(
+            "Cannot check tailoring status. The run may still be working; Retry will reconnect without starting "
+            "another run.");
+      }
+    }
+    if (polled) {
+      failures = 0;
+      if (!sameRun(*polled, expected)) {
+        throw DesktopServiceError::server(
+            "The tailoring run changed. No fields were filled. Review the pipeline before retrying.");
+      }
+      if (!polled->isRunning()) co_return std::move(*polled);
+      status("Tailoring résumé — still running. Waiting before filling…");
+    } else {
+      status("Reconnecting to the tailoring run…");
+    }
+    if (sleep) {
+      co_await sleep();
+    } else {
+      co_await sleepFor(std::chrono::seconds(2));
+    }
+  }
+}
+
+// ---- custom résumé, editor and renaming ----
 
 Task<std::pair<Job, DocumentsResponse>> DesktopService::customResume(std::string title, std::string company,
                                                                      std::string description, std::string conditions,
@@ -236,7 +361,8 @@ Task<std::pair<Job, DocumentsResponse>> DesktopService::customResume(std::string
   DocumentsResponse cachedDocuments = cacheHostedDocuments(DocumentTransferEnvelope{documents, transfer});
   documentRequests.activate(documentCacheScope());
   documentRequests.store(cachedDocuments, documentCacheKey(job.url));
-  co_return std::make_pair(std::move(job), std::move(cachedDocuments));
+  DocumentsResponse named = namedDocuments(std::move(cachedDocuments), resumeFilenameScope(), job);
+  co_return std::make_pair(std::move(job), std::move(named));
 }
 
 Task<ResumeEditorState> DesktopService::loadResumeEditor(Job job) {
@@ -269,7 +395,8 @@ Task<std::pair<ResumeEditorState, DocumentsResponse>> DesktopService::updateResu
   std::optional<DocumentsResponse> documents;
   if (!failure) {
     try {
-      documents = cacheHostedDocuments(DocumentTransferEnvelope{update->documents, update->transfer});
+      documents = namedDocuments(cacheHostedDocuments(DocumentTransferEnvelope{update->documents, update->transfer}),
+                                 resumeFilenameScope(), job);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -280,6 +407,16 @@ Task<std::pair<ResumeEditorState, DocumentsResponse>> DesktopService::updateResu
   documentRequests.store(*documents, documentCacheKey(job.url));
   announceDocuments(job.url);
   co_return std::make_pair(update->editor, std::move(*documents));
+}
+
+Task<DocumentsResponse> DesktopService::renameResume(Job job, std::string name) {
+  auto self = shared_from_this();
+  const std::string scope = resumeFilenameScope();
+  DocumentsResponse documents = co_await this->documents(job);
+  if (resumeFilenameScope() != scope) throw CancellationError();
+  DocumentsResponse renamed = resumeFilenameStore.rename(std::move(documents), name, scope, job.url);
+  announceDocuments(job.url);
+  co_return renamed;
 }
 
 }  // namespace tavix

@@ -137,6 +137,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ImportCase{"RefusedUpload", "cv.docx", "PK\x03\x04", "The résumé upload failed. Try again.", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tests that a selection answer missing one of its required members fails the import, although
+// the document was uploaded, and leaves the source state as it was.
+TEST_F(OnboardingModelTest, AnIncompleteSelectionAnswerFailsTheImport) {
+  const nlohmann::json complete = {{"text_available", true}, {"source_ready", true}, {"conversion_status", "ready"}};
+  for (const char* missing : {"conversion_status", "source_ready", "text_available"}) {
+    SCOPED_TRACE(missing);
+    const std::string id = std::string("doc_incomplete_") + missing;
+    nlohmann::json answer = complete;
+    answer.erase(missing);
+    cloud_.inject("v1/documents", 201, 1, {{"id", id}});
+    cloud_.inject("v1/context/resume/" + id, 200, 1, answer);
+    EXPECT_FALSE(blockOn(model_.importResume(writeFile("cv.pdf", "%PDF-1.4"))));
+    EXPECT_FALSE(model_.resumeSourceReady.get());
+    ASSERT_TRUE(model_.errorMessage.get());
+    EXPECT_NE(model_.errorMessage.get()->find(missing), std::string::npos) << *model_.errorMessage.get();
+    EXPECT_EQ(model_.status.get(), model_.errorMessage.get());
+    EXPECT_FALSE(model_.busy.get());
+  }
+}
+
 TEST_F(OnboardingModelTest, AResumeWithoutTextIsSavedButNotReady) {
   ASSERT_TRUE(blockOn(model_.importResume(writeFile("scan.pdf", "an image only"))));
   EXPECT_FALSE(model_.resumeSourceReady.get());

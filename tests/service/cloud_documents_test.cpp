@@ -32,13 +32,22 @@ class DocumentsCloud : public FakeCloudAccount {
   }
 };
 
-std::string envelopeFor(const std::string& content) {
+std::string envelopeFor(const std::string& content, bool tailored = true) {
   const Json resume = {{"filename", "Tailored.pdf"}, {"content_type", "application/pdf"}, {"size", content.size()},
                        {"sha256", crypto::sha256Hex(content)}, {"content_base64", crypto::base64Encode(content)}};
-  return Json{{"documents", {{"resume", "Tailored.pdf"}, {"resume_is_tailored", true}, {"cover_letter", "x.pdf"}}},
+  return Json{{"documents", {{"resume", "Tailored.pdf"}, {"resume_is_tailored", tailored}, {"cover_letter", "x.pdf"}}},
               {"transfer", {{"resume", resume}}}}
       .dump();
 }
+
+// What the guided tour heard.
+class RecordedTourEvents : public ServiceTourEvents {
+ public:
+  void recordSearched() override { ++searches; }
+  void recordTailored(const std::string& jobURL) override { tailored.push_back(jobURL); }
+  int searches = 0;
+  std::vector<std::string> tailored;
+};
 
 Job jobAt(const std::string& url, const std::string& target) {
   return Job::fromJson({{"id", "id"}, {"url", url}, {"target_url", target}, {"company", "Example"},
@@ -55,11 +64,13 @@ class CloudDocumentsTest : public ::testing::Test {
     cloud_->url_ = "https://cloud.example/";
     DesktopService::Options options;
     options.cloud = cloud_;
+    options.tourEvents = tour_;
     service_ = DesktopService::create(options);
   }
   void TearDown() override { service_->stop(); }
 
   std::shared_ptr<DocumentsCloud> cloud_;
+  std::shared_ptr<RecordedTourEvents> tour_ = std::make_shared<RecordedTourEvents>();
   std::shared_ptr<DesktopService> service_;
 };
 
@@ -74,7 +85,10 @@ TEST_F(CloudDocumentsTest, ConditionalDownloadWithTheDiskRecord) {
   const Job job = jobAt("https://jobs.example/1?a=b+c", "https://jobs.example/1/apply");
   const DocumentsResponse first = blockOn(service_->documents(job));
   ASSERT_TRUE(first.resume);
-  EXPECT_EQ(*first.resume, (DesktopService::documentsFolder() / crypto::sha256Hex(pdf) / "Tailored.pdf").string());
+  // Written into the documents folder, and presented under its upload name.
+  const auto written = DesktopService::documentsFolder() / crypto::sha256Hex(pdf) / "Tailored.pdf";
+  EXPECT_TRUE(std::filesystem::exists(written));
+  EXPECT_EQ(first.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
   EXPECT_FALSE(first.coverLetter);  // named, but not transferred
   EXPECT_EQ(cloud_->downloads.at(0).jobID, job.url);
 
@@ -86,10 +100,10 @@ TEST_F(CloudDocumentsTest, ConditionalDownloadWithTheDiskRecord) {
 
   // The file is gone: the record is dropped, the documents downloaded again without a tag and
   // written again.
-  std::filesystem::remove(*first.resume);
+  std::filesystem::remove(written);
   cloud_->revision_ = "R3";
   EXPECT_EQ(blockOn(service_->documents(job)).resume, first.resume);
-  EXPECT_TRUE(std::filesystem::exists(*first.resume));
+  EXPECT_TRUE(std::filesystem::exists(written));
   ASSERT_EQ(cloud_->downloads.size(), 3u);
   EXPECT_FALSE(cloud_->downloads.at(2).etag);
   EXPECT_TRUE(service_->hostedDocumentCache.load(service_->documentAccountScope(), DesktopService::documentCacheKey(job.url)));
@@ -154,6 +168,22 @@ TEST_F(CloudDocumentsTest, OneCloudRunPerJob) {
   EXPECT_EQ(body.at("job_id"), complete.url);
   EXPECT_EQ(body.at("automation"), (Json{{"application_id", "app-1"}, {"engine", "embedded"}, {"turn", 0}, {"platform", "other"}}));
   EXPECT_EQ(body.at("automatic_job_skills"), false);
+}
+
+// Tests that a cloud run tells the guided tour about the job only when it returns a tailored
+// résumé that can be reused.
+TEST_F(CloudDocumentsTest, TailoredRunTellsTheTour) {
+  for (const bool tailored : {true, false}) {
+    SCOPED_TRACE(tailored ? "tailored" : "not tailored");
+    tour_->tailored.clear();
+    const std::string pdf = std::string("%PDF-1.7 run ") + (tailored ? "a" : "b");
+    cloud_->reply = [&](const FakeCloudAccount::Call&) { return Json::parse(envelopeFor(pdf, tailored)); };
+    Job job = jobAt("https://jobs.example/tour/1", "https://jobs.example/tour/1/apply");
+    job.fullDescription = std::string(120, 'd');
+    const DocumentsResponse documents = blockOn(service_->tailorResumeInCloud(job, "", {}, false, std::nullopt));
+    EXPECT_EQ(documents.resumeIsTailored, std::optional(tailored));
+    EXPECT_EQ(tour_->tailored, tailored ? std::vector<std::string>{job.url} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
@@ -13,6 +14,20 @@
 
 namespace tavix {
 namespace {
+
+// Whether the documents present this file's résumé: a named copy with its bytes, made from it.
+::testing::AssertionResult namedCopyOf(const DocumentsResponse& documents, const std::string& file) {
+  if (!documents.resume) return ::testing::AssertionFailure() << "no résumé";
+  if (documents.sourceResumeName != std::filesystem::path(file).filename().string()) {
+    return ::testing::AssertionFailure() << "made from " << documents.sourceResumeName.value_or("nothing");
+  }
+  auto bytes = [](const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  };
+  if (bytes(*documents.resume) != bytes(file)) return ::testing::AssertionFailure() << *documents.resume << " differs";
+  return ::testing::AssertionSuccess();
+}
 
 Job jobAt(const std::string& url) {
   return Job::fromJson({{"id", "id-" + url}, {"url", url}, {"target_url", url + "/apply"}, {"company", "Example"},
@@ -51,8 +66,9 @@ class DocumentsTest : public ::testing::Test {
 TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
   reply(resumeReply());
   const DocumentsResponse first = blockOn(service_->documents(jobAt("http://a.example/1")));
-  EXPECT_EQ(first.resume, resume_);
-  EXPECT_EQ(first.resumeName, "Ada.pdf");
+  EXPECT_TRUE(namedCopyOf(first, resume_));
+  // The default upload name (no profile, no title) comes before the service's.
+  EXPECT_EQ(first.resumeName, "Applicant-SoftwareDeveloper.pdf");
   EXPECT_EQ(first.resumeIsTailored, false);
   ASSERT_EQ(server_.received().size(), 1u);
   const auto request = server_.received().at(0);
@@ -60,7 +76,7 @@ TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
   EXPECT_EQ(json::parse(request.body), (json::Json{{"url", "http://a.example/1"}, {"base_resume", false}}));
 
   // The same job again: no request. The base résumé is another key.
-  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/1"))).resume, resume_);
+  EXPECT_TRUE(namedCopyOf(blockOn(service_->documents(jobAt("http://a.example/1"))), resume_));
   EXPECT_EQ(server_.received().size(), 1u);
   reply(resumeReply());
   blockOn(service_->documents(jobAt("http://a.example/1"), true));
@@ -80,7 +96,8 @@ TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
   reply(R"({"resume": "/nonexistent/resume.pdf", "cover_letter": "/nonexistent/letter.pdf"})");
   reply(json::Json{{"resume", transferred}}.dump());
   const DocumentsResponse moved = blockOn(service_->documents(jobAt("http://a.example/2")));
-  EXPECT_EQ(moved.resume, (DesktopService::documentsFolder() / crypto::sha256Hex(pdf) / "Ada.pdf").string());
+  const std::string movedFile = (DesktopService::documentsFolder() / crypto::sha256Hex(pdf) / "Ada.pdf").string();
+  EXPECT_TRUE(namedCopyOf(moved, movedFile));
   EXPECT_FALSE(moved.coverLetter);
   ASSERT_EQ(server_.received().size(), 5u);
   EXPECT_EQ(server_.received().at(4).head.substr(0, server_.received().at(4).head.find("\r\n")),
@@ -88,9 +105,9 @@ TEST_F(DocumentsTest, OneLoadPerJobUntilARefreshOrAMissingFile) {
   EXPECT_EQ(json::parse(server_.received().at(4).body), json::parse(server_.received().at(3).body));
 
   // A remembered value whose file has gone since: loaded once more with a forced refresh.
-  std::filesystem::remove(*moved.resume);
+  std::filesystem::remove(movedFile);
   reply(resumeReply());
-  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/2"))).resume, resume_);
+  EXPECT_TRUE(namedCopyOf(blockOn(service_->documents(jobAt("http://a.example/2"))), resume_));
   EXPECT_EQ(server_.received().size(), 6u);
 }
 
@@ -98,8 +115,8 @@ TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsRemembered) {
   reply(resumeReply());
   auto first = spawn(service_->documents(jobAt("http://a.example/1")));
   auto second = spawn(service_->documents(jobAt("http://a.example/1")));
-  EXPECT_EQ(blockOn(first.value()).resume, resume_);
-  EXPECT_EQ(blockOn(second.value()).resume, resume_);
+  EXPECT_TRUE(namedCopyOf(blockOn(first.value()), resume_));
+  EXPECT_TRUE(namedCopyOf(blockOn(second.value()), resume_));
   EXPECT_EQ(server_.received().size(), 1u);
 
   // A failure is remembered for the key until a forced refresh.
@@ -108,7 +125,7 @@ TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsRemembered) {
   EXPECT_THROW(blockOn(service_->documents(jobAt("http://a.example/3"))), DesktopServiceError);
   EXPECT_EQ(server_.received().size(), 2u);
   reply(resumeReply());
-  EXPECT_EQ(blockOn(service_->documents(jobAt("http://a.example/3"), false, true)).resume, resume_);
+  EXPECT_TRUE(namedCopyOf(blockOn(service_->documents(jobAt("http://a.example/3"), false, true)), resume_));
   EXPECT_EQ(server_.received().size(), 3u);
 }
 
