@@ -6,7 +6,6 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include "platform/async/awaiters.h"
 
 namespace tavix::recognition {
 namespace {
@@ -34,8 +33,9 @@ std::vector<RecognizedPiece> recognizedPieces(const std::string& imagePath) {
   if (tess.api.Recognize(nullptr) != 0) throw RecognitionError("Text recognition failed.");
   std::vector<RecognizedPiece> pieces;
   std::unique_ptr<tesseract::ResultIterator> lines(tess.api.GetIterator());
-  if (!lines) return pieces;
   constexpr auto level = tesseract::RIL_TEXTLINE;
+  // A page without text has an iterator already at its end.
+  if (!lines || lines->Empty(level)) return pieces;
   do {
     std::unique_ptr<char[]> utf8(lines->GetUTF8Text(level));
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -50,7 +50,8 @@ std::vector<RecognizedPiece> recognizedPieces(const std::string& imagePath) {
 }
 
 Task<std::string> recognizeContextText(std::string imagePath) {
-  co_return co_await runOnThreadPool([path = std::move(imagePath)] { return readingOrderText(recognizedPieces(path)); });
+  // Read on the calling thread: the recogniser on a pool thread has corrupted the heap.
+  co_return readingOrderText(recognizedPieces(imagePath));
 }
 
 }  // namespace tavix::recognition

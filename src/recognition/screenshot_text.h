@@ -20,9 +20,8 @@ struct RecognitionError : std::runtime_error {
 // recogniser's order. Blocks the calling thread. Throws RecognitionError.
 [[nodiscard]] std::vector<RecognizedPiece> recognizedPieces(const std::string& imagePath);
 
-// The image's text, lines joined with line feeds in reading order; "" when nothing was found. The
-// recognition runs on a pool thread; the result (or RecognitionError) comes back on the main
-// context.
+// The image's text, lines joined with line feeds in reading order; "" when nothing was found, or
+// RecognitionError. Runs on the calling (main) thread for now.
 [[nodiscard]] Task<std::string> recognizeContextText(std::string imagePath);
 
 }  // namespace tavix::recognition

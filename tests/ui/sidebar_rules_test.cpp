@@ -31,7 +31,7 @@ std::size_t total(const std::vector<JobBucket>& buckets) {
   return count;
 }
 
-std::vector<std::string> ids(const std::vector<Job>& jobs) {
+std::vector<std::string> windowIDs(const std::vector<Job>& jobs) {
   std::vector<std::string> result;
   for (const auto& each : jobs) result.push_back(each.id);
   return result;
@@ -96,7 +96,7 @@ TEST(SidebarPaging, KeysAndTheAvailabilityWindow) {
   }());
 
   const auto buckets = bucketsOf({3, 22});  // 25 jobs
-  EXPECT_EQ(ids(availabilityWindow(buckets, 10)).front(), "j1");
+  EXPECT_EQ(windowIDs(availabilityWindow(buckets, 10)).front(), "j1");
   EXPECT_EQ(availabilityWindow(buckets, 10).size(), 10u);
   const auto second = availabilityWindow(buckets, 20);
   ASSERT_EQ(second.size(), 10u);
