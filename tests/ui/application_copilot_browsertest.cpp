@@ -119,13 +119,13 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
 
   find<Gtk::Button>("inspector.section.Inbox")->clicked();
   widget_test::settle();
-  EXPECT_TRUE(visible("inspector.inbox")) << "the Inbox slot shows without a job";
+  EXPECT_TRUE(visible("gmailInbox")) << "the Inbox slot shows without a job";
   EXPECT_TRUE(find("inspector.section.Inbox")->get_style_context()->has_class("selected"));
   showJob(jobAt("job-1", site(kApplication)));
   EXPECT_EQ(inspector_->section(), InspectorSection::inbox) << "selecting a job keeps the section";
   find<Gtk::Button>("inspector.section.Context")->clicked();
   widget_test::settle();
-  EXPECT_TRUE(visible("inspector.context"));
+  EXPECT_TRUE(visible("contextPanel"));
   find<Gtk::Button>("inspector.section.Application")->clicked();
   widget_test::settle();
   EXPECT_TRUE(visible("jobHeading.title"));

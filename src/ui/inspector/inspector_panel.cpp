@@ -8,6 +8,9 @@
 
 #include "browser/browser_model.h"
 #include "service/desktop_service.h"
+#include "platform/async/spawn_holding.h"
+#include "ui/inspector/context_panel.h"
+#include "ui/inspector/gmail_inbox_panel.h"
 #include "ui/inspector/step_list.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
@@ -131,21 +134,10 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::function<void
   body_.set_name("inspector.body");
   body_.add(emptySlot_, "application.empty");
   body_.add(jobSlot_, "application.job");
-  body_.add(*makeSlot("inspector.context", "APPLICANT CONTEXT",
-                      "The applicant Context panel (profile, answer memory and quick add) is not part of this version "
-                      "yet."),
-            "context");
-  body_.add(*makeSlot("inspector.inbox", "GMAIL INBOX",
-                      "The Gmail inbox panel (connection, employer verification and application messages) is not part "
-                      "of this version yet."),
-            "inbox");
-  for (const char* name : {"context", "inbox"}) {
-    auto* slot = body_.get_child_by_name(name);
-    slot->set_valign(Gtk::ALIGN_START);
-    slot->set_margin_start(16);
-    slot->set_margin_end(16);
-    slot->set_margin_top(16);
-  }
+  contextPanel_ = Gtk::make_managed<ContextPanel>(service_);
+  body_.add(*contextPanel_, "context");
+  inboxPanel_ = Gtk::make_managed<GmailInboxPanel>(service_, showToast_);
+  body_.add(*inboxPanel_, "inbox");
   body_.set_vexpand(true);
   pack_start(body_, true, true);
   connections_.push_back(service_->stats.willChange().connect([this](const std::optional<PipelineStats>&) {
@@ -237,9 +229,15 @@ Gtk::Widget* Inspector::buildSectionBar() {
 }
 
 void Inspector::selectSection(InspectorSection section) {
-  // The Context and Inbox panels refresh their data on every click; they are not part of this
-  // version, so a click only shows their slot.
+  // The Context panel refreshes its data on every click and starts its view state afresh each time
+  // it comes into view.
+  const bool appearing = section != section_;
   section_ = section;
+  if (section == InspectorSection::context) {
+    if (appearing) contextPanel_->appear();
+    spawnHolding(service_, service_->refreshContext());
+  }
+  if (section == InspectorSection::inbox && appearing) inboxPanel_->appear();
   renderSectionBar();
   renderBody();
 }

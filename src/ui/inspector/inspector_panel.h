@@ -13,8 +13,8 @@
 // (update()), and each change of the tour's step (tourStepChanged()). The inspector keeps only
 // the section shown and whether the custom-résumé sheet is open.
 //
-// The résumé card and the custom-résumé view (résumé documents layer) and the Context and Inbox
-// panels (context and inbox layer) are not part of this version: each has its slot and says so.
+// The résumé card and the custom-résumé view (résumé documents layer) are not part of this
+// version: each has its slot and says so.
 
 #include <gtkmm.h>
 
@@ -35,6 +35,8 @@ namespace tavix {
 
 class ActionStack;
 class BrowserModel;
+class ContextPanel;
+class GmailInboxPanel;
 class DesktopService;
 class PlanCard;
 
@@ -75,6 +77,8 @@ class Inspector : public Gtk::Box {
   // The action stack while a job is shown.
   [[nodiscard]] ActionStack* actionStack() const { return actionStack_; }
   [[nodiscard]] PlanCard* planCard() const { return planCard_; }
+  [[nodiscard]] ContextPanel* contextPanel() const { return contextPanel_; }
+  [[nodiscard]] GmailInboxPanel* inboxPanel() const { return inboxPanel_; }
   [[nodiscard]] Gtk::ScrolledWindow* applicationScroller() const { return scroller_; }
   // The widget the tour's scroll for `step` centres, when it is shown.
   [[nodiscard]] Gtk::Widget* tourScrollWidget(PortalTourStep step) const;
@@ -109,6 +113,8 @@ class Inspector : public Gtk::Box {
   Gtk::Widget* resumeCard_ = nullptr;
   ActionStack* actionStack_ = nullptr;
   PlanCard* planCard_ = nullptr;
+  ContextPanel* contextPanel_ = nullptr;
+  GmailInboxPanel* inboxPanel_ = nullptr;
   std::unique_ptr<Gtk::Window> customResume_;
   guint scrollTick_ = 0;
   sigc::connection pendingScroll_;

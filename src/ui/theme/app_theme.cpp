@@ -13,6 +13,7 @@
 #include "platform/bundle/bundle.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/account/onboarding_controls.h"
+#include "ui/theme/context_theme.h"
 #include "ui/theme/copilot_theme.h"
 
 namespace tavix {
@@ -331,6 +332,7 @@ std::string AppTheme::css() {
   rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
                          "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
   css += inspectorCss();
+  css += contextPanelCss();
   return css;
 }
 
