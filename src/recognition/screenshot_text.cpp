@@ -1,5 +1,7 @@
 #include "recognition/screenshot_text.h"
 
+#include "platform/async/awaiters.h"
+
 #include <memory>
 
 #include <leptonica/allheaders.h>
@@ -50,8 +52,10 @@ std::vector<RecognizedPiece> recognizedPieces(const std::string& imagePath) {
 }
 
 Task<std::string> recognizeContextText(std::string imagePath) {
-  // Read on the calling thread: the recogniser on a pool thread has corrupted the heap.
-  co_return readingOrderText(recognizedPieces(imagePath));
+  // Recognition takes seconds: it runs on a pool thread. The work is a named local, not a temporary
+  // inside the co_await (GCC 12 destroys such a temporary wrongly).
+  auto read = [path = std::move(imagePath)] { return readingOrderText(recognizedPieces(path)); };
+  co_return co_await runOnThreadPool(std::move(read));
 }
 
 }  // namespace tavix::recognition

@@ -21,7 +21,7 @@ struct RecognitionError : std::runtime_error {
 [[nodiscard]] std::vector<RecognizedPiece> recognizedPieces(const std::string& imagePath);
 
 // The image's text, lines joined with line feeds in reading order; "" when nothing was found, or
-// RecognitionError. Runs on the calling (main) thread for now.
+// RecognitionError. The recognition runs on a pool thread.
 [[nodiscard]] Task<std::string> recognizeContextText(std::string imagePath);
 
 }  // namespace tavix::recognition

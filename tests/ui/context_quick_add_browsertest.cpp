@@ -172,6 +172,13 @@ TEST_F(QuickAddTest, ScreenshotImport) {
             std::optional<std::string>("Could not read that image: The file is missing or is not an image."));
   EXPECT_TRUE(card_->statusIsError());
   EXPECT_EQ(card_->question(), "Why do you want this role?") << "a failed read keeps the fields";
+
+  const std::string blank = (root_ / "blank.png").string();
+  drawText(blank, {});
+  card_->readScreenshot(blank);
+  ASSERT_TRUE(runUntil([&] { return !card_->isReadingImage(); }));
+  EXPECT_EQ(card_->shownMessage(), std::optional<std::string>("No readable text was found in that image."));
+  EXPECT_EQ(card_->answer(), "Because of the mission.") << "an image without text keeps the fields";
 }
 
 // Tests that the recogniser's boxes are normalised with the origin at the lower left: the line
