@@ -4,7 +4,7 @@
 
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
-#include "sites/residence_choice.h"
+#include "sites/location_choice.h"
 
 namespace tavix::WidgetHandOffs {
 

@@ -1,7 +1,7 @@
 // The rules by which the fill run hands native-list items to other sites' widget drivers.
 #include <gtest/gtest.h>
 
-#include "sites/residence_choice.h"
+#include "sites/location_choice.h"
 #include "sites/widget_hand_offs.h"
 
 namespace tavix {
@@ -155,7 +155,7 @@ TEST(WidgetHandOffs, SavedResidenceChoice) {
   }
   EXPECT_FALSE(ApplicationLocationChoice::saved(std::nullopt));
   EXPECT_EQ(ApplicationLocationChoice::stateCode(" district of COLUMBIA "), "DC");
-  EXPECT_EQ(ApplicationLocationChoice::stateCode("pr"), "PR");
+  EXPECT_FALSE(ApplicationLocationChoice::stateCode("pr")) << "no territory is in the table";
   EXPECT_FALSE(ApplicationLocationChoice::stateCode("Ontario"));
   EXPECT_EQ(ApplicationLocationChoice::clean("\t* City: \u2731?\n"), "city");
 }

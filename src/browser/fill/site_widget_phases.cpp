@@ -13,7 +13,7 @@
 #include "browser/widgets/smart_recruiters_history_input.h"
 #include "browser/widgets/smart_recruiters_question_input.h"
 #include "service/desktop_service.h"
-#include "sites/residence_choice.h"
+#include "sites/location_choice.h"
 #include "sites/widget_hand_offs.h"
 
 namespace tavix {
