@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "browser/attachment/document_attachment.h"
@@ -223,11 +224,13 @@ TEST_F(AttachmentTest, AttachDocumentsHandsTheJobsResumeToThePagesChooser) {
   ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get().message.starts_with("Website") ||
                                      browser_->form().assistState->kind == Case::failed; }))
       << browser_->form().assistState->message;
+  // The résumé goes under its default upload name: no profile is loaded here ("Applicant"), and the
+  // demo job's title gives the role.
   EXPECT_EQ(browser_->form().assistState.get(),
-            ApplicationForm::AssistState::complete("Website detected Avery-Quinn-Resume.pdf."));
+            ApplicationForm::AssistState::complete("Website detected Applicant-BackendDeveloper.pdf."));
   const json held = heldFile("#resume");
   ASSERT_TRUE(held.is_array());
-  EXPECT_EQ(held.at(0), "Avery-Quinn-Resume.pdf");
+  EXPECT_EQ(held.at(0), "Applicant-BackendDeveloper.pdf");
   EXPECT_TRUE(browser_->attachment().pendingUploads.empty()) << "the demo job has no cover letter";
   EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
   // The check took the mark off the input it pressed.
@@ -274,10 +277,19 @@ TEST_F(AttachmentTest, AttachDocumentsOutcomes) {
                                    "resume_name": "Ada.pdf", "cover_letter": ")" + cover + R"("})");
   run(browser_, "document.getElementById('resume').click = () => {};");  // the page ignores the press
   blockOn(browser_->attachment().attachDocuments());
+  // The résumé is handed over as its named copy (the default upload name wins over the service's).
   EXPECT_EQ(browser_->form().assistState.get(),
-            ApplicationForm::AssistState::complete(
-                "Tailored résumé \u201CAda.pdf\u201D ready. Click the page\u2019s Resume Upload File button to attach it."));
-  EXPECT_EQ(browser_->attachment().pendingUploads, (std::vector<std::string>{resume, cover}));
+            ApplicationForm::AssistState::complete("Tailored résumé \u201CApplicant-BackendDeveloper.pdf\u201D ready. "
+                                                   "Click the page\u2019s Resume Upload File button to attach it."));
+  const auto& queued = browser_->attachment().pendingUploads;
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(queued[0]).filename(), "Applicant-BackendDeveloper.pdf");
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(queued[0]), bytes(resume));
+  EXPECT_EQ(queued[1], cover);
   EXPECT_TRUE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(choosers, 0);
 }

@@ -17,6 +17,8 @@ constexpr const char* kAccountEmail = "jo.seeker@example.org";
 // The e-mail the user gives in onboarding, which applications carry; not the sign-in address.
 constexpr const char* kApplicantEmail = "jo.applies@example.net";
 constexpr const char* kApplicantResumeName = "Jo-Seeker-CV.pdf";
+// The name the employer receives: the default upload name of the applicant and the job's title.
+constexpr const char* kUploadedResumeName = "JoSeeker-BackendDeveloper.pdf";
 
 struct ApplicantIdentity : Journey {
   std::string resume;  // the bytes of the résumé the user uploads
@@ -122,7 +124,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   EXPECT_EQ(pageValue("#last_name"), "Seeker");
   EXPECT_EQ(pageValue("#email"), kApplicantEmail);
   EXPECT_EQ(pageValue("#current_company"), "");
-  EXPECT_EQ(heldResume(), json::array({kApplicantResumeName, crypto::base64Encode(resume)}));
+  EXPECT_EQ(heldResume(), json::array({kUploadedResumeName, crypto::base64Encode(resume)}));
   snap("identity-filled");
 
   // ---- Review and apply in the application: the employer receives the user's name, e-mail and résumé ----
@@ -136,7 +138,7 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   const json received = page(
       "const q = new URLSearchParams(location.search);"
       "return ['first_name', 'last_name', 'email', 'current_company', 'resume'].map((k) => q.get(k));");
-  EXPECT_EQ(received, json::array({"Jo", "Seeker", kApplicantEmail, "", kApplicantResumeName}));
+  EXPECT_EQ(received, json::array({"Jo", "Seeker", kApplicantEmail, "", kUploadedResumeName}));
   snap("identity-applied");
 }
 

@@ -15,7 +15,8 @@ constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kApplicationAddress = "http://boards.greenhouse.io/fabrikam/jobs/4012345#app";
 constexpr const char* kEditedPhone = "+1 720 555 0199";
 // The demo applicant's base résumé, which the Corvane stand-in hands out with a demo account's documents.
-constexpr const char* kPreparedResumeName = "Avery-Quinn-Resume.pdf";
+// The demo résumé under its default upload name: the applicant's name and the job's title.
+constexpr const char* kPreparedResumeName = "AveryQuinnDemoApplicant-BackendDeveloper.pdf";
 constexpr const char* kRecorded = "Application recorded and moved to Applied.";
 constexpr const char* kFilled = "Filled approved fields and attached the résumé. Review the application before applying.";
 
