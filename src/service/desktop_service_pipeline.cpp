@@ -7,6 +7,7 @@
 #include "service/desktop_service.h"
 #include "service/pipeline_availability_waiter.h"
 #include "platform/text/text.h"
+#include "platform/text/words.h"
 
 namespace tavix {
 
@@ -14,22 +15,6 @@ namespace {
 
 constexpr const char* kReconnecting = "Reconnecting to the running background task…";
 
-// Each word's first letter upper-cased and its other letters lower-cased; words are separated by
-// white space.
-std::string capitalisedWords(const std::string& text) {
-  std::string result = text;
-  bool wordStart = true;
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isspace(byte)) {
-      wordStart = true;
-      continue;
-    }
-    c = static_cast<char>(wordStart ? std::toupper(byte) : std::tolower(byte));
-    wordStart = false;
-  }
-  return result;
-}
 
 bool isActiveJob(const Job& job) { return job.state != std::optional<std::string>("applied") && job.state != std::optional<std::string>("archived"); }
 
@@ -41,7 +26,7 @@ const Job* queuedJob(const std::vector<Job>& jobs, const std::string& url) {
 // The one result line of a finished run.
 std::string completionMessage(const PipelineRun& run, const std::vector<Job>& jobs, std::int64_t startingCount) {
   const std::string action = run.action.value_or("");
-  const std::string name = run.action ? capitalisedWords(*run.action) : "Pipeline";
+  const std::string name = run.action ? text::capitalizedWords(*run.action) : "Pipeline";
   if (run.state == "failed") {
     if (action == "tailor-job") {
       if (run.jobURL) {

@@ -8,7 +8,7 @@
 
 #include "model/form_field.h"
 #include "model/wire_agent.h"
-#include "sites/workday_inspections.h"
+#include "sites/workday_step_reports.h"
 
 namespace tavix {
 

@@ -2,12 +2,12 @@
 // account: the bodies of the loading, failed and loaded states, the counters, the answer search,
 // edit mode with the editors' marks, Reset, Cancel, the save that ends edit mode and the one that
 // does not, and the view state that starts afresh while the drafts stay.
-#include "ui/inspector/context_panel.h"
+#include "ui/context/context_panel.h"
 
 #include "app/widget_test_support.h"
 #include "platform/async/spawn.h"
 #include "service/service_test_support.h"
-#include "ui/inspector/context_editors.h"
+#include "ui/context/context_editors.h"
 #include "ui/inspector/plan_metric.h"
 #include "ui/theme/app_theme.h"
 

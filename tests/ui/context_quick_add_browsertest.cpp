@@ -1,7 +1,7 @@
 // Tests of the quick-add answer card in-process: the imports from the clipboard's text and from a
 // screenshot (drawn by the test and read by the recogniser) with their messages, the save that
 // empties the fields and the one that keeps them, and the notice while the panel edits the Context.
-#include "ui/inspector/context_quick_add_card.h"
+#include "ui/context/context_quick_add_card.h"
 
 #include <cairomm/cairomm.h>
 

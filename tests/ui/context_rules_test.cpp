@@ -2,7 +2,7 @@
 // the status note's look and the editors' placeholders, line ranges, tags and choices.
 #include <gtest/gtest.h>
 
-#include "ui/inspector/context_rules.h"
+#include "ui/context/context_rules.h"
 
 namespace tavix {
 namespace {

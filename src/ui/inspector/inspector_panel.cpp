@@ -9,7 +9,7 @@
 #include "browser/browser_model.h"
 #include "service/desktop_service.h"
 #include "platform/async/spawn_holding.h"
-#include "ui/inspector/context_panel.h"
+#include "ui/context/context_panel.h"
 #include "ui/inspector/gmail_inbox_panel.h"
 #include "ui/inspector/step_list.h"
 #include "ui/theme/answer_review_theme.h"

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/text/text.h"
+#include "platform/text/words.h"
 #include "service/desktop_service.h"
 
 namespace tavix::search_criteria {
@@ -20,21 +21,6 @@ std::string joinedTerms(const std::vector<std::string>& parts, const std::string
   return text;
 }
 
-// The first letter of each word upper-cased, the others lower-cased.
-std::string capitalizedWordsOf(const std::string& text) {
-  std::string result = text;
-  bool wordStart = true;
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isspace(byte)) {
-      wordStart = true;
-      continue;
-    }
-    c = static_cast<char>(wordStart ? std::toupper(byte) : std::tolower(byte));
-    wordStart = false;
-  }
-  return result;
-}
 
 std::string ageTitle(std::int64_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
 
@@ -93,7 +79,7 @@ bool canSave(std::size_t draftRoleCount, std::int64_t limit, bool searchRunning)
 std::vector<Choice<std::string>> workplaceChoices(const CatalogSearchPolicy& policy) {
   std::vector<Choice<std::string>> choices{{"Any", ""}};
   for (const auto& mode : policy.workModes) {
-    choices.push_back({mode == "onsite" ? std::string("On-site") : capitalizedWordsOf(mode), mode});
+    choices.push_back({mode == "onsite" ? std::string("On-site") : text::capitalizedWords(mode), mode});
   }
   return choices;
 }

@@ -1,4 +1,4 @@
-#include "ui/inspector/context_quick_add_card.h"
+#include "ui/context/context_quick_add_card.h"
 
 #include <filesystem>
 #include <functional>

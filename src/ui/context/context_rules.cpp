@@ -1,4 +1,4 @@
-#include "ui/inspector/context_rules.h"
+#include "ui/context/context_rules.h"
 
 #include "platform/text/text.h"
 

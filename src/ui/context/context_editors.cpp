@@ -1,4 +1,4 @@
-#include "ui/inspector/context_editors.h"
+#include "ui/context/context_editors.h"
 
 #include "platform/text/text.h"
 #include "service/desktop_service.h"

@@ -1,7 +1,7 @@
 // Tests of decoding the Workday login and step inspection results.
 #include <gtest/gtest.h>
 
-#include "sites/workday_inspections.h"
+#include "sites/workday_step_reports.h"
 
 namespace tavix {
 namespace {

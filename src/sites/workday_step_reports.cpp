@@ -1,4 +1,4 @@
-#include "sites/workday_inspections.h"
+#include "sites/workday_step_reports.h"
 
 namespace tavix {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/wire_context.h"
-#include "ui/inspector/context_rules.h"
+#include "ui/context/context_rules.h"
 
 namespace tavix {
 
