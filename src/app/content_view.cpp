@@ -192,6 +192,8 @@ ContentView::ContentView(ServiceFactory makeService)
 
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) { jobsSnapshot_.reset(); }));
+  connections_.push_back(service_->latestJobSearch.willChange().connect(
+      [this](const std::optional<LatestJobSearch>&) { latestResultsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(mainBrowser_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(PortalTourProgress::shared().step.willChange().connect(
@@ -449,7 +451,17 @@ void ContentView::renderSidebar() {
 
 void ContentView::rebuildVisibleJobs() {
   if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.get());
-  visible_ = deriveVisibleJobs({jobsSnapshot_, nullptr, &service_->latestMatchWeights}, filters_, currentDate());
+  // The search-matches view lists the latest search's result jobs, in result order.
+  if (!latestResultsSnapshot_) {
+    std::vector<Job> results;
+    if (const auto& search = service_->latestJobSearch.get()) {
+      results.reserve(search->results.size());
+      for (const auto& match : search->results) results.push_back(match.job);
+    }
+    latestResultsSnapshot_ = JobSnapshot::make(std::move(results));
+  }
+  visible_ = deriveVisibleJobs({jobsSnapshot_, latestResultsSnapshot_, &service_->latestMatchWeights}, filters_,
+                               currentDate());
   scheduleRender();
 }
 

@@ -100,6 +100,7 @@ class ContentView : public Gtk::Overlay {
   // The service's job list as the visible jobs were last derived from it; dropped whenever the
   // service assigns its list, taken again by the next rebuild.
   std::shared_ptr<const JobSnapshot> jobsSnapshot_;
+  std::shared_ptr<const JobSnapshot> latestResultsSnapshot_;  // the latest search's result jobs
   VisibleJobs visible_;
   std::shared_ptr<AutoApplyQueue> generalQueue_;
   std::shared_ptr<AutoApplyQueue> linkedInQueue_;

@@ -577,6 +577,11 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     ASSERT_NE(searched, cloud->calls.end());
     EXPECT_NE(searched->query.at(0).second.find("\"location\":\"Denver, CO\""), std::string::npos)
         << searched->query.at(0).second;
+    // The list is the search's matches, in result order.
+    ASSERT_TRUE(runUntil([&] { return workspace.sidebar().rows().size() == 2; }))
+        << workspace.sidebar().rows().size() << " rows";
+    EXPECT_EQ(workspace.sidebar().rows()[0]->job().url, jobs[0].url);
+    EXPECT_EQ(workspace.sidebar().rows()[1]->job().url, jobs[1].url);
     window.remove();
   }
   settle();
