@@ -515,6 +515,7 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     service->searchDaysDraft = std::int64_t{30};
     settle();
     EXPECT_EQ(labelText(card, "jobs.summary"), "2 selected roles \u00b7 United States");
+    EXPECT_TRUE(find<Gtk::Label>(card, "jobs.summary")->get_mapped());
     auto* edit = find<Gtk::Button>(card, "jobs.edit-search");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(labelText(card, "jobs.editTitle"), "Edit search");

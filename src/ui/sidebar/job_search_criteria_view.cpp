@@ -66,6 +66,8 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
   summaryRow->pack_end(*makeSymbol("chevron.right", 8), false, false);
   summaryRow->set_size_request(-1, 20);
   summary_.add(*summaryRow);
+  // The button is kept out of show_all, so its content is shown here and the button alone follows the roles.
+  summaryRow->show_all();
   summary_.signal_clicked().connect([this] {
     renderDetails();
     details_.show_all();
@@ -230,6 +232,7 @@ void JobSearchCriteriaView::buildEditor() {
   skills_.get_accessible()->set_name("Skill keywords");
   cardStyled(skills_, AppTheme::body(12));
   skillsSection_.pack_start(skills_, false, false);
+  for (auto* child : skillsSection_.get_children()) child->show_all();
   skillsSection_.set_no_show_all(true);
   box->pack_start(skillsSection_, false, false);
 
@@ -238,6 +241,7 @@ void JobSearchCriteriaView::buildEditor() {
   companies_.get_accessible()->set_name("Priority companies");
   cardStyled(companies_, AppTheme::body(11));
   companiesSection_.pack_start(*cardFramedText(companies_, 75), false, false);
+  for (auto* child : companiesSection_.get_children()) child->show_all();
   companiesSection_.set_no_show_all(true);
   box->pack_start(companiesSection_, false, false);
 
