@@ -9,8 +9,11 @@
 #include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
+#include "browser/widgets/oracle_country_picker.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
+#include "sites/location_choice.h"
+#include "sites/site_urls.h"
 
 namespace tavix {
 
@@ -88,8 +91,8 @@ class ApplicantAnswerMemory final : public AnswerMemory {
   }
 };
 
-// The popup and stored answers of the selected job (on the tab's owner), history-row answers and
-// the choices read in the page; the saved residence is not laid over yet.
+// The popup and stored answers of the selected job (on the tab's owner), history-row answers, the
+// choices read in the page, and the applicant's saved residence from Context.
 class PopupAnswerOverrides final : public AnswerOverrides {
  public:
   void recordHistoryAnswer(BrowserModel& model, const PlannedField& field, const std::string& text) override {
@@ -100,7 +103,14 @@ class PopupAnswerOverrides final : public AnswerOverrides {
     co_return co_await model.prompts().popupQuestionsWithChoices(std::move(questions), std::move(check));
   }
   void applyPopupAnswerOverrides(BrowserModel& model) override { model.prompts().applyPopupAnswerOverrides(); }
-  FieldPlan applySavedResidence(BrowserModel&, const FieldPlan& plan) override { return plan; }
+  FieldPlan applySavedResidence(BrowserModel& model, const FieldPlan& plan) override {
+    const auto service = model.service();
+    const auto choice = ApplicationLocationChoice::saved(service ? service->context.get() : std::nullopt);
+    if (!choice) return plan;
+    // On an Oracle site a city the picker does not list yet is searched for.
+    const char* uri = webkit_web_view_get_uri(model.webView());
+    return choice->applying(plan, OracleCountryPicker::supports(site_urls::host(uri ? uri : "")));
+  }
 };
 
 class NoTour final : public TourEvents {

@@ -1,5 +1,6 @@
 #include "sites/location_choice.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -174,6 +175,23 @@ std::optional<ApplicationLocationChoice> ApplicationLocationChoice::saved(
   if (stateCode(profileValue(*context, "personal.province_state")) != choice->state) return std::nullopt;
   if (!isUnitedStates(profileValue(*context, "personal.country"))) return std::nullopt;
   return choice;
+}
+
+std::optional<std::string> ApplicationLocationChoice::cityQuery(const PlannedField& field, bool oracleSite,
+                                                                const std::optional<ApplicantContext>& context) {
+  if (!oracleSite || field.type != "combobox" || field.historySection || !isCity(field.label) || !context) {
+    return std::nullopt;
+  }
+  const ContextProfileField* city = profileEntry(*context, "personal.city");
+  if (city == nullptr) return std::nullopt;
+  return text::trimmedNonEmpty(city->value);
+}
+
+std::vector<PlannedField> ApplicationLocationChoice::askingAmbiguousCityFirst(
+    std::vector<PlannedField> fields, const std::optional<ApplicantContext>& context) {
+  const auto ambiguous = std::find_if(fields.begin(), fields.end(), isAmbiguousCity);
+  if (ambiguous == fields.end() || saved(context)) return fields;
+  return {*ambiguous};
 }
 
 bool ApplicationLocationChoice::alreadyAnswered(const PlannedField& field,

@@ -58,6 +58,16 @@ struct ApplicationLocationChoice {
   // and the county ("<id>-residence", "<id>-county"); other fields are copied.
   [[nodiscard]] static std::vector<PlannedField> reviewedFields(const std::vector<PlannedField>& fields);
 
+  // The applicant's city to search an Oracle site's city picker for before its choices are read:
+  // the profile's city, trimmed, for a city combobox outside history sections on such a site
+  // (`oracleSite`); none when any of that is missing.
+  [[nodiscard]] static std::optional<std::string> cityQuery(const PlannedField& field, bool oracleSite,
+                                                            const std::optional<ApplicantContext>& context);
+  // The questions to ask: only the first ambiguous city question while the context keeps no
+  // saved choice (the answer to it settles the other location questions), else all of them.
+  [[nodiscard]] static std::vector<PlannedField> askingAmbiguousCityFirst(std::vector<PlannedField> fields,
+                                                                         const std::optional<ApplicantContext>& context);
+
   // The plan with its unanswered city and county fields answered from this choice. On an Oracle
   // page (`oracleSearch`) a city combobox without a matching option is answered with the city,
   // which the site's picker searches for.

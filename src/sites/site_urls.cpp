@@ -7,6 +7,13 @@ UriPtr parse(std::string_view url) {
   return UriPtr(g_uri_parse(copy.c_str(), G_URI_FLAGS_ENCODED, nullptr));
 }
 
+std::optional<std::string> host(std::string_view url) {
+  const UriPtr parsed = parse(url);
+  const char* name = parsed ? g_uri_get_host(parsed.get()) : nullptr;
+  if (!name) return std::nullopt;
+  return std::string(name);
+}
+
 std::string lowerCased(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) c = g_ascii_tolower(c);

@@ -19,6 +19,8 @@ using UriPtr = std::unique_ptr<GUri, UriDeleter>;
 
 // The parsed absolute address, or null when it does not parse.
 [[nodiscard]] UriPtr parse(std::string_view url);
+// The host of an absolute address, as parsed; none when it does not parse or has no host.
+[[nodiscard]] std::optional<std::string> host(std::string_view url);
 // ASCII lower case of a host or scheme.
 [[nodiscard]] std::string lowerCased(std::string_view text);
 // The non-empty segments of a path, percent-decoded; none when the path does not decode to UTF-8

@@ -189,6 +189,57 @@ TEST(LocationChoice, OnlyTheFirstKeptAnswerCountsAndNoContextHasNone) {
   EXPECT_EQ(Choice::saved(shadowed), std::nullopt);
 }
 
+// ---- Reading a question's choices ----
+
+// Tests which city fields an Oracle site's picker is searched for, and with what.
+TEST(LocationChoice, TheProfileCityIsSearchedInOracleCityComboboxesOnly) {
+  const auto profile = [](const std::string& city) {
+    return std::optional<ApplicantContext>(contextWith(kFairfax.label(), {{"personal.city", city}}));
+  };
+  const PlannedField city{.id = "c", .label = "City *", .type = "combobox"};
+  EXPECT_EQ(Choice::cityQuery(city, true, profile("  Fairfax \n")), "Fairfax");
+  PlannedField withOptions = city;
+  withOptions.options = optionsLabelled({"Dallas"});
+  EXPECT_EQ(Choice::cityQuery(withOptions, true, profile("Fairfax")), "Fairfax") << "own options are searched too";
+  PlannedField inHistory = city;
+  inHistory.historySection = "work";
+  PlannedField select = city;
+  select.type = "select";
+  PlannedField town = city;
+  town.label = "Town";
+  EXPECT_EQ(Choice::cityQuery(city, false, profile("Fairfax")), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(inHistory, true, profile("Fairfax")), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(select, true, profile("Fairfax")), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(town, true, profile("Fairfax")), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(city, true, profile(" \t")), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(city, true, std::nullopt), std::nullopt);
+  EXPECT_EQ(Choice::cityQuery(city, true, contextWith(kFairfax.label(), {{"personal.country", "US"}})), std::nullopt);
+}
+
+// Tests that an ambiguous city question is asked alone until a location choice is saved.
+TEST(LocationChoice, AnAmbiguousCityIsAskedAloneWithoutASavedChoice) {
+  PlannedField notice{.id = "n", .label = "Notice period", .type = "text"};
+  PlannedField plainCity{.id = "c1", .label = "City", .type = "select"};
+  plainCity.options = optionsLabelled({"Fairfax, Fairfax County, VA"});
+  PlannedField ambiguous{.id = "c2", .label = "City", .type = "select"};
+  ambiguous.options = optionsLabelled({"Fairfax, Fairfax County, VA", "Fairfax, Loudoun County, VA"});
+  PlannedField second = ambiguous;
+  second.id = "c3";
+  const std::vector<PlannedField> fields = {notice, plainCity, ambiguous, second};
+  const auto ids = [](const std::vector<PlannedField>& asked) {
+    std::vector<std::string> list;
+    for (const auto& field : asked) list.push_back(field.id);
+    return list;
+  };
+  EXPECT_EQ(ids(Choice::askingAmbiguousCityFirst(fields, std::nullopt)), std::vector<std::string>{"c2"});
+  EXPECT_EQ(ids(Choice::askingAmbiguousCityFirst(fields, contextWith("not a place", kFairfaxProfile))),
+            std::vector<std::string>{"c2"});
+  EXPECT_EQ(ids(Choice::askingAmbiguousCityFirst(fields, contextWith(kFairfax.label(), kFairfaxProfile))),
+            (std::vector<std::string>{"n", "c1", "c2", "c3"}));
+  EXPECT_EQ(ids(Choice::askingAmbiguousCityFirst({notice, plainCity}, std::nullopt)),
+            (std::vector<std::string>{"n", "c1"}));
+}
+
 // ---- Already answered ----
 
 struct AnsweredCase {

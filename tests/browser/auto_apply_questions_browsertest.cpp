@@ -5,6 +5,7 @@
 #include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/spawn.h"
+#include "platform/files/files.h"
 
 namespace tavix::testing {
 namespace {
@@ -227,6 +228,61 @@ TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
   ASSERT_TRUE(waitUntil([&] { return browser_->prompts().applicationVerification->has_value(); }));
   tab->resetApplicationState();
   EXPECT_EQ(blockOn(withdrawn.value()), ApplicationVerificationResponse::cancelled());
+}
+
+// Tests the promotion of stored popup answers into Context: Context is read afresh first, so an
+// answer it already holds (saved since it was last loaded) is not sent again; the scope is then
+// promoted once, and a later call touches neither Context nor the service. A save that keeps fewer
+// answers than were sent fails with its message and leaves the scope to be tried again.
+TEST_F(PromptTest, PromotionSendsOnlyStoredAnswersTheFreshContextLacksOncePerScope) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "promotion-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  const auto store = std::make_shared<ApplicationAnswerStore>(folder);
+  BrowserDependencies dependencies = fakes_->dependencies();
+  dependencies.answerStore = store;
+  const auto owner = BrowserModel::create(service_, std::move(dependencies), store_);
+  const std::string scope = owner->workdayCredentialScope();
+  files::createDirectories(store->file(scope, "https://a.example/1").parent_path());
+  files::writeAtomically(store->file(scope, "https://a.example/1"),
+                         std::string(R"({"version":1,"answers":{"Years of experience":{"value":"7","options":[]},)"
+                                     R"("Preferred name":{"value":"Ada","options":[]}}})"));
+  ApplicantContext context;
+  context.answers.push_back(ContextAnswer{.id = 1, .question = "years of experience", .answer = "7", .source = "user",
+                                          .outcome = "saved", .fieldType = "text"});
+  const std::string contextReply = context.toJson().dump();
+  ASSERT_FALSE(service_->context.get()) << "Context was never loaded";
+
+  localService_.replyJson(200, contextReply);
+  localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
+  localService_.replyJson(200, contextReply);
+  blockOn(owner->prompts().promotePopupAnswersToUserContext());
+  const auto saves = sentTo("/api/answers/save");
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_EQ(saves[0]["answers"].size(), 1u);
+  EXPECT_EQ(saves[0]["answers"][0]["label"], "Preferred name");
+  EXPECT_EQ(saves[0]["answers"][0]["value"], "Ada");
+  EXPECT_EQ(saves[0]["answers"][0]["source"], "human popup");
+  const std::size_t requests = localService_.received().size();
+  blockOn(owner->prompts().promotePopupAnswersToUserContext());
+  EXPECT_EQ(localService_.received().size(), requests) << "a promoted scope is not promoted again";
+
+  // Another owner of the same scope: the service keeps none of the answers sent.
+  BrowserDependencies again = fakes_->dependencies();
+  again.answerStore = store;
+  const auto second = BrowserModel::create(service_, std::move(again), store_);
+  localService_.replyJson(200, contextReply);
+  localService_.replyJson(200, R"({"saved": 0, "skipped": 1})");
+  localService_.replyJson(200, contextReply);
+  try {
+    blockOn(second->prompts().promotePopupAnswersToUserContext());
+    ADD_FAILURE() << "a save that kept nothing succeeded";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Some earlier popup answers could not be saved to user Context. Retry preparation.");
+  }
+  EXPECT_FALSE(second->prompts().promotedPopupContextScopes.contains(scope));
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

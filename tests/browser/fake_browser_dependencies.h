@@ -121,7 +121,7 @@ class FakeBrowserDependencies final : public ApplicationDocuments,
   }
   FieldPlan applySavedResidence(BrowserModel& model, const FieldPlan& plan) override {
     if (on.applySavedResidence) return on.applySavedResidence(model, plan);
-    return plan;
+    return defaults_.answerOverrides->applySavedResidence(model, plan);
   }
 
   void recordScannedTourStep(const std::optional<std::string>& jobURL) override {

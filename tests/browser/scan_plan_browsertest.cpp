@@ -342,6 +342,47 @@ TEST_F(ScanPlanTest, DraftingLaysPopupResidenceAndConsentAnswersOverThePlanInTha
   EXPECT_EQ(browser_->form().nativeScanPlannedCount, 4);
 }
 
+// Tests the saved residence laid over a drafted plan: with a saved city, county and state in
+// Context, the open city and county questions are answered from it; a city picker that does not
+// list the city is answered with the city only on an Oracle site, whose picker searches for it.
+// Without a saved choice the plan stays as it was.
+TEST_F(ScanPlanTest, TheSavedResidenceAnswersOpenCityAndCountyQuestions) {
+  ApplicantContext context;
+  context.answers.push_back(
+      ContextAnswer{.id = 1, .question = "City and county of residence", .answer = "Austin, Travis County, TX"});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"personal.city", "Austin"}, {"personal.province_state", "Texas"}, {"personal.country", "United States"}}) {
+    context.profileFields.push_back(ContextProfileField{.key = key, .value = value});
+  }
+  const auto open = [](std::string id, std::string label, std::vector<FormOption> options) {
+    PlannedField field{.id = std::move(id), .label = std::move(label), .type = "combobox",
+                       .reason = "No approved answer is stored.", .required = true};
+    if (!options.empty()) field.options = std::move(options);
+    return field;
+  };
+  FieldPlan plan;
+  plan.manual = {open("county", "County", {}), open("city", "City", {{"Dallas", "dallas"}})};
+  const auto valuesOf = [](const FieldPlan& rewritten) {
+    std::map<std::string, std::string> values;
+    for (const auto& field : rewritten.planned) values[field.id] = field.value.value_or("");
+    return values;
+  };
+  AnswerOverrides& overrides = *browser_->dependencies().answerOverrides;
+
+  openJobPage(kOnePage);
+  EXPECT_EQ(valuesOf(overrides.applySavedResidence(*browser_, plan)), (std::map<std::string, std::string>{}))
+      << "no saved choice";
+  browser_->service()->context = context;
+  const FieldPlan answered = overrides.applySavedResidence(*browser_, plan);
+  EXPECT_EQ(valuesOf(answered), (std::map<std::string, std::string>{{"county", "Travis County"}}));
+  ASSERT_EQ(answered.manual.size(), 1u);
+  EXPECT_EQ(answered.manual.front().id, "city");
+
+  load(browser_, site("tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/apply/section/2/"));
+  EXPECT_EQ(valuesOf(overrides.applySavedResidence(*browser_, plan)),
+            (std::map<std::string, std::string>{{"county", "Travis County"}, {"city", "Austin"}}));
+}
+
 TEST_F(ScanPlanTest, PickersOfReviewedChoicesHaveTheirChoicesReadBeforeThePlanRequest) {
   openJobPage(kCustomPickers);
   scan(/*contextOnly=*/true);  // no picker is opened: the comboboxes come without options

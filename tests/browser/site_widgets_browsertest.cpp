@@ -11,10 +11,13 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "browser/widgets/smart_recruiters_question_input.h"
 #include "browser_test_support.h"
 #include "platform/bundle/bundle.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
 #include "scripts/scan_fields.h"
 
 namespace tavix {
@@ -29,6 +32,7 @@ using WidgetCounts = FormFiller::FillCounts;
 
 constexpr const char* kSmartApply = "jobs.smartrecruiters.com/Northwind/900001-platform-engineer/apply/";
 constexpr const char* kPhenomApply = "careers.example-phenom.test/global/en/apply/";
+constexpr const char* kSmartQuestions = "jobs.smartrecruiters.com/Northwind/900003-support-engineer/apply/";
 constexpr const char* kSmartHistory = "jobs.smartrecruiters.com/Northwind/900002-data-analyst/history.html";
 constexpr const char* kOracleAddress =
     "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/apply/section/2/";
@@ -250,6 +254,69 @@ TEST_F(SiteWidgetFill, OpensChoicesWithoutChoosing) {
                           " committed: window.committed.city ?? null, expanded: document.getElementById('city-input')"
                           ".getAttribute('aria-expanded')};"),
             json({{"rows", {"Austin", "Austinburg"}}, {"committed", nullptr}, {"expanded", "true"}}));
+}
+
+// Tests reading the choices of the questions about to be asked on SmartRecruiters: a screening
+// question whose list fills only on a real Down Arrow is opened natively and its choices read; a
+// question that still shows none keeps what it had and leaves the discovery record of its widget.
+TEST_F(SiteWidgetFill, HarvestsScreeningChoicesShownOnlyOnceOpened) {
+  useInfo(json::object());
+  open(kSmartQuestions);
+  const auto discovery = folders::home() / ".corvane" / "diagnostics" / "smart-choice-discovery.json";
+  std::error_code ignored;
+  std::filesystem::remove(discovery, ignored);
+  const PlannedField notice = answer("q-notice", "");
+  const PlannedField shift = answer("q-shift", "");
+  const PlannedField first = answer("firstName", "Ada");
+  const auto asked = blockOn(browser_->prompts().popupQuestionsWithChoices({first, notice, shift}, [] {}));
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].value, "Ada");
+  EXPECT_FALSE(asked[0].options) << "a text field is not read";
+  EXPECT_EQ(asked[1].options, (std::vector<FormOption>{{"Immediately", "Immediately"},
+                                                       {"Two weeks", "Two weeks"},
+                                                       {"One month or more", "One month or more"}}));
+  EXPECT_FALSE(asked[2].options) << "an empty reading leaves the field as it came: "
+                                 << ::tavix::json::encode(asked[2].options.value_or(std::vector<FormOption>{})).dump();
+  EXPECT_EQ(run(browser_, "return window.opened;"), json::array({"q-notice", "q-shift"}));
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(),
+            std::optional<std::string>("Loading choices for your unanswered questions…"));
+  const json record = json::parse(files::readFile(discovery));
+  EXPECT_EQ(record.at("source").at("tag"), "INPUT");
+  EXPECT_EQ(record.at("owner").at("tag"), "SPL-SELECT");
+  EXPECT_EQ(record.at("controls"), true);
+  EXPECT_EQ(record.at("owns"), false);
+  EXPECT_TRUE(record.at("options").is_array());
+  EXPECT_GE(record.at("lists").size(), 2u);
+}
+
+// Tests reading an Oracle city picker's choices: the picker is searched for the applicant's city
+// (trimmed) and lists the site's matches, which become the question's choices, with nothing
+// committed. A search that cannot be made (a city the keyboard cannot type) keeps the question's own
+// choices, so that it can still be answered.
+TEST_F(SiteWidgetFill, HarvestsOracleCityChoicesFromASearchForTheApplicantsCity) {
+  useInfo(json::object());
+  const auto withCity = [&](const std::string& city) {
+    ApplicantContext context;
+    context.profileFields.push_back(ContextProfileField{.key = "personal.city", .value = city});
+    service_->context = context;
+  };
+  const std::vector<FormOption> own = {{"Dallas", "Dallas"}};
+  withCity("  Austin ");
+  open(kOracleAddress);
+  PlannedField city = answer("city-input", "");
+  city.options = own;
+  const auto asked = blockOn(browser_->prompts().popupQuestionsWithChoices({city}, [] {}));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].options, (std::vector<FormOption>{{"Austin", "Austin"}, {"Austinburg", "Austinburg"}}));
+  EXPECT_EQ(run(browser_, "return window.committed.city ?? null;"), nullptr);
+
+  withCity("Aus\ttin");
+  open(kOracleAddress);
+  city = answer("city-input", "");
+  city.options = own;
+  const auto unsearched = blockOn(browser_->prompts().popupQuestionsWithChoices({city}, [] {}));
+  ASSERT_EQ(unsearched.size(), 1u);
+  EXPECT_EQ(unsearched[0].options, own);
 }
 
 // Tests an Oracle address section reported in page order: the pickers are driven country first,

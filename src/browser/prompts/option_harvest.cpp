@@ -1,16 +1,28 @@
 // Option harvesting for the questions popup: the option-less comboboxes of the fields about to be
 // asked are opened one after the other in the live page and their choices read by the field
-// scanner, each within 8 seconds; the choices read are laid over the fields.
+// scanner, each within 8 seconds; the choices read are laid over the fields. On an Oracle site a
+// city picker is first searched for the applicant's city, so that it lists the site's matches; on
+// SmartRecruiters a screening question is first opened natively (its list opens only on a real
+// Down Arrow), and a question that still shows no choices leaves a discovery record.
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include "answers/option_harvest.h"
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/widgets/oracle_country_picker.h"
+#include "browser/widgets/smart_recruiters_question_input.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
 #include "scripts/scan_fields.h"
+#include "scripts/smart_choice_probe.h"
 #include "service/desktop_service.h"
+#include "sites/location_choice.h"
+#include "sites/site_urls.h"
 
 namespace tavix {
 
@@ -18,6 +30,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kHarvestWait{8'000};
 constexpr std::chrono::milliseconds kHarvestPoll{50};
+constexpr const char* kSmartRecruitersJobHost = "jobs.smartrecruiters.com";
 
 // The choices the scanner reads for one field; empty when the call fails or answers no record.
 Task<std::vector<FormOption>> readChoices(std::shared_ptr<BrowserModel> model, std::string fieldID) {
@@ -49,16 +62,51 @@ Task<std::vector<FormOption>> readChoices(std::shared_ptr<BrowserModel> model, s
   co_return std::vector<FormOption>{};
 }
 
+// Records what a SmartRecruiters question that showed no choices looked like, replacing the last
+// record. Written whatever the diagnostics switch says; every failure is ignored.
+Task<void> recordSmartChoiceDiscovery(std::shared_ptr<BrowserModel> model, std::string fieldID) {
+  json::Json record;
+  try {
+    json::Json arguments = json::Json::object();
+    arguments["fieldID"] = fieldID;
+    record = co_await model->callInApplicationFrame(scripts::smartChoiceProbeScript(), std::move(arguments));
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return;
+  }
+  if (!record.is_object()) co_return;
+  try {
+    const auto folder = folders::home() / ".corvane" / "diagnostics";
+    files::createDirectories(folder);
+    files::writeAtomically(folder / "smart-choice-discovery.json", record.dump(2));
+  } catch (...) {
+    // The record is a diagnostic: the harvest goes on without it.
+  }
+}
+
 }  // namespace
 
 Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::vector<PlannedField> fields,
                                                                            std::function<void()> check) {
   auto self = browser().shared_from_this();
-  std::vector<const PlannedField*> candidates;
+  const std::shared_ptr<DesktopService> connected = browser().service();
+  const std::optional<ApplicantContext> context = connected ? connected->context.get() : std::nullopt;
+  const char* uri = webkit_web_view_get_uri(browser().webView());
+  const std::optional<std::string> host = site_urls::host(uri ? uri : "");
+  const bool oracleSite = OracleCountryPicker::supports(host);
+  const bool smartRecruiters = host == std::optional<std::string>(kSmartRecruitersJobHost);
+
+  struct Candidate {
+    const PlannedField* field;
+    std::optional<std::string> cityQuery;
+  };
+  std::vector<Candidate> candidates;
   for (const auto& field : fields) {
-    if (OptionHarvest::isCandidate(field)) candidates.push_back(&field);
+    std::optional<std::string> query = ApplicationLocationChoice::cityQuery(field, oracleSite, context);
+    if (query || OptionHarvest::isCandidate(field)) candidates.push_back({&field, std::move(query)});
   }
-  if (candidates.empty()) co_return OptionHarvest::withHarvestedChoices(fields, {});
+  if (candidates.empty()) co_return ApplicationLocationChoice::askingAmbiguousCityFirst(std::move(fields), context);
 
   preparation().preparationMessage = std::string("Loading choices for your unanswered questions…");
   const std::int64_t started = g_get_monotonic_time();
@@ -67,10 +115,27 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
   const auto pageIsCurrent = [&] {
     if (browser().pageRevision != revision) throw CancellationError();
   };
-  for (const PlannedField* candidate : candidates) {
+  for (const Candidate& candidate : candidates) {
+    const std::string id = candidate.field->id;
+    if (candidate.cityQuery) {
+      // The picker lists the site's matches for the applicant's city; nothing is chosen.
+      const std::string noDomID;
+      const std::string noQualifiedCity;
+      const bool searched =
+          co_await OracleCountryPicker::fill(browser().webFrames(), browser().applicationFrame, id, *candidate.cityQuery,
+                                             noDomID, noQualifiedCity, /*searchOnly=*/true, check);
+      if (!searched) {
+        table[id] = {};
+        continue;
+      }
+    }
+    (void)WorkdayNativeInput::focus(browser().webView());
     check();
     pageIsCurrent();
-    TaskHandle<std::vector<FormOption>> harvest = spawn(readChoices(self, candidate->id));
+    if (smartRecruiters && !candidate.field->historySection) {
+      (void)co_await SmartRecruitersQuestionInput::open(browser().webFrames(), browser().applicationFrame, id, check);
+    }
+    TaskHandle<std::vector<FormOption>> harvest = spawn(readChoices(self, id));
     const std::int64_t deadline = g_get_monotonic_time() + std::chrono::microseconds(kHarvestWait).count();
     try {
       while (!harvest.isDone() && g_get_monotonic_time() < deadline) {
@@ -85,16 +150,17 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
       throw;
     }
     harvest.cancel();
+    std::vector<FormOption> choices;
     if (harvest.isDone()) {
-      std::vector<FormOption> choices;
       try {
         choices = co_await harvest.value();
       } catch (...) {
       }
-      table[candidate->id] = std::move(choices);
+      table[id] = choices;
     } else {
       browser().abortFieldScan();  // stops the scanner still running in the page
     }
+    if (choices.empty() && smartRecruiters) co_await recordSmartChoiceDiscovery(self, id);
   }
 
   const std::shared_ptr<DesktopService> service = browser().service();
@@ -104,7 +170,8 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
                                           OptionHarvest::eventRecord(fields.size(), candidates.size(), table, elapsed),
                                           std::nullopt);
   }
-  co_return OptionHarvest::withHarvestedChoices(fields, table);
+  co_return ApplicationLocationChoice::askingAmbiguousCityFirst(OptionHarvest::withHarvestedChoices(fields, table),
+                                                                context);
 }
 
 }  // namespace tavix

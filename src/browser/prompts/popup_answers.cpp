@@ -174,7 +174,10 @@ Task<void> BrowserPrompts::promotePopupAnswersToUserContext() {
     promotedPopupContextScopes.insert(scope);
     co_return;
   }
-  const std::optional<ApplicantContext>& context = service->context.get();
+  // What Context already answers is read afresh: answers saved since it was last loaded (or by a
+  // promotion that failed part-way) are not sent again.
+  co_await service->refreshContext();
+  const std::optional<ApplicantContext> context = service->context.get();
   if (!context) {
     throw DesktopServiceError::server(
         "Applicant Context could not be loaded before restoring your answers. Retry preparation.");
@@ -189,7 +192,9 @@ Task<void> BrowserPrompts::promotePopupAnswersToUserContext() {
     const std::size_t end = std::min(start + kPromotionChunk, answers.size());
     std::vector<PlannedField> batch(answers.begin() + static_cast<std::ptrdiff_t>(start),
                                     answers.begin() + static_cast<std::ptrdiff_t>(end));
-    const SavedAnswersResponse reply = co_await service->saveReviewedAnswers(job ? job->url : "", std::move(batch));
+    // Named before the co_await: a conditional's temporary inside it is destroyed twice by GCC 12.
+    std::string url = job ? job->url : "";
+    const SavedAnswersResponse reply = co_await service->saveReviewedAnswers(std::move(url), std::move(batch));
     if (reply.saved != static_cast<std::int64_t>(end - start)) {
       throw DesktopServiceError::server(
           "Some earlier popup answers could not be saved to user Context. Retry preparation.");

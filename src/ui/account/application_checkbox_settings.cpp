@@ -16,7 +16,7 @@ ApplicationCheckboxSettings::ApplicationCheckboxSettings(std::shared_ptr<UserDef
                           AppTheme::body(11, FontWeight::semibold)));
   pack_start(*toggle_, false, false);
   auto* explanation = makeLabel(
-      "Saved on this Mac for all employers, including Workday account creation with your saved password. Factual "
+      "Saved on this computer for all employers, including Workday account creation with your saved password. Factual "
       "answers still come from your Context. CAPTCHA, verification and final submission stay separate.",
       AppTheme::body(10), "muted-ink");
   explanation->set_line_wrap(true);
