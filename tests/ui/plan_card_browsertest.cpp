@@ -242,6 +242,18 @@ TEST_F(PlanCardTest, EditorsWriteTheDraftAndResetRestoresIt) {
   editor(1).menu()->set_active(1);
   render();
   EXPECT_EQ(browser_->form().answerDraft(editor(1).field()), "yes");
+  // A wheel over the closed menu scrolls the card; it does not step to the next answer.
+  for (const auto direction : {GDK_SCROLL_DOWN, GDK_SCROLL_UP, GDK_SCROLL_UP}) {
+    GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
+    wheel->scroll.window = GDK_WINDOW(g_object_ref(editor(1).menu()->get_window()->gobj()));
+    wheel->scroll.direction = direction;
+    wheel->scroll.send_event = TRUE;
+    gdk_event_set_device(wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(editor(1).menu()->gobj()), wheel);
+    gdk_event_free(wheel);
+  }
+  render();
+  EXPECT_EQ(browser_->form().answerDraft(editor(1).field()), "yes");
 
   auto* picker = editor(2).picker();
   picker->clicked();

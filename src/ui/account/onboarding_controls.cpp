@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/async/awaiters.h"
+#include "ui/theme/wheel_scrolls_panel.h"
 
 namespace tavix {
 namespace {
@@ -92,6 +93,7 @@ OnboardingChoice::OnboardingChoice(const std::string& title) : Gtk::Box(Gtk::ORI
   pack_start(*makeControlTitle(title), false, false);
   for (const char* entry : kChoiceTitles) picker_.append(entry);
   picker_.set_active(0);
+  letWheelScrollThePanel(picker_);
   picker_.get_accessible()->set_name(title);  // the picker's own label is the title, not shown twice
   picker_.get_style_context()->add_class("onboarding-choice");
   picker_.set_size_request(-1, 42);

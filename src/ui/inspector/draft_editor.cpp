@@ -7,6 +7,7 @@
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/searchable_option_picker.h"
+#include "ui/theme/wheel_scrolls_panel.h"
 
 namespace tavix {
 
@@ -213,6 +214,7 @@ void AnswerEditor::buildMenu() {
   menu_->get_style_context()->add_class("answer-menu");
   menu_->get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(10, FontWeight::medium)));
   menu_->append("Select…");
+  letWheelScrollThePanel(*menu_);
   for (const auto& option : options_) menu_->append(option.label);
   pack_start(*menu_, false, false);
   connections_.push_back(menu_->signal_changed().connect([this] {
