@@ -148,7 +148,8 @@ void FixtureServer::openTunnel(SoupServerMessage* message) {
   const bool site = !host.empty() && host.find('/') == std::string::npos && host != "." && host != ".." &&
                     fs::is_directory(root_ / "sites" / host, error);
   if (!site || g_uri_get_port(uri) != 443) {
-    soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
+    // The proxy tunnels nowhere else, as for every method it does not serve.
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
     return;
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);

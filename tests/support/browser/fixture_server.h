@@ -58,7 +58,8 @@ class FixtureServer {
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void serve(SoupServerMessage* message, const char* path);
-  // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel.
+  // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel; 501 for
+  // any other.
   void openTunnel(SoupServerMessage* message);
   static void onTunnelOpened(SoupServerMessage* message, gpointer self);
 
