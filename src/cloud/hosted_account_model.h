@@ -13,6 +13,7 @@
 #include "cloud/hosted_connection_configuration.h"
 #include "cloud/hosted_token_session.h"
 #include "cloud/portal_tour_history.h"
+#include "model/wire_job_search.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
 #include "platform/json/json.h"
@@ -125,9 +126,10 @@ class HostedAccountModel : public ObservableObject {
   };
   [[nodiscard]] Task<DocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);
   // The catalog's search policy and one page of results, revalidated with the entity tag of the
-  // last answer of each kind in this session. The reply's JSON value.
-  [[nodiscard]] Task<json::Json> catalogPolicy();
-  [[nodiscard]] Task<json::Json> catalogSearch(json::Json criteria);
+  // last answer of each kind in this session. A reply that is not the record fails with its
+  // json::DecodingError (json::ParseError when it is not JSON) and is not remembered.
+  [[nodiscard]] Task<CatalogSearchPolicy> catalogPolicy();
+  [[nodiscard]] Task<CatalogSearchPage> catalogSearch(json::Json criteria);
   // Asks where to save a file, proposing a name; nothing when the user cancels.
   using SaveFileChooser = std::function<Task<std::optional<std::string>>(std::string proposedName)>;
   // Downloads the LaTeX source of the résumé tailored for a job and saves it where the user
@@ -187,7 +189,9 @@ class HostedAccountModel : public ObservableObject {
   [[nodiscard]] Task<void> acceptAndVerify(HostedAuthTokens tokens);
   void resetAccountState();
   void acceptOnboarding(const OnboardingResponse& answer);
-  [[nodiscard]] Task<std::string> revalidateCatalog(std::string url, bool isPolicy);
+  // One conditional catalog GET decoded as `Record` (defined and used in hosted_cloud_data.cpp).
+  template <class Record>
+  [[nodiscard]] Task<Record> revalidateCatalog(std::string url, bool isPolicy);
 
   std::optional<std::string> accountSubject_;
   std::optional<std::string> accountEmail_;

@@ -59,7 +59,8 @@ Task<HostedAccountModel::DocumentData> HostedAccountModel::documentData(std::str
 
 // ---- catalog ----
 
-Task<std::string> HostedAccountModel::revalidateCatalog(std::string url, bool isPolicy) {
+template <class Record>
+Task<Record> HostedAccountModel::revalidateCatalog(std::string url, bool isPolicy) {
   const std::string revision = sessionRevision.get();
   std::optional<CatalogResponse> matching = isPolicy ? lastCatalogPolicy_ : lastCatalogPage_;
   if (matching && (matching->revision != revision || matching->url != url)) matching.reset();
@@ -70,31 +71,33 @@ Task<std::string> HostedAccountModel::revalidateCatalog(std::string url, bool is
   if (matching) request.headers.emplace_back("If-None-Match", matching->etag);
   const HttpResponse response = co_await authenticatedData(std::move(request));
   if (sessionRevision.get() != revision) throw CancellationError();
-  if (response.status == 304 && matching) co_return matching->data;
+  if (response.status == 304 && matching) co_return json::decode<Record>(json::parse(matching->data));
   if (response.status != 200) {
     const auto detail = HostedServiceFailure::readLeniently(response.body).detail;
     throw DesktopServiceError::server(
         detail ? *detail : "Latest Jobs couldn't load (HTTP " + std::to_string(response.status) + ").");
   }
-  (void)json::parse(response.body);  // an undecodable answer is thrown and not remembered
+  // An answer that is not the record is thrown and not remembered.
+  Record record = json::decode<Record>(json::parse(response.body));
   if (const auto tag = response.header("ETag")) {
     (isPolicy ? lastCatalogPolicy_ : lastCatalogPage_) = CatalogResponse{revision, url, *tag, response.body};
   }
-  co_return response.body;
+  co_return record;
 }
 
-Task<json::Json> HostedAccountModel::catalogPolicy() {
+Task<CatalogSearchPolicy> HostedAccountModel::catalogPolicy() {
   if (!configuration_ || !tokens_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
-  co_return json::parse(co_await revalidateCatalog(requestURL(configuration_->api(), "v1/jobs/search-policy", {}), true));
+  co_return co_await revalidateCatalog<CatalogSearchPolicy>(
+      requestURL(configuration_->api(), "v1/jobs/search-policy", {}), true);
 }
 
-Task<json::Json> HostedAccountModel::catalogSearch(json::Json criteria) {
+Task<CatalogSearchPage> HostedAccountModel::catalogSearch(json::Json criteria) {
   if (!configuration_ || !tokens_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
   // Sorted keys: equal criteria give the same address, which the revalidation compares.
   const std::string text = json::dumpFoundation(criteria);
   const std::string url = requestURL(configuration_->api(), "v1/jobs/catalog-search", {{"criteria", text}});
-  if (url.size() <= kLongestCatalogSearchURL) co_return json::parse(co_await revalidateCatalog(url, false));
-  co_return co_await request<json::Json>("v1/jobs/catalog-search", "POST", std::move(criteria));
+  if (url.size() <= kLongestCatalogSearchURL) co_return co_await revalidateCatalog<CatalogSearchPage>(url, false);
+  co_return co_await request<CatalogSearchPage>("v1/jobs/catalog-search", "POST", std::move(criteria));
 }
 
 // ---- LaTeX sources ----

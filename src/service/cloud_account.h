@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/wire_job_search.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
 
@@ -52,8 +53,8 @@ class CloudAccount {
   // One page of the job catalog for the criteria object, and the catalog's search policy, each
   // revalidated with the entity tag of the answer held (HostedAccountModel). "Sign in to search
   // Latest Jobs." without a configured, signed-in account.
-  virtual Task<json::Json> catalogSearch(json::Json criteria) = 0;
-  virtual Task<json::Json> catalogPolicy() = 0;
+  virtual Task<CatalogSearchPage> catalogSearch(json::Json criteria) = 0;
+  virtual Task<CatalogSearchPolicy> catalogPolicy() = 0;
   // GET v1/application-documents with the entity tag of the copy held (POST fallback when the
   // service has no GET). Without a session: "Sign in to load your résumé.".
   virtual Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag);

@@ -169,8 +169,7 @@ Task<std::vector<Job>> DesktopService::searchAndFetchJobs(std::string query) {
   json::Json criteria = json::Json::object();
   criteria["roles"] = std::vector<std::string>{std::move(query)};
   criteria["limit"] = 30;
-  const json::Json reply = co_await cloud_->catalogSearch(std::move(criteria));
-  CatalogSearchPage page = json::decode<CatalogSearchPage>(reply);
+  CatalogSearchPage page = co_await cloud_->catalogSearch(std::move(criteria));
   if (cloud_->sessionRevision() != revision) throw CancellationError();
   jobs = mergeSearchMatches(page.jobs, jobs.get());
   jobsRevision = jobsRevision.get() + 1;

@@ -142,8 +142,7 @@ Task<void> DesktopService::searchLatestJobs(bool continuePage, std::optional<std
 
     // The page request runs in a task of its own so that a stop or a change of account can cancel it.
     catalogRequest = spawn([](std::shared_ptr<CloudAccount> cloud, json::Json criteria) -> Task<CatalogSearchPage> {
-      const json::Json reply = co_await cloud->catalogSearch(std::move(criteria));
-      co_return json::decode<CatalogSearchPage>(reply);
+      co_return co_await cloud->catalogSearch(std::move(criteria));
     }(cloud_, std::move(criteria)));
     pageRequest = *catalogRequest;
     CatalogSearchPage page = co_await catalogRequest->value();
@@ -235,7 +234,7 @@ Task<void> DesktopService::loadCatalogSearchPolicy() {
   const std::string revision = cloud_->sessionRevision();
   std::optional<CatalogSearchPolicy> policy;
   try {
-    policy = json::decode<CatalogSearchPolicy>(co_await cloud_->catalogPolicy());
+    policy = co_await cloud_->catalogPolicy();
   } catch (...) {
     co_return;  // the policy held stays
   }

@@ -27,8 +27,10 @@ class HostedCloudAccount final : public CloudAccount {
     return model_.request<json::Json>(std::move(path), std::move(method), std::move(body), std::move(queryItems));
   }
 
-  Task<json::Json> catalogSearch(json::Json criteria) override { return model_.catalogSearch(std::move(criteria)); }
-  Task<json::Json> catalogPolicy() override { return model_.catalogPolicy(); }
+  Task<CatalogSearchPage> catalogSearch(json::Json criteria) override {
+    return model_.catalogSearch(std::move(criteria));
+  }
+  Task<CatalogSearchPolicy> catalogPolicy() override { return model_.catalogPolicy(); }
 
   Task<CloudDocumentData> documentData(std::string jobID, bool baseResume, std::optional<std::string> etag) override {
     const auto reply = co_await model_.documentData(std::move(jobID), baseResume, std::move(etag));

@@ -181,6 +181,16 @@ std::optional<std::string> skillsPromptLabel(const PlannedField& field) {
   return std::nullopt;
 }
 
+std::optional<std::string> employerName(const std::string& company, const std::string& jobURL) {
+  std::optional<std::string> name = text::trimmedNonEmpty(company);
+  if (!name) return std::nullopt;
+  GUri* uri = g_uri_parse(jobURL.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const bool isHost = uri && g_uri_get_host(uri) && text::caseInsensitiveEquals(g_uri_get_host(uri), *name);
+  if (uri) g_uri_unref(uri);
+  if (isHost) return std::nullopt;
+  return name;
+}
+
 std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const std::string& value) {
   std::optional<std::string> label;
   int matching = 0;

@@ -77,6 +77,10 @@ namespace WorkdayHandOff {
 // The label of the one option of the field that matches `value` (its value exactly, or its label
 // ignoring case); none when no option or several match.
 [[nodiscard]] std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const std::string& value);
+// The employer the career-source driver looks for: the job's company, unless it is blank or only
+// the host name of the job's address (what a job added by its link carries until its posting is
+// read), which names no employer; the driver then goes by the Workday tenant.
+[[nodiscard]] std::optional<std::string> employerName(const std::string& company, const std::string& jobURL);
 // The progress text of a skills prompt: "Adding résumé skills… 3/12", or the field of study's.
 [[nodiscard]] std::string skillsProgressMessage(const std::string& fieldLabel, int done, int total);
 }  // namespace WorkdayHandOff

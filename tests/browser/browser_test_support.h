@@ -78,6 +78,14 @@ class BrowserFixture : public ::testing::Test {
 
   [[nodiscard]] std::string site(const std::string& hostAndPath) const { return "http://" + hostAndPath; }
 
+  // The same fixture page over https: the tabs' context trusts the fixture server's test
+  // certificate for this one host (every other host keeps the normal certificate checks).
+  [[nodiscard]] std::string secureSite(const std::string& hostAndPath) const {
+    const std::string host = hostAndPath.substr(0, hostAndPath.find('/'));
+    webkit_web_context_allow_tls_certificate_for_host(store_->context(), server_.tlsCertificate(), host.c_str());
+    return "https://" + hostAndPath;
+  }
+
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     return tavix::testing::runMainLoopUntil(done, timeout);
   }

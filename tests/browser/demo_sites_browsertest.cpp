@@ -82,5 +82,31 @@ TEST_F(DemoSites, EveryDemoJobOpensItsApplicationPage) {
   }
 }
 
+// Tests the fixture sites over https: a tab whose context trusts the fixture server's test
+// certificate for a host loads that host's page through the proxy's TLS tunnel, while another
+// fixture host, not trusted, fails with a certificate error: only the named hosts are trusted.
+TEST_F(DemoSites, HttpsReachesOnlyTheHostsTrustingTheTestCertificate) {
+  const std::string trusted = "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/";
+  const std::string untrusted = "jobs.smartrecruiters.com/";
+  std::vector<std::string> refused;
+  const gulong watch = g_signal_connect(
+      browser_->webView(), "load-failed-with-tls-errors",
+      G_CALLBACK(+[](WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer list) -> gboolean {
+        static_cast<std::vector<std::string>*>(list)->push_back(uri);
+        return FALSE;
+      }),
+      &refused);
+
+  load(browser_, secureSite(trusted + "native-widgets.html"));
+  EXPECT_EQ(run(browser_, "return [location.protocol, location.host, !!document.getElementById('fos-input')];"),
+            json::array({"https:", hostOf("https://" + trusted), true}));
+  EXPECT_TRUE(refused.empty());
+
+  browser_->navigate("https://" + untrusted);
+  ASSERT_TRUE(waitUntil([&] { return !refused.empty(); })) << "an untrusted host loaded over https";
+  EXPECT_THAT(refused.front(), ::testing::StartsWith("https://" + hostOf("https://" + untrusted)));
+  g_signal_handler_disconnect(browser_->webView(), watch);
+}
+
 }  // namespace
 }  // namespace tavix::testing

@@ -179,5 +179,29 @@ TEST(WorkdayHandOffRules, SkillsPromptsSentFieldsAndChoiceLabels) {
   EXPECT_EQ(WorkdayHandOff::skillsProgressMessage("Field of Study", 0, 1), "Selecting résumé field of study\u2026");
 }
 
+// Tests the employer the career-source driver is given: a company that is only the host of the
+// job's address (a job added by its link) names none, so the driver goes by the tenant.
+TEST(WorkdayHandOffRules, EmployerNameIsTheCompanyUnlessItIsTheHost) {
+  const std::string url = "http://acme.wd5.myworkdayjobs.com/en-US/External/job/R-1/apply";
+  struct Case {
+    std::string company;
+    std::string url;
+    std::optional<std::string> employer;
+  };
+  const Case cases[] = {
+      {"Acme Corporation", url, "Acme Corporation"},
+      {"  Acme  ", url, "Acme"},
+      {"acme.wd5.myworkdayjobs.com", url, std::nullopt},
+      {"ACME.wd5.MyWorkdayJobs.com", url, std::nullopt},
+      {"", url, std::nullopt},
+      {" \t", url, std::nullopt},
+      {"northwind.wd5.myworkdayjobs.com", url, "northwind.wd5.myworkdayjobs.com"},
+      {"Acme", "not a url", "Acme"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WorkdayHandOff::employerName(c.company, c.url), c.employer) << c.company;
+  }
+}
+
 }  // namespace
 }  // namespace tavix::testing

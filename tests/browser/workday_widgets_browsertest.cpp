@@ -2,12 +2,15 @@
 // scripts write: date spin-buttons, a role description that takes only trusted typing, the Field of
 // Study prompt with a catalog that answers late, the Skills prompt with its lazy option list, and
 // "How did you hear about us?" with its nested sources. Only the native drivers can fill them.
+#include "browser/agent/page_agent.h"
+#include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser_test_support.h"
 #include "scripts/scan_fields.h"
+#include "sites/workday_widget_rules.h"
 
 namespace tavix {
 void PrintTo(const FormFiller::FillCounts& counts, std::ostream* out);
@@ -21,11 +24,12 @@ constexpr const char* kWidgets =
 
 class WorkdayWidgetFill : public BrowserFixture {
  protected:
-  void open() {
-    Job job = jobAt("R-10042", site(kWidgets));
+  void open(bool secure = false) {
+    const std::string url = secure ? secureSite(kWidgets) : site(kWidgets);
+    Job job = jobAt("R-10042", url);
     job.company = "Acme Corporation";
     browser_->selectedJob = job;
-    load(browser_, site(kWidgets));
+    load(browser_, url);
     fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
   }
 
@@ -150,6 +154,44 @@ TEST_F(WorkdayWidgetFill, RetriesALostDateOnceThenStops) {
       EXPECT_EQ(shown().at("skills"), json::array());
     }
   }
+}
+
+// Tests the preparation agent's field-of-study catalog search on the step served over https, as a
+// Workday tenant is: the observation advertises the approved subject's alternative queries, the
+// search types one natively and counts what the late catalog answers, and the page then remembers
+// which query found the approved subject. A query that was not advertised is refused untyped.
+TEST_F(WorkdayWidgetFill, AgentFindsAFieldOfStudyByItsAlias) {
+  open(/*secure=*/true);
+  ASSERT_EQ(run(browser_, "return location.protocol;"), "https:");
+  std::vector<PlannedField> step = wholeStep();
+  usePlan({step[3]});
+  browser_->preparation().embeddedPreparationID = "attempt-1";
+
+  const EmbeddedBrowserSnapshot snapshot = blockOn(browser_->agent().embeddedObservation());
+  const std::string fieldID = field("fos-input").at("id");
+  const auto control = std::find_if(snapshot.controls.begin(), snapshot.controls.end(),
+                                    [&](const auto& candidate) { return candidate.fieldID == fieldID; });
+  ASSERT_NE(control, snapshot.controls.end());
+  ASSERT_TRUE(snapshot.capabilities.has_value());
+  EXPECT_THAT(*snapshot.capabilities, ::testing::Contains(WorkdayCatalogRecovery::kCapability));
+  EXPECT_EQ(control->catalogQueries, (std::vector<std::string>{"Computer and Information Science", "Computer"}));
+
+  EmbeddedBrowserAction action{.kind = "query_catalog", .target = control->id, .value = "Computer Science"};
+  action.query = "Mathematics";
+  EXPECT_EQ(failureOf(browser_->agent().executeEmbeddedAction(action, snapshot)),
+            "This catalog search is no longer authorized. Observe the field again.");
+  EXPECT_EQ(run(browser_, "return document.getElementById('fos-results').children.length;"), 0);
+
+  action.query = "Computer and Information Science";
+  blockOn(browser_->agent().executeEmbeddedAction(action, snapshot));
+  // The catalog answers every subject sharing a word with the query; one of them is the alias.
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(),
+            "Catalog search returned 3 options. Checking the approved subject\u2026");
+  EXPECT_EQ(run(browser_, "return [...document.querySelectorAll('#fos-results [role=option]')].map(o => o.textContent);"),
+            json::array({"Computer and Information Science", "Computer Engineering", "Information Technology"}));
+  EXPECT_EQ(blockOn(WorkdayCatalogRecovery::preferredQuery(WidgetPage{&browser_->webFrames(), std::nullopt}, "fos-input",
+                                                           "Computer Science", "attempt-1")),
+            std::optional<std::string>("Computer and Information Science"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests the account object's cloud context data against the cloud stand-in: the conditional
 // download of documents, the catalog's entity-tag revalidation, the LaTeX sources and the tour offer.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "cloud/hosted_account_model.h"
 #include "cloud_test_support.h"
 #include "memory_refresh_token_store.h"
+#include "model/wire_job_search.h"
 #include "model/wire_transfer.h"
 #include "platform/files/files.h"
 
@@ -59,15 +61,85 @@ TEST_F(CloudDataTest, DocumentDownloadRevalidates) {
 // Tests that the same criteria revalidate the remembered page and other criteria do not.
 TEST_F(CloudDataTest, CatalogSearchRevalidates) {
   const json::Json criteria = {{"roles", {"engineer"}}};
-  const json::Json page = blockOn(model_.catalogSearch(criteria));
-  EXPECT_FALSE(page.at("jobs").empty());
-  EXPECT_EQ(blockOn(model_.catalogSearch(criteria)), page);  // answered 304, served from memory
+  const CatalogSearchPage page = blockOn(model_.catalogSearch(criteria));
+  EXPECT_FALSE(page.jobs.empty());
+  const CatalogSearchPage again = blockOn(model_.catalogSearch(criteria));  // answered 304, served from memory
+  EXPECT_EQ(again.jobs, page.jobs);
+  EXPECT_EQ(again.nextOffset, page.nextOffset);
   EXPECT_EQ(cloud_.requests("GET v1/jobs/catalog-search"), 2);
-  EXPECT_EQ(blockOn(model_.catalogPolicy()).at("max_days"), 30);
+  EXPECT_EQ(blockOn(model_.catalogPolicy()).maxDays, 30);
   // A search whose address would pass 7,500 bytes goes by POST.
   const json::Json large = {{"roles", {std::string(8'000, 'x')}}};
-  EXPECT_EQ(blockOn(model_.catalogSearch(large)).at("jobs").size(), 0u);
+  EXPECT_EQ(blockOn(model_.catalogSearch(large)).jobs.size(), 0u);
   EXPECT_EQ(cloud_.requests("POST v1/jobs/catalog-search"), 1);
+}
+
+// Tests the catalog replies as records: a policy or page the reader accepts (an unknown key is
+// ignored, a null next offset is none) decodes, one missing a required key or with a wrong type
+// fails with the reader's error naming the key, and a refusal fails with the service's detail.
+TEST_F(CloudDataTest, CatalogRepliesAreStrictRecords) {
+  const json::Json policy = {{"title", "Latest Jobs"}, {"placeholder", "Roles"}, {"enabled_filters", {"skills"}},
+                             {"role_suggestions", {"Data Analyst"}}, {"default_days", 7}, {"max_days", 21},
+                             {"work_modes", {"remote"}}, {"max_roles", 3}};
+  const json::Json job = {{"id", "j1"}, {"url", "https://boards.greenhouse.io/acme/jobs/1"}, {"company", "Acme"},
+                          {"policy", {{"mode", "guided"}, {"reason", "Safe."}}},
+                          {"target_url", "https://boards.greenhouse.io/acme/jobs/1"}, {"has_resume", false},
+                          {"has_cover_letter", false}};
+  const json::Json page = {{"jobs", {job}}, {"total", 1}, {"searched", 40}, {"notice", ""}, {"policy", policy},
+                           {"reset", false}, {"next_offset", nullptr}, {"target_roles", json::Json::array()},
+                           {"skill_keywords", json::Json::array()}, {"priority_companies", json::Json::array()}};
+  auto with = [](json::Json base, const char* key, json::Json value) {
+    if (value.is_discarded()) {
+      base.erase(key);
+    } else {
+      base[key] = std::move(value);
+    }
+    return base;
+  };
+  const json::Json gone(json::Json::value_t::discarded);
+  struct Case {
+    const char* name;
+    bool policyPath;  // the reply of v1/jobs/search-policy, else of v1/jobs/catalog-search
+    int status;
+    json::Json body;
+    std::string outcome;  // "" when it decodes, else the start of the error message
+  };
+  const std::vector<Case> cases = {
+      {"policy", true, 200, policy, ""},
+      {"policy with an unknown key", true, 200, with(policy, "theme", "dark"), ""},
+      {"policy without max_roles", true, 200, with(policy, "max_roles", gone), "max_roles"},
+      {"policy with max_days as text", true, 200, with(policy, "max_days", "21"), "max_days"},
+      {"policy with null work_modes", true, 200, with(policy, "work_modes", nullptr), "work_modes"},
+      {"policy refused", true, 503, {{"detail", "Catalog resting."}}, "Catalog resting."},
+      {"page", false, 200, page, ""},
+      {"page without reset", false, 200, with(page, "reset", gone), "reset"},
+      {"page whose policy lacks a title", false, 200, with(page, "policy", with(policy, "title", gone)), "title"},
+      {"page with jobs as an object", false, 200, with(page, "jobs", json::Json::object()), "jobs"},
+      {"page with a job without url", false, 200, with(page, "jobs", {with(job, "url", gone)}), "url"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud_.inject(c.policyPath ? "v1/jobs/search-policy" : "v1/jobs/catalog-search", c.status, 1, c.body);
+    std::string failure;
+    try {
+      if (c.policyPath) {
+        EXPECT_EQ(blockOn(model_.catalogPolicy()).maxDays, 21);
+      } else {
+        const CatalogSearchPage decoded = blockOn(model_.catalogSearch({{"roles", {"analyst"}}}));
+        ASSERT_EQ(decoded.jobs.size(), 1u);
+        EXPECT_EQ(decoded.jobs.front().company, "Acme");
+        EXPECT_EQ(decoded.policy.maxRoles, 3);
+        EXPECT_EQ(decoded.nextOffset, std::nullopt);
+      }
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (c.outcome.empty()) {
+      EXPECT_EQ(failure, "");
+    } else {
+      EXPECT_THAT(failure, ::testing::HasSubstr(c.outcome));
+    }
+  }
 }
 
 // Tests that the tailored source of a job whose URL holds "+" is the source of that job: the plus

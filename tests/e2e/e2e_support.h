@@ -217,6 +217,15 @@ struct Journey : ::testing::Test {
     settle();
   }
 
+  // Signs in to an existing account from the account gate.
+  void signIn(const std::string& email) {
+    ASSERT_TRUE(runUntil([&] { return buttonTitled("Sign in to Tavix") != nullptr; }));
+    snap("sign-in");
+    find<Gtk::Entry>(window(), "auth.email")->set_text(email);
+    find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
+    press(buttonTitled("Sign in to Tavix"), "Sign in to Tavix");
+  }
+
   // Waits for the demo queue, then opens the Backend Engineer application in a tab of the main
   // browser and waits until its page has loaded and its scripts are ready.
   void openBackendEngineer() {

@@ -32,11 +32,7 @@ struct FirstApplication : Journey {
 
 TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   // ---- Sign in ----
-  ASSERT_TRUE(runUntil([&] { return buttonTitled("Sign in to Tavix") != nullptr; }));
-  snap("sign-in");
-  find<Gtk::Entry>(window(), "auth.email")->set_text(kEmail);
-  find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
-  press(buttonTitled("Sign in to Tavix"), "Sign in to Tavix");
+  ASSERT_NO_FATAL_FAILURE(signIn(kEmail));
 
   // ---- The workspace opens and shows the demo queue ----
   ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());

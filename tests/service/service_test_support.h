@@ -74,15 +74,16 @@ class FakeCloudAccount : public CloudAccount {
   }
   // The catalog's requests are recorded as calls like every other (the entity-tag revalidation is
   // the hosted account's own and is tested there).
-  Task<json::Json> catalogSearch(json::Json criteria) override {
+  Task<CatalogSearchPage> catalogSearch(json::Json criteria) override {
     if (!configured_ || !connected_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
     QueryItems query;
     query.emplace_back("criteria", criteria.dump());
-    co_return co_await request("v1/jobs/catalog-search", "GET", std::nullopt, std::move(query));
+    co_return json::decode<CatalogSearchPage>(
+        co_await request("v1/jobs/catalog-search", "GET", std::nullopt, std::move(query)));
   }
-  Task<json::Json> catalogPolicy() override {
+  Task<CatalogSearchPolicy> catalogPolicy() override {
     if (!configured_ || !connected_) throw DesktopServiceError::backendUnavailable("Sign in to search Latest Jobs.");
-    co_return co_await request("v1/jobs/search-policy", "GET", std::nullopt, QueryItems());
+    co_return json::decode<CatalogSearchPolicy>(co_await request("v1/jobs/search-policy", "GET", std::nullopt, QueryItems()));
   }
   std::shared_ptr<void> observeConnected(std::function<void(bool)> onChange) override {
     auto holder = std::make_shared<std::function<void(bool)>>(std::move(onChange));

@@ -107,7 +107,7 @@ Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function
     const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
     const std::optional<std::string> choiceLabel = WorkdayHandOff::approvedChoiceLabel(sent, *value);
     std::optional<std::string> employer;
-    if (const auto& job = browser().selectedJob.get()) employer = job->company;
+    if (const auto& job = browser().selectedJob.get()) employer = WorkdayHandOff::employerName(job->company, job->url);
     const bool exact = ApplicationQuestionRecovery::allowsExactReferralOption(sent);
     const bool chosen =
         co_await WorkdayCareerSourceInput::fill(page, *id, choiceLabel, employer, exact, pageCheck);

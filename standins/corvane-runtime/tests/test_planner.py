@@ -80,6 +80,34 @@ class PlannerTest(unittest.TestCase):
         self.assertEqual((entry["historySection"], entry["historyIndex"], entry["historyKey"]),
                          ("work", 0, "company"))
 
+    def test_history_placements_and_skills_are_answered_from_the_resume(self):
+        def placed(fid, label, section, index, key, kind="text"):
+            return dict(field(fid, label, kind), historySection=section, historyIndex=index, historyKey=key)
+        cases = [
+            ("start month", placed("m", "Month", "work", 0, "start_month"), ("planned", "03", "résumé")),
+            ("description", placed("d", "Role Description", "work", 0, "description", "textarea"),
+             ("planned", demo.DEMO_HISTORY["work"][0]["description"], "résumé")),
+            ("field of study", placed("f", "Field of Study", "education", 0, "field_of_study"),
+             ("planned", "Computer Science", "résumé")),
+            ("entry the résumé lacks", placed("x", "Month", "work", 5, "start_month"),
+             ("manual", None, None)),
+            ("key the entry lacks", placed("y", "Month", "work", 1, "start_month"), ("manual", None, None)),
+            ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
+             ("planned", "Python\nGolang\nAWS", "résumé skills")),
+            ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
+             ("planned", "Company careers site", "referral source preference")),
+        ]
+        for name, form_field, expected in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, demo.DEMO_CONTEXT,
+                                    history=demo.DEMO_HISTORY, is_demo=True, skills=demo.DEMO_SKILLS)["plan"]
+                entries = [(key, p.get("value"), p.get("source")) for key in ("planned", "manual") for p in plan[key]]
+                self.assertEqual(entries, [expected])
+        # Without résumé skills a skills prompt is the user's.
+        plan = planner.plan({"url": "http://x.example/", "fields": [field("s", "Skills", "workday-skills")]},
+                            demo.DEMO_CONTEXT)["plan"]
+        self.assertEqual([p["id"] for p in plan["manual"]], ["s"])
+
     def test_policy_of_an_address_that_is_not_a_web_page_is_manual(self):
         self.assertEqual(planner.policy_for("file:///etc/passwd")["mode"], "manual")
         self.assertEqual(planner.policy_for("https://a.example/x")["host"], "a.example")

@@ -228,18 +228,20 @@ class ServiceTest(unittest.TestCase):
                                  "context_only": True, "application_id": "app-1"})
         assert_decodes(self, reply, PLAN_RESPONSE)
         plan = reply["plan"]
-        self.assertEqual([(p["id"], p["value"]) for p in plan["planned"]], [("f1", "Avery"), ("f2", "n")])
+        # The history field is answered from the same entry of the demo résumé.
+        self.assertEqual([(p["id"], p["value"]) for p in plan["planned"]],
+                         [("f1", "Avery"), ("f2", "n"), ("f8", "Adventure Works")])
         self.assertEqual([(p["id"], p["reason"]) for p in plan["manual"]], [
             ("f3", "No approved answer is stored."),
             ("f5", "Stored answer does not exactly match an available option."),
             ("f6", "Review this question and add a matching example from your work history."),
             ("f7", "This question asks for sensitive personal information. Answer it on the site."),
-            ("f8", "No approved answer is stored."),
         ])
-        self.assertEqual((plan["manual"][-1]["historySection"], plan["manual"][-1]["historyIndex"]), ("work", 0))
+        self.assertEqual((plan["planned"][-1]["historySection"], plan["planned"][-1]["historyIndex"],
+                          plan["planned"][-1]["source"]), ("work", 0, "résumé"))
         self.assertEqual([p["id"] for p in plan["ignored"]], ["f4"])
         self.assertEqual((plan["summary"]["safe"], plan["summary"]["manual"], plan["summary"]["ignored"]),
-                         (2, 5, 1))
+                         (3, 4, 1))
         self.assertEqual(reply["policy"]["host"], "jobs.example")
         choice = self.service.ok("POST", "/api/assist/resume-upload", {"fields": [
             {"id": "a", "label": "Cover letter"}, {"id": "b", "label": "Upload your résumé"}]})

@@ -52,6 +52,58 @@ int listenOnFreePort(SoupServer* server) {
   throw std::runtime_error("fixture server: no new port");
 }
 
+// Runs a program, throwing with its error output when it cannot run or fails.
+void runProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  gchar* errors = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                &errors, &status, &error);
+  std::string message = error ? error->message : (errors ? errors : "");
+  g_clear_error(&error);
+  g_free(errors);
+  if (!ran || !g_spawn_check_wait_status(status, nullptr)) {
+    throw std::runtime_error("fixture server: " + arguments.front() + " failed: " + message);
+  }
+}
+
+// A self-signed certificate (with its key) naming every site under `sites`, valid for two days.
+GTlsCertificate* makeSiteCertificate(const fs::path& sites) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(sites)) {
+    if (!entry.is_directory()) continue;
+    names += (names.empty() ? "subjectAltName=DNS:" : ",DNS:") + entry.path().filename().string();
+  }
+  gchar* made = g_dir_make_tmp("tavix-fixture-tls-XXXXXX", nullptr);
+  if (!made) throw std::runtime_error("fixture server: no folder for the test certificate");
+  const fs::path folder = made;
+  g_free(made);
+  const std::string certificate = (folder / "certificate.pem").string();
+  const std::string key = (folder / "key.pem").string();
+  GError* error = nullptr;
+  GTlsCertificate* loaded = nullptr;
+  try {
+    runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-days", "2", "-subj", "/CN=Tavix fixture sites", "-addext", names, "-keyout", key, "-out",
+                certificate});
+    loaded = g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), &error);
+  } catch (...) {
+    fs::remove_all(folder);
+    throw;
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  if (!loaded) {
+    std::string message = error ? error->message : "unreadable";
+    g_clear_error(&error);
+    throw std::runtime_error("fixture server: test certificate: " + message);
+  }
+  return loaded;
+}
+
 }  // namespace
 
 FixtureServer::FixtureServer(std::filesystem::path root)
@@ -82,9 +134,56 @@ std::string FixtureServer::otherOriginUrl(const std::string& path) const {
 
 std::string FixtureServer::proxyUri() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+GTlsCertificate* FixtureServer::tlsCertificate() const {
+  // One per process: every server serves the same sites, and a context told to trust it once
+  // keeps trusting it.
+  static GTlsCertificate* const certificate = makeSiteCertificate(root_ / "sites");
+  return certificate;
+}
+
+void FixtureServer::openTunnel(SoupServerMessage* message) {
+  GUri* uri = soup_server_message_get_uri(message);
+  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  std::error_code error;
+  const bool site = !host.empty() && host.find('/') == std::string::npos && host != "." && host != ".." &&
+                    fs::is_directory(root_ / "sites" / host, error);
+  if (!site || g_uri_get_port(uri) != 443) {
+    // The proxy tunnels nowhere else, as for every method it does not serve.
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
+    return;
+  }
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  g_signal_connect(message, "wrote-body", G_CALLBACK(&FixtureServer::onTunnelOpened), this);
+}
+
+// The tunnel's 200 is written: the rest of the connection is TLS, with requests served as any other.
+void FixtureServer::onTunnelOpened(SoupServerMessage* message, gpointer self) {
+  auto* server = static_cast<FixtureServer*>(self);
+  GSocketAddress* local = soup_server_message_get_local_address(message);
+  GSocketAddress* remote = soup_server_message_get_remote_address(message);
+  if (local) g_object_ref(local);
+  if (remote) g_object_ref(remote);
+  GIOStream* tunnel = soup_server_message_steal_connection(message);
+  GError* error = nullptr;
+  GIOStream* secured = G_IO_STREAM(g_tls_server_connection_new(tunnel, server->tlsCertificate(), &error));
+  g_object_unref(tunnel);
+  if (secured && !soup_server_accept_iostream(server->server_, secured, local, remote, &error)) {
+    g_io_stream_close(secured, nullptr, nullptr);
+  }
+  if (local) g_object_unref(local);
+  if (remote) g_object_unref(remote);
+  if (error) g_warning("fixture server: https tunnel: %s", error->message);
+  g_clear_error(&error);
+  if (secured) g_object_unref(secured);
+}
+
 void FixtureServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                               gpointer self) {
   auto* server = static_cast<FixtureServer*>(self);
+  if (std::string(soup_server_message_get_method(message)) == "CONNECT") {
+    server->openTunnel(message);
+    return;
+  }
   const std::string requestPath = path ? path : "/";
   if (!server->heldPath_.empty() && requestPath.find(server->heldPath_) != std::string::npos) {
     soup_server_message_pause(message);

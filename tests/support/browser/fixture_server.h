@@ -6,6 +6,10 @@
 // the real host names of job sites without leaving the machine. Started by the constructor on
 // free ports and stopped by the destructor; it runs on the main context.
 //
+// A CONNECT to a fixture site's host on port 443 is answered as a TLS server with a test certificate
+// made at first use (tlsCertificate()), so pages load over https too; a web context reaches them
+// only after it was told to trust that certificate for the site's host.
+//
 // A file may have a sibling "<name>.headers" with extra response headers, one "Name: value" a line
 // (for example a Content-Security-Policy). A test may hold the answers to some paths back, as a
 // slow site would, until it releases them.
@@ -40,6 +44,9 @@ class FixtureServer {
   [[nodiscard]] std::string otherOriginUrl(const std::string& path) const;
   // The address to give WebKit as its HTTP proxy.
   [[nodiscard]] std::string proxyUri() const;
+  // The certificate the proxy's https tunnels present: self-signed for the host names of every
+  // fixture site, made by openssl once per process. Throws when it cannot be made.
+  [[nodiscard]] GTlsCertificate* tlsCertificate() const;
   [[nodiscard]] const std::vector<Request>& requests() const { return requests_; }
   // Holds the answer to every request whose path contains `pathPart` until releaseHeld().
   void holdResponses(std::string pathPart) { heldPath_ = std::move(pathPart); }
@@ -51,6 +58,10 @@ class FixtureServer {
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void serve(SoupServerMessage* message, const char* path);
+  // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel; 501 for
+  // any other.
+  void openTunnel(SoupServerMessage* message);
+  static void onTunnelOpened(SoupServerMessage* message, gpointer self);
 
   std::filesystem::path root_;
   SoupServer* server_ = nullptr;

@@ -62,6 +62,7 @@ class Applicant:
     context: dict                      # planner keys -> values
     saved_answers: dict = field(default_factory=dict)  # question -> answer saved in Context
     history: dict = field(default_factory=lambda: dict(NO_HISTORY))
+    skills: tuple = ()                 # the résumé's skills
     resume_ready: bool = False
     signed_in: bool = True
 
@@ -78,7 +79,7 @@ class Applicant:
 def demo_applicant():
     profile = demo.DEMO_PROFILE
     return Applicant(demo=True, name=profile["name"] + DEMO_MARK, context=dict(demo.DEMO_CONTEXT),
-                     history=demo.DEMO_HISTORY, resume_ready=profile["resume_ready"])
+                     history=demo.DEMO_HISTORY, skills=tuple(demo.DEMO_SKILLS), resume_ready=profile["resume_ready"])
 
 
 def signed_out():

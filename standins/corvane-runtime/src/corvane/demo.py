@@ -101,17 +101,22 @@ DEMO_CONTEXT = {
     "notice_period": "Two weeks",
     "current_company": "Adventure Works",
     "current_title": "Software Engineer",
+    "referral_source": "Company careers site",
 }
+
+# The skills listed on the demo résumé, for a site's skills prompt.
+DEMO_SKILLS = ["Python", "Golang", "AWS"]
 
 DEMO_HISTORY = {
     "work": [
         {"title": "Software Engineer", "company": "Adventure Works", "dates": "2021 - present",
+         "start_month": "03", "start_year": "2021",
          "description": "Order routing services in C++ and Python."},
         {"title": "Junior Developer", "company": "Blue Yonder Airlines", "dates": "2018 - 2021"},
     ],
     "education": [
         {"school": "University of Colorado", "degree": "B.S. Computer Science",
-         "dates": "2014 - 2018"},
+         "field_of_study": "Computer Science", "dates": "2014 - 2018"},
     ],
 }
 

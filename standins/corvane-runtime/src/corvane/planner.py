@@ -1,7 +1,8 @@
 """Rule-based answers for the assist calls.
 
 The plan maps each scanned form field to a value of the applicant context by keywords of its label
-(and name). Fields the rules cannot answer go to the manual list for the user, each with the reason
+(and name); a field placed in the résumé's history is answered from that history entry, and a
+Workday skills prompt from the résumé's skills. Fields the rules cannot answer go to the manual list for the user, each with the reason
 why: no stored answer, a stored answer that no option of the field matches, a question that asks
 for an example from the applicant's work history, or a sensitive question that the service never
 answers. Controls that carry no answer (files, buttons, hidden inputs) are ignored.
@@ -33,6 +34,10 @@ RULES = [
     (r"current (employer|company)", "current_company"),
     (r"current (job )?title", "current_title"),
 ]
+
+# "How did you hear about us?": answered with the applicant's referral source preference, which the
+# application matches to the site's own (often nested) list of sources.
+REFERRAL_QUESTION = re.compile(r"how did you (hear|learn)|referral source")
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
 
@@ -88,6 +93,16 @@ def _planned(field, **extra):
     return planned
 
 
+def _history_value(field, history):
+    """The résumé history's value at the field's history placement, or None."""
+    entries = history.get(field.get("historySection")) if field.get("historySection") in ("work", "education") else None
+    index = field.get("historyIndex")
+    if not entries or not isinstance(index, int) or not 0 <= index < len(entries):
+        return None
+    value = entries[index].get(field.get("historyKey") or "")
+    return value if isinstance(value, str) and value else None
+
+
 def policy_for(url):
     parts = urlsplit(url if isinstance(url, str) else "")
     if parts.scheme not in ("http", "https") or not parts.hostname:
@@ -123,11 +138,17 @@ def _question(text):
 DEMO_REASON = "Matched the question to the demo applicant's details."
 
 
-def plan(body, context, saved_answers=None, history=None, is_demo=False):
+FROM_HISTORY = "Taken from the same entry of the résumé's history."
+FROM_SKILLS = "The skills listed on the résumé."
+FROM_PREFERENCE = "The referral source you prefer to give."
+
+
+def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=()):
     """`saved_answers` maps questions (any case and spacing) to the answers the user saved in
     Context; a field asking one of them is planned with that answer ahead of the rules. `history`
-    is the applicant's work and education history; `is_demo` marks the answers of the demo
-    applicant as such."""
+    is the applicant's work and education history: a field placed in one of its entries (history
+    section, index and key) is answered from that entry. `skills`, the résumé's skills, answer a
+    skills prompt. `is_demo` marks the answers of the demo applicant as such."""
     history = history if history is not None else {"work": [], "education": []}
     saved = {_question(question): answer for question, answer in (saved_answers or {}).items()}
     planned, manual, ignored = [], [], []
@@ -141,6 +162,18 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False):
             value = _choose_option(answer, options) if options else answer
             if value is not None:
                 planned.append(_planned(field, value=value, source="context answer", reason=SAVED_ANSWER))
+                continue
+        if not SENSITIVE.search(_text(field)):
+            value = _history_value(field, history)
+            if value is not None:
+                planned.append(_planned(field, value=value, source="résumé", reason=FROM_HISTORY))
+                continue
+            if REFERRAL_QUESTION.search(_text(field)) and context.get("referral_source"):
+                planned.append(_planned(field, value=context["referral_source"], source="referral source preference",
+                                        reason=FROM_PREFERENCE))
+                continue
+            if (field.get("type") or "").lower() == "workday-skills" and skills:
+                planned.append(_planned(field, value="\n".join(skills), source="résumé skills", reason=FROM_SKILLS))
                 continue
         reason, value = _manual_reason(field, context)
         if reason is not None:

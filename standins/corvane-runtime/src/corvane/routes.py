@@ -499,7 +499,8 @@ class Routes:
         self.store.record_plan_request(body)
         with _cloud_refusals():
             person = self.store.applicant()
-        return planner.plan(body, person.context, person.saved_answers, person.history, is_demo=person.demo)
+        return planner.plan(body, person.context, person.saved_answers, person.history, is_demo=person.demo,
+                            skills=person.skills)
 
     def documents(self, body):
         """The job's documents: the applicant's base résumé, which is also the résumé of a job
