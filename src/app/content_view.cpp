@@ -448,7 +448,7 @@ void ContentView::renderSidebar() {
 }
 
 void ContentView::rebuildVisibleJobs() {
-  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.get());
+  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.shared());
   visible_ = deriveVisibleJobs({jobsSnapshot_, nullptr, &service_->latestMatchWeights}, filters_, currentDate());
   scheduleRender();
 }

@@ -259,6 +259,25 @@ TEST(VisibleJobDerivation, MixedModeInterleavesTheFourOrdersOnceEachURL) {
   EXPECT_EQ(visible.buckets[0].id, "all-mixed");
 }
 
+// Tests that jobs equal in every key of an order (records of one posting) keep the list's order,
+// in a list long enough that the sort does not work by insertion alone.
+TEST(VisibleJobDerivation, JobsEqualInEveryKeyKeepTheListOrder) {
+  std::vector<Job> jobs;
+  for (int index = 0; index < 60; ++index) {
+    Job each = job("copy" + std::to_string(index));
+    each.url = "https://jobs.example/one";
+    each.targetURL = "https://apply.example/one";
+    each.title = "Engineer";
+    each.fitScore = 7;
+    jobs.push_back(std::move(each));
+  }
+  for (const auto mode : {JobSortMode::relevance, JobSortMode::skillMatch, JobSortMode::newest}) {
+    QueueFilters filters;
+    filters.sort = mode;
+    EXPECT_EQ(ids(derive(jobs, filters).jobs), ids(jobs)) << icon(mode);
+  }
+}
+
 // ---- Ordering ----
 
 TEST(JobOrdering, MergeExamples) {

@@ -191,41 +191,50 @@ IndexedJob indexJob(const Job& job, Date now) {
 
 namespace {
 
-// Orders the jobs for `mode`; for the latest matches, by the weights they carry.
-void sortIndexed(std::vector<IndexedJob>& jobs, JobSortMode mode) {
-  const auto compare = [&](const IndexedJob& a, const IndexedJob& b) -> bool {
-    const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
-    int order = 0;
-    switch (mode) {
-      case JobSortMode::skillMatch:
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::relevance:
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::newest:
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        break;
-      case JobSortMode::latestMatches:
-        if ((order = higherFirst(a.matchWeight, b.matchWeight))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::mixed:
-        break;
-    }
-    return tieBreak(*a.job, *b.job) < 0;
-  };
-  std::stable_sort(jobs.begin(), jobs.end(), compare);
+// -1, 0 or 1: the order of two jobs for `mode`; for the latest matches, by the weights they carry.
+int compareIndexed(const IndexedJob& a, const IndexedJob& b, JobSortMode mode) {
+  const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
+  int order = 0;
+  switch (mode) {
+    case JobSortMode::skillMatch:
+      if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+      if ((order = higherFirst(fitA, fitB))) return order;
+      if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+      break;
+    case JobSortMode::relevance:
+      if ((order = higherFirst(fitA, fitB))) return order;
+      if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+      if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+      break;
+    case JobSortMode::newest:
+      if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+      if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+      if ((order = higherFirst(fitA, fitB))) return order;
+      break;
+    case JobSortMode::latestMatches:
+      if ((order = higherFirst(a.matchWeight, b.matchWeight))) return order;
+      if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+      break;
+    case JobSortMode::mixed:
+      break;
+  }
+  return tieBreak(*a.job, *b.job);
 }
 
-std::vector<IndexedJob> sortedIndexed(std::vector<IndexedJob> jobs, JobSortMode mode) {
-  sortIndexed(jobs, mode);
+// Orders the jobs for `mode`, keeping the given order of jobs that compare equal.
+void sortIndexed(std::vector<IndexedJob>& jobs, JobSortMode mode) {
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [mode](const IndexedJob& a, const IndexedJob& b) { return compareIndexed(a, b, mode) < 0; });
+}
+
+// The same for jobs of one list given in the list's order: their records' addresses ascend, so
+// ending the comparison on the address gives the stable order in place, without the stable
+// sort's buffer the size of the list.
+std::vector<IndexedJob> sortedInListOrder(std::vector<IndexedJob> jobs, JobSortMode mode) {
+  std::sort(jobs.begin(), jobs.end(), [mode](const IndexedJob& a, const IndexedJob& b) {
+    if (const int order = compareIndexed(a, b, mode)) return order < 0;
+    return a.job < b.job;
+  });
   return jobs;
 }
 
@@ -377,15 +386,16 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
       if (weight) weighted.push_back(job);
     }
     if (filters.sort == JobSortMode::latestMatches) {
-      ordered = sortedIndexed(std::move(retained), filters.sort);
+      ordered = sortedInListOrder(std::move(retained), filters.sort);
     } else {
       ordered = MixedJobOrder::merge<IndexedJob>(
-          {sortedIndexed(retained, JobSortMode::skillMatch), sortedIndexed(retained, JobSortMode::relevance),
-           sortedIndexed(retained, JobSortMode::newest), sortedIndexed(std::move(weighted), JobSortMode::latestMatches)},
+          {sortedInListOrder(retained, JobSortMode::skillMatch), sortedInListOrder(retained, JobSortMode::relevance),
+           sortedInListOrder(retained, JobSortMode::newest),
+           sortedInListOrder(std::move(weighted), JobSortMode::latestMatches)},
           identity, EmittedPositions(list.size()));
     }
   } else {
-    ordered = sortedIndexed(std::move(retained), filters.sort);
+    ordered = sortedInListOrder(std::move(retained), filters.sort);
   }
 
   VisibleJobs result;
