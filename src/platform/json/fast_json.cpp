@@ -5,8 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <sys/mman.h>
-
 #include <simdjson.h>
 
 #include "platform/json/json.h"
@@ -115,25 +113,6 @@ void giveBack(std::unique_ptr<FastDocument::Parser> parser) {
   if (!spareParser) spareParser = std::move(parser);
 }
 
-// Fresh buffers for a large text are sized for the worst case (eight bytes of tape per byte of
-// text) and touched only as far as the text needs; each page is zeroed by the system on first
-// touch. Asked for in large pages, a 170 MB text takes a few hundred such faults instead of some
-// sixty thousand. Only whole large pages inside each buffer are advised; nothing else changes.
-void adviseLargePages(const void* start, std::size_t bytes) {
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kLargePage - 1);
-  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: failure is harmless
-}
-
-// The sizes are lower bounds of what simdjson allocates for `capacity` bytes of text.
-void preferLargePages(simdjson::dom::parser& dom) {
-  const std::size_t capacity = dom.capacity();
-  adviseLargePages(dom.doc.tape.get(), capacity * sizeof(std::uint64_t));
-  adviseLargePages(dom.doc.string_buf.get(), capacity / 3 * 5);
-  if (dom.implementation) adviseLargePages(dom.implementation->structural_indexes.get(), capacity * sizeof(std::uint32_t));
-}
-
 }  // namespace
 
 static_assert(FastDocument::kPadding >= simdjson::SIMDJSON_PADDING);
@@ -143,9 +122,9 @@ std::optional<FastDocument> FastDocument::parse(std::string_view text, bool padd
   simdjson::dom::parser& dom = parser->parser;
   // simdjson refuses a text once max_depth lists and objects with content are open at once (an
   // empty one inside them passes): it accepts at most max_depth levels in all, as parse() does.
-  if (dom.max_depth() != kMaxNestingDepth || dom.capacity() < text.size()) {
-    if (dom.allocate(std::max(text.size(), dom.capacity()), kMaxNestingDepth) != simdjson::SUCCESS) return std::nullopt;
-    preferLargePages(dom);
+  if (dom.max_depth() != kMaxNestingDepth &&
+      dom.allocate(std::max(text.size(), dom.capacity()), kMaxNestingDepth) != simdjson::SUCCESS) {
+    return std::nullopt;
   }
   simdjson::dom::element root;
   if (dom.parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) {
