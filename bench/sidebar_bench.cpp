@@ -4,9 +4,8 @@
 // `derive/…` is the rebuild after a change of filters or search text: the workspace derives from
 // the snapshot it took when the service last published its job list, whose per-job values (dates,
 // skills, lower-cased texts) were worked out by an earlier rebuild. `deriveNewList/…` is the
-// rebuild after the service published a new list: the snapshot is copied from the list and every
-// value worked out again, inside the timing. `deriveSharedList/…` is the same with the snapshot
-// sharing the published list instead of copying it.
+// rebuild after the service published a new list: a new snapshot shares the published list, as
+// the workspace's does, and every value is worked out again, inside the timing.
 //
 // Run on one core, median of 20: taskset -c 2 build/bench/sidebar_bench
 // Nine jobs in ten carry the service's matched skills and fit score; the tenth leaves both to the
@@ -112,20 +111,11 @@ void derive50k(benchmark::State& state, tavix::QueueFilters filters) {
 }
 
 void deriveNewList(benchmark::State& state, tavix::QueueFilters filters) {
-  (void)tavix::deriveVisibleJobs({&jobs(), nullptr, &weights()}, filters, tavix::currentDate());  // date cache
-  for (auto _ : state) {
-    auto visible = tavix::deriveVisibleJobs({tavix::JobSnapshot::make(jobs()), nullptr, &weights()}, filters,
-                                            tavix::currentDate());
-    benchmark::DoNotOptimize(visible);
-  }
-}
-
-void deriveSharedList(benchmark::State& state, tavix::QueueFilters filters) {
-  static const auto shared = std::make_shared<const std::vector<Job>>(jobs());
-  (void)tavix::deriveVisibleJobs({tavix::JobSnapshot::make(shared), nullptr, &weights()}, filters,
+  static const auto published = std::make_shared<const std::vector<Job>>(jobs());
+  (void)tavix::deriveVisibleJobs({tavix::JobSnapshot::make(published), nullptr, &weights()}, filters,
                                  tavix::currentDate());  // date cache
   for (auto _ : state) {
-    auto visible = tavix::deriveVisibleJobs({tavix::JobSnapshot::make(shared), nullptr, &weights()}, filters,
+    auto visible = tavix::deriveVisibleJobs({tavix::JobSnapshot::make(published), nullptr, &weights()}, filters,
                                             tavix::currentDate());
     benchmark::DoNotOptimize(visible);
   }
@@ -151,8 +141,6 @@ BENCHMARK_CAPTURE(derive, search_text, [] {
 }())->Apply(configure);
 BENCHMARK_CAPTURE(deriveNewList, relevance_default, withSort(tavix::JobSortMode::relevance))->Apply(configure);
 BENCHMARK_CAPTURE(deriveNewList, mixed, withSort(tavix::JobSortMode::mixed))->Apply(configure);
-BENCHMARK_CAPTURE(deriveSharedList, relevance_default, withSort(tavix::JobSortMode::relevance))->Apply(configure);
-BENCHMARK_CAPTURE(deriveSharedList, mixed, withSort(tavix::JobSortMode::mixed))->Apply(configure);
 // Last: the 50,000 jobs stay in memory once made, which slows the copies of the cases above.
 BENCHMARK_CAPTURE(derive50k, relevance_default, withSort(tavix::JobSortMode::relevance))->Apply(configure);
 BENCHMARK_CAPTURE(derive50k, mixed, withSort(tavix::JobSortMode::mixed))->Apply(configure);

@@ -450,7 +450,7 @@ void ContentView::renderSidebar() {
 }
 
 void ContentView::rebuildVisibleJobs() {
-  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.get());
+  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.shared());
   // The search-matches view lists the latest search's result jobs, in result order.
   if (!latestResultsSnapshot_) {
     std::vector<Job> results;

@@ -108,7 +108,7 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
 
   // ---- Published state ----
   Published<State> state{*this, State::starting()};
-  Published<std::vector<Job>> jobs{*this};
+  SharedPublished<std::vector<Job>> jobs{*this};
   Published<std::int64_t> jobsRevision{*this, 0};
   Published<std::optional<PipelineStats>> stats{*this};
   Published<std::optional<ProfileSummary>> profile{*this};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/async/task.h"
@@ -74,6 +77,53 @@ TEST(ObservationPublished, ModifyAnnouncesTheEditedValue) {
   EXPECT_EQ(delivered, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(sizeDuringSignal, 1u);
   EXPECT_EQ(model.names->size(), 2u);
+}
+
+// Tells the thread it was destroyed on.
+struct DestructionReport {
+  std::promise<std::thread::id> thread;
+  ~DestructionReport() { thread.set_value(std::this_thread::get_id()); }
+};
+
+// A list that reports its destruction (copies share the report; the last one to go sends it).
+struct WatchedList {
+  std::vector<std::string> names;
+  std::shared_ptr<DestructionReport> report;
+};
+
+class ListModel : public ObservableObject {
+ public:
+  SharedPublished<WatchedList> list{*this};
+};
+
+// Tests that a shared value announces like a published one, that a reader holding it keeps the
+// value it took across later assignments, and that a replaced value is destroyed off the
+// assigning thread once its last reader lets it go.
+TEST(ObservationSharedPublished, ReadersKeepWhatTheyTookAndTheReplacedValueIsFreedOffThread) {
+  ListModel model;
+  auto report = std::make_shared<DestructionReport>();
+  auto destroyedOn = report->thread.get_future();
+  model.list = WatchedList{{"a", "b"}, std::move(report)};
+  std::vector<std::string> events;
+  sigc::connection ownerConnection = model.objectWillChange().connect([&] { events.push_back("object"); });
+  sigc::connection connection = model.list.willChange().connect([&](const WatchedList& next) {
+    events.push_back("next " + std::to_string(next.names.size()) + ", now " + std::to_string(model.list->names.size()));
+  });
+
+  std::shared_ptr<const WatchedList> reader = model.list.shared();
+  EXPECT_EQ(reader.get(), &model.list.get());  // the stored value itself, not a copy
+  model.list.modify([](WatchedList& list) {
+    list.names.push_back("c");
+    list.report = nullptr;
+  });
+  EXPECT_EQ(events, (std::vector<std::string>{"object", "next 3, now 2"}));
+  EXPECT_EQ(reader->names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(model.list->names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(destroyedOn.wait_for(0s), std::future_status::timeout);  // still read
+
+  reader.reset();
+  ASSERT_EQ(destroyedOn.wait_for(30s), std::future_status::ready);
+  EXPECT_NE(destroyedOn.get(), std::this_thread::get_id());
 }
 
 // Records the runs of a keyed task: which keys started, finished or were cancelled.

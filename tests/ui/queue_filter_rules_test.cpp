@@ -259,6 +259,61 @@ TEST(VisibleJobDerivation, MixedModeInterleavesTheFourOrdersOnceEachURL) {
   EXPECT_EQ(visible.buckets[0].id, "all-mixed");
 }
 
+// Tests the status and résumé filters over a derived list, with and without jobs in a focus state.
+TEST(VisibleJobDerivation, StatusAndResumeFiltersPickTheirJobs) {
+  Job discovered = job("disc", "discovered");
+  discovered.hasResume = true;
+  const std::vector<Job> jobs{discovered,          job("none"),         job("ready", "ready_to_apply"),
+                              job("human", "needs_human"), job("arch", "archived"), job("tail", "tailored"),
+                              job("applied", "applied")};
+  const std::vector<Job> withoutFocus{discovered, job("none"), job("arch", "archived")};
+  struct Case {
+    const std::vector<Job>* list;
+    const char* selection;
+    ResumeFilter resume;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {&jobs, "All", ResumeFilter::any, {"disc", "human", "none", "ready", "tail"}},
+      {&jobs, "Review", ResumeFilter::any, {"disc", "human", "none", "ready", "tail"}},  // another name: All
+      {&jobs, "New", ResumeFilter::any, {"disc", "none"}},
+      {&jobs, "Ready", ResumeFilter::any, {"ready", "tail"}},
+      {&jobs, "Needs you", ResumeFilter::any, {"human"}},
+      {&jobs, "Focus", ResumeFilter::any, {"human", "ready", "tail"}},
+      {&jobs, "Applied", ResumeFilter::any, {"applied"}},
+      {&withoutFocus, "Focus", ResumeFilter::any, {"disc", "none"}},  // no focus job: All
+      {&jobs, "All", ResumeFilter::tailored, {"disc", "ready", "tail"}},
+      {&jobs, "All", ResumeFilter::needsTailoring, {"human", "none"}},
+  };
+  for (const auto& each : cases) {
+    QueueFilters filters;
+    filters.selectedFilter = each.selection;
+    filters.resume = each.resume;
+    auto shown = ids(derive(*each.list, filters).jobs);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, each.expected) << each.selection << " " << static_cast<int>(each.resume);
+  }
+}
+
+// Tests that jobs equal in every key of an order (records of one posting) keep the list's order,
+// in a list long enough that the sort does not work by insertion alone.
+TEST(VisibleJobDerivation, JobsEqualInEveryKeyKeepTheListOrder) {
+  std::vector<Job> jobs;
+  for (int index = 0; index < 60; ++index) {
+    Job each = job("copy" + std::to_string(index));
+    each.url = "https://jobs.example/one";
+    each.targetURL = "https://apply.example/one";
+    each.title = "Engineer";
+    each.fitScore = 7;
+    jobs.push_back(std::move(each));
+  }
+  for (const auto mode : {JobSortMode::relevance, JobSortMode::skillMatch, JobSortMode::newest}) {
+    QueueFilters filters;
+    filters.sort = mode;
+    EXPECT_EQ(ids(derive(jobs, filters).jobs), ids(jobs)) << icon(mode);
+  }
+}
+
 // ---- Ordering ----
 
 TEST(JobOrdering, MergeExamples) {

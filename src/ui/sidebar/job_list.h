@@ -74,6 +74,18 @@ class JobSnapshot {
   [[nodiscard]] std::size_t urlIdentity(std::size_t index) const;
   // The identity of the jobs with this URL, or nothing when no job of this snapshot has it.
   [[nodiscard]] std::optional<std::size_t> urlIdentity(std::string_view url) const;
+  // Small per-job flags a reader works out from the records once per snapshot (the queue filter's
+  // verdicts), so that later rebuilds read them without touching the records: `compute` is called
+  // for every job on the first call only.
+  template <class Compute>
+  [[nodiscard]] const std::vector<std::uint8_t>& flags(Compute compute) const {
+    if (!flags_) {
+      flags_.emplace();
+      flags_->reserve(jobs_->size());
+      for (const auto& job : *jobs_) flags_->push_back(compute(job));
+    }
+    return *flags_;
+  }
   // The position of a job of this snapshot, from its address.
   [[nodiscard]] std::size_t indexOf(const Job& job) const { return static_cast<std::size_t>(&job - jobs_->data()); }
 
@@ -90,6 +102,7 @@ class JobSnapshot {
   std::shared_ptr<const std::vector<Job>> jobs_;  // never null
   mutable std::vector<Entry> entries_;
   mutable std::optional<std::unordered_set<std::string_view>> appliedAddresses_;
+  mutable std::optional<std::vector<std::uint8_t>> flags_;
   // Filled together on first use: each job's URL identity, and the identity of each URL.
   mutable std::vector<std::size_t> urlIdentities_;
   mutable std::unordered_map<std::string_view, std::size_t> identityOfURL_;

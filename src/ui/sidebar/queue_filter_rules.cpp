@@ -139,6 +139,40 @@ bool includes(ResumeFilter filter, const Job& job) {
   return true;
 }
 
+namespace {
+
+// The status filters by name, in the order of their bits in a job's queue flags; any other name
+// reads as "All". "Focus" is the verdict when some job of the list is in a focus state.
+constexpr std::array<std::string_view, 6> kStatusSelections{"All", "Applied", "New", "Ready", "Needs you", "Focus"};
+constexpr std::uint8_t kTailoredFlag = 1u << kStatusSelections.size();
+
+// The queue filter's verdicts on one job for every status filter, and whether it counts as tailored.
+std::uint8_t queueFlags(const Job& job) {
+  std::uint8_t flags = countsAsTailored(job) ? kTailoredFlag : 0;
+  for (std::size_t bit = 0; bit < kStatusSelections.size(); ++bit) {
+    if (JobQueueFilter::includes(job.state, kStatusSelections[bit], true)) flags |= static_cast<std::uint8_t>(1u << bit);
+  }
+  return flags;
+}
+
+// The bit of `selection` in a job's queue flags.
+std::uint8_t statusFlag(std::string_view selection, bool hasFocusJobs) {
+  if (selection == "Focus" && !hasFocusJobs) return 1;
+  const auto found = std::find(kStatusSelections.begin(), kStatusSelections.end(), selection);
+  return static_cast<std::uint8_t>(1u << (found == kStatusSelections.end() ? 0 : found - kStatusSelections.begin()));
+}
+
+bool includes(ResumeFilter filter, std::uint8_t flags) {
+  switch (filter) {
+    case ResumeFilter::any: return true;
+    case ResumeFilter::tailored: return (flags & kTailoredFlag) != 0;
+    case ResumeFilter::needsTailoring: return (flags & kTailoredFlag) == 0;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool JobQueueFilter::includes(const std::optional<std::string>& state, std::string_view selection, bool hasFocusJobs) {
   if (selection == "Applied") return state == "applied";
   if (selection == "New") return !state || isOneOf(*state, {"discovered", "enriched", "scored", "low_score"});
@@ -191,43 +225,70 @@ IndexedJob indexJob(const Job& job, Date now) {
 
 namespace {
 
-// Orders the jobs for `mode`; for the latest matches, by the weights they carry.
-void sortIndexed(std::vector<IndexedJob>& jobs, JobSortMode mode) {
-  const auto compare = [&](const IndexedJob& a, const IndexedJob& b) -> bool {
-    const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
-    int order = 0;
-    switch (mode) {
-      case JobSortMode::skillMatch:
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::relevance:
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::newest:
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        if ((order = higherFirst(a.skillCount, b.skillCount))) return order < 0;
-        if ((order = higherFirst(fitA, fitB))) return order < 0;
-        break;
-      case JobSortMode::latestMatches:
-        if ((order = higherFirst(a.matchWeight, b.matchWeight))) return order < 0;
-        if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order < 0;
-        break;
-      case JobSortMode::mixed:
-        break;
-    }
-    return tieBreak(*a.job, *b.job) < 0;
-  };
-  std::stable_sort(jobs.begin(), jobs.end(), compare);
+// -1, 0 or 1: the order of two jobs for `Mode`; for the latest matches, by the weights they carry.
+template <JobSortMode Mode>
+int compareIndexed(const IndexedJob& a, const IndexedJob& b) {
+  const std::int64_t fitA = a.fitScore.value_or(-1), fitB = b.fitScore.value_or(-1);
+  int order = 0;
+  if constexpr (Mode == JobSortMode::skillMatch) {
+    if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+    if ((order = higherFirst(fitA, fitB))) return order;
+    if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+  } else if constexpr (Mode == JobSortMode::relevance) {
+    if ((order = higherFirst(fitA, fitB))) return order;
+    if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+    if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+  } else if constexpr (Mode == JobSortMode::newest) {
+    if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+    if ((order = higherFirst(a.skillCount, b.skillCount))) return order;
+    if ((order = higherFirst(fitA, fitB))) return order;
+  } else if constexpr (Mode == JobSortMode::latestMatches) {
+    if ((order = higherFirst(a.matchWeight, b.matchWeight))) return order;
+    if ((order = higherFirst(a.sortingDate, b.sortingDate))) return order;
+  }
+  return tieBreak(*a.job, *b.job);
 }
 
-std::vector<IndexedJob> sortedIndexed(std::vector<IndexedJob> jobs, JobSortMode mode) {
-  sortIndexed(jobs, mode);
-  return jobs;
+// Calls `sort` with `mode` as a type (std::integral_constant), so that its comparison is inlined.
+template <class Sort>
+void withMode(JobSortMode mode, Sort sort) {
+  switch (mode) {
+    case JobSortMode::skillMatch: return sort(std::integral_constant<JobSortMode, JobSortMode::skillMatch>{});
+    case JobSortMode::relevance: return sort(std::integral_constant<JobSortMode, JobSortMode::relevance>{});
+    case JobSortMode::newest: return sort(std::integral_constant<JobSortMode, JobSortMode::newest>{});
+    case JobSortMode::latestMatches: return sort(std::integral_constant<JobSortMode, JobSortMode::latestMatches>{});
+    case JobSortMode::mixed: return sort(std::integral_constant<JobSortMode, JobSortMode::mixed>{});
+  }
 }
+
+// Orders the jobs for `mode`, keeping the given order of jobs that compare equal.
+void sortIndexed(std::vector<IndexedJob>& jobs, JobSortMode mode) {
+  withMode(mode, [&jobs](auto sorted) {
+    std::stable_sort(jobs.begin(), jobs.end(), [](const IndexedJob& a, const IndexedJob& b) {
+      return compareIndexed<decltype(sorted)::value>(a, b) < 0;
+    });
+  });
+}
+
+// The same for jobs of one list given in the list's order: their records' addresses ascend, so
+// ending the comparison on the address gives the stable order in place, without the stable
+// sort's buffer the size of the list.
+void sortInListOrder(std::vector<IndexedJob>& jobs, JobSortMode mode) {
+  withMode(mode, [&jobs](auto sorted) {
+    std::sort(jobs.begin(), jobs.end(), [](const IndexedJob& a, const IndexedJob& b) {
+      if (const int order = compareIndexed<decltype(sorted)::value>(a, b)) return order < 0;
+      return a.job < b.job;
+    });
+  });
+}
+
+// The working lists of a rebuild, kept for the next one on the same thread: a rebuild over
+// 50,000 jobs writes some 15 MB of them, and fresh memory costs a page fault per 4 kB written.
+struct RebuildLists {
+  std::vector<IndexedJob> retained;
+  std::vector<IndexedJob> weighted;
+  std::vector<std::vector<IndexedJob>> mixedOrders = std::vector<std::vector<IndexedJob>>(4);
+};
 
 // The identities a mixed merge gave, when every identity is a position in the list.
 class EmittedPositions {
@@ -316,8 +377,11 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
   const std::string query = text::lowercased(text::trimWhitespaceAndNewlines(filters.search));
   const bool underApplied = filters.selectedFilter == "Applied";
 
+  // Each job's verdicts, worked out once per snapshot: a rebuild reads them, not the records.
+  const auto& jobFlags = jobsSnapshot->flags(queueFlags);
+  constexpr std::uint8_t kFocusFlag = 1u << (kStatusSelections.size() - 1);
   const bool hasFocusJobs =
-      std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.state && isFocusState(*job.state); });
+      std::any_of(jobFlags.begin(), jobFlags.end(), [](std::uint8_t flags) { return (flags & kFocusFlag) != 0; });
 
   const bool searchMatchesView = filters.sort == JobSortMode::latestMatches && !underApplied;
   const auto& listSnapshot =
@@ -327,7 +391,10 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
   const auto minimum = minimumScore(filters.match);
   const double maximum = maximumHours(filters.posted).value_or(kPostedAgeCapHours);
 
-  std::vector<IndexedJob> retained;
+  const std::uint8_t status = statusFlag(filters.selectedFilter, hasFocusJobs);
+  thread_local RebuildLists lists;
+  std::vector<IndexedJob>& retained = lists.retained;
+  retained.clear();
   retained.reserve(list.size());
   for (std::size_t index = 0; index < list.size(); ++index) {
     const Job& job = list.jobs()[index];
@@ -337,7 +404,7 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
       continue;
     }
     if (!searchMatchesView) {
-      if (!JobQueueFilter::includes(job.state, filters.selectedFilter, hasFocusJobs)) continue;
+      if ((jobFlags[index] & status) == 0) continue;
       if (!query.empty() && list.searchText(index).find(query) == std::string::npos) continue;
     }
     const auto& keys = list.keys(index);
@@ -354,46 +421,54 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
       continue;
     }
     if (filters.workMode != WorkModeFilter::any && !includes(filters.workMode, list.workplace(index))) continue;
-    if (!includes(filters.resume, job)) continue;
+    if (!includes(filters.resume, jobFlags[index])) continue;
     if (minimum && indexed.fitScore.value_or(-1) < *minimum) continue;
     retained.push_back(indexed);
   }
 
   // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
   const auto identity = [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); };
-  std::vector<IndexedJob> ordered;
+  const std::vector<IndexedJob>* ordered = &retained;
+  std::vector<IndexedJob> merged;
   if (searchMatchesView) {
-    ordered = std::move(retained);
+    // in the results' order
   } else if (filters.sort == JobSortMode::mixed || filters.sort == JobSortMode::latestMatches) {
     // The latest search's weights, one lookup per weighted URL instead of one per job.
     std::vector<std::optional<double>> weightOfIdentity(list.size());
     for (const auto& [url, weight] : weights) {
       if (const auto found = list.urlIdentity(url)) weightOfIdentity[*found] = weight;
     }
-    std::vector<IndexedJob> weighted;
+    std::vector<IndexedJob>& weighted = lists.weighted;
+    weighted.clear();
     for (auto& job : retained) {
       const auto& weight = weightOfIdentity[identity(job)];
       job.matchWeight = weight.value_or(-1.0);
       if (weight) weighted.push_back(job);
     }
     if (filters.sort == JobSortMode::latestMatches) {
-      ordered = sortedIndexed(std::move(retained), filters.sort);
+      sortInListOrder(retained, filters.sort);
     } else {
-      ordered = MixedJobOrder::merge<IndexedJob>(
-          {sortedIndexed(retained, JobSortMode::skillMatch), sortedIndexed(retained, JobSortMode::relevance),
-           sortedIndexed(retained, JobSortMode::newest), sortedIndexed(std::move(weighted), JobSortMode::latestMatches)},
-          identity, EmittedPositions(list.size()));
+      auto& orders = lists.mixedOrders;
+      const JobSortMode modes[] = {JobSortMode::skillMatch, JobSortMode::relevance, JobSortMode::newest};
+      for (std::size_t order = 0; order < 3; ++order) {
+        orders[order].assign(retained.begin(), retained.end());
+        sortInListOrder(orders[order], modes[order]);
+      }
+      orders[3].assign(weighted.begin(), weighted.end());
+      sortInListOrder(orders[3], JobSortMode::latestMatches);
+      merged = MixedJobOrder::merge<IndexedJob>(orders, identity, EmittedPositions(list.size()));
+      ordered = &merged;
     }
   } else {
-    ordered = sortedIndexed(std::move(retained), filters.sort);
+    sortInListOrder(retained, filters.sort);
   }
 
   VisibleJobs result;
   std::vector<const Job*> members;
-  members.reserve(ordered.size());
-  for (const auto& job : ordered) members.push_back(job.job);
+  members.reserve(ordered->size());
+  for (const auto& job : *ordered) members.push_back(job.job);
   result.jobs = JobList(listSnapshot, std::move(members));
-  result.buckets = makeJobBuckets(ordered, filters.sort, listSnapshot);
+  result.buckets = makeJobBuckets(*ordered, filters.sort, listSnapshot);
   return result;
 }
 

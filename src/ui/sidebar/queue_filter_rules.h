@@ -4,6 +4,7 @@
 // order; the titled sections; and which list the sidebar receives for the page and status filter.
 // Plain values and functions without widgets; everything here runs on the caller's thread.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -180,6 +181,9 @@ template <typename T, typename Id, typename Emitted>
   using Identity = typename Emitted::value_type;
   std::vector<std::size_t> positions(lists.size(), 0);
   std::vector<T> result;
+  std::size_t longest = 0;
+  for (const auto& list : lists) longest = std::max(longest, list.size());
+  result.reserve(longest);
   for (bool emittedInPass = true; emittedInPass;) {
     emittedInPass = false;
     for (std::size_t list = 0; list < lists.size(); ++list) {
