@@ -35,23 +35,32 @@ using namespace std::chrono_literals;
 constexpr const char* kEmail = "startup.bench@example.com";
 constexpr const char* kPassword = "Startup-Bench-42!";
 
-// The cloud stand-in, a development bundle pointing at it, and the account signed in once.
+// The cloud stand-in, a bundle pointing at it, and the account signed in once.
 struct Setup {
   tavix::test::CloudStandIn cloud;
   tavix::test::TempFolder folder;
-  // Inside the build tree's resources: a development bundle, so the program runs the checkout's
-  // Corvane stand-in.
-  fs::path bundle = fs::path(TAVIX_SOURCE_DIR) / "build/resources/startup-bench";
-  fs::path program = fs::path(TAVIX_SOURCE_DIR) / "build/src/app/tavix";
+  // A bundle of this run (outside the checkout and the build tree) naming the cloud stand-in; the
+  // program and its Info.json are the build's (TAVIX_STARTUP_PROGRAM names another program, such
+  // as an earlier build's copy beside it, to compare two in one sitting).
+  fs::path bundle = folder.path() / "bundle";
+  fs::path program = programToLaunch();
+
+  static fs::path programToLaunch() {
+    const char* other = std::getenv("TAVIX_STARTUP_PROGRAM");
+    return other && *other ? fs::path(other) : fs::path(TAVIX_BINARY_DIR) / "src/app/tavix";
+  }
 
   Setup() {
     if (std::system((std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime/setup").c_str()) != 0) {
       throw std::runtime_error("the Corvane stand-in could not be set up");
     }
     fs::create_directories(bundle);
-    fs::copy_file(fs::path(TAVIX_SOURCE_DIR) / "build/resources/Info.json", bundle / "Info.json",
+    fs::copy_file(fs::path(TAVIX_BINARY_DIR) / "resources/Info.json", bundle / "Info.json",
                   fs::copy_options::overwrite_existing);
     std::ofstream(bundle / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
+    // An account that has finished its onboarding, whose applicant (and so its queue) is the demo
+    // applicant's: restoring it opens the workspace with the demo queue.
+    cloud.configure({{"onboarding_complete", true}, {"demo_applicant", true}});
     cloud.createAccount(kEmail, kPassword);
     // Signing in through the program's own account model saves the refresh token in the keychain
     // the launches restore from.
@@ -83,6 +92,10 @@ std::pair<double, double> launchOnce(const Setup& setup) {
     setpgid(0, 0);
     setenv("TAVIX_BUNDLE_DIR", setup.bundle.c_str(), 1);
     setenv("TAVIX_STARTUP_TRACE", trace.c_str(), 1);
+    // The checkout's Corvane stand-in, which keeps its queue and reviews in this run's folder.
+    setenv("CORVANE_PYTHON", TAVIX_SOURCE_DIR "/standins/corvane-runtime/.venv/bin/python", 1);
+    setenv("CORVANE_DIR", (setup.folder.path() / "corvane").c_str(), 1);
+    setenv("TAVIX_REVIEW_DIRECTORY", (setup.folder.path() / "reviews").c_str(), 1);
     execl(setup.program.c_str(), setup.program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

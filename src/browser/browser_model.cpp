@@ -49,14 +49,24 @@ std::shared_ptr<BrowserModel> BrowserModel::create(std::shared_ptr<DesktopServic
   dependencies.requireComplete();
   auto model = std::shared_ptr<BrowserModel>(new BrowserModel(std::move(service), std::move(dependencies),
                                                               std::move(websiteDataStore),
-                                                              std::move(popupConfiguration)));
+                                                              std::move(popupConfiguration), nullptr));
+  model->form().connectAnswerMemory();
+  return model;
+}
+
+std::shared_ptr<BrowserModel> BrowserModel::makeChildTab(std::shared_ptr<DesktopService> service,
+                                                         std::optional<PopupConfiguration> popupConfiguration,
+                                                         const BrowserModel& opener) {
+  dependencies_.requireComplete();
+  auto model = std::shared_ptr<BrowserModel>(new BrowserModel(std::move(service), dependencies_, websiteDataStore_,
+                                                              std::move(popupConfiguration), opener.webView()));
   model->form().connectAnswerMemory();
   return model;
 }
 
 BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
                            std::shared_ptr<WebsiteDataStore> websiteDataStore,
-                           std::optional<PopupConfiguration> configuration)
+                           std::optional<PopupConfiguration> configuration, WebKitWebView* opener)
     : tabID(crypto::randomUuid()),
       popupConfiguration(std::move(configuration)),
       pageRevision(crypto::randomUuid()),
@@ -64,7 +74,7 @@ BrowserModel::BrowserModel(std::shared_ptr<DesktopService> service, BrowserDepen
       dependencies_(std::move(dependencies)),
       websiteDataStore_(websiteDataStore ? std::move(websiteDataStore) : WebsiteDataStore::defaultStore()) {
   makeComponents();
-  buildWebView();
+  buildWebView(opener);
 }
 
 void BrowserModel::makeComponents() {
@@ -108,7 +118,7 @@ BrowserModel::~BrowserModel() {
   g_object_unref(webView_);
 }
 
-void BrowserModel::buildWebView() {
+void BrowserModel::buildWebView(WebKitWebView* opener) {
   contentManager_ = webkit_user_content_manager_new();
   auto addScript = [&](const std::string& source, WebKitUserContentInjectedFrames frames,
                        WebKitUserScriptInjectionTime time) {
@@ -140,11 +150,18 @@ void BrowserModel::buildWebView() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
   applyCompositingDefault(settings);
 
-  // A page-opened window shares its opener's web process (and so its context and data store).
+  // A page-opened window shares its opener's web process (and so its context and data store). A
+  // tab the browser opens itself starts in its opener's process too when the two share a data
+  // store: only the process is shared (each view keeps its own settings, scripts and channel), and
+  // it saves starting a web process for every tab. A later navigation to another site moves the
+  // tab to a process of its own as WebKit decides.
+  WebKitWebView* related = popupConfiguration && popupConfiguration->relatedView ? popupConfiguration->relatedView
+                           : opener && webkit_web_view_get_context(opener) == websiteDataStore_->context() ? opener
+                                                                                                           : nullptr;
   GObject* view = nullptr;
-  if (popupConfiguration && popupConfiguration->relatedView) {
-    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", popupConfiguration->relatedView,
-                                 "user-content-manager", contentManager_, "settings", settings, nullptr));
+  if (related) {
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                 contentManager_, "settings", settings, nullptr));
   } else {
     view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", websiteDataStore_->context(),
                                  "user-content-manager", contentManager_, "settings", settings, nullptr));

@@ -209,8 +209,14 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
  private:
   friend class BrowserModelTestPeer;
   BrowserModel(std::shared_ptr<DesktopService> service, BrowserDependencies dependencies,
-               std::shared_ptr<WebsiteDataStore> websiteDataStore, std::optional<PopupConfiguration> popupConfiguration);
-  void buildWebView();
+               std::shared_ptr<WebsiteDataStore> websiteDataStore, std::optional<PopupConfiguration> popupConfiguration,
+               WebKitWebView* opener);
+  // `create`, for a child tab this browser opens from `opener`'s page: the new view starts in the
+  // opener's web process when both views use the same data store (a page-opened window always does).
+  [[nodiscard]] std::shared_ptr<BrowserModel> makeChildTab(std::shared_ptr<DesktopService> service,
+                                                           std::optional<PopupConfiguration> popupConfiguration,
+                                                           const BrowserModel& opener);
+  void buildWebView(WebKitWebView* opener);
   // The core's own code names the tab as its components do.
   [[nodiscard]] BrowserModel& browser() { return *this; }
   [[nodiscard]] const BrowserModel& browser() const { return *this; }

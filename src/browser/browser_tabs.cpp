@@ -67,7 +67,7 @@ std::shared_ptr<BrowserModel> BrowserModel::openTab(const std::string& url,
   if (!client) return nullptr;
   if (configuration && embeddedScheduling) embeddedScheduling->configurePopup(*configuration, source->webView());
   const bool fromPage = configuration.has_value();
-  auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_, std::move(configuration));
+  auto tab = makeChildTab(client, std::move(configuration), *source);
   tab->tabOwner_ = owner;
   if (source->preparation().embeddedRunID && preparation().embeddedPreparationID) {
     tab->preparation().embeddedRunID = source->preparation().embeddedRunID;
@@ -97,7 +97,7 @@ std::shared_ptr<BrowserModel> BrowserModel::selectJobTab(const Job& job) {
     }
   }
   if (auto client = service_.lock()) {
-    auto tab = BrowserModel::create(client, dependencies_, websiteDataStore_);
+    auto tab = makeChildTab(client, std::nullopt, *this);
     tab->isQueueJobTab = true;
     attachTab(tab);
     tab->open(job);

@@ -83,6 +83,29 @@ TEST_F(BrowserModelTest, TabsOpenSelectRelabelAndClose) {
   EXPECT_TRUE(browser_->childTabs->empty());
 }
 
+// Tests that a tab the browser opens itself (a job's tab, a tab opened from another tab) shares only
+// its opener's data store: its settings are its own (window opening allowed on the opener stays
+// off), its load events reach it alone, and the opener's cookies reach it.
+TEST_F(BrowserModelTest, OpenedTabsShareTheDataStoreAndKeepTheirOwnSettingsAndScripts) {
+  load(browser_, site(kLinks));
+  browser_->setJavaScriptCanOpenWindows(true);
+  run(browser_, "document.cookie = 'opener=1; path=/'; return true;");
+  const Job job = jobAt("job-2", site(kApply));
+  auto jobTab = browser_->selectJobTab(job);
+  auto fromTab = browser_->openTab(site(kLinks), std::nullopt, jobTab);
+  for (const auto& tab : {jobTab, fromTab}) {
+    show(tab);
+    waitForPage(tab, tab == jobTab ? kApply : kLinks);
+    EXPECT_EQ(webkit_web_view_get_context(tab->webView()), webkit_web_view_get_context(browser_->webView()));
+    EXPECT_NE(webkit_web_view_get_settings(tab->webView()), webkit_web_view_get_settings(browser_->webView()));
+    EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(webkit_web_view_get_settings(tab->webView())));
+    EXPECT_EQ(run(tab, "return document.cookie;"), "opener=1");
+    EXPECT_TRUE(tab->applicationPageLoaded) << "the tab's own load events reached it";
+  }
+  EXPECT_TRUE(webkit_settings_get_javascript_can_open_windows_automatically(
+      webkit_web_view_get_settings(browser_->webView())));
+}
+
 // Tests that closing a tab gives back its web view, and with it the page and its web process: a
 // view once shown in a worker window is finalised when its tab is closed and released, whether the
 // window still shows it or has moved on to another tab.
