@@ -149,7 +149,8 @@ ContentView::ContentView(ServiceFactory makeService)
   makeActions();
   tour_ = std::make_unique<WorkspaceTourHook>(
       PortalTourProgress::shared(),
-      WorkspaceTourHook::Ports{[this] { return page_; }, [this](WorkspacePage page) { setPage(page); }});
+      WorkspaceTourHook::Ports{[this] { return page_; }, [this](WorkspacePage page) { setPage(page); },
+                               [] { HostedAccountModel::shared().markPortalTourPresented(); }});
   makeReactions();
   sidebarPorts.deleteJob = [this](const Job& job) { actions_->jobToDelete = job; };
   sidebarPorts.deleteAllJobs = [this] { actions_->showDeleteAllConfirmation = true; };
@@ -267,7 +268,7 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   // The application inspector for the active tab and the job it shows.
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
   inspector_ = Gtk::make_managed<Inspector>(
-      service_,
+      service_, mainBrowser_,
       [weakToast](const std::string& message) {
         if (auto toast = weakToast.lock()) toast->show(message);
       },
@@ -396,6 +397,7 @@ void ContentView::renderTour() {
   const bool connected = service_->state.get().kind == DesktopService::State::Case::connected;
   const bool shown = WorkspaceTourHook::overlayShown(wanted, connected);
   if (shown == static_cast<bool>(tourSlot_)) return;
+  tour_->overlayShownChanged(shown);
   if (!shown) {
     Gtk::Container::remove(*tourSlot_);
     tourSlot_.reset();

@@ -4,32 +4,6 @@
 
 namespace tavix {
 
-PortalTourProgress& PortalTourProgress::shared() {
-  static PortalTourProgress progress;
-  return progress;
-}
-
-void PortalTourProgress::start() {
-  pinnedJobURL_.reset();
-  active_ = true;
-  step = PortalTourStep::search;
-}
-
-void PortalTourProgress::stop() {
-  if (!active_) return;
-  active_ = false;
-  objectWillChange().emit();
-}
-
-void PortalTourProgress::record(Event event, const std::optional<std::string>& jobURL) {
-  if (!active_) return;
-  if (event == Event::selected) {
-    if (jobURL) pinnedJobURL_ = jobURL;
-    return;
-  }
-  if (step.get() == PortalTourStep::filter && (!jobURL || jobURL == pinnedJobURL_)) step = PortalTourStep::matches;
-}
-
 void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   if (wanted) {
     pageBeforeTour_ = ports_.page();
@@ -46,6 +20,10 @@ void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   restoringTourPage_ = ports_.page() != before;
   ports_.setPage(before);
   pageBeforeTour_.reset();
+}
+
+void WorkspaceTourHook::overlayShownChanged(bool shown) {
+  if (shown && ports_.markPresented) ports_.markPresented();
 }
 
 bool WorkspaceTourHook::consumeRestoringPageChange() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The guided tour's hook in the workspace. The tour itself (its overlay, tips and step logic
-// beyond the two events the workspace reports) is not part of this version; the workspace keeps
+// beyond the events the views report, ui/tour/portal_tour_progress.h) is not part of this version; the workspace keeps
 // its slot: while a tour is wanted and the local service is connected, the slot shows a card that
 // says so and ends the run.
 //
@@ -15,38 +15,18 @@
 
 #include "platform/observation/published.h"
 #include "ui/sidebar/workspace_page.h"
+#include "ui/tour/portal_tour_progress.h"
 #include "ui/tour/portal_tour_step.h"
 
 namespace tavix {
-
-// The one tour-progress object of the process.
-class PortalTourProgress : public ObservableObject {
- public:
-  enum class Event { selected, filtered };
-
-  [[nodiscard]] static PortalTourProgress& shared();
-
-  Published<PortalTourStep> step{*this, PortalTourStep::search};
-  [[nodiscard]] bool isActive() const noexcept { return active_; }
-  [[nodiscard]] const std::optional<std::string>& pinnedJobURL() const noexcept { return pinnedJobURL_; }
-
-  // Step `search`, no pinned job, active.
-  void start();
-  void stop();
-  // No effect unless active. `selected` with a URL pins that job; `filtered` moves the `filter`
-  // step on to the next.
-  void record(Event event, const std::optional<std::string>& jobURL = std::nullopt);
-
- private:
-  bool active_ = false;
-  std::optional<std::string> pinnedJobURL_;
-};
 
 class WorkspaceTourHook {
  public:
   struct Ports {
     std::function<WorkspacePage()> page;
     std::function<void(WorkspacePage)> setPage;
+    // Remembers for the account that the tour was shown, so that it is not offered again.
+    std::function<void()> markPresented;
   };
 
   WorkspaceTourHook(PortalTourProgress& progress, Ports ports) : progress_(progress), ports_(std::move(ports)) {}
@@ -54,6 +34,8 @@ class WorkspaceTourHook {
   // The reaction to the account's flag: call with its value when the workspace is first shown and
   // then on every change.
   void showPortalTourChanged(bool wanted);
+  // The tour's overlay came on screen (`shown`) or left it: the account remembers each showing.
+  void overlayShownChanged(bool shown);
   // The page-change reaction asks this first: true (and the flag is spent) when the change was the
   // end of a run giving the page back.
   [[nodiscard]] bool consumeRestoringPageChange();

@@ -10,6 +10,7 @@
 //   preparation/  the state of a preparation run on the tab and its diagnostics
 //   prompts/      the end-of-batch questions, the sign-in and verification-code prompts
 //   diagnostics/  native preparation diagnostics
+//   sign_in/      Workday account pages: the login inspection and the e-mail verification via Gmail
 // The tab makes its components with itself and destroys them before its web view. A component
 // reaches the core and its siblings through the accessors below and only through their public
 // members; its own state is private unless a sibling or a view reads it. Published members
@@ -28,6 +29,7 @@ class PageAgent;
 class PreparationState;
 class BrowserPrompts;
 class PreparationDiagnostics;
+class WorkdaySignIn;
 
 class BrowserComponent {
  public:
@@ -55,6 +57,7 @@ class BrowserComponent {
   [[nodiscard]] PreparationState& preparation() const;
   [[nodiscard]] BrowserPrompts& prompts() const;
   [[nodiscard]] PreparationDiagnostics& diagnostics() const;
+  [[nodiscard]] WorkdaySignIn& signIn() const;
 
  private:
   BrowserModel& browser_;

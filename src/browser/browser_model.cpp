@@ -10,6 +10,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_sign_in.h"
 #include "browser/review/submission_review.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ void BrowserModel::makeComponents() {
   make(preparation_);
   make(prompts_);
   make(diagnostics_);
+  make(signIn_);
 }
 
 BrowserModel::~BrowserModel() {
@@ -101,6 +103,7 @@ BrowserModel::~BrowserModel() {
   if (preparation().preparationTask) preparation().preparationTask->cancel();
   // The components go before the web view they work on, the last made first.
   components_.clear();
+  signIn_.reset();
   diagnostics_.reset();
   prompts_.reset();
   preparation_.reset();

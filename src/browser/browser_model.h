@@ -20,7 +20,8 @@
 // and reached through its accessor (browser_component.h): form/ (ApplicationForm), fill/
 // (FormFiller), review/ (SubmissionReview), attachment/ (DocumentAttachment), agent/ (PageAgent),
 // preparation/ (PreparationState), prompts/ (BrowserPrompts), diagnostics/
-// (PreparationDiagnostics). A later family adds its folder and component the same way.
+// (PreparationDiagnostics), sign_in/ (WorkdaySignIn). A later family adds its folder and
+// component the same way.
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
 // (browser_dependencies.h): the workspace gives the root browser its own, a tab passes its own on.
@@ -114,6 +115,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] PreparationState& preparation() const { return *preparation_; }
   [[nodiscard]] BrowserPrompts& prompts() const { return *prompts_; }
   [[nodiscard]] PreparationDiagnostics& diagnostics() const { return *diagnostics_; }
+  [[nodiscard]] WorkdaySignIn& signIn() const { return *signIn_; }
 
   void goBack();
   void goForward();
@@ -274,6 +276,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::unique_ptr<PreparationState> preparation_;
   std::unique_ptr<BrowserPrompts> prompts_;
   std::unique_ptr<PreparationDiagnostics> diagnostics_;
+  std::unique_ptr<WorkdaySignIn> signIn_;
   std::vector<BrowserComponent*> components_;  // in the order made
   std::weak_ptr<BrowserModel> tabOwner_;
   std::shared_ptr<WebsiteDataStore> websiteDataStore_;
@@ -312,5 +315,6 @@ inline PageAgent& BrowserComponent::agent() const { return browser_.agent(); }
 inline PreparationState& BrowserComponent::preparation() const { return browser_.preparation(); }
 inline BrowserPrompts& BrowserComponent::prompts() const { return browser_.prompts(); }
 inline PreparationDiagnostics& BrowserComponent::diagnostics() const { return browser_.diagnostics(); }
+inline WorkdaySignIn& BrowserComponent::signIn() const { return browser_.signIn(); }
 
 }  // namespace tavix

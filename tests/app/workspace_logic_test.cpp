@@ -11,6 +11,7 @@
 #include "app/job_selection.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
+#include "cloud/portal_tour_history.h"
 #include "platform/async/awaiters.h"
 
 namespace tavix {
@@ -319,6 +320,27 @@ TEST(WorkspaceTourHook, ARunShowsApplicationsAndGivesThePageBack) {
   }
 }
 
+// Tests the mended fault: the tour's overlay once shown is remembered for the account, so that the
+// next onboarding state loaded (every launch) no longer offers it; a run without the overlay (the
+// local service not connected) offers it again.
+TEST(WorkspaceTourHook, TheShownOverlayIsRememberedForTheAccount) {
+  const std::optional<std::string> subject = "subject-1";
+  const std::optional<std::string> api = "https://cloud.example/";
+  PortalTourHistory history(UserDefaults::inMemory());
+  PortalTourProgress progress;
+  WorkspacePage page = WorkspacePage::applications;
+  WorkspaceTourHook hook(progress, {[&] { return page; }, [&](WorkspacePage next) { page = next; },
+                                    [&] { history.markPresented(subject, api); }});
+  ASSERT_TRUE(history.shouldPresent(subject, api, true));
+  hook.showPortalTourChanged(true);
+  hook.overlayShownChanged(false);
+  EXPECT_TRUE(history.shouldPresent(subject, api, true)) << "a run whose overlay never showed";
+  hook.overlayShownChanged(true);
+  hook.showPortalTourChanged(false);
+  hook.overlayShownChanged(false);
+  EXPECT_FALSE(history.shouldPresent(subject, api, true));
+}
+
 TEST(PortalTourProgress, OnlyAnActiveTourRecordsEvents) {
   PortalTourProgress progress;
   progress.step = PortalTourStep::filter;
@@ -333,6 +355,11 @@ TEST(PortalTourProgress, OnlyAnActiveTourRecordsEvents) {
   progress.step = PortalTourStep::filter;
   progress.record(PortalTourProgress::Event::filtered);
   EXPECT_EQ(progress.step.get(), PortalTourStep::matches);
+  progress.record(PortalTourProgress::Event::contextSaved);
+  EXPECT_EQ(progress.step.get(), PortalTourStep::matches);  // only the Context step hears it
+  progress.step = PortalTourStep::context;
+  progress.record(PortalTourProgress::Event::contextSaved);
+  EXPECT_EQ(progress.step.get(), PortalTourStep::employer);
 }
 
 }  // namespace

@@ -93,5 +93,13 @@ TEST(AppThemeLook, TheDesktopsDarkThemeDarkensNoSurface) {
   widget_test::settle();
 }
 
+// Tests that every icon the views' symbols map to is in the installed icon theme, so that none
+// draws the theme's missing-image box.
+TEST(AppThemeLook, EverySymbolIsInTheInstalledIconTheme) {
+  widget_test::initGtkmm();
+  auto theme = Gtk::IconTheme::get_default();
+  for (const auto& icon : AppTheme::symbolIcons()) EXPECT_TRUE(theme->has_icon(icon)) << icon;
+}
+
 }  // namespace
 }  // namespace tavix

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -32,6 +39,43 @@ TEST(AppTheme, SymbolsMapToAdwaitaSymbolicNames) {
     EXPECT_EQ(icon.substr(icon.size() - 9), "-symbolic") << name;
   }
   EXPECT_EQ(AppTheme::symbol("no.such.symbol"), "image-missing");
+}
+
+// Tests the mended fault: buttons of the Context and Inbox panels and the criteria card drew the
+// icon theme's missing-image box, because the symbols they named had no entry. Every symbol name
+// on a line of the views that deals with an icon or a symbol (widget names, style classes and
+// properties aside) has one.
+TEST(AppTheme, EverySymbolTheViewsNameIsMapped) {
+  const std::regex literal(R"re("([a-z0-9]+(\.[a-z0-9]+)*)")re");
+  const std::regex iconLine("icon|symbol", std::regex::icase);
+  const std::regex widgetName(R"re((?:set_name|iconButton)\("([^"]+)")re");
+  const std::string css = AppTheme::css();
+  std::set<std::string> unmapped;
+  int checked = 0;
+  for (const char* folder : {"src/ui", "src/app"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TAVIX_SOURCE_DIR) + "/" + folder)) {
+      if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+      std::ifstream in(entry.path());
+      std::stringstream content;
+      content << in.rdbuf();
+      const std::string source = content.str();
+      std::set<std::string> names;
+      for (std::sregex_iterator it(source.begin(), source.end(), widgetName), end; it != end; ++it) names.insert((*it)[1]);
+      std::istringstream lines(source);
+      for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_search(line, iconLine)) continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), literal), end; it != end; ++it) {
+          const std::string name = (*it)[1];
+          const bool styling = css.find("." + name + " {") != std::string::npos || css.find(" " + name + ":") != std::string::npos;
+          if (names.contains(name) || styling) continue;
+          ++checked;
+          if (!AppTheme::hasSymbol(name)) unmapped.insert(name + " (" + entry.path().filename().string() + ")");
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 50) << "the scan found the views' symbols";
+  EXPECT_EQ(unmapped, std::set<std::string>{});
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class InspectorTest : public BrowserFixture {
     browser_->setService(corvane_.service());
     column_ = std::make_unique<BrowserColumn>(browser_);
     inspector_ = std::make_unique<Inspector>(
-        corvane_.service(), [this](const std::string& message) { toasts_.push_back(message); },
+        corvane_.service(), browser_, [this](const std::string& message) { toasts_.push_back(message); },
         [this] { return tour_; });
     row_.pack_start(*column_, true, true);
     row_.pack_start(*inspector_, false, false);

@@ -5,6 +5,8 @@
 #include "ui/context/context_panel.h"
 
 #include "app/widget_test_support.h"
+#include "browser/browser_model.h"
+#include "browser/fake_browser_dependencies.h"
 #include "platform/async/spawn.h"
 #include "service/service_test_support.h"
 #include "ui/context/context_editors.h"
@@ -56,7 +58,8 @@ class ContextPanelTest : public ::testing::Test {
   }
 
   void show() {
-    panel_ = std::make_unique<ContextPanel>(service_);
+    browser_ = BrowserModel::create(service_, fakes_->dependencies(), WebsiteDataStore::nonPersistent());
+    panel_ = std::make_unique<ContextPanel>(service_, browser_);
     window_.set_default_size(330, 900);
     window_.add(*panel_);
     window_.show_all();
@@ -89,6 +92,8 @@ class ContextPanelTest : public ::testing::Test {
   bool saveFails_ = false;
   std::shared_ptr<FakeCloudAccount> cloud_;
   std::shared_ptr<DesktopService> service_;
+  std::shared_ptr<testing::FakeBrowserDependencies> fakes_ = testing::FakeBrowserDependencies::make();
+  std::shared_ptr<BrowserModel> browser_;
   Gtk::Window window_;
   std::unique_ptr<ContextPanel> panel_;
 };

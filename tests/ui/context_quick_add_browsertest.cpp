@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_progress.h"
 
 namespace tavix {
 namespace {
@@ -148,6 +149,37 @@ TEST_F(QuickAddTest, SaveKeepsOrEmptiesTheFields) {
   EXPECT_EQ(card_->question(), "");
   EXPECT_EQ(card_->answer(), "");
   EXPECT_FALSE(card_->saveButton().get_sensitive());
+}
+
+// Tests that an answer saved to the Context moves the guided tour on from its Context step, and
+// only from that step of an active tour; a refused save tells the tour nothing.
+TEST_F(QuickAddTest, ASavedAnswerTellsTheTour) {
+  struct Case {
+    bool active;
+    PortalTourStep step;
+    bool saves;
+    PortalTourStep after;
+  };
+  const Case cases[] = {
+      {true, PortalTourStep::context, true, PortalTourStep::employer},
+      {true, PortalTourStep::context, false, PortalTourStep::context},
+      {true, PortalTourStep::scan, true, PortalTourStep::scan},
+      {false, PortalTourStep::context, true, PortalTourStep::context},
+  };
+  auto& tour = PortalTourProgress::shared();
+  for (const auto& c : cases) {
+    if (c.active) tour.start();
+    tour.step = c.step;
+    saveFails_ = !c.saves;
+    ContextQuickAddCard card(service_, false);
+    card.setQuestion("Are you over 18?");
+    card.setAnswer("Yes");
+    card.save();
+    ASSERT_TRUE(runUntil([&] { return card.status().has_value(); }));
+    EXPECT_EQ(card.statusIsError(), !c.saves);
+    EXPECT_EQ(tour.step.get(), c.after) << "active " << c.active << ", saves " << c.saves;
+    tour.stop();
+  }
 }
 
 // Tests a screenshot read by the recogniser into the two fields, and a file that is no image.

@@ -5,6 +5,9 @@
 #include "ui/inspector/gmail_inbox_panel.h"
 
 #include "app/widget_test_support.h"
+#include "browser/browser_model.h"
+#include "browser/fake_browser_dependencies.h"
+#include "browser/sign_in/workday_sign_in.h"
 #include "platform/settings/user_defaults.h"
 #include "service/service_test_support.h"
 #include "ui/inspector/gmail_cards.h"
@@ -20,7 +23,7 @@ Json inboxJson(bool verificationAvailable) {
   return json::parse(R"({"connection":{"readonly":true,"configured":true,"client_configured":true,
     "token_configured":true,"verification_available":)" +
                      std::string(verificationAvailable ? "true" : "false") + R"(},
-    "summary":{"total":7,"classifications":{"offer":1},"last_scanned_at":" 2026-12-15 09:00 "},
+    "summary":{"total":7,"classifications":{"offer":1},"last_scanned_at":" after lunch "},
     "messages":[{"id":"m1","company":"Acme","subject":"Your offer","snippet":"","body":"Full offer text","classification":"offer",
       "summary":"An offer","action":"Reply","action_due":"  ","job_url":"https://acme.example/1"},
      {"id":"m2","company":"Globex","subject":"Next steps","snippet":"","body":"Let us talk","classification":"follow_up",
@@ -49,7 +52,9 @@ class GmailInboxPanelTest : public ::testing::Test {
   }
 
   void show() {
-    panel_ = std::make_unique<GmailInboxPanel>(service_, [this](const std::string& toast) { toasts_.push_back(toast); });
+    browser_ = BrowserModel::create(service_, fakes_->dependencies(), WebsiteDataStore::nonPersistent());
+    panel_ = std::make_unique<GmailInboxPanel>(service_, browser_,
+                                               [this](const std::string& toast) { toasts_.push_back(toast); });
     window_.set_default_size(330, 900);
     window_.add(*panel_);
     window_.show_all();
@@ -68,6 +73,8 @@ class GmailInboxPanelTest : public ::testing::Test {
   ScriptedServer server_;
   std::shared_ptr<FakeCloudAccount> cloud_;
   std::shared_ptr<DesktopService> service_;
+  std::shared_ptr<testing::FakeBrowserDependencies> fakes_ = testing::FakeBrowserDependencies::make();
+  std::shared_ptr<BrowserModel> browser_;
   Gtk::Window window_;
   std::unique_ptr<GmailInboxPanel> panel_;
   std::vector<std::string> toasts_;
@@ -87,7 +94,7 @@ TEST_F(GmailInboxPanelTest, InboxCardsCountersAndExpansion) {
   auto* connection = find("gmailConnection");
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(text(*connection, "gmailConnection.title"), "Gmail connected");
-  EXPECT_EQ(text(*connection, "gmailConnection.lastScan"), "Last message scanned:  2026-12-15 09:00 ");
+  EXPECT_EQ(text(*connection, "gmailConnection.lastScan"), "Last message scanned:  after lunch ");
   EXPECT_EQ(text(*connection, "gmailConnection.badge"), "READ ONLY");
   std::vector<std::pair<std::string, std::string>> counters;
   for (auto* counter : find<Gtk::Box>("gmailInbox.counters")->get_children()) {
@@ -187,6 +194,72 @@ TEST_P(GmailVerificationTest, ToastOnlyForTheRequestedState) {
   EXPECT_EQ(sent.at("recipient"), c.initiallyOn ? "" : "ada@example.com")
       << "turning on refreshes the Context for its e-mail; turning off sends what is loaded";
   EXPECT_EQ(find<Gtk::Button>("gmail.verificationSettings")->get_label(), c.titleAfter);
+}
+
+// A Workday verification notice waiting for ada@example.org, as the tab shows it at `url`.
+const char* kWorkdayNotice = R"(<main><div role="status"><p>An email has been sent to you. Please click the link in
+  that email to verify your account before you sign in.</p></div><label for="email">Email Address</label>
+  <input type="text" id="email" value="ada@example.org"></main>)";
+constexpr const char* kWorkdayPage = "https://acme.wd5.myworkdayjobs.com/en-US/External/login";
+
+// Tests the Workday verification section: shown only while verification is on and the active tab
+// shows an employer's Workday page; the lookup lists the e-mails by the time received, or says that
+// none matched; the choices hide when the tab shows another page and come back with that page; a
+// choice whose e-mail is gone keeps the choices and says so.
+TEST_F(GmailInboxPanelTest, WorkdayVerificationSection) {
+  show();
+  const auto load = [&](const std::string& url) {
+    webkit_web_view_load_alternate_html(browser_->webView(), kWorkdayNotice, url.c_str(), url.c_str());
+    ASSERT_TRUE(runUntil([&] {
+      const char* uri = webkit_web_view_get_uri(browser_->webView());
+      return uri && url == uri && !webkit_web_view_is_loading(browser_->webView()) &&
+             browser_->webFrames().mainFrame();
+    }));
+    redraw();
+  };
+  service_->gmailInbox = GmailInbox::fromJson(inboxJson(false));
+  load(kWorkdayPage);
+  EXPECT_EQ(find("gmail.workdayVerification"), nullptr) << "verification is off";
+  service_->gmailInbox = GmailInbox::fromJson(inboxJson(true));
+  redraw();
+  ASSERT_NE(find("gmail.workdayVerification"), nullptr);
+  auto* findButton = find<Gtk::Button>("gmail.findVerificationEmails");
+  EXPECT_EQ(findButton->get_label(), "Find verification emails");
+
+  server_.replyJson(200, R"({"found": false, "recipient": "ada@example.org", "choices": []})");
+  findButton->clicked();
+  EXPECT_TRUE(panel_->isCheckingVerification());
+  EXPECT_EQ(find<Gtk::Button>("gmail.findVerificationEmails")->get_label(), "Checking Gmail…");
+  ASSERT_TRUE(runUntil([&] { return !panel_->isCheckingVerification(); }));
+  redraw();
+  EXPECT_EQ(panel_->shownMessage(), std::optional<std::string>("No recent verification emails matched this Workday page."));
+
+  server_.replyJson(200, R"({"found": true, "recipient": "ada@example.org",
+    "choices": [{"id": "m-1", "received_at": 1765703520}]})");
+  find<Gtk::Button>("gmail.findVerificationEmails")->clicked();
+  ASSERT_TRUE(runUntil([&] { return !panel_->isCheckingVerification(); }));
+  redraw();
+  EXPECT_EQ(panel_->shownMessage(), std::nullopt);
+  auto* choice = find<Gtk::Button>("gmail.verificationChoice.m-1");
+  ASSERT_NE(choice, nullptr);
+
+  load(std::string(kWorkdayPage) + "?step=2");
+  EXPECT_NE(find("gmail.workdayVerification"), nullptr);
+  EXPECT_EQ(find("gmail.verificationChoice.m-1"), nullptr) << "another page of the tab";
+  load(kWorkdayPage);
+  ASSERT_NE(find("gmail.verificationChoice.m-1"), nullptr) << "the same page again, without a new lookup";
+
+  server_.replyJson(200, R"({"found": false, "recipient": "ada@example.org"})");
+  find<Gtk::Button>("gmail.verificationChoice.m-1")->clicked();
+  ASSERT_TRUE(runUntil([&] { return !panel_->isCheckingVerification(); }));
+  redraw();
+  EXPECT_EQ(panel_->shownMessage(), std::optional<std::string>(kVerificationEmailGone));
+  EXPECT_NE(find("gmail.verificationChoice.m-1"), nullptr) << "the choices stay for another try";
+  EXPECT_TRUE(toasts_.empty());
+
+  webkit_web_view_load_html(browser_->webView(), "<p>Elsewhere</p>", "http://example.test/");
+  EXPECT_TRUE(runUntil([&] { return find("gmail.workdayVerification") == nullptr; })) << "not a Workday page";
+  EXPECT_FALSE(browser_->signIn().activeWorkdayVerificationPage());
 }
 
 INSTANTIATE_TEST_SUITE_P(

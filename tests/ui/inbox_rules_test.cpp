@@ -28,6 +28,38 @@ TEST(InboxRulesTest, ScanningAndCounters) {
             (std::vector<inbox_rules::Counter>{{12, "messages"}, {3, "interviews"}, {0, "offers"}}));
 }
 
+// Tests the times the inbox shows: ISO 8601 date-times as a short date and time in the zone (a
+// missing offset read in it), bare dates as the date alone, any other text as sent.
+TEST(InboxRules, ShownTimes) {
+  struct Case {
+    const char* sent;
+    const char* zone;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"2026-12-14T09:12:00Z", "UTC", "Dec 14, 2026, 09:12"},
+      {"2026-12-14T09:12:00Z", "+02:00", "Dec 14, 2026, 11:12"},
+      {"2026-12-31T23:30:00.250Z", "+01:00", "Jan 1, 2027, 00:30"},
+      {"2026-12-14T09:12:00+01:00", "UTC", "Dec 14, 2026, 08:12"},
+      {"2026-12-14 09:12:00", "+02:00", "Dec 14, 2026, 09:12"},
+      {"2026-12-18", "UTC", "Dec 18, 2026"},
+      {" 2026-12-18\n", "-05:00", "Dec 18, 2026"},
+      {"2026-13-40", "UTC", "2026-13-40"},
+      {"next Tuesday", "UTC", "next Tuesday"},
+      {" after lunch ", "UTC", " after lunch "},
+      {"", "UTC", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inbox_rules::shownTime(c.sent, c.zone), c.shown) << c.sent << " in " << c.zone;
+}
+
+// Tests when a verification e-mail was received as its choice shows it: month, day and the time
+// with seconds in the zone, without the year.
+TEST(InboxRules, ReceivedTimes) {
+  const Date received{std::chrono::milliseconds(1'765'703'520'900)};
+  EXPECT_EQ(inbox_rules::receivedTime(received, "UTC"), "Dec 14, 09:12:00");
+  EXPECT_EQ(inbox_rules::receivedTime(received, "-10:00"), "Dec 13, 23:12:00");
+}
+
 struct ConnectionCase {
   const char* name;
   bool configured;
@@ -51,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inbox, ConnectionTextsTest,
     ::testing::Values(
         ConnectionCase{"ready_read_only", true, true, std::string("2026-12-15"),
-                       {"Gmail connected", "Last message scanned: 2026-12-15", "READ ONLY", "checkmark"}},
+                       {"Gmail connected", "Last message scanned: Dec 15, 2026", "READ ONLY", "checkmark"}},
         ConnectionCase{"configured_not_read_only", true, false, std::nullopt,
                        {"Gmail connected", "No messages scanned yet", "NOT READY", "checkmark"}},
         ConnectionCase{"read_only_not_configured", false, true, std::string("   "),

@@ -6,6 +6,7 @@
 #include "ui/context/context_editors.h"
 #include "ui/context/context_quick_add_card.h"
 #include "ui/context/context_rules.h"
+#include "ui/context/workday_context_card.h"
 #include "ui/inspector/panel_pieces.h"
 #include "ui/inspector/plan_metric.h"
 #include "ui/theme/answer_review_theme.h"
@@ -37,16 +38,19 @@ Task<void> saveAndLeaveEditing(std::shared_ptr<DesktopService> service, std::wea
 
 }  // namespace
 
-ContextPanel::ContextPanel(std::shared_ptr<DesktopService> service)
-    : service_(std::move(service)), self_(std::make_shared<ContextPanel*>(this)) {
+ContextPanel::ContextPanel(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser)
+    : service_(std::move(service)), browser_(std::move(browser)), self_(std::make_shared<ContextPanel*>(this)) {
   set_name("contextPanel");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(16);
   column_.pack_start(*buildHeader(), false, false);
   quickAdd_ = std::make_unique<ContextQuickAddCard>(service_, false);
   quickAdd_->set_no_show_all(true);
+  workday_ = std::make_unique<WorkdayContextCard>(browser_, "");
+  workday_->set_no_show_all(true);
   column_.pack_start(counters_, false, false);
   column_.pack_start(*quickAdd_, false, false);
+  column_.pack_start(*workday_, false, false);
   body_.set_name("contextPanel.body");
   column_.pack_start(body_, false, false);
   add(column_);
@@ -158,6 +162,8 @@ void ContextPanel::rebuildBody() {
   const auto& context = shape_->context;
   quickAdd_->set_visible(context.has_value());
   quickAdd_->setContextIsBeingEdited(isEditing_);
+  workday_->setProfileEmail(context_rules::profileEmail(context ? &*context : nullptr));
+  workday_->set_visible(context.has_value());
   if (!context) {
     if (shape_->loading) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 9);

@@ -2,7 +2,8 @@
 
 // The applicant Context panel, the inspector's Context section: the header with Edit (Cancel in
 // edit mode) and refresh, then while the first load runs the loading row, or with a loaded context
-// the three counters, the quick-add answer card, the profile snapshot with one editor per field,
+// the three counters, the quick-add answer card, the Workday sign-in card, the profile snapshot
+// with one editor per field,
 // the searchable answer memory with one editor per answer, the import of the answers reviewed on
 // this computer, the status note and, in edit mode, "Save Context Changes".
 //
@@ -23,15 +24,18 @@
 
 namespace tavix {
 
+class BrowserModel;
 class ContextAnswerEditor;
 class ContextProfileEditor;
 class ContextQuickAddCard;
 class DesktopService;
 class StatusNote;
+class WorkdayContextCard;
 
 class ContextPanel : public Gtk::ScrolledWindow {
  public:
-  explicit ContextPanel(std::shared_ptr<DesktopService> service);
+  // `browser` is the main browser, whose saved Workday sign-ins the sign-in card shows.
+  ContextPanel(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser);
   ~ContextPanel() override;
   ContextPanel(const ContextPanel&) = delete;
   ContextPanel& operator=(const ContextPanel&) = delete;
@@ -53,6 +57,7 @@ class ContextPanel : public Gtk::ScrolledWindow {
   [[nodiscard]] Gtk::Button* saveButton() { return save_; }
   [[nodiscard]] StatusNote* statusNote() { return note_; }
   [[nodiscard]] ContextQuickAddCard& quickAddCard() { return *quickAdd_; }
+  [[nodiscard]] WorkdayContextCard& workdayCard() { return *workday_; }
   [[nodiscard]] const std::vector<ContextProfileEditor*>& profileEditors() const { return profileEditors_; }
   [[nodiscard]] const std::vector<ContextAnswerEditor*>& answerEditors() const { return answerEditors_; }
   // The text under an empty answer list, when it shows.
@@ -71,6 +76,7 @@ class ContextPanel : public Gtk::ScrolledWindow {
   void startSave();
 
   std::shared_ptr<DesktopService> service_;
+  std::shared_ptr<BrowserModel> browser_;
   std::string search_;
   bool profileExpanded_ = true;
   bool isEditing_ = false;
@@ -81,10 +87,11 @@ class ContextPanel : public Gtk::ScrolledWindow {
   Gtk::Button edit_;
   Gtk::Button cancel_;
   Gtk::Button refresh_;
-  // The body: the counters, the quick-add card (kept across rebuilds, so that what is typed in it
-  // stays) and the rest.
+  // The body: the counters, the quick-add and Workday sign-in cards (kept across rebuilds, so that
+  // what is typed in them stays) and the rest.
   RebuiltBox counters_{Gtk::ORIENTATION_VERTICAL, 0};
   std::unique_ptr<ContextQuickAddCard> quickAdd_;
+  std::unique_ptr<WorkdayContextCard> workday_;
   RebuiltBox body_{Gtk::ORIENTATION_VERTICAL, 16};
   // What the body was built from.
   struct Shape {

@@ -11,6 +11,7 @@
 #include "ui/inspector/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_progress.h"
 
 namespace tavix {
 
@@ -77,10 +78,12 @@ Task<void> readImage(std::string path, std::weak_ptr<ContextQuickAddCard*> card,
   if (card.lock()) done(std::move(text), std::move(failure));
 }
 
-// Adds the pair and hands the service's verdict to `done` unless the card is gone by then.
+// Adds the pair, tells the guided tour of a saved answer (also when the card is gone by then) and
+// hands the service's verdict to `done` unless the card is gone.
 Task<void> addAnswer(std::shared_ptr<DesktopService> service, std::string question, std::string answer,
                      std::weak_ptr<ContextQuickAddCard*> card, std::function<void(bool)> done) {
   const bool stored = co_await service->addContextAnswer(std::move(question), std::move(answer));
+  if (stored) PortalTourProgress::shared().record(PortalTourProgress::Event::contextSaved);
   if (card.lock()) done(stored);
 }
 

@@ -64,8 +64,9 @@ GmailMessageCard::GmailMessageCard(const GmailMessage& message, bool expanded, s
   paint(*pillLabel, "background-color: " + pill.color.css() + "; color: " + pill.foreground.css() + ";");
   header->pack_start(*pillLabel, false, false);
   if (const auto received = text::nilIfBlank(message.receivedAt)) {
-    header->pack_end(*cardLabel(makeLabel(*received, AppTheme::body(8), "muted-ink"), "gmailMessage.received"), false,
-                     false);
+    header->pack_end(*cardLabel(makeLabel(inbox_rules::shownTime(*received), AppTheme::body(8), "muted-ink"),
+                                "gmailMessage.received"),
+                     false, false);
   }
   pack_start(*header, false, false);
 
@@ -108,7 +109,7 @@ GmailMessageCard::GmailMessageCard(const GmailMessage& message, bool expanded, s
                                         "gmailMessage.action")),
                       false, false);
     if (const auto due = text::nilIfBlank(message.actionDue)) {
-      lines->pack_start(*cardLabel(makeLabel("Due " + *due, AppTheme::body(8), "muted-ink"), "gmailMessage.due"), false,
+      lines->pack_start(*cardLabel(makeLabel("Due " + inbox_rules::shownTime(*due), AppTheme::body(8), "muted-ink"), "gmailMessage.due"), false,
                         false);
     }
     box->pack_start(*lines, true, true);

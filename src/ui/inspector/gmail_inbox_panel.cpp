@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "browser/browser_model.h"
+#include "browser/sign_in/workday_sign_in.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
@@ -49,6 +51,40 @@ Task<void> changeVerification(std::shared_ptr<DesktopService> service, bool enab
   if (panel.lock()) finish(toast, message);
 }
 
+// Looks up the active Workday page's verification e-mails; a cancellation (the page changed
+// meanwhile) ends with neither a selection nor a message.
+Task<void> findEmails(std::shared_ptr<BrowserModel> browser, std::weak_ptr<GmailInboxPanel*> panel,
+                      std::function<void(std::optional<WorkdayVerificationSelection>, std::optional<std::string>)> finish) {
+  std::optional<WorkdayVerificationSelection> selection;
+  std::optional<std::string> message;
+  Task<WorkdayVerificationSelection> lookup = browser->signIn().findActiveWorkdayVerificationEmails();
+  try {
+    selection = co_await std::move(lookup);
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  if (panel.lock()) finish(std::move(selection), std::move(message));
+}
+
+// Opens the chosen e-mail's link; `finish` hears whether it ended well and the failure's text (none
+// for a cancellation).
+Task<void> completeEmail(std::shared_ptr<BrowserModel> browser, std::string messageID,
+                         WorkdayVerificationSelection selection, std::weak_ptr<GmailInboxPanel*> panel,
+                         std::function<void(bool, std::optional<std::string>)> finish) {
+  bool verified = false;
+  std::optional<std::string> message;
+  Task<void> completion = browser->signIn().completeActiveGmailVerification(std::move(messageID), std::move(selection));
+  try {
+    co_await std::move(completion);
+    verified = true;
+  } catch (const CancellationError&) {
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  if (panel.lock()) finish(verified, std::move(message));
+}
+
 // Reloads the inbox every two seconds while a scan runs.
 Task<void> pollWhileScanning(std::shared_ptr<DesktopService> service) {
   while (inbox_rules::isScanning(service->pipeline.get())) {
@@ -59,9 +95,12 @@ Task<void> pollWhileScanning(std::shared_ptr<DesktopService> service) {
 
 }  // namespace
 
-GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service,
+GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser,
                                  std::function<void(const std::string&)> showToast)
-    : service_(std::move(service)), showToast_(std::move(showToast)), self_(std::make_shared<GmailInboxPanel*>(this)) {
+    : service_(std::move(service)),
+      browser_(std::move(browser)),
+      showToast_(std::move(showToast)),
+      self_(std::make_shared<GmailInboxPanel*>(this)) {
   set_name("gmailInbox");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   column_.set_border_width(16);
@@ -120,6 +159,8 @@ GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service,
   column_.pack_start(*readOnly, false, false);
   add(column_);
   serviceChanged_ = service_->objectWillChange().connect([this] { scheduleRender(); });
+  // The active tab and its address decide whether the Workday section shows.
+  browserChanged_ = browser_->objectWillChange().connect([this] { scheduleRender(); });
   show_all();
   render();
 }
@@ -127,6 +168,7 @@ GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service,
 GmailInboxPanel::~GmailInboxPanel() {
   pendingRender_.disconnect();
   serviceChanged_.disconnect();
+  browserChanged_.disconnect();
   if (polling_) polling_->cancel();
 }
 
@@ -140,9 +182,45 @@ void GmailInboxPanel::toggle(const std::string& messageID) {
   scheduleRender();
 }
 
+void GmailInboxPanel::findVerification() {
+  isCheckingVerification_ = true;
+  verificationSelection_.reset();
+  verificationMessage_.reset();
+  render();
+  spawnHolding(browser_, findEmails(browser_, self_,
+                                    [this](std::optional<WorkdayVerificationSelection> selection,
+                                           std::optional<std::string> message) {
+                                      isCheckingVerification_ = false;
+                                      if (selection && selection->choices.empty()) {
+                                        message = "No recent verification emails matched this Workday page.";
+                                      }
+                                      verificationSelection_ = std::move(selection);
+                                      verificationMessage_ = std::move(message);
+                                      render();
+                                    }));
+}
+
+void GmailInboxPanel::completeVerification(const std::string& messageID, const WorkdayVerificationSelection& selection) {
+  isCheckingVerification_ = true;
+  verificationMessage_.reset();
+  render();
+  spawnHolding(browser_, completeEmail(browser_, messageID, selection, self_,
+                                       [this](bool verified, std::optional<std::string> message) {
+                                         isCheckingVerification_ = false;
+                                         if (verified) {
+                                           verificationSelection_.reset();
+                                           message = "Email verified in Tavix. Continue signing in to the employer.";
+                                           if (showToast_) showToast_("Employer email verified");
+                                         }
+                                         verificationMessage_ = std::move(message);
+                                         render();
+                                       }));
+}
+
 void GmailInboxPanel::setVerification(bool enabled) {
   isSavingVerification_ = true;
   verificationMessage_.reset();
+  verificationSelection_.reset();
   render();
   spawnHolding(service_, changeVerification(service_, enabled, self_,
                                             [this](std::optional<std::string> toast, std::optional<std::string> message) {
@@ -226,6 +304,9 @@ void GmailInboxPanel::renderInbox() {
                                           "Context.",
                                           AppTheme::body(10), "muted-ink")),
                       false, false);
+    if (on) {
+      if (auto* workday = makeWorkdayVerification()) block->pack_start(*workday, false, false);
+    }
     inbox_.append(block);
   }
   auto* counters = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -265,6 +346,41 @@ void GmailInboxPanel::renderInbox() {
     inbox_.append(list);
   }
   inbox_.show_all();
+}
+
+Gtk::Widget* GmailInboxPanel::makeWorkdayVerification() {
+  const auto page = browser_->signIn().activeWorkdayVerificationPage();
+  if (!page) return nullptr;
+  auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  section->set_name("gmail.workdayVerification");
+  auto* find = Gtk::make_managed<Gtk::Button>(isCheckingVerification_ ? "Checking Gmail…" : "Find verification emails");
+  find->set_name("gmail.findVerificationEmails");
+  addInboxClass(*find, "secondary-button");
+  find->set_halign(Gtk::ALIGN_START);
+  find->set_sensitive(!isCheckingVerification_ && !isSavingVerification_);
+  find->signal_clicked().connect([this] { findVerification(); });
+  section->pack_start(*find, false, false);
+  if (verificationSelection_ && verificationSelection_->page == *page) {
+    for (const auto& choice : verificationSelection_->choices) {
+      auto* button = Gtk::make_managed<Gtk::Button>();
+      button->set_name("gmail.verificationChoice." + choice.id);
+      addInboxClass(*button, "secondary-button");
+      button->set_halign(Gtk::ALIGN_START);
+      auto* label = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+      label->pack_start(*makeSymbol("checkmark.shield", 12), false, false);
+      label->pack_start(*makeLabel(inbox_rules::receivedTime(choice.receivedAt), AppTheme::body(10)), false, false);
+      button->add(*label);
+      button->set_tooltip_text("Use the Workday verification email received at this time");
+      button->get_accessible()->set_description("Use the Workday verification email received at this time");
+      button->set_sensitive(!isCheckingVerification_ && !isSavingVerification_);
+      const std::string id = choice.id;
+      button->signal_clicked().connect([this, id] {
+        if (verificationSelection_) completeVerification(id, *verificationSelection_);
+      });
+      section->pack_start(*button, false, false);
+    }
+  }
+  return section;
 }
 
 }  // namespace tavix

@@ -10,6 +10,9 @@
 // two seconds. The set of expanded messages is the panel's, so expansion survives reloads.
 // Turning verification on or off shows its toast only when the service's reply reports the
 // requested state; otherwise the panel's message box says that the setting did not change.
+// While verification is on and the main browser's active tab shows an employer's Workday page, the
+// block offers to find that page's verification e-mails and lists them by the time received
+// (only while that same page stays active); choosing one opens its activation link in the tab.
 
 #include <gtkmm.h>
 
@@ -20,15 +23,19 @@
 #include <string>
 
 #include "platform/async/spawn.h"
+#include "sites/workday_email_verification.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {
 
+class BrowserModel;
 class DesktopService;
 
 class GmailInboxPanel : public Gtk::ScrolledWindow {
  public:
-  GmailInboxPanel(std::shared_ptr<DesktopService> service, std::function<void(const std::string&)> showToast);
+  // `browser` is the main browser: its active tab is the Workday page a verification is for.
+  GmailInboxPanel(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser,
+                  std::function<void(const std::string&)> showToast);
   ~GmailInboxPanel() override;
   GmailInboxPanel(const GmailInboxPanel&) = delete;
   GmailInboxPanel& operator=(const GmailInboxPanel&) = delete;
@@ -39,8 +46,16 @@ class GmailInboxPanel : public Gtk::ScrolledWindow {
   void toggle(const std::string& messageID);
   // Turns employer e-mail verification on or off for the Context's e-mail.
   void setVerification(bool enabled);
+  // Looks up the verification e-mails of the active Workday page.
+  void findVerification();
+  // Completes the verification with the chosen e-mail of `selection`.
+  void completeVerification(const std::string& messageID, const WorkdayVerificationSelection& selection);
 
   [[nodiscard]] bool isSavingVerification() const { return isSavingVerification_; }
+  [[nodiscard]] bool isCheckingVerification() const { return isCheckingVerification_; }
+  [[nodiscard]] const std::optional<WorkdayVerificationSelection>& verificationSelection() const {
+    return verificationSelection_;
+  }
   [[nodiscard]] const std::optional<std::string>& verificationMessage() const { return verificationMessage_; }
   [[nodiscard]] Gtk::Button& scanButton() { return scan_; }
   [[nodiscard]] Gtk::Spinner& scanSpinner() { return scanSpinner_; }
@@ -51,13 +66,17 @@ class GmailInboxPanel : public Gtk::ScrolledWindow {
   void scheduleRender();
   void render();
   void renderInbox();
+  [[nodiscard]] Gtk::Widget* makeWorkdayVerification();
   void followScan();
 
   std::shared_ptr<DesktopService> service_;
+  std::shared_ptr<BrowserModel> browser_;
   std::function<void(const std::string&)> showToast_;
   std::set<std::string> expanded_;
   std::optional<std::string> verificationMessage_;
   bool isSavingVerification_ = false;
+  std::optional<WorkdayVerificationSelection> verificationSelection_;
+  bool isCheckingVerification_ = false;
   // Kept by the tasks the panel starts, so that a late result is dropped once the panel is gone.
   std::shared_ptr<GmailInboxPanel*> self_;
 
@@ -70,6 +89,7 @@ class GmailInboxPanel : public Gtk::ScrolledWindow {
   std::optional<TaskHandle<void>> polling_;
   sigc::connection pendingRender_;
   sigc::connection serviceChanged_;
+  sigc::connection browserChanged_;
 };
 
 }  // namespace tavix

@@ -1,5 +1,9 @@
 #include "ui/inspector/inbox_rules.h"
 
+#include <glib.h>
+
+#include <regex>
+
 #include "platform/text/text.h"
 
 namespace tavix::inbox_rules {
@@ -38,10 +42,50 @@ VerificationOutcome verificationOutcome(bool requested, bool replied) {
   return {std::nullopt, "Employer email verification is still on; the local service did not turn it off."};
 }
 
+std::string shownTime(const std::string& sent, const std::string& zone) {
+  static const std::regex dateOnly(R"(^(\d{4})-(\d{2})-(\d{2})$)");
+  const std::string trimmed = text::trimWhitespaceAndNewlines(sent);
+  GTimeZone* timeZone = zone.empty() ? g_time_zone_new_local() : g_time_zone_new_identifier(zone.c_str());
+  if (timeZone == nullptr) return sent;
+  GDateTime* shown = nullptr;
+  const char* format = "%b %-d, %Y, %H:%M";
+  std::smatch parts;
+  if (std::regex_match(trimmed, parts, dateOnly)) {
+    shown = g_date_time_new(timeZone, std::stoi(parts[1]), std::stoi(parts[2]), std::stoi(parts[3]), 0, 0, 0);
+    format = "%b %-d, %Y";
+  } else if (GDateTime* parsed = g_date_time_new_from_iso8601(trimmed.c_str(), timeZone)) {
+    shown = g_date_time_to_timezone(parsed, timeZone);
+    g_date_time_unref(parsed);
+  }
+  g_time_zone_unref(timeZone);
+  if (shown == nullptr) return sent;
+  gchar* formatted = g_date_time_format(shown, format);
+  g_date_time_unref(shown);
+  std::string result = formatted != nullptr ? formatted : sent;
+  g_free(formatted);
+  return result;
+}
+
+std::string receivedTime(Date receivedAt, const std::string& zone) {
+  GTimeZone* timeZone = zone.empty() ? g_time_zone_new_local() : g_time_zone_new_identifier(zone.c_str());
+  if (timeZone == nullptr) timeZone = g_time_zone_new_utc();
+  const auto milliseconds = receivedAt.time_since_epoch().count();
+  GDateTime* utc = g_date_time_new_from_unix_utc(milliseconds / 1000);
+  GDateTime* shown = utc ? g_date_time_to_timezone(utc, timeZone) : nullptr;
+  g_time_zone_unref(timeZone);
+  if (utc) g_date_time_unref(utc);
+  if (shown == nullptr) return "";
+  gchar* formatted = g_date_time_format(shown, "%b %-d, %X");
+  g_date_time_unref(shown);
+  std::string result = formatted != nullptr ? formatted : "";
+  g_free(formatted);
+  return result;
+}
+
 ConnectionTexts connectionTexts(const GmailConnection& connection, const std::optional<std::string>& lastScan) {
   const auto scanned = text::nilIfBlank(lastScan);
   return {connection.configured ? "Gmail connected" : "Gmail setup required",
-          scanned ? "Last message scanned: " + *scanned : "No messages scanned yet",
+          scanned ? "Last message scanned: " + shownTime(*scanned) : "No messages scanned yet",
           connection.readonly ? "READ ONLY" : "NOT READY", connection.configured ? "checkmark" : "exclamationmark"};
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/date.h"
 #include "model/wire_gmail.h"
 #include "model/wire_pipeline.h"
 #include "ui/theme/app_theme.h"
@@ -41,6 +42,16 @@ struct VerificationOutcome {
 };
 [[nodiscard]] VerificationOutcome verificationOutcome(bool requested, bool replied);
 
+// A time the local service sent, as the inbox shows it: an ISO 8601 date and time (a missing
+// offset read in `zone`) as a short date and time in `zone` ("Dec 14, 2026, 10:12"), a bare
+// date as the date alone ("Dec 18, 2026"); any other text unchanged. `zone` is an identifier
+// such as "UTC" or "+02:00"; empty for the local time zone.
+[[nodiscard]] std::string shownTime(const std::string& sent, const std::string& zone = "");
+
+// When a verification e-mail was received, in `zone` (empty: local) and the user's locale:
+// abbreviated month, day and the time with seconds, without the year ("Dec 14, 09:12:00").
+[[nodiscard]] std::string receivedTime(Date receivedAt, const std::string& zone = "");
+
 struct ConnectionTexts {
   std::string title;
   std::string lastScan;
@@ -48,6 +59,7 @@ struct ConnectionTexts {
   std::string symbol;
   bool operator==(const ConnectionTexts&) const = default;
 };
+// The last scan's time as shownTime() shows it.
 [[nodiscard]] ConnectionTexts connectionTexts(const GmailConnection& connection,
                                               const std::optional<std::string>& lastScan);
 

@@ -116,8 +116,8 @@ InfoSection::InfoSection(const std::string& eyebrow, const std::string& text, st
 
 // ---- The inspector ----
 
-Inspector::Inspector(std::shared_ptr<DesktopService> service, std::function<void(const std::string&)> showToast,
-                     std::function<TourPosition()> tour)
+Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
+                     std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       service_(std::move(service)),
       showToast_(std::move(showToast)),
@@ -134,9 +134,9 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::function<void
   body_.set_name("inspector.body");
   body_.add(emptySlot_, "application.empty");
   body_.add(jobSlot_, "application.job");
-  contextPanel_ = Gtk::make_managed<ContextPanel>(service_);
+  contextPanel_ = Gtk::make_managed<ContextPanel>(service_, mainBrowser);
   body_.add(*contextPanel_, "context");
-  inboxPanel_ = Gtk::make_managed<GmailInboxPanel>(service_, showToast_);
+  inboxPanel_ = Gtk::make_managed<GmailInboxPanel>(service_, std::move(mainBrowser), showToast_);
   body_.add(*inboxPanel_, "inbox");
   body_.set_vexpand(true);
   pack_start(body_, true, true);

@@ -60,8 +60,9 @@ class InfoSection : public Gtk::Box {
 
 class Inspector : public Gtk::Box {
  public:
-  Inspector(std::shared_ptr<DesktopService> service, std::function<void(const std::string&)> showToast,
-            std::function<TourPosition()> tour);
+  // `mainBrowser` is the workspace's main browser, which the Context and Inbox sections work with.
+  Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
+            std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour);
   ~Inspector() override;
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;

@@ -90,6 +90,22 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       // The answer-review card and its controls.
       {"chevron.up.chevron.down", "pan-down-symbolic"},
       {"tray.and.arrow.down.fill", "document-save-symbolic"},
+      // The Context and Inbox panels.
+      {"pencil", "document-edit-symbolic"},
+      {"doc.on.clipboard", "edit-paste-symbolic"},
+      {"photo", "insert-image-symbolic"},
+      {"plus.circle.fill", "list-add-symbolic"},
+      {"text.badge.plus", "list-add-symbolic"},
+      {"info.circle.fill", "dialog-information-symbolic"},
+      {"lock.shield", "channel-secure-symbolic"},
+      {"checkmark.shield", "security-high-symbolic"},
+      {"tray", "mail-read-symbolic"},
+      {"bolt.fill", "mail-mark-important-symbolic"},
+      {"chevron.up", "pan-up-symbolic"},
+      {"exclamationmark", "dialog-warning-symbolic"},
+      // The search criteria card.
+      {"slider.horizontal.3", "preferences-system-symbolic"},
+      {"stop.fill", "media-playback-stop-symbolic"},
   };
   return table;
 }
@@ -161,6 +177,12 @@ std::string AppTheme::fontClass(const ThemeFont& font) {
 }
 
 bool AppTheme::hasSymbol(std::string_view systemName) { return symbolTable().count(systemName) > 0; }
+
+std::vector<std::string> AppTheme::symbolIcons() {
+  std::vector<std::string> icons;
+  for (const auto& [name, icon] : symbolTable()) icons.emplace_back(icon);
+  return icons;
+}
 
 std::string AppTheme::symbol(std::string_view systemName) {
   const auto found = symbolTable().find(systemName);

@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tavix {
@@ -48,6 +49,8 @@ class AppTheme {
   // has none.
   [[nodiscard]] static std::string symbol(std::string_view systemName);
   [[nodiscard]] static bool hasSymbol(std::string_view systemName);
+  // Every icon name the table maps to.
+  [[nodiscard]] static std::vector<std::string> symbolIcons();
 
   // The brand image: resources/BrandMark@2x.png of the bundle when it loads; otherwise the mark
   // drawn by the application itself. Read at most once.

@@ -35,6 +35,8 @@ std::string contextPanelCss() {
                                        AppTheme::signalForeground.css() + "; border-radius: 999px;");
   rule(".context-import-button", flat + " background-color: " + AppTheme::paper.css() + "; border: 1px solid " +
                                      AppTheme::line.css() + "; border-radius: 8px; padding: 0 8px; min-height: 32px;");
+  rule(".context-workday-card", " background-color: " + AppTheme::canvas.withOpacity(0.58).css() +
+                                    "; border-radius: 11px; padding: 12px;");
   rule(".context-import-button:active", " background-color: " + AppTheme::signalSoft.css() + ";");
   // The Gmail inbox panel and its cards.
   rule(".gmail-connection-card", " background-color: " + AppTheme::canvas.withOpacity(0.65).css() +

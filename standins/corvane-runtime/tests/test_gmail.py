@@ -35,7 +35,7 @@ class GmailTest(unittest.TestCase):
                                              {"enabled": True, "recipient": "a@example.com"})
         self.assertEqual((status, settings), (200, {"verification_available": True}))
         cases = [
-            ("workday link", workday, {"url": "https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821"}),
+            ("workday link", workday, {"url": "https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821-7F3K9Q2M"}),
             ("employer code", "https://jobs.smartrecruiters.example/Contoso/743999", {"code": "318406"}),
         ]
         for name, url, expected in cases:

@@ -2,6 +2,7 @@
 e-mail verification through it, and the resolution of a verification e-mail (a Workday activation
 link on the fixture hosts, or an employer's code)."""
 
+import calendar
 import time
 
 from .routes import BadRequest, field
@@ -13,10 +14,10 @@ MESSAGES = [
      "company": "Northwind", "job_title": "Platform Engineer", "sender": "no-reply@northwind.example",
      "sender_name": "Northwind Careers", "subject": "Activate your candidate account",
      "received_at": "2026-12-14T09:12:00Z", "snippet": "Verify your e-mail address to continue.",
-     "body": "Welcome! Activate your account: https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821",
+     "body": "Welcome! Activate your account: https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821-7F3K9Q2M",
      "classification": "follow_up", "summary": "Activate the Workday candidate account.",
      "action": "Open the activation link", "classified_at": "2026-12-14T09:13:00Z",
-     "verification": {"url": "https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821",
+     "verification": {"url": "https://northwind.wd5.myworkdayjobs.com/en-US/careers/activate/NW-ACT-4821-7F3K9Q2M",
                       "host": "northwind.wd5.myworkdayjobs.com"}},
     {"id": "gm-code", "thread_id": "t-2", "job_url": "https://jobs.smartrecruiters.example/Contoso/743999",
      "company": "Contoso", "job_title": "Backend Developer", "sender": "talent@contoso.example",
@@ -78,7 +79,7 @@ class Gmail:
                       and (wanted is None or m["id"] == wanted)]
         if list_choices:
             return {"found": bool(candidates), "recipient": recipient,
-                    "choices": [{"id": m["id"], "received_at": time.mktime(time.strptime(
+                    "choices": [{"id": m["id"], "received_at": calendar.timegm(time.strptime(
                         m["received_at"], "%Y-%m-%dT%H:%M:%SZ"))} for m in candidates]}
         if not candidates:
             return {"found": False, "recipient": recipient, "message": "No verification e-mail has arrived yet."}

@@ -1,0 +1,336 @@
+#include "browser/sign_in/workday_sign_in.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/awaiters.h"
+#include "platform/text/text.h"
+#include "scripts/workday_login.h"
+#include "service/desktop_service.h"
+#include "sites/application_routes.h"
+#include "sites/site_urls.h"
+#include "sites/workday_sign_in_site.h"
+
+namespace tavix {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The watch after the link was opened and the return to the page it started from.
+constexpr int kWatchSteps = 120;
+constexpr auto kWatchPause = 250ms;
+constexpr int kRestoreSteps = 120;
+constexpr auto kRestorePause = 150ms;
+constexpr auto kInboxPause = 2s;
+constexpr auto kInboxDeadline = 60s;
+
+// Time on a clock that keeps counting while the computer sleeps.
+std::chrono::nanoseconds continuousNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::optional<std::string> pageAddress(const BrowserModel& tab) {
+  const char* uri = webkit_web_view_get_uri(tab.webView());
+  if (uri == nullptr || *uri == '\0') return std::nullopt;
+  return std::string(uri);
+}
+
+std::string normalisedAddress(const std::string& address) {
+  return text::lowercased(text::trimWhitespaceAndNewlines(address));
+}
+
+std::optional<std::string> accountSubject(const BrowserModel& browser) {
+  const auto service = browser.service();
+  if (!service || !service->cloudAccount()) return std::nullopt;
+  return service->cloudAccount()->accountSubject();
+}
+
+// The path of an address split at "/", without empty pieces (none for an address that does not parse).
+std::vector<std::string> pathPieces(const std::string& url) {
+  const auto uri = site_urls::parse(url);
+  if (!uri) return {};
+  return site_urls::segments(g_uri_get_path(uri.get()));
+}
+
+bool offers(const WorkdayVerificationSelection& selection, const std::string& messageID) {
+  for (const auto& choice : selection.choices) {
+    if (choice.id == messageID) return true;
+  }
+  return false;
+}
+
+// The shared state of one resolution: the page it started from and its tenant, the account then,
+// and the checks every step repeats.
+struct Resolution {
+  BrowserModel& receiver;
+  std::shared_ptr<BrowserModel> worker;
+  std::string expected;
+  WorkdayEmailVerification::Target target;
+  std::optional<std::string> account;
+  bool chosen = false;  // a message chosen in the Inbox panel: the active tab must stay the worker
+
+  Task<void> checkScope() {
+    co_await checkCancellation();
+    if (accountSubject(receiver) != account) throw CancellationError();
+    if (chosen && (receiver.activeBrowser() != worker || receiver.preparation().isPreparingApplication.get())) {
+      throw CancellationError();
+    }
+  }
+  [[nodiscard]] bool onSameSite(const std::string& url) const { return WorkdayEmailVerification::target(url) == target; }
+  [[nodiscard]] bool isConfirmation(const std::string& url) const {
+    const auto pieces = pathPieces(url);
+    return pieces.size() >= 3 && pieces[pieces.size() - 3] == target.tenant && pieces[pieces.size() - 2] == "login" &&
+           pieces.back() == "ok";
+  }
+  [[nodiscard]] bool isOriginalApplication(const std::string& url) const {
+    const auto pieces = pathPieces(url);
+    return std::find(pieces.begin(), pieces.end(), "apply") != pieces.end() &&
+           WorkdayApplicationRoute::sameRequisition(expected, url);
+  }
+  [[nodiscard]] bool loadingOrBlank() const { return worker->isLoading.get() || !pageAddress(*worker); }
+  // Before the link is opened the tab must still show the page the resolution started from.
+  void checkPage() const {
+    if (pageAddress(*worker) != expected) throw CancellationError();
+  }
+  // Inspects the worker's page on `origin`: none while what the script saw is not what the tab shows.
+  Task<std::optional<WorkdayLoginInspection>> inspectCurrent(std::string origin, std::string current) {
+    WorkdayLoginInspection inspection = co_await worker->signIn().inspectWorkdayLogin(std::move(origin));
+    co_await checkScope();
+    if (inspection.url != current || pageAddress(*worker) != current) co_return std::nullopt;
+    co_return inspection;
+  }
+
+  // Opens the page it started from again and waits for the sign-in form or the ready application.
+  Task<bool> restoreApplication(std::string origin) {
+    co_await checkScope();
+    const auto start = pageAddress(*worker);
+    if (!start || !onSameSite(*start)) throw CancellationError();
+    worker->loadURL(expected);
+    for (int step = 0; step < kRestoreSteps; ++step) {
+      co_await sleepFor(kRestorePause);
+      co_await checkScope();
+      if (loadingOrBlank()) continue;
+      const std::string current = *pageAddress(*worker);
+      if (!onSameSite(current)) throw CancellationError();
+      if (current.find("/activate/") != std::string::npos || isConfirmation(current)) continue;
+      std::string inspectedOrigin = origin;
+      std::string shown = current;
+      const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
+      if (!inspection) continue;
+      if (inspection->state == "credentials" || inspection->state == "email-choice") co_return true;
+      if (inspection->state == "none" && inspection->applicationReady.value_or(false) &&
+          (current == expected || isOriginalApplication(current))) {
+        co_return true;
+      }
+    }
+    co_return false;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> WorkdaySignIn::workdaySignInOrigin(const std::string& url) const {
+  return WorkdaySignInSite::origin(url);
+}
+
+Task<WorkdayLoginInspection> WorkdaySignIn::inspectWorkdayLogin(std::string origin, std::string username) {
+  auto self = browser().shared_from_this();
+  json::Json arguments = {{"operation", "inspect"},   {"allowedOrigin", origin}, {"expectedURL", ""},
+                          {"observationID", ""},      {"username", username},    {"password", ""},
+                          {"approvedAgreements", json::Json::array()}};
+  std::string body = scripts::workdayLoginScript();
+  // Named outside the try: GCC 12 destroys locals of a try block holding a co_await twice when
+  // the awaited task throws.
+  Task<json::Json> call = self->callInApplicationFrame(std::move(body), std::move(arguments));
+  json::Json answer;
+  std::exception_ptr failure;
+  try {
+    answer = co_await std::move(call);
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::optional<WorkdayLoginInspection> inspection;
+  if (!failure) {
+    try {
+      inspection = WorkdayLoginInspection::fromJson(answer.is_null() ? json::Json::object() : answer);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    self->dependencies().diagnostics->recordNativeDiagnostic(*self, "authentication", "failed", failure);
+    std::rethrow_exception(failure);
+  }
+  co_return std::move(*inspection);
+}
+
+std::optional<std::string> WorkdaySignIn::workdayVerificationMailbox() {
+  std::string mailbox;
+  if (const auto shared = popupOwner(browser()).prompts().sharedWorkdayCredential()) {
+    mailbox = shared->username;
+  } else if (const auto service = browser().service()) {
+    if (const auto& context = service->context.get()) {
+      for (const auto& field : context->profileFields) {
+        if (field.key == "personal.email") {
+          mailbox = field.value;
+          break;
+        }
+      }
+    }
+  }
+  mailbox = normalisedAddress(mailbox);
+  if (mailbox.empty()) return std::nullopt;
+  return mailbox;
+}
+
+Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<BrowserModel> worker, std::string recipient,
+                                                          std::optional<std::string> messageID,
+                                                          std::optional<Date> requestedAfter, int attempts) {
+  auto self = browser().shared_from_this();
+  const auto expected = pageAddress(*worker);
+  if (!expected) co_return false;
+  const auto target = WorkdayEmailVerification::target(*expected);
+  if (!target) co_return false;
+  const auto service = self->service();
+  if (!service) co_return false;
+  const std::string mailbox = normalisedAddress(recipient);
+  if (mailbox.empty()) co_return false;
+  Resolution run{*self, worker, *expected, *target, accountSubject(*self), messageID.has_value()};
+  const auto deadline = continuousNow() + kInboxDeadline;
+  const int requests = messageID ? 1 : std::max(1, attempts);
+
+  std::optional<double> after;
+  if (requestedAfter) after = std::chrono::duration<double>(requestedAfter->time_since_epoch()).count();
+  std::optional<GmailVerificationResolution> resolution;
+  for (int attempt = 0; attempt < requests; ++attempt) {
+    co_await run.checkScope();
+    run.checkPage();
+    std::string expected = run.expected;
+    std::string asked = mailbox;
+    const json::Json reply = co_await service->resolveGmailVerification(std::move(expected), std::move(asked),
+                                                                        messageID, after);
+    resolution = GmailVerificationResolution::fromJson(reply);
+    if (resolution->requiresManual.value_or(false)) throw WorkdayGmailVerificationError::ambiguous();
+    if (resolution->found || continuousNow() >= deadline) break;
+    if (!messageID && attempt + 1 < attempts) co_await sleepFor(kInboxPause);
+  }
+
+  co_await run.checkScope();
+  run.checkPage();
+  if (!resolution || !resolution->found || resolution->recipient != mailbox || !resolution->url) co_return false;
+  const auto activation = WorkdayEmailVerification::activation(*resolution->url, run.expected);
+  if (!activation) co_return false;
+  const auto origin = worker->signIn().workdaySignInOrigin(run.expected);
+  if (!origin) co_return false;
+  std::string inspectedOrigin = *origin;
+  const WorkdayLoginInspection before = co_await worker->signIn().inspectWorkdayLogin(std::move(inspectedOrigin));
+  co_await run.checkScope();
+  if (pageAddress(*worker) != run.expected || before.url != run.expected) throw CancellationError();
+  if (before.state != "verification") co_return false;
+  if (!before.username.empty() && normalisedAddress(before.username) != mailbox) co_return false;
+  worker->loadURL(*activation);
+
+  for (int step = 0; step < kWatchSteps; ++step) {
+    co_await sleepFor(kWatchPause);
+    co_await run.checkScope();
+    if (run.loadingOrBlank()) continue;
+    const std::string current = *pageAddress(*worker);
+    if (!run.onSameSite(current)) throw DesktopServiceError::server(kVerificationDestinationChanged);
+    if (run.isConfirmation(current)) {
+      std::string restoredOrigin = *origin;
+      const bool restored = co_await run.restoreApplication(std::move(restoredOrigin));
+      co_return restored;
+    }
+    if (run.isOriginalApplication(current)) {
+      std::string inspectedOrigin = *origin;
+      std::string shown = current;
+      const auto inspection = co_await run.inspectCurrent(std::move(inspectedOrigin), std::move(shown));
+      if (!inspection) continue;
+      if (inspection->state == "none" && inspection->applicationReady.value_or(false)) co_return true;
+      if (inspection->state == "none" || inspection->state == "pending" || inspection->state == "verification") {
+        continue;
+      }
+    }
+    if (current == run.expected || current.find("/activate/") != std::string::npos) continue;
+    break;  // another page of the same site
+  }
+  // Every false answer after the link was opened leaves the tab on the page it started from.
+  std::string restoredOrigin = *origin;
+  (void)co_await run.restoreApplication(std::move(restoredOrigin));
+  co_return false;
+}
+
+std::optional<WorkdayVerificationPage> WorkdaySignIn::activeWorkdayVerificationPage() {
+  const auto active = browser().activeBrowser();
+  if (!active) return std::nullopt;
+  const auto address = pageAddress(*active);
+  if (!address || !WorkdayEmailVerification::target(*address)) return std::nullopt;
+  return WorkdayVerificationPage{active->tabID, *address, accountSubject(browser())};
+}
+
+Task<std::string> WorkdaySignIn::activeWorkdayVerificationRecipient(WorkdayVerificationPage page) {
+  auto self = browser().shared_from_this();
+  if (preparation().isPreparingApplication.get()) throw DesktopServiceError::server(kWaitForPreparation);
+  if (activeWorkdayVerificationPage() != page) throw DesktopServiceError::server(kOpenMatchingVerificationPage);
+  const auto active = self->activeBrowser();
+  const auto origin = active->signIn().workdaySignInOrigin(page.url);
+  if (!origin) throw DesktopServiceError::server(kOpenMatchingVerificationPage);
+  std::string inspectedOrigin = *origin;
+  const WorkdayLoginInspection inspection = co_await active->signIn().inspectWorkdayLogin(std::move(inspectedOrigin));
+  co_await checkCancellation();
+  if (self->signIn().activeWorkdayVerificationPage() != page || inspection.state != "verification") {
+    throw DesktopServiceError::server(kOpenMatchingVerificationPage);
+  }
+  std::string recipient = inspection.username;
+  if (recipient.empty()) recipient = self->signIn().workdayVerificationMailbox().value_or("");
+  recipient = normalisedAddress(recipient);
+  if (recipient.empty()) throw DesktopServiceError::server(kEnterVerificationAddress);
+  co_return recipient;
+}
+
+Task<WorkdayVerificationSelection> WorkdaySignIn::findActiveWorkdayVerificationEmails() {
+  auto self = browser().shared_from_this();
+  const auto service = self->service();
+  const auto page = activeWorkdayVerificationPage();
+  if (!service || !page) throw DesktopServiceError::server(kOpenWorkdayVerificationPage);
+  WorkdayVerificationPage started = *page;
+  const std::string recipient = co_await activeWorkdayVerificationRecipient(std::move(started));
+  std::string expected = page->url;
+  std::string asked = recipient;
+  const json::Json reply = co_await service->resolveGmailVerification(std::move(expected), std::move(asked),
+                                                                      std::nullopt, std::nullopt, /*listChoices=*/true);
+  auto resolution = GmailVerificationResolution::fromJson(reply);
+  co_await checkCancellation();
+  if (self->signIn().activeWorkdayVerificationPage() != page) throw CancellationError();
+  WorkdayVerificationSelection selection{*page, recipient, {}};
+  if (resolution.choices) selection.choices = std::move(*resolution.choices);
+  co_return selection;
+}
+
+Task<void> WorkdaySignIn::completeActiveGmailVerification(std::string messageID, WorkdayVerificationSelection selection) {
+  auto self = browser().shared_from_this();
+  if (!offers(selection, messageID)) throw CancellationError();
+  WorkdayVerificationPage page = selection.page;
+  const std::string recipient = co_await activeWorkdayVerificationRecipient(std::move(page));
+  if (recipient != selection.recipient || self->preparation().isPreparingApplication.get()) throw CancellationError();
+  std::shared_ptr<BrowserModel> worker = self->activeBrowser();
+  std::string asked = recipient;
+  std::optional<std::string> chosen = messageID;
+  const bool verified = co_await self->signIn().resolveWorkdayEmailVerification(std::move(worker), std::move(asked),
+                                                                               std::move(chosen), std::nullopt);
+  if (!verified) throw DesktopServiceError::server(kVerificationEmailGone);
+}
+
+}  // namespace tavix
