@@ -38,12 +38,21 @@ set(emulator "")
 if(TEST_EMULATOR)
   set(emulator "[==[${TEST_EMULATOR}]==] ")
 endif()
+# The Workday widget cases race the drivers' own time limits against a fixture that answers late on
+# purpose (a catalog answering after 700 ms within the search's 2.3 s): they run with no other test
+# beside them, since a machine loaded by the rest of the suite misses those limits.
+set(serial_suites WorkdayWidgetFill)
+
 set(content "# Written by cmake/TavixAddSuites.cmake from ${TEST_EXECUTABLE}\n")
 foreach(suite IN LISTS suites)
+  set(serial "")
+  if(suite IN_LIST serial_suites)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   string(APPEND content
     "add_test([==[${suite}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES"
-    " LABELS [==[${TEST_LABEL}]==] TIMEOUT ${TEST_TIMEOUT} PROCESSORS ${TEST_PROCESSORS}"
+    " LABELS [==[${TEST_LABEL}]==] TIMEOUT ${TEST_TIMEOUT} PROCESSORS ${TEST_PROCESSORS}${serial}"
     " WORKING_DIRECTORY [==[${TEST_WORKING_DIRECTORY}]==])\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")
