@@ -85,8 +85,8 @@ TEST_F(CloudDataTest, CatalogRepliesAreStrictRecords) {
                           {"policy", {{"mode", "guided"}, {"reason", "Safe."}}},
                           {"target_url", "https://boards.greenhouse.io/acme/jobs/1"}, {"has_resume", false},
                           {"has_cover_letter", false}};
-  const json::Json page = {{"jobs", {job}}, {"total", 1}, {"searched", 40}, {"notice", ""}, {"policy", policy},
-                           {"reset", false}, {"next_offset", nullptr}, {"target_roles", json::Json::array()},
+  const json::Json page = {{"jobs", json::Json::array({job})}, {"total", 1}, {"searched", 40}, {"notice", ""},
+                           {"policy", policy}, {"reset", false}, {"next_offset", nullptr}, {"target_roles", json::Json::array()},
                            {"skill_keywords", json::Json::array()}, {"priority_companies", json::Json::array()}};
   auto with = [](json::Json base, const char* key, json::Json value) {
     if (value.is_discarded()) {
@@ -115,7 +115,7 @@ TEST_F(CloudDataTest, CatalogRepliesAreStrictRecords) {
       {"page without reset", false, 200, with(page, "reset", gone), "reset"},
       {"page whose policy lacks a title", false, 200, with(page, "policy", with(policy, "title", gone)), "title"},
       {"page with jobs as an object", false, 200, with(page, "jobs", json::Json::object()), "jobs"},
-      {"page with a job without url", false, 200, with(page, "jobs", {with(job, "url", gone)}), "url"},
+      {"page with a job without url", false, 200, with(page, "jobs", json::Json::array({with(job, "url", gone)})), "url"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
