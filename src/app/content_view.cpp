@@ -13,7 +13,7 @@
 #include "browser/browser_model.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/inspector/inspector_panel.h"
+#include "ui/copilot/copilot_panel.h"
 #include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"

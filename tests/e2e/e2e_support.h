@@ -24,7 +24,7 @@
 #include "platform/files/files.h"
 #include "service/desktop_service.h"
 #include "support/browser/fixture_server.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/plan_metric.h"
 #include "ui/sidebar/queue_views.h"
 #include "ui/sidebar/sidebar.h"
 

@@ -3,8 +3,8 @@
 // and restricted-field lines.
 #include <gtest/gtest.h>
 
-#include "ui/inspector/draft_editor.h"
-#include "ui/inspector/plan_card.h"
+#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/plan_card.h"
 #include "support/test_support/case_name.h"
 
 namespace tavix {

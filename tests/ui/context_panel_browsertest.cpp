@@ -10,7 +10,7 @@
 #include "platform/async/spawn.h"
 #include "service/service_test_support.h"
 #include "ui/context/context_editors.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/plan_metric.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {

@@ -7,7 +7,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/review/submission_review.h"
-#include "ui/inspector/inspector_rules.h"
+#include "ui/copilot/copilot_rules.h"
 
 namespace tavix {
 

@@ -2,7 +2,7 @@
 // service: the inbox's cards, counters and expansion, the message box,
 // the scan button's states, and the employer e-mail verification switch, whose toast shows only
 // when the service's reply reports the requested state.
-#include "ui/inspector/gmail_inbox_panel.h"
+#include "ui/copilot/gmail_inbox_panel.h"
 
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
@@ -10,7 +10,7 @@
 #include "browser/sign_in/workday_sign_in.h"
 #include "platform/settings/user_defaults.h"
 #include "service/service_test_support.h"
-#include "ui/inspector/gmail_cards.h"
+#include "ui/copilot/gmail_cards.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {

@@ -2,7 +2,7 @@
 // texts, the classification pill, the full-text rule and the verification switch's outcome.
 #include <gtest/gtest.h>
 
-#include "ui/inspector/inbox_rules.h"
+#include "ui/copilot/inbox_rules.h"
 
 namespace tavix {
 namespace {

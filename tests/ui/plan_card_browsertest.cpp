@@ -1,14 +1,14 @@
 // Tests of the answer-review card and its answer editors in-process over a browser model: which
 // sections show for which state, the exact texts, each editor's control and its edits, Reset and
 // the save-status row's Retry; and a screenshot of the card with a planned form.
-#include "ui/inspector/plan_card.h"
+#include "ui/copilot/plan_card.h"
 
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
 #include "platform/async/spawn.h"
-#include "ui/inspector/draft_editor.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/plan_metric.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/searchable_option_picker.h"
 

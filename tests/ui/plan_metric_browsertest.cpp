@@ -1,6 +1,6 @@
 // Tests of the plan metric and the status note under a display: their texts, their colours and
 // how a long note wraps beside its symbol.
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/plan_metric.h"
 
 #include "app/widget_test_support.h"
 

@@ -7,8 +7,8 @@
 #include "ui/context/context_quick_add_card.h"
 #include "ui/context/context_rules.h"
 #include "ui/context/workday_context_card.h"
-#include "ui/inspector/panel_pieces.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/panel_pieces.h"
+#include "ui/copilot/plan_metric.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 

@@ -8,7 +8,7 @@
 #include "platform/text/text.h"
 #include "recognition/screenshot_text.h"
 #include "service/desktop_service.h"
-#include "ui/inspector/panel_pieces.h"
+#include "ui/copilot/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/tour/portal_tour_progress.h"

@@ -3,7 +3,7 @@
 #include "browser/browser_model.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/text/text.h"
-#include "ui/inspector/panel_pieces.h"
+#include "ui/copilot/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "vault/workday_credential.h"

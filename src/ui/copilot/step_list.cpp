@@ -1,4 +1,4 @@
-#include "ui/inspector/step_list.h"
+#include "ui/copilot/step_list.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -10,9 +10,9 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
-#include "ui/inspector/step_button.h"
+#include "ui/copilot/step_button.h"
 #include "ui/theme/app_theme.h"
-#include "ui/inspector/review_result_panel.h"
+#include "ui/copilot/review_result_panel.h"
 
 namespace tavix {
 

@@ -1,10 +1,10 @@
-#include "ui/inspector/plan_card.h"
+#include "ui/copilot/plan_card.h"
 
 #include "platform/async/spawn_holding.h"
-#include "ui/inspector/draft_editor.h"
+#include "ui/copilot/draft_editor.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/plan_metric.h"
 
 namespace tavix {
 

@@ -1,4 +1,4 @@
-#include "ui/inspector/gmail_inbox_panel.h"
+#include "ui/copilot/gmail_inbox_panel.h"
 
 #include <chrono>
 
@@ -8,9 +8,9 @@
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
-#include "ui/inspector/gmail_cards.h"
-#include "ui/inspector/inbox_rules.h"
-#include "ui/inspector/panel_pieces.h"
+#include "ui/copilot/gmail_cards.h"
+#include "ui/copilot/inbox_rules.h"
+#include "ui/copilot/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 

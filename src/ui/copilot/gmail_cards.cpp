@@ -1,8 +1,8 @@
-#include "ui/inspector/gmail_cards.h"
+#include "ui/copilot/gmail_cards.h"
 
 #include "platform/text/text.h"
-#include "ui/inspector/inbox_rules.h"
-#include "ui/inspector/panel_pieces.h"
+#include "ui/copilot/inbox_rules.h"
+#include "ui/copilot/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 

@@ -1,4 +1,4 @@
-#include "ui/inspector/draft_editor.h"
+#include "ui/copilot/draft_editor.h"
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"

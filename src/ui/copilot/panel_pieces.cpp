@@ -1,4 +1,4 @@
-#include "ui/inspector/panel_pieces.h"
+#include "ui/copilot/panel_pieces.h"
 
 #include "platform/text/text.h"
 #include "ui/theme/answer_review_theme.h"

@@ -28,7 +28,7 @@
 
 #include "model/job.h"
 #include "model/wire_queue.h"
-#include "ui/inspector/inspector_rules.h"
+#include "ui/copilot/copilot_rules.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {

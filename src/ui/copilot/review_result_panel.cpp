@@ -1,4 +1,4 @@
-#include "ui/inspector/review_result_panel.h"
+#include "ui/copilot/review_result_panel.h"
 
 #include "ui/theme/app_theme.h"
 

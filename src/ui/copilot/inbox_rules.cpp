@@ -1,4 +1,4 @@
-#include "ui/inspector/inbox_rules.h"
+#include "ui/copilot/inbox_rules.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/plan_metric.h"
 
 #include "platform/text/text.h"
 #include "ui/theme/answer_review_theme.h"

@@ -1,4 +1,4 @@
-#include "ui/inspector/inspector_rules.h"
+#include "ui/copilot/copilot_rules.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "ui/inspector/inspector_rules.h"
+#include "ui/copilot/copilot_rules.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {

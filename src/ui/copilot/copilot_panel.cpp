@@ -1,4 +1,4 @@
-#include "ui/inspector/inspector_panel.h"
+#include "ui/copilot/copilot_panel.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -10,14 +10,14 @@
 #include "service/desktop_service.h"
 #include "platform/async/spawn_holding.h"
 #include "ui/context/context_panel.h"
-#include "ui/inspector/gmail_inbox_panel.h"
-#include "ui/inspector/step_list.h"
+#include "ui/copilot/gmail_inbox_panel.h"
+#include "ui/copilot/step_list.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
-#include "ui/inspector/job_heading.h"
-#include "ui/inspector/plan_card.h"
-#include "ui/inspector/plan_metric.h"
+#include "ui/copilot/job_heading.h"
+#include "ui/copilot/plan_card.h"
+#include "ui/copilot/plan_metric.h"
 
 namespace tavix {
 

@@ -1,8 +1,8 @@
-#include "ui/inspector/job_heading.h"
+#include "ui/copilot/job_heading.h"
 
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
-#include "ui/inspector/inspector_rules.h"
+#include "ui/copilot/copilot_rules.h"
 
 namespace tavix {
 
