@@ -54,6 +54,27 @@ inline std::string labelText(Gtk::Widget& root, const std::string& name) {
   return label ? std::string(label->get_text()) : "(missing " + name + ")";
 }
 
+// Sends `widget` the press of the key `keyval` from the keyboard, as the window system delivers it
+// to the widget with the keyboard focus.
+inline void pressKey(Gtk::Widget& widget, guint keyval) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->key.keyval = keyval;
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(widget.gobj()), event);
+  gdk_event_free(event);
+  settle();
+}
+
 // Saves what `window` shows as build/screenshots/<name>.png, for a person to look at.
 inline void screenshot(Gtk::Window& window, const std::string& name) {
   ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));

@@ -83,17 +83,7 @@ class WorkdayWidgetFill : public BrowserFixture {
   void fill() { blockOn(browser_->fill().fillCurrentPlan(false, std::nullopt)); }
 
   json shown() {
-    return run(browser_, R"JS(
-      return {
-        month: window.dates['workExperience-1--startDate-dateSectionMonth-input'] ?? '',
-        year: window.dates['workExperience-1--startDate-dateSectionYear-input'] ?? '',
-        description: window.roleDescription(),
-        fieldOfStudy: window.fieldOfStudy(),
-        skills: window.skills(),
-        source: window.source(),
-        submits: window.formSubmits,
-      };
-    )JS");
+    return run(browser_, "return window.widgetModel();");
   }
 
   json fields_;

@@ -12,6 +12,7 @@
 
 #include "app/content_view.h"
 #include "app/development_proxy.h"
+#include "app/workspace_presentations.h"
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
@@ -36,6 +37,10 @@ using json = nlohmann::json;
 
 // The password the journeys' accounts are created with.
 inline constexpr const char* kPassword = "Correct-Horse-42!";
+// The Workday fixture's "My Experience" step, a posting the journeys add by its link.
+inline constexpr const char* kWorkdayPosting =
+    "http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
+    "native-widgets.html";
 
 // ---- Finding things as a user sees them ----
 
@@ -239,6 +244,23 @@ struct Journey : ::testing::Test {
       return select && accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded &&
              tab->title.get() == "Job Application for Backend Engineer at Fabrikam";
     })) << shownTab()->address.get();
+    settle();
+  }
+
+  // Adds a posting by its link through "Add a job URL" and waits until the main browser shows its
+  // page, loaded.
+  void addJobByLink(const std::string& link) {
+    press(find<Gtk::Button>(window(), "sidebar.addJob"), "Add a job URL");
+    auto& presented = workspace()->presentations();
+    ASSERT_TRUE(runUntil([&] { return presented.addJobWindow() && shown(*presented.addJobWindow()); }));
+    presented.addJobSheet()->urlField().get_buffer()->set_text(link);
+    settle();
+    press(find<Gtk::Button>(*presented.addJobWindow(), "addJob.submit"), "Add");
+    ASSERT_TRUE(runUntil([&] {
+      const char* address = webkit_web_view_get_uri(shownTab()->webView());
+      return address && std::string(address) == link && shownTab()->applicationPageLoaded &&
+             !shownTab()->isLoading.get();
+    })) << shownTab()->address.get() << " " << seen();
     settle();
   }
 

@@ -5,7 +5,6 @@
 // us?"), so each answer is read back from that model: only real key presses and clicks reach it.
 #include <gmock/gmock.h>
 
-#include "app/workspace_presentations.h"
 #include "browser/form/application_form.h"
 #include "e2e/e2e_support.h"
 
@@ -15,9 +14,6 @@ namespace {
 using namespace e2e;
 
 constexpr const char* kWorkdayEmail = "avery.quinn@example.com";
-constexpr const char* kWorkdayPosting =
-    "http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
-    "native-widgets.html";
 constexpr const char* kWorkdayFilled =
     "Filled approved fields and attached the résumé. Review the application before applying.";
 
@@ -30,17 +26,7 @@ struct WorkdayApplication : Journey {
 
   // The step's widgets as the page's own model holds them.
   json widgets() {
-    return page(R"JS(
-      return {
-        month: window.dates['workExperience-1--startDate-dateSectionMonth-input'] ?? '',
-        year: window.dates['workExperience-1--startDate-dateSectionYear-input'] ?? '',
-        description: window.roleDescription(),
-        fieldOfStudy: window.fieldOfStudy(),
-        skills: window.skills(),
-        source: window.source(),
-        submits: window.formSubmits,
-      };
-    )JS");
+    return page("return window.widgetModel();");
   }
 };
 
@@ -49,18 +35,7 @@ TEST_F(WorkdayApplication, AddScanAndFillEveryNativeWidget) {
   ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
 
   // ---- Add the posting by its link: it is listed, selected and opened in the main browser ----
-  press(find<Gtk::Button>(window(), "sidebar.addJob"), "Add a job URL");
-  auto& presented = workspace()->presentations();
-  ASSERT_TRUE(runUntil([&] { return presented.addJobWindow() && shown(*presented.addJobWindow()); }));
-  presented.addJobSheet()->urlField().get_buffer()->set_text(kWorkdayPosting);
-  settle();
-  press(find<Gtk::Button>(*presented.addJobWindow(), "addJob.submit"), "Add");
-  ASSERT_TRUE(runUntil([&] {
-    const char* address = webkit_web_view_get_uri(shownTab()->webView());
-    return address && std::string(address) == kWorkdayPosting && shownTab()->applicationPageLoaded &&
-           !shownTab()->isLoading.get();
-  })) << shownTab()->address.get() << " " << seen();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(addJobByLink(kWorkdayPosting));
   // Nothing is on the widgets yet.
   EXPECT_EQ(widgets().at("fieldOfStudy"), json::array());
   auto tab = shownTab();

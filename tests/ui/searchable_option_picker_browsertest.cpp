@@ -61,24 +61,7 @@ class PickerTest : public ::testing::Test {
     return shown;
   }
   // A key press delivered to `widget`, as the window gives it to its focus widget.
-  static void press(Gtk::Widget& widget, guint keyval) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-    event->key.keyval = keyval;
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
-        count > 0) {
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(GTK_WIDGET(widget.gobj()), event);
-    gdk_event_free(event);
-    settle();
-  }
+  static void press(Gtk::Widget& widget, guint keyval) { widget_test::pressKey(widget, keyval); }
   bool hasClass(Gtk::Widget& widget, const char* name) { return widget.get_style_context()->has_class(name); }
 
   Gtk::Window window_;
