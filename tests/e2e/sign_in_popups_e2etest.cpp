@@ -84,6 +84,13 @@ TEST_F(EmployerPrompts, AccountAndCodeSheetsAnswerTheWaitingPreparation) {
   EXPECT_TRUE(runUntil([] { return sheetShowing("workday.signIn") == nullptr; })) << "the sheet stayed";
   // "Use this email and password for all Workday employers" was on: the pair is the shared sign-in.
   EXPECT_EQ(driver->prompts().sharedWorkdayEmail.get(), std::optional<std::string>("Nora.Lindqvist@example.net"));
+  // The Context panel's Workday card lists it.
+  press(find<Gtk::Button>(window(), "inspector.section.Context"), "Context");
+  ASSERT_TRUE(runUntil([&] {
+    auto* card = find(window(), "contextWorkday");
+    return card && shown(*card) && labelText(*card, "context.workday.savedEmail") == "Nora.Lindqvist@example.net";
+  })) << labelText(window(), "context.workday.savedEmail");
+  press(find<Gtk::Button>(window(), "inspector.section.Application"), "Application");
 
   // ---- Then a code from the employer's e-mail: the field has the cursor, Return sends the digits ----
   auto code = spawn(driver->prompts().requestApplicationVerification(ApplicationVerificationRequest::make(
