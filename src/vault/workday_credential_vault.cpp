@@ -133,6 +133,10 @@ std::filesystem::path TavixWorkdayCredentialStore::recordPath(const std::string&
 
 VaultKeyPlace TavixWorkdayCredentialStore::keyPlace() const {
   if (!secrets_) return VaultKeyPlace::keyFile;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(directory_ / kKeyFileName, ignored))) {
+    return VaultKeyPlace::keyFile;
+  }
   try {
     (void)secrets_->read(kKeyService, kKeyAccount);
   } catch (const KeychainError& error) {
@@ -161,10 +165,10 @@ crypto::Bytes TavixWorkdayCredentialStore::secretServiceKey(std::optional<std::s
   if (stored) return checkedKey(*stored);
   const auto keyFile = directory_ / kKeyFileName;
   if (auto older = files::readFileIfExists(keyFile, crypto::kAesGcmKeySize + 1, true)) {
-    // A key file beside the records, from before the key moved to the secret store: move it there
-    // (the records stay as they are), then delete the file.
+    // A key file beside the records, from before the key moved to the secret store or from a
+    // session that had none: move it there (the records stay as they are), then delete the file.
     crypto::Bytes key = checkedKey(*older);
-    secrets_->write(kKeyService, kKeyAccount, *older);
+    if (!keepInSecretStore(*older)) return key;  // no keyring can hold it: the file stays
     const auto kept = secrets_->read(kKeyService, kKeyAccount);
     if (!kept || *kept != *older) throw DesktopServiceError::invalidResponse();
     std::error_code ignored;
@@ -176,10 +180,21 @@ crypto::Bytes TavixWorkdayCredentialStore::secretServiceKey(std::optional<std::s
   const KeyCreationLock lock(directory_ / kKeyLockName);
   if (auto made = secrets_->read(kKeyService, kKeyAccount)) return checkedKey(*made);
   const crypto::Bytes fresh = freshKey();
-  secrets_->write(kKeyService, kKeyAccount, std::string(fresh.begin(), fresh.end()));
+  // A secret service without a keyring to keep items in counts as none.
+  if (!keepInSecretStore(std::string(fresh.begin(), fresh.end()))) return fileKey(create);
   const auto kept = secrets_->read(kKeyService, kKeyAccount);
   if (!kept) throw DesktopServiceError::server(kKeyMissing);
   return checkedKey(*kept);
+}
+
+bool TavixWorkdayCredentialStore::keepInSecretStore(const std::string& key) const {
+  try {
+    secrets_->write(kKeyService, kKeyAccount, key);
+  } catch (const KeychainError& error) {
+    if (error.kind() != KeychainError::Kind::unavailable) throw;
+    return false;
+  }
+  return true;
 }
 
 crypto::Bytes TavixWorkdayCredentialStore::fileKey(bool create) const {
@@ -196,10 +211,11 @@ crypto::Bytes TavixWorkdayCredentialStore::fileKey(bool create) const {
 
 bool TavixWorkdayCredentialStore::anyRecord() const {
   std::error_code error;
+  // A folder that cannot be read may hold records: no new key is made over them.
   std::filesystem::recursive_directory_iterator entries(directory_, error);
-  if (error) return false;
+  if (error) return error != std::errc::no_such_file_or_directory;
   for (const auto end = std::filesystem::recursive_directory_iterator(); entries != end; entries.increment(error)) {
-    if (error) return false;
+    if (error) return true;
     if (entries->path().extension() == ".json") return true;
   }
   return false;
@@ -214,11 +230,28 @@ std::optional<WorkdayCredential> TavixWorkdayCredentialStore::localRead(const st
   const auto combined = crypto::base64Decode(envelope.sealed);
   if (!combined) throw crypto::CryptoError("The saved Workday sign-in is not a sealed record.");
   const auto box = crypto::SealedBox::fromCombined(*combined);
-  const crypto::Bytes key = this->key(false);
-  const crypto::Bytes plaintext = crypto::aesGcmOpen(key, box, crypto::bytesOf(associatedData(scope, origin)));
-  const auto credential =
-      WorkdayCredential::fromJson(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
-  if (!credential.valid()) throw DesktopServiceError::invalidResponse();
+  const std::string additional = associatedData(scope, origin);
+  const auto associated = crypto::bytesOf(additional);
+  crypto::Bytes plaintext;
+  try {
+    plaintext = crypto::aesGcmOpen(this->key(false), box, associated);
+  } catch (const crypto::CryptoError&) {
+    // Sealed in a session without a secret store, with the key file that is still beside the records.
+    const auto fileKey =
+        secrets_ ? files::readFileIfExists(directory_ / kKeyFileName, crypto::kAesGcmKeySize + 1, true) : std::nullopt;
+    if (!fileKey) throw;
+    plaintext = crypto::aesGcmOpen(checkedKey(*fileKey), box, associated);
+  }
+  const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
+  std::optional<WorkdayCredential> credential;
+  try {
+    credential = WorkdayCredential::fromJson(text);
+  } catch (...) {
+    crypto::cleanse(plaintext);
+    throw;
+  }
+  crypto::cleanse(plaintext);
+  if (!credential->valid()) throw DesktopServiceError::invalidResponse();
   return credential;
 }
 
@@ -248,8 +281,9 @@ void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, con
                                         const std::string& origin) {
   if (!credential.valid() || !accepts(origin)) throw DesktopServiceError::invalidResponse();
   const crypto::Bytes key = this->key(true);
-  const std::string plaintext = credential.json();
+  std::string plaintext = credential.json();
   const auto box = crypto::aesGcmSeal(key, crypto::bytesOf(plaintext), crypto::bytesOf(associatedData(scope, origin)));
+  crypto::cleanse(plaintext);
   const auto path = recordPath(scope, origin);
   files::createDirectories(path.parent_path(), files::kPrivateFolderMode);
   files::writeAtomically(path, encodeEnvelope({origin, crypto::base64Encode(box.combined())}),

@@ -62,6 +62,8 @@ class TavixWorkdayCredentialStore final : public WorkdayCredentialStoring {
   [[nodiscard]] crypto::Bytes key(bool create) const;
   [[nodiscard]] crypto::Bytes secretServiceKey(std::optional<std::string> stored, bool create) const;
   [[nodiscard]] crypto::Bytes fileKey(bool create) const;
+  // Keeps `key` in the secret store; false when the store has no keyring to keep it in.
+  [[nodiscard]] bool keepInSecretStore(const std::string& key) const;
   [[nodiscard]] bool anyRecord() const;
   [[nodiscard]] std::optional<WorkdayCredential> localRead(const std::string& scope, const std::string& origin) const;
 

@@ -12,6 +12,7 @@
 
 #include "platform/crypto/random.h"
 #include "platform/keychain/keychain.h"
+#include "platform/keychain/secret_service_blocking.h"
 #include "support/test_support/process_state.h"
 
 namespace tavix {
@@ -281,6 +282,35 @@ TEST(KeychainSecretService, MissingServiceIsUnavailable) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Only a service that cannot be reached at all sends the vault's key to a file: a keyring that is
+// running but slow, or a call that was cancelled, is an error to report.
+TEST(KeychainSecretService, OnlyAnAbsentServiceCountsAsUnavailable) {
+  struct Case {
+    GQuark domain;
+    int code;
+    KeychainError::Kind kind;
+  };
+  const Case cases[] = {
+      {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, KeychainError::Kind::locked},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, KeychainError::Kind::unavailable},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, KeychainError::Kind::unavailable},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, KeychainError::Kind::unavailable},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, KeychainError::Kind::unavailable},
+      {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, KeychainError::Kind::unavailable},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, KeychainError::Kind::failed},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, KeychainError::Kind::failed},
+      {G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT, KeychainError::Kind::failed},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, KeychainError::Kind::failed},
+      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, KeychainError::Kind::failed},
+      {SECRET_ERROR, SECRET_ERROR_PROTOCOL, KeychainError::Kind::failed},
+  };
+  for (const Case& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "test");
+    EXPECT_EQ(secret_service::errorKind(*error), c.kind) << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(error);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class MemorySecretItems final : public SecretItems {
   }
   void write(const std::string& service, const std::string& account, const std::string& secret) override {
     fail();
+    if (writeFailure) throw KeychainError(*writeFailure, "the test keyring keeps nothing");
     items[{service, account}] = secret;
   }
   void remove(const std::string& service, const std::string& account) override {
@@ -38,6 +39,7 @@ class MemorySecretItems final : public SecretItems {
 
   std::map<std::pair<std::string, std::string>, std::string> items;
   std::optional<KeychainError::Kind> failure;
+  std::optional<KeychainError::Kind> writeFailure;  // a keyring that answers but keeps nothing
 
  private:
   void fail() const {

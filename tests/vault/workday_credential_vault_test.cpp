@@ -172,6 +172,45 @@ TEST_F(WorkdayCredentialVaultTest, OnlyASessionWithoutSecretServiceKeepsTheKeyIn
   EXPECT_EQ(vaultModeOf(keyFile()), 0600u);
 }
 
+// A secret service that answers but has no keyring to keep the key (no default collection) counts
+// as none: the key goes to a file, and the settings say so.
+TEST_F(WorkdayCredentialVaultTest, AKeyringThatKeepsNothingLeavesTheKeyInAFileAndSaysSo) {
+  secrets_->writeFailure = KeychainError::Kind::unavailable;
+  EXPECT_EQ(vault().keyPlace(), VaultKeyPlace::secretService) << "nothing is kept anywhere yet";
+  vault().write(kCredential, kScope, kEmployer);
+  EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
+  EXPECT_EQ(files::readFile(keyFile()).size(), 32u);
+  EXPECT_EQ(vault().keyPlace(), VaultKeyPlace::keyFile);
+  EXPECT_FALSE(keptKey());
+
+  // Once the keyring keeps items, the key moves there and the file goes; the record still opens.
+  secrets_->writeFailure.reset();
+  EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
+  EXPECT_TRUE(keptKey());
+  EXPECT_FALSE(std::filesystem::exists(keyFile()));
+  EXPECT_EQ(vault().keyPlace(), VaultKeyPlace::secretService);
+}
+
+// The secret store holds a key, but a session that could not reach it sealed a record with a key
+// file of its own (the store was empty of records then). The next session, back on the secret
+// store, still opens that record, and its own records beside it.
+TEST_F(WorkdayCredentialVaultTest, ARecordSealedWhileTheSecretStoreWasAwayStillOpens) {
+  vault().write(kCredential, kScope, kEmployer);
+  vault().remove(kScope, kEmployer);
+  ASSERT_TRUE(keptKey());
+
+  secrets_->failure = KeychainError::Kind::unavailable;
+  const WorkdayCredential away{"away@example.com", "Sealed-elsewhere 9"};
+  vault().write(away, kScope, kOtherEmployer);
+  ASSERT_TRUE(std::filesystem::exists(keyFile()));
+
+  secrets_->failure.reset();
+  vault().write(kCredential, kScope, kEmployer);
+  EXPECT_TRUE(vault().read(kScope, kOtherEmployer) == away) << "the record sealed with the key file is lost";
+  EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
+  EXPECT_EQ(vault().keyPlace(), VaultKeyPlace::keyFile) << "a key is still kept in a file";
+}
+
 TEST_F(WorkdayCredentialVaultTest, AKeyFileLeftByAnEarlierVersionMovesIntoTheSecretStore) {
   vaultWithoutSecretService().write(kCredential, kScope, kEmployer);
   const std::string key = files::readFile(keyFile());

@@ -143,4 +143,8 @@ Bytes aesGcmOpen(std::span<const std::uint8_t> key, const SealedBox& box, std::s
   return plaintext;
 }
 
+void cleanse(Bytes& secret) { OPENSSL_cleanse(secret.data(), secret.size()); }
+
+void cleanse(std::string& secret) { OPENSSL_cleanse(secret.data(), secret.size()); }
+
 }  // namespace tavix::crypto

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/crypto/crypto_error.h"
 
@@ -36,5 +37,10 @@ struct SealedBox {
 // the tag does not verify (wrong key, altered data or different AAD); no plaintext is returned then.
 [[nodiscard]] Bytes aesGcmOpen(std::span<const std::uint8_t> key, const SealedBox& box,
                                std::span<const std::uint8_t> aad = {});
+
+// Overwrites secret bytes (a key, a decrypted record) before their memory is given back, so that a
+// later dump of the process's memory does not find them.
+void cleanse(Bytes& secret);
+void cleanse(std::string& secret);
 
 }  // namespace tavix::crypto

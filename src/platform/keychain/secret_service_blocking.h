@@ -10,7 +10,14 @@
 
 #include "platform/keychain/keychain.h"
 
+typedef struct _GError GError;
+
 namespace tavix::secret_service {
+
+// What a libsecret or D-Bus error means to callers: `locked`; `unavailable` only when no secret
+// service can be reached at all (no session bus, nobody owns or can start the service); anything
+// else, a service that timed out included, is `failed`.
+[[nodiscard]] KeychainError::Kind errorKind(const GError& error);
 
 [[nodiscard]] std::optional<std::string> readBlocking(const std::string& service, const std::string& account);
 void writeBlocking(const std::string& service, const std::string& account, const std::string& secret);

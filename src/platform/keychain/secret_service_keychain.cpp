@@ -50,23 +50,7 @@ struct SecretValueDeleter {
   KeychainError::Kind kind = KeychainError::Kind::failed;
   std::string detail = error != nullptr ? error->message : "unknown error";
   if (error != nullptr) {
-    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
-      kind = KeychainError::Kind::locked;
-    } else if (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR) {
-      // No session bus, or nobody owns (or can be started for) org.freedesktop.secrets.
-      const bool noService =
-          error->domain == G_IO_ERROR ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_SERVER) ||
-          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
-      if (noService) {
-        kind = KeychainError::Kind::unavailable;
-      }
-    }
+    kind = secret_service::errorKind(*error);
     g_error_free(error);
   }
   throw KeychainError(kind, action + ": " + detail);
@@ -138,6 +122,24 @@ std::unique_ptr<SecretValue, SecretValueDeleter> valueFor(const std::string& sec
 // -- the blocking operations, run on the pool ----------------------------------------------------
 
 namespace secret_service {
+
+KeychainError::Kind errorKind(const GError& error) {
+  if (g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return KeychainError::Kind::locked;
+  // A bus or service that answers too late is there: waiting longer, or later, may reach it.
+  if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    return KeychainError::Kind::failed;
+  }
+  // No session bus, or nobody owns (or can be started for) org.freedesktop.secrets.
+  const bool noService = error.domain == G_IO_ERROR ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_NO_SERVER) ||
+                         g_error_matches(&error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
+  return noService ? KeychainError::Kind::unavailable : KeychainError::Kind::failed;
+}
 
 std::optional<std::string> readBlocking(const std::string& service, const std::string& account) {
   const std::string action = "Could not read the keychain item";
