@@ -18,6 +18,7 @@
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
+#include "vault/workday_account_terms_store.h"
 #include "vault/workday_credential_vault.h"
 #include "ui/theme/app_theme.h"
 
@@ -256,9 +257,12 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   // drives there comes with the workspace's browser layer.
   // Its website data persist, and so do the popup answers, in the answer files of each
   // application (default_browser_dependencies.h names what else it is handed).
-  // The Workday sign-ins the user keeps live in the encrypted vault.
+  // The Workday sign-ins the user keeps live in the encrypted vault, beside the receipts of the
+  // employer account terms approved.
   auto dependencies = defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>());
   dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
+  dependencies.workdayAccountTerms =
+      std::make_shared<WorkdayAccountTermsStore>(std::nullopt, &WorkdaySignInSite::credentialSite);
   mainBrowser_ = BrowserModel::create(service_, std::move(dependencies));
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");

@@ -15,6 +15,7 @@
 #include "browser/site_sessions.h"
 #include "browser/teaching_corrections.h"
 #include "browser/tour_events.h"
+#include "vault/workday_account_terms_store.h"
 #include "vault/workday_credential.h"
 
 namespace tavix {
@@ -33,6 +34,9 @@ struct BrowserDependencies {
   // The saved Workday sign-ins (the workspace hands in the encrypted vault); absent for a browser
   // that keeps none, which then reads no saved sign-in and fails every save with its message.
   std::shared_ptr<WorkdayCredentialStoring> workdayCredentials;
+  // The receipts of employer account terms the user approved (the workspace hands in the store in
+  // its default folder); absent for a browser that keeps none.
+  std::shared_ptr<WorkdayAccountTermsStoring> workdayAccountTerms;
 
   // Throws std::invalid_argument naming the first one missing (the answer store may be).
   void requireComplete() const;

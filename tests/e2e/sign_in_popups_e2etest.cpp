@@ -8,6 +8,7 @@
 
 #include "browser/prompts/browser_prompts.h"
 #include "e2e/e2e_support.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(EmployerPrompts, AccountAndCodeSheetsAnswerTheWaitingPreparation) {
   const WorkdaySignInResponse answer = blockOn(account.value());
   EXPECT_EQ(answer.kind, WorkdaySignInResponse::Case::createAccount);
   EXPECT_EQ(answer.credential.username, "Nora.Lindqvist@example.net");
-  EXPECT_EQ(answer.credential.password, " Fjord-Light#2026");
+  EXPECT_TRUE(testing::sameSecret(answer.credential.password, " Fjord-Light#2026"));
   EXPECT_TRUE(answer.remember);
   EXPECT_EQ(answer.agreements, terms);
   EXPECT_TRUE(runUntil([] { return sheetShowing("workday.signIn") == nullptr; })) << "the sheet stayed";

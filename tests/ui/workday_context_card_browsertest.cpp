@@ -13,6 +13,7 @@
 #include "service/service_test_support.h"
 #include "ui/context/context_panel.h"
 #include "ui/theme/app_theme.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix {
 namespace {
@@ -115,11 +116,11 @@ TEST_F(WorkdayCardTest, SavesANewSharedSignIn) {
   card().saveButton().clicked();
   redraw();
   EXPECT_EQ(stored(kShared).username, "ada@example.com");
-  EXPECT_EQ(stored(kShared).password, "abcde");
+  EXPECT_TRUE(testing::sameSecret(stored(kShared).password, "abcde"));
   EXPECT_FALSE(card().showsForm());
   EXPECT_TRUE(shown(card().savedEmail()));
   EXPECT_EQ(card().savedEmail().get_text(), "ada@example.com");
-  EXPECT_EQ(card().passwordField().get_text(), "");
+  EXPECT_TRUE(testing::sameSecret(card().passwordField().get_text().raw(), ""));
 }
 
 // Tests replacing: Edit opens the form on the saved e-mail with the replace placeholder and Cancel;
@@ -147,7 +148,7 @@ TEST_F(WorkdayCardTest, ReplacesOnlyTheEmailAndCancels) {
   card().saveButton().clicked();
   redraw();
   EXPECT_EQ(stored(kShared).username, "new@example.com");
-  EXPECT_EQ(stored(kShared).password, "Secret-Pass-1");
+  EXPECT_TRUE(testing::sameSecret(stored(kShared).password, "Secret-Pass-1"));
   EXPECT_FALSE(card().editing());
   EXPECT_EQ(card().savedEmail().get_text(), "new@example.com");
 }
@@ -216,7 +217,7 @@ TEST_F(WorkdayCardTest, LeavingTheScreenDropsThePassword) {
   type(card().passwordField(), "Typed-Pass-2");
   panel_->hide();
   redraw();
-  EXPECT_EQ(card().passwordField().get_text(), "");
+  EXPECT_TRUE(testing::sameSecret(card().passwordField().get_text().raw(), ""));
   EXPECT_TRUE(card().editing());
 
   keep(kAcme, {"ada@acme.example", "Acme-Pass-1"});

@@ -7,6 +7,7 @@
 #include "cloud/hosted_account_model.h"
 #include "support/test_support/memory_workday_credentials.h"
 #include "ui/theme/app_theme.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix::testing {
 namespace {
@@ -84,11 +85,11 @@ TEST_F(WorkdayPasswordViewTest, TheChecklistFollowsTheTypingAndASaveWritesTheSha
 
   // Leaving the step drops the password; coming back fills it from the vault.
   window_.hide();
-  EXPECT_EQ(find<Gtk::Entry>("onboarding.workdayPassword")->get_text(), "");
+  EXPECT_TRUE(testing::sameSecret(find<Gtk::Entry>("onboarding.workdayPassword")->get_text().raw(), ""));
   window_.show();
   EXPECT_TRUE(widget_test::runUntil([&] { return view.get_mapped(); }));
   view.render();
-  EXPECT_EQ(find<Gtk::Entry>("onboarding.workdayPassword")->get_text(), "Abcdefgh1!xy");
+  EXPECT_TRUE(testing::sameSecret(find<Gtk::Entry>("onboarding.workdayPassword")->get_text().raw(), "Abcdefgh1!xy"));
   EXPECT_FALSE(find("onboarding.workdayPasswordStatus")->get_visible()) << "the old message is gone";
 }
 

@@ -12,6 +12,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/theme/app_theme.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix::testing {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(WorkdayPromptTest, AFailedSharedSaveKeepsThePopupOpenWithTheMessage) {
   EXPECT_TRUE(shown(message));
   EXPECT_EQ(message->get_text(), "Could not save the shared Workday sign-in in Tavix. Try again.");
   EXPECT_TRUE(message->get_style_context()->has_class("coral-text"));
-  EXPECT_EQ(inSignIn<Gtk::Entry>("workday.password")->get_text(), "secret") << "the typed values stay";
+  EXPECT_TRUE(testing::sameSecret(inSignIn<Gtk::Entry>("workday.password")->get_text().raw(), "secret")) << "the typed values stay";
 
   // Escape skips the employer.
   press(signInSheet(), GDK_KEY_Escape);
@@ -187,7 +188,7 @@ TEST_F(WorkdayPromptTest, TheModeSwitchAnswersAndClosingClearsThePassword) {
   type("workday.password", "typed secret");
   auto* password = inSignIn<Gtk::Entry>("workday.password");
   signInSheet().hide();
-  EXPECT_EQ(password->get_text(), "") << "the password does not outlive the popup on screen";
+  EXPECT_TRUE(testing::sameSecret(password->get_text().raw(), "")) << "the password does not outlive the popup on screen";
   signInSheet().show();
   EXPECT_EQ(inSignIn<Gtk::Button>("workday.switchMode")->get_label(), "Create an account instead");
   inSignIn<Gtk::Button>("workday.switchMode")->clicked();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/decoding_error.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST(WorkdayCredentialTest, ValidityFollowsTheLimits) {
 TEST(WorkdayCredentialTest, EqualityIsExactAndTheJsonFormRoundTrips) {
   EXPECT_NE((WorkdayCredential{"A@example.com", "x"}), (WorkdayCredential{"a@example.com", "x"}));
   const WorkdayCredential credential{" a/b@example.com", "p\"ass"};
-  EXPECT_EQ(credential.json(), R"({"username":" a\/b@example.com","password":"p\"ass"})");
+  EXPECT_TRUE(sameSecret(credential.json(), R"({"username":" a\/b@example.com","password":"p\"ass"})"));
   EXPECT_EQ(WorkdayCredential::fromJson(credential.json()), credential);
   EXPECT_EQ(WorkdayCredential::fromJson(R"({"username":"u","password":"p","extra":3})"),
             (WorkdayCredential{"u", "p"}));

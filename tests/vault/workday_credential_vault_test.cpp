@@ -16,6 +16,7 @@
 #include "support/test_support/temporary_folder.h"
 #include "vault/legacy_sign_in_store.h"
 #include "vault_fakes.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix::testing {
 namespace {
@@ -281,11 +282,11 @@ TEST_F(WorkdayCredentialVaultTest, NoFailureTellsThePassword) {
   failures.push_back(failureOf([&] { (void)vault().read(kScope, kEmployer); }));
   for (const auto& failure : failures) {
     EXPECT_NE(failure, "");
-    EXPECT_EQ(failure.find("Correct horse"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("Correct horse"), std::string::npos) << "a failure names the password";
   }
   const std::string printed = ::testing::PrintToString(kCredential);
   EXPECT_NE(printed.find(kCredential.username), std::string::npos) << printed;
-  EXPECT_EQ(printed.find("Correct horse"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Correct horse"), std::string::npos) << "the printed record names the password";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cloud/desktop_service_error.h"
 #include "support/test_support/memory_workday_credentials.h"
 #include "vault/workday_credential_vault.h"
+#include "support/test_support/secrets.h"
 
 namespace tavix::testing {
 namespace {
@@ -60,7 +61,7 @@ TEST(WorkdayPasswordSettingsModelTest, LoadsSavesAndRefuses) {
   EXPECT_EQ(model.message.get(), WorkdayPasswordSettingsModel::kAccountChanged);
 
   model.load("scope-a");
-  EXPECT_EQ(model.password.get(), kStrong);
+  EXPECT_TRUE(sameSecret(model.password.get(), kStrong));
   EXPECT_EQ(model.message.get(), std::nullopt);
   EXPECT_FALSE(model.save("  new@example.com ", "scope-b"));
   EXPECT_EQ(model.message.get(), WorkdayPasswordSettingsModel::kAccountChanged);
@@ -86,7 +87,7 @@ TEST(WorkdayPasswordSettingsModelTest, LoadsSavesAndRefuses) {
             "new@example.com");
 
   model.clear();
-  EXPECT_EQ(model.password.get(), "");
+  EXPECT_TRUE(sameSecret(model.password.get(), ""));
   EXPECT_FALSE(model.save("new@example.com", "scope-a"));
 }
 
@@ -96,7 +97,7 @@ TEST(WorkdayPasswordSettingsModelTest, AnUnreadableRecordCanBeReplaced) {
   WorkdayPasswordSettingsModel model(store);
   model.load("scope-a");
   EXPECT_EQ(model.message.get(), WorkdayPasswordSettingsModel::kUnreadable);
-  EXPECT_EQ(model.password.get(), "");
+  EXPECT_TRUE(sameSecret(model.password.get(), ""));
   model.password = std::string(kStrong);
   EXPECT_TRUE(model.save("a@example.com", "scope-a"));
   EXPECT_EQ(store->records.size(), 1u);
