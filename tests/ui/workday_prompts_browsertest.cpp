@@ -155,8 +155,35 @@ TEST_F(WorkdayPromptTest, SharedModeHidesTheFieldsAndAnswersWithTheSharedSignIn)
   inSignIn<Gtk::Button>("workday.signIn.submit")->clicked();
   ASSERT_FALSE(browser_->prompts().workdaySignIn->has_value());
   const auto response = blockOn(waiting.value());
-  EXPECT_EQ(response.credential, shared);
+  EXPECT_TRUE(response.credential == shared) << "the answer is not the shared sign-in";
   EXPECT_TRUE(response.remember);
+}
+
+// Without a readable shared sign-in the shared sheet cannot answer with one: its primary button stays
+// off, and the employer can still be skipped.
+TEST_F(WorkdayPromptTest, SharedModeWithoutASavedSignInOnlySkips) {
+  auto waiting = askSignIn(WorkdayAccountMode::signIn, /*shared=*/true, {}, false, "shared@example.com");
+  EXPECT_FALSE(primaryEnabled());
+  inSignIn<Gtk::Button>("workday.signIn.submit")->clicked();
+  EXPECT_TRUE(browser_->prompts().workdaySignIn->has_value()) << "a disabled button answered";
+  inSignIn<Gtk::Button>("workday.signIn.skip")->clicked();
+  EXPECT_EQ(blockOn(waiting.value()).kind, WorkdaySignInResponse::Case::skip);
+}
+
+// An employer without account terms shows none and receives an empty list of agreements.
+TEST_F(WorkdayPromptTest, AnAccountWithoutTermsShowsNoneAndAgreesToNothing) {
+  auto waiting = askSignIn(WorkdayAccountMode::createAccount, false, {}, false, "me@example.com");
+  EXPECT_FALSE(shown(inSignIn("workday.terms")));
+  EXPECT_FALSE(shown(inSignIn("workday.agreement")));
+  EXPECT_FALSE(shown(inSignIn("workday.switchMode"))) << "the page offers no other form";
+  inSignIn<Gtk::CheckButton>("workday.reuseForAll")->set_active(false);
+  type("workday.password", "Secret-1");
+  type("workday.confirmPassword", "Secret-1");
+  ASSERT_TRUE(primaryEnabled());
+  inSignIn<Gtk::Button>("workday.signIn.submit")->clicked();
+  const auto response = blockOn(waiting.value());
+  EXPECT_EQ(response.kind, WorkdaySignInResponse::Case::createAccount);
+  EXPECT_TRUE(response.agreements.empty());
 }
 
 TEST_F(WorkdayPromptTest, AFailedSharedSaveKeepsThePopupOpenWithTheMessage) {
