@@ -1,0 +1,169 @@
+// Tests of the résumé card in-process over a browser model and a documents client whose cloud is
+// scripted: the master résumé loaded when the card appears, a tailoring from the card with the typed
+// conditions, the tailored résumé loaded with its status and the toast, and the browser told about
+// the new file; a failed tailoring's toast; and a screenshot of the card before and after.
+#include "ui/resume/resume_document_card.h"
+
+#include <fstream>
+
+#include "app/widget_test_support.h"
+#include "browser/attachment/document_attachment.h"
+#include "browser/browser_test_support.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/base64.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+#include "ui/theme/app_theme.h"
+
+namespace tavix::testing {
+namespace {
+
+constexpr const char* kMasterPDF = "%PDF-1.7 master résumé of Ada Lovelace";
+constexpr const char* kTailoredPDF = "%PDF-1.7 tailored résumé of Ada Lovelace: Java and Spring first";
+constexpr const char* kJobURL = "https://jobs.example/roles/backend-developer";
+
+// The reply of a documents download or a tailoring: the documents with their transferred résumé.
+::tavix::json::Json resumeEnvelope(const std::string& content, bool tailored) {
+  const ::tavix::json::Json resume = {{"filename", tailored ? "Tailored.pdf" : "Master.pdf"},
+                             {"content_type", "application/pdf"},
+                             {"size", content.size()},
+                             {"sha256", crypto::sha256Hex(content)},
+                             {"content_base64", crypto::base64Encode(content)}};
+  return {{"documents", {{"resume", tailored ? "Tailored.pdf" : "Master.pdf"}, {"resume_is_tailored", tailored}}},
+          {"transfer", {{"resume", resume}}}};
+}
+
+// A signed-in cloud account whose document downloads answer the master résumé.
+class ResumeCardCloud : public FakeCloudAccount {
+ public:
+  ResumeCardCloud() {
+    configured_ = true;
+    connected_ = true;
+    url_ = "https://cloud.example/";
+  }
+  Task<CloudDocumentData> documentData(std::string, bool, std::optional<std::string>) override {
+    co_return CloudDocumentData{resumeEnvelope(kMasterPDF, false).dump(), std::nullopt};
+  }
+};
+
+class ResumeCardTest : public BrowserFixture {
+ protected:
+  static void SetUpTestSuite() { widget_test::initGtkmm(); }
+
+  ResumeCardTest() {
+    AppTheme::install();
+    DesktopService::Options options;
+    options.cloud = cloud_;
+    options.unitTestHost = true;
+    cardService_ = DesktopService::create(localService_.url(), "token", options);
+    cardBrowser_ = BrowserModel::create(cardService_, fakes_->dependencies(), store_);
+    job_ = jobAt("job-backend", kJobURL);
+    job_.title = "Backend Developer";
+    job_.fullDescription = std::string(160, 'd');  // complete enough to tailor without a detail load
+    cardBrowser_->selectedJob = job_;
+    card_ = std::make_unique<ResumeDocumentCard>(cardService_, cardBrowser_, job_,
+                                                 [this](const std::string& text) { toasts_.push_back(text); });
+    front_.set_default_size(330, 700);
+    front_.add(*card_);
+    front_.get_style_context()->add_class("paper");
+    front_.show_all();
+    widget_test::runUntil([&] { return front_.get_mapped(); });
+  }
+  ~ResumeCardTest() override {
+    front_.remove();
+    card_.reset();
+    cardService_->stop();
+  }
+
+  // The local service's answers to the queue reload that follows a cloud tailoring.
+  void replyRefresh() {
+    localService_.replyJson(200, R"({"ok":true})");
+    localService_.replyJson(200, R"({"us_only":true})");
+    localService_.replyJson(200, R"({"profile":{"name":"Ada Lovelace","email_configured":true,)"
+                                 R"("phone_configured":true,"resume_ready":true},"stats":{"total":0},"jobs":[]})");
+  }
+  bool waitForLoaded() {
+    return waitUntil([&] { return card_->state().documents && !card_->state().isLoading; });
+  }
+  std::string shown(Gtk::Label& label) {
+    card_->render();
+    return label.get_mapped() ? std::string(label.get_text()) : "(hidden)";
+  }
+
+  std::shared_ptr<ResumeCardCloud> cloud_ = std::make_shared<ResumeCardCloud>();
+  std::shared_ptr<DesktopService> cardService_;
+  std::shared_ptr<BrowserModel> cardBrowser_;
+  Job job_;
+  std::vector<std::string> toasts_;
+  Gtk::OffscreenWindow front_;
+  std::unique_ptr<ResumeDocumentCard> card_;
+};
+
+// Tests the whole way of a tailoring from the card: the master résumé shown untailored, the typed
+// conditions sent, the cloud run seen while it runs, the tailored file loaded and shown as ready,
+// the toast, and the browser told that the résumé it may have attached is no longer the job's.
+TEST_F(ResumeCardTest, TailorsInTheCloudAndLoadsTheTailoredResume) {
+  ASSERT_TRUE(waitForLoaded());
+  EXPECT_EQ(files::readFile(*card_->state().documents->resume), kMasterPDF);
+  EXPECT_EQ(shown(card_->headerTitle()), "RÉSUMÉ");
+  EXPECT_EQ(shown(card_->statusPill()), "NOT TAILORED");
+  EXPECT_EQ(shown(card_->tailorTitle()), "Tailor résumé");
+  EXPECT_EQ(shown(card_->provenanceLabel()),
+            "Master résumé from Context · tailoring has not produced a job-specific file yet");
+  EXPECT_TRUE(card_->conditionsBlock().get_mapped());
+  EXPECT_TRUE(card_->tailorButton().get_sensitive());
+  EXPECT_FALSE(cardBrowser_->attachment().hasTailoredResume());
+  widget_test::screenshot(front_, "resume-card-master");
+
+  card_->conditionsView().get_buffer()->set_text("Keep Java first");
+  std::optional<std::string> titleWhileRunning;
+  cloud_->reply = [&](const FakeCloudAccount::Call& call) -> ::tavix::json::Json {
+    if (call.path != "v1/jobs/tailor") return nullptr;
+    titleWhileRunning = resume_card::tailorButtonTitle(job_, card_->state(), card_->facts());
+    return resumeEnvelope(kTailoredPDF, true);
+  };
+  replyRefresh();
+  card_->tailorButton().clicked();
+  ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Tailored résumé ready for Backend Developer"});
+  EXPECT_EQ(titleWhileRunning, "Tailoring in Tavix Cloud…");
+  const auto tailoring = std::find_if(cloud_->calls.begin(), cloud_->calls.end(),
+                                      [](const auto& call) { return call.path == "v1/jobs/tailor"; });
+  ASSERT_NE(tailoring, cloud_->calls.end());
+  EXPECT_EQ(tailoring->body->at("conditions"), "Keep Java first");
+  EXPECT_EQ(tailoring->body->at("job_id"), kJobURL);
+
+  ASSERT_TRUE(waitForLoaded());
+  EXPECT_FALSE(card_->state().isStartingTailor);
+  EXPECT_EQ(files::readFile(*card_->state().documents->resume), kTailoredPDF);
+  EXPECT_EQ(shown(card_->headerTitle()), "TAILORED RÉSUMÉ");
+  EXPECT_EQ(shown(card_->statusPill()), "READY");
+  EXPECT_EQ(shown(card_->tailorTitle()), "Tailor again");
+  EXPECT_EQ(shown(card_->provenanceLabel()), "Generated for Backend Developer");
+  EXPECT_FALSE(card_->conditionsBlock().get_mapped());
+  EXPECT_TRUE(cardBrowser_->attachment().hasTailoredResume());
+  EXPECT_EQ(cardBrowser_->form().assistState.get().message,
+            "Résumé updated. Attach this version again before submitting an application that already has a résumé.");
+  widget_test::screenshot(front_, "resume-card-tailored");
+}
+
+// Tests that a refused tailoring is the toast, unchanged, after the card reloaded the documents, and
+// that the card is ready to tailor again.
+TEST_F(ResumeCardTest, RefusedTailoringIsTheToast) {
+  ASSERT_TRUE(waitForLoaded());
+  cloud_->reply = [](const FakeCloudAccount::Call& call) -> ::tavix::json::Json {
+    if (call.path == "v1/jobs/tailor") throw DesktopServiceError::server("Cloud request failed (HTTP 500).");
+    return nullptr;
+  };
+  card_->tailorButton().clicked();
+  ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Cloud request failed (HTTP 500)."});
+  ASSERT_TRUE(waitForLoaded());
+  EXPECT_EQ(shown(card_->statusPill()), "NOT TAILORED");
+  EXPECT_EQ(shown(card_->tailorTitle()), "Tailor résumé");
+  EXPECT_TRUE(card_->tailorButton().get_sensitive());
+  EXPECT_FALSE(cardBrowser_->attachment().hasTailoredResume());
+}
+
+}  // namespace
+}  // namespace tavix::testing
