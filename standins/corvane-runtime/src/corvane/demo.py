@@ -49,7 +49,11 @@ DEMO_JOBS = [
          "http://boards.greenhouse.io/fabrikam/jobs/4012345",
          "http://boards.greenhouse.io/fabrikam/jobs/4012345#app",
          "Backend Engineer", "Fabrikam", "Greenhouse",
-         location="Austin, TX", fit_score=8, state="ready_to_apply", has_resume=True),
+         location="Austin, TX", fit_score=8, state="ready_to_apply", has_resume=True,
+         # Long enough to tailor the résumé for (tailoring asks for a full description).
+         full_description="Fabrikam is hiring a Backend Engineer to design and run the services behind its "
+                          "order and billing platform. You will build APIs in Python and Go, own PostgreSQL "
+                          "schemas and queues, and keep deployments healthy with the on-call rotation."),
     _job("demo-oracle-1",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",
