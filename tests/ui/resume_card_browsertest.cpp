@@ -1,7 +1,8 @@
 // Tests of the résumé card in-process over a browser model and a documents client whose cloud is
 // scripted: the master résumé loaded when the card appears, a tailoring from the card with the typed
 // conditions, the tailored résumé loaded with its status and the toast, and the browser told about
-// the new file; a failed tailoring's toast; and a screenshot of the card before and after.
+// the new file; a failed tailoring's toast; a browsed job added to the local service's list before a
+// local tailoring; and a screenshot of the card before and after.
 #include "ui/resume/resume_document_card.h"
 
 #include <fstream>
@@ -163,6 +164,40 @@ TEST_F(ResumeCardTest, RefusedTailoringIsTheToast) {
   EXPECT_EQ(shown(card_->tailorTitle()), "Tailor résumé");
   EXPECT_TRUE(card_->tailorButton().get_sensitive());
   EXPECT_FALSE(cardBrowser_->attachment().hasTailoredResume());
+}
+
+// The card over the fixture's documents client, whose cloud is not configured: tailoring goes to the
+// local service.
+class ResumeCardLocalTest : public BrowserFixture {
+ protected:
+  static void SetUpTestSuite() { widget_test::initGtkmm(); }
+  ~ResumeCardLocalTest() override { card_.reset(); }
+
+  std::vector<std::string> toasts_;
+  std::unique_ptr<ResumeDocumentCard> card_;
+};
+
+// Tests that a job made from a browsed page is first added to the local service's list by its URL,
+// and that a refused add is the toast with no tailoring asked for.
+TEST_F(ResumeCardLocalTest, BrowsedJobIsAddedBeforeTailoring) {
+  localService_.replyJson(500, R"({"detail":"documents unavailable"})");
+  Job job = jobAt("browser-1f2e", "https://jobs.example/browsed/42");
+  browser_->selectedJob = job;
+  card_ = std::make_unique<ResumeDocumentCard>(service_, browser_, job,
+                                               [this](const std::string& text) { toasts_.push_back(text); });
+  ASSERT_TRUE(waitUntil([&] { return card_->state().documentLoadError.has_value() && !card_->state().isLoading; }));
+  card_->render();
+  EXPECT_EQ(std::string(card_->emptyHeading().get_text()), "Couldn’t load your résumé");
+
+  localService_.replyJson(400, R"({"detail":"not a job posting"})");
+  ASSERT_TRUE(card_->tailorButton().get_sensitive());
+  spawn(card_->tailorResume());
+  ASSERT_TRUE(waitUntil([&] { return !toasts_.empty() && !card_->state().isStartingTailor; }));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Local service error 400"});
+  const auto received = localService_.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_NE(received[1].head.find("POST /api/jobs/add"), std::string::npos) << received[1].head;
+  EXPECT_NE(received[1].body.find("https://jobs.example/browsed/42"), std::string::npos) << received[1].body;
 }
 
 }  // namespace
