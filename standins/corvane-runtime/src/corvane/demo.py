@@ -49,11 +49,7 @@ DEMO_JOBS = [
          "http://boards.greenhouse.io/fabrikam/jobs/4012345",
          "http://boards.greenhouse.io/fabrikam/jobs/4012345#app",
          "Backend Engineer", "Fabrikam", "Greenhouse",
-         location="Austin, TX", fit_score=8, state="ready_to_apply", has_resume=True,
-         # Long enough to tailor the résumé for (tailoring asks for a full description).
-         full_description="Fabrikam is hiring a Backend Engineer to design and run the services behind its "
-                          "order and billing platform. You will build APIs in Python and Go, own PostgreSQL "
-                          "schemas and queues, and keep deployments healthy with the on-call rotation."),
+         location="Austin, TX", fit_score=8, state="ready_to_apply", has_resume=True),
     _job("demo-oracle-1",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044",
          "http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",
@@ -67,6 +63,15 @@ DEMO_JOBS = [
          "Site Reliability Engineer", "Tailspin Toys", "Lever",
          location="Remote, US", state="archived"),
 ]
+
+# The full descriptions that a job's detail adds to its listing, by job id: long enough to tailor the
+# résumé for (tailoring asks for a full description).
+DEMO_FULL_DESCRIPTIONS = {
+    "demo-greenhouse-1":
+        "Fabrikam is hiring a Backend Engineer to design and run the services behind its order and billing "
+        "platform. You will build APIs in Python and Go, own PostgreSQL schemas and queues, and keep "
+        "deployments healthy with the on-call rotation.",
+}
 
 # Fit scores are whole numbers from 0 to 10; 8 and above is a high match.
 HIGH_SCORE = 8
