@@ -166,6 +166,40 @@ TEST_F(ResumeCardTest, RefusedTailoringIsTheToast) {
   EXPECT_FALSE(cardBrowser_->attachment().hasTailoredResume());
 }
 
+// Tests the upload name: the pencil opens the row with the name shown, a rejected name keeps the row
+// open with the store's message, a saved name closes it, shows the name and says so, and the browser
+// that prepared the résumé under its old name prepares it under the new one and asks to attach again.
+TEST_F(ResumeCardTest, UploadNameForThisApplication) {
+  ASSERT_TRUE(waitForLoaded());
+  cardBrowser_->attachment().preparedResume = card_->state().documents->resume;
+  const std::string shownName = card_->nameLabel().get_text();
+  ASSERT_TRUE(card_->editNameButton().get_sensitive());
+  card_->editNameButton().clicked();
+  card_->render();
+  EXPECT_TRUE(card_->nameField().get_mapped());
+  EXPECT_FALSE(card_->nameLabel().get_mapped());
+  EXPECT_EQ(std::string(card_->nameField().get_text()), shownName);
+
+  card_->nameField().set_text("Ada/Backend");
+  card_->saveNameButton().clicked();
+  ASSERT_TRUE(waitUntil([&] { return card_->state().resumeRenameError.has_value(); }));
+  EXPECT_EQ(card_->state().resumeRenameError, "Enter a filename without slashes, colons, or control characters.");
+  EXPECT_TRUE(card_->state().isEditingResumeName);
+  EXPECT_TRUE(toasts_.empty());
+
+  card_->nameField().set_text("Ada Lovelace Backend");
+  card_->nameField().activate();
+  ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Upload name saved for this application: Ada Lovelace Backend.pdf"});
+  EXPECT_FALSE(card_->state().isEditingResumeName);
+  EXPECT_FALSE(card_->state().resumeRenameError);
+  EXPECT_EQ(shown(card_->nameLabel()), "Ada Lovelace Backend.pdf");
+  EXPECT_EQ(std::filesystem::path(*card_->state().documents->resume).filename(), "Ada Lovelace Backend.pdf");
+  EXPECT_EQ(cardBrowser_->attachment().preparedResume, card_->state().documents->resume);
+  EXPECT_EQ(cardBrowser_->form().assistState.get().message,
+            "Résumé renamed. Attach it again to update the filename on the application.");
+}
+
 // The card over the fixture's documents client, whose cloud is not configured: tailoring goes to the
 // local service.
 class ResumeCardLocalTest : public BrowserFixture {

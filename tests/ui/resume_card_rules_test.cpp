@@ -265,6 +265,8 @@ struct ResumeOutcomeCase {
 
 // Tests what a finished cloud tailoring tells the browser and the user. The page may hold the master
 // résumé already, so a first tailored file is news for the browser as well as a new tailored file.
+// A card that moved to another job meanwhile holds that job's documents: they are neither the
+// tailored job's new file nor a sign that its tailoring failed.
 TEST(ResumeCardRulesTest, TailoringOutcome) {
   const Job job = resumeCardJob("A", "https://jobs.example/a");
   const std::string ready = "Tailored résumé ready for Backend Developer";
@@ -278,6 +280,8 @@ TEST(ResumeCardRulesTest, TailoringOutcome) {
        unloaded},
       {"reload failed", resumeDocumentsAt("/master.pdf", false), std::nullopt, "A", std::nullopt, unloaded},
       {"card moved on", resumeDocumentsAt("/master.pdf", false), resumeDocumentsAt("/b.pdf", false), "B", std::nullopt, ready},
+      {"card moved to a tailored job", resumeDocumentsAt("/master.pdf", false), resumeDocumentsAt("/b-tailored.pdf", true),
+       "B", std::nullopt, ready},
   };
   for (const auto& c : cases) {
     State state;

@@ -308,6 +308,8 @@ void ResumeDocumentCard::followLoadingKey() {
   loadingKey_ = key;
   if (loadingTask_) loadingTask_->cancel();
   resume_card::enterJob(shared_->state, job_.id);
+  // Loading from now on: the load itself starts on the next turn of the main loop.
+  shared_->state.isLoading = true;
   loadingTask_ = spawnHolding(service_, load(shared_, service_, browser_, job_, false));
 }
 
