@@ -18,6 +18,7 @@
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
 #include "ui/copilot/plan_metric.h"
+#include "ui/resume/resume_document_card.h"
 
 namespace tavix {
 
@@ -303,6 +304,8 @@ void Inspector::renderJob() {
   if (scrollTick_ != 0 && scroller_ != nullptr) scroller_->remove_tick_callback(scrollTick_);
   scrollTick_ = 0;
   pendingScroll_.disconnect();
+  // The résumé card outlives the cards around it.
+  if (resumeCard_ && resumeCard_->get_parent()) resumeCard_->get_parent()->remove(*resumeCard_);
   jobSlot_.clear();
   scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller_->set_name("inspector.application");
@@ -312,9 +315,11 @@ void Inspector::renderJob() {
   const Job& job = *job_;
   cards->pack_start(*Gtk::make_managed<JobHeading>(job, isLoading_), false, false);
   cards->pack_start(*Gtk::make_managed<PolicyCard>(job.policy), false, false);
-  resumeCard_ = makeSlot("inspector.resumeCard", "RÉSUMÉ DOCUMENTS",
-                         "The job's résumé card (tailoring, upload name, preview and download) is not part of this "
-                         "version yet.");
+  if (resumeCard_) {
+    resumeCard_->setJob(browser_, job);
+  } else {
+    resumeCard_ = std::make_unique<ResumeDocumentCard>(service_, browser_, job, showToast_);
+  }
   cards->pack_start(*resumeCard_, false, false);
   actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, showToast_);
   cards->pack_start(*actionStack_, false, false);
@@ -338,7 +343,14 @@ void Inspector::tourStepChanged(PortalTourStep step) {
 
 Gtk::Widget* Inspector::tourScrollWidget(PortalTourStep step) const {
   const PortalTourStep target = tourScrollTarget(step);
-  if (target == PortalTourStep::prepare) return resumeCard_;
+  if (target == PortalTourStep::prepare) {
+    // The tailor button while the card shows a résumé, else the card.
+    if (!resumeCard_) return nullptr;
+    if (resumeCard_->tailorButton().is_visible() && resumeCard_->tailorButton().get_parent()->is_visible()) {
+      return &resumeCard_->tailorButton();
+    }
+    return resumeCard_.get();
+  }
   return actionStack_ ? actionStack_->tourTarget(target) : nullptr;
 }
 

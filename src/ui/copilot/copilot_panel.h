@@ -13,8 +13,9 @@
 // (update()), and each change of the tour's step (tourStepChanged()). The inspector keeps only
 // the section shown and whether the custom-résumé sheet is open.
 //
-// The résumé card and the custom-résumé view (résumé documents layer) are not part of this
-// version: each has its slot and says so.
+// The résumé card stays the same widget from job to job (it keeps the conditions typed and follows
+// the new job itself). The custom-résumé view (résumé documents layer) is not part of this
+// version: it has its slot and says so.
 
 #include <gtkmm.h>
 
@@ -39,6 +40,7 @@ class ContextPanel;
 class GmailInboxPanel;
 class DesktopService;
 class PlanCard;
+class ResumeDocumentCard;
 
 // Where the guided tour stands.
 struct TourPosition {
@@ -78,6 +80,8 @@ class Inspector : public Gtk::Box {
   // The action stack while a job is shown.
   [[nodiscard]] ActionStack* actionStack() const { return actionStack_; }
   [[nodiscard]] PlanCard* planCard() const { return planCard_; }
+  // The résumé card, once a job was shown.
+  [[nodiscard]] ResumeDocumentCard* resumeCard() const { return resumeCard_.get(); }
   [[nodiscard]] ContextPanel* contextPanel() const { return contextPanel_; }
   [[nodiscard]] GmailInboxPanel* inboxPanel() const { return inboxPanel_; }
   [[nodiscard]] Gtk::ScrolledWindow* applicationScroller() const { return scroller_; }
@@ -111,7 +115,7 @@ class Inspector : public Gtk::Box {
   RebuiltBox jobSlot_;
   bool jobShown_ = false;
   Gtk::ScrolledWindow* scroller_ = nullptr;
-  Gtk::Widget* resumeCard_ = nullptr;
+  std::unique_ptr<ResumeDocumentCard> resumeCard_;
   ActionStack* actionStack_ = nullptr;
   PlanCard* planCard_ = nullptr;
   ContextPanel* contextPanel_ = nullptr;

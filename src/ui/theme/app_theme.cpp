@@ -52,6 +52,7 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"lock.fill", "changes-prevent-symbolic"},
       {"doc.badge.plus", "document-new-symbolic"},
       {"doc.text.fill", "x-office-document-symbolic"},
+      {"doc.text", "text-x-generic-symbolic"},
       {"hand.raised.fill", "dialog-warning-symbolic"},
       {"plus", "list-add-symbolic"},
       {"trash", "user-trash-symbolic"},

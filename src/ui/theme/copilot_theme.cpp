@@ -50,6 +50,23 @@ std::string inspectorCss() {
   rule(".action-card.warning label, .action-card.warning image, .action-card.standard label, "
        ".action-card.standard image",
        " color: " + AppTheme::ink.css() + ";");
+  // The résumé card: its frame (tinted once the résumé is tailored), the failed-attempt notice, the
+  // conditions editor and the tailor button.
+  rule(".resume-document-card", " background-color: " + AppTheme::canvas.withOpacity(0.55).css() +
+                                    "; border: 1px solid " + AppTheme::line.css() + "; border-radius: 11px;");
+  rule(".resume-document-card.tailored", " background-color: " + AppTheme::signalSoft.css() + ";");
+  rule(".resume-notice", " background-color: " + AppTheme::amber.withOpacity(0.2).css() +
+                             "; border-radius: 8px;");
+  rule(".resume-conditions", " background-color: " + AppTheme::paper.css() + "; border: 1px solid " +
+                                 AppTheme::line.css() + "; border-radius: 7px;");
+  rule(".resume-conditions textview, .resume-conditions text", " background-color: " + AppTheme::paper.css() + ";");
+  rule(".resume-refresh", flat + " background-color: transparent; padding: 0 2px; min-height: 0;");
+  rule(".resume-refresh image", " color: " + AppTheme::mutedInk.css() + ";");
+  rule(".resume-tailor-button", flat + " background-color: " + AppTheme::ink.css() +
+                                    "; border-radius: 7px; padding: 6px 8px;");
+  rule(".resume-tailor-button label, .resume-tailor-button image, .resume-tailor-button spinner",
+       " color: " + AppTheme::paper.css() + ";");
+  rule(".resume-tailor-button:disabled", " opacity: 0.55;");
   // The review result panel.
   rule(".review-panel", " background-color: " + AppTheme::paper.css() + ";");
   rule(".apply-button", flat + " background-color: " + AppTheme::signal.css() +

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import support
+from corvane import demo
 
 # What the application's strict decoders require of a reply: a key ending in "?" may be absent or
 # null, every other key must be there; [kind] is a list, {"*": kind} a map of texts to kind.
@@ -169,6 +170,13 @@ class ServiceTest(unittest.TestCase):
         detail = self.service.ok("POST", "/api/job", {"url": first["url"]})["job"]
         self.assertEqual(detail["id"], first["id"])
         self.assertIn("full_description", detail)
+
+    def test_detail_adds_the_demo_full_description(self):
+        url = "http://boards.greenhouse.io/fabrikam/jobs/4012345"
+        listed = next(job for job in self.service.ok("GET", "/api/bootstrap")["jobs"] if job["url"] == url)
+        self.assertNotIn("full_description", listed)
+        detail = self.service.ok("POST", "/api/job", {"url": url})["job"]
+        self.assertEqual(detail["full_description"], demo.DEMO_FULL_DESCRIPTIONS["demo-greenhouse-1"])
 
     def test_a_run_is_kept_on_disk_from_start_to_finish(self):
         run = self.service.ok("POST", "/api/automation/embedded/start",

@@ -64,6 +64,15 @@ DEMO_JOBS = [
          location="Remote, US", state="archived"),
 ]
 
+# The full descriptions that a job's detail adds to its listing, by job id: long enough to tailor the
+# résumé for (tailoring asks for a full description).
+DEMO_FULL_DESCRIPTIONS = {
+    "demo-greenhouse-1":
+        "Fabrikam is hiring a Backend Engineer to design and run the services behind its order and billing "
+        "platform. You will build APIs in Python and Go, own PostgreSQL schemas and queues, and keep "
+        "deployments healthy with the on-call rotation.",
+}
+
 # Fit scores are whole numbers from 0 to 10; 8 and above is a high match.
 HIGH_SCORE = 8
 

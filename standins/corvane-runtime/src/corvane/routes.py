@@ -196,7 +196,7 @@ class Routes:
 
     def job_detail(self, body):
         job = dict(self._find(field(body, "url", str)))
-        job.setdefault("full_description", job.get("description") or "")
+        job.setdefault("full_description", demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")) or job.get("description") or "")
         return {"job": job}
 
     def add_job(self, body):
