@@ -12,6 +12,7 @@ namespace tavix {
 namespace {
 
 using namespace e2e;
+using e2e::json;
 
 constexpr const char* kWorkdayEmail = "avery.quinn@example.com";
 constexpr const char* kWorkdayFilled =
