@@ -71,6 +71,19 @@ DEMO_FULL_DESCRIPTIONS = {
         "Fabrikam is hiring a Backend Engineer to design and run the services behind its order and billing "
         "platform. You will build APIs in Python and Go, own PostgreSQL schemas and queues, and keep "
         "deployments healthy with the on-call rotation.",
+    "demo-workday-1":
+        "Northwind Traders is looking for a Senior Software Engineer to build its order platform: low-latency "
+        "services in C++ and Python over SQL stores, the tooling around them, and the design reviews that "
+        "keep a distributed system simple to run.",
+    "demo-smartrecruiters-1":
+        "Contoso's analytics team needs a Data Analyst to own the weekly metrics: model the data in SQL, build "
+        "the dashboards leaders read every Monday, and explain what moved and why to product and finance.",
+    "demo-oracle-1":
+        "Litware is hiring a Platform Engineer in Chicago to run its Kubernetes clusters and the CI/CD pipelines "
+        "on top of them, automate infrastructure with Terraform, and help product teams ship safely.",
+    "demo-lever-1":
+        "Tailspin Toys wants a Site Reliability Engineer to keep its storefront fast during launches: own the "
+        "service-level objectives, the alerting and the incident reviews, and automate the toil away.",
 }
 
 # Fit scores are whole numbers from 0 to 10; 8 and above is a high match.
