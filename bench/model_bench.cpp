@@ -2,8 +2,7 @@
 // cold and a warm cache, every derived value, and the built-in skill matcher on its own.
 //
 // Run: build-*/bench/model_bench
-// Allocation-heavy cases are sensitive to the allocator returning memory to the system between
-// iterations; GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000 shows the steady state.
+// The allocator keeps what it is given back (`keepFreedMemoryForReuse`), as in the program.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "model/job.h"
 #include "model/job_date_parser.h"
+#include "platform/process/memory_policy.h"
 
 namespace {
 
@@ -239,4 +239,12 @@ BENCHMARK(BM_FallbackSkillMatcherAllJobs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The allocator keeps what it is given back, as the program sets it first thing.
+int main(int argc, char** argv) {
+  tavix::keepFreedMemoryForReuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -92,8 +92,9 @@ std::pair<double, double> launchOnce(const Setup& setup) {
     setpgid(0, 0);
     setenv("TAVIX_BUNDLE_DIR", setup.bundle.c_str(), 1);
     setenv("TAVIX_STARTUP_TRACE", trace.c_str(), 1);
-    // The checkout's Corvane stand-in, which keeps its queue and reviews in this run's folder.
-    setenv("CORVANE_PYTHON", TAVIX_SOURCE_DIR "/standins/corvane-runtime/.venv/bin/python", 1);
+    // The checkout's Corvane stand-in (or the one CORVANE_PYTHON names, to compare two), which
+    // keeps its queue and reviews in this run's folder.
+    setenv("CORVANE_PYTHON", TAVIX_SOURCE_DIR "/standins/corvane-runtime/.venv/bin/python", 0);
     setenv("CORVANE_DIR", (setup.folder.path() / "corvane").c_str(), 1);
     setenv("TAVIX_REVIEW_DIRECTORY", (setup.folder.path() / "reviews").c_str(), 1);
     execl(setup.program.c_str(), setup.program.c_str(), static_cast<char*>(nullptr));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 
 #include "ui/sidebar/queue_filter_rules.h"
 
@@ -257,6 +258,56 @@ TEST(VisibleJobDerivation, MixedModeInterleavesTheFourOrdersOnceEachURL) {
   EXPECT_EQ(ids(visible.jobs), (std::vector<std::string>{"skills", "relevant", "newest", "match"}));
   ASSERT_EQ(visible.buckets.size(), 1u);
   EXPECT_EQ(visible.buckets[0].id, "all-mixed");
+}
+
+// The mixed list is the four orders of sortedJobs merged once each URL, also where every key ties
+// (the records' tie-break, then the list's order), for negative scores, and for skill counts and
+// scores beyond 32 bits.
+TEST(VisibleJobDerivation, MixedModeIsTheMergeOfTheFourSortedOrders) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> skillCounts;
+    std::vector<std::optional<std::int64_t>> fitScores;
+  };
+  const std::vector<Case> cases{
+      {"small keys", {0, 1, 3}, {std::nullopt, -5, 0, 7}},
+      {"keys beyond 32 bits", {0, 5'000'000'000, -3}, {std::nullopt, 7, 9'000'000'000, -9'000'000'000}},
+  };
+  const char* const companies[] = {"Acme", "acme", "Borealis"};
+  const double hoursAgo[] = {2, 5, 5, 30};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<Job> jobs;
+    std::map<std::string, double> weights;
+    for (std::size_t index = 0; index < 90; ++index) {
+      Job made = job("job" + std::to_string(index), "discovered");
+      made.company = companies[index % 3];
+      made.title = index % 4 == 0 ? "Engineer" : "Analyst";
+      if (index % 11 == 0) made.url = "https://jobs.example/shared";
+      if (index % 7 == 0) made.url = jobs.empty() ? made.url : jobs[index / 2].url;  // identical records' URL
+      made.postedAt = isoHoursAgo(hoursAgo[(index / 2) % 4]);
+      made.skillMatchCount = test.skillCounts[(index / 3) % test.skillCounts.size()];
+      made.fitScore = test.fitScores[(index / 5) % test.fitScores.size()];
+      if (index % 3 == 0) weights[made.url] = static_cast<double>(index % 4) / 4;
+      jobs.push_back(made);
+    }
+    std::vector<IndexedJob> indexed, weighted;
+    for (const Job& each : jobs) {
+      indexed.push_back(indexJob(each, kNow));
+      if (weights.contains(each.url)) weighted.push_back(indexed.back());
+    }
+    const std::vector<std::vector<IndexedJob>> orders{sortedJobs(indexed, JobSortMode::skillMatch, weights),
+                                                      sortedJobs(indexed, JobSortMode::relevance, weights),
+                                                      sortedJobs(indexed, JobSortMode::newest, weights),
+                                                      sortedJobs(weighted, JobSortMode::latestMatches, weights)};
+    std::vector<std::string> expected;
+    for (const auto& each : MixedJobOrder::merge(orders, [](const IndexedJob& entry) { return entry.job->url; })) {
+      expected.push_back(each.job->id);
+    }
+    QueueFilters filters;
+    filters.sort = JobSortMode::mixed;
+    EXPECT_EQ(ids(derive(jobs, filters, nullptr, weights).jobs), expected);
+  }
 }
 
 // Tests the status and résumé filters over a derived list, with and without jobs in a focus state.

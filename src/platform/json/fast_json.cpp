@@ -92,9 +92,11 @@ class FastDocument::Parser {
 
 namespace {
 
-// A parser's buffers are kept for the next parse while they serve texts up to this size; larger
-// ones are let go after use rather than held for the life of the process.
-constexpr std::size_t kKeptCapacity = std::size_t{64} << 20;
+// A parser's buffers are kept for the next parse while they serve texts up to this size (a list of
+// some 75,000 jobs); larger ones are let go after use rather than held for the life of the process.
+// Buffers made afresh for a text of 170 MB (50,000 jobs) cost several times the parse itself in page
+// faults; only the pages a parse wrote stay resident, about the size of the text's strings.
+constexpr std::size_t kKeptCapacity = std::size_t{256} << 20;
 
 std::mutex spareMutex;
 std::unique_ptr<FastDocument::Parser> spareParser;  // guarded by spareMutex

@@ -1,6 +1,9 @@
 #include "ui/sidebar/queue_filter_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/text/text.h"
@@ -282,12 +285,84 @@ void sortInListOrder(std::vector<IndexedJob>& jobs, JobSortMode mode) {
   });
 }
 
+// A kept job's keys for one order of the mixed list packed into two words, compared highest
+// first, and its position among the kept jobs: sorting these compact entries, compared inline,
+// costs a fraction of sorting the jobs' full keys. A skill count or score beyond 32 bits does not
+// pack; such a list is sorted by the full keys.
+struct RankedPosition {
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint32_t position;
+};
+
+// Order-preserving: a signed value as an unsigned one.
+constexpr std::uint64_t biased(std::int64_t value) { return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63); }
+
+bool fitsInHalf(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Two 32-bit values in one word, in their order.
+std::uint64_t pair(std::int64_t first, std::int64_t second) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(first) ^ 0x80000000u) << 32) |
+         (static_cast<std::uint32_t>(second) ^ 0x80000000u);
+}
+
+template <JobSortMode Mode>
+RankedPosition rankedPosition(const IndexedJob& job, std::uint32_t position) {
+  const std::int64_t fit = job.fitScore.value_or(-1);
+  const std::uint64_t date = biased(job.sortingDate.time_since_epoch().count());
+  if constexpr (Mode == JobSortMode::skillMatch) {
+    return {pair(job.skillCount, fit), date, position};
+  } else if constexpr (Mode == JobSortMode::relevance) {
+    return {pair(fit, job.skillCount), date, position};
+  } else {
+    static_assert(Mode == JobSortMode::newest);
+    return {date, pair(job.skillCount, fit), position};
+  }
+}
+
+// The positions of the kept jobs in the order `Mode` gives them (compareIndexed's order: the same
+// keys, then the tie-break of the records, then the list's order).
+template <JobSortMode Mode>
+void rankPositions(const std::vector<IndexedJob>& kept, std::vector<RankedPosition>& ranked,
+                   std::vector<std::uint32_t>& order) {
+  order.clear();
+  order.reserve(kept.size());
+  const bool packs = std::all_of(kept.begin(), kept.end(), [](const IndexedJob& job) {
+    return fitsInHalf(job.skillCount) && fitsInHalf(job.fitScore.value_or(-1));
+  });
+  if (!packs) {
+    for (std::size_t position = 0; position < kept.size(); ++position) order.push_back(static_cast<std::uint32_t>(position));
+    std::sort(order.begin(), order.end(), [&kept](std::uint32_t a, std::uint32_t b) {
+      if (const int comparison = compareIndexed<Mode>(kept[a], kept[b])) return comparison < 0;
+      return a < b;
+    });
+    return;
+  }
+  ranked.clear();
+  ranked.reserve(kept.size());
+  for (std::size_t position = 0; position < kept.size(); ++position) {
+    ranked.push_back(rankedPosition<Mode>(kept[position], static_cast<std::uint32_t>(position)));
+  }
+  std::sort(ranked.begin(), ranked.end(), [&kept](const RankedPosition& a, const RankedPosition& b) {
+    if (a.high != b.high) return a.high > b.high;
+    if (a.low != b.low) return a.low > b.low;
+    if (const int comparison = tieBreak(*kept[a.position].job, *kept[b.position].job)) return comparison < 0;
+    return a.position < b.position;
+  });
+  for (const RankedPosition& entry : ranked) order.push_back(entry.position);
+}
+
 // The working lists of a rebuild, kept for the next one on the same thread: a rebuild over
 // 50,000 jobs writes some 15 MB of them, and fresh memory costs a page fault per 4 kB written.
 struct RebuildLists {
   std::vector<IndexedJob> retained;
-  std::vector<IndexedJob> weighted;
-  std::vector<std::vector<IndexedJob>> mixedOrders = std::vector<std::vector<IndexedJob>>(4);
+  std::vector<std::uint32_t> identities;  // of the kept jobs, by position
+  std::vector<RankedPosition> ranked;
+  std::vector<std::vector<std::uint32_t>> mixedOrders = std::vector<std::vector<std::uint32_t>>(4);
+  std::vector<std::optional<double>> weightOfIdentity;
+  std::vector<IndexedJob> merged;
 };
 
 // The identities a mixed merge gave, when every identity is a position in the list.
@@ -429,34 +504,44 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
   // Jobs with the same URL share one identity number: no URL is hashed per rebuild.
   const auto identity = [&list](const IndexedJob& job) { return list.urlIdentity(list.indexOf(*job.job)); };
   const std::vector<IndexedJob>* ordered = &retained;
-  std::vector<IndexedJob> merged;
+  std::vector<IndexedJob>& merged = lists.merged;
+  merged.clear();
   if (searchMatchesView) {
     // in the results' order
   } else if (filters.sort == JobSortMode::mixed || filters.sort == JobSortMode::latestMatches) {
     // The latest search's weights, one lookup per weighted URL instead of one per job.
-    std::vector<std::optional<double>> weightOfIdentity(list.size());
+    auto& weightOfIdentity = lists.weightOfIdentity;
+    weightOfIdentity.assign(list.size(), std::nullopt);
     for (const auto& [url, weight] : weights) {
       if (const auto found = list.urlIdentity(url)) weightOfIdentity[*found] = weight;
     }
-    std::vector<IndexedJob>& weighted = lists.weighted;
-    weighted.clear();
-    for (auto& job : retained) {
-      const auto& weight = weightOfIdentity[identity(job)];
+    auto& identities = lists.identities;
+    auto& orders = lists.mixedOrders;
+    identities.clear();
+    orders[3].clear();
+    for (std::size_t position = 0; position < retained.size(); ++position) {
+      IndexedJob& job = retained[position];
+      identities.push_back(static_cast<std::uint32_t>(identity(job)));
+      const auto& weight = weightOfIdentity[identities.back()];
       job.matchWeight = weight.value_or(-1.0);
-      if (weight) weighted.push_back(job);
+      if (weight) orders[3].push_back(static_cast<std::uint32_t>(position));
     }
     if (filters.sort == JobSortMode::latestMatches) {
       sortInListOrder(retained, filters.sort);
     } else {
-      auto& orders = lists.mixedOrders;
-      const JobSortMode modes[] = {JobSortMode::skillMatch, JobSortMode::relevance, JobSortMode::newest};
-      for (std::size_t order = 0; order < 3; ++order) {
-        orders[order].assign(retained.begin(), retained.end());
-        sortInListOrder(orders[order], modes[order]);
-      }
-      orders[3].assign(weighted.begin(), weighted.end());
-      sortInListOrder(orders[3], JobSortMode::latestMatches);
-      merged = MixedJobOrder::merge<IndexedJob>(orders, identity, EmittedPositions(list.size()));
+      // The four orders as positions among the kept jobs, merged by the positions' identities.
+      rankPositions<JobSortMode::skillMatch>(retained, lists.ranked, orders[0]);
+      rankPositions<JobSortMode::relevance>(retained, lists.ranked, orders[1]);
+      rankPositions<JobSortMode::newest>(retained, lists.ranked, orders[2]);
+      std::sort(orders[3].begin(), orders[3].end(), [&retained](std::uint32_t a, std::uint32_t b) {
+        if (const int order = compareIndexed<JobSortMode::latestMatches>(retained[a], retained[b])) return order < 0;
+        return a < b;
+      });
+      const auto positions = MixedJobOrder::merge<std::uint32_t>(
+          orders, [&identities](std::uint32_t position) { return identities[position]; },
+          EmittedPositions(list.size()));
+      merged.reserve(positions.size());
+      for (const std::uint32_t position : positions) merged.push_back(retained[position]);
       ordered = &merged;
     }
   } else {

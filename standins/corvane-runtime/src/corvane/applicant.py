@@ -8,20 +8,26 @@ so: the profile's name, the source of each planned answer and the résumé's nam
 
 import base64
 import binascii
-import hashlib
 import json
 import re
-import urllib.error
-import urllib.request
-from dataclasses import dataclass, field
 from typing import Optional
 from urllib.parse import urlencode
 
 from . import demo, documents
 
 CLOUD_TIMEOUT = 10  # seconds per request to the cloud
-# Requests go straight to the cloud's address, never through a proxy named in the environment.
-_DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+_direct_opener = None
+
+
+def _direct():
+    """The opener for the cloud: requests go straight to the cloud's address, never through a
+    proxy named in the environment. Made at the first cloud call, so that the service answers its
+    first health check without loading the HTTP client and TLS."""
+    global _direct_opener
+    if _direct_opener is None:
+        import urllib.request
+        _direct_opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    return _direct_opener
 LARGEST_RESUME = 20_000_000
 
 # The applicant-context keys the answer planner reads, from the keys of the account's profile facts.
@@ -55,16 +61,20 @@ class CloudFailure(Exception):
         self.status = status
 
 
-@dataclass
 class Applicant:
-    demo: bool
-    name: str
-    context: dict                      # planner keys -> values
-    saved_answers: dict = field(default_factory=dict)  # question -> answer saved in Context
-    history: dict = field(default_factory=lambda: dict(NO_HISTORY))
-    skills: tuple = ()                 # the résumé's skills
-    resume_ready: bool = False
-    signed_in: bool = True
+    """The person the service prepares applications for. (A plain class: the dataclasses module
+    costs more to import than the rest of the service's start.)"""
+
+    def __init__(self, demo, name, context, saved_answers=None, history=None, skills=(), resume_ready=False,
+                 signed_in=True):
+        self.demo = demo
+        self.name = name
+        self.context = context                                  # planner keys -> values
+        self.saved_answers = {} if saved_answers is None else saved_answers  # question -> answer saved in Context
+        self.history = dict(NO_HISTORY) if history is None else history
+        self.skills = skills                                    # the résumé's skills
+        self.resume_ready = resume_ready
+        self.signed_in = signed_in
 
     def profile(self):
         """The profile summary of the queue load, whose name the applicant bar shows."""
@@ -122,11 +132,13 @@ class Cloud:
         self._me = None
 
     def _get(self, path, query=None):
+        import urllib.error
+        import urllib.request
         address = self.base + path + ("?" + urlencode(query) if query else "")
         request = urllib.request.Request(address, headers={"Authorization": "Bearer " + self.token,
                                                             "Accept": "application/json"})
         try:
-            with _DIRECT.open(request, timeout=CLOUD_TIMEOUT) as reply:
+            with _direct().open(request, timeout=CLOUD_TIMEOUT) as reply:
                 raw = reply.read(LARGEST_RESUME * 2)
         except urllib.error.HTTPError as refusal:
             detail = ""
@@ -199,6 +211,7 @@ def checked_document(sent):
         data = base64.b64decode(content, validate=True)
     except (binascii.Error, ValueError):
         raise CloudFailure("Tavix Cloud sent a résumé that is not valid Base64.") from None
+    import hashlib
     if len(data) != size or not data.startswith(signature) or hashlib.sha256(data).hexdigest() != digest:
         raise CloudFailure("Tavix Cloud sent a résumé that arrived damaged.")
     return name, data

@@ -1,16 +1,16 @@
 """Where the service keeps its data, from the environment the application launches it with."""
 
 import os
-from dataclasses import dataclass
+from collections import namedtuple
 from pathlib import Path
 
 
-@dataclass(frozen=True)
-class Folders:
-    data: Path              # CORVANE_DIR, else ~/.corvane
-    reviews: Path           # TAVIX_REVIEW_DIRECTORY: this copy's preparation runs and reviews
-    readonly_reviews: Path  # TAVIX_READONLY_REVIEW_DIRECTORY: reviews held by other copies
-    tailored: Path          # CORVANE_DOCS_TAILORED_DIR
+# data: CORVANE_DIR, else ~/.corvane; reviews: TAVIX_REVIEW_DIRECTORY, this copy's preparation runs
+# and reviews; readonly_reviews: TAVIX_READONLY_REVIEW_DIRECTORY, reviews held by other copies;
+# tailored: CORVANE_DOCS_TAILORED_DIR. (A named tuple: the dataclasses module costs more to import
+# than the rest of the service's start.)
+class Folders(namedtuple("Folders", "data reviews readonly_reviews tailored")):
+    __slots__ = ()
 
     @staticmethod
     def from_environment(env=None):

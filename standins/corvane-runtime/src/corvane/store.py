@@ -4,7 +4,6 @@ Files are written atomically (temporary file and rename) with mode 0600 so a cra
 half-written record behind.
 """
 
-import hashlib
 import json
 import os
 import re
@@ -178,6 +177,7 @@ class Store:
             path = folder / name
         else:
             name, data = cloud.base_resume(job_url)
+            import hashlib
             path = folder / hashlib.sha256(data).hexdigest() / name
         with self.lock:
             documents.write_file(path, data)
