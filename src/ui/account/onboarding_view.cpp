@@ -13,15 +13,6 @@ void addClasses(Gtk::Widget& widget, std::initializer_list<std::string> classes)
   for (const auto& name : classes) widget.get_style_context()->add_class(name);
 }
 
-void setClass(Gtk::Widget& widget, const std::string& name, bool on) {
-  auto style = widget.get_style_context();
-  if (on) {
-    style->add_class(name);
-  } else {
-    style->remove_class(name);
-  }
-}
-
 // A wrapping label that asks for no width of its own: it takes the width of its column and wraps
 // in it, instead of widening the column to its whole text.
 Gtk::Label* wrapInColumn(Gtk::Label* label) {
@@ -545,9 +536,9 @@ void ApplicantOnboardingView::render() {
     const RailRowState state = railRowState(index, step);
     RebuiltBox& marker = *railMarkers_[static_cast<std::size_t>(index)];
     marker.clear();
-    setClass(marker, "done", state == RailRowState::done);
-    setClass(marker, "current", state == RailRowState::current);
-    setClass(marker, "later", state == RailRowState::later);
+    setStyleClass(marker, "done", state == RailRowState::done);
+    setStyleClass(marker, "current", state == RailRowState::current);
+    setStyleClass(marker, "later", state == RailRowState::later);
     Gtk::Widget* mark = nullptr;
     if (state == RailRowState::done) {
       auto* image = Gtk::make_managed<Gtk::Image>();
@@ -584,12 +575,12 @@ void ApplicantOnboardingView::render() {
   for (const auto& [field, key] : validated) field->setError(onboardingFieldError(attempted, errors, key));
 
   // The résumé step.
-  setClass(*resumeCard_, "ready", ready);
+  setStyleClass(*resumeCard_, "ready", ready);
   resumeSymbol_->set_from_icon_name(AppTheme::symbol(ready ? "checkmark.circle.fill" : "doc.badge.plus"),
                                     Gtk::ICON_SIZE_DIALOG);
   resumeSymbol_->set_pixel_size(38);
-  setClass(*resumeSymbol_, "signal-text", ready);
-  setClass(*resumeSymbol_, "ink", !ready);
+  setStyleClass(*resumeSymbol_, "signal-text", ready);
+  setStyleClass(*resumeSymbol_, "ink", !ready);
   resumeTitle_->set_text(ready ? "Résumé ready for tailoring" : "Upload your résumé");
   resumeText_->set_text(ready ? "Your uploaded content is saved in the résumé format."
                               : "Choose a PDF or DOCX. Tavix preserves your facts, skills, and achievements in the "

@@ -325,7 +325,7 @@ void ContextPanel::renderButtons() {
   if (save_) {
     const bool changed = service_->contextHasChanges();
     save_->set_sensitive(changed && !saving);
-    panel_pieces::setStyleClass(*save_, "changed", changed);
+    setStyleClass(*save_, "changed", changed);
     saveSpinner_->set_visible(saving);
     if (saving) saveSpinner_->start();
     saveSymbol_->set_visible(!saving);

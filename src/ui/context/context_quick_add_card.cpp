@@ -302,7 +302,7 @@ void ContextQuickAddCard::render() {
   const bool saving = service_->isSavingContext.get();
   const bool enabled = canSave();
   save_.set_sensitive(enabled);
-  panel_pieces::setStyleClass(save_, "changed", enabled);
+  setStyleClass(save_, "changed", enabled);
   saveSpinner_.set_visible(saving);
   if (saving) saveSpinner_.start();
   saveSymbol_->set_visible(!saving);

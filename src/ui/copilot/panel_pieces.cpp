@@ -22,14 +22,6 @@ Gtk::Box* makeCountTile(const std::string& prefix, int value, const std::string&
   return box;
 }
 
-void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
-
 Gtk::Label* wrapLeading(Gtk::Label* label) {
   label->set_xalign(0);
   label->set_line_wrap(true);

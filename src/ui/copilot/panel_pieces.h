@@ -15,8 +15,6 @@ namespace tavix::panel_pieces {
 [[nodiscard]] Gtk::Box* makeCountTile(const std::string& prefix, int value, const std::string& label,
                                       const ThemeFont& valueFont, double tracking, const std::string& cssClass);
 
-// Adds the style class when `on`, else takes it away.
-void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on);
 
 // The label, aligned leading and wrapping onto as many lines as it needs within its column.
 Gtk::Label* wrapLeading(Gtk::Label* label);

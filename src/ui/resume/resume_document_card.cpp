@@ -31,15 +31,6 @@ void wrapCardLabel(Gtk::Label& label) {
   label.set_hexpand(true);
 }
 
-void toggleCardClass(Gtk::Widget& widget, const std::string& name, bool on) {
-  auto style = widget.get_style_context();
-  if (on) {
-    style->add_class(name);
-  } else {
-    style->remove_class(name);
-  }
-}
-
 void setCardText(Gtk::Label& label, const std::string& text) {
   if (label.get_text() != text) label.set_text(text);
 }
@@ -501,18 +492,18 @@ void ResumeDocumentCard::render() {
   const auto path = resumePath(state);
   const bool busy = isApplicationBusy(facts);
 
-  toggleCardClass(*this, "tailored", tailored);
+  setStyleClass(*this, "tailored", tailored);
   documentSymbol_.set_from_icon_name(AppTheme::symbol(tailored ? "doc.text.fill" : "doc.text"), Gtk::ICON_SIZE_BUTTON);
   documentSymbol_.set_pixel_size(12);
-  toggleCardClass(documentSymbol_, "ink", tailored);
-  toggleCardClass(documentSymbol_, "muted-ink", !tailored);
+  setStyleClass(documentSymbol_, "ink", tailored);
+  setStyleClass(documentSymbol_, "muted-ink", !tailored);
   setCardText(title_, resume_card::headerTitle(state));
   refresh_.set_sensitive(!state.isLoading && !state.isStartingTailor && !tailoringThisJob);
   loadingSpinner_.set_visible(state.isLoading);
   loadingSpinner_.property_active() = state.isLoading;
   pill_.set_visible(!state.isLoading);
   setCardText(pill_, Glib::ustring(topResumeStatus(job_, state, facts)).uppercase());
-  toggleCardClass(pill_, "amber-pill", !tailored);
+  setStyleClass(pill_, "amber-pill", !tailored);
 
   const auto notice = failedAttemptNotice(state);
   notice_.set_visible(notice.has_value());

@@ -14,14 +14,6 @@ namespace {
 
 void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
 
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on) {
-    widget.get_style_context()->add_class(name);
-  } else {
-    widget.get_style_context()->remove_class(name);
-  }
-}
-
 void letterSpacing(Gtk::Label& label, double points) {
   Pango::AttrList attributes;
   auto spacing = Pango::Attribute::create_attr_letter_spacing(static_cast<int>(points * PANGO_SCALE));
@@ -727,7 +719,7 @@ void Sidebar::renderMenus(const QueueFilters& filters) {
 void Sidebar::renderControls() {
   const QueueFilters filters = ports_.filters();
   const WorkspacePage page = ports_.page();
-  for (auto& [each, button] : pageButtons_) setClass(*button, "current", each == page);
+  for (auto& [each, button] : pageButtons_) setStyleClass(*button, "current", each == page);
 
   indicator_->setState(connectionOf(service_->state.get()));
   renderMenus(filters);
@@ -756,8 +748,8 @@ void Sidebar::renderControls() {
   preparationIcon_->set_from_icon_name(AppTheme::symbol(needsUser ? "exclamationmark.circle.fill" : "info.circle"),
                                        Gtk::ICON_SIZE_MENU);
   preparationIcon_->set_pixel_size(13);
-  setClass(*preparationIcon_, "coral-text", needsUser);
-  setClass(*preparationIcon_, "muted-ink", !needsUser);
+  setStyleClass(*preparationIcon_, "coral-text", needsUser);
+  setStyleClass(*preparationIcon_, "muted-ink", !needsUser);
   if (queuePopover_.get_visible()) renderQueuePopover();
   if (preparationPopover_.get_visible()) renderPreparationPopover();
 
@@ -779,7 +771,7 @@ void Sidebar::renderControls() {
   const auto selectedSegmentValue = selectedSegment(filters.selectedFilter);
   for (auto& [segment, button] : segments_) {
     const bool selected = segment == selectedSegmentValue;
-    setClass(*button, "selected", selected);
+    setStyleClass(*button, "selected", selected);
     if (selected) {
       button->set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
     } else {

@@ -399,6 +399,14 @@ Gtk::Label* makeSignalPill(const std::string& text) {
   return pill;
 }
 
+void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on) {
+  if (on) {
+    widget.get_style_context()->add_class(name);
+  } else {
+    widget.get_style_context()->remove_class(name);
+  }
+}
+
 Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->get_style_context()->add_class(AppTheme::fontClass(font));

@@ -70,6 +70,8 @@ class AppTheme {
 [[nodiscard]] Gtk::Label* makeSignalPill(const std::string& text);
 // A label with the given font and optional colour class.
 [[nodiscard]] Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass = nullptr);
+// Adds the style class `name` to `widget` when `on`, removes it otherwise.
+void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on);
 // The same, wrapping its lines at about `maxWidthChars` characters.
 [[nodiscard]] Gtk::Label* makeWrappedLabel(const std::string& text, const ThemeFont& font, const char* colourClass,
                                            int maxWidthChars);
