@@ -143,7 +143,8 @@ TEST_F(ResumeCardTest, TailorsInTheCloudAndLoadsTheTailoredResume) {
   EXPECT_EQ(shown(card_->provenanceLabel()), "Generated for Backend Developer");
   EXPECT_FALSE(card_->conditionsBlock().get_mapped());
   EXPECT_TRUE(cardBrowser_->attachment().hasTailoredResume());
-  EXPECT_EQ(cardBrowser_->form().assistState.get().message,
+  // A first tailored file is not a change of the résumé the page holds: the next attachment takes it.
+  EXPECT_NE(cardBrowser_->form().assistState.get().message,
             "Résumé updated. Attach this version again before submitting an application that already has a résumé.");
   widget_test::screenshot(front_, "resume-card-tailored");
 }

@@ -263,8 +263,8 @@ struct ResumeOutcomeCase {
   std::string toast;
 };
 
-// Tests what a finished cloud tailoring tells the browser and the user. The page may hold the master
-// résumé already, so a first tailored file is news for the browser as well as a new tailored file.
+// Tests what a finished cloud tailoring tells the browser and the user: only a tailored file replaced
+// by a new one is news for the browser, never a first tailored file.
 // A card that moved to another job meanwhile holds that job's documents: they are neither the
 // tailored job's new file nor a sign that its tailoring failed.
 TEST(ResumeCardRulesTest, TailoringOutcome) {
@@ -272,7 +272,7 @@ TEST(ResumeCardRulesTest, TailoringOutcome) {
   const std::string ready = "Tailored résumé ready for Backend Developer";
   const std::string unloaded = "Tailoring finished, but the résumé could not be loaded. Select the job again.";
   const ResumeOutcomeCase cases[] = {
-      {"first tailoring", resumeDocumentsAt("/master.pdf", false), resumeDocumentsAt("/tailored.pdf", true), "A", "/tailored.pdf", ready},
+      {"first tailoring", resumeDocumentsAt("/master.pdf", false), resumeDocumentsAt("/tailored.pdf", true), "A", std::nullopt, ready},
       {"again, new file", resumeDocumentsAt("/t1.pdf", true), resumeDocumentsAt("/t2.pdf", true), "A", "/t2.pdf", ready},
       {"again, same file", resumeDocumentsAt("/t1.pdf", true), resumeDocumentsAt("/t1.pdf", true), "A", std::nullopt, ready},
       {"no résumé before", std::nullopt, resumeDocumentsAt("/t1.pdf", true), "A", std::nullopt, ready},

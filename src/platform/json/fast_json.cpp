@@ -95,7 +95,8 @@ namespace {
 // A parser's buffers are kept for the next parse while they serve texts up to this size (a list of
 // some 75,000 jobs); larger ones are let go after use rather than held for the life of the process.
 // Buffers made afresh for a text of 170 MB (50,000 jobs) cost several times the parse itself in page
-// faults; only the pages a parse wrote stay resident, about the size of the text's strings.
+// faults. The address space kept is several times the text; what stays resident is what the last
+// parse wrote: its tape (eight bytes for every value and bracket) and its strings.
 constexpr std::size_t kKeptCapacity = std::size_t{256} << 20;
 
 std::mutex spareMutex;

@@ -140,7 +140,9 @@ std::optional<std::vector<std::string>> failedAttemptNotice(const State& state) 
 
 // ---- Tailoring outcome ----
 
-std::optional<std::string> resumeBeforeTailoring(const State& state) { return resumePath(state); }
+std::optional<std::string> resumeBeforeTailoring(const State& state) {
+  return isTailored(state) ? resumePath(state) : std::nullopt;
+}
 
 std::optional<std::string> changedResume(const Job& job, const State& state, const std::optional<std::string>& previous) {
   if (state.documentsJobID != job.id || !isTailored(state)) return std::nullopt;

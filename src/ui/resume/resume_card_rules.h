@@ -91,8 +91,9 @@ void endLoad(State& state, std::uint64_t request);
 [[nodiscard]] std::optional<std::vector<std::string>> failedAttemptNotice(const State& state);
 
 // ---- Tailoring outcome ----
-// The résumé the browser holds before a tailoring: the résumé shown, tailored or not (the page may
-// hold the master résumé already).
+// The tailored résumé shown before a tailoring, none when the job's résumé was not tailored yet: only
+// a tailored file replaced by another is news to the browser (the first tailored file reaches the
+// page with the next attachment).
 [[nodiscard]] std::optional<std::string> resumeBeforeTailoring(const State& state);
 // After a tailoring of `job`: the new résumé path the browser must be told about, when the card
 // holds the job's tailored documents and their path differs from `previous`.

@@ -370,14 +370,17 @@ Task<void> ResumeDocumentCard::tailor(std::shared_ptr<Shared> shared, std::share
   const auto toast = [&showToast](const std::string& text) {
     if (showToast) showToast(text);
   };
+  // The conditions and skills of the job tailored, taken now: while the job is being added the card
+  // may move to another job and hold that one's.
+  std::string conditions = state.tailoringConditions;
+  std::vector<std::string> skills;
+  if (state.documents && state.documents->selectedJDSkills) skills = *state.documents->selectedJDSkills;
   std::optional<std::string> failure;
   try {
     if (!service->cloud().configured() && job.id.starts_with("browser-")) {
       (void)co_await service->addJob(job.url, true);
     }
-    std::vector<std::string> skills;
-    if (state.documents && state.documents->selectedJDSkills) skills = *state.documents->selectedJDSkills;
-    co_await service->tailorResume(job, state.tailoringConditions, std::move(skills), false);
+    co_await service->tailorResume(job, std::move(conditions), std::move(skills), false);
   } catch (const std::exception& error) {
     failure = error.what();
   }
