@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kControlSize = 28;
 
-void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
 
 }  // namespace
 
@@ -39,14 +38,14 @@ bool showsLoadProgress(double progress, bool isLoading) { return isLoading && pr
 Gtk::Widget* makeBrowserEmptyState() {
   auto* layer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   layer->set_name("browser.emptyState");
-  addClass(*layer, "paper");
+  addStyleClass(*layer, "paper");
   auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 18);
   stack->set_halign(Gtk::ALIGN_CENTER);
   stack->set_valign(Gtk::ALIGN_CENTER);
 
   auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   tile->set_name("browser.emptyState.logo");
-  addClass(*tile, "brand-tile");
+  addStyleClass(*tile, "brand-tile");
   tile->set_size_request(70, 70);
   tile->set_halign(Gtk::ALIGN_CENTER);
   if (auto mark = AppTheme::brandMark()) {
@@ -79,14 +78,14 @@ Gtk::Widget* makeBrowserEmptyState() {
 Gtk::Widget* makeLoadFailureState(Gtk::Label*& text) {
   auto* layer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   layer->set_name("browser.loadFailure");
-  addClass(*layer, "paper");
+  addStyleClass(*layer, "paper");
   auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   stack->set_halign(Gtk::ALIGN_CENTER);
   stack->set_valign(Gtk::ALIGN_CENTER);
   stack->set_margin_start(32);
   stack->set_margin_end(32);
   auto* symbol = makeSymbol("exclamationmark.triangle.fill", 28);
-  addClass(*symbol, "amber-text");
+  addStyleClass(*symbol, "amber-text");
   stack->pack_start(*symbol, false, false);
   text = makeLabel("", AppTheme::body(13, FontWeight::medium), "ink");
   text->set_name("browser.loadFailure.message");
@@ -129,7 +128,7 @@ Gtk::Button* BrowserTabContent::makeControl(const std::string& name, const char*
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name(name);
   button->set_relief(Gtk::RELIEF_NONE);
-  addClass(*button, "plain-button");
+  addStyleClass(*button, "plain-button");
   button->set_size_request(kControlSize, kControlSize);
   setControl(*button, icon, label, true);
   return button;
@@ -155,7 +154,7 @@ void BrowserTabContent::setControl(Gtk::Button& button, const char* icon, const 
 Gtk::Widget* BrowserTabContent::buildNavigationBar() {
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   bar->set_name("browser.navigationBar");
-  addClass(*bar, "browser-canvas");
+  addStyleClass(*bar, "browser-canvas");
   bar->set_border_width(0);
   bar->set_margin_start(0);
   auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -185,7 +184,7 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
   auto* menuButton = Gtk::make_managed<Gtk::MenuButton>();
   menuButton->set_name("browser.jobSites");
   menuButton->set_relief(Gtk::RELIEF_NONE);
-  addClass(*menuButton, "plain-button");
+  addStyleClass(*menuButton, "plain-button");
   menuButton->set_size_request(kControlSize, kControlSize);
   menuButton->set_image(*makeSymbol("square.grid.2x2", 11));
   menuButton->set_tooltip_text("Open a job site or ATS");
@@ -208,19 +207,19 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
   // The address field: its text is the tab's address, every keystroke included.
   auto* field = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   field->set_name("browser.addressField");
-  addClass(*field, "address-field");
+  addStyleClass(*field, "address-field");
   field->set_size_request(-1, 34);
   field->set_valign(Gtk::ALIGN_CENTER);
   security_ = makeSymbol("globe", 9);
   security_->set_name("browser.addressSecurity");
-  addClass(*security_, "muted-ink");
+  addStyleClass(*security_, "muted-ink");
   security_->set_margin_start(11);
   field->pack_start(*security_, false, false);
   address_.set_name("browser.address");
   address_.set_placeholder_text("Open an employer or ATS page");
   address_.set_has_frame(false);
-  addClass(address_, AppTheme::fontClass(AppTheme::body(11)).c_str());
-  addClass(address_, "address-entry");
+  addStyleClass(address_, AppTheme::fontClass(AppTheme::body(11)).c_str());
+  addStyleClass(address_, "address-entry");
   address_.get_accessible()->set_name("Web address");
   address_.signal_changed().connect([this] {
     if (writingAddress_) return;
@@ -249,7 +248,7 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
 
 Gtk::Widget* BrowserTabContent::buildPageArea() {
   page_.set_name("browser.pageArea");
-  addClass(page_, "white-page");
+  addStyleClass(page_, "white-page");
   surface_ = Gtk::make_managed<BrowserSurface>(browser_);
   surface_->set_hexpand(true);
   surface_->set_vexpand(true);
@@ -257,7 +256,7 @@ Gtk::Widget* BrowserTabContent::buildPageArea() {
 
   banner_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   banner_->set_name("browser.preparationBanner");
-  addClass(*banner_, "preparation-banner");
+  addStyleClass(*banner_, "preparation-banner");
   banner_->set_valign(Gtk::ALIGN_END);
   banner_->set_no_show_all(true);
   bannerSpinner_ = Gtk::make_managed<Gtk::Spinner>();

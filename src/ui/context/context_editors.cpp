@@ -8,16 +8,6 @@
 
 namespace tavix {
 
-namespace {
-
-void styleLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClass) {
-  label.set_xalign(0);
-  label.get_style_context()->add_class(AppTheme::fontClass(font));
-  if (colourClass) label.get_style_context()->add_class(colourClass);
-}
-
-}  // namespace
-
 // ---- The shared card ----
 
 ContextRowEditor::ContextRowEditor(std::shared_ptr<DesktopService> service, bool isEditing, int spacing,

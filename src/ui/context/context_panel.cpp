@@ -16,12 +16,11 @@ namespace tavix {
 
 namespace {
 
-void addPanelClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 Gtk::Label* panelEyebrow(const std::string& text, double tracking) {
   auto* label = makeLabel(text, AppTheme::body(9, FontWeight::bold), "ink");
   label->set_xalign(0);
-  addPanelClass(*label, trackingClass(tracking));
+  addStyleClass(*label, trackingClass(tracking));
   return label;
 }
 
@@ -79,12 +78,12 @@ Gtk::Widget* ContextPanel::buildHeader() {
   editContent->pack_start(*makeSymbol("pencil", 12), false, false);
   editContent->pack_start(*makeLabel("Edit", AppTheme::body(9, FontWeight::semibold)), false, false);
   edit_.add(*editContent);
-  addPanelClass(edit_, "capsule-button");
+  addStyleClass(edit_, "capsule-button");
   edit_.set_valign(Gtk::ALIGN_START);
   edit_.signal_clicked().connect([this] { setEditing(true); });
   cancel_.set_name("contextPanel.cancel");
   cancel_.add(*makeLabel("Cancel", AppTheme::body(9, FontWeight::semibold), "coral-text"));
-  addPanelClass(cancel_, "secondary-button");
+  addStyleClass(cancel_, "secondary-button");
   cancel_.set_valign(Gtk::ALIGN_START);
   cancel_.set_no_show_all(true);
   cancel_.signal_clicked().connect([this] {
@@ -94,8 +93,8 @@ Gtk::Widget* ContextPanel::buildHeader() {
   refresh_.set_name("contextPanel.refresh");
   refresh_.add(*makeSymbol("arrow.clockwise", 11));
   refresh_.get_accessible()->set_name("Refresh Context");
-  addPanelClass(refresh_, "round-button");
-  addPanelClass(refresh_, "paper-fill");
+  addStyleClass(refresh_, "round-button");
+  addStyleClass(refresh_, "paper-fill");
   refresh_.set_valign(Gtk::ALIGN_START);
   refresh_.signal_clicked().connect([this] { spawnHolding(service_, service_->refreshContext()); });
   header->pack_start(edit_, false, false);
@@ -195,7 +194,7 @@ void ContextPanel::rebuildBody() {
 
   snapshot_ = Gtk::make_managed<Gtk::Expander>();
   snapshot_->set_name("contextPanel.profile");
-  addPanelClass(*snapshot_, "context-snapshot");
+  addStyleClass(*snapshot_, "context-snapshot");
   snapshot_->set_expanded(profileExpanded_);
   snapshot_->property_expanded().signal_changed().connect([this] {
     if (snapshot_) profileExpanded_ = snapshot_->get_expanded();
@@ -235,7 +234,7 @@ void ContextPanel::rebuildBody() {
   searchField_->set_name("contextPanel.search");
   searchField_->set_placeholder_text("Search questions");
   searchField_->get_accessible()->set_name("Search questions");
-  addPanelClass(*searchField_, AppTheme::fontClass(AppTheme::body(9)));
+  addStyleClass(*searchField_, AppTheme::fontClass(AppTheme::body(9)));
   searchField_->set_text(search_);
   searchField_->signal_changed().connect([this] {
     search_ = searchField_->get_text();
@@ -260,7 +259,7 @@ void ContextPanel::rebuildBody() {
   if (isEditing_) {
     save_ = Gtk::make_managed<Gtk::Button>();
     save_->set_name("contextPanel.save");
-    addPanelClass(*save_, "context-save");
+    addStyleClass(*save_, "context-save");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     saveSpinner_ = Gtk::make_managed<Gtk::Spinner>();
     saveSpinner_->set_no_show_all(true);

@@ -17,7 +17,6 @@ namespace tavix {
 
 namespace {
 
-void addQuickAddClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 // A caption over a growing text field with its placeholder.
 Gtk::Box* makeEditor(const std::string& caption, const std::string& placeholder, Gtk::TextView& text, int minLines,
@@ -25,17 +24,17 @@ Gtk::Box* makeEditor(const std::string& caption, const std::string& placeholder,
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 5);
   auto* title = makeLabel(caption, AppTheme::body(7, FontWeight::bold), "muted-ink");
   title->set_xalign(0);
-  addQuickAddClass(*title, trackingClass(0.7));
+  addStyleClass(*title, trackingClass(0.7));
   box->pack_start(*title, false, false);
   auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  addQuickAddClass(*frame, "answer-field");
+  addStyleClass(*frame, "answer-field");
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   text.set_name(name);
   text.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   text.set_accepts_tab(false);
   text.get_accessible()->set_name(placeholder);
-  addQuickAddClass(text, AppTheme::fontClass(AppTheme::body(9)));
-  addQuickAddClass(text, "ink");
+  addStyleClass(text, AppTheme::fontClass(AppTheme::body(9)));
+  addStyleClass(text, "ink");
   int width = 0;
   int lineHeight = 0;
   text.create_pango_layout("Ag")->get_pixel_size(width, lineHeight);
@@ -44,7 +43,7 @@ Gtk::Box* makeEditor(const std::string& caption, const std::string& placeholder,
   hint->set_name(name + ".placeholder");
   hint->set_halign(Gtk::ALIGN_START);
   hint->set_valign(Gtk::ALIGN_START);
-  addQuickAddClass(*hint, "answer-placeholder");
+  addStyleClass(*hint, "answer-placeholder");
   hint->set_no_show_all(true);
   hint->set_visible(true);
   text.get_buffer()->signal_changed().connect([&text, hint] { hint->set_visible(text.get_buffer()->get_text().empty()); });
@@ -95,13 +94,13 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
       contextIsBeingEdited_(contextIsBeingEdited),
       self_(std::make_shared<ContextQuickAddCard*>(this)) {
   set_name("contextQuickAdd");
-  addQuickAddClass(*this, "context-quick-add");
+  addStyleClass(*this, "context-quick-add");
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto* title = makeLabel("QUICK ADD ANSWER", AppTheme::body(9, FontWeight::bold), "ink");
   title->set_xalign(0);
-  addQuickAddClass(*title, trackingClass(1));
+  addStyleClass(*title, trackingClass(1));
   titles->pack_start(*title, false, false);
   titles->pack_start(*panel_pieces::wrapLeading(makeLabel("Paste a Q&A or extract text from a screenshot, then review it before saving.",
                                         AppTheme::body(8), "muted-ink")),
@@ -109,7 +108,7 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
   header->pack_start(*titles, true, true);
   auto* badge = makeSymbol("text.badge.plus", 15);
   badge->set_size_request(32, 32);
-  addQuickAddClass(*badge, "context-quick-add-badge");
+  addStyleClass(*badge, "context-quick-add-badge");
   badge->set_valign(Gtk::ALIGN_START);
   header->pack_start(*badge, false, false);
   pack_start(*header, false, false);
@@ -117,7 +116,7 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
   auto* imports = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   imports->set_homogeneous(true);
   paste_.set_name("contextQuickAdd.paste");
-  addQuickAddClass(paste_, "context-import-button");
+  addStyleClass(paste_, "context-import-button");
   paste_.add(*importLabel("doc.on.clipboard", "Paste Q&A"));
   paste_.signal_clicked().connect([this] {
     const auto clipboard = Gtk::Clipboard::get();
@@ -125,15 +124,15 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
     pasteText(std::string(clipboard->wait_for_text()));
   });
   screenshot_.set_name("contextQuickAdd.screenshot");
-  addQuickAddClass(screenshot_, "context-import-button");
+  addStyleClass(screenshot_, "context-import-button");
   auto* shotRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   shotRow->set_halign(Gtk::ALIGN_CENTER);
   screenshotSymbol_ = makeSymbol("photo", 12);
   screenshotSymbol_->set_no_show_all(true);
   screenshotSpinner_.set_no_show_all(true);
   screenshotLabel_.set_name("contextQuickAdd.screenshot.label");
-  addQuickAddClass(screenshotLabel_, AppTheme::fontClass(AppTheme::body(8, FontWeight::semibold)));
-  addQuickAddClass(screenshotLabel_, "ink");
+  addStyleClass(screenshotLabel_, AppTheme::fontClass(AppTheme::body(8, FontWeight::semibold)));
+  addStyleClass(screenshotLabel_, "ink");
   shotRow->pack_start(screenshotSpinner_, false, false);
   shotRow->pack_start(*screenshotSymbol_, false, false);
   shotRow->pack_start(screenshotLabel_, false, false);
@@ -152,12 +151,12 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
 
   message_.set_name("contextQuickAdd.message");
   panel_pieces::wrapLeading(&message_);
-  addQuickAddClass(message_, AppTheme::fontClass(AppTheme::body(8, FontWeight::medium)));
+  addStyleClass(message_, AppTheme::fontClass(AppTheme::body(8, FontWeight::medium)));
   message_.set_no_show_all(true);
   pack_start(message_, false, false);
 
   save_.set_name("contextQuickAdd.save");
-  addQuickAddClass(save_, "context-save");
+  addStyleClass(save_, "context-save");
   auto* saveRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   saveSymbol_ = makeSymbol("plus.circle.fill", 14);
   saveSymbol_->set_no_show_all(true);
@@ -290,11 +289,11 @@ void ContextQuickAddCard::render() {
   for (const char* colour : {"amber-text", "coral-text", "muted-ink"}) message_.get_style_context()->remove_class(colour);
   if (contextIsBeingEdited_) {
     message_.set_text("Save or cancel the Context edits above before adding this answer.");
-    addQuickAddClass(message_, "amber-text");
+    addStyleClass(message_, "amber-text");
     message_.set_visible(true);
   } else if (status_) {
     message_.set_text(*status_);
-    addQuickAddClass(message_, statusIsError_ ? "coral-text" : "muted-ink");
+    addStyleClass(message_, statusIsError_ ? "coral-text" : "muted-ink");
     message_.set_visible(true);
   } else {
     message_.set_visible(false);

@@ -29,7 +29,6 @@ constexpr std::int64_t kScrollMicroseconds = 250'000;
 constexpr InspectorSection kSections[] = {InspectorSection::application, InspectorSection::context,
                                           InspectorSection::inbox};
 
-void addClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 Gtk::Label* wrapped(Gtk::Label* label) {
   label->set_line_wrap(true);
@@ -44,9 +43,9 @@ Gtk::Label* wrapped(Gtk::Label* label) {
 Gtk::Box* makeSlot(const std::string& name, const std::string& eyebrow, const std::string& text) {
   auto* slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   slot->set_name(name);
-  addClass(*slot, "inspector-slot");
+  addStyleClass(*slot, "inspector-slot");
   auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
-  addClass(*heading, trackingClass(1.2));
+  addStyleClass(*heading, trackingClass(1.2));
   slot->pack_start(*heading, false, false);
   auto* sentence = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
   sentence->set_name(name + ".text");
@@ -103,7 +102,7 @@ InfoSection::InfoSection(const std::string& eyebrow, const std::string& text, st
   set_name("inspector.info");
   auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
   heading->set_name("inspector.info.eyebrow");
-  addClass(*heading, trackingClass(1.2));
+  addStyleClass(*heading, trackingClass(1.2));
   auto* body = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
   body->set_name("inspector.info.text");
   if (lineLimit) {
@@ -124,7 +123,7 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<Br
       showToast_(std::move(showToast)),
       tour_(std::move(tour)) {
   set_name("inspector");
-  addClass(*this, "inspector");
+  addStyleClass(*this, "inspector");
   set_size_request(kWidth, -1);
   set_hexpand(false);
   pack_start(*buildHeader(), false, false);
@@ -169,7 +168,7 @@ Gtk::Widget* Inspector::buildHeader() {
   header->set_border_width(16);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto* eyebrow = makeLabel("APPLICATION COPILOT", AppTheme::body(9, FontWeight::bold), "ink");
-  addClass(*eyebrow, trackingClass(1.4));
+  addStyleClass(*eyebrow, trackingClass(1.4));
   titles->pack_start(*eyebrow, false, false);
   titles->pack_start(*makeLabel("Review before action", AppTheme::body(10), "muted-ink"), false, false);
   titles->set_valign(Gtk::ALIGN_CENTER);
@@ -178,7 +177,7 @@ Gtk::Widget* Inspector::buildHeader() {
   auto* custom = Gtk::make_managed<Gtk::Button>();
   custom->set_name("customResume.open");
   custom->set_relief(Gtk::RELIEF_NONE);
-  addClass(*custom, "custom-resume-button");
+  addStyleClass(*custom, "custom-resume-button");
   custom->set_image(*makeSymbol("doc.badge.plus", 15));
   custom->set_size_request(32, 32);
   custom->set_valign(Gtk::ALIGN_CENTER);
@@ -189,7 +188,7 @@ Gtk::Widget* Inspector::buildHeader() {
 
   auto* badge = Gtk::make_managed<Gtk::Box>();
   badge->set_name("inspector.sparkle");
-  addClass(*badge, "sparkle-badge");
+  addStyleClass(*badge, "sparkle-badge");
   badge->set_size_request(32, 32);
   badge->set_valign(Gtk::ALIGN_CENTER);
   auto* sparkle = makeSparkle(14);
@@ -209,12 +208,12 @@ Gtk::Widget* Inspector::buildSectionBar() {
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   bar->set_name("inspector.sections");
   bar->set_homogeneous(true);
-  addClass(*bar, "section-bar");
+  addStyleClass(*bar, "section-bar");
   for (const auto section : kSections) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(std::string("inspector.section.") + sectionTitle(section));
     button->set_relief(Gtk::RELIEF_NONE);
-    addClass(*button, "section-button");
+    addStyleClass(*button, "section-button");
     auto* label = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     label->set_halign(Gtk::ALIGN_CENTER);
     label->pack_start(*makeSymbol(sectionIcon(section), 11), false, false);
@@ -401,7 +400,7 @@ void Inspector::openCustomResume() {
   window.set_modal(true);
   window.set_resizable(false);
   window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  addClass(window, "paper");
+  addStyleClass(window, "paper");
   auto* top = get_toplevel();
   if (auto* parent = top && top->get_is_toplevel() ? dynamic_cast<Gtk::Window*>(top) : nullptr) {
     window.set_transient_for(*parent);

@@ -10,7 +10,6 @@ namespace tavix {
 
 namespace {
 
-void addCardClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 Gtk::Label* cardLabel(Gtk::Label* label, const std::string& name) {
   label->set_name(name);
@@ -30,12 +29,12 @@ void paint(Gtk::Widget& widget, const std::string& css) {
 GmailConnectionCard::GmailConnectionCard(const GmailConnection& connection, const std::optional<std::string>& lastScan)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10) {
   set_name("gmailConnection");
-  addCardClass(*this, "gmail-connection-card");
+  addStyleClass(*this, "gmail-connection-card");
   const auto texts = inbox_rules::connectionTexts(connection, lastScan);
   auto* icon = makeSymbol(texts.symbol, 9);
   icon->set_name("gmailConnection.symbol");
   icon->set_size_request(25, 25);
-  addCardClass(*icon, connection.configured ? "gmail-status-ready" : "gmail-status-setup");
+  addStyleClass(*icon, connection.configured ? "gmail-status-ready" : "gmail-status-setup");
   icon->set_valign(Gtk::ALIGN_CENTER);
   pack_start(*icon, false, false);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -48,7 +47,7 @@ GmailConnectionCard::GmailConnectionCard(const GmailConnection& connection, cons
   column->set_valign(Gtk::ALIGN_CENTER);
   pack_start(*column, true, true);
   auto* badge = cardLabel(makeLabel(texts.badge, AppTheme::body(8, FontWeight::bold), "muted-ink"), "gmailConnection.badge");
-  addCardClass(*badge, trackingClass(0.7));
+  addStyleClass(*badge, trackingClass(0.7));
   pack_end(*badge, false, false);
   show_all();
 }
@@ -56,11 +55,11 @@ GmailConnectionCard::GmailConnectionCard(const GmailConnection& connection, cons
 GmailMessageCard::GmailMessageCard(const GmailMessage& message, bool expanded, std::function<void()> toggle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 9) {
   set_name("gmailMessage." + message.id);
-  addCardClass(*this, "gmail-message-card");
+  addStyleClass(*this, "gmail-message-card");
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   const auto pill = inbox_rules::classificationPill(message.classification);
   auto* pillLabel = cardLabel(makeLabel(pill.text, AppTheme::body(9, FontWeight::bold)), "gmailMessage.classification");
-  addCardClass(*pillLabel, "gmail-pill");
+  addStyleClass(*pillLabel, "gmail-pill");
   paint(*pillLabel, "background-color: " + pill.color.css() + "; color: " + pill.foreground.css() + ";");
   header->pack_start(*pillLabel, false, false);
   if (const auto received = text::nilIfBlank(message.receivedAt)) {
@@ -99,9 +98,9 @@ GmailMessageCard::GmailMessageCard(const GmailMessage& message, bool expanded, s
   if (const auto action = text::nilIfBlank(std::string_view(message.action))) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 7);
     box->set_name("gmailMessage.actionBox");
-    addCardClass(*box, "gmail-action");
+    addStyleClass(*box, "gmail-action");
     auto* bolt = makeSymbol("bolt.fill", 9);
-    addCardClass(*bolt, "amber-text");
+    addStyleClass(*bolt, "amber-text");
     bolt->set_valign(Gtk::ALIGN_START);
     box->pack_start(*bolt, false, false);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -124,7 +123,7 @@ GmailMessageCard::GmailMessageCard(const GmailMessage& message, bool expanded, s
     pack_start(*body, false, false);
   }
   toggle_.set_name("gmailMessage.toggle");
-  addCardClass(toggle_, "plain-button");
+  addStyleClass(toggle_, "plain-button");
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   content->pack_start(*cardLabel(makeLabel(expanded ? "Show less" : "Read message", AppTheme::body(9, FontWeight::semibold),
                                          "ink"),

@@ -18,7 +18,6 @@ namespace tavix {
 
 namespace {
 
-void addInboxClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 // The verification change: refreshes the Context first when turning it on, sends the Context's
 // e-mail and reports the outcome by the state the service replied with.
@@ -109,7 +108,7 @@ GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service, std::s
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
   auto* inboxEyebrow = makeLabel("GMAIL MONITOR", AppTheme::body(9, FontWeight::bold), "muted-ink");
   inboxEyebrow->set_xalign(0);
-  addInboxClass(*inboxEyebrow, trackingClass(1.2));
+  addStyleClass(*inboxEyebrow, trackingClass(1.2));
   titles->pack_start(*inboxEyebrow, false, false);
   auto* title = makeLabel("Application responses", AppTheme::display(21, FontWeight::semibold), "ink");
   title->set_xalign(0);
@@ -118,8 +117,8 @@ GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service, std::s
   scan_.set_name("gmailInbox.scan");
   scan_.set_tooltip_text("Scan Gmail for new application responses");
   scan_.get_accessible()->set_name("Scan Gmail for new application responses");
-  addInboxClass(scan_, "round-button");
-  addInboxClass(scan_, "ink-fill");
+  addStyleClass(scan_, "round-button");
+  addStyleClass(scan_, "ink-fill");
   scan_.set_valign(Gtk::ALIGN_CENTER);
   auto* scanContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   scanContent->set_size_request(18, 18);
@@ -149,9 +148,9 @@ GmailInboxPanel::GmailInboxPanel(std::shared_ptr<DesktopService> service, std::s
   column_.pack_start(inbox_, false, false);
   message_.set_name("gmailInbox.message");
   panel_pieces::wrapLeading(&message_);
-  addInboxClass(message_, AppTheme::fontClass(AppTheme::body(10, FontWeight::medium)));
-  addInboxClass(message_, "coral-text");
-  addInboxClass(message_, "context-message");
+  addStyleClass(message_, AppTheme::fontClass(AppTheme::body(10, FontWeight::medium)));
+  addStyleClass(message_, "coral-text");
+  addStyleClass(message_, "context-message");
   message_.set_no_show_all(true);
   column_.pack_start(message_, false, false);
   auto* readOnly = panel_pieces::wrapLeading(makeLabel("Gmail access is read-only.", AppTheme::body(9), "muted-ink"));
@@ -294,7 +293,7 @@ void GmailInboxPanel::renderInbox() {
     const bool on = inbox_rules::verificationOn(inbox->connection);
     auto* toggle = Gtk::make_managed<Gtk::Button>(inbox_rules::verificationToggleTitle(inbox->connection));
     toggle->set_name("gmail.verificationSettings");
-    addInboxClass(*toggle, "secondary-button");
+    addStyleClass(*toggle, "secondary-button");
     toggle->set_halign(Gtk::ALIGN_START);
     toggle->set_sensitive(!isSavingVerification_);
     toggle->signal_clicked().connect([this, on] { setVerification(!on); });
@@ -321,9 +320,9 @@ void GmailInboxPanel::renderInbox() {
   if (inbox->messages.empty()) {
     auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 9);
     empty->set_name("gmailInbox.empty");
-    addInboxClass(*empty, "gmail-empty");
+    addStyleClass(*empty, "gmail-empty");
     auto* tray = makeSymbol("tray", 24);
-    addInboxClass(*tray, "muted-ink");
+    addStyleClass(*tray, "muted-ink");
     empty->pack_start(*tray, false, false);
     empty->pack_start(*makeLabel("No application emails yet", AppTheme::body(12, FontWeight::semibold), "ink"), false,
                       false);
@@ -355,7 +354,7 @@ Gtk::Widget* GmailInboxPanel::makeWorkdayVerification() {
   section->set_name("gmail.workdayVerification");
   auto* find = Gtk::make_managed<Gtk::Button>(isCheckingVerification_ ? "Checking Gmail…" : "Find verification emails");
   find->set_name("gmail.findVerificationEmails");
-  addInboxClass(*find, "secondary-button");
+  addStyleClass(*find, "secondary-button");
   find->set_halign(Gtk::ALIGN_START);
   find->set_sensitive(!isCheckingVerification_ && !isSavingVerification_);
   find->signal_clicked().connect([this] { findVerification(); });
@@ -364,7 +363,7 @@ Gtk::Widget* GmailInboxPanel::makeWorkdayVerification() {
     for (const auto& choice : verificationSelection_->choices) {
       auto* button = Gtk::make_managed<Gtk::Button>();
       button->set_name("gmail.verificationChoice." + choice.id);
-      addInboxClass(*button, "secondary-button");
+      addStyleClass(*button, "secondary-button");
       button->set_halign(Gtk::ALIGN_START);
       auto* label = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
       label->pack_start(*makeSymbol("checkmark.shield", 12), false, false);

@@ -19,7 +19,6 @@ constexpr int kPopupWidth = 620;
 constexpr int kListHeightLimit = 430;
 constexpr int kTextLineHeight = 19;  // body 12 with its leading
 
-void addClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
 Gtk::Label* wrappingLabel(const std::string& text, const ThemeFont& font, const char* colour) {
   auto* label = makeLabel(text, font, colour);
@@ -121,7 +120,7 @@ AutoApplyQuestionsPopup::OptionEditor makeQuestionOptionEditor(const std::vector
 AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> browser, AutoApplyQuestionRequest request)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18), browser_(std::move(browser)), request_(std::move(request)) {
   set_name("autoApply.questions");
-  addClass(*this, "canvas");
+  addStyleClass(*this, "canvas");
   set_border_width(24);
   set_size_request(kPopupWidth, -1);
   const bool single = isSingleApplication(request_);
@@ -155,7 +154,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   missingLink_ = Gtk::make_managed<Gtk::Button>();
   missingLink_->set_name("autoApply.firstMissingAnswer");
   missingLink_->set_relief(Gtk::RELIEF_NONE);
-  addClass(*missingLink_, "plain-button");
+  addStyleClass(*missingLink_, "plain-button");
   auto* linkLabel = makeLabel("", AppTheme::body(11), "amber-text");
   linkLabel->set_xalign(0);
   linkLabel->set_line_wrap(true);
@@ -210,7 +209,7 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   actions->pack_start(*keep, false, false);
   primary_ = Gtk::make_managed<Gtk::Button>();
   primary_->set_name("autoApply.submit");
-  addClass(*primary_, "suggested-action");
+  addStyleClass(*primary_, "suggested-action");
   primary_->set_can_default(true);
   primary_->signal_clicked().connect([this] {
     if (!primary_->get_sensitive()) return;
@@ -237,7 +236,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   card.box = box;
   box->set_name("autoApply.question");
-  addClass(*box, "question-card");
+  addStyleClass(*box, "question-card");
   box->set_border_width(14);
 
   auto* text = wrappingLabel(ApplicationLocationChoice::isAmbiguousCity(question.field)
@@ -257,7 +256,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
   auto* suggestion = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   suggestion->set_name("autoApply.suggested");
   auto* sparkles = makeSymbol("sparkles", 10);
-  addClass(*sparkles, "signal-text");
+  addStyleClass(*sparkles, "signal-text");
   suggestion->pack_start(*sparkles, false, false);
   suggestion->pack_start(*makeLabel("Suggested answer · verify before continuing", AppTheme::body(10), "signal-text"),
                          false, false);
@@ -337,7 +336,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildTextEditor(Card& card) {
   view->set_top_margin(4);
   view->set_bottom_margin(4);
   view->set_accepts_tab(false);
-  addClass(*view, AppTheme::fontClass(AppTheme::body(12)));
+  addStyleClass(*view, AppTheme::fontClass(AppTheme::body(12)));
   card.text = view->get_buffer();
   card.editor = view;
   scroller->add(*view);

@@ -15,14 +15,6 @@ namespace tavix {
 // The card's widget helpers, named apart from those of the views compiled in the same batch.
 namespace {
 
-void addCardClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
-
-void styleCardLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClass = nullptr) {
-  addCardClass(label, AppTheme::fontClass(font));
-  if (colourClass) addCardClass(label, colourClass);
-  label.set_xalign(0);
-}
-
 // A label that wraps onto as many lines as it needs at the width it is given.
 void wrapCardLabel(Gtk::Label& label) {
   label.set_line_wrap(true);
@@ -48,30 +40,30 @@ ResumeDocumentCard::ResumeDocumentCard(std::shared_ptr<DesktopService> service, 
   shared_->view = this;
   shared_->job = job_;
   set_name("inspector.resumeCard");
-  addCardClass(*this, "resume-document-card");
+  addStyleClass(*this, "resume-document-card");
   set_border_width(12);
   pack_start(*buildHeader(), false, false);
 
   notice_.set_name("resume.failedAttempt");
-  addCardClass(notice_, "resume-notice");
+  addStyleClass(notice_, "resume-notice");
   notice_.set_border_width(10);
   notice_.set_halign(Gtk::ALIGN_START);
   auto* noticeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   auto* warning = makeSymbol("exclamationmark.triangle.fill", 10);
   warning->set_valign(Gtk::ALIGN_START);
   noticeRow->pack_start(*warning, false, false);
-  styleCardLabel(noticeText_, AppTheme::body(10), "ink");
+  styleLabel(noticeText_, AppTheme::body(10), "ink");
   wrapCardLabel(noticeText_);
   noticeRow->pack_start(noticeText_, true, true);
   notice_.pack_start(*noticeRow, false, false);
-  styleCardLabel(noticeEarlier_, AppTheme::body(10), "ink");
+  styleLabel(noticeEarlier_, AppTheme::body(10), "ink");
   wrapCardLabel(noticeEarlier_);
   noticeEarlier_.set_text("The available PDF is from an earlier successful attempt.");
   notice_.pack_start(noticeEarlier_, false, false);
   pack_start(notice_, false, false);
 
   refreshError_.set_name("resume.refreshError");
-  styleCardLabel(refreshError_, AppTheme::body(9), "muted-ink");
+  styleLabel(refreshError_, AppTheme::body(9), "muted-ink");
   wrapCardLabel(refreshError_);
   pack_start(refreshError_, false, false);
   refreshRetry_.set_name("resume.refreshRetry");
@@ -134,14 +126,14 @@ Gtk::Widget* ResumeDocumentCard::buildHeader() {
   documentSymbol_.set_pixel_size(12);
   header->pack_start(documentSymbol_, false, false);
   title_.set_name("resume.title");
-  styleCardLabel(title_, AppTheme::body(9, FontWeight::bold), "ink");
-  addCardClass(title_, trackingClass(1.0));
+  styleLabel(title_, AppTheme::body(9, FontWeight::bold), "ink");
+  addStyleClass(title_, trackingClass(1.0));
   header->pack_start(title_, false, false);
   header->pack_start(*Gtk::make_managed<Gtk::Box>(), true, true);
 
   refresh_.set_name("resume.refresh");
   refresh_.set_relief(Gtk::RELIEF_NONE);
-  addCardClass(refresh_, "resume-refresh");
+  addStyleClass(refresh_, "resume-refresh");
   auto* refreshLabel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   refreshLabel->pack_start(*makeSymbol("arrow.clockwise", 9), false, false);
   refreshLabel->pack_start(*makeLabel("Refresh", AppTheme::body(8, FontWeight::semibold), "muted-ink"), false, false);
@@ -155,8 +147,8 @@ Gtk::Widget* ResumeDocumentCard::buildHeader() {
   loadingSpinner_.set_no_show_all(true);
   header->pack_start(loadingSpinner_, false, false);
   pill_.set_name("resume.status");
-  addCardClass(pill_, "signal-pill");
-  addCardClass(pill_, AppTheme::fontClass(AppTheme::body(9, FontWeight::bold)));
+  addStyleClass(pill_, "signal-pill");
+  addStyleClass(pill_, AppTheme::fontClass(AppTheme::body(9, FontWeight::bold)));
   pill_.set_valign(Gtk::ALIGN_CENTER);
   pill_.set_no_show_all(true);
   header->pack_start(pill_, false, false);
@@ -167,7 +159,7 @@ Gtk::Widget* ResumeDocumentCard::buildNameBlock() {
   nameBlock_.set_name("resume.nameBlock");
   nameRow_.set_name("resume.nameRow");
   name_.set_name("resume.name");
-  styleCardLabel(name_, AppTheme::body(11, FontWeight::semibold), "ink");
+  styleLabel(name_, AppTheme::body(11, FontWeight::semibold), "ink");
   wrapCardLabel(name_);
   name_.set_lines(2);
   name_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -187,7 +179,7 @@ Gtk::Widget* ResumeDocumentCard::buildNameBlock() {
   nameEditor_.set_name("resume.nameEditor");
   nameField_.set_name("resume.filename");
   nameField_.set_placeholder_text("Upload filename");
-  addCardClass(nameField_, AppTheme::fontClass(AppTheme::body(11)));
+  addStyleClass(nameField_, AppTheme::fontClass(AppTheme::body(11)));
   nameField_.signal_changed().connect([this] { shared_->state.resumeNameDraft = nameField_.get_text(); });
   nameField_.signal_activate().connect([this] { spawnHolding(service_, renameResume()); });
   nameEditor_.pack_start(nameField_, false, false);
@@ -196,7 +188,7 @@ Gtk::Widget* ResumeDocumentCard::buildNameBlock() {
   cancelName_.set_name("resume.cancelFilename");
   cancelName_.set_label("Cancel");
   for (Gtk::Button* button : {&saveName_, &cancelName_}) {
-    addCardClass(*button, AppTheme::fontClass(AppTheme::body(10, FontWeight::semibold)));
+    addStyleClass(*button, AppTheme::fontClass(AppTheme::body(10, FontWeight::semibold)));
     buttons->pack_start(*button, false, false);
   }
   saveName_.signal_clicked().connect([this] { spawnHolding(service_, renameResume()); });
@@ -209,12 +201,12 @@ Gtk::Widget* ResumeDocumentCard::buildNameBlock() {
   auto* caption = makeLabel("Upload name · this application", AppTheme::body(9), "muted-ink");
   nameBlock_.pack_start(*caption, false, false);
   renameError_.set_name("resume.renameError");
-  styleCardLabel(renameError_, AppTheme::body(9), "coral-text");
+  styleLabel(renameError_, AppTheme::body(9), "coral-text");
   wrapCardLabel(renameError_);
   renameError_.set_no_show_all(true);
   nameBlock_.pack_start(renameError_, false, false);
   provenance_.set_name("resume.provenance");
-  styleCardLabel(provenance_, AppTheme::body(9), "muted-ink");
+  styleLabel(provenance_, AppTheme::body(9), "muted-ink");
   wrapCardLabel(provenance_);
   nameBlock_.pack_start(provenance_, false, false);
   return &nameBlock_;
@@ -223,7 +215,7 @@ Gtk::Widget* ResumeDocumentCard::buildNameBlock() {
 Gtk::Widget* ResumeDocumentCard::buildConditionsBlock() {
   conditionsBlock_.set_name("resume.conditionsBlock");
   auto* heading = makeLabel("TAILORING CONDITIONS · OPTIONAL", AppTheme::body(8, FontWeight::bold), "ink");
-  addCardClass(*heading, trackingClass(0.7));
+  addStyleClass(*heading, trackingClass(0.7));
   conditionsBlock_.pack_start(*heading, false, false);
   auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
   frame->set_name("resume.conditionsFrame");
@@ -231,11 +223,11 @@ Gtk::Widget* ResumeDocumentCard::buildConditionsBlock() {
   frame->set_min_content_height(54);
   frame->set_max_content_height(78);
   frame->set_propagate_natural_height(true);
-  addCardClass(*frame, "resume-conditions");
+  addStyleClass(*frame, "resume-conditions");
   conditions_.set_name("resume.conditions");
   conditions_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   conditions_.set_border_width(6);
-  addCardClass(conditions_, AppTheme::fontClass(AppTheme::body(10)));
+  addStyleClass(conditions_, AppTheme::fontClass(AppTheme::body(10)));
   conditions_.get_buffer()->signal_changed().connect([this] {
     if (!syncingConditions_) shared_->state.tailoringConditions = conditions_.get_buffer()->get_text();
   });
@@ -253,7 +245,7 @@ Gtk::Widget* ResumeDocumentCard::buildTailorBlock() {
   tailorBlock_.set_name("resume.tailorBlock");
   tailor_.set_name("resume.tailor");
   tailor_.set_relief(Gtk::RELIEF_NONE);
-  addCardClass(tailor_, "resume-tailor-button");
+  addStyleClass(tailor_, "resume-tailor-button");
   auto* label = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   label->set_halign(Gtk::ALIGN_CENTER);
   tailorSpinner_.set_size_request(10, 10);
@@ -263,7 +255,7 @@ Gtk::Widget* ResumeDocumentCard::buildTailorBlock() {
   sparkle_->set_no_show_all(true);
   label->pack_start(*sparkle_, false, false);
   tailorTitle_.set_name("resume.tailorTitle");
-  styleCardLabel(tailorTitle_, AppTheme::body(8, FontWeight::bold));
+  styleLabel(tailorTitle_, AppTheme::body(8, FontWeight::bold));
   tailorTitle_.set_line_wrap(true);
   tailorTitle_.set_justify(Gtk::JUSTIFY_CENTER);
   label->pack_start(tailorTitle_, false, false);
@@ -276,10 +268,10 @@ Gtk::Widget* ResumeDocumentCard::buildTailorBlock() {
 Gtk::Widget* ResumeDocumentCard::buildEmptyState() {
   emptyState_.set_name("resume.empty");
   emptyHeading_.set_name("resume.empty.heading");
-  styleCardLabel(emptyHeading_, AppTheme::body(11, FontWeight::semibold), "ink");
+  styleLabel(emptyHeading_, AppTheme::body(11, FontWeight::semibold), "ink");
   emptyState_.pack_start(emptyHeading_, false, false);
   emptyNote_.set_name("resume.empty.note");
-  styleCardLabel(emptyNote_, AppTheme::body(9), "muted-ink");
+  styleLabel(emptyNote_, AppTheme::body(9), "muted-ink");
   wrapCardLabel(emptyNote_);
   emptyState_.pack_start(emptyNote_, false, false);
   emptyRetry_.set_name("resume.empty.retry");

@@ -12,7 +12,6 @@ namespace tavix {
 
 namespace {
 
-void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
 
 void letterSpacing(Gtk::Label& label, double points) {
   Pango::AttrList attributes;
@@ -25,7 +24,7 @@ Gtk::Button* plainButton(const std::string& name) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name(name);
   button->set_relief(Gtk::RELIEF_NONE);
-  addClass(*button, "plain-button");
+  addStyleClass(*button, "plain-button");
   return button;
 }
 
@@ -45,7 +44,7 @@ ServiceConnection connectionOf(const DesktopService::State& state) {
 Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), ports_(std::move(ports)) {
   set_name("sidebar");
-  addClass(*this, "queue-sidebar");
+  addStyleClass(*this, "queue-sidebar");
   set_size_request(static_cast<int>(kWidth + 0.5), -1);
   set_hexpand(false);
 
@@ -165,7 +164,7 @@ Gtk::Widget* Sidebar::buildControls() {
   brandHeader_->set_margin_start(14);
   brandHeader_->set_margin_end(14);
   auto* tile = Gtk::make_managed<Gtk::Box>();
-  addClass(*tile, "brand-ink-tile");
+  addStyleClass(*tile, "brand-ink-tile");
   tile->set_size_request(36, 36);
   tile->set_valign(Gtk::ALIGN_CENTER);
   auto* mark = Gtk::make_managed<Gtk::Image>(AppTheme::brandMark()->scale_simple(28, 28, Gdk::INTERP_BILINEAR));
@@ -200,7 +199,7 @@ Gtk::Widget* Sidebar::buildControls() {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(std::string("sidebar.page.") + workspacePageTitle(page));
     button->set_relief(Gtk::RELIEF_NONE);
-    addClass(*button, "page-switch");
+    addStyleClass(*button, "page-switch");
     auto* content = row(6);
     content->set_halign(Gtk::ALIGN_CENTER);
     content->pack_start(*makeSymbol(workspacePageIcon(page), 12), false, false);
@@ -240,7 +239,7 @@ Gtk::MenuButton* Sidebar::buildFilterMenu(const std::string& name, Gtk::Menu& me
   auto* button = Gtk::make_managed<Gtk::MenuButton>();
   button->set_name(name);
   button->set_relief(Gtk::RELIEF_NONE);
-  addClass(*button, "queue-filter-menu");
+  addStyleClass(*button, "queue-filter-menu");
   button->set_popup(menu);
   auto* content = row(5);
   auto* icon = makeSymbol("circle.grid.2x2", 9);
@@ -269,13 +268,13 @@ void Sidebar::setFilterMenuLabel(Gtk::MenuButton& button, const std::string& ico
 Gtk::Widget* Sidebar::buildAutoApplyBlock() {
   autoApplyBlock_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   autoApplyBlock_->set_name("sidebar.autoApply");
-  addClass(*autoApplyBlock_, "signal-soft");
+  addStyleClass(*autoApplyBlock_, "signal-soft");
   autoApplyBlock_->set_tooltip_text("Use + beside a job to queue it, then review the prepared form.");
 
   startButton_ = Gtk::make_managed<Gtk::Button>();
   startButton_->set_name("autoApplyStart");
   startButton_->set_relief(Gtk::RELIEF_NONE);
-  addClass(*startButton_, "auto-apply-start");
+  addStyleClass(*startButton_, "auto-apply-start");
   auto* startContent = row(7);
   startContent->set_halign(Gtk::ALIGN_CENTER);
   startContent->pack_start(*makeSymbol("bolt", 12), false, false);
@@ -403,7 +402,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
   auto* frame = row(4);
   frame->set_name("sidebar.listSwitch");
   frame->set_homogeneous(true);
-  addClass(*frame, "list-switch");
+  addStyleClass(*frame, "list-switch");
   for (auto segment : {ListSwitchSegment::jobs, ListSwitchSegment::review, ListSwitchSegment::applied}) {
     const std::string title = segmentTitle(segment);
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -411,7 +410,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
                      : segment == ListSwitchSegment::review ? "queue.review"
                                                             : "queue.applied");
     button->set_relief(Gtk::RELIEF_NONE);
-    addClass(*button, "segment");
+    addStyleClass(*button, "segment");
     auto* text = makeLabel(title, AppTheme::body(11, FontWeight::semibold));
     text->set_xalign(0.5);
     button->add(*text);
@@ -452,7 +451,7 @@ Gtk::Widget* Sidebar::buildSectionHeader() {
   header->pack_start(*sectionTitle_, false, false);
   deleteAll_ = plainButton("queue.deleteAll");
   deleteAll_->add(*makeSymbol("trash.slash", 11));
-  addClass(*deleteAll_, "coral-text");
+  addStyleClass(*deleteAll_, "coral-text");
   deleteAll_->set_size_request(20, 20);
   deleteAll_->set_tooltip_text("Delete all jobs from the application queue");
   deleteAll_->get_accessible()->set_name("Delete all jobs");
@@ -486,8 +485,8 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
-    addClass(*button, "round-button");
-    if (fill) addClass(*button, fill);
+    addStyleClass(*button, "round-button");
+    if (fill) addStyleClass(*button, fill);
     button->set_size_request(30, 30);
     button->set_valign(Gtk::ALIGN_CENTER);
     button->add(*makeSymbol(symbol, pixels));

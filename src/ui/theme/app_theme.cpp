@@ -399,6 +399,14 @@ Gtk::Label* makeSignalPill(const std::string& text) {
   return pill;
 }
 
+void styleLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClass) {
+  label.get_style_context()->add_class(AppTheme::fontClass(font));
+  if (colourClass) label.get_style_context()->add_class(colourClass);
+  label.set_xalign(0);
+}
+
+void addStyleClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
+
 void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on) {
   if (on) {
     widget.get_style_context()->add_class(name);
@@ -409,9 +417,7 @@ void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on) {
 
 Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->get_style_context()->add_class(AppTheme::fontClass(font));
-  if (colourClass) label->get_style_context()->add_class(colourClass);
-  label->set_xalign(0);
+  styleLabel(*label, font, colourClass);
   return label;
 }
 

@@ -70,6 +70,9 @@ class AppTheme {
 [[nodiscard]] Gtk::Label* makeSignalPill(const std::string& text);
 // A label with the given font and optional colour class.
 [[nodiscard]] Gtk::Label* makeLabel(const std::string& text, const ThemeFont& font, const char* colourClass = nullptr);
+// Gives a label made elsewhere (a member of a view) the looks makeLabel gives a new one.
+void styleLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClass = nullptr);
+void addStyleClass(Gtk::Widget& widget, const std::string& name);
 // Adds the style class `name` to `widget` when `on`, removes it otherwise.
 void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on);
 // The same, wrapping its lines at about `maxWidthChars` characters.
