@@ -4,9 +4,11 @@
 
 #include "app/tavix_application.h"
 #include "platform/process/memory_policy.h"
+#include "platform_ui/web/web_context.h"
 
 int main(int argc, char** argv) {
   tavix::keepFreedMemoryForReuse();
+  tavix::keepGraphicsDriverUnloaded();
   // The process holds the sign-in vault's key and employers' passwords in memory: a crash writes no
   // core file, and other processes of the user cannot attach to read it. The web processes, started
   // afresh, keep their own settings.

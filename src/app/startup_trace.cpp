@@ -6,48 +6,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform_ui/web/frame_info.h"
 #include "platform_ui/web/web_frames.h"
 
 namespace tavix {
 
-namespace {
-
-bool tracing() {
+bool startupTracing() {
   const char* path = std::getenv("TAVIX_STARTUP_TRACE");
   return path && *path;
 }
 
-}  // namespace
+namespace {
 
-void startupMark(const char* event) {
-  static const char* path = std::getenv("TAVIX_STARTUP_TRACE");
-  static std::set<std::string> written;
-  if (!path || !*path || !written.insert(event).second) return;
-  if (std::FILE* file = std::fopen(path, "a")) {
-    std::fprintf(file, "%s %lld\n", event, static_cast<long long>(g_get_monotonic_time()));
-    std::fclose(file);
-  }
+std::set<std::string>& written() {
+  static std::set<std::string> events;
+  return events;
 }
 
-void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event) {
-  if (!tracing()) return;
-  auto connection = std::make_shared<sigc::connection>();
-  *connection = widget.signal_draw().connect(
-      [connection, event](const Cairo::RefPtr<Cairo::Context>&) {
-        startupMark(event);
-        connection->disconnect();
-        return false;
-      },
-      true);
+// What waits for a mark not written yet.
+std::multimap<std::string, std::function<void()>>& waiting() {
+  static std::multimap<std::string, std::function<void()>> actions;
+  return actions;
 }
 
-void startupMarkFrameBridge(WebKitWebContext* context) {
-  if (!tracing()) return;
+void probeFrameBridge(WebKitWebContext* context) {
   struct Probe {
     WebKitWebView* view = nullptr;
     std::unique_ptr<WebFrames> frames;
@@ -67,6 +56,43 @@ void startupMarkFrameBridge(WebKitWebContext* context) {
     });
   });
   webkit_web_view_load_html(probe->view, "<!doctype html><title>Tavix</title>", "https://startup.invalid/");
+}
+
+}  // namespace
+
+void startupMark(const char* event) {
+  static const char* path = std::getenv("TAVIX_STARTUP_TRACE");
+  if (!path || !*path || !written().insert(event).second) return;
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%s %lld\n", event, static_cast<long long>(g_get_monotonic_time()));
+    std::fclose(file);
+  }
+  const auto [first, last] = waiting().equal_range(event);
+  std::vector<std::function<void()>> due;
+  for (auto entry = first; entry != last; ++entry) due.push_back(std::move(entry->second));
+  waiting().erase(first, last);
+  for (auto& action : due) action();
+}
+
+void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event) {
+  if (!startupTracing()) return;
+  auto connection = std::make_shared<sigc::connection>();
+  *connection = widget.signal_draw().connect(
+      [connection, event](const Cairo::RefPtr<Cairo::Context>&) {
+        startupMark(event);
+        connection->disconnect();
+        return false;
+      },
+      true);
+}
+
+void startupMarkFrameBridge(std::function<WebKitWebContext*()> context, const char* after) {
+  if (!startupTracing()) return;
+  if (!written().contains(after)) {
+    waiting().emplace(after, [context = std::move(context), after] { startupMarkFrameBridge(context, after); });
+    return;
+  }
+  Glib::signal_idle().connect_once([context = std::move(context)] { probeFrameBridge(context()); }, Glib::PRIORITY_LOW);
 }
 
 }  // namespace tavix

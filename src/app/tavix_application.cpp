@@ -163,9 +163,32 @@ void TavixApplication::showMainWindowIfNeeded() {
   root_->show();
   // The start-up benchmark's first mark: the window's first drawn frame.
   startupMarkOnNextDraw(*window_, "first-frame");
-  startupMarkFrameBridge(WebsiteDataStore::defaultStore()->context());
+  probeFrameBridgeOnceSessionChecked();
   window_->show();
   window_->present(GDK_CURRENT_TIME);
+}
+
+void TavixApplication::probeFrameBridgeOnceSessionChecked() {
+  if (!startupTracing()) return;
+  // The probe's web view comes after what the user waits for, so that a traced start does the same
+  // work before its marks as an untraced one: after the workspace's queue is shown when the saved
+  // session opens the workspace, else after the first frame.
+  const auto probe = [] {
+    auto& account = HostedAccountModel::shared();
+    const bool workspace = account.connected.get() && !account.needsOnboarding.get();
+    startupMarkFrameBridge([] { return WebsiteDataStore::defaultStore()->context(); },
+                           workspace ? "workspace-queue" : "first-frame");
+  };
+  auto& account = HostedAccountModel::shared();
+  if (!account.configured.get() || account.sessionChecked.get()) {
+    probe();
+    return;
+  }
+  sessionCheckedForProbe_ = account.sessionChecked.willChange().connect([this, probe](bool checked) {
+    if (!checked) return;
+    sessionCheckedForProbe_.disconnect();
+    probe();
+  });
 }
 
 void TavixApplication::presentSettings() {

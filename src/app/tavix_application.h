@@ -86,6 +86,8 @@ class TavixApplication : public Gtk::Application {
   void installMenus();
   // The walkthrough item is enabled only for a connected account whose onboarding is done.
   void refreshWalkthroughAction(bool connected, bool needsOnboarding);
+  // Start-up tracing only: marks "frame-bridge" once the saved session was checked.
+  void probeFrameBridgeOnceSessionChecked();
 
   RootFactory rootFactory_;
   std::unique_ptr<Gtk::Widget> root_;
@@ -96,6 +98,7 @@ class TavixApplication : public Gtk::Application {
   HeaderMenus menus_;
   sigc::connection accountChanged_;
   sigc::connection onboardingChanged_;
+  sigc::connection sessionCheckedForProbe_;
 };
 
 // The environment variable that marks a process run by the test suites: no window is built.

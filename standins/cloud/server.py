@@ -128,6 +128,9 @@ def visual_proposal(prompt, image):
 class Handler(BaseHTTPRequestHandler):
     server_version = "TavixCloudStandin/1"
     protocol_version = "HTTP/1.1"
+    # A reply is written as its headers and then its body: without this, the body of every reply
+    # after the first on a kept-alive connection waits for the client's delayed ACK (40 ms).
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):
         # Request lines only; bodies (passwords, tokens) are never logged. A request line that did

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/async/task.h"
 #include "platform/files/files.h"
@@ -121,16 +123,22 @@ TEST_F(ProcessTest, ReleasingTheObjectDoesNotEndTheChild) {
   ::kill(pid, SIGKILL);
 }
 
-// Tests that a child that cannot be started is reported with GLib's reason.
+// Tests that a child that cannot be started is reported with what failed and why.
 TEST_F(ProcessTest, ReportsAChildThatCannotStart) {
   struct Case {
     const char* label;
     ChildProcessOptions options;
+    std::string expected;
   };
   const Case cases[] = {
-      {"missing executable", {root_ / "no-such-program", {}, {}, {}}},
-      {"not executable", {root_, {}, {}, {}}},
-      {"missing folder", {"/bin/sh", {"-c", "true"}, {}, root_ / "no-such-folder"}},
+      {"missing executable", {root_ / "no-such-program", {}, {}, {}},
+       "Failed to execute child process “" + (root_ / "no-such-program").string() + "” (No such file or directory)"},
+      {"not executable", {root_, {}, {}, {}},
+       "Failed to execute child process “" + root_.string() + "” (Permission denied)"},
+      {"missing folder", {"/bin/sh", {"-c", "true"}, {}, root_ / "no-such-folder"},
+       "Failed to change to directory “" + (root_ / "no-such-folder").string() + "” (No such file or directory)"},
+      {"unknown name", {"tavix-no-such-program", {}, {}, {}},
+       "Failed to execute child process “tavix-no-such-program” (No such file or directory)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -138,9 +146,27 @@ TEST_F(ProcessTest, ReportsAChildThatCannotStart) {
       (void)ChildProcess::spawn(c.options);
       FAIL() << "the child started";
     } catch (const ProcessError& error) {
-      EXPECT_FALSE(std::string(error.what()).empty());
+      EXPECT_EQ(std::string(error.what()), c.expected);
     }
   }
+}
+
+// Tests that a name without a slash is looked up on PATH and that no descriptor beyond the three
+// standard streams reaches the child, even one left without close-on-exec.
+TEST_F(ProcessTest, FindsNamesOnThePathAndPassesOnlyTheStandardStreams) {
+  const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  const fs::path report = root_ / "fds";
+  auto child = ChildProcess::spawn({"sh", {"-c", "ls /proc/self/fd > \"$0\"", report.string()}, {}, {}});
+  blockOn(waitUntilStopped(child));
+  ::close(leaked);
+  ASSERT_FALSE(child->isRunning());
+  std::string listed = files::readFile(report);
+  std::vector<std::string> descriptors;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) descriptors.push_back(line);
+  // ls itself opens the folder it lists: one descriptor beyond the three streams.
+  EXPECT_LE(descriptors.size(), 4u) << listed;
 }
 
 }  // namespace

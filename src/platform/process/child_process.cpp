@@ -1,101 +1,116 @@
 #include "platform/process/child_process.h"
 
 #include <fcntl.h>
-#include <gio/gio.h>
+#include <glib.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
 
 namespace tavix {
 
 namespace {
 
-// Runs in the child between fork and exec: the child writes its own process id to the pipe whose
-// writing end `data` points to. GLib reaps a child that exits at once on its worker thread, which
-// can clear the subprocess's identifier before the parent reads it; the pipe keeps the id.
-void reportProcessID(gpointer data) {
-  const int pipeEnd = *static_cast<const int*>(data);
-  const pid_t self = ::getpid();
-  [[maybe_unused]] const ssize_t written = ::write(pipeEnd, &self, sizeof self);
+// Owns a posix_spawn attribute or file-action object for the length of one spawn.
+struct SpawnSetup {
+  posix_spawnattr_t attributes{};
+  posix_spawn_file_actions_t actions{};
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+std::string quotedReason(const std::string& what, const std::string& path, int error) {
+  return what + " “" + path + "” (" + std::generic_category().message(error) + ")";
 }
 
 }  // namespace
 
-ChildProcess::~ChildProcess() {
-  // GLib's child watch holds its own reference until the child is reaped.
-  g_object_unref(process_);
-}
+struct ChildProcess::Exit {
+  bool running = true;
+};
+
+ChildProcess::~ChildProcess() = default;
 
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& options) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);  // stdin: /dev/null
-  const int stdoutCopy = ::dup(STDERR_FILENO);
-  if (stdoutCopy >= 0) {
-    g_subprocess_launcher_take_stdout_fd(launcher, stdoutCopy);  // the launcher closes it
-  }
-  if (options.environment) {
-    std::vector<std::string> entries;
-    entries.reserve(options.environment->size());
-    for (const auto& [name, value] : *options.environment) {
-      entries.push_back(name + "=" + value);
-    }
-    std::vector<gchar*> environ;
-    for (auto& entry : entries) {
-      environ.push_back(entry.data());
-    }
-    environ.push_back(nullptr);
-    g_subprocess_launcher_set_environ(launcher, environ.data());  // copied
-  }
+  // posix_spawn starts the child without copying this process's page tables (a fork of the
+  // application, with WebKit and its heaps mapped, costs tens of milliseconds) and reports a
+  // failed exec or working folder as its error.
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, STDERR_FILENO, STDOUT_FILENO);
+  // Only the three standard streams reach the child, whatever a library left without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   if (options.workingDirectory) {
-    g_subprocess_launcher_set_cwd(launcher, options.workingDirectory->c_str());
+    posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingDirectory->c_str());
   }
+  // No blocked signals, and every signal's default action (GLib ignores SIGPIPE in this process).
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<const gchar*> argv;
-  argv.push_back(options.executable.c_str());
-  for (const auto& argument : options.arguments) {
-    argv.push_back(argument.c_str());
-  }
+  std::vector<char*> argv;
+  std::string executable = options.executable.string();
+  argv.push_back(executable.data());
+  std::vector<std::string> arguments = options.arguments;
+  for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  int idPipe[2] = {-1, -1};
-  const bool piped = ::pipe2(idPipe, O_CLOEXEC) == 0;
-  if (piped) g_subprocess_launcher_set_child_setup(launcher, reportProcessID, &idPipe[1], nullptr);
+  std::vector<std::string> entries;
+  std::vector<char*> environment;
+  if (options.environment) {
+    entries.reserve(options.environment->size());
+    for (const auto& [name, value] : *options.environment) entries.push_back(name + "=" + value);
+    for (auto& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+  }
+  char* const* envp = options.environment ? environment.data() : environ;
 
-  GError* error = nullptr;
-  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-  g_object_unref(launcher);
-  pid_t reported = 0;
-  if (piped) {
-    // The spawn has returned once the child ran exec (closing its copy of the writing end), so the
-    // read below finds the id or the end of the pipe at once.
-    ::close(idPipe[1]);
-    ssize_t got = 0;
-    do {
-      got = ::read(idPipe[0], &reported, sizeof reported);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof reported)) reported = 0;
-    ::close(idPipe[0]);
+  pid_t pid = 0;
+  // A name without a slash is looked up on PATH, as a shell would.
+  const bool search = executable.find('/') == std::string::npos;
+  const int failure = search ? ::posix_spawnp(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp)
+                             : ::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp);
+  if (failure != 0) {
+    std::error_code ignored;
+    if (options.workingDirectory && !std::filesystem::is_directory(*options.workingDirectory, ignored)) {
+      throw ProcessError(quotedReason("Failed to change to directory", options.workingDirectory->string(), failure));
+    }
+    throw ProcessError(quotedReason("Failed to execute child process", executable, failure));
   }
-  if (process == nullptr) {
-    std::string message = error != nullptr ? error->message : "The child process could not be started";
-    g_clear_error(&error);
-    throw ProcessError(message);
-  }
-  const gchar* identifier = g_subprocess_get_identifier(process);
-  const pid_t pid = reported > 0 ? reported : identifier != nullptr ? static_cast<pid_t>(std::atol(identifier)) : 0;
-  return std::shared_ptr<ChildProcess>(new ChildProcess(process, pid));
+  // Reaped from the main loop as soon as it exits, also after the object is gone.
+  auto exit = std::make_shared<Exit>();
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid,
+      [](GPid child, gint, gpointer data) {
+        (*static_cast<std::shared_ptr<Exit>*>(data))->running = false;
+        g_spawn_close_pid(child);
+      },
+      new std::shared_ptr<Exit>(exit), [](gpointer data) { delete static_cast<std::shared_ptr<Exit>*>(data); });
+  return std::shared_ptr<ChildProcess>(new ChildProcess(pid, std::move(exit)));
 }
 
-bool ChildProcess::isRunning() const {
-  // GSubprocess clears its identifier once the child has been reaped.
-  return g_subprocess_get_identifier(process_) != nullptr;
-}
+bool ChildProcess::isRunning() const { return exit_->running; }
 
 void ChildProcess::terminate() {
-  if (isRunning()) {
-    g_subprocess_send_signal(process_, SIGTERM);
-  }
+  // Until the child was reaped its pid cannot name another process.
+  if (isRunning()) ::kill(pid_, SIGTERM);
 }
 
 }  // namespace tavix

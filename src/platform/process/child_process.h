@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-typedef struct _GSubprocess GSubprocess;
-
 namespace tavix {
 
-// The child could not be started; what() is GLib's message (for example "Failed to execute child
-// process “/x” (No such file or directory)").
+// The child could not be started; what() says why (for example "Failed to execute child process
+// “/x” (No such file or directory)").
 class ProcessError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -30,11 +28,11 @@ struct ChildProcessOptions {
   std::optional<std::filesystem::path> workingDirectory;
 };
 
-// A child process started through GSubprocess. Standard input is the null device; standard output
-// and standard error both go to this application's standard error, so the child's output lands in
-// the application's log rather than on whoever reads our standard output.
+// A child process. Standard input is the null device; standard output and standard error both go
+// to this application's standard error, so the child's output lands in the application's log
+// rather than on whoever reads our standard output; no other descriptor reaches it.
 //
-// The child is reaped by GLib as soon as it exits. Letting the object go neither waits for nor
+// The child is reaped from the main loop as soon as it exits. Letting the object go neither waits for nor
 // terminates the child. Owners compare children by identity (the shared pointer), never by pid.
 class ChildProcess {
  public:
@@ -45,7 +43,7 @@ class ChildProcess {
   // Throws ProcessError when the executable cannot be started.
   [[nodiscard]] static std::shared_ptr<ChildProcess> spawn(const ChildProcessOptions& options);
 
-  // True until the child has exited (or been killed) and been reaped.
+  // True until the child has exited (or been killed) and been reaped by the main loop.
   [[nodiscard]] bool isRunning() const;
   // Asks the child to end with SIGTERM and returns at once; nothing happens once it has exited.
   void terminate();
@@ -53,9 +51,10 @@ class ChildProcess {
   [[nodiscard]] pid_t pid() const noexcept { return pid_; }
 
  private:
-  ChildProcess(GSubprocess* process, pid_t pid) : process_(process), pid_(pid) {}
-  GSubprocess* process_;
+  struct Exit;
+  ChildProcess(pid_t pid, std::shared_ptr<Exit> exit) : pid_(pid), exit_(std::move(exit)) {}
   pid_t pid_;
+  std::shared_ptr<Exit> exit_;
 };
 
 }  // namespace tavix

@@ -49,6 +49,11 @@ void applyCompositingDefault(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+void keepGraphicsDriverUnloaded() {
+  g_setenv("GDK_GL", "disable", /*overwrite=*/FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/FALSE);
+}
+
 void useHttpProxy(WebKitWebsiteDataManager* dataManager, const std::string& proxyUri,
                   const std::vector<std::string>& directHosts) {
   std::vector<const char*> ignore;

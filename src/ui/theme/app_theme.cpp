@@ -359,6 +359,34 @@ std::string AppTheme::css() {
   return css;
 }
 
+namespace {
+
+// GTK's own light Adwaita, placed above the layers of the desktop's theme and settings. A copy of
+// its own: the desktop's theme provider is removed and added by GTK as the theme changes, and must
+// never be this one.
+void installLightBase(const Glib::RefPtr<Gdk::Screen>& screen) {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  try {
+    auto light = Gtk::CssProvider::create();
+    light->load_from_resource(kLightBaseResource);
+    Gtk::StyleContext::add_provider_for_screen(screen, light, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
+  } catch (const Glib::Error&) {
+    // A GTK without the built-in theme: the desktop's theme stays below the stylesheet.
+  }
+}
+
+// Whether the desktop's theme is GTK's light Adwaita itself, which the copy would only repeat.
+bool desktopThemeIsLightAdwaita(const Glib::RefPtr<Gtk::Settings>& settings) {
+  const char* forced = g_getenv("GTK_THEME");
+  if (forced && *forced) return false;
+  return settings->property_gtk_theme_name().get_value() == "Adwaita" &&
+         !settings->property_gtk_application_prefer_dark_theme().get_value();
+}
+
+}  // namespace
+
 void AppTheme::install() {
   static bool installed = false;
   if (installed) return;
@@ -367,21 +395,26 @@ void AppTheme::install() {
   installed = true;
   // The application's look is light everywhere. The stylesheet draws the views' own surfaces; the
   // rest (menus, popovers, entries, header bars, scroll bars, the colours of symbolic icons) comes
-  // from GTK's own light Adwaita, placed above the layers of the desktop's theme and settings, so a dark
-  // theme (a dark variant, a dark theme by name, or GTK_THEME) never mixes dark surfaces with the
-  // light ones. A copy of its own: the desktop's theme provider is removed and added by GTK as the
-  // theme changes, and must never be this one.
-  try {
-    auto light = Gtk::CssProvider::create();
-    light->load_from_resource(kLightBaseResource);
-    Gtk::StyleContext::add_provider_for_screen(screen, light, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
-  } catch (const Glib::Error&) {
-    // A GTK without the built-in theme: the desktop's theme stays below the stylesheet.
+  // from GTK's own light Adwaita, so a dark theme (a dark variant, a dark theme by name, or
+  // GTK_THEME) never mixes dark surfaces with the light ones. While the desktop's theme is that
+  // light Adwaita already, the copy waits until the desktop changes its theme (parsing it costs
+  // about 20 ms of start-up).
+  auto settings = Gtk::Settings::get_default();
+  if (settings && desktopThemeIsLightAdwaita(settings)) {
+    const auto changed = [screen] { installLightBase(screen); };
+    settings->property_gtk_theme_name().signal_changed().connect(changed);
+    settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(changed);
+  } else {
+    installLightBase(screen);
   }
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css());
   Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_application_prefer_dark_theme() = false;
+  // Set only when the desktop prefers dark: setting the property at all makes GTK resolve every
+  // style again (about 15 ms at start-up).
+  if (settings && settings->property_gtk_application_prefer_dark_theme()) {
+    settings->property_gtk_application_prefer_dark_theme() = false;
+  }
 }
 
 Gtk::Widget* makeHairline() {

@@ -66,6 +66,9 @@ def parse_body(raw):
 class Handler(BaseHTTPRequestHandler):
     server_version = "Corvane"
     protocol_version = "HTTP/1.1"
+    # A reply is written as its headers and then its body: without this, the body of every reply
+    # after the first on a kept-alive connection waits for the client's delayed ACK (40 ms).
+    disable_nagle_algorithm = True
     timeout = IDLE_TIMEOUT  # set on the socket by StreamRequestHandler; replaced in main()
 
     def _reply(self, status, value):
