@@ -33,8 +33,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries it links come from dpkg-shlibdeps; these are loaded at run time instead: TLS for
-# https pages, the fonts pages are drawn with, the icon theme, and a keyring for the sign-in token.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, fonts-dejavu-core, hicolor-icon-theme")
+# https pages, the fonts pages are drawn with, the icon theme, the text recogniser of screenshots
+# with its English model (opened when the first screenshot is read), and a keyring for the sign-in
+# token.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "glib-networking, fonts-dejavu-core, hicolor-icon-theme, libtesseract5, liblept5, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 # The package carries the program without its debugging symbols (the build keeps them).
 set(CPACK_STRIP_FILES ON)

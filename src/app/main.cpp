@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   tavix::keepFreedMemoryForReuse();
-  tavix::keepGraphicsDriverUnloaded();
+  tavix::deferGraphicsDriver();
   // The process holds the sign-in vault's key and employers' passwords in memory: a crash writes no
   // core file, and other processes of the user cannot attach to read it. The web processes, started
   // afresh, keep their own settings.

@@ -151,6 +151,31 @@ TEST_F(ProcessTest, ReportsAChildThatCannotStart) {
   }
 }
 
+// Tests that a child still starts while this process has no standard error, its output going
+// nowhere.
+TEST_F(ProcessTest, StartsWithoutOurStandardError) {
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDERR_FILENO);
+  const fs::path report = root_ / "ran";
+  std::shared_ptr<ChildProcess> child;
+  std::string failure;
+  try {
+    child = ChildProcess::spawn({"/bin/sh", {"-c", "echo lost; : > \"$0\"", report.string()}, {}, {}});
+  } catch (const ProcessError& error) {
+    failure = error.what();
+  }
+  // The child watch may hold the lowest free descriptor (2) until the child was reaped: standard
+  // error comes back after that.
+  if (child) blockOn(waitUntilStopped(child));
+  const bool stopped = child && !child->isRunning();
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(child) << failure;
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(fs::exists(report));
+}
+
 // Tests that a name without a slash is looked up on PATH and that no descriptor beyond the three
 // standard streams reaches the child, even one left without close-on-exec.
 TEST_F(ProcessTest, FindsNamesOnThePathAndPassesOnlyTheStandardStreams) {

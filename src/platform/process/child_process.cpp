@@ -50,7 +50,14 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
   // failed exec or working folder as its error.
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, STDERR_FILENO, STDOUT_FILENO);
+  if (::fcntl(STDERR_FILENO, F_GETFD) >= 0) {
+    posix_spawn_file_actions_adddup2(&setup.actions, STDERR_FILENO, STDOUT_FILENO);
+  } else {
+    // This process runs without a standard error: the child's output goes nowhere, and no file it
+    // opens can take the place of its missing streams.
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   // Only the three standard streams reach the child, whatever a library left without close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   if (options.workingDirectory) {
@@ -89,7 +96,8 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
                              : ::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp);
   if (failure != 0) {
     std::error_code ignored;
-    if (options.workingDirectory && !std::filesystem::is_directory(*options.workingDirectory, ignored)) {
+    if (options.workingDirectory && (!std::filesystem::is_directory(*options.workingDirectory, ignored) ||
+                                     ::access(options.workingDirectory->c_str(), X_OK) != 0)) {
       throw ProcessError(quotedReason("Failed to change to directory", options.workingDirectory->string(), failure));
     }
     throw ProcessError(quotedReason("Failed to execute child process", executable, failure));

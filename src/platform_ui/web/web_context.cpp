@@ -49,7 +49,7 @@ void applyCompositingDefault(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
-void keepGraphicsDriverUnloaded() {
+void deferGraphicsDriver() {
   g_setenv("GDK_GL", "disable", /*overwrite=*/FALSE);
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/FALSE);
 }

@@ -28,13 +28,14 @@ void loadWebExtension(WebKitWebContext* context);
 // about 960 MB with WebKit's default, frame calls as fast, and snapshots still show the page.
 void applyCompositingDefault(WebKitSettings* settings);
 
-// With hardware acceleration off, nothing in the application draws through the GPU: GDK's GL
-// (which picks GL visuals for every new display connection) and WebKit's DMA-BUF renderer would
-// each load the graphics driver (Mesa's with its LLVM compiler) for nothing, about 150 ms of
-// start-up and tens of megabytes. Turns both off for this process and the web processes it starts;
-// a value the user's environment already gives either variable is kept. Call first thing in
-// `main`, before GTK or WebKit start.
-void keepGraphicsDriverUnloaded();
+// With hardware acceleration off, nothing the application draws itself goes through the GPU: GDK's
+// GL (which picks GL visuals when the display is opened) and WebKit's DMA-BUF renderer (set up with
+// the first web view) would each load the graphics driver (Mesa's, with its LLVM compiler) while the
+// application starts, about 150 ms before the queue shows. Turns both off for this process and the
+// web processes it starts; WebKit still loads the driver once the first page is shown. A value the
+// user's environment already gives either variable is kept. Call first thing in `main`, before GTK
+// or WebKit start.
+void deferGraphicsDriver();
 
 // Sends the context's http and https traffic through `proxyUri` (for example
 // "http://127.0.0.1:8080"), except for the hosts in `directHosts`, which are reached directly.

@@ -447,7 +447,6 @@ VisibleJobs deriveVisibleJobs(const VisibleJobSource& source, const QueueFilters
   static const std::map<std::string, double> kNoWeights;
   static const auto kNoJobs = JobSnapshot::make(std::vector<Job>{});
   const auto& jobsSnapshot = source.jobs.snapshot() ? source.jobs.snapshot() : kNoJobs;
-  const auto& jobs = jobsSnapshot->jobs();
   const auto& weights = source.matchWeights ? *source.matchWeights : kNoWeights;
   const std::string query = text::lowercased(text::trimWhitespaceAndNewlines(filters.search));
   const bool underApplied = filters.selectedFilter == "Applied";
