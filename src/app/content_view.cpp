@@ -114,12 +114,14 @@ ContentView::ContentView(ServiceFactory makeService)
   };
   // The selected job opens in its own tab of the main browser; its loaded record goes to that tab.
   ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
-    std::weak_ptr<BrowserModel> tab = mainBrowser_->selectJobTab(job);
+    std::weak_ptr<BrowserModel> tab = mainBrowser()->selectJobTab(job);
     return [tab](const Job& loaded) {
       if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
     };
   };
-  ports.removeJobTabs = [this](const std::string& jobID) { mainBrowser_->removeJobTabs(jobID); };
+  ports.removeJobTabs = [this](const std::string& jobID) {
+    if (mainBrowser_) mainBrowser_->removeJobTabs(jobID);  // before the browser exists there are no tabs
+  };
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
   ports.showToast = [weakToast](const std::string& message) {
     if (auto toast = weakToast.lock()) toast->show(message);
@@ -169,7 +171,9 @@ ContentView::ContentView(ServiceFactory makeService)
 
   row_.pack_start(*sidebar_, false, false);
   row_.pack_start(*makeVerticalRule(), false, false);
-  pages_.add(*buildApplicationsPage(), "applications");
+  // The applications page's browser and inspector are made once the main loop is idle (below).
+  applicationsPage_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  pages_.add(*applicationsPage_, "applications");
   pages_.add(*buildLinkedInPage(), "linkedIn");
   pages_.add(*buildCompaniesPage(), "companies");
   pages_.set_hexpand(true);
@@ -197,9 +201,6 @@ ContentView::ContentView(ServiceFactory makeService)
   connections_.push_back(service_->latestJobSearch.willChange().connect(
       [this](const std::optional<LatestJobSearch>&) { latestResultsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
-  connections_.push_back(mainBrowser_->objectWillChange().connect([this] { scheduleRender(); }));
-  connections_.push_back(PortalTourProgress::shared().step.willChange().connect(
-      [this](PortalTourStep step) { inspector_->tourStepChanged(step); }));
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(linkedInQueue_->objectWillChange().connect([this] { scheduleRender(); }));
@@ -208,16 +209,44 @@ ContentView::ContentView(ServiceFactory makeService)
   connections_.push_back(actions_->jobImport().objectWillChange().connect([this] { scheduleRender(); }));
   show_all();
   render();
+  // The browser column (WebKit's context and the root web view) and the inspector take about 60 ms
+  // to make. They are made when the main loop is next idle: after the local service the workspace
+  // starts on appearance was launched and its first health check answered, so that the pause
+  // before the next check covers them, under the launch cover. Whatever needs them sooner makes
+  // them at once (`mainBrowser()`).
+  pendingApplicationsPage_ = Glib::signal_idle().connect(
+      [this] {
+        completeApplicationsPage();
+        return false;
+      },
+      Glib::PRIORITY_LOW);
+}
+
+const std::shared_ptr<BrowserModel>& ContentView::mainBrowser() {
+  completeApplicationsPage();
+  return mainBrowser_;
+}
+
+void ContentView::completeApplicationsPage() {
+  if (mainBrowser_) return;
+  pendingApplicationsPage_.disconnect();
+  buildApplicationsPage(*applicationsPage_);
+  connections_.push_back(mainBrowser_->objectWillChange().connect([this] { scheduleRender(); }));
+  connections_.push_back(PortalTourProgress::shared().step.willChange().connect(
+      [this](PortalTourStep step) { inspector_->tourStepChanged(step); }));
+  applicationsPage_->show_all();
+  scheduleRender();
 }
 
 ContentView::~ContentView() {
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
+  pendingApplicationsPage_.disconnect();
   // Teardown: the presentations, the work still running (the browser's tabs among it), the detail
   // load, the queues, the start-up task, then the service.
   presentations_.reset();
   actions_->close();
-  mainBrowser_->endTabScope();
+  if (mainBrowser_) mainBrowser_->endTabScope();
   selection_->cancel();
   visibleRebuild_.reset();
   generalQueue_->stop();
@@ -251,8 +280,7 @@ void ContentView::on_map() {
   }(service_));
 }
 
-Gtk::Widget* ContentView::buildApplicationsPage() {
-  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+void ContentView::buildApplicationsPage(Gtk::Box& page) {
   // The main browser's column; the selected job opens in a tab of it. The preparation Auto Apply
   // drives there comes with the workspace's browser layer.
   // Its website data persist, and so do the popup answers, in the answer files of each
@@ -266,8 +294,8 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
   mainBrowser_ = BrowserModel::create(service_, std::move(dependencies));
   browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
   browserColumn_->set_name("workspace.browserColumn");
-  page->pack_start(*browserColumn_, true, true);
-  page->pack_start(*makeVerticalRule(), false, false);
+  page.pack_start(*browserColumn_, true, true);
+  page.pack_start(*makeVerticalRule(), false, false);
 
   // The application inspector for the active tab and the job it shows.
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
@@ -281,8 +309,7 @@ Gtk::Widget* ContentView::buildApplicationsPage() {
         return TourPosition{progress.step.get(), progress.isActive()};
       });
   inspector_->set_name("workspace.detail");
-  page->pack_start(*inspector_, false, false);
-  return page;
+  page.pack_start(*inspector_, false, false);
 }
 
 Gtk::Widget* ContentView::buildLinkedInPage() {
@@ -349,10 +376,12 @@ void ContentView::react() {
     seenAutoApplyState_ = state;
     reactions_->autoApplyStateChanged(state);
   }
-  const auto& browserJob = mainBrowser_->selectedJob.get();
-  if (auto id = browserJob ? std::optional<std::string>(browserJob->id) : std::nullopt; id != seenBrowserJobID_) {
-    seenBrowserJobID_ = std::move(id);
-    reactions_->browserJobChanged(browserJob);
+  if (mainBrowser_) {
+    const auto& browserJob = mainBrowser_->selectedJob.get();
+    if (auto id = browserJob ? std::optional<std::string>(browserJob->id) : std::nullopt; id != seenBrowserJobID_) {
+      seenBrowserJobID_ = std::move(id);
+      reactions_->browserJobChanged(browserJob);
+    }
   }
 }
 
@@ -444,8 +473,10 @@ void ContentView::renderSidebar() {
   content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible_.jobs);
   content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
   // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes.
-  const auto& pageJob = mainBrowser_->activeBrowser()->selectedJob.get();
-  content.selectionID = pageJob ? std::optional<std::string>(pageJob->id) : std::nullopt;
+  if (mainBrowser_) {
+    const auto& pageJob = mainBrowser_->activeBrowser()->selectedJob.get();
+    content.selectionID = pageJob ? std::optional<std::string>(pageJob->id) : std::nullopt;
+  }
   sidebar_->update(std::move(content));
   // The start-up benchmark's second mark: the first frame that shows the connected queue's rows.
   if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
@@ -522,7 +553,9 @@ void ContentView::makeActions() {
   ports.selectionID = [this] { return selection_->selectionID(); };
   ports.clearSelection = [this] { selection_->clear(); };
   ports.selectJob = [this](const Job& job) { selectJob(job); };
-  ports.removeJobTabs = [this](const std::optional<std::string>& jobID) { mainBrowser_->removeJobTabs(jobID); };
+  ports.removeJobTabs = [this](const std::optional<std::string>& jobID) {
+    if (mainBrowser_) mainBrowser_->removeJobTabs(jobID);
+  };
   ports.searchLatestJobs = [weakService]() -> Task<void> {
     auto service = weakService.lock();
     if (!service) co_return;
@@ -554,6 +587,7 @@ void ContentView::makeActions() {
 }
 
 void ContentView::renderDetail() {
+  if (!mainBrowser_) return;
   auto active = mainBrowser_->activeBrowser();
   const auto& job = active->selectedJob.get();
   inspector_->update(active, job, pageJobIsLoading(selection_->detailLoading(), selection_->selectionID(), job));

@@ -59,8 +59,9 @@ class ContentView : public Gtk::Overlay {
   void setFilters(const QueueFilters& filters);
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
-  // The applications page's root browser, whose tabs show the selected jobs.
-  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser() const { return mainBrowser_; }
+  // The applications page's root browser, whose tabs show the selected jobs (made at once when the
+  // page was not completed yet).
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser();
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
@@ -81,7 +82,9 @@ class ContentView : public Gtk::Overlay {
   // Runs the reactions whose watched service values changed since they last ran.
   void react();
   void rebuildVisibleJobs();
-  Gtk::Widget* buildApplicationsPage();
+  // Makes the applications page's browser column and inspector into `page`.
+  void buildApplicationsPage(Gtk::Box& page);
+  void completeApplicationsPage();
   Gtk::Widget* buildLinkedInPage();
   Gtk::Widget* buildCompaniesPage();
   void scheduleRender();
@@ -113,6 +116,8 @@ class ContentView : public Gtk::Overlay {
   Sidebar* sidebar_ = nullptr;
   std::shared_ptr<BrowserModel> mainBrowser_;
   BrowserColumn* browserColumn_ = nullptr;
+  Gtk::Box* applicationsPage_ = nullptr;
+  sigc::connection pendingApplicationsPage_;
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;

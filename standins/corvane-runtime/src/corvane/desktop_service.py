@@ -18,8 +18,7 @@ from urllib.parse import urlsplit
 
 from . import atomic
 from .folders import Folders
-from .gmail import Gmail
-from .routes import BadRequest, Routes
+from .refusal import BadRequest
 from .store import Store
 
 MAX_BODY = 64 * 1024 * 1024
@@ -240,6 +239,11 @@ def main(argv=None):
         sys.stderr.write("corvane: cannot listen on 127.0.0.1:%d: %s\n" % (args.port, failure))
         return 2
     server.token = args.token
+    # The socket listens from here on: a health check that arrives while the endpoints are still
+    # being made waits in the backlog for its answer instead of being refused.
+    from .gmail import Gmail
+    from .routes import Routes
+
     server.routes = Routes(store, os.environ.get("CORVANE_RELEASE", "development"))
     Gmail().register(server.routes.table)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())

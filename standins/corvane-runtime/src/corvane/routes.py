@@ -7,18 +7,11 @@ from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
 
 from . import VERSION, agent, applicant, demo, discovery, planner
+from .refusal import BadRequest  # noqa: F401 (the endpoints' refusal, also reached as routes.BadRequest)
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
 AVAILABILITY_BATCH = 10  # addresses per availability check
-
-
-class BadRequest(Exception):
-    """A refusal; its message reaches the user unchanged under "error"."""
-
-    def __init__(self, message, status=400):
-        super().__init__(message)
-        self.status = status
 
 
 _TYPES = {str: "a string", bool: "a Boolean", list: "a list", dict: "an object", int: "an integer"}
