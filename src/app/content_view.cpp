@@ -181,7 +181,9 @@ ContentView::ContentView(ServiceFactory makeService)
   add(row_);
   // The Browser menu reaches the browser of the page shown.
   connections_.push_back(workspaceBrowserCommandNotification().connect([this](const std::string& raw) {
-    if (page_ == WorkspacePage::applications && browserColumn_ != nullptr) browserColumn_->handleCommand(raw);
+    if (page_ != WorkspacePage::applications) return;
+    completeApplicationsPage();  // a command sent before the page was made still reaches its browser
+    browserColumn_->handleCommand(raw);
   }));
 
   toastLabel_.set_name("workspace.toast");
@@ -291,8 +293,9 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
   dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
   dependencies.workdayAccountTerms =
       std::make_shared<WorkdayAccountTermsStore>(std::nullopt, &WorkdaySignInSite::credentialSite);
-  mainBrowser_ = BrowserModel::create(service_, std::move(dependencies));
-  browserColumn_ = Gtk::make_managed<BrowserColumn>(mainBrowser_);
+  // The browser is published last: until then the page counts as not made.
+  auto browser = BrowserModel::create(service_, std::move(dependencies));
+  browserColumn_ = Gtk::make_managed<BrowserColumn>(browser);
   browserColumn_->set_name("workspace.browserColumn");
   page.pack_start(*browserColumn_, true, true);
   page.pack_start(*makeVerticalRule(), false, false);
@@ -300,7 +303,7 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
   // The application inspector for the active tab and the job it shows.
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
   inspector_ = Gtk::make_managed<Inspector>(
-      service_, mainBrowser_,
+      service_, browser,
       [weakToast](const std::string& message) {
         if (auto toast = weakToast.lock()) toast->show(message);
       },
@@ -310,6 +313,7 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
       });
   inspector_->set_name("workspace.detail");
   page.pack_start(*inspector_, false, false);
+  mainBrowser_ = std::move(browser);
 }
 
 Gtk::Widget* ContentView::buildLinkedInPage() {
@@ -587,7 +591,7 @@ void ContentView::makeActions() {
 }
 
 void ContentView::renderDetail() {
-  if (!mainBrowser_) return;
+  if (!inspector_ || !mainBrowser_) return;
   auto active = mainBrowser_->activeBrowser();
   const auto& job = active->selectedJob.get();
   inspector_->update(active, job, pageJobIsLoading(selection_->detailLoading(), selection_->selectionID(), job));

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/content_view.h"
+#include "app/tavix_application.h"
 #include "app/widget_test_support.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
@@ -584,6 +585,29 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     EXPECT_EQ(workspace.sidebar().rows()[0]->job().url, jobs[0].url);
     EXPECT_EQ(workspace.sidebar().rows()[1]->job().url, jobs[1].url);
     window.remove();
+  }
+  settle();
+}
+
+// Tests that the workspace makes its applications page (the browser column and the inspector) once
+// the main loop is idle, and at once for a Browser menu command sent before that.
+TEST(WorkspaceApplicationsPage, IsMadeWhenIdleOrAtOnceForABrowserCommand) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  DesktopService::Options options;
+  options.unitTestHost = true;
+  auto service = DesktopService::create(options);
+  {
+    ContentView workspace([&] { return service; });
+    EXPECT_EQ(find(workspace, "workspace.browserColumn"), nullptr) << "made before the main loop was idle";
+    sendWorkspaceBrowserCommand(WorkspaceBrowserCommand::reload);
+    EXPECT_NE(find(workspace, "workspace.browserColumn"), nullptr) << "the command was dropped";
+  }
+  {
+    ContentView workspace([&] { return service; });
+    ASSERT_TRUE(runUntil([&] { return find(workspace, "workspace.browserColumn") != nullptr; }));
+    EXPECT_NE(find(workspace, "workspace.detail"), nullptr);
   }
   settle();
 }
