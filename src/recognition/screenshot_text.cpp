@@ -15,7 +15,7 @@ namespace {
 
 // Tesseract and Leptonica, opened when the first screenshot is read rather than at start-up: with
 // what they depend on they are some twenty libraries the program would otherwise map, relocate and
-// initialise before its first frame (about 30 ms). Their C interfaces are looked up by name.
+// initialise before its first frame (about 25 ms). Their C interfaces are looked up by name.
 class OcrLibraries {
  public:
   // The libraries, opened once; throws RecognitionError when they cannot be (and tries again on

@@ -322,16 +322,21 @@ std::vector<std::string> jobIDs(int first, int last) {
   return ids;
 }
 
-// Tests that the sidebar checks the last ten shown jobs when the list is first shown with jobs and
-// again only when the availability key changes (the limit, a filter, the list becoming empty or
-// not), cancelling the check in progress each time.
-TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
+// GTK, the theme and in-memory settings ready, and a service that is never started.
+std::shared_ptr<DesktopService> offlineService() {
   initGtkmm();
   UserDefaults::setStandard(UserDefaults::inMemory());
   AppTheme::install();
   DesktopService::Options options;
   options.unitTestHost = true;
-  auto service = DesktopService::create(options);
+  return DesktopService::create(options);
+}
+
+// Tests that the sidebar checks the last ten shown jobs when the list is first shown with jobs and
+// again only when the availability key changes (the limit, a filter, the list becoming empty or
+// not), cancelling the check in progress each time.
+TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
+  auto service = offlineService();
   QueueFilters filters;
   auto runs = std::make_shared<std::vector<CheckRun>>();
   SidebarPorts ports;
@@ -592,12 +597,7 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
 // Tests that the workspace makes its applications page (the browser column and the inspector) once
 // the main loop is idle, and at once for a Browser menu command sent before that.
 TEST(WorkspaceApplicationsPage, IsMadeWhenIdleOrAtOnceForABrowserCommand) {
-  initGtkmm();
-  UserDefaults::setStandard(UserDefaults::inMemory());
-  AppTheme::install();
-  DesktopService::Options options;
-  options.unitTestHost = true;
-  auto service = DesktopService::create(options);
+  auto service = offlineService();
   {
     ContentView workspace([&] { return service; });
     EXPECT_EQ(find(workspace, "workspace.browserColumn"), nullptr) << "made before the main loop was idle";

@@ -5,9 +5,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <system_error>
 
 extern char** environ;
