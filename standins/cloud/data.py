@@ -5,13 +5,11 @@ account's stored state, so the same request always gets the same answer."""
 import base64
 import hashlib
 import json
+import re
 
-# The demo résumé's experience bullets; tailoring rewrites the first few for the job's title.
-DEMO_BULLETS = [
-    ("exp-1", "Senior Engineer", "Northwind", "Built internal APIs for the billing platform."),
-    ("exp-1", "Senior Engineer", "Northwind", "Led the migration of batch jobs to a queue."),
-    ("exp-2", "Engineer", "Contoso", "Maintained the deployment scripts."),
-]
+# The demo applicant's résumé lines: its name, then its experience bullets.
+DEMO_RESUME_LINES = ["Avery Quinn", "Built internal APIs for the billing platform.",
+                     "Led the migration of batch jobs to a queue.", "Maintained the deployment scripts."]
 
 def etag_of(body):
     return '"' + hashlib.sha256(json.dumps(body, sort_keys=True).encode("utf-8")).hexdigest()[:32] + '"'
@@ -26,7 +24,7 @@ def pdf_with_lines(lines):
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
                "/Resources << /Font << /F1 5 0 R >> >> >>",
                "<< /Length %d >>\nstream\n%s\nendstream" % (len(stream), stream),
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
     out = b"%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -44,40 +42,66 @@ def transferred(filename, data, content_type="application/pdf"):
             "sha256": hashlib.sha256(data).hexdigest(), "content_base64": base64.b64encode(data).decode("ascii")}
 
 
-def tailored_bullet(original, title):
-    return original.rstrip(".") + ", as asked of a " + title + "."
+# Words that say nothing about a job; the rest of its title, skills and description are its keywords.
+STOP_WORDS = set("""a an and are as at be by for from has have in is it its of on or our the this to we will with
+you your who what which their they than that these those into over per via can may must all any our us about across
+role job team work working years year experience apply including include new using use""".split())
+_WORD = re.compile(r"[a-z0-9][a-z0-9+#.]*[a-z0-9+#]|[a-z0-9]")
 
 
-def tailoring(job_id, job):
-    """The tailored résumé of a job: the first two demo bullets rewritten for its title, the third
-    kept. The same job always gets the same file."""
-    title = (job.get("title") or "").strip() or "the role"
-    changes, lines = [], ["Tailored for " + title]
-    for number, (role_id, role, company, original) in enumerate(DEMO_BULLETS, 1):
-        rewritten = tailored_bullet(original, title) if number <= 2 else original
-        lines.append(rewritten)
-        if rewritten != original:
-            changes.append({"role": role, "company": company, "original": original, "tailored": rewritten,
-                            "role_id": role_id, "bullet_number": number})
-    data = pdf_with_lines(lines)
+def words(text):
+    return [word for word in _WORD.findall(text.lower()) if word not in STOP_WORDS]
+
+
+def job_keywords(job):
+    """The job's keywords, in the order they first appear: its title, skills and description."""
+    parts = [job.get("title"), " ".join(s for s in job.get("skills") or [] if isinstance(s, str)),
+             job.get("full_description"), job.get("description")]
+    return list(dict.fromkeys(words(" ".join(p for p in parts if isinstance(p, str)))))
+
+
+def tailored_lines(lines, keywords):
+    """The résumé's own lines for the job: the first (the applicant's name) stays first, the others
+    are ordered by how many of the job's keywords they hold, most first, ties in their own order.
+    Nothing is rewritten or added."""
+    wanted = set(keywords)
+    ranked = sorted(enumerate(lines[1:]), key=lambda item: (-len(wanted & set(words(item[1]))), item[0]))
+    return lines[:1] + [line for _, line in ranked]
+
+
+def tailoring(job_id, job, lines):
+    """The tailored résumé of a job, made from the account's own résumé lines; the same lines and job
+    always give the same file. Its score is the share of the job's keywords the résumé holds."""
+    keywords = job_keywords(job)
+    ordered = tailored_lines(lines, keywords)
+    held = set(words(" ".join(lines)))
+    score = round(100 * sum(1 for word in keywords if word in held) / len(keywords)) if keywords else 0
+    data = pdf_with_lines(ordered)
     name = "Tailored_" + hashlib.sha256(job_id.encode("utf-8")).hexdigest()[:8] + ".pdf"
     documents = {"resume": name, "resume_name": name, "resume_is_tailored": True,
-                 "latest_tailoring_attempt": {"status": "approved", "score": 92, "errors": []},
-                 "tailoring_changes": {"experience_change_count": len(changes), "skill_category_change_count": 0,
-                                       "experience_changes": changes, "technical_skill_changes": []}}
-    return {"documents": documents, "transfer": {"resume": transferred(name, data)}}
+                 "latest_tailoring_attempt": {"status": "approved", "score": score, "errors": []},
+                 "tailoring_changes": {"experience_change_count": 0, "skill_category_change_count": 0,
+                                       "experience_changes": [], "technical_skill_changes": []}}
+    return ordered, {"documents": documents, "transfer": {"resume": transferred(name, data)}}
 
 
-def latex_source(title, bullets):
-    items = "\n".join("  \\item " + bullet for bullet in bullets)
-    return "\\documentclass{article}\n\\begin{document}\n\\section*{%s}\n\\begin{itemize}\n%s\n\\end{itemize}\n" \
-           "\\end{document}\n" % (title, items)
+_LATEX_SPECIAL = {"\\": r"\textbackslash{}", "&": r"\&", "%": r"\%", "$": r"\$", "#": r"\#", "_": r"\_",
+                  "{": r"\{", "}": r"\}", "~": r"\textasciitilde{}", "^": r"\textasciicircum{}"}
 
 
-def tailored_source(job_id, title):
-    bullets = [tailored_bullet(original, title) if n <= 2 else original
-               for n, (_, _, _, original) in enumerate(DEMO_BULLETS, 1)]
-    return "% Job: " + job_id + "\n" + latex_source("Tailored for " + title, bullets)
+def latex_escape(text):
+    return "".join(_LATEX_SPECIAL.get(char, char) for char in text)
+
+
+def latex_source(lines):
+    """A one-column LaTeX résumé of the lines: the first as the heading, the others as items."""
+    items = "\n".join("  \\item " + latex_escape(line) for line in lines[1:])
+    return ("\\documentclass{article}\n\\begin{document}\n\\section*{%s}\n\\begin{itemize}\n%s\n\\end{itemize}\n"
+            "\\end{document}\n" % (latex_escape(lines[0]) if lines else "", items))
+
+
+def tailored_source(job_id, lines):
+    return "% Job: " + job_id + "\n" + latex_source(lines)
 
 
 # The demo applicant's résumé, the one the local service's demo data names.
@@ -85,9 +109,5 @@ DEMO_RESUME_NAME = "Avery-Quinn-Resume.pdf"
 
 
 def demo_resume():
-    """The demo applicant's base résumé: its name and a small PDF of the demo bullets."""
-    return DEMO_RESUME_NAME, pdf_with_lines(["Avery Quinn"] + [original for _, _, _, original in DEMO_BULLETS])
-
-
-def base_source():
-    return latex_source("Résumé", [original for _, _, _, original in DEMO_BULLETS])
+    """The demo applicant's base résumé: its name and a small PDF of its lines."""
+    return DEMO_RESUME_NAME, pdf_with_lines(DEMO_RESUME_LINES)

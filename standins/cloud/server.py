@@ -117,12 +117,25 @@ class Service:
         return None
 
 
-def visual_proposal(prompt, image):
-    # A deterministic "model": the same screenshot and prompt always give the same click.
-    seed = hashlib.sha256(prompt.encode("utf-8") + image).digest()
-    x, y = 100 + seed[0] * 3, 100 + seed[1] * 3
-    return {"output": f"Thought: the next control.\nAction: click(start_box='({x},{y})')",
-            "model": "vellom-standin-1", "thinking_level": "low"}
+_CONTEXT_LINE = re.compile(r"^(Missing answers|Drafts awaiting review): (.*?)\.?$", re.M)
+_VERIFICATION = re.compile(r"verif(y|ication) (code|question|challenge)|captcha", re.I)
+
+
+def visual_proposal(prompt):
+    """The stand-in's visual model reads the application context that comes with the screenshot, not
+    the picture: while the context names missing answers or drafts awaiting review, or the page asks
+    for a verification, it proposes no click and says why; otherwise it proposes the place where an
+    Easy Apply dialog keeps its continuation control. The same prompt always gets the same answer."""
+    waiting = [f"{name}: {value}" for name, value in _CONTEXT_LINE.findall(prompt)
+               if value.strip().lower() not in ("none", "none detected", "")]
+    if waiting:
+        output = "Thought: This step is not ready to continue (" + "; ".join(waiting) + ").\nAction: wait()"
+    elif _VERIFICATION.search(prompt):
+        output = "Thought: The page asks for a verification that only the applicant can give.\nAction: wait()"
+    else:
+        output = ("Thought: Every answer on this step is in place; the continuation control comes next.\n"
+                  "Action: click(start_box='(480,520,520,560)')")
+    return {"output": output, "model": "vellom-standin-1", "thinking_level": "low"}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -332,7 +345,7 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, "invalid_request", "Send the job_id.")
         base = (query.get("base_resume") or ["false"])[0] == "true"
         with self.service.lock:
-            tailored = None if base else self.service.store.state.get("tailored", {}).get(subject, {}).get(job_id)
+            tailored = None if base else self.service.store.tailored(subject, job_id)
             answer = tailored["envelope"] if tailored else self.service.store.application_documents(subject, job_id, base)
         return self.etagged(answer)
 
@@ -347,15 +360,18 @@ class Handler(BaseHTTPRequestHandler):
         return (parse_qs(urlsplit(self.path).query).get(name) or [""])[0]
 
     def tailor(self, body):
+        """The job's résumé made from the account's own résumé lines (see data.tailoring)."""
         subject = self.bearer_subject()
         job_id = self.text(body, "job_id")
-        job = body.get("job") if isinstance(body.get("job"), dict) else {}
+        if not job_id.strip():
+            raise Refusal(400, "invalid_request", "Send the job_id.")
+        job = body.get("job")
+        if not isinstance(job, dict):
+            raise Refusal(400, "invalid_request", "Send the job as an object.")
         with self.service.lock:
-            if self.service.store.base_resume(subject) is None:
-                raise Refusal(404, "no_resume", "No résumé is saved in your Context. Upload one in Context.")
-            envelope = data.tailoring(job_id, job)
+            lines, envelope = data.tailoring(job_id, job, self.service.store.resume_lines(subject))
             self.service.store.state.setdefault("tailored", {}).setdefault(subject, {})[job_id] = {
-                "title": (job.get("title") or "").strip() or "the role", "envelope": envelope}
+                "lines": lines, "envelope": envelope}
             self.service.store.save()
         return 200, envelope
 
@@ -363,19 +379,22 @@ class Handler(BaseHTTPRequestHandler):
         subject = self.bearer_subject()
         job_id = self.query("job_id")
         with self.service.lock:
-            tailored = self.service.store.state.get("tailored", {}).get(subject, {}).get(job_id)
+            tailored = self.service.store.tailored(subject, job_id)
         if tailored is None:
             raise Refusal(404, "not_ready", "This job has no tailored résumé yet.")
-        return 200, None, None, data.tailored_source(job_id, tailored["title"]).encode("utf-8")
+        return 200, None, None, data.tailored_source(job_id, tailored["lines"]).encode("utf-8")
 
     def base_source(self, body):
+        """The account's imported LaTeX source, else one made from its own résumé's lines."""
         subject = self.bearer_subject()
         with self.service.lock:
             custom = self.service.store.state.get("sources", {}).get(subject)
-            ready = self.service.store.base_resume(subject) is not None
-        if custom is None and not ready:
-            raise Refusal(404, "not_ready", "No résumé source yet.")
-        return 200, None, None, (custom or data.base_source()).encode("utf-8")
+            if custom is None:
+                try:
+                    custom = data.latex_source(self.service.store.resume_lines(subject))
+                except Refusal:
+                    raise Refusal(404, "not_ready", "No résumé source yet.") from None
+        return 200, None, None, custom.encode("utf-8")
 
     def overleaf_source(self, body):
         subject = self.bearer_subject()
@@ -413,7 +432,9 @@ class Handler(BaseHTTPRequestHandler):
             image = base64.b64decode(encoded, validate=True)
         except ValueError:
             raise Refusal(400, "invalid_image", "The screenshot is not valid base64.") from None
-        return 200, visual_proposal(prompt, image)
+        if not image:
+            raise Refusal(400, "invalid_image", "Send the screenshot.")
+        return 200, visual_proposal(prompt)
 
     # -- job catalog -----------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@ import time
 import uuid
 
 import data
+import resume_text
 
 PBKDF2_ROUNDS = 60_000
 
@@ -51,6 +52,9 @@ def set_aside(path, now):
         os.replace(path, aside)
         return aside
 
+
+UNREADABLE_RESUME = ("Your résumé has no text that can be read. Upload a PDF or DOCX résumé with selectable text "
+                     "in Context.")
 
 DOCUMENT_MEDIA_TYPES = {"pdf": "application/pdf",
                         "docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}
@@ -302,6 +306,8 @@ class Store:
         self.state["contexts"].pop(subject, None)
         self.state["onboarding"].pop(subject, None)
         self.state["found_jobs"].pop(subject, None)
+        for section in ("tailored", "sources", "applied"):
+            self.state.get(section, {}).pop(subject, None)
         for document in [k for k, v in self.state["documents"].items() if v["subject"] == subject]:
             del self.state["documents"][document]
             try:
@@ -370,14 +376,13 @@ class Store:
         self.select_resume(subject, self.add_document(subject, name, "application/pdf", pdf)["id"])
 
     def select_resume(self, subject, document):
-        """POST v1/context/resume/<id>: makes the document the résumé. The stand-in "converts" a file
-        whose bytes look like their type (a PDF header, a ZIP header for DOCX); any other has no text."""
+        """POST v1/context/resume/<id>: makes the document the résumé. It counts as converted when the
+        stand-in can read lines of text from it (see resume_text); any other has no text."""
         entry = self.state["documents"].get(document)
         if entry is None or entry["subject"] != subject:
             raise Refusal(404, "not_found", "No such document.")
         with open(os.path.join(self.folder, "documents", document), "rb") as f:
-            head = f.read(4)
-        readable = head.startswith(b"%PDF") if entry["kind"] == "pdf" else head.startswith(b"PK")
+            readable = bool(resume_text.resume_lines(entry["kind"], f.read()))
         source = os.path.splitext(entry["filename"])[0] + ".tex" if readable else None
         state = self.state["onboarding"].setdefault(subject, {})
         state["resume_document"] = document
@@ -402,6 +407,24 @@ class Store:
                 return entry, f.read()
         except FileNotFoundError:
             return None
+
+    def resume_lines(self, subject):
+        """The lines of the account's own résumé. Refuses an account without a résumé, and one whose
+        résumé has no text the stand-in can read."""
+        found = self.base_resume(subject)
+        if found is None:
+            raise Refusal(404, "no_resume", "No résumé is saved in your Context. Upload one in Context.")
+        entry, data = found
+        lines = resume_text.resume_lines(entry["kind"], data)
+        if not lines:
+            raise Refusal(422, "no_resume_text", UNREADABLE_RESUME)
+        return lines
+
+    def tailored(self, subject, job_id):
+        """The job's tailored résumé as kept ({"lines", "envelope"}), or None. A copy kept without its
+        lines was made by an older stand-in from another applicant's text and is never served."""
+        kept = self.state.get("tailored", {}).get(subject, {}).get(job_id)
+        return kept if isinstance(kept, dict) and isinstance(kept.get("lines"), list) else None
 
     def application_documents(self, subject, job_id, base):
         """GET v1/application-documents: the job's documents with their content inline. The

@@ -16,6 +16,9 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import data  # noqa: E402
+
 SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "server.py")
 
 
@@ -237,7 +240,7 @@ class CloudStandInTest(unittest.TestCase):
 
     def test_resume_upload_and_conversion_reach_the_onboarding_state(self):
         token = self.signed_up()["access_token"]
-        status, document = self.upload(token, "cv.pdf", b"%PDF-1.4\n%binary\xff\x00")
+        status, document = self.upload(token, "cv.pdf", data.pdf_with_lines(["Ada Lovelace", "Wrote programs."]))
         self.assertEqual(status, 201)
         status, converted = self.cloud.call("POST", "v1/context/resume/" + document["id"], {"conversion_failed": True}, token)
         self.assertEqual(status, 200)
@@ -246,7 +249,7 @@ class CloudStandInTest(unittest.TestCase):
         _, state = self.cloud.call("GET", "v1/onboarding", token=token)
         self.assertEqual((state["resume_source_ready"], state["resume_source_filename"], state["completed"]),
                          (True, "cv.tex", False))
-        # A file that does not look like its type has no text, and the résumé is no longer ready.
+        # A file without text the stand-in can read has none, and the résumé is no longer ready.
         _, other = self.upload(token, "scan.pdf", b"not a pdf")
         _, converted = self.cloud.call("POST", "v1/context/resume/" + other["id"], {}, token)
         self.assertEqual((converted["source_ready"], converted["conversion_status"]), (False, "no_text"))
@@ -361,16 +364,30 @@ class CloudStandInTest(unittest.TestCase):
         _, state = self.cloud.call("GET", "v1/onboarding", token=reply["session"]["access_token"])
         self.assertTrue(state["completed"])
 
-    def test_visual_proposal(self):
+    def test_visual_proposal_answers_from_the_application_context_in_the_prompt(self):
         token = self.signed_up()["access_token"]
-        body = {"prompt": "Click Next", "image_base64": "aGVsbG8="}
-        status, first = self.cloud.call("POST", "v1/visual-proposal", body, token)
-        self.assertEqual(status, 200)
-        self.assertEqual(set(first), {"output", "model", "thinking_level"})
-        self.assertIn("click(start_box=", first["output"])
-        self.assertEqual(self.cloud.call("POST", "v1/visual-proposal", body, token)[1], first)
-        status, reply = self.cloud.call("POST", "v1/visual-proposal", {"prompt": "x", "image_base64": "@@"}, token)
-        self.assertEqual((status, reply["code"]), (400, "invalid_image"))
+        context = ("Task: progress through this Easy Apply form without final submission.\n"
+                   "Approved context fields: Phone.\nDrafts awaiting review: {drafts}.\nMissing answers: {missing}.\n"
+                   "Allowed visual action: one enabled Next, Continue, Review, or Review application control only.")
+        cases = [("nothing missing", context.format(drafts="none", missing="none detected"), "click(start_box="),
+                 ("a missing answer", context.format(drafts="none", missing="Years of Kafka"), "Years of Kafka"),
+                 ("a draft to review", context.format(drafts="Cover note", missing="none detected"), "Cover note")]
+        for name, prompt, expected in cases:
+            with self.subTest(name):
+                body = {"prompt": prompt, "image_base64": "aGVsbG8="}
+                status, first = self.cloud.call("POST", "v1/visual-proposal", body, token)
+                self.assertEqual(status, 200)
+                self.assertEqual(set(first), {"output", "model", "thinking_level"})
+                self.assertIn(expected, first["output"])
+                self.assertEqual("click(" in first["output"], expected.startswith("click("))
+                self.assertEqual(self.cloud.call("POST", "v1/visual-proposal", body, token)[1], first)
+        for name, body in [("not base64", {"prompt": "x", "image_base64": "@@"}),
+                           ("no picture", {"prompt": "x", "image_base64": ""}),
+                           ("no prompt", {"image_base64": "aGVsbG8="})]:
+            with self.subTest(name):
+                status, reply = self.cloud.call("POST", "v1/visual-proposal", body, token)
+                self.assertEqual(status, 400)
+                self.assertTrue(reply["detail"])
 
     def test_faults_and_stats(self):
         token = self.signed_up()["access_token"]

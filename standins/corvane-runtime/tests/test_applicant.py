@@ -74,7 +74,9 @@ FORM = [form_field("fn", "First Name"), form_field("ln", "Last Name"), form_fiel
         form_field("fc", "Favourite colour")]
 JO_FACTS = [("personal.full_name", "Jo Seeker"), ("personal.email", "jo.seeker@example.org"),
             ("personal.phone", "+44 20 7946 0018"), ("personal.city", "Leeds"), ("personal.country", "United Kingdom")]
-JO_RESUME = ("Jo-Seeker-CV.pdf", b"%PDF-1.5\n% Jo Seeker's own CV\n" + bytes(range(256)))
+# A résumé whose text the cloud can read, with bytes beyond it that must arrive unchanged.
+JO_RESUME = ("Jo-Seeker-CV.pdf", b"%PDF-1.5\n1 0 obj\n<< /Length 36 >>\nstream\nBT (Jo Seeker) Tj T* (Leeds) Tj ET\n"
+             b"endstream\nendobj\n% Jo Seeker's own CV\n" + bytes(range(256)))
 
 
 def plan(service):

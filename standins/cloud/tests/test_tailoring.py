@@ -1,0 +1,164 @@
+"""Tailoring makes each account's résumé for a job from that account's own résumé text: the tailored
+PDF, read back, holds only the account's own lines; an account without readable text is refused."""
+
+import base64
+import io
+import json
+import os
+import re
+import sys
+import tempfile
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+import zipfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_server  # noqa: E402
+
+PASSWORD = "correct horse"
+JOB_URL = "http://jobs.lever.co/northwind/8b2f4c1a"
+JOB = {"title": "Data Engineer", "company": "Northwind", "skills": ["Kafka", "PostgreSQL"],
+       "full_description": "Northwind needs a data engineer to run Kafka pipelines into PostgreSQL and keep the "
+                           "warehouse healthy; on-call duty once a month."}
+
+# Two applicants with nothing in common but their trade. Noor's résumé is a compressed PDF written
+# with TJ arrays, as word processors write them; Bram's is a DOCX.
+NOOR = ["Noor Haddad", "Taught chemistry at Westbrook Academy.", "Streamed lab sensor readings through Kafka.",
+        "Kept the school's PostgreSQL gradebook healthy."]
+BRAM = ["Bram Okafor", "Ran the night shift at a bakery cooperative.", "Moved the ledger from paper to PostgreSQL."]
+
+
+def compressed_pdf(lines):
+    shown = " ".join("[(%s) -40 (%s)] TJ 0 -14 Td" % (line[:len(line) // 2], line[len(line) // 2:]) for line in lines)
+    stream = zlib.compress(("BT /F1 11 Tf 72 720 Td %s ET" % shown).encode("latin-1"))
+    return (b"%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" +
+            b"4 0 obj\n<< /Length " + str(len(stream)).encode() + b" /Filter /FlateDecode >>\nstream\n" + stream +
+            b"\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
+
+
+def docx(lines):
+    paragraphs = "".join("<w:p><w:r><w:t>%s</w:t></w:r></w:p>" % line for line in lines)
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        archive.writestr("[Content_Types].xml", "<Types/>")
+        archive.writestr("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/'
+                         'wordprocessingml/2006/main"><w:body>%s</w:body></w:document>' % paragraphs)
+    return buffer.getvalue()
+
+
+def shown_lines(pdf):
+    """The lines a tailored PDF shows, read from its content stream: each "(text) Tj" is one line."""
+    return [re.sub(rb"\\(.)", rb"\1", text).decode("latin-1") for text in re.findall(rb"\(((?:\\.|[^\\)])*)\) Tj", pdf)]
+
+
+class TailoringTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.cloud = test_server.StandIn(self.folder.name)
+        self.cloud.call("POST", "test/config", {"signup_session": True})
+
+    def tearDown(self):
+        self.cloud.stop()
+        self.folder.cleanup()
+
+    def account(self, email, resume=None):
+        _, reply = self.cloud.call("POST", "v1/auth/sign-up", {"email": email, "password": PASSWORD})
+        token = reply["session"]["access_token"]
+        if resume is not None:
+            filename, content_type, content = resume
+            request = urllib.request.Request("http://127.0.0.1:%d/v1/documents?filename=%s" % (self.cloud.port, filename),
+                                             data=content, method="POST")
+            request.add_header("Content-Type", content_type)
+            request.add_header("Authorization", "Bearer " + token)
+            with urllib.request.urlopen(request, timeout=10) as response:
+                document = json.loads(response.read())
+            self.cloud.call("POST", "v1/context/resume/" + document["id"], {"conversion_failed": True}, token)
+        return token
+
+    def get(self, path, token):
+        request = urllib.request.Request("http://127.0.0.1:%d/%s" % (self.cloud.port, path))
+        request.add_header("Authorization", "Bearer " + token)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                return response.status, response.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.read()
+
+    def tailor(self, token):
+        return self.cloud.call("POST", "v1/jobs/tailor", {"job_id": JOB_URL, "job": JOB}, token)
+
+    def test_each_account_gets_a_resume_made_only_of_its_own_lines(self):
+        cases = [("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)), NOOR, BRAM),
+                 ("bram@example.org", ("Bram.docx", "application/vnd.openxmlformats-officedocument."
+                                       "wordprocessingml.document", docx(BRAM)), BRAM, NOOR)]
+        tokens = {email: self.account(email, resume) for email, resume, _, _ in cases}
+        for email, _, own, other in cases:
+            with self.subTest(email):
+                status, envelope = self.tailor(tokens[email])
+                self.assertEqual(status, 200, envelope)
+                pdf = base64.b64decode(envelope["transfer"]["resume"]["content_base64"])
+                lines = shown_lines(pdf)
+                self.assertEqual(sorted(lines), sorted(own))
+                self.assertEqual(lines[0], own[0])
+                theirs = {word for line in other for word in line.split()} - {word for line in own for word in line.split()}
+                self.assertFalse(theirs & set(" ".join(lines).split()))
+                # The job's documents are this account's tailored copy from now on; its LaTeX source
+                # carries the same lines.
+                status, body = self.get("v1/application-documents?job_id=" + urllib.parse.quote(JOB_URL, safe=""),
+                                        tokens[email])
+                self.assertEqual((status, json.loads(body)), (200, envelope))
+                status, source = self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""),
+                                          tokens[email])
+                self.assertEqual(status, 200)
+                for line in own:
+                    self.assertIn(line, source.decode())
+                # Tailoring again gives the same file.
+                self.assertEqual(self.tailor(tokens[email]), (200, envelope))
+        # Lines that name the job's keywords come first, after the name; nothing is rewritten.
+        _, envelope = self.tailor(tokens["noor@example.org"])
+        lines = shown_lines(base64.b64decode(envelope["transfer"]["resume"]["content_base64"]))
+        self.assertEqual(lines, [NOOR[0], NOOR[3], NOOR[2], NOOR[1]])
+        self.assertEqual(envelope["documents"]["tailoring_changes"]["experience_changes"], [])
+
+    def test_the_base_source_is_made_from_the_accounts_own_resume(self):
+        token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
+        status, source = self.get("v1/context/resume/source", token)
+        self.assertEqual(status, 200)
+        self.assertIn("\\section*{Noor Haddad}", source.decode())
+        self.assertIn("\\item Taught chemistry at Westbrook Academy.", source.decode())
+
+    def test_an_account_without_readable_text_gets_a_refusal_and_nothing_is_kept(self):
+        cases = [("no résumé", None, 404, "no_resume"),
+                 ("a scan without text", ("scan.pdf", "application/pdf", b"%PDF-1.4\n%\xff\xfe image only\n"),
+                  422, "no_resume_text"),
+                 ("a DOCX without paragraphs", ("cv.docx", "application/vnd.openxmlformats-officedocument."
+                                                "wordprocessingml.document", docx([])), 422, "no_resume_text")]
+        for number, (name, resume, status, code) in enumerate(cases):
+            with self.subTest(name):
+                token = self.account("applicant%d@example.org" % number, resume)
+                answer = self.tailor(token)
+                self.assertEqual((answer[0], answer[1]["code"]), (status, code))
+                self.assertTrue(answer[1]["detail"])
+                self.assertEqual(self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""),
+                                          token)[0], 404)
+                self.assertEqual(self.get("v1/context/resume/source", token)[0], 404)
+
+    def test_bad_tailoring_requests_are_refused(self):
+        token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
+        cases = [("no job id", {"job": JOB}), ("blank job id", {"job_id": " ", "job": JOB}),
+                 ("job id not text", {"job_id": 7, "job": JOB}), ("no job", {"job_id": JOB_URL}),
+                 ("job not an object", {"job_id": JOB_URL, "job": "Data Engineer"})]
+        for name, body in cases:
+            with self.subTest(name):
+                status, reply = self.cloud.call("POST", "v1/jobs/tailor", body, token)
+                self.assertEqual((status, reply["code"]), (400, "invalid_request"))
+        self.assertEqual(self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)[0],
+                         404)
+        self.assertEqual(self.cloud.call("POST", "v1/jobs/tailor", {"job_id": JOB_URL, "job": JOB})[0], 401)
+
+
+if __name__ == "__main__":
+    unittest.main()
