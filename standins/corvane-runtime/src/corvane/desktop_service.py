@@ -245,7 +245,7 @@ def main(argv=None):
     from .routes import Routes
 
     server.routes = Routes(store, os.environ.get("CORVANE_RELEASE", "development"))
-    Gmail().register(server.routes.table)
+    Gmail(store).register(server.routes.table)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     watch_parent(server, args.parent_pid)
     try:

@@ -75,6 +75,7 @@ class Store:
         self.jobs_path = folders.data / "standin" / "jobs.json"
         self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
         self.dismissed_path = folders.data / "standin" / "dismissed.json"
+        self.gmail_path = folders.data / "standin" / "gmail.json"
         # Addresses the source check let through that are not in the local queue: the jobs the
         # application shows from the cloud's queue (its catalog searches), which a delete dismisses.
         self.shown_elsewhere = set()
@@ -182,6 +183,43 @@ class Store:
         with self.lock:
             documents.write_file(path, data)
         return path
+
+    # The signed-in account and its Gmail connection -------------------------------------------
+
+    def account(self):
+        """The signed-in account as (key, e-mail address): the cloud account the handed-over session
+        belongs to, or the demo applicant when the service runs without a cloud. Raises
+        applicant.CloudFailure when no one is signed in or the cloud does not say who is."""
+        if not self.cloud_address:
+            return "standalone", demo.DEMO_CONTEXT["email"]
+        if not self.cloud_access_token:
+            raise applicant.CloudFailure("Sign in to Tavix Cloud first.", 401)
+        me = self._cloud().me()
+        subject, email = me.get("subject"), me.get("email")
+        if not isinstance(subject, str) or not subject or not isinstance(email, str) or not email.strip():
+            raise applicant.CloudFailure("Tavix Cloud did not say which account is signed in.")
+        return "account:" + subject, email
+
+    def gmail_connection(self, key):
+        """The account's Gmail connection as kept: {"connected": bool, "verification": bool}."""
+        with self.lock:
+            try:
+                kept = read_json(self.gmail_path)
+            except (OSError, ValueError, RecursionError):
+                kept = {}
+            entry = kept.get(key) if isinstance(kept, dict) else None
+            entry = entry if isinstance(entry, dict) else {}
+            return {"connected": entry.get("connected") is True, "verification": entry.get("verification") is True}
+
+    def set_gmail_connection(self, key, connection):
+        with self.lock:
+            try:
+                kept = read_json(self.gmail_path)
+            except (OSError, ValueError, RecursionError):
+                kept = {}
+            kept = kept if isinstance(kept, dict) else {}
+            kept[key] = connection
+            write_json(self.gmail_path, kept)
 
     # Assist ----------------------------------------------------------------------------------
 
