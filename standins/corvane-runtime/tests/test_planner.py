@@ -122,21 +122,64 @@ class AgentTest(unittest.TestCase):
     def test_rules(self):
         next_button = {"id": "3", "label": "Save and Continue", "type": "button", "final": False}
         submit = {"id": "4", "label": "Submit", "type": "button", "final": True}
+        forbidden_next = {"id": "5", "label": "Next", "type": "button", "final": False, "forbidden": True}
         box = {"id": "1", "label": "Email", "type": "text", "final": False, "field_id": "f-email"}
+        email = [{"label": "Email", "value": "a@b.example", "field_id": "f-email"}]
+        menu = {"id": "6", "label": "Country", "type": "select-one", "final": False, "field_id": "f-c",
+                "options": ["Canada", "Peru"]}
+        yes = {"id": "7", "label": "Yes", "type": "radio", "final": False, "field_id": "f-auth"}
+        no = {"id": "8", "label": "No", "type": "radio", "final": False, "field_id": "f-auth", "checked": True}
+        consent = {"id": "9", "label": "I agree", "type": "checkbox", "final": False, "field_id": "f-ok"}
+        prompt = {"id": "10", "label": "School", "type": "text", "final": False, "field_id": "f-s",
+                  "catalog_queries": ["Leeds"]}
         cases = [
             ("blocked", self.snapshot(blocked="Sign in on this application page, then retry.",
-                                      controls=[next_button]), "done"),
-            ("approved value first", self.snapshot(
-                controls=[next_button, box],
-                approved=[{"label": "Email", "value": "a@b.example", "field_id": "f-email"}]), "input"),
-            ("continue", self.snapshot(controls=[submit, next_button]), "click"),
-            ("final page", self.snapshot(final=True, controls=[submit]), "done"),
-            ("nothing to do", self.snapshot(), "done"),
+                                      controls=[next_button]), ("done", None, None)),
+            ("approved value first", self.snapshot(controls=[next_button, box], approved=email),
+             ("input", "1", "a@b.example")),
+            ("approved value matched by label", self.snapshot(controls=[dict(box, field_id=None)], approved=[
+                {"label": "Email", "value": "a@b.example"}]), ("input", "1", "a@b.example")),
+            ("a value already shown", self.snapshot(controls=[dict(box, value=" A@B.example"), next_button],
+                                                    approved=email), ("click", "3", None)),
+            ("a selection list", self.snapshot(controls=[menu], approved=[
+                {"label": "Country", "value": "Peru", "field_id": "f-c"}]), ("select", "6", "Peru")),
+            ("a radio button", self.snapshot(controls=[yes, no], approved=[
+                {"label": "Authorized?", "value": "Yes", "field_id": "f-auth"}]), ("click", "7", None)),
+            ("a check box", self.snapshot(controls=[consent], approved=[
+                {"label": "I agree", "value": "Yes", "field_id": "f-ok"}]), ("click", "9", None)),
+            ("a catalog prompt", self.snapshot(controls=[prompt], capabilities=["workday-catalog-query-v1"], approved=[
+                {"label": "School", "value": "University of Leeds", "field_id": "f-s"}]),
+             ("query_catalog", "10", "University of Leeds")),
+            ("a question without an approved answer", self.snapshot(controls=[next_button], missing=["Years of Go"]),
+             ("done", None, None)),
+            ("the page rejects an answer", self.snapshot(controls=[next_button], validationError=True),
+             ("done", None, None)),
+            ("continue", self.snapshot(controls=[submit, next_button]), ("click", "3", None)),
+            ("a review step before the final one", self.snapshot(final=True, controls=[
+                submit, {"id": "2", "label": "Review", "type": "button", "final": False}]), ("click", "2", None)),
+            ("final page", self.snapshot(final=True, controls=[submit]), ("done", None, None)),
+            ("a forbidden Next", self.snapshot(controls=[forbidden_next]), ("done", None, None)),
+            ("nothing to do", self.snapshot(), ("done", None, None)),
         ]
-        for name, snapshot, kind in cases:
+        for name, snapshot, (kind, target, value) in cases:
             with self.subTest(name):
-                self.assertEqual(agent.decide(snapshot, 1)["kind"], kind)
-        self.assertEqual(agent.decide(self.snapshot(controls=[next_button]), 101)["kind"], "done")
+                action = agent.decide(snapshot, {"turns": 0})
+                self.assertEqual((action["kind"], action.get("target"), action.get("value")), (kind, target, value))
+                if kind == "done":
+                    self.assertEqual(action.get("review_status"), None if name == "final page" else "needs_user")
+        parked = agent.decide(self.snapshot(controls=[next_button], missing=["Years of Go", "Email"], approved=email),
+                              {"turns": 0})
+        self.assertIn("Years of Go", parked["message"])
+        self.assertNotIn("Email", parked["message"])
+        self.assertEqual(agent.decide(self.snapshot(controls=[next_button]), {"turns": 100})["kind"], "done")
+
+    def test_an_answer_the_page_does_not_take_goes_to_the_user(self):
+        run = {"turns": 0}
+        page = self.snapshot(controls=[{"id": "1", "label": "Phone", "type": "tel", "final": False}],
+                             approved=[{"label": "Phone", "value": "+1 555"}])
+        kinds = [agent.decide(page, run)["kind"] for _ in range(3)]
+        self.assertEqual(kinds, ["input", "input", "done"])
+        self.assertEqual(run["turns"], 3)
 
 
 if __name__ == "__main__":

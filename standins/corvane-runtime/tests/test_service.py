@@ -191,7 +191,8 @@ class ServiceTest(unittest.TestCase):
                          "controls": [{"id": "0", "label": "Next", "type": "button", "final": False}]}})
         self.assertEqual(decision["action"], {"kind": "click", "target": "0",
                                               "message": "Continue to the next step."})
-        self.assertEqual((decision["turns"], decision["model"]), (1, "pesk-6"))
+        # The rules answer, whichever model the run asked for; a click is a native step.
+        self.assertEqual((decision["turns"], decision["model"], decision["model_called"]), (1, "corvane-rules", False))
         self.assertEqual(self.service.ok("POST", "/api/automation/embedded/event",
                                          {"id": run["id"], "event": "clicked", "result": {"ok": True}}),
                          {"ok": True})

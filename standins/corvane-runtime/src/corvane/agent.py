@@ -1,41 +1,125 @@
-"""The next-action decider of a preparation run: a few fixed rules over the page snapshot."""
+"""The next-action decider of a preparation run and the stand-in's visual model: a few fixed rules
+over what the application sends, never anything made up.
+
+The decider enters the approved answers the snapshot carries (the answers of the account's own plan),
+continues through the steps of the application (Next, Continue, Save and Continue, Review), stops at
+the review page without ever operating a final (submitting) or forbidden control, and hands a
+question that no approved answer covers to the user instead of inventing an answer."""
 
 import re
 
 MAX_TURNS = 100
-_CONTINUE = re.compile(r"^\s*(next|continue|save and continue|review)\b", re.IGNORECASE)
+MAX_ATTEMPTS = 2  # times the same answer is entered into one field before the field goes to the user
+FIELD_ACTIONS = ("input", "select", "query_catalog")
+CATALOG_CAPABILITY = "workday-catalog-query-v1"
+_ADVANCE = re.compile(r"^(next|continue|save and continue|save & continue|review)(\b|$)", re.IGNORECASE)
+_CHOICE_TYPES = ("radio", "checkbox")
+_TRUE = ("yes", "true", "checked", "on", "1")
 
 
 def _usable(control):
-    return isinstance(control, dict) and not control.get("forbidden") and not control.get("final")
+    return not control.get("forbidden") and not control.get("final")
 
 
-def decide(snapshot, turns):
-    """Returns the action for this snapshot; `turns` already counts this decision."""
-    blocked = snapshot.get("blocked") or ""
-    if blocked:
-        return {"kind": "done", "message": blocked, "review_status": "needs_user"}
-    if turns > MAX_TURNS:
-        return {"kind": "done", "message": "The run used all of its turns.",
-                "review_status": "needs_user"}
-    controls = [c for c in snapshot.get("controls") or [] if _usable(c)]
-    by_field = {c.get("field_id"): c for c in controls if c.get("field_id")}
+def _same(left, right):
+    return " ".join((left or "").split()).casefold() == " ".join((right or "").split()).casefold()
+
+
+def _controls_of(row, controls):
+    """The controls an approved answer belongs to: those bound to its field, else those with its label."""
+    if row.get("field_id"):
+        bound = [c for c in controls if c.get("field_id") == row["field_id"]]
+        if bound:
+            return bound
+    return [c for c in controls if c.get("label") == row.get("label")]
+
+
+def _field_action(row, controls, capabilities):
+    """The action that enters the approved answer, or None when the page already shows it or no
+    usable control takes it."""
+    targets = [c for c in _controls_of(row, controls) if _usable(c)]
+    if not targets:
+        return None
+    value = row["value"]
+    if all((c.get("type") or "").lower() in _CHOICE_TYPES for c in targets):
+        if len(targets) == 1 and not any(_same(o, value) for o in targets[0].get("options") or []):
+            # A single check box: checked for a yes.
+            want = value.strip().lower() in _TRUE
+            return {"kind": "click", "target": targets[0]["id"]} if bool(targets[0].get("checked")) != want else None
+        chosen = next((c for c in targets if _same(c.get("label"), value)), None)
+        if chosen is None or chosen.get("checked"):
+            return None
+        return {"kind": "click", "target": chosen["id"]}
+    control = targets[0]
+    if _same(control.get("value"), value):
+        return None
+    queries = control.get("catalog_queries") or []
+    if queries and CATALOG_CAPABILITY in capabilities:
+        return {"kind": "query_catalog", "target": control["id"], "value": value, "query": queries[0]}
+    kind = "select" if control.get("options") else "input"
+    return {"kind": kind, "target": control["id"], "value": value}
+
+
+def _park(message):
+    return {"kind": "done", "message": message, "review_status": "needs_user"}
+
+
+def decide(snapshot, run):
+    """The action for this snapshot. `run` is the preparation run, changed in place: its turn count
+    (this decision included) and how often each answer was entered."""
+    run["turns"] = int(run.get("turns", 0)) + 1
+    if snapshot.get("blocked"):
+        return _park(snapshot["blocked"])
+    if run["turns"] > MAX_TURNS:
+        return _park("The run used all of its turns.")
+    controls = snapshot.get("controls") or []
+    usable = [c for c in controls if _usable(c)]
+    attempts = run.setdefault("attempts", {})
+    refused = []
     for row in snapshot.get("approved") or []:
-        control = by_field.get(row.get("field_id"))
-        if control is None:
-            control = next((c for c in controls if c.get("label") == row.get("label")), None)
-        if control is not None and (control.get("value") or "") != row.get("value"):
-            kind = "select" if control.get("options") else "input"
-            return {"kind": kind, "target": control["id"], "value": row["value"],
-                    "message": "Enter the approved answer for " + row.get("label", "") + "."}
+        action = _field_action(row, controls, snapshot.get("capabilities") or [])
+        if action is None:
+            continue
+        key = "%s|%s|%s" % (row.get("field_id") or "", row.get("label") or "", row["value"])
+        if attempts.get(key, 0) >= MAX_ATTEMPTS:
+            refused.append(row.get("label") or "a field")
+            continue
+        attempts[key] = attempts.get(key, 0) + 1
+        action["message"] = "Enter the approved answer for %s." % (row.get("label") or "this field")
+        return action
+    if refused:
+        return _park("The page did not take the approved answer for %s. Check it in Review." % ", ".join(refused))
+    answered = {(row.get("label") or "").casefold() for row in snapshot.get("approved") or []}
+    open_questions = [label for label in snapshot.get("missing") or [] if label.casefold() not in answered]
+    if open_questions:
+        return _park("No approved answer is stored for: %s. Answer it, then continue in Review."
+                     % ", ".join(dict.fromkeys(open_questions)))
+    if snapshot.get("validationError"):
+        return _park("The page reports an answer it does not accept. Check this step in Review.")
+    advance = next((c for c in usable if _ADVANCE.match(c.get("label") or "")), None)
+    if advance is not None:
+        return {"kind": "click", "target": advance["id"], "message": "Continue to the next step."}
     if snapshot.get("final"):
-        if snapshot.get("missing"):
-            return {"kind": "done", "message": "Some required questions need you.",
-                    "review_status": "needs_user"}
         return {"kind": "done", "message": "The application is ready for your review."}
-    for control in controls:
-        if _CONTINUE.match(control.get("label") or ""):
-            return {"kind": "click", "target": control["id"],
-                    "message": "Continue to the next step."}
-    return {"kind": "done", "message": "No next step was found on this page.",
-            "review_status": "needs_user"}
+    return _park("No next step was found on this page.")
+
+
+_CONTEXT_LINE = re.compile(r"^(Missing answers|Drafts awaiting review): (.*?)\.?$", re.M)
+_VERIFICATION = re.compile(r"verif(y|ication) (code|question|challenge)|captcha", re.I)
+
+
+def visual_proposal(prompt):
+    """The stand-in's visual model reads the application context that comes with the screenshot, not
+    the picture: while the context names missing answers or drafts awaiting review, or the page asks
+    for a verification, it proposes no click and says why; otherwise it proposes the place where an
+    Easy Apply dialog keeps its continuation control. The same prompt always gets the same answer."""
+    waiting = ["%s: %s" % (name, value) for name, value in _CONTEXT_LINE.findall(prompt)
+               if value.strip().lower() not in ("none", "none detected", "")]
+    if waiting:
+        output = "Thought: This step is not ready to continue (" + "; ".join(waiting) + ").\nAction: wait()"
+    elif _VERIFICATION.search(prompt):
+        output = "Thought: The page asks for a verification that only the applicant can give.\nAction: wait()"
+    else:
+        output = ("Thought: Every answer on this step is in place; the continuation control comes next.\n"
+                  "Action: click(start_box='(480,520,520,560)')")
+    return {"output": output, "model": "vellom-standin", "thinking_level": "low"}

@@ -205,10 +205,3 @@ def choose_resume_upload(candidates):
             return candidate.get("id") or candidate.get("field_id")
     return None
 
-
-VISUAL_PROPOSAL = {
-    "output": "Thought: The highlighted button continues the application.\n"
-              "Action: click(start_box='(480,520,520,560)')",
-    "model": "vellom-standin",
-    "thinking_level": "low",
-}

@@ -60,11 +60,14 @@ _OPTION = Record({"label": str, "value": str}, required=("label", "value"))
 FORM_FIELD = Record({"id": str, "label": str, "name": str, "tag": str, "type": str, "required": bool,
                      "options": [_OPTION], "historySection": str, "historyIndex": int,
                      "historyKey": str}, required=("id",))
-_CONTROL = Record({"id": str, "label": str, "type": str, "final": bool, "forbidden": bool,
-                   "value": str, "options": [str], "field_id": str}, required=("id",))
+_CONTROL = Record({"id": str, "label": str, "type": str, "final": bool, "forbidden": bool, "value": str,
+                   "checked": bool, "options": [str], "field_id": str, "catalog_queries": [str], "x": int, "y": int,
+                   "generation": int}, required=("id",))
 _APPROVED = Record({"label": str, "value": str, "field_id": str}, required=("label", "value"))
-SNAPSHOT = Record({"blocked": str, "final": bool, "missing": [str], "approved": [_APPROVED],
-                   "controls": [_CONTROL]})
+SNAPSHOT = Record({"id": str, "url": str, "title": str, "text": str, "blocked": str, "final": bool, "hasForm": bool,
+                   "hasResume": bool, "missing": [str], "approved": [_APPROVED], "controls": [_CONTROL],
+                   "fieldLabels": dict, "validationError": bool, "agentOnlyFilling": bool,
+                   "capabilities": [str], "frame": bool, "nativeReady": bool})
 
 
 def _job_body(body):
@@ -87,6 +90,16 @@ def _stats(jobs):
         "applied": count(lambda j: j.get("state") == "applied"),
         "needs_human": count(lambda j: j.get("state") == "needs_human"),
     }
+
+
+def _owner(run):
+    """The account a run belongs to; runs kept by an older stand-in belong to the demo applicant."""
+    return run.get("account") or "standalone"
+
+
+def _public(run):
+    """A run as the application reads it: without the stand-in's own bookkeeping."""
+    return {key: value for key, value in run.items() if key not in ("account", "attempts")}
 
 
 @contextmanager
@@ -391,10 +404,21 @@ class Routes:
 
     # Preparation runs ------------------------------------------------------------------------
 
+    def _account(self):
+        """The key of the signed-in account, whose runs and reviews alone the service shows."""
+        with _cloud_refusals():
+            return self.store.account()[0]
+
     @contextmanager
     def _editing_run(self, body):
+        """The signed-in account's run named by "id", to change in place; another account's run is
+        not found."""
+        run_id = field(body, "id", str)
+        account = self._account()
         try:
-            with self.store.editing_run(field(body, "id", str)) as run:
+            with self.store.editing_run(run_id) as run:
+                if _owner(run) != account:
+                    raise NotFound("Preparation run not found.")
                 yield run
         except NotFound as missing:
             raise BadRequest(str(missing), status=404) from None
@@ -408,12 +432,12 @@ class Routes:
             raise BadRequest("Unknown decision model: " + model)
         run = {"job": job, "state": "running", "message": "Preparing the application.",
                "turns": 0, "ready": False, "active": True, "url": job["target_url"],
-               "missing": [], "engine": "embedded", "tab_id": tab}
+               "missing": [], "engine": "embedded", "tab_id": tab, "account": self._account()}
         if batch:
             run["parallel_batch_id"] = batch
         if model:
             run["decision_model"] = model
-        return self.store.new_run(run)
+        return _public(self.store.new_run(run))
 
     def resume_run(self, body):
         revalidate = field(body, "revalidate", bool)
@@ -423,9 +447,11 @@ class Routes:
             run.update(state="running", active=True,
                        message="Checking the application again." if revalidate
                        else "Preparing the application.")
-            return run
+            return _public(run)
 
     def decide(self, body):
+        """The next action for the page (see agent.decide). Field actions carry model_called true:
+        the rules authorise the account's approved answers; every other action is a native step."""
         snapshot = field(body, "snapshot", SNAPSHOT)
         screenshot = field(body, "screenshot", str)
         try:
@@ -433,10 +459,11 @@ class Routes:
         except (binascii.Error, ValueError):
             raise BadRequest('"screenshot" must be Base64 text.') from None
         with self._editing_run(body) as run:
-            run["turns"] = int(run.get("turns", 0)) + 1
-            action = agent.decide(snapshot, run["turns"])
-            return {"action": action, "turns": run["turns"], "model_called": False,
-                    "model": run.get("decision_model", "corvane-rules")}
+            if not run.get("active"):
+                raise BadRequest("This preparation run is not running.", status=409)
+            action = agent.decide(snapshot, run)
+            return {"action": action, "turns": run["turns"], "model_called": action["kind"] in agent.FIELD_ACTIONS,
+                    "model": "corvane-rules"}
 
     def event(self, body):
         entry = {"event": field(body, "event", str), "result": field(body, "result", dict),
@@ -444,8 +471,12 @@ class Routes:
         action = field(body, "action", dict, required=False)
         if action is not None:
             entry["action"] = action
+        run_id = field(body, "id", str)
+        account = self._account()
         try:
-            self.store.append_event(field(body, "id", str), entry)
+            if _owner(self.store.run(run_id)) != account:
+                raise NotFound("Preparation run not found.")
+            self.store.append_event(run_id, entry)
         except NotFound as missing:
             raise BadRequest(str(missing), status=404) from None
         return {"ok": True}
@@ -463,7 +494,7 @@ class Routes:
                        state="ready" if ready else "needs_user", active=False)
         with self._editing_run(body) as run:
             run.update(changes)
-            return run
+            return _public(run)
 
     def park_review(self, body):
         job = _job_body(body)
@@ -473,13 +504,14 @@ class Routes:
         url = field(body, "url", str, required=False)
         run = {"job": job, "state": "needs_user", "message": message, "turns": 0,
                "ready": False, "active": False, "url": url or job["target_url"],
-               "missing": [], "engine": engine}
+               "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        return self.store.new_run(run)
+        return _public(self.store.new_run(run))
 
     def reviews(self, body):
-        return {"reviews": self.store.reviews()}
+        account = self._account()
+        return {"reviews": [_public(run) for run in self.store.reviews() if _owner(run) == account]}
 
     # Assist ----------------------------------------------------------------------------------
 
@@ -514,10 +546,12 @@ class Routes:
         return {"field_id": planner.choose_resume_upload(candidates)}
 
     def visual_proposal(self, body):
-        field(body, "prompt", str)
+        prompt = field(body, "prompt", str)
         image = field(body, "image_base64", str)
         try:
-            base64.b64decode(image, validate=True)
+            picture = base64.b64decode(image, validate=True)
         except (binascii.Error, ValueError):
             raise BadRequest('"image_base64" must be Base64 text.') from None
-        return dict(planner.VISUAL_PROPOSAL)
+        if not picture:
+            raise BadRequest('"image_base64" holds no picture.')
+        return agent.visual_proposal(prompt)
