@@ -16,9 +16,13 @@ class PlannerTest(unittest.TestCase):
         cases = [
             ("Email address", demo.DEMO_CONTEXT["email"]),
             ("Last name", "Quinn"),
+            ("Name", demo.DEMO_CONTEXT["full_name"]),
             ("Mobile phone", demo.DEMO_CONTEXT["phone"]),
             ("LinkedIn profile", demo.DEMO_CONTEXT["linkedin"]),
             ("Are you legally authorized to work in the US?", "Yes"),
+            # The country a work question names is not its answer.
+            ("Are you legally authorized to work in this country?", "Yes"),
+            ("Will you require sponsorship to work in this state?", demo.DEMO_CONTEXT["sponsorship"]),
             ("ZIP / Postal code", "80202"),
         ]
         for label, value in cases:

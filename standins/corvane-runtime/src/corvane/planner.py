@@ -13,8 +13,11 @@ from urllib.parse import urlsplit
 
 from . import demo
 
-# Ordered: the first rule whose pattern matches the field's label or name wins.
+# Ordered: the first rule whose pattern matches the field's label or name wins. The questions about
+# sponsorship and the right to work come first: they often name the country or state they ask about.
 RULES = [
+    (r"sponsor", "sponsorship"),
+    (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
     (r"\bfirst\s*name\b|\bgiven\s*name\b", "first_name"),
     (r"\blast\s*name\b|\bfamily\s*name\b|\bsurname\b", "last_name"),
     (r"\bfull\s*name\b|^name$|\byour\s*name\b", "full_name"),
@@ -27,8 +30,6 @@ RULES = [
     (r"\bstate\b|\bprovince\b", "state"),
     (r"\bcountry\b", "country"),
     (r"\baddress\b", "address"),
-    (r"sponsor", "sponsorship"),
-    (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
     (r"\bsalary\b|\bcompensation\b", "salary"),
     (r"notice period|\bstart date\b|available to start", "notice_period"),
     (r"current (employer|company)", "current_company"),
@@ -59,9 +60,11 @@ def _text(field):
 
 
 def _lookup(field, context):
-    text = _text(field)
+    # The label and the name are also tried alone, so that a rule for a whole label ("^name$") can
+    # match one of them.
+    texts = [_text(field), (field.get("label") or "").strip().lower(), (field.get("name") or "").strip().lower()]
     for pattern, key in RULES:
-        if re.search(pattern, text) and context.get(key):
+        if any(re.search(pattern, text) for text in texts) and context.get(key):
             return context[key]
     return None
 

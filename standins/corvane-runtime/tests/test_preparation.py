@@ -1,0 +1,181 @@
+"""Preparation runs of the signed-in account: the decider walks the recorded snapshots of every
+fixture family to its review page from the account's own plan, parks a question that plan cannot
+answer, and another account neither sees nor changes the runs; bad requests change nothing."""
+
+import os
+import unittest
+
+import support
+from recorded_flows import FAMILIES, Page, PageRefused
+from test_applicant import Cloud
+
+JO = [("personal.full_name", "Jo Seeker"), ("personal.email", "jo.seeker@example.org"),
+      ("personal.phone", "+44 20 7946 0018"), ("personal.city", "Leeds"), ("personal.country", "United Kingdom"),
+      ("work_authorization.legally_authorized_to_work", "Yes"), ("work_authorization.require_sponsorship", "No"),
+      ("experience.current_company", "Harbour Lab")]
+MAX_TURNS = 80
+
+
+def job(url):
+    return {"id": url, "url": url, "target_url": url, "company": "Fixture", "title": "Data Engineer"}
+
+
+class PreparationTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cloud = Cloud()
+        cls.tokens = {"jo": cls.cloud.account("jo.seeker@example.org", JO),
+                      "kim": cls.cloud.account("kim@example.org", [("personal.full_name", "Kim Park")])}
+        cls.service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cls.cloud.api})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.close()
+        cls.cloud.close()
+
+    def as_account(self, name):
+        self.service.ok("POST", "/api/cloud/session", {"access_token": self.tokens[name]})
+
+    def approve(self, fields):
+        """The approved answers of the signed-in account's plan for a step's scanned fields."""
+        plan = self.service.ok("POST", "/api/assist/plan", {"url": "https://fixture.example/apply", "fields": fields,
+                                                           "context_only": False})["plan"]
+        return {p["id"]: p["value"] for p in plan["planned"] if p.get("value")}
+
+    def walk(self, page, run_id):
+        """Asks for decisions and carries them out until the decider says done; answers the done."""
+        for _ in range(MAX_TURNS):
+            decision = self.service.ok("POST", "/api/automation/embedded/decide",
+                                       {"id": run_id, "snapshot": page.snapshot(), "screenshot": "AAAA"})
+            action = decision["action"]
+            self.assertEqual(decision["model_called"], action["kind"] in ("input", "select", "query_catalog"))
+            if page.act(action):
+                return action
+        self.fail("the decider did not finish %s within %d turns" % (page.url, MAX_TURNS))
+
+    def test_the_decider_walks_every_family_to_its_review_page(self):
+        self.as_account("jo")
+        own_values = {value for _, value in JO}
+        for family in FAMILIES:
+            with self.subTest(family):
+                page = Page(family, self.approve)
+                run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
+                done = self.walk(page, run["id"])
+                self.assertEqual(page.step, len(page.steps) - 1, "stopped on %s: %s" % (page.title, done))
+                self.assertNotIn("review_status", done, done["message"])
+                self.assertEqual(page.snapshot()["missing"], [])
+                self.assertTrue(page.entered)
+                for label, value in page.entered:
+                    self.assertIn(value, own_values | {"Jo", "Seeker"}, label)
+
+    def test_a_question_the_account_cannot_answer_is_parked(self):
+        self.as_account("kim")  # Kim saved a name and nothing else
+        page = Page("workday", self.approve)
+        run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
+        done = self.walk(page, run["id"])
+        self.assertEqual((page.title, done.get("review_status")), ("My Information", "needs_user"))
+        for label in ("Email", "Phone Number", "City", "Country"):
+            self.assertIn(label, done["message"])
+        # Only Kim's own name went in; nothing of Jo's, nothing made up.
+        self.assertEqual(sorted(page.entered), [("First Name", "Kim"), ("Last Name", "Park")])
+
+    def test_another_account_neither_sees_nor_changes_a_run(self):
+        self.as_account("jo")
+        run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/1"), "tab_id": "T"})
+        parked = self.service.ok("POST", "/api/automation/park-review",
+                                 {"job": job("https://a.example/2"), "message": "Saved in Review.", "engine": "embedded"})
+        mine = {r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]}
+        self.assertLessEqual({run["id"], parked["id"]}, mine)
+        path = os.path.join(self.service.reviews, run["id"] + ".json")
+        with open(path, "rb") as saved:
+            before = saved.read()
+        self.as_account("kim")
+        self.assertFalse(mine & {r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]})
+        snapshot = Page("greenhouse", lambda fields: {}).snapshot()
+        cases = [("/api/automation/embedded/resume", {"id": run["id"], "revalidate": False}),
+                 ("/api/automation/embedded/decide", {"id": run["id"], "snapshot": snapshot, "screenshot": "AAAA"}),
+                 ("/api/automation/embedded/event", {"id": run["id"], "event": "x", "result": {}}),
+                 ("/api/automation/stop", {"id": run["id"]}),
+                 ("/api/automation/embedded/finish", {"id": run["id"], "tab_id": "T", "url": "u", "ready": True,
+                                                      "message": "m", "missing": []})]
+        for path_asked, body in cases:
+            with self.subTest(path_asked):
+                self.assertEqual(self.service.call("POST", path_asked, body)[0], 404)
+        with open(path, "rb") as saved:
+            self.assertEqual(saved.read(), before)
+        self.assertFalse(os.path.exists(os.path.join(self.service.reviews, run["id"] + ".events.jsonl")))
+
+    def test_bad_requests_are_refused_and_change_nothing(self):
+        self.as_account("jo")
+        run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/3"), "tab_id": "T"})
+        path = os.path.join(self.service.reviews, run["id"] + ".json")
+        with open(path, "rb") as saved:
+            before = saved.read()
+        listed = self.service.ok("GET", "/api/automation/reviews")
+        snapshot = Page("lever", lambda fields: {}).snapshot()
+        rid = run["id"]
+        cases = [
+            ("start without a job", "/api/automation/embedded/start", {"tab_id": "T"}, 400),
+            ("start with a job without an address", "/api/automation/embedded/start",
+             {"job": {"id": "x", "company": "c"}, "tab_id": "T"}, 400),
+            ("start without a tab", "/api/automation/embedded/start", {"job": job("https://a.example/4")}, 400),
+            ("start with an unknown model", "/api/automation/embedded/start",
+             {"job": job("https://a.example/4"), "tab_id": "T", "decision_model": "gpt"}, 400),
+            ("resume without revalidate", "/api/automation/embedded/resume", {"id": rid}, 400),
+            ("resume of an unknown run", "/api/automation/embedded/resume", {"id": "nope", "revalidate": True}, 404),
+            ("resume of a path", "/api/automation/embedded/resume", {"id": "../x", "revalidate": True}, 404),
+            ("decide without a snapshot", "/api/automation/embedded/decide", {"id": rid, "screenshot": "AAAA"}, 400),
+            ("decide with a snapshot list", "/api/automation/embedded/decide",
+             {"id": rid, "snapshot": [snapshot], "screenshot": "AAAA"}, 400),
+            ("decide with missing not a list", "/api/automation/embedded/decide",
+             {"id": rid, "snapshot": dict(snapshot, missing="Email"), "screenshot": "AAAA"}, 400),
+            ("decide with a bad screenshot", "/api/automation/embedded/decide",
+             {"id": rid, "snapshot": snapshot, "screenshot": "not base64!"}, 400),
+            ("event without a result", "/api/automation/embedded/event", {"id": rid, "event": "x"}, 400),
+            ("event with a list result", "/api/automation/embedded/event", {"id": rid, "event": "x", "result": []}, 400),
+            ("stop without an id", "/api/automation/stop", {}, 400),
+            ("finish without ready", "/api/automation/embedded/finish",
+             {"id": rid, "tab_id": "T", "url": "u", "message": "m", "missing": []}, 400),
+            ("finish with missing numbers", "/api/automation/embedded/finish",
+             {"id": rid, "tab_id": "T", "url": "u", "ready": False, "message": "m", "missing": [1]}, 400),
+            ("park without a message", "/api/automation/park-review",
+             {"job": job("https://a.example/5"), "engine": "embedded"}, 400),
+            ("park without an engine", "/api/automation/park-review",
+             {"job": job("https://a.example/5"), "message": "m"}, 400),
+        ]
+        for name, path_asked, body, status in cases:
+            with self.subTest(name):
+                code, reply = self.service.call("POST", path_asked, body)
+                self.assertEqual(code, status, reply)
+                self.assertTrue(reply["error"])
+                with open(path, "rb") as saved:
+                    self.assertEqual(saved.read(), before)
+                self.assertEqual(self.service.ok("GET", "/api/automation/reviews"), listed)
+        self.assertFalse(os.path.exists(os.path.join(self.service.reviews, rid + ".events.jsonl")))
+
+    def test_a_stopped_run_gets_no_more_decisions(self):
+        self.as_account("jo")
+        page = Page("greenhouse", self.approve)
+        run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
+        self.service.ok("POST", "/api/automation/stop", {"id": run["id"]})
+        status, reply = self.service.call("POST", "/api/automation/embedded/decide",
+                                          {"id": run["id"], "snapshot": page.snapshot(), "screenshot": "AAAA"})
+        self.assertEqual((status, reply), (409, {"error": "This preparation run is not running."}))
+
+
+class PageTest(unittest.TestCase):
+    """The recorded page refuses what the page action script refuses, so a walk cannot pass by luck."""
+
+    def test_the_page_refuses_final_forbidden_and_unapproved_actions(self):
+        page = Page("greenhouse", lambda fields: {fields[0]["id"]: "Jo"})
+        controls = {c["label"]: c["id"] for c in page.snapshot()["controls"]}
+        for action in ({"kind": "click", "target": controls["Submit Application"]},
+                       {"kind": "click", "target": controls["Resume/CV"]},
+                       {"kind": "input", "target": controls["Last Name"], "value": "Jo"}):
+            with self.subTest(action=action):
+                with self.assertRaises(PageRefused):
+                    page.act(action)
+
+
+if __name__ == "__main__":
+    unittest.main()
