@@ -177,6 +177,17 @@ class AgentTest(unittest.TestCase):
         self.assertNotIn("Email", parked["message"])
         self.assertEqual(agent.decide(self.snapshot(controls=[next_button]), {"turns": 100})["kind"], "done")
 
+    def test_the_visual_proposal_reads_the_application_context(self):
+        context = "Task: progress through this Easy Apply form.\nDrafts awaiting review: %s.\nMissing answers: %s.\n"
+        cases = [("ready", context % ("none", "none detected"), True),
+                 ("a missing answer", context % ("none", "Years of Go"), False),
+                 ("a draft", context % ("Cover note", "none detected"), False),
+                 ("a verification", context % ("none", "none detected") + "Enter the verification code.", False)]
+        for name, prompt, clicks in cases:
+            with self.subTest(name):
+                output = agent.visual_proposal(prompt)["output"]
+                self.assertEqual("click(start_box=" in output, clicks, output)
+
     def test_an_answer_the_page_does_not_take_goes_to_the_user(self):
         run = {"turns": 0}
         page = self.snapshot(controls=[{"id": "1", "label": "Phone", "type": "tel", "final": False}],
