@@ -117,6 +117,9 @@ def resume_lines(kind, data):
     raw = pdf_lines(data) if kind == "pdf" else docx_lines(data)
     lines = []
     for line in raw:
+        # Glyph numbers of fonts without a character map read as control characters: not text.
+        if any(ord(char) < 0x20 and char not in "\t\n\r" for char in line):
+            continue
         line = " ".join(line.split())
         if line and any(char.isalnum() for char in line):
             lines.append(line)

@@ -134,6 +134,9 @@ class TailoringTest(unittest.TestCase):
         cases = [("no résumé", None, 404, "no_resume"),
                  ("a scan without text", ("scan.pdf", "application/pdf", b"%PDF-1.4\n%\xff\xfe image only\n"),
                   422, "no_resume_text"),
+                 ("glyph numbers without a character map", ("cid.pdf", "application/pdf",
+                  b"%PDF-1.4\n1 0 obj\n<< /Length 40 >>\nstream\nBT <00240045> Tj (\\000G\\000H) Tj ET\nendstream\n"),
+                  422, "no_resume_text"),
                  ("a DOCX without paragraphs", ("cv.docx", "application/vnd.openxmlformats-officedocument."
                                                 "wordprocessingml.document", docx([])), 422, "no_resume_text")]
         for number, (name, resume, status, code) in enumerate(cases):
