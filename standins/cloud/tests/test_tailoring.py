@@ -149,6 +149,25 @@ class TailoringTest(unittest.TestCase):
                                           token)[0], 404)
                 self.assertEqual(self.get("v1/context/resume/source", token)[0], 404)
 
+    def test_a_tailored_copy_kept_without_its_lines_is_not_served(self):
+        # An older stand-in kept every account's "tailored" résumé made from the demo applicant's bullets.
+        token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
+        _, me = self.cloud.call("GET", "v1/me", token=token)
+        self.cloud.stop()
+        path = os.path.join(self.folder.name, "state.json")
+        with open(path, encoding="utf-8") as f:
+            state = json.load(f)
+        state["tailored"] = {me["subject"]: {JOB_URL: {"title": "Data Engineer", "envelope": {
+            "documents": {"resume": "Tailored_old.pdf", "resume_is_tailored": True}, "transfer": {}}}}}
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(state, f)
+        self.cloud = test_server.StandIn(self.folder.name)
+        status, body = self.get("v1/application-documents?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(body)["documents"]["resume_name"], "Noor-CV.pdf")
+        self.assertEqual(self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)[0],
+                         404)
+
     def test_bad_tailoring_requests_are_refused(self):
         token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
         cases = [("no job id", {"job": JOB}), ("blank job id", {"job_id": " ", "job": JOB}),
