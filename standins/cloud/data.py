@@ -7,6 +7,8 @@ import hashlib
 import json
 import re
 
+import resume_text
+
 # The demo applicant's résumé lines: its name, then its experience bullets.
 DEMO_RESUME_LINES = ["Avery Quinn", "Built internal APIs for the billing platform.",
                      "Led the migration of batch jobs to a queue.", "Maintained the deployment scripts."]
@@ -82,7 +84,7 @@ def tailoring(job_id, job, lines):
                  "latest_tailoring_attempt": {"status": "approved", "score": score, "errors": []},
                  "tailoring_changes": {"experience_change_count": 0, "skill_category_change_count": 0,
                                        "experience_changes": [], "technical_skill_changes": []}}
-    return ordered, {"documents": documents, "transfer": {"resume": transferred(name, data)}}
+    return {"documents": documents, "transfer": {"resume": transferred(name, data)}}
 
 
 _LATEX_SPECIAL = {"\\": r"\textbackslash{}", "&": r"\&", "%": r"\%", "$": r"\$", "#": r"\#", "_": r"\_",
@@ -98,6 +100,15 @@ def latex_source(lines):
     items = "\n".join("  \\item " + latex_escape(line) for line in lines[1:])
     return ("\\documentclass{article}\n\\begin{document}\n\\section*{%s}\n\\begin{itemize}\n%s\n\\end{itemize}\n"
             "\\end{document}\n" % (latex_escape(lines[0]) if lines else "", items))
+
+
+def envelope_lines(kept):
+    """The lines of a kept tailored résumé's PDF as it stands now (after any edit); [] without one."""
+    try:
+        pdf = base64.b64decode(kept["envelope"]["transfer"]["resume"]["content_base64"], validate=True)
+    except (KeyError, TypeError, ValueError):
+        return []
+    return resume_text.resume_lines("pdf", pdf)
 
 
 def tailored_source(job_id, lines):

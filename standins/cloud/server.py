@@ -369,9 +369,10 @@ class Handler(BaseHTTPRequestHandler):
         if not isinstance(job, dict):
             raise Refusal(400, "invalid_request", "Send the job as an object.")
         with self.service.lock:
-            lines, envelope = data.tailoring(job_id, job, self.service.store.resume_lines(subject))
+            envelope = data.tailoring(job_id, job, self.service.store.resume_lines(subject))
             self.service.store.state.setdefault("tailored", {}).setdefault(subject, {})[job_id] = {
-                "lines": lines, "envelope": envelope}
+                "title": (job.get("title") or "").strip() if isinstance(job.get("title"), str) else "",
+                "envelope": envelope}
             self.service.store.save()
         return 200, envelope
 
@@ -380,9 +381,10 @@ class Handler(BaseHTTPRequestHandler):
         job_id = self.query("job_id")
         with self.service.lock:
             tailored = self.service.store.tailored(subject, job_id)
-        if tailored is None:
+        lines = data.envelope_lines(tailored) if tailored else []
+        if not lines:
             raise Refusal(404, "not_ready", "This job has no tailored résumé yet.")
-        return 200, None, None, data.tailored_source(job_id, tailored["lines"]).encode("utf-8")
+        return 200, None, None, data.tailored_source(job_id, lines).encode("utf-8")
 
     def base_source(self, body):
         """The account's imported LaTeX source, else one made from its own résumé's lines."""

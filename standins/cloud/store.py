@@ -53,6 +53,9 @@ def set_aside(path, now):
         return aside
 
 
+# Marks a state whose tailored résumés were all made from their account's own résumé.
+OWN_TAILORING = "tailoring_from_own_resume"
+
 UNREADABLE_RESUME = ("Your résumé has no text that can be read. Upload a PDF or DOCX résumé with selectable text "
                      "in Context.")
 
@@ -107,6 +110,7 @@ class Store:
             with open(self.path, "rb") as f:
                 raw = f.read()
         except FileNotFoundError:
+            self.state[OWN_TAILORING] = True
             return
         try:
             state = json.loads(raw.decode("utf-8"))
@@ -114,8 +118,16 @@ class Store:
             state = None
         if isinstance(state, dict) and all(isinstance(state.get(key, {}), dict) for key in self.state):
             self.state.update(state)
+            if self.state.get(OWN_TAILORING) is not True:
+                # Kept by an older stand-in, whose tailored résumés (and their editors) were made from
+                # the demo applicant's bullets for every account: none of them is anyone's own.
+                self.state.pop("tailored", None)
+                self.state.pop("resume_editors", None)
+                self.state[OWN_TAILORING] = True
+                self.save()
             return
         aside = set_aside(self.path, self.clock())
+        self.state[OWN_TAILORING] = True
         sys.stderr.write(f"cloud-standin: {self.path} is damaged; set aside as {aside}. "
                          "Starting with no accounts, tokens or contexts.\n")
 
@@ -421,10 +433,9 @@ class Store:
         return lines
 
     def tailored(self, subject, job_id):
-        """The job's tailored résumé as kept ({"lines", "envelope"}), or None. A copy kept without its
-        lines was made by an older stand-in from another applicant's text and is never served."""
+        """The job's tailored résumé as kept ({"title", "envelope"}), or None."""
         kept = self.state.get("tailored", {}).get(subject, {}).get(job_id)
-        return kept if isinstance(kept, dict) and isinstance(kept.get("lines"), list) else None
+        return kept if isinstance(kept, dict) and isinstance(kept.get("envelope"), dict) else None
 
     def application_documents(self, subject, job_id, base):
         """GET v1/application-documents: the job's documents with their content inline. The

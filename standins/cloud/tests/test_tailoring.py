@@ -149,22 +149,25 @@ class TailoringTest(unittest.TestCase):
                                           token)[0], 404)
                 self.assertEqual(self.get("v1/context/resume/source", token)[0], 404)
 
-    def test_a_tailored_copy_kept_without_its_lines_is_not_served(self):
-        # An older stand-in kept every account's "tailored" résumé made from the demo applicant's bullets.
+    def test_tailored_copies_of_an_older_stand_in_are_dropped_and_new_ones_kept(self):
         token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
-        _, me = self.cloud.call("GET", "v1/me", token=token)
+        _, envelope = self.tailor(token)
+        documents = "v1/application-documents?job_id=" + urllib.parse.quote(JOB_URL, safe="")
+        self.cloud.stop()
+        self.cloud = test_server.StandIn(self.folder.name)
+        self.assertEqual(json.loads(self.get(documents, token)[1]), envelope)
+        # An older stand-in kept every account's "tailored" résumé made from the demo applicant's
+        # bullets, and knew nothing of the mark that tailoring is made from the account's own résumé.
         self.cloud.stop()
         path = os.path.join(self.folder.name, "state.json")
         with open(path, encoding="utf-8") as f:
             state = json.load(f)
-        state["tailored"] = {me["subject"]: {JOB_URL: {"title": "Data Engineer", "envelope": {
-            "documents": {"resume": "Tailored_old.pdf", "resume_is_tailored": True}, "transfer": {}}}}}
+        del state["tailoring_from_own_resume"]
         with open(path, "w", encoding="utf-8") as f:
             json.dump(state, f)
         self.cloud = test_server.StandIn(self.folder.name)
-        status, body = self.get("v1/application-documents?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)
-        self.assertEqual(status, 200)
-        self.assertEqual(json.loads(body)["documents"]["resume_name"], "Noor-CV.pdf")
+        status, body = self.get(documents, token)
+        self.assertEqual((status, json.loads(body)["documents"]["resume_name"]), (200, "Noor-CV.pdf"))
         self.assertEqual(self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)[0],
                          404)
 
