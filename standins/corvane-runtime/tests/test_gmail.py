@@ -41,9 +41,10 @@ class GmailAccountsTest(unittest.TestCase):
         cls.link = "https://%s/en-US/careers/activate/ann-7f3k" % WORKDAY
         cls.sent = now - 120
         messages = [mail("ann-link", "Ann@Example.org ", WORKDAY, cls.sent, {"url": cls.link}, expires=now + 3600),
+                    mail("other-site", ANN, "tavix-test.wd1.myworkdayjobs.com:8080", now - 100, {"url": "https://x/"}),
                     mail("ann-old-code", ANN, ORACLE, now - 900, {"code": "111111"}, expires=now - 300),
                     mail("ann-thanks", ANN, SMART, now - 60, subject="Thank you for applying"),
-                    mail("bo-code", BO, SMART, now - 30, {"code": "424242"}, expires=now + 600)]
+                    mail("bo-code", BO, SMART + ":80", now - 30, {"code": "424242"}, expires=now + 600)]
         with open(cls.spool, "w", encoding="utf-8") as out:
             out.write("".join(json.dumps(m) + "\n" for m in messages))
             out.write("not a message\n")
@@ -72,7 +73,7 @@ class GmailAccountsTest(unittest.TestCase):
         return self.service.ok("POST", "/api/gmail/verification/settings", {"enabled": True, "recipient": recipient})
 
     def test_each_account_sees_only_its_own_mail_once_connected(self):
-        cases = [(ANN, {"ann-link", "ann-old-code", "ann-thanks"}, BO), (BO, {"bo-code"}, ANN)]
+        cases = [(ANN, {"ann-link", "other-site", "ann-old-code", "ann-thanks"}, BO), (BO, {"bo-code"}, ANN)]
         for email, own, other in cases:
             with self.subTest(email):
                 self.as_account(email)
@@ -109,6 +110,8 @@ class GmailAccountsTest(unittest.TestCase):
              {"found": True, "choices": [{"id": "ann-link", "received_at": float(int(self.sent))}]}),
             ("mail older than asked", dict(expected_url=login, recipient=ANN, requested_after=self.sent + 1),
              {"found": False}),
+            ("mail stamped with the second asked", dict(expected_url=login, recipient=ANN,
+                                                        requested_after=int(self.sent) + 0.5), {"found": True}),
             ("an expired code", dict(expected_url="https://%s/hcmUI/apply" % ORACLE, recipient=ANN),
              {"found": False, "message": "The verification e-mail from %s has expired. Ask the site to send a new "
                                          "one." % ORACLE}),

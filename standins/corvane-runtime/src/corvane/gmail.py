@@ -26,6 +26,11 @@ def address(text):
     return text.strip().lower()
 
 
+def site_host(site):
+    """The host of a message's "site", without a port."""
+    return (urlsplit("//" + site.strip()).hostname or "").lower()
+
+
 def moment(text):
     """Seconds since 1970 of an RFC 3339 time, or None when it does not read as one."""
     try:
@@ -170,10 +175,12 @@ class Gmail:
             return {"found": False, "recipient": recipient,
                     "message": "Only this account's Gmail (%s) is searched." % email.strip()}
         now = self.store.clock()
+        # Sending times are whole seconds: a message stamped with the second in which the request
+        # was made may have been sent after it.
         candidates = [m for m in self._mail_of(email)
-                      if m.get("verification") and address(m["site"]) == host
+                      if m.get("verification") and site_host(m["site"]) == host
                       and (wanted is None or m["id"] == wanted)
-                      and (after is None or moment(m["sent_at"]) > after)]
+                      and (after is None or moment(m["sent_at"]) + 1 > after)]
         usable = [m for m in candidates if m.get("expires_at") is None or moment(m["expires_at"]) > now]
         if list_choices:
             return {"found": bool(usable), "recipient": recipient,
