@@ -1,18 +1,22 @@
 """Page snapshots of the fixture applications, one family each, step by step as the observation
-script reports them before anything is entered, with a small page that carries out the decider's
-actions on them the way the page action script does (and refuses what it refuses).
+script reports them once the native steps have done their part, with a small page that carries out
+the decider's actions on them the way the page action script does (and refuses what it refuses).
 
-The steps follow the fixture sites' applications: the Workday tenant's My Information, My
-Experience, Application Questions, Voluntary Disclosures, Self Identify and Review; the
-SmartRecruiters, Oracle and Phenom multi-step applications; the Greenhouse and Lever one-page forms;
-and the LinkedIn Easy Apply dialog. Consent boxes are forbidden to the agent and already ticked, and
-the résumé is already attached, as the native steps leave them."""
+The Workday steps follow the fixture tenant's application (My Information, My Experience,
+Application Questions, Voluntary Disclosures, Self Identify, Review: the same questions, kinds and
+options); the others follow the structure of the fixture families (the SmartRecruiters, Oracle and
+Phenom multi-step applications, the Greenhouse and Lever one-page forms and the LinkedIn Easy Apply
+dialog). What the native steps do before the agent is asked is already on the page: the résumé is
+attached, consent boxes are ticked (and forbidden to the agent), Workday pickers, multi-selects and
+dates hold the approved answer (a date field today's date), and a script's input into them is
+refused."""
 
 import re
 
 YES_NO = ["Yes", "No"]
 COUNTRIES = ["Canada", "United Kingdom", "United States"]
 ADVANCE = re.compile(r"^(next|continue|save and continue|review)(\b|$)", re.I)
+TODAY = "12/16/2026"
 
 
 def text(label, required=True, kind="text"):
@@ -21,6 +25,15 @@ def text(label, required=True, kind="text"):
 
 def select(label, options, required=True):
     return {"label": label, "type": "select-one", "required": required, "options": options}
+
+
+def picker(label, options, required=True, kind="combobox"):
+    """A Workday prompt: only trusted (native) input sets it."""
+    return {"label": label, "type": kind, "required": required, "options": options, "trusted": True}
+
+
+def radios(label, options, required=True):
+    return {"label": label, "type": "radio", "required": required, "options": options}
 
 
 def attached(label="Resume/CV"):
@@ -35,15 +48,32 @@ def button(label, final=False):
     return {"label": label, "type": "button", "final": final}
 
 
+WORKDAY_YES_NO = ["Yes", "No"]
 WORKDAY_STEPS = [
-    ("My Information", [text("First Name"), text("Last Name"), text("Email"), text("Phone Number"), text("City"),
-                        select("Country", COUNTRIES), text("Postal Code", required=False)]),
-    ("My Experience", [attached(), text("LinkedIn Profile", required=False), text("Websites", required=False)]),
-    ("Application Questions", [select("Are you legally authorized to work in this country?", YES_NO),
-                               select("Will you now or in the future require sponsorship?", YES_NO)]),
-    ("Voluntary Disclosures", [select("Gender", ["Female", "Male", "Decline"], required=False),
-                               consent("I have read and consent to the terms and conditions")]),
-    ("Self Identify", [text("Name"), text("Date", required=False)]),
+    ("My Information", [
+        picker("How Did You Hear About Us?", ["Company Website", "Employee Referral", "Job Board", "LinkedIn",
+                                              "Recruiter"], kind="multi"),
+        picker("Country", ["Canada", "United Kingdom", "United States of America"]),
+        text("Given Name(s)"), text("Family Name"), text("Address Line 1", required=False), text("City"),
+        text("Postal Code", required=False), text("Email Address", kind="email"), text("Phone Number", kind="tel")]),
+    ("My Experience", [
+        picker("Type to Add Skills", ["C++", "Go", "Kubernetes", "Linux", "Python", "SQL"], required=False,
+               kind="multi"),
+        attached(), button("Add Work Experience"), button("Add Education")]),
+    ("Application Questions", [
+        picker("Are you legally authorized to work in the country in which this job is located?", WORKDAY_YES_NO),
+        picker("Will you now or in the future require sponsorship for employment visa status?", WORKDAY_YES_NO),
+        picker("Are you willing to relocate?", WORKDAY_YES_NO)]),
+    ("Voluntary Disclosures", [
+        picker("Gender", ["Female", "Male", "I do not wish to answer"]),
+        picker("Ethnicity", ["Asian", "Black or African American", "Hispanic or Latino", "White",
+                             "Two or More Races", "I do not wish to answer"]),
+        picker("Veteran Status", ["I am not a protected veteran", "I do not wish to answer"]),
+        consent("I have read and consent to the terms and conditions")]),
+    ("Self Identify", [
+        text("Name"), picker("Date", [], kind="date"),
+        radios("Please check one of the boxes below", ["Yes, I have a disability (or previously had a disability)",
+                                                      "No, I do not have a disability", "I do not want to answer"])]),
 ]
 
 FAMILIES = {
@@ -105,10 +135,10 @@ class Page:
         for spec in fields + buttons:
             control = {"id": str(len(self.controls)), "label": spec["label"], "type": spec["type"],
                        "final": spec.get("final", False)}
-            for key in ("forbidden", "checked", "value", "options"):
+            for key in ("forbidden", "checked", "value", "options", "trusted"):
                 if key in spec:
                     control[key] = spec[key]
-            if spec in fields and not spec.get("forbidden"):
+            if spec in fields and not spec.get("forbidden") and spec["type"] != "button":
                 control["field_id"] = "%s-%d" % (re.sub(r"\W+", "-", title.lower()), len(self.controls))
                 control["required"] = spec["required"]
                 control.setdefault("value", "")
@@ -119,6 +149,10 @@ class Page:
                    for c in self.controls if c.get("field_id")]
         self.approved = self.approve(scanned) if scanned else {}
         self.validation_error = False
+        for control in self.controls:
+            if control.get("trusted"):
+                # What the native fill left: the approved answer, today's date in a date field.
+                control["value"] = self.approved.get(control["field_id"], TODAY if control["type"] == "date" else "")
 
     @property
     def title(self):
@@ -127,7 +161,7 @@ class Page:
     def snapshot(self):
         fields = [c for c in self.controls if c.get("field_id")]
         labels = {c["field_id"]: c["label"] for c in fields}
-        public = [{k: v for k, v in c.items() if k != "required"} for c in self.controls]
+        public = [{k: v for k, v in c.items() if k not in ("required", "trusted")} for c in self.controls]
         return {"id": "%d-%d" % (self.step, len(self.entered)), "url": self.url + "#" + self.title, "title": self.title,
                 "text": " ".join([self.title] + [c["label"] for c in self.controls]), "controls": public,
                 "hasForm": bool(fields), "hasResume": any(c["type"] == "file" for c in self.controls),
@@ -145,6 +179,8 @@ class Page:
         if control is None or control["final"] or control.get("forbidden"):
             raise PageRefused("the agent operated %r on %s" % (control and control["label"], self.title))
         if action["kind"] in ("input", "select"):
+            if control.get("trusted"):
+                raise PageRefused("%s takes no script input" % control["label"])
             if self.approved.get(control.get("field_id")) != action.get("value"):
                 raise PageRefused("the value %r is not approved for %s" % (action.get("value"), control["label"]))
             if action["kind"] == "select" and action["value"] not in control.get("options", []):
@@ -160,3 +196,9 @@ class Page:
             self._open()
             return False
         raise PageRefused("unexpected action %r on %s" % (action, self.title))
+
+    def answer(self, label, value):
+        """The user answers a question on the page, as after the run parked it."""
+        control = next(c for c in self.controls if c["label"] == label)
+        control["value"] = value
+        self.validation_error = False

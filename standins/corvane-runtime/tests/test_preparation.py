@@ -13,6 +13,11 @@ JO = [("personal.full_name", "Jo Seeker"), ("personal.email", "jo.seeker@example
       ("personal.phone", "+44 20 7946 0018"), ("personal.city", "Leeds"), ("personal.country", "United Kingdom"),
       ("work_authorization.legally_authorized_to_work", "Yes"), ("work_authorization.require_sponsorship", "No"),
       ("experience.current_company", "Harbour Lab")]
+# Questions Jo saved answers for in Context, and what Jo answers on the page when a run parks.
+JO_SAVED = {"How Did You Hear About Us?": "LinkedIn", "Are you willing to relocate?": "No"}
+JO_ON_THE_PAGE = {"Gender": "I do not wish to answer", "Ethnicity": "I do not wish to answer",
+                  "Veteran Status": "I am not a protected veteran",
+                  "Please check one of the boxes below": "I do not want to answer"}
 MAX_TURNS = 80
 
 
@@ -26,6 +31,8 @@ class PreparationTest(unittest.TestCase):
         cls.cloud = Cloud()
         cls.tokens = {"jo": cls.cloud.account("jo.seeker@example.org", JO),
                       "kim": cls.cloud.account("kim@example.org", [("personal.full_name", "Kim Park")])}
+        cls.cloud.call("POST", "v1/context/answers/save",
+                       {"answers": [{"label": q, "value": a} for q, a in JO_SAVED.items()]}, cls.tokens["jo"])
         cls.service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cls.cloud.api})
 
     @classmethod
@@ -42,42 +49,56 @@ class PreparationTest(unittest.TestCase):
                                                            "context_only": False})["plan"]
         return {p["id"]: p["value"] for p in plan["planned"] if p.get("value")}
 
-    def walk(self, page, run_id):
-        """Asks for decisions and carries them out until the decider says done; answers the done."""
+    def walk(self, page, run_id, on_the_page=None):
+        """Asks for decisions and carries them out until the decider says done. When it parks
+        questions that `on_the_page` answers, the user answers them on the page and the run resumes.
+        Answers the last done and the lists of questions parked on the way."""
+        parked = []
         for _ in range(MAX_TURNS):
             decision = self.service.ok("POST", "/api/automation/embedded/decide",
                                        {"id": run_id, "snapshot": page.snapshot(), "screenshot": "AAAA"})
             action = decision["action"]
             self.assertEqual(decision["model_called"], action["kind"] in ("input", "select", "query_catalog"))
-            if page.act(action):
-                return action
+            if not page.act(action):
+                continue
+            asked = page.snapshot()["missing"]
+            if action.get("review_status") != "needs_user" or not asked or not set(asked) <= set(on_the_page or {}):
+                return action, parked
+            for label in asked:
+                self.assertIn(label, action["message"])
+                page.answer(label, on_the_page[label])
+            parked.append(asked)
+            self.service.ok("POST", "/api/automation/embedded/resume", {"id": run_id, "revalidate": True})
         self.fail("the decider did not finish %s within %d turns" % (page.url, MAX_TURNS))
 
     def test_the_decider_walks_every_family_to_its_review_page(self):
         self.as_account("jo")
-        own_values = {value for _, value in JO}
+        own_values = {value for _, value in JO} | {"Jo", "Seeker"}
         for family in FAMILIES:
             with self.subTest(family):
                 page = Page(family, self.approve)
                 run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
-                done = self.walk(page, run["id"])
+                done, parked = self.walk(page, run["id"], JO_ON_THE_PAGE)
                 self.assertEqual(page.step, len(page.steps) - 1, "stopped on %s: %s" % (page.title, done))
                 self.assertNotIn("review_status", done, done["message"])
                 self.assertEqual(page.snapshot()["missing"], [])
                 self.assertTrue(page.entered)
                 for label, value in page.entered:
-                    self.assertIn(value, own_values | {"Jo", "Seeker"}, label)
+                    self.assertIn(value, own_values, label)
+                # Only the questions Jo's data cannot answer went to Jo: on Workday the sensitive ones.
+                expected = [["Gender", "Ethnicity", "Veteran Status"], ["Please check one of the boxes below"]]
+                self.assertEqual(parked, expected if family == "workday" else [])
 
     def test_a_question_the_account_cannot_answer_is_parked(self):
         self.as_account("kim")  # Kim saved a name and nothing else
         page = Page("workday", self.approve)
         run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
-        done = self.walk(page, run["id"])
+        done, _ = self.walk(page, run["id"])
         self.assertEqual((page.title, done.get("review_status")), ("My Information", "needs_user"))
-        for label in ("Email", "Phone Number", "City", "Country"):
+        for label in ("How Did You Hear About Us?", "Country", "Email Address", "Phone Number", "City"):
             self.assertIn(label, done["message"])
         # Only Kim's own name went in; nothing of Jo's, nothing made up.
-        self.assertEqual(sorted(page.entered), [("First Name", "Kim"), ("Last Name", "Park")])
+        self.assertEqual(sorted(page.entered), [("Family Name", "Park"), ("Given Name(s)", "Kim")])
 
     def test_another_account_neither_sees_nor_changes_a_run(self):
         self.as_account("jo")

@@ -92,8 +92,9 @@ def decide(snapshot, run):
     answered = {(row.get("label") or "").casefold() for row in snapshot.get("approved") or []}
     open_questions = [label for label in snapshot.get("missing") or [] if label.casefold() not in answered]
     if open_questions:
-        return _park("No approved answer is stored for: %s. Answer it, then continue in Review."
-                     % ", ".join(dict.fromkeys(open_questions)))
+        questions = list(dict.fromkeys(open_questions))
+        return _park("No approved answer is stored for: %s. Answer %s, then continue in Review."
+                     % (", ".join(questions), "it" if len(questions) == 1 else "them"))
     if snapshot.get("validationError"):
         return _park("The page reports an answer it does not accept. Check this step in Review.")
     advance = next((c for c in usable if _ADVANCE.match(c.get("label") or "")), None)
