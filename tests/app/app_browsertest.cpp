@@ -402,7 +402,7 @@ void AccountPath::walkOnboarding() {
 
   // The résumé button, with the file the user picks in the open panel.
   const auto resume = bundleFolder.path() / "New User.pdf";
-  std::ofstream(resume, std::ios::binary) << "%PDF-1.7\n";
+  std::ofstream(resume, std::ios::binary) << "%PDF-1.7\n1 0 obj\n<< /Length 27 >>\nstream\nBT (New User) Tj ET\nendstream\n";
   view->setResumeFileChooser([resume](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return resume.string(); });
   find<Gtk::Button>(screen(), "onboarding.resumeUpload")->clicked();
   ASSERT_TRUE(runUntil([&] { return account().resumeSourceReady.get() && !account().busy.get(); })) << account().status.get();

@@ -25,7 +25,9 @@ class CloudDataTest : public ::testing::Test {
     cloud_.createAccount(kEmail, kPassword);
     ASSERT_TRUE(blockOn(model_.signIn(kEmail, kPassword))) << model_.status.get();
     const auto resume = files_.path() / "cv.pdf";
-    std::ofstream(resume, std::ios::binary) << "%PDF-1.4\n%demo résumé";
+    // A résumé with text the stand-in reads: it tailors and writes sources only from an account's own text.
+    std::ofstream(resume, std::ios::binary) << "%PDF-1.4\n1 0 obj\n<< /Length 44 >>\nstream\n"
+                                               "BT /F1 11 Tf 72 720 Td (Ada Lovelace) Tj ET\nendstream\nendobj\n%%EOF\n";
     ASSERT_TRUE(blockOn(model_.importResume(resume.string()))) << model_.status.get();
   }
   HostedAccountModel::SaveFileChooser saveTo(std::string name, std::string* proposed = nullptr) {

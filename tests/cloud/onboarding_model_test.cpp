@@ -99,7 +99,8 @@ TEST_F(OnboardingModelTest, ASaveWhileBusySendsNothing) {
 }
 
 TEST_F(OnboardingModelTest, ImportedResumeBecomesReadyForTailoring) {
-  ASSERT_TRUE(blockOn(model_.importResume(writeFile("Ada Lovelace.PDF", "%PDF-1.7\n\xff\x00 bytes"s))))
+  const std::string pdf = "%PDF-1.7\n1 0 obj\n<< /Length 31 >>\nstream\nBT (Ada Lovelace) Tj ET\nendstream\n\xff\x00 bytes"s;
+  ASSERT_TRUE(blockOn(model_.importResume(writeFile("Ada Lovelace.PDF", pdf))))
       << model_.status.get();
   EXPECT_TRUE(model_.resumeSourceReady.get());
   EXPECT_EQ(model_.resumeSourceFilename.get(), "Ada Lovelace.tex");

@@ -24,7 +24,8 @@ struct ApplicantIdentity : Journey {
   std::string resume;  // the bytes of the résumé the user uploads
 
   void SetUp() override {
-    resume = std::string("%PDF-1.4\n% Jo Seeker, backend engineer\n");
+    resume = std::string("%PDF-1.4\n1 0 obj\n<< /Length 51 >>\nstream\nBT (Jo Seeker) Tj T* (Backend engineer) Tj ET\n"
+                         "endstream\nendobj\n");
     for (int byte = 0; byte < 256; ++byte) resume += static_cast<char>(byte);
     resume += "\n%%EOF\n";
     std::ofstream(home.path() / kApplicantResumeName, std::ios::binary) << resume;
