@@ -10,8 +10,9 @@ import re
 import resume_text
 
 # The demo applicant's résumé lines: its name, then its experience bullets.
-DEMO_RESUME_LINES = ["Avery Quinn", "Built internal APIs for the billing platform.",
-                     "Led the migration of batch jobs to a queue.", "Maintained the deployment scripts."]
+DEMO_RESUME_LINES = ["Avery Quinn", "Mentored two interns through their first releases.",
+                     "Built internal APIs for the billing platform.", "Led the migration of batch jobs to a queue.",
+                     "Maintained the deployment scripts."]
 
 def etag_of(body):
     return '"' + hashlib.sha256(json.dumps(body, sort_keys=True).encode("utf-8")).hexdigest()[:32] + '"'
@@ -52,7 +53,14 @@ _WORD = re.compile(r"[a-z0-9][a-z0-9+#.]*[a-z0-9+#]|[a-z0-9]")
 
 
 def words(text):
-    return [word for word in _WORD.findall(text.lower()) if word not in STOP_WORDS]
+    """The text's words that say something, lower case, a plural's final "s" dropped."""
+    found = []
+    for word in _WORD.findall(text.lower()):
+        if len(word) > 3 and word.endswith("s") and not word.endswith("ss"):
+            word = word[:-1]
+        if word not in STOP_WORDS:
+            found.append(word)
+    return found
 
 
 def job_keywords(job):

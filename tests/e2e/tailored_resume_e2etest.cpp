@@ -1,6 +1,6 @@
 // A user tailors the résumé for a job from the inspector's résumé card, then fills the application:
-// the real application against the cloud stand-in (which tailors the demo résumé for the job's
-// title) and the Corvane stand-in, with the demo queue's job sites behind the fixture proxy. The
+// the real application against the cloud stand-in (which orders the demo résumé's own lines by the
+// job's keywords) and the Corvane stand-in, with the demo queue's job sites behind the fixture proxy. The
 // page's résumé control ends up holding the tailored file, byte for byte, not the master résumé.
 #include <set>
 
@@ -62,7 +62,14 @@ TEST_F(TailoredResume, TailorFromTheCardThenFillAttachesTheTailoredFile) {
   EXPECT_TRUE(showsText(*resumeCard(), "Generated for Backend Engineer"));
   const std::string tailored = files::readFile(*resumeCard()->state().documents->resume);
   EXPECT_NE(tailored, master);
-  EXPECT_NE(tailored.find("Tailored for Backend Engineer"), std::string::npos);
+  // The tailored file is the applicant's own résumé with the lines that name the job's keywords
+  // first: the billing APIs before the mentoring that comes first in the master.
+  const auto before = [](const std::string& pdf, const char* first, const char* second) {
+    const auto a = pdf.find(first), b = pdf.find(second);
+    return a != std::string::npos && b != std::string::npos && a < b;
+  };
+  EXPECT_TRUE(before(master, "(Mentored two interns", "(Built internal APIs"));
+  EXPECT_TRUE(before(tailored, "(Built internal APIs", "(Mentored two interns"));
   snap("resume-tailored");
 
   // ---- Scan and fill: the page's résumé control holds the tailored file ----
