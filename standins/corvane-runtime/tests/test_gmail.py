@@ -78,14 +78,15 @@ class GmailAccountsTest(unittest.TestCase):
             with self.subTest(email):
                 self.as_account(email)
                 inbox = self.service.ok("GET", "/api/gmail/inbox")
-                self.assertEqual((inbox["connection"]["configured"], inbox["connection"]["verification_available"],
-                                  inbox["messages"], inbox["summary"]["total"]), (False, False, [], 0))
+                self.assertEqual((inbox["connection"]["configured"], inbox["connection"]["token_configured"],
+                                  inbox["connection"]["verification_available"], inbox["messages"],
+                                  inbox["summary"]["total"]), (True, False, False, [], 0))
                 # Another account's address connects nothing.
                 self.assertEqual(self.connect(other), {"verification_available": False})
-                self.assertFalse(self.service.ok("GET", "/api/gmail/inbox")["connection"]["configured"])
+                self.assertFalse(self.service.ok("GET", "/api/gmail/inbox")["connection"]["token_configured"])
                 self.assertEqual(self.connect(" " + email.upper()), {"verification_available": True})
                 inbox = self.service.ok("GET", "/api/gmail/inbox")
-                self.assertTrue(inbox["connection"]["configured"])
+                self.assertTrue(inbox["connection"]["token_configured"])
                 self.assertEqual({m["id"] for m in inbox["messages"]}, own)
                 self.assertEqual(inbox["summary"]["total"], len(own))
         # Each account keeps its own connection: turning Bo's verification off leaves Ann's on.
@@ -175,7 +176,8 @@ class NoSpoolTest(unittest.TestCase):
                                         {"enabled": True, "recipient": "avery.quinn@example.com"}),
                              {"verification_available": True})
             inbox = service.ok("GET", "/api/gmail/inbox")
-            self.assertEqual((inbox["connection"]["configured"], inbox["messages"]), (True, []))
+            self.assertEqual((inbox["connection"]["configured"], inbox["connection"]["token_configured"],
+                              inbox["messages"]), (False, True, []))
         finally:
             service.close()
 

@@ -132,7 +132,11 @@ class Gmail:
         for message in messages:
             classes[message["classification"]] = classes.get(message["classification"], 0) + 1
         scanned = datetime.datetime.fromtimestamp(now, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-        return {"connection": {"readonly": True, "configured": state["connected"],
+        # `configured` says that the stand-in's Gmail (the fixture sites' mail spool) is set up on this
+        # machine, as a real service's Gmail client and token are set up outside the application: the
+        # panel then offers the verification switch, which is how an account connects its own mailbox.
+        # Until it does, `token_configured` is false and the inbox holds nothing.
+        return {"connection": {"readonly": True, "configured": self.spool is not None,
                                "client_configured": self.spool is not None, "token_configured": state["connected"],
                                "verification_available": state["verification"]},
                 "summary": {"total": len(messages), "classifications": classes,
