@@ -254,7 +254,7 @@ TEST_F(SettingsFileTest, KeepsEveryReadableEntryAndSetsAsideTheRest) {
     ASSERT_TRUE(defaults->loadProblem().has_value());
     const auto aside = keptAside();
     ASSERT_EQ(aside.size(), 1u);
-    const std::string& problem = *defaults->loadProblem();
+    const std::string problem = *defaults->loadProblem();
     EXPECT_NE(problem.find(R"("we\"ird\\key")"), std::string::npos) << problem;
     EXPECT_NE(problem.find(aside[0].string()), std::string::npos) << problem;
     EXPECT_EQ(files::readFile(aside[0]), R"({"format":1,"values":{)" + badMember + c.entry + "}}");
