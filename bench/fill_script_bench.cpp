@@ -8,12 +8,15 @@
 // synchronously, so nothing else depends on those waits. The page is scanned once (the fill checks
 // the scan's identity receipts) and reset before every fill; no attempt scope is given, so every
 // field is written each time.
+// Beside each fill, on the same page clock, its limit: the same values written straight into the
+// same controls with their input events (counters figure_ms, limit_ms, limit_ratio).
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "limit_ratio.h"
 #include "scripts/fill_script.h"
 #include "scripts/scan_fields.h"
 
@@ -210,6 +214,56 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const elapsed = performance.now() - start;
     return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
   )JS";
+  // The limit: the same values written straight into the same controls, each with the events a
+  // user's input sends (input and change; a click on a choice; a press that opens a picker and one
+  // on its option), after the same reset, timed on the same page clock.
+  json writes = json::array();
+  for (const auto& field : fields) {
+    for (const auto& item : plan) {
+      if (item.at("id") == field.at("id")) writes.push_back({{"type", item.at("type")}, {"name", field.at("name")}, {"value", item.at("value")}});
+    }
+  }
+  const std::string bareBody = R"JS(
+    window.resetForm();
+    const start = performance.now();
+    const sent = (control) => {
+      control.dispatchEvent(new Event("input", { bubbles: true }));
+      control.dispatchEvent(new Event("change", { bubbles: true }));
+    };
+    let written = 0;
+    for (const write of writes) {
+      const controls = document.getElementsByName(write.name);
+      if (write.type === "text") {
+        controls[0].value = write.value;
+        sent(controls[0]);
+        written += 1;
+      } else if (write.type === "select-one") {
+        const option = [...controls[0].options].find((o) => o.text === write.value);
+        controls[0].value = option.value;
+        sent(controls[0]);
+        written += 1;
+      } else if (write.type === "radio-group") {
+        [...controls].find((control) => control.value === write.value).click();
+        written += 1;
+      } else if (write.type === "checkbox-group") {
+        const wanted = write.value.split(", ");
+        for (const control of controls) if (wanted.includes(control.value) && !control.checked) control.click();
+        written += 1;
+      } else if (write.type === "combobox") {
+        const picker = controls[0].closest(".picker");
+        picker.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        const option = [...picker.querySelectorAll("[role=option]")].find((o) => o.textContent === write.value);
+        option.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        written += picker.querySelector(".single-value")?.textContent === write.value ? 1 : 0;
+      }
+    }
+    return JSON.stringify({ elapsed: performance.now() - start, written });
+  )JS";
+  tavix::bench::LimitBeside limit;
+  const auto milliseconds = [](double ms) {
+    return std::chrono::duration_cast<tavix::bench::LimitBeside::Clock::duration>(
+        std::chrono::duration<double, std::milli>(ms));
+  };
   std::vector<double> runs;
   json last;
   for (auto _ : state) {
@@ -217,8 +271,13 @@ void BM_FillOf100Fields(benchmark::State& state) {
     if (last.at("filled") != 100) throw std::runtime_error("the fill did not fill every field: " + last.dump());
     const double ms = last.at("elapsed").get<double>();
     runs.push_back(ms);
+    limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
+    const json bare = page.call(bareBody, {{"writes", writes}});
+    if (bare.at("written") != 100) throw std::runtime_error("the bare writes missed fields: " + bare.dump());
+    limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
   }
+  limit.report(state);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;

@@ -1,6 +1,9 @@
 // The job model on a 10,000-job list with a realistic field mix: decoding, date parsing with a
 // cold and a warm cache, every derived value, and the built-in skill matcher on its own.
 //
+// The decoding of 10,000 jobs is timed beside its limit, a bare on-demand parse of the same text
+// that reads every field (counters figure_ms, limit_ms, limit_ratio; see limit_ratio.h).
+//
 // Run: build-*/bench/model_bench
 // The allocator keeps what it is given back (`keepFreedMemoryForReuse`), as in the program.
 #include <benchmark/benchmark.h>
@@ -11,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <simdjson.h>
+
+#include "limit_ratio.h"
 #include "model/job.h"
 #include "model/job_date_parser.h"
 #include "platform/process/memory_policy.h"
@@ -109,24 +115,59 @@ const std::vector<Job>& jobs() {
   return decoded;
 }
 
-// One decoding while the list decoded before is still held, as the published list is while its
-// replacement is decoded; that list is freed outside the timing, as the application frees a
-// replaced list on another thread than the one decoding.
-template <class Decode>
-void decodeReplacingTheList(benchmark::State& state, Decode decode) {
+// Reads every value below `value` as its own type (strings unescaped, numbers converted), as a
+// decoder must at the least; returns a sum of what it read so that nothing is left out.
+std::size_t touchEveryField(simdjson::ondemand::value value) {
+  switch (value.type().value()) {
+    case simdjson::ondemand::json_type::array: {
+      std::size_t sum = 0;
+      for (auto item : value.get_array()) sum += touchEveryField(item.value());
+      return sum;
+    }
+    case simdjson::ondemand::json_type::object: {
+      std::size_t sum = 0;
+      for (auto field : value.get_object()) {
+        sum += field.unescaped_key().value().size();
+        sum += touchEveryField(field.value());
+      }
+      return sum;
+    }
+    case simdjson::ondemand::json_type::string: return value.get_string().value().size();
+    case simdjson::ondemand::json_type::number: return static_cast<std::size_t>(value.get_double().value() != 0);
+    case simdjson::ondemand::json_type::boolean: return value.get_bool().value() ? 1 : 0;
+    default: return value.is_null().value() ? 0 : 1;
+  }
+}
+
+// The decode's limit: simdjson's on-demand parse of the same text, touching every field once, with
+// nothing kept.
+std::size_t bareParse(simdjson::ondemand::parser& parser, const std::string& text) {
+  auto document = parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
+  return touchEveryField(document.get_value().value());
+}
+
+// One decoding of `text` while the list decoded before is still held, as the published list is
+// while its replacement is decoded; that list is freed outside the timing, as the application frees
+// a replaced list on another thread than the one decoding. Beside each decoding, outside the
+// timing, the bare parse of the same text.
+void decodeReplacingTheList(benchmark::State& state, const std::string& text) {
+  tavix::bench::LimitBeside limit;
+  simdjson::ondemand::parser parser;
   std::vector<Job> previous;
   for (auto _ : state) {
-    auto decoded = decode();
+    auto decoded = limit.figure([&] { return tavix::json::decodeText<std::vector<Job>>(text); });
     benchmark::DoNotOptimize(decoded);
+    limit.limit(state, [&] { benchmark::DoNotOptimize(bareParse(parser, text)); });
     state.PauseTiming();
     previous = std::move(decoded);
     state.ResumeTiming();
   }
+  limit.report(state);
 }
 
 void BM_DecodeJobsFromText(benchmark::State& state) {
   const std::string& text = jobListText();
-  decodeReplacingTheList(state, [&text] { return tavix::json::decodeText<std::vector<Job>>(text); });
+  decodeReplacingTheList(state, text);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["bytes_per_job"] = static_cast<double>(text.size()) / kJobCount;
 }
@@ -136,7 +177,7 @@ BENCHMARK(BM_DecodeJobsFromText)->Unit(benchmark::kMillisecond);
 void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   const std::string& text = jobListText(count);
-  decodeReplacingTheList(state, [&text] { return tavix::json::decodeText<std::vector<Job>>(text); });
+  decodeReplacingTheList(state, text);
   state.counters["us_per_job"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);

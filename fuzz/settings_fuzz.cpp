@@ -1,18 +1,21 @@
 // The settings reader: any bytes as the settings file, read by the file store the user defaults
 // use. Whatever the bytes, the store must not lose them: a file it can read survives a save and a
-// second read unchanged; a file of a later format stays as it is and refuses the save; anything
-// else is moved aside whole and the settings start empty.
+// second read unchanged; a file of a later format stays as it is and refuses the save; a settings
+// file with entries it cannot read keeps the others, and the unreadable ones, each as it was, go
+// to a file beside it; anything else is moved aside whole and the settings start empty.
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 #include <glib.h>
 
 #include "fuzz_support.h"
+#include "platform/json/json.h"
 #include "platform/settings/settings_storage.h"
 
 namespace {
@@ -74,6 +77,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(contentsOf(file) == input, "a file of a later format was changed by the read");
   } else if (!problem) {
     require(contentsOf(file) == input, "a settings file read without a problem was changed by the read");
+  } else if (std::filesystem::exists(std::filesystem::symlink_status(file))) {
+    // Some entries could not be read: they are kept aside, each one as the file held it, every one
+    // of them unreadable, and the settings file now holds exactly the entries that were read.
+    const auto original = json::parse(input).at("values");
+    std::set<std::string> keptAside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.path().filename().string().starts_with("defaults.json.corrupt-")) continue;
+      const auto aside = json::parse(contentsOf(entry.path()));
+      require(aside.at("format") == 1, "the entries kept aside are not in a settings file");
+      for (const auto& [key, value] : aside.at("values").items()) {
+        require(original.contains(key) && original.at(key) == value, "an entry kept aside differs from the file's");
+        require(!values.contains(key), "an entry kept aside was read as well");
+        bool unreadable = false;
+        try {
+          (void)decodeDefaultsValue(value);
+        } catch (const std::invalid_argument&) {
+          unreadable = true;
+        }
+        require(unreadable, "a readable entry was kept aside");
+        keptAside.insert(key);
+      }
+    }
+    require(!keptAside.empty(), "the entries that could not be read were not kept aside");
+    for (const auto& [key, value] : original.items()) {
+      require(values.contains(key) || keptAside.contains(key), "an entry was neither read nor kept aside");
+    }
+    FileSettingsStorage again(file);
+    require(encodeDefaultsDictionary(again.load()) == encodeDefaultsDictionary(values) && !again.loadProblem(),
+            "the settings file still holds what was kept aside");
   } else {
     require(values.empty(), "an unreadable settings file gave settings");
     require(!std::filesystem::exists(file), "an unreadable settings file was left in place");

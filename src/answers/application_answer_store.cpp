@@ -1,9 +1,12 @@
 #include "answers/application_answer_store.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <stdexcept>
 #include <system_error>
 
 #include "answers/auto_apply_question.h"
@@ -36,12 +39,29 @@ Document readDocument(const std::string& contents) {
   return document;
 }
 
-// The whole file, refusing one over the size limit with the store's own message.
+// What stands at an answer file's path is no answer file this version reads, nor one of a later
+// version: it is set aside and the application's answers start afresh.
+class DamagedAnswers : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole file, or nullopt when there is none. A symbolic link is not followed; it, anything but
+// a regular file and a file over the size limit are DamagedAnswers. A failing system call (no
+// permission, too many open files) passes through: the file may be good.
 std::optional<std::string> readLimited(const std::filesystem::path& path) {
   try {
     return files::readFileIfExists(path, ApplicationAnswerStore::kMaxFileBytes, true);
   } catch (const files::RefusedFile& refused) {
-    if (refused.reason() == files::RefusedFile::Reason::tooLarge) throw DesktopServiceError::server(kUnreadable);
+    if (refused.reason() == files::RefusedFile::Reason::tooLarge) {
+      throw DamagedAnswers("it is larger than " + std::to_string(ApplicationAnswerStore::kMaxFileBytes) + " bytes");
+    }
+    throw DamagedAnswers(refused.code() == EISDIR ? "it is a folder" : "it is not a regular file");
+  } catch (const files::FileError& error) {
+    struct stat link {};
+    if (error.code() == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      throw DamagedAnswers("it is a symbolic link");
+    }
     throw;
   }
 }
@@ -94,11 +114,27 @@ std::filesystem::path ApplicationAnswerStore::file(const std::string& scope, con
 std::map<std::string, ApplicationAnswerStore::Entry> ApplicationAnswerStore::load(const std::string& scope,
                                                                                  const std::string& jobURL) const {
   const std::filesystem::path path = file(scope, jobURL);
-  const std::optional<std::string> contents = readLimited(path);
-  if (!contents) return {};
-  Document document = readDocument(*contents);
-  if (!withinLimits(document)) throw DesktopServiceError::server(kUnreadable);
-  return std::move(document.answers);
+  try {
+    const std::optional<std::string> contents = readLimited(path);
+    if (!contents) return {};
+    Document document;
+    try {
+      document = readDocument(*contents);
+    } catch (const json::DecodingError& error) {
+      throw DamagedAnswers(std::string("it is not an answer file: ") + error.what());
+    }
+    // A later version's file is its own to read: it stays, and this version refuses it.
+    if (document.version > kVersion) throw DesktopServiceError::server(kUnreadable);
+    if (!withinLimits(document)) throw DamagedAnswers("an answer or the number of answers is outside its limits");
+    return std::move(document.answers);
+  } catch (const DamagedAnswers& damage) {
+    // Kept byte for byte beside, out of the way of the application's new answers.
+    const std::filesystem::path aside = files::setAside(path);
+    g_warning("The saved answers %s could not be read (%s); they were kept as %s and the application's answers "
+              "start afresh.",
+              path.c_str(), damage.what(), aside.c_str());
+    return {};
+  }
 }
 
 bool ApplicationAnswerStore::remember(const PlannedField& field, const std::string& value, const std::string& scope,

@@ -1,6 +1,7 @@
 #include "vault/workday_credential_vault.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <stdexcept>
+#include <utility>
 #include <system_error>
 
 #include "cloud/desktop_service_error.h"
@@ -23,20 +26,54 @@
 
 namespace tavix {
 
+// A record as it lies on disk: the origin it is for, and the sealed credential.
+struct WorkdayCredentialEnvelope {
+  std::string origin;
+  std::string sealed;
+};
+
 namespace {
+
+using Envelope = WorkdayCredentialEnvelope;
 
 constexpr const char* kKeyFileName = "storage-key";
 constexpr const char* kKeyLockName = ".storage-key.lock";
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
-struct Envelope {
-  std::string origin;
-  std::string sealed;
+// What stands in a record's place is no record of the origin it is asked for, whatever the key:
+// it is set aside and the vault goes on without it.
+class DamagedRecord : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
+// The record's bytes, or nullopt when nothing is there. A symbolic link is never followed, here as
+// on every path of the vault; anything but a regular file within the size limit is a DamagedRecord.
+// A failing system call (no permission, too many open files) passes through: the record may be good.
+std::optional<std::string> readRecordFile(const std::filesystem::path& file) {
+  try {
+    return files::readFileIfExists(file, kMaxRecordBytes, true);
+  } catch (const files::RefusedFile& refused) {
+    if (refused.reason() == files::RefusedFile::Reason::tooLarge) {
+      throw DamagedRecord("it is larger than " + std::to_string(kMaxRecordBytes) + " bytes");
+    }
+    throw DamagedRecord(refused.code() == EISDIR ? "it is a folder" : "it is not a regular file");
+  } catch (const files::FileError& error) {
+    struct stat link {};
+    if (error.code() == ELOOP && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      throw DamagedRecord("it is a symbolic link");
+    }
+    throw;
+  }
+}
+
 Envelope decodeEnvelope(const std::string& contents) {
-  const json::Json value = json::parse(contents);
-  return {json::required<std::string>(value, "origin"), json::required<std::string>(value, "sealed")};
+  try {
+    const json::Json value = json::parse(contents);
+    return {json::required<std::string>(value, "origin"), json::required<std::string>(value, "sealed")};
+  } catch (const json::DecodingError& error) {
+    throw DamagedRecord(std::string("it is not a record (") + error.what() + ")");
+  }
 }
 
 std::string encodeEnvelope(const Envelope& envelope) {
@@ -223,12 +260,19 @@ bool TavixWorkdayCredentialStore::anyRecord() const {
 
 std::optional<WorkdayCredential> TavixWorkdayCredentialStore::localRead(const std::string& scope,
                                                                       const std::string& origin) const {
-  const auto contents = files::readFileIfExists(recordPath(scope, origin), kMaxRecordBytes, true);
+  const auto contents = readRecordFile(recordPath(scope, origin));
   if (!contents) return std::nullopt;
-  const Envelope envelope = decodeEnvelope(*contents);
-  if (envelope.origin != origin) throw DesktopServiceError::invalidResponse();
+  return openRecord(scope, origin, decodeEnvelope(*contents));
+}
+
+WorkdayCredential TavixWorkdayCredentialStore::openRecord(const std::string& scope, const std::string& origin,
+                                                          const Envelope& envelope) const {
+  if (envelope.origin != origin) throw DamagedRecord("it is the record of another origin");
   const auto combined = crypto::base64Decode(envelope.sealed);
-  if (!combined) throw crypto::CryptoError("The saved Workday sign-in is not a sealed record.");
+  if (!combined) throw DamagedRecord("its sealed sign-in is not Base64");
+  if (combined->size() < crypto::kAesGcmNonceSize + crypto::kAesGcmTagSize) {
+    throw DamagedRecord("its sealed sign-in is too short");
+  }
   const auto box = crypto::SealedBox::fromCombined(*combined);
   const std::string additional = associatedData(scope, origin);
   const auto associated = crypto::bytesOf(additional);
@@ -242,23 +286,46 @@ std::optional<WorkdayCredential> TavixWorkdayCredentialStore::localRead(const st
     if (!fileKey) throw;
     plaintext = crypto::aesGcmOpen(checkedKey(*fileKey), box, associated);
   }
+  // Authenticated, so sealed with this key: what it holds is judged without showing any of it.
   const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
   std::optional<WorkdayCredential> credential;
   try {
     credential = WorkdayCredential::fromJson(text);
   } catch (...) {
     crypto::cleanse(plaintext);
-    throw;
+    throw DamagedRecord("its sealed sign-in is not a sign-in");
   }
   crypto::cleanse(plaintext);
-  if (!credential->valid()) throw DesktopServiceError::invalidResponse();
-  return credential;
+  if (!credential->valid()) throw DamagedRecord("its sealed sign-in is not a valid sign-in");
+  return *credential;
+}
+
+std::filesystem::path TavixWorkdayCredentialStore::setAside(const std::filesystem::path& record,
+                                                            const std::string& reason) const {
+  const std::filesystem::path aside = files::setAside(record);
+  g_warning("The saved Workday sign-in %s could not be read (%s); it was kept as %s.", record.c_str(), reason.c_str(),
+            aside.c_str());
+  return aside;
+}
+
+// Whatever stands in the record's place that a file cannot replace or that unlink() cannot remove
+// (a folder) is set aside first.
+void TavixWorkdayCredentialStore::clearFolderAt(const std::filesystem::path& record) const {
+  struct stat info {};
+  if (::lstat(record.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) (void)setAside(record, "it is a folder");
 }
 
 std::optional<WorkdayCredential> TavixWorkdayCredentialStore::read(const std::string& scope,
                                                                  const std::string& origin) {
   if (!accepts(origin)) throw DesktopServiceError::invalidResponse();
-  if (auto credential = localRead(scope, origin)) {
+  std::optional<WorkdayCredential> credential;
+  try {
+    credential = localRead(scope, origin);
+  } catch (const DamagedRecord& damage) {
+    // Kept aside for the user; the sign-in reads as not saved (or comes from the older store).
+    (void)setAside(recordPath(scope, origin), damage.what());
+  }
+  if (credential) {
     if (legacy_) {
       try {
         legacy_->remove(scope, origin);
@@ -286,6 +353,7 @@ void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, con
   crypto::cleanse(plaintext);
   const auto path = recordPath(scope, origin);
   files::createDirectories(path.parent_path(), files::kPrivateFolderMode);
+  clearFolderAt(path);
   files::writeAtomically(path, encodeEnvelope({origin, crypto::base64Encode(box.combined())}),
                          files::kPrivateFileMode);
   if (localRead(scope, origin) != credential) throw DesktopServiceError::invalidResponse();
@@ -301,6 +369,7 @@ void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, con
 void TavixWorkdayCredentialStore::remove(const std::string& scope, const std::string& origin) {
   if (!accepts(origin)) throw DesktopServiceError::invalidResponse();
   const auto path = recordPath(scope, origin);
+  clearFolderAt(path);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw files::FileError("Could not remove", path, errno);
   if (legacy_) legacy_->remove(scope, origin);
 }
@@ -310,14 +379,36 @@ std::vector<std::string> TavixWorkdayCredentialStore::sites(const std::string& s
   const auto folder = directory_ / crypto::sha256Hex(scope);
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) {
+    // Listed first: records set aside below must not move under the listing.
+    std::vector<std::filesystem::path> records;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() != ".json") continue;
-      const Envelope envelope = decodeEnvelope(files::readFile(entry.path(), kMaxRecordBytes));
-      if (!accepts(envelope.origin) || entry.path().filename() != crypto::sha256Hex(envelope.origin) + ".json") {
-        throw DesktopServiceError::invalidResponse();
+      if (entry.path().extension() == ".json") records.push_back(entry.path());
+    }
+    std::sort(records.begin(), records.end());
+    // Records that failed authentication: damaged when the key opened another record, else it is
+    // the key that is wrong and the listing fails.
+    std::vector<std::pair<std::filesystem::path, std::exception_ptr>> unopened;
+    bool opened = false;
+    for (const auto& path : records) {
+      try {
+        const auto contents = readRecordFile(path);
+        if (!contents) continue;  // removed since the listing
+        const Envelope envelope = decodeEnvelope(*contents);
+        if (!accepts(envelope.origin) || path.filename() != crypto::sha256Hex(envelope.origin) + ".json") {
+          throw DamagedRecord("it is not the record of the origin it names");
+        }
+        (void)openRecord(scope, envelope.origin, envelope);
+        origins.insert(envelope.origin);
+        opened = true;
+      } catch (const DamagedRecord& damage) {
+        setAsideWhileListing(path, damage.what());
+      } catch (const crypto::CryptoError&) {
+        unopened.emplace_back(path, std::current_exception());
       }
-      if (!localRead(scope, envelope.origin)) throw DesktopServiceError::invalidResponse();
-      origins.insert(envelope.origin);
+    }
+    if (!unopened.empty() && !opened) std::rethrow_exception(unopened.front().second);
+    for (const auto& [path, failure] : unopened) {
+      setAsideWhileListing(path, "it does not open with the key that opens the other records");
     }
   }
   if (legacy_) {
@@ -327,6 +418,17 @@ std::vector<std::string> TavixWorkdayCredentialStore::sites(const std::string& s
     }
   }
   return {origins.begin(), origins.end()};
+}
+
+void TavixWorkdayCredentialStore::setAsideWhileListing(const std::filesystem::path& record,
+                                                       const std::string& reason) const {
+  try {
+    (void)setAside(record, reason);
+  } catch (const files::FileError& error) {
+    // Left where it is and out of the list; the other sign-ins are still listed.
+    g_warning("The saved Workday sign-in %s could not be read (%s) nor kept aside: %s", record.c_str(), reason.c_str(),
+              error.what());
+  }
 }
 
 }  // namespace tavix

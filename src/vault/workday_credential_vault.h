@@ -27,6 +27,8 @@
 
 namespace tavix {
 
+struct WorkdayCredentialEnvelope;
+
 // Where the vault key is kept, as the settings tell the user.
 enum class VaultKeyPlace { secretService, keyFile };
 
@@ -57,6 +59,7 @@ class TavixWorkdayCredentialStore final : public WorkdayCredentialStoring {
   [[nodiscard]] const std::filesystem::path& directory() const { return directory_; }
 
  private:
+  using Envelope = WorkdayCredentialEnvelope;
   [[nodiscard]] bool accepts(const std::string& origin) const;
   [[nodiscard]] std::filesystem::path recordPath(const std::string& scope, const std::string& origin) const;
   [[nodiscard]] crypto::Bytes key(bool create) const;
@@ -65,7 +68,15 @@ class TavixWorkdayCredentialStore final : public WorkdayCredentialStoring {
   // Keeps `key` in the secret store; false when the store has no keyring to keep it in.
   [[nodiscard]] bool keepInSecretStore(const std::string& key) const;
   [[nodiscard]] bool anyRecord() const;
+  // The record's credential, absent when there is none; DamagedRecord for what is no record of
+  // `origin`, crypto::CryptoError for one that does not open with the key, key errors as they come.
   [[nodiscard]] std::optional<WorkdayCredential> localRead(const std::string& scope, const std::string& origin) const;
+  [[nodiscard]] WorkdayCredential openRecord(const std::string& scope, const std::string& origin,
+                                             const Envelope& envelope) const;
+  // Moves a record that cannot be read out of the way, keeping it beside, and says so in the log.
+  std::filesystem::path setAside(const std::filesystem::path& record, const std::string& reason) const;
+  void setAsideWhileListing(const std::filesystem::path& record, const std::string& reason) const;
+  void clearFolderAt(const std::filesystem::path& record) const;
 
   std::filesystem::path directory_;
   std::shared_ptr<SecretItems> secrets_;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "cloud/desktop_service_error.h"
@@ -138,23 +140,74 @@ TEST_F(AnswerStoreTest, TwoHundredFiftyAnswersAtMost) {
   EXPECT_TRUE(store_->remember(storedField("Why this company 7"), "b", "s", "u"));
 }
 
-// Tests that a file of another version, or with an entry outside the limits, is refused by load and
-// blocks new answers of that application.
-TEST_F(AnswerStoreTest, ForeignOrDamagedFileIsRefusedForItsApplication) {
+// Tests that a later version's file is refused by load and left as it is, blocking new answers of
+// that application rather than replacing a file this version cannot read.
+TEST_F(AnswerStoreTest, LaterVersionFileIsRefusedAndKept) {
+  const std::string later = R"({"version":2,"answers":{}})";
+  writeRaw("s", "u", later);
+  EXPECT_EQ(errorMessage([&] { (void)store_->load("s", "u"); }), "Saved application answers could not be read.");
+  EXPECT_EQ(errorMessage([&] { (void)store_->remember(kWhyUs, "x", "s", "u"); }),
+            "Saved application answers could not be read.");
+  EXPECT_EQ(files::readFile(store_->file("s", "u")), later);
+}
+
+// Tests that a damaged answer file costs only itself: load sets it aside as it stands (the bytes
+// of a file, the link or folder itself) and reads as empty, and the application's new answers are
+// saved and read again.
+TEST_F(AnswerStoreTest, DamagedFileIsSetAsideAndAnswersGoOn) {
+  const auto place = [&](const std::function<void(const std::filesystem::path&)>& make) {
+    const auto path = store_->file("s", "u");
+    std::filesystem::remove_all(path.parent_path());
+    files::createDirectories(path.parent_path());
+    make(path);
+  };
+  const auto bytes = [](std::string text) {
+    return [text](const std::filesystem::path& path) { files::writeAtomically(path, text); };
+  };
+  std::string oversized = R"({"version":1,"answers":{}})";
+  oversized.resize(ApplicationAnswerStore::kMaxFileBytes + 1, ' ');
+  std::string tooMany = R"({"version":1,"answers":{)";
+  for (int index = 0; index <= 250; ++index) {
+    tooMany += (index ? "," : "") + std::string(R"("q)") + std::to_string(index) + R"(":{"value":"a","options":[]})";
+  }
+  tooMany += "}}";
   struct Case {
     const char* name;
-    std::string bytes;
+    std::function<void(const std::filesystem::path&)> make;
+    std::filesystem::file_type keptAs;
   } cases[] = {
-      {"version_2", R"({"version":2,"answers":{}})"},
-      {"empty_value", R"({"version":1,"answers":{"why":{"value":"","options":[]}}})"},
-      {"empty_key", R"({"version":1,"answers":{"":{"value":"x","options":[]}}})"},
+      {"truncated", bytes(R"({"version":1,"answers":{"why":{"val)"), std::filesystem::file_type::regular},
+      {"random_bytes", bytes(std::string("\x9f\x00\xd3garbage\xff", 11)), std::filesystem::file_type::regular},
+      {"wrong_types", bytes(R"({"version":"1","answers":[]})"), std::filesystem::file_type::regular},
+      {"version_0", bytes(R"({"version":0,"answers":{}})"), std::filesystem::file_type::regular},
+      {"empty_value", bytes(R"({"version":1,"answers":{"why":{"value":"","options":[]}}})"),
+       std::filesystem::file_type::regular},
+      {"empty_key", bytes(R"({"version":1,"answers":{"":{"value":"x","options":[]}}})"),
+       std::filesystem::file_type::regular},
+      {"251_answers", bytes(tooMany), std::filesystem::file_type::regular},
+      {"oversized", bytes(oversized), std::filesystem::file_type::regular},
+      {"link_to_dev_zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       std::filesystem::file_type::symlink},
+      {"folder", [](const auto& path) { std::filesystem::create_directory(path); },
+       std::filesystem::file_type::directory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeRaw("s", "u", c.bytes);
-    EXPECT_EQ(errorMessage([&] { (void)store_->load("s", "u"); }), "Saved application answers could not be read.");
-    EXPECT_EQ(errorMessage([&] { (void)store_->remember(kWhyUs, "x", "s", "u"); }),
-              "Saved application answers could not be read.");
+    place(c.make);
+    const auto path = store_->file("s", "u");
+    const std::optional<std::string> before =
+        c.keptAs == std::filesystem::file_type::regular ? std::optional(files::readFile(path)) : std::nullopt;
+
+    EXPECT_TRUE(store_->load("s", "u").empty());
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].filename().string().starts_with(path.filename().string() + ".corrupt-")) << aside[0];
+    EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.keptAs);
+    if (before) EXPECT_EQ(files::readFile(aside[0]), *before);
+
+    ASSERT_TRUE(store_->remember(kWhyUs, "Growth", "s", "u"));
+    EXPECT_EQ(store_->load("s", "u").at("why do you want to work at this company?").value, "Growth");
   }
 }
 

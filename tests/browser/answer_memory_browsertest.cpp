@@ -103,7 +103,7 @@ TEST_F(AnswerMemoryTest, PopupAnswersAndTheConsentPreferenceReachTheNextPlan) {
 }
 
 // Tests that an answer typed in the popup that has no Context form is written at once into the
-// answer file of every job that asks it, and that a damaged file of one job shows its message.
+// answer file of every job that asks it, and that a later version's file of one job, which stays, shows its message.
 TEST_F(AnswerMemoryTest, TypedPopupAnswersWithoutAContextFormAreWrittenAtOnce) {
   const auto tab = freshBrowser();
   const Job first = jobAt("job-1", "https://a.example/1");

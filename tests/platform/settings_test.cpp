@@ -192,16 +192,10 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
       {"no format", R"({"values":{}})"},
       {"format as text", R"({"format":"2","values":{}})"},
       {"format below one", R"({"format":0,"values":{}})"},
-      {"untyped value", R"({"format":1,"values":{"k":true}})"},
-      {"mistyped bool", R"({"format":1,"values":{"k":{"bool":1}}})"},
-      {"fractional int", R"({"format":1,"values":{"k":{"int":1.5}}})"},
-      {"bad Base64", R"({"format":1,"values":{"k":{"data":"Zg"}}})"},
-      {"unknown type", R"({"format":1,"values":{"k":{"date":"2024"}}})"},
-      {"two type members", R"({"format":1,"values":{"k":{"bool":true,"int":1}}})"},
-      {"bad nested value", R"({"format":1,"values":{"k":{"array":[{"int":"x"}]}}})"},
+      {"no values", R"({"format":1})"},
+      {"values not an object", R"({"format":1,"values":[{"bool":true}]})"},
       {"NUL after the JSON", std::string(R"({"format":1,"values":{"k":{"bool":true}}})") + '\0' + "rest"},
       {"30000 nested arrays", settingsFileWith(nestedArrayEntry(30000))},
-      {"a value nested past the settings limit", settingsFileWith(nestedArrayEntry(kMaxDefaultsNesting + 1))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -222,6 +216,79 @@ TEST_F(SettingsFileTest, KeepsACorruptFileAsideAndStartsEmpty) {
     EXPECT_EQ(files::readFile(aside[0]), c.contents);
     EXPECT_TRUE(open()->boolean("fresh").valueOr(false));
   }
+}
+
+// Tests that one entry that cannot be read costs only itself: every other entry is read, the bad
+// one is copied aside byte for byte (as the file holds it, odd spacing and escapes included) into a
+// settings file of its own that the problem names, and it leaves the settings file, so that neither
+// a save nor the next launch keeps it aside a second time.
+TEST_F(SettingsFileTest, KeepsEveryReadableEntryAndSetsAsideTheRest) {
+  struct Case {
+    const char* label;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"untyped value", "true"},
+      {"mistyped bool", R"({"bool":1})"},
+      {"fractional int", R"({"int":1.5})"},
+      {"bad Base64", R"({"data":"Zg"})"},
+      {"unknown type", R"({"date":"2024"})"},
+      {"two type members", R"({"bool":true,"int":1})"},
+      {"bad nested value", R"({ "array" : [ {"string":"}]{["}, {"int":"x"} ] })"},
+      {"a value nested past the settings limit", nestedArrayEntry(kMaxDefaultsNesting + 1)},
+  };
+  // Readable entries around the bad one, with brackets and quotes inside strings and keys.
+  const std::string before = R"("queue":{"array":[{"string":"a \"}\" b"},{"dictionary":{"[k]":{"int":2}}}]})";
+  const std::string badMember = R"("we\"ird\\key" :  )";
+  const std::string after = R"("flag":{"bool":true})";
+  const DefaultsDictionary readable = {
+      {"queue", DefaultsArray{"a \"}\" b", DefaultsDictionary{{"[k]", std::int64_t{2}}}}},
+      {"flag", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder("{\"format\":1,\n \"values\": {" + before + ",\n  " + badMember + c.entry + " ,\n" + after + "}}");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->dictionaryRepresentation(), readable);
+    ASSERT_TRUE(defaults->loadProblem().has_value());
+    const auto aside = keptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string problem = *defaults->loadProblem();
+    EXPECT_NE(problem.find(R"("we\"ird\\key")"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(aside[0].string()), std::string::npos) << problem;
+    EXPECT_EQ(files::readFile(aside[0]), R"({"format":1,"values":{)" + badMember + c.entry + "}}");
+
+    defaults->set("fresh", true);
+    defaults->flush();
+    EXPECT_FALSE(defaults->lastSaveError().has_value());
+    auto relaunched = open();
+    DefaultsDictionary expected = readable;
+    expected["fresh"] = true;
+    EXPECT_EQ(relaunched->dictionaryRepresentation(), expected);
+    EXPECT_FALSE(relaunched->loadProblem().has_value());
+    EXPECT_EQ(keptAside().size(), 1u);
+  }
+}
+
+// Tests that entries that cannot be read and cannot be kept aside either (the folder takes no new
+// file) are not dropped by a save: the readable ones are read, and saving is refused for the run.
+TEST_F(SettingsFileTest, RefusesToSaveWhatItCouldNotKeepAside) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into a read-only folder";
+  const std::string contents = R"({"format":1,"values":{"good":{"bool":true},"bad":{"bool":1}}})";
+  resetFolder(contents);
+  fs::permissions(file_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+  auto defaults = open();
+  EXPECT_EQ(defaults->dictionaryRepresentation(), (DefaultsDictionary{{"good", true}}));
+  ASSERT_TRUE(defaults->loadProblem().has_value());
+  EXPECT_NE(defaults->loadProblem()->find("nor kept aside"), std::string::npos) << *defaults->loadProblem();
+  fs::permissions(file_.parent_path(), fs::perms::owner_all);
+  defaults->set("fresh", true);
+  defaults->flush();
+  EXPECT_TRUE(defaults->lastSaveError().has_value());
+  EXPECT_EQ(files::readFile(file_), contents);
+  EXPECT_TRUE(keptAside().empty());
 }
 
 // Lowers the limit of open descriptors to those open now, so that the next open() fails with

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "cloud/desktop_service_error.h"
+#include "platform/crypto/base64.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
+#include "platform/json/json.h"
 #include "support/test_support/temporary_folder.h"
 #include "vault/legacy_sign_in_store.h"
 #include "vault_fakes.h"
@@ -60,6 +63,14 @@ class WorkdayCredentialVaultTest : public TemporaryFolderTest {
     return root_ / "WorkdaySignIns" / crypto::sha256Hex(scope) / (crypto::sha256Hex(origin) + ".json");
   }
   std::filesystem::path keyFile() const { return root_ / "WorkdaySignIns" / "storage-key"; }
+  // What was set aside in a scope's folder.
+  static std::vector<std::filesystem::path> setAsideIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().find(".json.corrupt-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  }
   std::optional<std::string> keptKey() const {
     const auto found = secrets_->items.find({TavixWorkdayCredentialStore::kKeyService,
                                              TavixWorkdayCredentialStore::kKeyAccount});
@@ -102,18 +113,134 @@ TEST_F(WorkdayCredentialVaultTest, ARecordCopiedToAnotherScopeOrOriginDoesNotOpe
   std::filesystem::copy_file(record(kScope, kEmployer), record(kOtherScope, kEmployer));
   EXPECT_THROW((void)vault().read(kOtherScope, kEmployer), crypto::CryptoError);
 
-  // Copied over another origin's record: its envelope names the first origin.
-  const std::string otherBefore = files::readFile(record(kScope, kOtherEmployer));
+  // Copied over another origin's record: its envelope names the first origin. It is no record of
+  // that origin, so it is set aside as it was, and that origin reads as not saved.
   std::filesystem::copy_file(record(kScope, kEmployer), record(kScope, kOtherEmployer),
                              std::filesystem::copy_options::overwrite_existing);
-  EXPECT_EQ(failureOf([&] { (void)vault().read(kScope, kOtherEmployer); }),
-            DesktopServiceError::kInvalidResponseMessage);
-  EXPECT_EQ(failureOf([&] { (void)vault().sites(kScope); }), DesktopServiceError::kInvalidResponseMessage);
+  const std::string copied = files::readFile(record(kScope, kOtherEmployer));
+  EXPECT_EQ(vault().read(kScope, kOtherEmployer), std::nullopt);
+  const auto aside = setAsideIn(record(kScope, kOtherEmployer).parent_path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(files::readFile(aside[0]), copied);
 
-  // Nothing was rewritten or deleted: the original still opens.
+  // Nothing was rewritten or deleted: the original still opens, the copy in the other scope stays.
   EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
+  EXPECT_EQ(vault().sites(kScope), std::vector<std::string>{kEmployer});
   EXPECT_TRUE(std::filesystem::exists(record(kOtherScope, kEmployer)));
-  EXPECT_NE(otherBefore, files::readFile(record(kScope, kOtherEmployer)));
+}
+
+// Tests that one damaged record costs only itself, on every path: the listing shows the other
+// sign-ins and sets it aside as it stands (a link itself, never what it points to); a read of it
+// sets it aside and gives no sign-in; a write replaces it and a removal clears its place.
+TEST_F(WorkdayCredentialVaultTest, ADamagedRecordIsSetAsideAndTheOthersStay) {
+  const WorkdayCredential replacement{"new@example.com", "Replaced pass 5!"};
+  const std::filesystem::path outside = root_ / "outside.json";
+  using Place = std::function<void(const std::filesystem::path&)>;
+  const auto bytes = [](std::string text) -> Place {
+    return [text](const std::filesystem::path& path) { files::writeAtomically(path, text); };
+  };
+  struct Case {
+    const char* name;
+    Place place;
+    std::filesystem::file_type keptAs;
+  };
+  const Case cases[] = {
+      {"truncated", [&](const auto& path) {
+         const std::string whole = files::readFile(record(kScope, kEmployer));
+         files::writeAtomically(path, std::string_view(whole).substr(0, whole.size() / 2));
+       }, std::filesystem::file_type::regular},
+      {"random bytes", bytes(std::string("\x8e\x01{\xfe\x00\x7f]", 7)), std::filesystem::file_type::regular},
+      {"wrong types", bytes(R"({"origin":["https://globex.example"],"sealed":7})"), std::filesystem::file_type::regular},
+      {"not Base64", bytes(R"({"origin":"https://globex.example","sealed":"***"})"), std::filesystem::file_type::regular},
+      {"70 MB", [](const auto& path) {
+         files::writeAtomically(path, std::string_view("{"));
+         std::filesystem::resize_file(path, 70u << 20);
+       }, std::filesystem::file_type::regular},
+      {"link to /dev/zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       std::filesystem::file_type::symlink},
+      {"link to a sealed record", [&](const auto& path) {
+         // A genuine record of this very origin, reached through a link.
+         vault().write(replacement, kScope, kOtherEmployer);
+         std::filesystem::rename(path, outside);
+         std::filesystem::create_symlink(outside, path);
+       }, std::filesystem::file_type::symlink},
+      {"folder", [](const auto& path) {
+         std::filesystem::create_directory(path);
+         files::writeAtomically(path / "inside", std::string_view("kept"));
+       }, std::filesystem::file_type::directory},
+  };
+  enum class Path { sites, read, write, remove };
+  for (const Case& c : cases) {
+    for (const Path path : {Path::sites, Path::read, Path::write, Path::remove}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + std::to_string(static_cast<int>(path)));
+      std::filesystem::remove_all(root_ / "WorkdaySignIns");
+      std::filesystem::remove(outside);
+      vault().write(kCredential, kScope, kEmployer);
+      vault().write(kCredential, kScope, kShared);
+      const auto damaged = record(kScope, kOtherEmployer);
+      c.place(damaged);
+      const std::optional<std::string> before = c.keptAs == std::filesystem::file_type::regular
+                                                    ? std::optional(files::readFile(damaged, 100u << 20))
+                                                    : std::nullopt;
+      const std::optional<std::string> outsideBefore =
+          std::filesystem::exists(outside) ? std::optional(files::readFile(outside)) : std::nullopt;
+
+      switch (path) {
+        case Path::sites:
+          EXPECT_EQ(vault().sites(kScope), (std::vector<std::string>{kEmployer, kShared}));
+          break;
+        case Path::read:
+          EXPECT_EQ(vault().read(kScope, kOtherEmployer), std::nullopt);
+          break;
+        case Path::write:
+          vault().write(replacement, kScope, kOtherEmployer);
+          EXPECT_EQ(vault().read(kScope, kOtherEmployer), replacement);
+          break;
+        case Path::remove:
+          vault().remove(kScope, kOtherEmployer);
+          EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(damaged)));
+          break;
+      }
+      if (path == Path::sites || path == Path::read || c.keptAs == std::filesystem::file_type::directory) {
+        const auto aside = setAsideIn(damaged.parent_path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.keptAs);
+        if (before) EXPECT_TRUE(files::readFile(aside[0], 100u << 20) == *before) << "not kept byte for byte";
+      }
+      if (outsideBefore) EXPECT_EQ(files::readFile(outside), *outsideBefore) << "a link's target was changed";
+      EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
+      EXPECT_EQ(vault().read(kScope, kShared), kCredential);
+      EXPECT_EQ(vault().sites(kScope).size(), path == Path::write ? 3u : 2u);
+    }
+  }
+}
+
+// Tests a record that is well formed but does not open: beside records the same key opens, it was
+// altered and is set aside by the listing; when no record opens, the key is at fault, the listing
+// fails and nothing is moved.
+TEST_F(WorkdayCredentialVaultTest, ARecordThatDoesNotOpenIsSetAsideOnlyWhenTheKeyOpensOthers) {
+  vault().write(kCredential, kScope, kEmployer);
+  vault().write(kCredential, kScope, kOtherEmployer);
+  const auto alter = [](const std::filesystem::path& path) {
+    json::Json envelope = json::parse(files::readFile(path));
+    auto sealed = *crypto::base64Decode(envelope["sealed"].get<std::string>());
+    sealed.back() ^= 0x01;
+    envelope["sealed"] = crypto::base64Encode(sealed);
+    files::writeAtomically(path, envelope.dump());
+  };
+  alter(record(kScope, kOtherEmployer));
+  const std::string altered = files::readFile(record(kScope, kOtherEmployer));
+  EXPECT_THROW((void)vault().read(kScope, kOtherEmployer), crypto::CryptoError);
+  EXPECT_EQ(vault().sites(kScope), std::vector<std::string>{kEmployer});
+  auto aside = setAsideIn(record(kScope, kOtherEmployer).parent_path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(files::readFile(aside[0]), altered);
+
+  alter(record(kScope, kEmployer));
+  const std::string only = files::readFile(record(kScope, kEmployer));
+  EXPECT_THROW((void)vault().sites(kScope), crypto::CryptoError);
+  EXPECT_EQ(files::readFile(record(kScope, kEmployer)), only);
+  EXPECT_EQ(setAsideIn(record(kScope, kEmployer).parent_path()).size(), 1u);
 }
 
 TEST_F(WorkdayCredentialVaultTest, AMissingKeyFailsWithItsMessageAndNoNewKeyIsMadeWhileRecordsRemain) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace tavix::files {
 
@@ -178,6 +180,59 @@ std::string readFile(const std::filesystem::path& file, std::size_t maxSize) {
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& file, std::size_t maxSize, bool noFollow) {
   return readFileImpl(file, maxSize, false, noFollow);
+}
+
+namespace {
+
+// "20261216T020304Z".
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  ::gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+// Calls `place` with each name beside `item` in turn until it takes one (returns true) or fails.
+template <class Place>
+std::filesystem::path firstFreeAsideName(const std::filesystem::path& item, Place place) {
+  const std::string base = item.string() + ".corrupt-" + utcStamp();
+  for (int attempt = 1;; ++attempt) {
+    std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    if (place(name)) return name;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path setAside(const std::filesystem::path& item) {
+  return firstFreeAsideName(item, [&](const std::string& name) {
+    if (::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw FileError("Could not set aside", item, errno);
+    // A file system without RENAME_NOREPLACE: look first, then rename.
+    struct stat taken {};
+    if (::lstat(name.c_str(), &taken) == 0) return false;
+    if (std::rename(item.c_str(), name.c_str()) != 0) throw FileError("Could not set aside", item, errno);
+    return true;
+  });
+}
+
+std::filesystem::path writeAside(const std::filesystem::path& item, std::string_view bytes, mode_t mode) {
+  return firstFreeAsideName(item, [&](const std::string& name) {
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd) {
+      if (errno == EEXIST) return false;
+      throw FileError("Could not create", name, errno);
+    }
+    TemporaryFile partial(name);
+    if (::fchmod(fd.get(), mode) != 0) throw FileError("Could not protect", name, errno);
+    writeAll(fd.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), name);
+    if (::fsync(fd.get()) != 0) throw FileError("Could not write", name, errno);
+    partial.commit();
+    return true;
+  });
 }
 
 UniqueFd openFile(const std::filesystem::path& file, int flags, mode_t mode, bool noFollow) {

@@ -48,6 +48,18 @@ inline constexpr std::size_t kMaxReadSize = std::size_t{64} << 20;
 [[nodiscard]] std::optional<std::string> readFileIfExists(const std::filesystem::path& file,
                                                           std::size_t maxSize = kMaxReadSize, bool noFollow = false);
 
+// The name beside `item` that setAside() and writeAside() use: "<name>.corrupt-<UTC time>", or
+// with "-2", "-3", … added when that is taken.
+// Moves what stands at `item` (a file, a folder, or a symbolic link itself, never what it points
+// to) to that name, replacing nothing, so that what could not be read is kept for the user and out
+// of the way; returns the new path. Throws FileError.
+std::filesystem::path setAside(const std::filesystem::path& item);
+
+// Writes `bytes` into a new file of that name beside `item`, with `mode`; returns its path. Throws
+// FileError, leaving no partial file behind.
+std::filesystem::path writeAside(const std::filesystem::path& item, std::string_view bytes,
+                                 mode_t mode = kPrivateFileMode);
+
 // open(2) with O_CLOEXEC, and with O_NOFOLLOW when `noFollow`: a symbolic link as the last path
 // component then fails with ELOOP instead of being followed. Throws FileError.
 [[nodiscard]] UniqueFd openFile(const std::filesystem::path& file, int flags, mode_t mode = kPrivateFileMode,

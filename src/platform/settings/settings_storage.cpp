@@ -14,11 +14,21 @@
 #include <ctime>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/json/json.h"
 
 namespace tavix {
+
+// A settings entry that could not be read: its key, its member exactly as the file holds it
+// ("key": value) and why.
+struct UnreadableSettingsEntry {
+  std::string key;
+  std::string member;
+  std::string reason;
+};
+
 namespace {
 
 constexpr int kFileFormat = 1;
@@ -34,15 +44,6 @@ class NewerFormat : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string utcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  ::gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-  return text;
-}
 
 // The file's bytes, or nullopt when there is no file. Whatever stands at the path is opened
 // without following a symbolic link and without waiting (a FIFO would block open() until a writer
@@ -65,11 +66,93 @@ std::optional<std::string> readSettingsText(const std::filesystem::path& file) {
   }
 }
 
-// The entries of a settings file of the current format. Throws NewerFormat for a later format,
-// and DecodingError or std::invalid_argument for anything else that is not such a file. A file
-// without a whole-number "format" was not written by any version (each wrote one), so it counts as
-// damaged rather than as newer.
-DefaultsDictionary parseSettingsFile(const std::string& contents) {
+// Positions in text that has already parsed as JSON, so that every value in it is well formed: the
+// exact bytes of an object's members, which the parsed value no longer knows.
+class JsonSpans {
+ public:
+  explicit JsonSpans(std::string_view text) : text_(text) {}
+
+  // The start of the root value, after a byte-order mark and white space.
+  [[nodiscard]] std::size_t root() const { return skipSpace(text_.starts_with("\xEF\xBB\xBF") ? 3 : 0); }
+  [[nodiscard]] char at(std::size_t index) const { return index < text_.size() ? text_[index] : '\0'; }
+  [[nodiscard]] std::string_view slice(std::size_t begin, std::size_t end) const {
+    return text_.substr(begin, end - begin);
+  }
+
+  // Calls visit(key, memberBegin, valueBegin, valueEnd) for each member of the object at `at`, in
+  // the order of the text; the member is its key, colon and value.
+  template <class Visit>
+  void members(std::size_t at, Visit visit) const {
+    at = skipSpace(at + 1);
+    while (at < text_.size() && text_[at] == '"') {
+      const std::size_t keyEnd = skipString(at);
+      const std::size_t valueBegin = skipSpace(skipSpace(keyEnd) + 1);
+      const std::size_t valueEnd = skipValue(valueBegin);
+      const json::Json key = json::parse(slice(at, keyEnd));
+      visit(key.get_ref<const std::string&>(), at, valueBegin, valueEnd);
+      at = skipSpace(valueEnd);
+      if (at < text_.size() && text_[at] == ',') at = skipSpace(at + 1);
+    }
+  }
+
+ private:
+  [[nodiscard]] std::size_t skipSpace(std::size_t at) const {
+    while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) ++at;
+    return at;
+  }
+  // From the opening quote to just after the closing one.
+  [[nodiscard]] std::size_t skipString(std::size_t at) const {
+    for (++at; at < text_.size() && text_[at] != '"';) at += text_[at] == '\\' ? 2 : 1;
+    return at + 1;
+  }
+  [[nodiscard]] std::size_t skipValue(std::size_t at) const {
+    if (at < text_.size() && text_[at] == '"') return skipString(at);
+    if (at < text_.size() && (text_[at] == '{' || text_[at] == '[')) {
+      std::size_t depth = 0;
+      while (at < text_.size()) {
+        const char c = text_[at];
+        if (c == '"') {
+          at = skipString(at);
+          continue;
+        }
+        ++at;
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) break;
+      }
+      return at;
+    }
+    while (at < text_.size() && std::string_view(",}] \t\n\r").find(text_[at]) == std::string_view::npos) ++at;
+    return at;
+  }
+
+  std::string_view text_;
+};
+
+struct SettingsFileContents {
+  DefaultsDictionary values;
+  std::vector<UnreadableSettingsEntry> unreadable;
+};
+
+// The members of the root's "values" object as the file holds them, by key (the last of a key
+// written twice, as the parse keeps it).
+std::map<std::string, std::string> valueMembers(const std::string& contents) {
+  const JsonSpans spans(contents);
+  std::map<std::string, std::string> found;
+  spans.members(spans.root(), [&](const std::string& key, std::size_t, std::size_t valueBegin, std::size_t) {
+    if (key != "values" || spans.at(valueBegin) != '{') return;
+    found.clear();
+    spans.members(valueBegin, [&](const std::string& entry, std::size_t begin, std::size_t, std::size_t end) {
+      found[entry] = std::string(spans.slice(begin, end));
+    });
+  });
+  return found;
+}
+
+// The entries of a settings file of the current format, and those of its entries that cannot be
+// read. Throws NewerFormat for a later format, and DecodingError or std::invalid_argument for
+// anything else that is not such a file. A file without a whole-number "format" was not written by
+// any version (each wrote one), so it counts as damaged rather than as newer.
+SettingsFileContents parseSettingsFile(const std::string& contents) {
   const json::Json root = json::parse(contents);
   if (!root.is_object()) {
     throw std::invalid_argument("the root is not an object");
@@ -89,7 +172,22 @@ DefaultsDictionary parseSettingsFile(const std::string& contents) {
   if (values == root.end()) {
     throw std::invalid_argument("no \"values\"");
   }
-  return decodeDefaultsDictionary(*values);
+  if (!values->is_object()) {
+    throw std::invalid_argument("\"values\" holds " + std::string(values->type_name()));
+  }
+  SettingsFileContents result;
+  std::optional<std::map<std::string, std::string>> members;  // found when an entry needs them
+  for (auto entry = values->begin(); entry != values->end(); ++entry) {
+    try {
+      result.values.emplace(entry.key(), decodeDefaultsValue(entry.value()));
+    } catch (const std::invalid_argument& error) {
+      if (!members) members = valueMembers(contents);
+      const auto member = members->find(entry.key());
+      if (member == members->end()) throw;  // cannot happen in text that parsed; the file goes aside whole
+      result.unreadable.push_back({entry.key(), member->second, error.what()});
+    }
+  }
+  return result;
 }
 
 // "10 seconds", "1 second", "250 milliseconds".
@@ -156,7 +254,17 @@ void MemorySettingsStorage::save(const DefaultsChanges& changes) {
 DefaultsDictionary FileSettingsStorage::load() {
   std::lock_guard lock(mutex_);
   loadProblem_.reset();
-  return readLocked();
+  const std::size_t setAsideBefore = setAsideMembers_.size();
+  DefaultsDictionary values = readLocked();
+  if (setAsideMembers_.size() != setAsideBefore) {
+    // The entries kept aside leave the file now, so that the next launch does not keep them again.
+    try {
+      writeLocked({});
+    } catch (const std::exception& error) {
+      g_warning("The settings file %s still holds the entries kept aside: %s", file_.c_str(), error.what());
+    }
+  }
+  return values;
 }
 
 DefaultsDictionary FileSettingsStorage::readLocked() {
@@ -166,7 +274,9 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
     if (!contents) {
       return {};
     }
-    return parseSettingsFile(*contents);
+    SettingsFileContents parsed = parseSettingsFile(*contents);
+    setAsideUnreadable(parsed.unreadable);
+    return std::move(parsed.values);
   } catch (const files::FileError& error) {
     // The file may be perfectly good (too many open files, no permission right now): leave it.
     keepInPlace("The settings file " + file_.string() + " could not be read (" + error.what() + ")",
@@ -182,21 +292,52 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
   }
 
   // Keep the unreadable file for the user, out of the way of the next save.
-  std::string aside = file_.string() + ".corrupt-" + utcStamp();
-  for (int attempt = 1; ::access(aside.c_str(), F_OK) == 0; ++attempt) {
-    aside = file_.string() + ".corrupt-" + utcStamp() + "-" + std::to_string(attempt);
-  }
   std::string problem = "The settings file " + file_.string() + " could not be read (" + reason + ")";
-  if (std::rename(file_.c_str(), aside.c_str()) == 0) {
-    problem += "; it was kept as " + aside + " and the settings start empty.";
-  } else {
-    problem += " nor moved aside (" + std::string(std::strerror(errno)) +
+  try {
+    problem += "; it was kept as " + files::setAside(file_).string() + " and the settings start empty.";
+  } catch (const files::FileError& error) {
+    problem += " nor moved aside (" + std::string(std::strerror(error.code())) +
                "); the settings start empty and will not be saved in this run.";
     saveRefusal_ = "the unreadable file " + file_.string() + " could not be moved aside";
   }
   g_warning("%s", problem.c_str());
   loadProblem_ = problem;
   return {};
+}
+
+void FileSettingsStorage::setAsideUnreadable(const std::vector<UnreadableSettingsEntry>& entries) {
+  std::vector<const UnreadableSettingsEntry*> fresh;
+  for (const UnreadableSettingsEntry& entry : entries) {
+    if (!setAsideMembers_.contains(entry.member)) fresh.push_back(&entry);
+  }
+  if (fresh.empty()) return;
+  std::string named;
+  std::string kept = "{\"format\":" + std::to_string(kFileFormat) + ",\"values\":{";
+  for (const UnreadableSettingsEntry* entry : fresh) {
+    if (!named.empty()) named += "; ";
+    // The key as JSON text, so that a key with quotes or control characters reads unambiguously.
+    named += json::Json(entry->key).dump(-1, ' ', false, json::Json::error_handler_t::replace) + " (" +
+             entry->reason + ")";
+    if (kept.back() != '{') kept += ",";
+    kept += entry->member;
+  }
+  kept += "}}";
+  std::string problem = "The settings file " + file_.string() + " holds " +
+                        (fresh.size() == 1 ? std::string("a setting") : std::to_string(fresh.size()) + " settings") +
+                        " that could not be read: " + named;
+  try {
+    const std::filesystem::path aside = files::writeAside(file_, kept, files::kPrivateFileMode);
+    problem += ". " + std::string(fresh.size() == 1 ? "It was" : "They were") + " kept as " + aside.string() +
+               ", and every other setting was read.";
+    for (const UnreadableSettingsEntry* entry : fresh) setAsideMembers_.insert(entry->member);
+  } catch (const files::FileError& error) {
+    // Dropped from the file at the next save, they would be lost: nothing is saved instead.
+    problem += ", nor kept aside (" + std::string(error.what()) +
+               "); every other setting was read, and the settings will not be saved in this run.";
+    saveRefusal_ = "settings that could not be read could not be kept aside";
+  }
+  g_warning("%s", problem.c_str());
+  loadProblem_ = loadProblem_ ? *loadProblem_ + " " + problem : problem;
 }
 
 void FileSettingsStorage::keepInPlace(const std::string& problem, std::string refusal) {
@@ -207,6 +348,10 @@ void FileSettingsStorage::keepInPlace(const std::string& problem, std::string re
 
 void FileSettingsStorage::save(const DefaultsChanges& changes) {
   std::lock_guard lock(mutex_);
+  writeLocked(changes);
+}
+
+void FileSettingsStorage::writeLocked(const DefaultsChanges& changes) {
   // Checked again after the read under the file lock, which may find the file unreadable.
   const auto refuseIfBlocked = [&] {
     if (saveRefusal_) {

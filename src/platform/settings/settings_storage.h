@@ -6,11 +6,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/settings/defaults_value.h"
 
 namespace tavix {
+
+struct UnreadableSettingsEntry;
 
 // Changes to write: a value to store under its key, or nullopt to remove the key.
 using DefaultsChanges = std::map<std::string, std::optional<DefaultsValue>>;
@@ -26,7 +30,8 @@ class SettingsStorage {
   // Applies `changes` to the stored entries. Throws std::exception (files::FileError for the file
   // store) when they cannot be kept; nothing is then written.
   virtual void save(const DefaultsChanges& changes) = 0;
-  // Why the last load() came back empty although something was there, for the log and for tests.
+  // What the last load() found that it could not read, and what became of it, for the log and for
+  // tests.
   [[nodiscard]] virtual std::optional<std::string> loadProblem() const { return std::nullopt; }
 };
 
@@ -57,9 +62,14 @@ class MemorySettingsStorage final : public SettingsStorage {
 //    storage, so a passing failure never costs the user's settings;
 //  - a file of a later format (a whole-number "format" above 1): kept as it is, not overwritten;
 //    the defaults start empty and saving is refused likewise;
-//  - anything else that is not a settings file of this format (not JSON, nested too deeply, an
-//    entry of an unknown form, no "format", or not a regular file of at most kMaxFileSize bytes:
-//    a symbolic link, a FIFO, a folder): renamed aside to "<name>.corrupt-<UTC time>" and the
+//  - a settings file in which some entries cannot be read (of an unknown form, or nested too
+//    deeply): every other entry is read; the unreadable ones are copied, each member byte for
+//    byte as the file holds it, into a settings file of their own beside it,
+//    "<name>.corrupt-<UTC time>", and leave the settings file (loadProblem() names them and that
+//    file). If they cannot be copied aside, saving is refused, so that no save drops them;
+//  - anything else that is not a settings file of this format (not JSON, nested too deeply, no
+//    "format", no "values" object, or not a regular file of at most kMaxFileSize bytes: a
+//    symbolic link, a FIFO, a folder): renamed aside to "<name>.corrupt-<UTC time>" and the
 //    defaults start empty, so the old file survives for inspection and the next save does not
 //    overwrite it. If it cannot even be moved aside, saving is refused as well.
 // The path is opened without following a symbolic link and without waiting on a FIFO.
@@ -82,6 +92,10 @@ class FileSettingsStorage final : public SettingsStorage {
  private:
   // Reads the file; one that cannot be used is moved aside, or left in place with saving refused.
   DefaultsDictionary readLocked();
+  // Re-reads the file under the settings lock, applies `changes` and writes the result.
+  void writeLocked(const DefaultsChanges& changes);
+  // Copies the entries not yet kept aside by this storage into a file beside the settings.
+  void setAsideUnreadable(const std::vector<UnreadableSettingsEntry>& entries);
   // Records a file left where it is: the problem for loadProblem(), the refusal for every save.
   void keepInPlace(const std::string& problem, std::string refusal);
 
@@ -90,6 +104,7 @@ class FileSettingsStorage final : public SettingsStorage {
   mutable std::mutex mutex_;
   std::optional<std::string> loadProblem_;
   std::optional<std::string> saveRefusal_;  // why saving is refused for the life of this storage
+  std::set<std::string> setAsideMembers_;     // the unreadable entries already copied aside
 };
 
 }  // namespace tavix
