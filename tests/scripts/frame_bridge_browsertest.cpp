@@ -159,12 +159,16 @@ TEST(FrameBridge, AFramesThenOnEveryArrayChoosesNoScanResult) {
   ScriptPage page({.cursor = false, .bridge = true});
   page.open(kCareersPagePlainFrame);
   const FrameInfo application = page.browser().waitForFrame("boards.greenhouse.io");
-  page.browser().call(application,
-                      "Array.prototype.then = function (settle) {"
-                      "  delete Array.prototype.then;"
-                      "  settle([{id: 'forged', label: 'Forged', type: 'text'}]);"
-                      "};"
-                      "return true;");
+  // The page's script; the call that ran it is itself refused for the `then` it left.
+  try {
+    page.browser().call(application,
+                        "Array.prototype.then = function (settle) {"
+                        "  delete Array.prototype.then;"
+                        "  settle([{id: 'forged', label: 'Forged', type: 'text'}]);"
+                        "};"
+                        "return true;");
+  } catch (const FrameCallError&) {
+  }
   page.run("return " + requestFrameScanScript(), {{"requestID", "hostile"}});
   const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "hostile"); }, 60s);
   ASSERT_TRUE(answer);
