@@ -1,6 +1,6 @@
 // Frame calls and worker memory:
-//  - round trip of a trivial call (`return 1;`) into the main frame and into an iframe (both
-//    through the web-process extension): median of 1,000 calls each;
+//  - round trip of a trivial call (`return 1;`) into the main frame (WebKit's own call) and into an
+//    iframe (through the web-process extension): median of 1,000 calls each;
 //  - resident memory of this process and its WebKit processes with three worker windows, each
 //    with a loaded page, and whether a snapshot of a worker still shows the page.
 // Needs a display: tools/lib/in-session build/bench/frame_call_bench [--compositing=off]

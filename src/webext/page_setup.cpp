@@ -40,7 +40,8 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // a `then` seen counts against the result as well.
 //
 // It also makes the document's JSON writer, which turns page messages and the results of
-// Frame.Call (in every frame, the main frame too) into text. The page may replace JSON.stringify, add toJSON to
+// Frame.Call into text (main-frame calls go through WebKit's own call in the UI process instead,
+// which this writer does not reach). The page may replace JSON.stringify, add toJSON to
 // Object.prototype or Array.prototype, or add enumerable properties to prototypes before it posts
 // or before a call returns; the writer (value, limit) only uses built-ins taken here, never asks a
 // value for its toJSON (a Date, a DOMRect or a URL is written as the engine's own toJSON of its

@@ -126,7 +126,7 @@ struct WebFrames::Shared {
   std::uint64_t currentToken = 0;
   std::vector<FrameInfo> frames;  // current process only; main frame first
   using Calls = std::map<std::uint64_t, Continuation<json>>;
-  // Main-frame calls, through the extension as every call; also failed here when the main frame
+  // Main-frame calls run through WebKit's own call; they are failed here when the main frame
   // gets a new document, the web process ends or the view goes.
   Calls mainFrameCalls;
   // Calls into other frames, through the extension; failed here when the web process ends or the
@@ -332,8 +332,81 @@ Task<json> WebFrames::runCall(std::shared_ptr<Shared> shared, FrameInfo frame, s
   if (shared->endedTokens.count(frame.processToken) != 0) {
     throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
   }
+  // The main frame through WebKit's own call: a script run from there carries the user's gesture,
+  // which a page's file chooser and pop-ups ask for; one the extension runs carries none.
+  if (frame.isMainFrame) {
+    co_return co_await withTimeout(timeout, callMainFrame(shared, std::move(frame), std::move(body),
+                                                          std::move(arguments)));
+  }
   co_return co_await withTimeout(timeout, callThroughExtension(shared, std::move(frame), std::move(body),
                                                                std::move(arguments)));
+}
+
+Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                    json arguments) {
+  if (frame.documentGeneration != 0) {
+    const FrameInfo* main = shared->find(frame.processToken, frame.frameId);
+    if (main == nullptr) throw FrameCallError(FrameCallError::Kind::kFrameGone, "no such frame");
+    if (main->documentGeneration != frame.documentGeneration) {
+      throw FrameCallError(FrameCallError::Kind::kDocumentChanged, "the frame shows another document");
+    }
+  }
+  // The arguments go into the source as JSON literals (ASCII-escaped): the page may have replaced
+  // JSON.parse, and a literal needs no parsing by page code.
+  std::string names, values;
+  for (const auto& [name, value] : arguments.items()) {
+    names += (names.empty() ? "" : ", ") + name;
+    values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', /*ensure_ascii=*/true);
+  }
+  const std::string source =
+      "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
+
+  Continuation<json> done;
+  GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
+  CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
+  WebKitWebView* view = shared->liveView();
+  const std::uint64_t id = shared->nextCallId++;
+  shared->mainFrameCalls.emplace(id, done);
+  webkit_web_view_call_async_javascript_function(
+      view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
+      cancellable.get(),
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (value == nullptr) {
+          std::string message = error ? error->message : "the script failed";
+          const bool script = error && error->domain == WEBKIT_JAVASCRIPT_ERROR;
+          if (error) g_error_free(error);
+          return done->fail(errorOf(FrameCallError(
+              script ? FrameCallError::Kind::kScript : FrameCallError::Kind::kTransport, message)));
+        }
+        std::string text = "null";
+        if (!jsc_value_is_undefined(value)) {
+          char* serialized = jsc_value_to_json(value, 0);
+          JSCContext* context = jsc_value_get_context(value);
+          if (jsc_context_get_exception(context) != nullptr) {
+            jsc_context_clear_exception(context);
+            g_free(serialized);
+            g_object_unref(value);
+            return done->fail(errorOf(
+                FrameCallError(FrameCallError::Kind::kNotSerializable, "the result is not JSON-serializable")));
+          }
+          if (serialized) text = serialized;
+          g_free(serialized);
+        }
+        g_object_unref(value);
+        try {
+          checkResultSize(text.size());
+          done->resume(parseResult(text.c_str()));
+        } catch (...) {
+          done->fail(std::current_exception());
+        }
+      },
+      new Continuation<json>(done));
+  const Shared::Tracked tracked{shared, &Shared::mainFrameCalls, id};
+  co_return co_await done;
 }
 
 Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
@@ -372,11 +445,9 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
         g_object_unref(reply);
       },
       new Continuation<json>(done));
-  // A main-frame call also fails here when the main frame gets a new document.
-  Shared::Calls Shared::*calls = frame.isMainFrame ? &Shared::mainFrameCalls : &Shared::frameCalls;
   const std::uint64_t id = shared->nextCallId++;
-  ((*shared).*calls).emplace(id, done);
-  const Shared::Tracked tracked{shared, calls, id};
+  shared->frameCalls.emplace(id, done);
+  const Shared::Tracked tracked{shared, &Shared::frameCalls, id};
   co_return co_await done;
 }
 

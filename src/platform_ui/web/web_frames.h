@@ -146,6 +146,8 @@ class WebFrames {
   // The calls hold the shared state, never this object, which may go before they start.
   static Task<nlohmann::json> runCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                       nlohmann::json arguments, std::chrono::milliseconds timeout);
+  static Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                            nlohmann::json arguments);
   static Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
                                                    std::string body, nlohmann::json arguments);
   static Task<std::vector<FrameInfo>> listFramesOf(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout);
