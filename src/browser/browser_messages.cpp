@@ -1,17 +1,20 @@
 // The "vornApply" channel: messages that page scripts post, each checked against the frame that
 // posted it (the web extension binds the frame; the page cannot choose it) before it is believed.
 //
-// Any frame of any page can post anything, as often as it likes. So every message is checked and
-// handled at once, without waiting and without calling into the page: a flood costs no more than
-// reading it. Answers are heard only to questions the browser asked (a teaching click it armed, an
-// upload-target request it sent, a scan request it made), from the frames it asked, and the one
-// piece of work a message can start (drafting the plan of a frame's scan) runs one at a time.
+// Any frame of any page can post anything, as often as it likes. Only the kinds the browser asked for
+// reach it (page_questions.h: the selected job of a LinkedIn page, a teaching click it armed, an
+// upload-target request it sent, a scan request it made), each within its own bound and once per
+// frame's document where one answer is all a question takes; the rest stay in the web process.
+// What arrives is checked and handled at once, without waiting and without calling into the page,
+// from the frames asked, and the one piece of work a message can start (drafting the plan of a
+// frame's scan) runs one at a time.
 #include <algorithm>
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
+#include "browser/page_questions.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform/async/cancellation.h"
@@ -67,16 +70,17 @@ Task<bool> BrowserModel::armTeachingClick() {
   auto self = shared_from_this();
   const std::optional<FrameInfo> main = webFrames_->mainFrame();
   if (!main) co_return false;
-  TeachingClickQuestion question{pageRevision, {*main}};
+  TeachingClickQuestion question{pageRevision, {*main}, webFrames_->ask(browser::teachingClickQuestion())};
   const bool embedded = applicationFrame && !applicationFrame->isMainFrame && webFrames_->isCurrent(*applicationFrame);
   if (embedded) question.armed.push_back(*applicationFrame);
+  const FrameInfo lastArmed = question.armed.back();
   // Open before arming: the user may click before the call returns.
-  teachingClickQuestion_ = question;
+  teachingClickQuestion_ = std::move(question);
   const json::Json armed = co_await webFrames_->call(*main, kArmTeachingClickScript, json::Json::object(),
                                                      std::chrono::seconds(10));
   if (embedded) {
     try {
-      co_await webFrames_->call(question.armed.back(), kArmTeachingClickScript, json::Json::object(),
+      co_await webFrames_->call(lastArmed, kArmTeachingClickScript, json::Json::object(),
                                 std::chrono::seconds(10));
     } catch (const CancellationError&) {
       throw;

@@ -1,5 +1,6 @@
 // Construction, the web view with its configuration, and the four browser commands.
 #include "browser/browser_model.h"
+#include "browser/page_questions.h"
 
 #include "answers/answer_scope.h"
 
@@ -175,6 +176,7 @@ void BrowserModel::buildWebView(WebKitWebView* opener) {
   pageMessages_ = webFrames_->signalPageMessage().connect([this](const FrameInfo& frame, const json::Json& body) {
     userContentController(webmsg::kMessageHandlerName, body, frame);
   });
+  selectedJobQuestion_ = webFrames_->ask(browser::selectedJobQuestion());
   // A new document in the application frame, or its removal, is a change of the page.
   frameDocuments_ = webFrames_->signalFrameAppeared().connect(
       [this](const FrameInfo& frame) { applicationFrameChanged(frame, false); });

@@ -284,6 +284,8 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   WebKitUserContentManager* contentManager_ = nullptr;  // owned reference
   std::unique_ptr<WebFrames> webFrames_;
   sigc::connection pageMessages_;
+  // The selected job of a LinkedIn page, asked for as long as the tab lives.
+  WebFrames::OpenQuestion selectedJobQuestion_;
   std::vector<gulong> viewHandlers_;
   guint loadTimer_ = 0;
   // The address the current main-frame navigation was decided for (the decision runs once).
@@ -303,6 +305,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   struct TeachingClickQuestion {
     std::string revision;
     std::vector<FrameInfo> armed;  // the documents armed
+    WebFrames::OpenQuestion open;  // the click's message is heard while this is open
   };
   std::optional<TeachingClickQuestion> teachingClickQuestion_;
 };

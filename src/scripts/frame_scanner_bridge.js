@@ -25,6 +25,14 @@
   const post = (message) => {
     if (postToApplication) apply(postToApplication, channel, [message]);
   };
+  // A scan's fields are what an await settled with, which a page's `then` on every object or array
+  // could choose: this channel refuses them (throws) when the page had such a `then` as the scan
+  // started (`settling`) or has one as it ends.
+  const settling = channel?.settling;
+  const postSettled = channel?.postResult;
+  const postResult = (message) => {
+    if (postSettled) apply(postSettled, channel, [message]);
+  };
 
   // A full field scan of this frame; `eagerOptionDiscovery` is the scanner's argument.
   const scanThisFrame = async (eagerOptionDiscovery) => await __SCAN_FIELDS__;
@@ -43,10 +51,11 @@
     const type = data && typeof data === "object" ? data.type : undefined;
     if (type === "vorn-apply-scan-frame") {
       const requestID = data.requestID;
+      if (settling) apply(settling, channel, []);
       try {
         const fields = await scanThisFrame(data.eagerOptionDiscovery !== false);
         const noFields = Array.isArray(fields) && fields.length === 0;
-        post({
+        postResult({
           type: "frame-scan-result",
           requestID,
           fields,

@@ -10,6 +10,7 @@
 #include "webext/frame_calls.h"
 #include "webext/frame_table.h"
 #include "webext/page_setup.h"
+#include "webext/page_questions.h"
 
 namespace tavix::webext {
 
@@ -79,11 +80,20 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     replyFrameList(page, message);
     return TRUE;
   }
+  if (g_str_equal(name, webmsg::kPageQuestions)) {
+    if (!takeQuestions(webkit_web_page_get_id(page), webkit_user_message_get_parameters(message))) {
+      g_warning("tavix web extension: a malformed list of questions was ignored");
+    }
+    return TRUE;
+  }
   return FALSE;
 }
 
+void onPageGone(gpointer pageId, GObject*) { forgetPage(GPOINTER_TO_SIZE(pageId)); }
+
 void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(onPageMessage), nullptr);
+  g_object_weak_ref(G_OBJECT(page), &onPageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
 }
 
 void onFrameGone(FrameRecord& record) {

@@ -187,6 +187,7 @@ void runFrameCall(WebKitUserMessage* message) {
     g_object_unref(context);
     return call->fail(CallErrorKind::kBadArguments, error);
   }
+  noteSettling(record->jsonWriter);
   const std::string source = runnerSource(body ? body : "", arguments.names);
   JSCValue* runner = jsc_context_evaluate_with_source_uri(context, source.c_str(), -1,
                                                           "tavix-frame-call", 1);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "webext/extension_state.h"
 #include "webext/frame_calls.h"
 #include "webext/frame_table.h"
+#include "webext/page_questions.h"
 
 namespace tavix::webext {
 
@@ -32,6 +34,11 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // window.webkit.messageHandlers is a DOM wrapper object that the collector may drop and make
 // again later, losing properties set on it; its prototype lives as long as the window.
 //
+// The handler's postResult (not enumerable) is postMessage for a value that an await settled
+// with, such as a frame's scan result: refused like a call's result when the page put a `then` on
+// the common prototypes; its settling() (not enumerable either) marks the start of such work, when
+// a `then` seen counts against the result as well.
+//
 // It also makes the document's JSON writer, which turns page messages and the results of
 // Frame.Call into text (main-frame calls go through WebKit's own call in the UI process instead,
 // which this writer does not reach). The page may replace JSON.stringify, add toJSON to
@@ -43,9 +50,11 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // without a JSON form. For a call's result (`settled`) it also refuses when the page put a `then`
 // on Object.prototype or Array.prototype, which decides what a promise settles with.
 constexpr const char* kPageWorldSetup = R"JS(
-(function (post, name) {
+(function (post, postResult, settling, name) {
   const handler = Object.freeze(Object.create(null, {
-    postMessage: { value: post, enumerable: true }
+    postMessage: { value: post, enumerable: true },
+    postResult: { value: postResult },
+    settling: { value: settling }
   }));
   const native = window.webkit && window.webkit.messageHandlers;
   if (native) {
@@ -90,11 +99,16 @@ constexpr const char* kPageWorldSetup = R"JS(
   const thenOf = (prototype) => describe(prototype, 'then') !== undefined;
   const objects = Object.prototype;
   const arrays = Array.prototype;
+  // Once seen, for the rest of the document: a `then` may take itself away before the value it
+  // chose is written.
+  let thenSeen = false;
 
+  // A negative limit only looks for such a `then` (when a call or a scan starts).
   return (root, limit, settled) => {
-    if (settled && (thenOf(objects) || thenOf(arrays))) {
+    if (settled && (thenSeen = thenSeen || thenOf(objects) || thenOf(arrays))) {
       throw new NotJSON('the page gave every object a then method, so no result of it can be trusted');
     }
+    if (limit < 0) return undefined;
     let out = '';
     const room = (units) => {
       if (units > limit - out.length) throw new TooLarge('larger than ' + limit + ' characters');
@@ -191,7 +205,23 @@ constexpr const char* kIsolatedWorldSetup = R"JS(
 })
 )JS";
 
-void onPostMessage(JSCValue* body, gpointer data) {
+// The body's string member `name` ("type", "requestID"), or "" when it has none that a question
+// could name. Runs the page's getter, if it put one there.
+std::string memberOf(JSCValue* body, JSCContext* context, const char* name) {
+  if (!jsc_value_is_object(body) || jsc_value_is_array(body)) return "";
+  JSCValue* member = jsc_value_object_get_property(body, name);
+  std::string ignored, text;
+  if (!takeException(context, &ignored) && member != nullptr && jsc_value_is_string(member)) {
+    text = takeString(jsc_value_to_string(member));
+  }
+  if (member) g_object_unref(member);
+  // Longer than any name or request a question could have.
+  return text.size() <= 128 ? text : "";
+}
+
+// postMessage (settled false) and postResult (settled true: what an awaited value settled with,
+// refused when the page put a `then` on the common prototypes, as a call's result is).
+void post(JSCValue* body, gpointer data, bool settled) {
   const DocumentKey* key = &keyOf(data);
   JSCContext* context = jsc_value_get_context(body);
   const FrameRecord* record = state().frames->find(key->frameId);
@@ -200,19 +230,34 @@ void onPostMessage(JSCValue* body, gpointer data) {
   // The writer runs the page's getters, and one may remove this very frame: its record is erased
   // when WebKit lets the frame go. Nothing is read from the record once the writer has run.
   const std::shared_ptr<JSCValue> writer = record->jsonWriter;
-  const std::string url = record->url;
+  const MessageSource source{key->pageId, key->frameId, key->generation, record->isMain, record->url};
   record = nullptr;
+  // What the message may be is decided before it is written: a type no open question asks for is
+  // dropped unwritten, and the writer stops at its question's bound.
+  const std::string type = memberOf(body, context, "type");
+  if (type.empty()) return;
+  const std::string requestID = memberOf(body, context, "requestID");
+  const Admission admission = admit(source, type, requestID);
+  if (!admission.admitted) return;
   std::string json, error;
-  if (!writeJson(writer, body, webmsg::kMaxPageMessageBytes, /*settled=*/false, &json, &error)) {
-    g_warning("tavix web extension: a message of the page at %s was refused: %s", url.c_str(), error.c_str());
+  if (!writeJson(writer, body, admission.maxBytes, settled, &json, &error)) {
+    g_warning("tavix web extension: a message of the page at %s was refused: %s", source.url.c_str(), error.c_str());
     // The native channel refuses what it cannot clone; this one refuses what has no JSON form
     // and what is too large to send.
     jsc_context_throw_with_name(context, "DataCloneError", ("the message cannot be sent: " + error).c_str());
     return;
   }
-  sendToView(key->pageId, webmsg::kPageMessage,
-             g_variant_new(webmsg::kPageMessageType, state().token, key->frameId, key->generation,
-                           json.c_str()));
+  offer(source, type, requestID, std::move(json));
+}
+
+void onPostMessage(JSCValue* body, gpointer data) { post(body, data, /*settled=*/false); }
+void onPostResult(JSCValue* body, gpointer data) { post(body, data, /*settled=*/true); }
+
+void onSettling(gpointer data) {
+  const DocumentKey* key = &keyOf(data);
+  const FrameRecord* record = state().frames->find(key->frameId);
+  if (record == nullptr || record->generation != key->generation || record->hidden) return;
+  noteSettling(record->jsonWriter);
 }
 
 void frameShownAgain(FrameRecord& record, DocumentKey& key, const char* url) {
@@ -251,6 +296,8 @@ void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
                g_variant_new(webmsg::kFrameEventType, state().token, record->id, record->generation,
                              record->isMain, record->url.c_str()));
   } else if (what == "file") {
+    // Its strings are the page's attributes: a description larger than any real one stays here.
+    if (payload && std::strlen(payload) > webmsg::kMaxFileInputBytes) return;
     sendToView(key->pageId, webmsg::kFileInputActivated,
                g_variant_new(webmsg::kFileInputActivatedType, state().token, record->id,
                              record->generation, payload ? payload : "{}"));
@@ -264,9 +311,14 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   JSCValue* post = jsc_value_new_function(context, "postMessage", G_CALLBACK(onPostMessage),
                                           new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
                                           JSC_TYPE_VALUE);
+  JSCValue* postResult = jsc_value_new_function(context, "postResult", G_CALLBACK(onPostResult),
+                                                new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
+                                                JSC_TYPE_VALUE);
+  JSCValue* settling = jsc_value_new_function(context, "settling", G_CALLBACK(onSettling), new SharedKey(key),
+                                              &deleteKey, G_TYPE_NONE, 0);
   JSCValue* name = jsc_value_new_string(context, webmsg::kMessageHandlerName);
-  JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, name,
-                                             G_TYPE_NONE);
+  JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, postResult,
+                                             JSC_TYPE_VALUE, settling, JSC_TYPE_VALUE, name, G_TYPE_NONE);
   std::string error;
   if (!takeException(context, &error) && jsc_value_is_function(writer)) {
     record.jsonWriter = std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(writer)), &g_object_unref);
@@ -275,6 +327,8 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   }
   g_object_unref(writer);
   g_object_unref(name);
+  g_object_unref(settling);
+  g_object_unref(postResult);
   g_object_unref(post);
   g_object_unref(setup);
   g_object_unref(context);
@@ -329,6 +383,18 @@ bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t li
     written = false;
   }
   return written;
+}
+
+void noteSettling(const std::shared_ptr<JSCValue>& writer) {
+  if (!writer) return;
+  JSCContext* context = jsc_value_get_context(writer.get());
+  JSCValue* undefined = jsc_value_new_undefined(context);
+  JSCValue* answer = jsc_value_function_call(writer.get(), JSC_TYPE_VALUE, undefined, G_TYPE_DOUBLE, -1.0,
+                                             G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
+  std::string ignored;
+  takeException(context, &ignored);  // the writer remembers what it saw
+  if (answer) g_object_unref(answer);
+  g_object_unref(undefined);
 }
 
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,

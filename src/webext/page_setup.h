@@ -26,4 +26,9 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t limit, bool settled, std::string* json,
                std::string* error);
 
+// Work whose result a page's `then` could choose starts now (a call, a frame's scan): a `then` on
+// the common prototypes at this moment refuses the document's settled results from now on, even
+// when it is gone again by the time the result is written.
+void noteSettling(const std::shared_ptr<JSCValue>& writer);
+
 }  // namespace tavix::webext

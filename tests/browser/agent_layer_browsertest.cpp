@@ -38,6 +38,7 @@ class AgentLayerTest : public BrowserFixture {
   AgentLayerTest() {
     // The marker messages postAndSettle() sends are heard here, after the model's own handler,
     // which was connected first and handles each message as it arrives.
+    markerQuestion_ = askForTestMessages(browser_, "test-marker");
     markerListener_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json& body) {
       if (body.is_object() && body.value("type", "") == "test-marker") handledMarkers_.insert(body.value("label", ""));
     });
@@ -45,7 +46,7 @@ class AgentLayerTest : public BrowserFixture {
   ~AgentLayerTest() override { markerListener_.disconnect(); }
 
   void awaitScan(const std::string& requestID) {
-    browser_->form().scanRequestID = requestID;
+    browser_->form().awaitFrameScanResults(requestID);
     browser_->form().assistState = ApplicationForm::AssistState::scanning();
   }
   // Posts `message` from `frame` and waits until the browser has handled it: a marker posted after
@@ -63,6 +64,7 @@ class AgentLayerTest : public BrowserFixture {
   int markers_ = 0;
   std::set<std::string> handledMarkers_;
   sigc::connection markerListener_;
+  WebFrames::OpenQuestion markerQuestion_;
 };
 
 // Tests that a frame-scan result is believed only for the pending request, from a subframe of a
@@ -95,8 +97,10 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
     EXPECT_FALSE(browser_->form().planUsesEmbeddedFrame);
   }
 
+  // Each frame's document answers a request once: its empty answer above was its turn for "req-2".
+  awaitScan("req-3");
   queuePlan();
-  post(browser_, ats, scanResult("req-2"));
+  post(browser_, ats, scanResult("req-3"));
   ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::planned; }));
   ASSERT_TRUE(browser_->applicationFrame);
   EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));

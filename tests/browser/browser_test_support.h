@@ -137,6 +137,30 @@ class BrowserFixture : public ::testing::Test {
     return *found;
   }
 
+  // Opens a question for a test's own page messages of `type` (from any frame, any number of them):
+  // the browser asks for its own kinds only.
+  WebFrames::OpenQuestion askForTestMessages(const std::shared_ptr<BrowserModel>& tab, const std::string& type) {
+    return tab->webFrames().ask({type, 64u << 10, webmsg::PageMessageSource::kAnyFrame, false, ""});
+  }
+
+  // Posts `message` from `frame`, then a marker from the same frame, and waits until the marker
+  // arrived: the frame's messages arrive in order, so by then the browser has handled `message`,
+  // or it never reached the browser.
+  void postSettled(const std::shared_ptr<BrowserModel>& tab, const FrameInfo& frame, const json& message) {
+    static int markers = 0;
+    const std::string label = "settled-" + std::to_string(++markers);
+    WebFrames::OpenQuestion markersHeard = askForTestMessages(tab, "test-settled");
+    bool seen = false;
+    sigc::connection listener = tab->webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) {
+      seen |= body.value("type", "") == "test-settled" && body.value("label", "") == label;
+    });
+    post(tab, frame, message);
+    post(tab, frame, {{"type", "test-settled"}, {"label", label}});
+    const bool arrived = waitUntil([&] { return seen; }, 30s);
+    listener.disconnect();
+    ASSERT_TRUE(arrived) << "the frame's marker did not arrive after " << message.dump();
+  }
+
   // The frame posts a message on the "vornApply" channel, as its page scripts do.
   void post(const std::shared_ptr<BrowserModel>& tab, const FrameInfo& frame, const json& message) {
     runIn(tab, frame, "window.webkit.messageHandlers.vornApply.postMessage(message); return true;",
@@ -156,6 +180,7 @@ class BrowserFixture : public ::testing::Test {
   // handed file took it off (its page call ran there). Await one more call of the main frame before
   // looking at what the check did with its answer.
   void markUploadTarget() {
+    fileChecksQuestion_ = askForTestMessages(browser_, "test-marks-cleared");
     fileChecks_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json& body) {
       if (body.is_object() && body.value("type", "") == "test-marks-cleared") fileCheckRan_ = true;
     });
@@ -183,6 +208,7 @@ class BrowserFixture : public ::testing::Test {
   Gtk::OffscreenWindow window_;
   std::shared_ptr<BrowserModel> browser_;
   bool fileCheckRan_ = false;
+  WebFrames::OpenQuestion fileChecksQuestion_;
   sigc::connection fileChecks_;
 };
 

@@ -1,6 +1,7 @@
 // Tests of the "vornApply" answers a page can forge: teaching clicks and upload-target answers are
 // heard only from the frames the browser asked, while its question is open, once; a flood of them
-// starts no work in the page; one frame-scan result is drafted at a time. The fixture page arms
+// never reaches the browser and starts no work in the page; one frame-scan result is drafted at a
+// time. The fixture page arms
 // its own teaching click, and its two iframes keep the browser's upload request from their
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
 #include "browser/attachment/document_attachment.h"
@@ -28,7 +29,10 @@ class PageMessagesTest : public BrowserFixture {
  protected:
   PageMessagesTest() {
     // Connected after the model's own listener: a message counted here was handled already.
-    heardConnection_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json&) { ++heard_; });
+    // The tests' own markers are not counted.
+    heardConnection_ = browser_->webFrames().signalPageMessage().connect([this](const FrameInfo&, const json& body) {
+      if (body.value("type", "").rfind("test-", 0) != 0) ++heard_;
+    });
     fakes_->on.captureTeachingCorrection = [this](const std::string& label, int x, int y) -> std::optional<std::string> {
       corrections_.push_back({{"label", label}, {"x", x}, {"y", y}});
       return std::string("event-1");
@@ -40,12 +44,9 @@ class PageMessagesTest : public BrowserFixture {
   }
   ~PageMessagesTest() override { heardConnection_.disconnect(); }
 
-  // Posts `message` from `frame` as its page would, and waits until the browser heard it.
-  void postHeard(const FrameInfo& frame, const json& message) {
-    const std::size_t before = heard_;
-    post(browser_, frame, message);
-    ASSERT_TRUE(waitUntil([&] { return heard_ > before; }, 10s)) << message.dump();
-  }
+  // Posts `message` from `frame` as its page would, and waits until the browser handled it or it
+  // was dropped on its way.
+  void postHeard(const FrameInfo& frame, const json& message) { postSettled(browser_, frame, message); }
 
   // Asks the frames for their upload control and waits until both got the request (their pages
   // count the requests and keep them from their bridges).
@@ -78,9 +79,10 @@ class PageMessagesTest : public BrowserFixture {
 
 // Tests the mended fault: with no question asked, teaching clicks and "no upload field" answers
 // from any frame reached the correction hook and cleared the pending upload, and each answer
-// made the browser search the page's iframes again. A flood of them now changes nothing and
-// starts no work in the page.
-TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
+// made the browser search the page's iframes again. Later every message, asked for or not and of
+// any size, was parsed in the window's process before its type was looked at. A flood of
+// unasked and oversized messages now never reaches the browser: only the markers arrive.
+TEST_F(PageMessagesTest, AnswersToNoQuestionNeverReachTheBrowserHoweverMany) {
   queueUploads();
   const json searchesBefore = run(browser_, "return window.__iframeSearches;");
   for (const FrameInfo& frame : {main_, first_, second_}) {
@@ -88,26 +90,64 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionChangeNothingHoweverMany) {
     postHeard(frame, teachingClick("Forged"));
     postHeard(frame, kNo);
   }
-  // The page's own armed click is no question of the browser's either.
-  clickTheButton();
+  // The page's own armed click is no question of the browser's either: once the page's click
+  // listener disarmed itself it has posted the click, and the marker goes after it.
+  sendClick(browser_->webView(), centerOf(browser_, "#learn"));
+  ASSERT_TRUE(waitUntil([&] { return run(browser_, "return window.__vornApplyTeachingClick;") == false; }, 10s));
+  postHeard(main_, {{"type", "test-after-click"}});
 
+  const std::uint64_t arrivedBefore = browser_->webFrames().pageMessagesArrived();
   constexpr int kFlood = 2000;
-  const std::size_t before = heard_;
-  runIn(browser_, second_,
+  const json thrown = runIn(browser_, second_,
+        "const channel = window.webkit.messageHandlers.vornApply;"
+        "const huge = 'x'.repeat(4 << 20);"
+        // A message that was written would throw here: each huge one is past every bound.
+        "let refused = 0;"
+        "const send = (message) => { try { channel.postMessage(message); } catch (_) { refused++; } };"
         "for (let i = 0; i < count; i++) {"
-        "  window.webkit.messageHandlers.vornApply.postMessage({type: 'teaching-click', label: 'x' + i});"
-        "  window.webkit.messageHandlers.vornApply.postMessage({type: 'frame-upload-target', found: false});"
+        "  send({type: 'teaching-click', label: 'x' + i});"
+        "  send({type: 'frame-upload-target', found: false});"
+        "  send({type: 'frame-scan-result', requestID: 'guessed', fields: []});"
+        "  if (i % 100 === 0) {"
+        "    send(huge);"
+        "    send([huge]);"
+        "    send({type: 'frame-upload-target', found: huge});"
+        "  }"
         "}"
-        "return true;",
+        "return refused;",
         {{"count", kFlood}});
-  ASSERT_TRUE(waitUntil([&] { return heard_ >= before + 2 * kFlood; }, 60s));
+  EXPECT_EQ(thrown, 0) << "unasked messages are dropped before they are written";
+  postHeard(second_, {{"type", "test-after-flood"}});
+  EXPECT_EQ(browser_->webFrames().pageMessagesArrived() - arrivedBefore, 1u) << "only the marker crossed";
 
   EXPECT_TRUE(corrections_.empty());
+  EXPECT_EQ(heard_, 0u) << "no unasked message reached the browser";
   EXPECT_EQ(browser_->attachment().pendingUploads, std::vector<std::string>{"/tmp/resume.pdf"});
   EXPECT_TRUE(browser_->attachment().documentReadyForPage.get());
   EXPECT_EQ(browser_->form().assistState->kind, Case::idle);
   EXPECT_EQ(browser_->preparation().preparationMessage.get(), "");
   EXPECT_EQ(run(browser_, "return window.__iframeSearches;"), searchesBefore);
+}
+
+// Tests that an asked type beyond its question's own bound is refused in the page (as a message
+// that cannot be cloned) and never crosses, while the same answer within the bound is taken.
+TEST_F(PageMessagesTest, AnAnswerBeyondItsBoundIsRefusedInThePage) {
+  browser_->applicationFrame = first_;
+  queueUploads();
+  askForUploadTarget();
+  const std::uint64_t arrivedBefore = browser_->webFrames().pageMessagesArrived();
+  const json thrown = runIn(browser_, first_,
+                            "try { window.webkit.messageHandlers.vornApply.postMessage("
+                            "        {type: 'frame-upload-target', found: false, padding: 'x'.repeat(4096)}); }"
+                            "catch (error) { return error.name; }"
+                            "return 'sent';");
+  EXPECT_EQ(thrown, "DataCloneError");
+  postHeard(first_, {{"type", "test-after-large"}});
+  EXPECT_EQ(browser_->webFrames().pageMessagesArrived() - arrivedBefore, 1u) << "only the marker crossed";
+  EXPECT_EQ(browser_->attachment().pendingUploads.size(), 1u);
+
+  postHeard(first_, kNo);
+  EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::failed(kNoUploadField));
 }
 
 // Tests that an armed teaching click is heard once, from an armed frame's document only: not

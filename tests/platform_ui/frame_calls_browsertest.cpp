@@ -1,6 +1,7 @@
 // Calls into frames and messages from frames, through the web-process extension.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,21 +22,28 @@ std::string pageWithCrossOriginChild(FixtureServer& server, const std::string& p
   return server.url("/sites/engine/" + page) + "?child=" + server.otherOriginUrl("/sites/engine/" + child);
 }
 
+// Opens a question for the test page's messages of `type`: from any frame, any number of them, up
+// to the largest bound.
+WebFrames::OpenQuestion askFor(BrowserHarness& browser, const std::string& type) {
+  return browser.webFrames().ask({type, webmsg::kMaxPageMessageBytes, webmsg::PageMessageSource::kAnyFrame, false, ""});
+}
+
 // Starts a call into `frame` whose body never settles and waits until the page runs it: the body
-// first posts {"pending": <tag>} through the page channel. The window holds the body's promise, so
+// first posts {"type": "held", "pending": <tag>} through the page channel. The window holds the body's promise, so
 // the collector cannot end the call on its own.
 TaskHandle<json> startHeldCall(BrowserHarness& browser, const FrameInfo& frame,
                                std::chrono::milliseconds timeout = 60s) {
   static int calls = 0;
   const std::string tag = "held " + std::to_string(++calls);
   bool running = false;
+  const WebFrames::OpenQuestion held = askFor(browser, "held");
   sigc::connection started = browser.webFrames().signalPageMessage().connect(
       [&](const FrameInfo& from, const json& body) {
         running |= from.sameFrame(frame) && body.is_object() && body.value("pending", "") == tag;
       });
   auto call = spawn(browser.webFrames().call(
       frame,
-      "window.webkit.messageHandlers.vornApply.postMessage({pending: tag});"
+      "window.webkit.messageHandlers.vornApply.postMessage({type: 'held', pending: tag});"
       "window.held = new Promise(() => {}); await window.held;",
       {{"tag", tag}}, timeout));
   const bool pending = browser.waitUntil([&] { return running; }, 30s);
@@ -389,6 +397,8 @@ TEST(FrameCalls, TimeOutAndCancellation) {
 // frame that posted them: the iframe's message with the iframe's id and document.
 TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   BrowserHarness browser;
+  const WebFrames::OpenQuestion childReady = askFor(browser, "child-ready");
+  const WebFrames::OpenQuestion mainReady = askFor(browser, "main-ready");
   std::vector<std::pair<FrameInfo, json>> messages;
   browser.webFrames().signalPageMessage().connect(
       [&](const FrameInfo& frame, const json& body) { messages.emplace_back(frame, body); });
@@ -413,6 +423,89 @@ TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'child-ready', frameId: 1});");
   ASSERT_TRUE(browser.waitUntil([&] { return !messages.empty(); }, 5s));
   EXPECT_TRUE(messages.front().first.sameDocument(main));
+}
+
+// Tests which page messages an open question lets through, and that every other one stays in the
+// web process: nothing that crosses is dropped by the window's process. Each case opens its
+// question, posts its message twice from its frame (after a marker that is always asked for,
+// whose arrival shows that both were handled), closes the question and posts once more.
+TEST(PageQuestions, OnlyWhatAnOpenQuestionAsksForCrosses) {
+  using Source = webmsg::PageMessageSource;
+  BrowserHarness browser;
+  const WebFrames::OpenQuestion markers = askFor(browser, "marker");
+  // Asked before the first load; the child's "child-ready" is not. Both are posted before the new
+  // web process heard of any question.
+  const WebFrames::OpenQuestion mainReady = askFor(browser, "main-ready");
+  std::vector<std::pair<FrameInfo, json>> heard;
+  browser.webFrames().signalPageMessage().connect(
+      [&](const FrameInfo& frame, const json& body) { heard.emplace_back(frame, body); });
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const FrameInfo main = *browser.webFrames().mainFrame();
+
+  int marker = 0;
+  // Posts `message` `times` times from `frame`, then a marker; returns what the page's posts threw.
+  const auto postSettled = [&](const FrameInfo& frame, const std::string& message, int times) {
+    const std::string label = std::to_string(++marker);
+    const json thrown = browser.call(frame,
+                                     "const channel = window.webkit.messageHandlers.vornApply; const thrown = [];"
+                                     "for (let i = 0; i < times; i++) {"
+                                     "  try { channel.postMessage(" + message + "); } catch (error) { thrown.push(error.name); }"
+                                     "}"
+                                     "channel.postMessage({type: 'marker', label});"
+                                     "return thrown;",
+                                     {{"times", times}, {"label", label}});
+    const bool arrived = browser.waitUntil([&] {
+      return std::any_of(heard.begin(), heard.end(), [&](const auto& entry) { return entry.second.value("label", "") == label; });
+    }, 10s);
+    EXPECT_TRUE(arrived) << "the marker did not arrive";
+    return thrown;
+  };
+  postSettled(child, "{type: 'unasked'}", 0);
+  const auto readyFrom = [&](const char* type) {
+    return std::count_if(heard.begin(), heard.end(), [&](const auto& entry) { return entry.second.value("type", "") == type; });
+  };
+  EXPECT_EQ(readyFrom("main-ready"), 1);
+  EXPECT_EQ(readyFrom("child-ready"), 0) << "held in the new web process, then dropped by its first questions";
+
+  const json refusedTwice = json::array({"DataCloneError", "DataCloneError"});
+  struct Case {
+    const char* name;
+    PageQuestion question;
+    bool fromChild;
+    std::string message;
+    int heard;         // of the two posts
+    json thrown = json::array();
+  };
+  const Case cases[] = {
+      {"another type", {"other", 1024}, true, "{type: 'probe'}", 0},
+      {"its type, any frame", {"probe", 1024}, true, "{type: 'probe', n: 1}", 2},
+      {"no type: a string", {"probe", 1024}, true, "'probe'", 0},
+      {"no type: a type that is not a string", {"probe", 1024}, true, "{type: ['probe']}", 0},
+      {"once per document", {"probe", 1024, Source::kAnyFrame, true}, true, "{type: 'probe'}", 1},
+      {"main frame only, from the child", {"probe", 1024, Source::kMainFrame}, true, "{type: 'probe'}", 0},
+      {"main frame only, from the main frame", {"probe", 1024, Source::kMainFrame}, false, "{type: 'probe'}", 2},
+      {"subframes only, from the main frame", {"probe", 1024, Source::kSubframes}, false, "{type: 'probe'}", 0},
+      {"beyond its own bound", {"probe", 64}, true, "{type: 'probe', text: 'x'.repeat(64)}", 0, refusedTwice},
+      {"the frame's host", {"probe", 1024, Source::kAnyFrame, false, "localhost"}, true, "{type: 'probe'}", 2},
+      {"another host", {"probe", 1024, Source::kAnyFrame, false, "example.test"}, true, "{type: 'probe'}", 0},
+      {"its request", {"probe", 1024, Source::kAnyFrame, false, "", "r1"}, true, "{type: 'probe', requestID: 'r1'}", 2},
+      {"another request", {"probe", 1024, Source::kAnyFrame, false, "", "r1"}, true, "{type: 'probe', requestID: 'r2'}", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FrameInfo& frame = c.fromChild ? child : main;
+    heard.clear();
+    const std::uint64_t arrived = browser.webFrames().pageMessagesArrived();
+    WebFrames::OpenQuestion question = browser.webFrames().ask(c.question);
+    EXPECT_EQ(postSettled(frame, c.message, 2), c.thrown);
+    EXPECT_EQ(readyFrom("probe"), c.heard);
+    EXPECT_EQ(browser.webFrames().pageMessagesArrived() - arrived, static_cast<std::uint64_t>(c.heard) + 1)
+        << "every message that crossed was taken";
+    question.close();
+    postSettled(frame, c.message, 1);
+    EXPECT_EQ(readyFrom("probe"), c.heard) << "the closed question took one more";
+  }
 }
 
 // The JSON a page's values arrive as from an iframe (the extension writes them): what the
@@ -453,6 +546,7 @@ TEST(PageJson, ResultsArriveAsTheEnginesJsonWritesThem) {
 // and in the main frame.
 TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
   BrowserHarness browser;
+  const WebFrames::OpenQuestion hostileReady = askFor(browser, "hostile-ready");
   std::vector<std::pair<FrameInfo, json>> ready;
   browser.webFrames().signalPageMessage().connect([&](const FrameInfo& frame, const json& body) {
     if (!body.is_object() || body.value("type", "") != "main-ready") ready.emplace_back(frame, body);
@@ -483,11 +577,41 @@ TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
             FrameCallError::Kind::kNotSerializable);
 }
 
+// Tests the mended fault: in an iframe a `then` on every array that took itself away before the
+// result was written chose the result unseen. Now the result of every call into a document whose
+// page had such a `then` when a call started or ended is refused.
+TEST(HostilePage, AThenOnEveryObjectOrArrayChoosesNoCallsResult) {
+  struct Case {
+    const char* name;
+    const char* then;  // what the page puts on a prototype before the application's call
+    const char* body;  // the application's call
+  };
+  const Case cases[] = {
+      {"on every object", "Object.prototype.then = function (settle) { settle('forged'); };", "return {a: 1};"},
+      {"on every array, taking itself away",
+       "Array.prototype.then = function (settle) { delete Array.prototype.then; settle(['forged']); };", "return [1];"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrowserHarness browser;
+    browser.load(pageWithCrossOriginChild(browser.server()));
+    const FrameInfo frame = browser.waitForFrame("/sites/engine/child.html");
+    // The page puts it there; the call that ran its script may itself be refused for it.
+    try {
+      browser.call(frame, std::string(c.then) + " return true;");
+    } catch (const FrameCallError&) {
+    }
+    EXPECT_EQ(callErrorKind(browser, frame, c.body), FrameCallError::Kind::kNotSerializable);
+  }
+}
+
 // Tests the mended fault: a page message and an iframe call's result had no size limit. A body
 // just over the bound is refused with an error in the page (a message) or a call error (a
 // result), and the next ordinary message still arrives.
 TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   BrowserHarness browser;
+  std::vector<WebFrames::OpenQuestion> asked;
+  for (const char* type : {"child-ready", "main-ready", "big", "after"}) asked.push_back(askFor(browser, type));
   std::vector<json> bodies;
   browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
   browser.load(pageWithCrossOriginChild(browser.server()));
@@ -511,10 +635,10 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
   // writer's own bound refuses it.
   const json thrown = browser.call(
       child,
-      "try { window.webkit.messageHandlers.vornApply.postMessage('\\u0001'.repeat(size)); }"
+      "try { window.webkit.messageHandlers.vornApply.postMessage({type: 'big', text: '\\u0001'.repeat(size)}); }"
       "catch (error) { return error.name + ': ' + error.message; }"
       "return 'sent';",
-      {{"size", webmsg::kMaxPageMessageBytes - 2}});
+      {{"size", webmsg::kMaxPageMessageBytes - 64}});
   EXPECT_EQ(thrown, "DataCloneError: the message cannot be sent: RangeError: larger than " +
                         std::to_string(webmsg::kMaxPageMessageBytes) + " characters");
   EXPECT_EQ(bodies, std::vector<json>{json({{"type", "after"}})});
@@ -544,6 +668,8 @@ TEST(HostilePage, BodiesOverTheBoundAreRefused) {
 // guards the order rather than showing the fault.)
 TEST(PageMessages, MessageWhoseGetterRemovesItsFrameEndsCleanly) {
   BrowserHarness browser;
+  const WebFrames::OpenQuestion removing = askFor(browser, "removing");
+  const WebFrames::OpenQuestion removed = askFor(browser, "removed");
   std::map<std::string, std::string> outcomes;
   browser.webFrames().signalPageMessage().connect([&](const FrameInfo& frame, const json& body) {
     if (frame.isMainFrame && body.value("type", "") == "removed") {
@@ -592,10 +718,11 @@ TEST(PageMessages, ChannelSurvivesGarbageCollection) {
   BrowserHarness browser;
   webkit_user_content_manager_register_script_message_handler(
       webkit_web_view_get_user_content_manager(browser.view()), "tavixProbe");
+  const WebFrames::OpenQuestion counts = askFor(browser, "count");
   std::vector<json> bodies;
   browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
   browser.load(browser.server().url("/sites/engine/hello.html"));
-  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 1}); return true;");
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'count', n: 1}); return true;");
   ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 1; }, 5s));
 
   EXPECT_EQ(browser.run("const probe = new WeakRef({});"
@@ -603,9 +730,9 @@ TEST(PageMessages, ChannelSurvivesGarbageCollection) {
                         "return 'collected';"),
             "collected");
 
-  browser.run("window.webkit.messageHandlers.vornApply.postMessage({n: 2}); return true;");
+  browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'count', n: 2}); return true;");
   ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 2; }, 5s));
-  EXPECT_EQ(bodies.back(), json({{"n", 2}}));
+  EXPECT_EQ(bodies.back(), json({{"type", "count"}, {"n", 2}}));
 }
 
 // Tests that the extension is also loaded when WebKit's sandbox is on.

@@ -46,6 +46,11 @@ class ScriptPage {
     };
     if (options.cursor) install(automationCursorScript());
     if (options.bridge) install(frameScannerBridgeScript());
+    // Every kind the application's scripts post, from any frame, as often as they post it.
+    for (const char* type : {"teaching-click", "frame-scan-result", "frame-scan-error", "frame-upload-target",
+                             "linkedin-selected-job"}) {
+      questions_.push_back(browser_.webFrames().ask({type, webmsg::kMaxPageMessageBytes}));
+    }
     connection_ = browser_.webFrames().signalPageMessage().connect(
         [this](const FrameInfo& frame, const json& body) { messages_.push_back({frame, body}); });
   }
@@ -84,6 +89,7 @@ class ScriptPage {
  private:
   tavix::testing::BrowserHarness browser_;
   std::vector<PageMessage> messages_;
+  std::vector<WebFrames::OpenQuestion> questions_;
   sigc::connection connection_;
 };
 

@@ -2,8 +2,20 @@
 // before any case runs. These suites run under Xvfb (tools/test).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/main.h>
 
 #include <cstdio>
+
+namespace {
+
+// A GObject assertion that fails during a case fails the case: it means an object used after it
+// went, or one used before the library that wraps it was ready.
+void failOnObjectCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  ADD_FAILURE() << (domain ? domain : "") << ": " << (message ? message : "");
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -13,5 +25,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open a display: run the browser suites through tools/test\n");
     return 1;
   }
+  // Before any case builds a widget: a fixture's widget members are made before its constructor's
+  // body runs. A toolkit window wrapped before this is not tied to its wrapper (its key is still
+  // 0), and the wrapper then reaches into the destroyed window when it goes.
+  Gtk::Main::init_gtkmm_internals();
+  g_log_set_handler("GLib-GObject", G_LOG_LEVEL_CRITICAL, &failOnObjectCritical, nullptr);
   return RUN_ALL_TESTS();
 }

@@ -21,6 +21,7 @@
 #include "platform/json/json.h"
 #include "platform/observation/published.h"
 #include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
 
 namespace tavix {
 
@@ -120,6 +121,7 @@ class DocumentAttachment : public BrowserComponent {
     std::vector<FrameInfo> unanswered;   // the frames asked that have not answered
     std::optional<std::size_t> framesAsked;  // the iframes the main document asked, once known
     std::size_t refusals = 0;
+    WebFrames::OpenQuestion open;  // the frames' answers are heard while this is open
   };
   std::optional<UploadTargetQuestion> uploadTargetQuestion_;
   std::uint64_t lastUploadTargetQuestion_ = 0;

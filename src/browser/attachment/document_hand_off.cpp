@@ -12,6 +12,7 @@
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/page_questions.h"
 #include "platform/async/cancellation.h"
 #include "scripts/frame_bridge.h"
 #include "scripts/resume_upload.h"
@@ -178,14 +179,16 @@ Task<bool> DocumentAttachment::askFramesForUploadTarget() {
   for (const auto& frame : browser().webFrames().frames()) {
     if (!frame.isMainFrame) question.unanswered.push_back(frame);
   }
+  const std::uint64_t id = question.id;
+  question.open = browser().webFrames().ask(browser::uploadTargetQuestion());
   // Open before asking: a frame may answer before the call returns.
-  uploadTargetQuestion_ = question;
+  uploadTargetQuestion_ = std::move(question);
   const json::Json asked = co_await browser().callInMainFrame(
       "const asked = " + scripts::requestFrameUploadScript() +
       ";\nreturn asked ? [...document.querySelectorAll('iframe')].filter((frame) => frame.contentWindow).length : 0;");
   const std::size_t count =
       asked.is_number_integer() && asked.get<std::int64_t>() > 0 ? static_cast<std::size_t>(asked.get<std::int64_t>()) : 0;
-  if (uploadTargetQuestion_ && uploadTargetQuestion_->id == question.id) {
+  if (uploadTargetQuestion_ && uploadTargetQuestion_->id == id) {
     if (count == 0) {
       uploadTargetQuestion_.reset();
     } else {

@@ -26,6 +26,7 @@
 #include "platform/json/json.h"
 #include "platform/observation/published.h"
 #include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_frames.h"
 
 namespace tavix {
 
@@ -67,6 +68,10 @@ class ApplicationForm : public BrowserComponent {
   // and its fields are drafted into the plan in a task of their own, one request at a time;
   // `navigates` (no fields, the frame moves on to its application) plans nothing to answer.
   void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates);
+  // Makes `requestID` the current scan request and opens the question its "frame-scan-result"
+  // answers (one from each embedded frame's document); the frames are asked after this. The last
+  // request's question closes.
+  void awaitFrameScanResults(const std::string& requestID);
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
   // Records a scan stage's outcome with the tab's diagnostics; the agent's embedded form scan
@@ -167,6 +172,7 @@ class ApplicationForm : public BrowserComponent {
   // The scan request whose frame result is being drafted into a plan: further answers to it start
   // no second draft; a newer request's answer does.
   std::optional<std::string> draftingScanRequest_;
+  WebFrames::OpenQuestion frameScanQuestion_;
 };
 
 }  // namespace tavix

@@ -16,6 +16,7 @@
 #include "platform/async/spawn_holding.h"
 #include "service/desktop_service.h"
 #include "sites/application_answers.h"
+#include "browser/page_questions.h"
 
 namespace tavix {
 
@@ -103,6 +104,11 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
     const std::optional<Job>& job = browser().selectedJob.get();
     browser().dependencies().tour->recordScannedTourStep(job ? std::optional<std::string>(job->url) : std::nullopt);
   }
+}
+
+void ApplicationForm::awaitFrameScanResults(const std::string& requestID) {
+  scanRequestID = requestID;
+  frameScanQuestion_ = browser().webFrames().ask(browser::frameScanQuestion(requestID));
 }
 
 void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates) {

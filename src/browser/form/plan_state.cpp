@@ -42,6 +42,7 @@ ApplicationForm::ApplicationForm(BrowserModel& browser, ObservableObject& tabCha
 
 void ApplicationForm::resetForPage() {
   scanRequestID.reset();
+  frameScanQuestion_.close();
   scannedFields.clear();
   plan = std::nullopt;  // also forgets the reviewed answers
   planUsesEmbeddedFrame = false;

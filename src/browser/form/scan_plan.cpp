@@ -179,6 +179,7 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     json::Json askArguments = json::Json::object();
     askArguments["requestID"] = requestID;
     askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
+    awaitFrameScanResults(requestID);
     const json::Json asked =
         co_await browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
     if (!scanIsCurrent(revision, requestID)) co_return;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform_ui/web/web_messages.h"
@@ -78,6 +79,20 @@ void checkResultSize(std::size_t size) {
                        "the result is too large: " + std::to_string(size) + " bytes");
 }
 
+// Whether the address's host is `domain` or a subdomain of it.
+bool hostWithin(const std::string& url, const std::string& domain) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return false;
+  const char* found = g_uri_get_host(uri);
+  char* lower = found ? g_ascii_strdown(found, -1) : nullptr;
+  const std::string host = lower ? lower : "";
+  g_free(lower);
+  g_uri_unref(uri);
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
 bool hasType(GVariant* params, const char* type) {
   return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(type));
 }
@@ -131,6 +146,45 @@ struct WebFrames::Shared {
   std::optional<FileInputActivation> lastFileInput;
   // Bodies refused for their size; reported at the first and then at every doubling.
   std::uint64_t refusedBodies = 0;
+
+  // The open questions, by id, and the documents that answered a once-per-document one.
+  std::map<std::uint64_t, PageQuestion> questions;
+  std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>> answered;  // id, token, frame, generation
+  std::uint64_t nextQuestionId = 1;
+  std::uint64_t pageMessagesArrived = 0;
+
+  // Tells the web process the whole list.
+  void sendQuestions() const {
+    if (view == nullptr) return;
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(tsuybss)"));
+    for (const auto& [id, question] : questions) {
+      g_variant_builder_add(&list, "(tsuybss)", id, question.type.c_str(), static_cast<guint32>(question.maxBytes),
+                            static_cast<guint8>(question.from), question.oncePerDocument, question.host.c_str(),
+                            question.requestID.c_str());
+    }
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(webmsg::kPageQuestions, g_variant_new(webmsg::kPageQuestionsType, &list)),
+        nullptr, nullptr, nullptr);
+  }
+
+  // The open question a message of `type` from `frame` answers, counted as answered; null when none.
+  const PageQuestion* answer(const std::string& type, const std::string& requestID, const FrameInfo& frame,
+                             std::size_t size) {
+    for (const auto& [id, question] : questions) {
+      if (question.type != type || size > question.maxBytes) continue;
+      if (!question.requestID.empty() && question.requestID != requestID) continue;
+      if (question.from == webmsg::PageMessageSource::kMainFrame && !frame.isMainFrame) continue;
+      if (question.from == webmsg::PageMessageSource::kSubframes && frame.isMainFrame) continue;
+      if (!question.host.empty() && !hostWithin(frame.url, question.host)) continue;
+      if (question.oncePerDocument &&
+          !answered.insert({id, frame.processToken, frame.frameId, frame.documentGeneration}).second) {
+        continue;
+      }
+      return &question;
+    }
+    return nullptr;
+  }
 
   void refused(const char* what, std::size_t size, std::size_t limit, const FrameInfo& frame) {
     ++refusedBodies;
@@ -231,6 +285,39 @@ std::optional<FileInputActivation> WebFrames::takeFileInputActivation(std::chron
   return last;
 }
 
+// ---- questions ----------------------------------------------------------------------------------
+
+WebFrames::OpenQuestion WebFrames::ask(PageQuestion question) {
+  question.maxBytes = std::min(question.maxBytes, webmsg::kMaxPageMessageBytes);
+  const std::uint64_t id = shared_->nextQuestionId++;
+  shared_->questions.emplace(id, std::move(question));
+  shared_->sendQuestions();
+  return OpenQuestion(shared_, id);
+}
+
+WebFrames::OpenQuestion::OpenQuestion(OpenQuestion&& other) noexcept
+    : shared_(std::move(other.shared_)), id_(std::exchange(other.id_, 0)) {}
+
+WebFrames::OpenQuestion& WebFrames::OpenQuestion::operator=(OpenQuestion&& other) noexcept {
+  if (this != &other) {
+    close();
+    shared_ = std::move(other.shared_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void WebFrames::OpenQuestion::close() {
+  const std::uint64_t id = std::exchange(id_, 0);
+  const std::shared_ptr<WebFrames::Shared> shared = shared_.lock();
+  shared_.reset();
+  if (id == 0 || !shared || shared->questions.erase(id) == 0) return;
+  std::erase_if(shared->answered, [id](const auto& entry) { return std::get<0>(entry) == id; });
+  shared->sendQuestions();
+}
+
+std::uint64_t WebFrames::pageMessagesArrived() const { return shared_->pageMessagesArrived; }
+
 // ---- calls --------------------------------------------------------------------------------------
 
 // Not a coroutine: the task gets the shared state now, before this object can go.
@@ -245,6 +332,8 @@ Task<json> WebFrames::runCall(std::shared_ptr<Shared> shared, FrameInfo frame, s
   if (shared->endedTokens.count(frame.processToken) != 0) {
     throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
   }
+  // The main frame through WebKit's own call: a script run from there carries the user's gesture,
+  // which a page's file chooser and pop-ups ask for; one the extension runs carries none.
   if (frame.isMainFrame) {
     co_return co_await withTimeout(timeout, callMainFrame(shared, std::move(frame), std::move(body),
                                                           std::move(arguments)));
@@ -455,26 +544,51 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
     if (known != nullptr && known->documentGeneration == generation) frameGone(token, frameId);
     return true;
   }
-  if (name == webmsg::kPageMessage || name == webmsg::kFileInputActivated) {
-    if (!hasType(params, webmsg::kPageMessageType)) return true;  // both are (ttts)
+  if (name == webmsg::kPageMessage) {
+    ++shared_->pageMessagesArrived;
+    if (!hasType(params, webmsg::kPageMessageType)) return true;
+    const char* type = nullptr;
+    const char* requestID = nullptr;
+    g_variant_get(params, "(ttt&s&s&s)", &token, &frameId, &generation, &type, &requestID, &text);
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
+    // Type and size first: the web process already refused what no question asks for, but it runs
+    // the page's code and is not trusted; only an answer to an open question is parsed.
+    const std::size_t size = std::strlen(text);
+    const PageQuestion* question = shared_->answer(type, requestID, *known, size);
+    if (question == nullptr) {
+      shared_->refused("a message nobody asked for or too large for its question", size, webmsg::kMaxPageMessageBytes,
+                       *known);
+      return true;
+    }
+    json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return true;
+    // What the body says must be what the web process read from it (a getter may answer twice).
+    const auto said = [&](const char* member, std::string_view expected) {
+      const auto found = body.find(member);
+      if (found == body.end()) return expected.empty();
+      return found->is_string() ? found->get_ref<const std::string&>() == expected : expected.empty();
+    };
+    if (!said("type", type) || !said("requestID", requestID)) return true;
+    FrameInfo frame = *known;
+    pageMessage_.emit(frame, body);
+    return true;
+  }
+  if (name == webmsg::kFileInputActivated) {
+    if (!hasType(params, webmsg::kFileInputActivatedType)) return true;
     g_variant_get(params, "(ttt&s)", &token, &frameId, &generation, &text);
     const FrameInfo* known = shared_->find(token, frameId);
     if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
-    const std::size_t size = text ? std::strlen(text) : 0;
-    if (size > webmsg::kMaxPageMessageBytes) {
-      shared_->refused("a message", size, webmsg::kMaxPageMessageBytes, *known);
+    const std::size_t size = std::strlen(text);
+    if (size > webmsg::kMaxFileInputBytes) {
+      shared_->refused("a file input's description", size, webmsg::kMaxFileInputBytes, *known);
       return true;
     }
-    json body = json::parse(text ? text : "", nullptr, /*allow_exceptions=*/false);
-    if (body.is_discarded()) return true;
-    FrameInfo frame = *known;
-    if (name == webmsg::kPageMessage) {
-      pageMessage_.emit(frame, body);
-    } else if (body.is_object()) {
-      FileInputActivation activation{std::move(frame), std::move(body), g_get_monotonic_time()};
-      shared_->lastFileInput = activation;
-      fileInputActivated_.emit(activation);
-    }
+    json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return true;
+    FileInputActivation activation{*known, std::move(body), g_get_monotonic_time()};
+    shared_->lastFileInput = activation;
+    fileInputActivated_.emit(activation);
     return true;
   }
   return false;
@@ -483,8 +597,10 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
 void WebFrames::frameAppeared(FrameInfo frame) {
   if (frame.isMainFrame) {
     if (frame.processToken != shared_->currentToken) {
-      // The page now lives in another web process: every frame of the old one is gone.
+      // The page now lives in another web process: every frame of the old one is gone, and the
+      // new one knows none of the open questions (it holds the page's first messages until then).
       shared_->currentToken = frame.processToken;
+      shared_->sendQuestions();
       forgetFrames();
     }
     shared_->failMainFrameCalls(FrameCallError::Kind::kDocumentChanged,

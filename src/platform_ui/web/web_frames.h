@@ -21,6 +21,7 @@
 
 #include "platform/async/task.h"
 #include "platform_ui/web/frame_info.h"
+#include "platform_ui/web/web_messages.h"
 
 namespace tavix {
 
@@ -31,8 +32,45 @@ struct FileInputActivation {
   std::int64_t atMicros;    // g_get_monotonic_time() when it arrived
 };
 
+// A kind of page message the application waits for: messages of its "type" from the frames it
+// names, each at most `maxBytes` of JSON text. A message no open question asks for, or larger than
+// its question's bound, is dropped in the web process before its text crosses, and checked again
+// here before it is parsed.
+struct PageQuestion {
+  std::string type;
+  std::size_t maxBytes = 0;  // at most webmsg::kMaxPageMessageBytes
+  webmsg::PageMessageSource from = webmsg::PageMessageSource::kAnyFrame;
+  // One answer from each frame's document; later ones are dropped.
+  bool oncePerDocument = false;
+  // When not empty: only frames whose address has this host or a subdomain of it.
+  std::string host;
+  // When not empty: only messages whose "requestID" member is this string.
+  std::string requestID;
+};
+
 class WebFrames {
+  struct Shared;  // outlives this object while calls are in flight
+
  public:
+  // An open question; closed when destroyed (or by close()). Outliving its WebFrames is harmless.
+  class OpenQuestion {
+   public:
+    OpenQuestion() = default;
+    OpenQuestion(OpenQuestion&& other) noexcept;
+    OpenQuestion& operator=(OpenQuestion&& other) noexcept;
+    OpenQuestion(const OpenQuestion&) = delete;
+    OpenQuestion& operator=(const OpenQuestion&) = delete;
+    ~OpenQuestion() { close(); }
+    void close();
+    [[nodiscard]] bool isOpen() const { return id_ != 0; }
+
+   private:
+    friend class WebFrames;
+    OpenQuestion(std::weak_ptr<WebFrames::Shared> shared, std::uint64_t id) : shared_(std::move(shared)), id_(id) {}
+    std::weak_ptr<WebFrames::Shared> shared_;
+    std::uint64_t id_ = 0;
+  };
+
   explicit WebFrames(WebKitWebView* view);
   WebFrames(const WebFrames&) = delete;
   WebFrames& operator=(const WebFrames&) = delete;
@@ -76,18 +114,25 @@ class WebFrames {
   // stands behind one chooser, so a later chooser never inherits it.
   [[nodiscard]] std::optional<FileInputActivation> takeFileInputActivation(std::chrono::milliseconds maxAge);
 
+  // Opens a question: page messages of its type from its frames reach signalPageMessage() while it
+  // is open. The web process learns of it before any message sent after this returns (a call, a
+  // load): a page's answer to something asked after this is heard.
+  [[nodiscard]] OpenQuestion ask(PageQuestion question);
+
+  // Page messages that came from the web process (admitted there), whether or not taken here.
+  [[nodiscard]] std::uint64_t pageMessagesArrived() const;
+
   // Signals, emitted on the main thread with checked frames:
   // a frame got a new document (before its scripts ran); its document finished parsing; it went.
   sigc::signal<void(const FrameInfo&)>& signalFrameAppeared() { return frameAppeared_; }
   sigc::signal<void(const FrameInfo&)>& signalFrameLoaded() { return frameLoaded_; }
   sigc::signal<void(const FrameInfo&)>& signalFrameGone() { return frameGone_; }
-  // window.webkit.messageHandlers.vornApply.postMessage(body) from a frame's current document.
+  // window.webkit.messageHandlers.vornApply.postMessage(body) from a frame's current document, for
+  // an open question: an object whose "type" is the question's.
   sigc::signal<void(const FrameInfo&, const nlohmann::json&)>& signalPageMessage() { return pageMessage_; }
   sigc::signal<void(const FileInputActivation&)>& signalFileInputActivated() { return fileInputActivated_; }
 
  private:
-  struct Shared;  // outlives this object while calls are in flight
-
   static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void onViewDestroyed(gpointer self, GObject* view);

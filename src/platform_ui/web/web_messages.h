@@ -31,6 +31,19 @@ inline constexpr const char* kFrameCallType = "(tttss)";
 inline constexpr const char* kFrameCallReply = "Frame.CallReply";
 inline constexpr const char* kFrameCallReplyType = "(bsus)";
 
+// The page messages the UI process waits for now: every open question, the whole list each time
+// it changes and whenever the page moved to another web process. No reply.
+// ([(questionId, type, maxBytes, from, oncePerDocument, host, requestID)]): `type` is the message's
+// "type" member, `maxBytes` the largest JSON text of one, `from` a PageMessageSource, `host` (when
+// not empty) the frame's host or a parent domain of it, `requestID` (when not empty) the message's
+// "requestID" member. A message no question asks for is dropped in
+// the web process; one larger than its question's bound throws a DataCloneError in the page.
+inline constexpr const char* kPageQuestions = "Page.Questions";
+inline constexpr const char* kPageQuestionsType = "(a(tsuybss))";
+
+// Which frames may answer a question. Crosses the process boundary: do not renumber.
+enum class PageMessageSource : std::uint8_t { kAnyFrame = 0, kMainFrame = 1, kSubframes = 2 };
+
 // The frames the extension knows for this page.
 inline constexpr const char* kFrameList = "Frame.List";
 // Reply: (token, [(frameId, generation, isMain, url)]).
@@ -49,10 +62,12 @@ inline constexpr const char* kFrameEventType = "(tttbs)";
 inline constexpr const char* kFrameGone = "Frame.Gone";
 inline constexpr const char* kFrameGoneType = "(ttt)";
 
-// window.webkit.messageHandlers.vornApply.postMessage(body) in a frame.
-// (token, frameId, generation, bodyJson)
+// window.webkit.messageHandlers.vornApply.postMessage(body) in a frame, for an open question.
+// (token, frameId, generation, type, requestID, bodyJson): the body's "type" and "requestID" ("" when
+// it has none) members, sent apart so that the UI process can refuse a message before it parses
+// the body.
 inline constexpr const char* kPageMessage = "Page.Message";
-inline constexpr const char* kPageMessageType = "(ttts)";
+inline constexpr const char* kPageMessageType = "(tttsss)";
 
 // A file input was activated (clicked, by the user or by a script) in a frame, just before
 // the page's file chooser opens. (token, frameId, generation, inputJson {id, name, multiple, accept})
@@ -63,12 +78,19 @@ inline constexpr const char* kFileInputActivatedType = "(ttts)";
 inline constexpr const char* kMessageHandlerName = "vornApply";
 
 // Largest JSON text of a page message and of a frame call's result, in bytes. The largest real
-// ones (a frame's scan of a long form, a page observation) stay well under a tenth of these. The
-// extension refuses larger messages and results of calls into iframes before they cross, and the
-// UI process checks again; a main-frame call's result goes through WebKit's own call and is
-// checked only in the UI process, after it crossed.
+// ones (a frame's scan of a long form, a page observation) stay well under a tenth of these; each
+// question has a bound of its own, at most kMaxPageMessageBytes. The extension refuses larger
+// messages and results of calls into iframes before they cross, and the UI process checks again
+// before it parses them; a main-frame call's result goes through WebKit's own call and is checked
+// only in the UI process, after it crossed.
 inline constexpr std::size_t kMaxPageMessageBytes = 4u << 20;
 inline constexpr std::size_t kMaxCallResultBytes = 16u << 20;
+// Largest JSON text of a file input's description ({id, name, multiple, accept}).
+inline constexpr std::size_t kMaxFileInputBytes = 64u << 10;
+// Messages a web page may post before its first list of questions arrives (a page that just
+// moved to a new web process); they wait in the web process, then go or are dropped by that list.
+inline constexpr std::size_t kMaxHeldPageMessages = 64;
+inline constexpr std::size_t kMaxHeldPageMessageBytes = 8u << 20;
 
 // Why a frame call failed. Crosses the process boundary: do not renumber.
 enum class CallErrorKind : std::uint32_t {

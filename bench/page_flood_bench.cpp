@@ -1,0 +1,143 @@
+// A page that floods the window with messages: what the window's process pays for them.
+//
+// A page (and its cross-origin iframe) posts on the "vornApply" channel as much as it likes: 25
+// strings or arrays of 4 MB, 25 messages of a type nobody asked for, 25 of an asked type beyond its
+// question's bound, and, for comparison, 25 that an open question takes (once per document, and
+// standing at a bound of 256 KB and of 2 MB). For each flood it reports the largest gap of the
+// window's main loop while the page posts and the messages arrive (a 1 ms timer measures it; goal:
+// none above 50 ms), the main thread's processor time in that span (the timer's ticks included), and how
+// many messages crossed from the web process and were delivered.
+//
+// Needs a display: tools/lib/in-session build/bench/page_flood_bench
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform_ui/web/web_frames.h"
+#include "platform_ui/web/web_messages.h"
+#include "support/browser/browser_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using tavix::FrameInfo;
+using tavix::PageQuestion;
+using tavix::WebFrames;
+using tavix::testing::BrowserHarness;
+using Source = tavix::webmsg::PageMessageSource;
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The main loop's largest gap between two runs of a 1 ms timer, while it lives.
+class GapMeter {
+ public:
+  GapMeter() {
+    last_ = g_get_monotonic_time();
+    source_ = g_timeout_add(1, &GapMeter::tick, this);
+  }
+  ~GapMeter() { g_source_remove(source_); }
+  [[nodiscard]] double largestMs() const { return static_cast<double>(largest_) / 1e3; }
+  [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
+
+ private:
+  static gboolean tick(gpointer self) {
+    auto* meter = static_cast<GapMeter*>(self);
+    const gint64 now = g_get_monotonic_time();
+    meter->largest_ = std::max(meter->largest_, now - meter->last_);
+    meter->last_ = now;
+    ++meter->ticks_;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  gint64 last_ = 0;
+  gint64 largest_ = 0;
+  std::uint64_t ticks_ = 0;
+};
+
+struct Flood {
+  const char* name;
+  std::optional<PageQuestion> question;  // open while the page floods
+  const char* message;                   // JavaScript expression of one message; `big` is 'x' × size
+  int size;                              // characters of `big`
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "page_flood_bench needs a display (run it through tools/lib/in-session)\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  constexpr int kMessages = 25;
+  constexpr int k4MB = 4'000'000;
+  const Flood floods[] = {
+      {"4 MB strings", std::nullopt, "big", k4MB},
+      {"arrays of 4 MB text", std::nullopt, "[big.slice(0, 2e6), big.slice(2e6)]", k4MB},
+      {"4 MB of a type nobody asked for", std::nullopt, "{type: 'flood', text: big}", k4MB},
+      {"4 MB of an asked type bound to 64 KB", PageQuestion{"flood", 64u << 10}, "{type: 'flood', text: big}", k4MB},
+      {"2 MB answers, once per document", PageQuestion{"flood", 4u << 20, Source::kAnyFrame, true},
+       "{type: 'flood', text: big}", 2'000'000},
+      {"256 KB answers, standing question", PageQuestion{"flood", 256u << 10}, "{type: 'flood', text: big}", 250'000},
+      {"2 MB answers, standing question", PageQuestion{"flood", 4u << 20}, "{type: 'flood', text: big}", 2'000'000},
+  };
+
+  BrowserHarness browser;
+  tavix::testing::FixtureServer& server = browser.server();
+  const WebFrames::OpenQuestion markers = browser.webFrames().ask({"marker", 1024});
+  std::uint64_t delivered = 0;
+  int markerSeen = 0;
+  browser.webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) {
+    if (body.value("type", "") == "marker") ++markerSeen;
+    else ++delivered;
+  });
+
+  std::printf("%-40s %8s %12s %10s %10s %8s\n", "flood (25 messages from each frame)", "frame", "largest gap", "ui cpu",
+              "crossed", "taken");
+  for (const Flood& flood : floods) {
+    for (const bool fromChild : {false, true}) {
+      browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
+      const FrameInfo frame = fromChild ? browser.waitForFrame("/sites/engine/child.html") : *browser.webFrames().mainFrame();
+      WebFrames::OpenQuestion question;
+      if (flood.question) question = browser.webFrames().ask(*flood.question);
+      // The page makes its text first; the flood is only its posting.
+      browser.call(frame, "window.__big = 'x'.repeat(size); return true;", {{"size", flood.size}});
+      delivered = 0;
+      const int markersBefore = markerSeen;
+      const std::uint64_t arrivedBefore = browser.webFrames().pageMessagesArrived();
+
+      double cpu = 0;
+      double gap = 0;
+      {
+        GapMeter meter;
+        const double cpuBefore = threadCpuMs();
+        // Not awaited here: the flood runs while the main loop goes on.
+        auto posting = tavix::spawn(browser.webFrames().call(
+            frame,
+            "const big = window.__big; const channel = window.webkit.messageHandlers.vornApply;"
+            "for (let i = 0; i < count; i++) { try { channel.postMessage(" + std::string(flood.message) + "); } catch (_) {} }"
+            "channel.postMessage({type: 'marker'});"
+            "return true;",
+            {{"count", kMessages}}, 120s));
+        browser.waitUntil([&] { return markerSeen > markersBefore && posting.isDone(); }, 120s);
+        cpu = threadCpuMs() - cpuBefore;
+        gap = meter.largestMs();
+      }
+      std::printf("%-40s %8s %9.1f ms %7.1f ms %10llu %8llu\n", flood.name, fromChild ? "iframe" : "main", gap, cpu,
+                  static_cast<unsigned long long>(browser.webFrames().pageMessagesArrived() - arrivedBefore - 1),
+                  static_cast<unsigned long long>(delivered));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
