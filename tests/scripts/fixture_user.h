@@ -61,10 +61,12 @@ class FixtureUser {
     const json inner = run("const element = document.querySelector(selector); element.scrollIntoView({block: 'center'});"
                            "const r = element.getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2};",
                            {{"selector", selector}});
-    const json outer = browser_.run("const r = document.querySelector(selector).getBoundingClientRect();"
-                                    "const style = getComputedStyle(document.querySelector(selector));"
+    // The iframe may be taller than the view: scroll the page so that the element is in the middle.
+    const json outer = browser_.run("const frame = document.querySelector(selector);"
+                                    "window.scrollBy(0, frame.getBoundingClientRect().top + y - innerHeight / 2);"
+                                    "const r = frame.getBoundingClientRect(); const style = getComputedStyle(frame);"
                                     "return {x: r.left + parseFloat(style.borderLeftWidth), y: r.top + parseFloat(style.borderTopWidth)};",
-                                    {{"selector", iframe_}});
+                                    {{"selector", iframe_}, {"y", inner["y"]}});
     browser_.clickAt({outer["x"].get<double>() + inner["x"].get<double>(), outer["y"].get<double>() + inner["y"].get<double>()});
   }
   // Clicks into the field and types the text with the keyboard.
