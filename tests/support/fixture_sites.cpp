@@ -1,16 +1,21 @@
 // tavix-fixture-sites: the fixture job sites for a hand run of the application (tools/run).
 //
-//   tavix-fixture-sites --proxy-file FILE [--root DIR]
+//   tavix-fixture-sites --proxy-file FILE [--root DIR] [--mail-spool FILE]
 //
 // Serves fixtures/ (or DIR) on free loopback ports and answers as an HTTP proxy for the made-up
 // job-site hosts under fixtures/sites/, exactly as the browser tests' fixture server does. When it
 // listens it writes its proxy address ("http://127.0.0.1:<port>") to FILE, through a temporary
 // file and a rename so that a reader never sees half of it; it stops on SIGTERM or SIGINT.
+//
+// The e-mail the sites send (account activation links, sign-in codes) is appended to the mail
+// spool, one JSON object a line: the file named by --mail-spool, else by the environment variable
+// TAVIX_FIXTURE_MAIL_SPOOL; with neither, the mail stays in the sites' record only.
 #include <glib-unix.h>
 #include <glib.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +26,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--root DIR]\n", stderr);
+  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--root DIR] [--mail-spool FILE]\n", stderr);
   return 2;
 }
 
@@ -46,6 +51,8 @@ bool writeAtomically(const std::filesystem::path& file, const std::string& text)
 
 int main(int argc, char** argv) {
   std::filesystem::path proxyFile, root;
+  const char* spoolVariable = std::getenv("TAVIX_FIXTURE_MAIL_SPOOL");
+  std::filesystem::path mailSpool = spoolVariable ? spoolVariable : "";
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
     if (index + 1 >= argc) return usage();
@@ -53,6 +60,8 @@ int main(int argc, char** argv) {
       proxyFile = argv[++index];
     } else if (argument == "--root") {
       root = argv[++index];
+    } else if (argument == "--mail-spool") {
+      mailSpool = argv[++index];
     } else {
       return usage();
     }
@@ -60,12 +69,13 @@ int main(int argc, char** argv) {
   if (proxyFile.empty()) return usage();
 
   try {
-    tavix::testing::FixtureServer server(root);
+    tavix::testing::FixtureServer server(root, mailSpool);
     if (!writeAtomically(proxyFile, server.proxyUri())) {
       std::fprintf(stderr, "tavix-fixture-sites: cannot write %s\n", proxyFile.c_str());
       return 1;
     }
     std::printf("fixture sites: %s (proxy), http://localhost:%d\n", server.proxyUri().c_str(), server.otherPort());
+    if (!mailSpool.empty()) std::printf("fixture sites' mail spool: %s\n", mailSpool.c_str());
     std::fflush(stdout);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, &quit, loop);

@@ -48,6 +48,11 @@ class BrowserHarness {
   ~BrowserHarness();
 
   [[nodiscard]] FixtureServer& server() { return server_; }
+  // Lets the view load the fixture site `host` over https (its web context trusts the server's
+  // test certificate for that host).
+  void trustFixtureHost(const std::string& host) {
+    webkit_web_context_allow_tls_certificate_for_host(context_, server_.tlsCertificate(), host.c_str());
+  }
   [[nodiscard]] WebKitWebView* view() const { return view_; }
   [[nodiscard]] WebFrames& webFrames() { return *frames_; }
   // Destroys the view's frame tracker, as the view's owner does when the view goes; afterwards

@@ -106,9 +106,9 @@ GTlsCertificate* makeSiteCertificate(const fs::path& sites) {
 
 }  // namespace
 
-FixtureServer::FixtureServer(std::filesystem::path root)
-    : root_(root.empty() ? fs::path(TAVIX_FIXTURES_DIR) : std::move(root)) {
-  root_ = fs::canonical(root_);
+FixtureServer::FixtureServer(std::filesystem::path root, std::filesystem::path mailSpool)
+    : root_(fs::canonical(root.empty() ? fs::path(TAVIX_FIXTURES_DIR) : std::move(root))),
+      sites_(root_ / "site-kit", std::move(mailSpool)) {
   server_ = soup_server_new("server-header", "tavix-fixtures", nullptr);
   soup_server_add_handler(server_, nullptr, &FixtureServer::onRequest, this, nullptr);
   port_ = listenOnFreePort(server_);
@@ -208,6 +208,10 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
   const std::string requestPath = path ? path : "/";
   requests_.push_back({host, requestPath});
 
+  if (!isLoopback(host) && host.find('/') == std::string::npos && sites_.handles(host, requestPath)) {
+    serveSiteApi(message, host, requestPath);
+    return;
+  }
   const std::string method = soup_server_message_get_method(message);
   if (method != "GET" && method != "HEAD") {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_IMPLEMENTED, nullptr);
@@ -246,6 +250,56 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, contentType(resolved), SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+void FixtureServer::serveSiteApi(SoupServerMessage* message, const std::string& host, const std::string& path) {
+  GUri* uri = soup_server_message_get_uri(message);
+  FixtureSites::Request request;
+  request.host = host;
+  const std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "http";
+  const int port = g_uri_get_port(uri);
+  const bool defaultPort = port == -1 || (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
+  request.origin = scheme + "://" + host + (defaultPort ? "" : ":" + std::to_string(port));
+  request.method = soup_server_message_get_method(message);
+  request.path = path;
+  if (const char* query = g_uri_get_query(uri)) {
+    GHashTable* fields = soup_form_decode(query);
+    GHashTableIter iterator;
+    gpointer key = nullptr, value = nullptr;
+    g_hash_table_iter_init(&iterator, fields);
+    while (g_hash_table_iter_next(&iterator, &key, &value)) {
+      request.query[static_cast<const char*>(key)] = static_cast<const char*>(value);
+    }
+    g_hash_table_unref(fields);
+  }
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  if (GBytes* bytes = soup_message_body_flatten(body)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (data) request.body.assign(data, size);
+    g_bytes_unref(bytes);
+  }
+  SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
+  if (const char* cookies = soup_message_headers_get_list(requestHeaders, "Cookie")) {
+    const std::string prefix = std::string(FixtureSites::kSessionCookie) + "=";
+    std::string all = cookies;
+    for (std::size_t start = 0; start < all.size();) {
+      std::size_t end = all.find(';', start);
+      if (end == std::string::npos) end = all.size();
+      std::string item = all.substr(start, end - start);
+      item.erase(0, item.find_first_not_of(' '));
+      if (item.starts_with(prefix)) request.session = item.substr(prefix.size());
+      start = end + 1;
+    }
+  }
+  const FixtureSites::Response response = sites_.handle(request);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (!response.location.empty()) soup_message_headers_replace(headers, "Location", response.location.c_str());
+  if (!response.setCookie.empty()) soup_message_headers_append(headers, "Set-Cookie", response.setCookie.c_str());
+  soup_server_message_set_status(message, response.status, nullptr);
+  soup_server_message_set_response(message, response.contentType.c_str(), SOUP_MEMORY_COPY, response.body.data(),
+                                   response.body.size());
 }
 
 }  // namespace tavix::testing

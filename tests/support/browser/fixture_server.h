@@ -10,6 +10,11 @@
 // made at first use (tlsCertificate()), so pages load over https too; a web context reaches them
 // only after it was told to trust that certificate for the site's host.
 //
+// Every site host also answers its own small application API under /__fixture/ and keeps its own
+// record of what it received (see fixture_site_state.h); tests read it through sites(), a hand run
+// at http://<site-host>/__fixture/record. The e-mail the sites send is appended to the mail spool
+// named at construction (none: the mail is only in the record).
+//
 // A file may have a sibling "<name>.headers" with extra response headers, one "Name: value" a line
 // (for example a Content-Security-Policy). A test may hold the answers to some paths back, as a
 // slow site would, until it releases them.
@@ -21,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "support/browser/fixture_site_state.h"
+
 namespace tavix::testing {
 
 class FixtureServer {
@@ -30,8 +37,9 @@ class FixtureServer {
     std::string path;
   };
 
-  // `root` defaults to the repository's fixtures/ folder.
-  explicit FixtureServer(std::filesystem::path root = {});
+  // `root` defaults to the repository's fixtures/ folder; `mailSpool` names the file the sites'
+  // e-mail is appended to (empty: no spool).
+  explicit FixtureServer(std::filesystem::path root = {}, std::filesystem::path mailSpool = {});
   FixtureServer(const FixtureServer&) = delete;
   FixtureServer& operator=(const FixtureServer&) = delete;
   ~FixtureServer();
@@ -48,6 +56,9 @@ class FixtureServer {
   // fixture site, made by openssl once per process. Throws when it cannot be made.
   [[nodiscard]] GTlsCertificate* tlsCertificate() const;
   [[nodiscard]] const std::vector<Request>& requests() const { return requests_; }
+  // The sites' own state: record(host) is what that site received and what the applicant did there.
+  [[nodiscard]] FixtureSites& sites() { return sites_; }
+  [[nodiscard]] nlohmann::json record(const std::string& host) const { return sites_.record(host); }
   // Holds the answer to every request whose path contains `pathPart` until releaseHeld().
   void holdResponses(std::string pathPart) { heldPath_ = std::move(pathPart); }
   [[nodiscard]] std::size_t heldCount() const { return held_.size(); }
@@ -58,12 +69,14 @@ class FixtureServer {
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void serve(SoupServerMessage* message, const char* path);
+  void serveSiteApi(SoupServerMessage* message, const std::string& host, const std::string& path);
   // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel; 501 for
   // any other.
   void openTunnel(SoupServerMessage* message);
   static void onTunnelOpened(SoupServerMessage* message, gpointer self);
 
   std::filesystem::path root_;
+  FixtureSites sites_;
   SoupServer* server_ = nullptr;
   int port_ = 0;
   int otherPort_ = 0;

@@ -1,0 +1,174 @@
+// The Oracle fixture application: the e-mail step and the e-mailed code step as the application's
+// entry script reads them, a person completing the application, and the codes and picker input
+// the site refuses. Every check of what the site received reads the site's own record.
+#include <gdk/gdkkeysyms.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "scripts/fixture_user.h"
+#include "scripts/oracle_entry.h"
+#include "scripts/script_page.h"
+
+namespace tavix::scripts::testing {
+namespace {
+
+constexpr const char* kHost = "tavix-test.fa.us2.oraclecloud.com";
+constexpr const char* kJob = "https://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/";
+constexpr const char* kEmail = "sam.ortiz@example.org";
+
+class OracleApplication : public ::testing::Test {
+ public:  // the cases' tables drive the page through these
+  OracleApplication() { page_.browser().trustFixtureHost(kHost); }
+  json record() { return page_.browser().server().record(kHost); }
+  std::string stage() {
+    return page_.run(oracleEntryScript(), {{"operation", "inspect"}, {"observationID", ""}, {"expectedURL", ""},
+                                           {"email", ""}, {"allowTerms", false}, {"code", ""}})["stage"];
+  }
+  std::string newestCode() { return record()["mails"].back()["verification"]["code"]; }
+  // The e-mail step done: the code step shows and one code was mailed.
+  void enterEmail() {
+    user_.open(std::string(kJob) + "apply/email/");
+    user_.type("#email", kEmail);
+    user_.click("label[for=terms]");
+    user_.click("#next");
+    ASSERT_TRUE(user_.waitFor("document.getElementById('pin')"));
+  }
+  void enterCode(const std::string& code) {
+    user_.type("#pin", code);
+    user_.click("#verify");
+  }
+
+  ScriptPage page_;
+  FixtureUser user_{page_.browser()};
+};
+
+TEST_F(OracleApplication, APersonEntersTheMailedCodeAndCompletesTheApplication) {
+  user_.open(std::string(kJob) + "apply/email/");
+  EXPECT_EQ(stage(), "email");
+  enterEmail();
+  EXPECT_EQ(stage(), "code");
+  ASSERT_EQ(record()["mails"].size(), 1u);
+  const json mail = record()["mails"][0];
+  EXPECT_EQ(mail["to"], kEmail);
+  EXPECT_THAT(mail["text"].get<std::string>(), ::testing::HasSubstr(newestCode()));
+  EXPECT_EQ(mail["job_url"], kJob);
+  enterCode(newestCode());
+  ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  ASSERT_EQ(record()["sign_ins"].size(), 1u);
+  EXPECT_EQ(record()["sign_ins"][0]["method"], "code");
+
+  user_.type("#firstName", "Sam");
+  user_.type("#lastName", "Ortiz");
+  user_.type("#phoneNumber", "720-555-0199");
+  for (const auto& [field, typed, option] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"#country", "United S", "United States"}, {"#state", "Colo", "Colorado"}, {"#city", "Bou", "Boulder"}}) {
+    user_.type(field, typed);
+    user_.click("[role=option][data-automation-label=" + json(option).dump() + "]");
+    ASSERT_TRUE(user_.waitFor("document.querySelector(" + json(field).dump() + ").value === " + json(option).dump()));
+  }
+  user_.type("#postalCode", "80302");
+  user_.click("#flow-next");
+
+  ASSERT_TRUE(user_.waitForHeading("Experience"));
+  user_.click("#experience-add");
+  user_.type("#experience-1--jobTitle", "Data Analyst");
+  user_.type("#experience-1--employerName", "Contoso");
+  user_.type("#experience-1--startDate-month", "06");
+  user_.type("#experience-1--startDate-year", "2019");
+  user_.click("#flow-next");
+
+  ASSERT_TRUE(user_.waitForHeading("Supporting Documents"));
+  user_.attach("#resume", "Sam_Ortiz_Resume.pdf", "%PDF-1.4 Sam Ortiz");
+  ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Sam_Ortiz_Resume.pdf'"));
+  user_.click("#flow-next");
+
+  ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  user_.click("#authorized-0");
+  user_.click("#sponsorship-1");
+  page_.run("const select = document.getElementById('noticePeriod'); select.value = '2 weeks';"
+            "select.dispatchEvent(new Event('change', {bubbles: true}));");
+  user_.click("#flow-next");
+
+  ASSERT_TRUE(user_.waitForHeading("Review"));
+  const json steps = record()["steps"];
+  ASSERT_EQ(steps.size(), 4u) << steps.dump(1);
+  EXPECT_EQ(steps[0]["account"], kEmail);
+  EXPECT_EQ(steps[0]["values"]["country"], "United States");
+  EXPECT_EQ(steps[0]["values"]["state"], "Colorado");
+  EXPECT_EQ(steps[0]["values"]["city"], "Boulder");
+  EXPECT_EQ(steps[1]["values"]["experience"][0]["employerName"], "Contoso");
+  EXPECT_EQ(steps[1]["values"]["experience"][0]["startDate"], "06/2019");
+  EXPECT_EQ(steps[3]["values"]["authorized"], "Yes");
+  EXPECT_EQ(steps[3]["values"]["noticePeriod"], "2 weeks");
+  EXPECT_EQ(record()["files"][0]["name"], "Sam_Ortiz_Resume.pdf");
+  EXPECT_TRUE(record()["submissions"].empty());
+  EXPECT_TRUE(record()["refusals"].empty()) << record()["refusals"].dump(1);
+
+  user_.click("#flow-submit");
+  ASSERT_TRUE(user_.waitForHeading("Application Submitted"));
+  EXPECT_EQ(record()["submissions"].size(), 1u);
+}
+
+// Tests the codes the site refuses: a wrong one, an expired one, and one replaced by a newer code.
+TEST_F(OracleApplication, TheCodeStepRefusesWrongExpiredAndReplacedCodes) {
+  struct Case {
+    const char* name;
+    std::function<std::string(OracleApplication&)> code;  // what the person enters, after any set-up
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a wrong code", [](OracleApplication& test) { return test.newestCode() == "000000" ? std::string("111111") : std::string("000000"); }, "incorrect"},
+      {"a code replaced by a newer one", [](OracleApplication& test) {
+         const std::string old = test.newestCode();
+         const std::size_t mails = test.record()["mails"].size();
+         test.user_.click("#resend");
+         EXPECT_TRUE(test.page_.browser().waitUntil([&] { return test.record()["mails"].size() == mails + 1; }, 10s));
+         return old == test.newestCode() ? std::string("000000") : old;
+       }, "incorrect"},
+      {"an expired code", [](OracleApplication& test) {
+         test.page_.browser().server().sites().advanceClock(tavix::testing::FixtureSites::kCodeLifetime + std::chrono::minutes(1));
+         return test.newestCode();
+       }, "expired"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    enterEmail();
+    const std::size_t refusals = record()["refusals"].size();
+    enterCode(test.code(*this));
+    ASSERT_TRUE(user_.waitFor("document.getElementById('alert').textContent !== ''"));
+    EXPECT_THAT(user_.value("document.getElementById('alert').textContent").get<std::string>(), ::testing::HasSubstr(test.message));
+    EXPECT_EQ(record()["refusals"].size(), refusals + 1);
+    EXPECT_EQ(record()["refusals"].back()["action"], "check-code");
+    EXPECT_TRUE(record()["sign_ins"].empty());
+  }
+  EXPECT_TRUE(record()["steps"].empty());
+}
+
+// Tests that the location pickers keep only a person's typing: a script's value is refused.
+TEST_F(OracleApplication, ThePickersRefuseAScriptsValue) {
+  enterEmail();
+  enterCode(newestCode());
+  ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  page_.run("for (const [id, text] of [['firstName', 'Sam'], ['lastName', 'Ortiz'], ['phoneNumber', '720-555-0199'],"
+            "  ['country', 'United States'], ['state', 'Colorado'], ['city', 'Boulder'], ['postalCode', '80302']]) {"
+            "  const input = document.getElementById(id); input.value = text;"
+            "  input.dispatchEvent(new Event('input', {bubbles: true})); input.dispatchEvent(new Event('change', {bubbles: true})); }");
+  user_.click("#flow-next");
+  ASSERT_TRUE(user_.waitFor("document.querySelector('#flow-errors [role=alert]')"));
+  ASSERT_TRUE(page_.browser().waitUntil([&] { return record()["refusals"].size() >= 3; }, 10s));
+  std::vector<std::string> fields;
+  const json refusals = record()["refusals"];
+  for (const auto& refusal : refusals) fields.push_back(refusal["field"]);
+  std::sort(fields.begin(), fields.end());  // sent side by side, they arrive in any order
+  EXPECT_EQ(fields, (std::vector<std::string>{"city", "country", "state"}));
+  EXPECT_TRUE(record()["steps"].empty());
+}
+
+}  // namespace
+}  // namespace tavix::scripts::testing

@@ -1,0 +1,242 @@
+// The fixture sites' own state: accounts with activation links, sign-in codes, steps, files and the
+// final submit as the site records them, what it refuses, and the mail spool it writes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/browser/fixture_site_state.h"
+#include "support/test_support/temporary_folder.h"
+
+namespace tavix::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kHost = "tavix-test.wd5.myworkdayjobs.com";
+constexpr const char* kApply = "/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
+const std::string kPassword = "Platform-Engineer-20001";
+
+class FixtureSitesTest : public TemporaryFolderTest {
+ protected:
+  FixtureSitesTest() : TemporaryFolderTest("tavix-fixture-sites") {}
+  void SetUp() override {
+    TemporaryFolderTest::SetUp();
+    sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl");
+  }
+
+  FixtureSites::Response call(const std::string& method, const std::string& path, const json& body = json::object(),
+                              const std::string& session = "", std::string host = kHost) {
+    FixtureSites::Request request;
+    request.host = host;
+    request.origin = "https://" + host;
+    request.method = method;
+    const auto mark = path.find('?');
+    request.path = path.substr(0, mark);
+    if (mark != std::string::npos) {
+      std::string query = path.substr(mark + 1);
+      for (std::size_t start = 0; start < query.size();) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string item = query.substr(start, end - start);
+        request.query[item.substr(0, item.find('='))] = item.substr(item.find('=') + 1);
+        start = end + 1;
+      }
+    }
+    request.body = body.is_string() ? body.get<std::string>() : body.dump();
+    request.session = session;
+    EXPECT_TRUE(sites_->handles(host, request.path)) << path;
+    return sites_->handle(request);
+  }
+  static json data(const FixtureSites::Response& response) { return json::parse(response.body); }
+  static std::string session(const FixtureSites::Response& response) {
+    const std::string prefix = std::string(FixtureSites::kSessionCookie) + "=";
+    EXPECT_TRUE(response.setCookie.starts_with(prefix)) << response.setCookie;
+    return response.setCookie.substr(prefix.size(), response.setCookie.find(';') - prefix.size());
+  }
+  json record() { return sites_->record(kHost); }
+  std::vector<json> spool() {
+    std::vector<json> lines;
+    std::ifstream in(root_ / "spool.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+  }
+  // Creates an account and opens its activation link; returns the signed-in session.
+  std::string verifiedAccount(const std::string& email) {
+    EXPECT_EQ(call("POST", "/__fixture/accounts", {{"email", email}, {"password", kPassword}, {"terms", true}, {"return_to", kApply}}).status, 201);
+    const std::string link = record()["mails"].back()["verification"]["url"];
+    EXPECT_EQ(call("GET", link.substr(link.find("/en-US"))).status, 302);
+    return session(call("POST", "/__fixture/sign-in", {{"email", email}, {"password", kPassword}}));
+  }
+
+  std::optional<FixtureSites> sites_;
+};
+
+// Tests an account's whole way: creation mails an activation link on the tenant (to the spool, as
+// one line with the agreed keys), the link verifies the account and leads back to the application,
+// and only then does the password sign in.
+TEST_F(FixtureSitesTest, AnAccountIsActivatedByItsMailedLinkBeforeItSignsIn) {
+  const auto created = call("POST", "/__fixture/accounts",
+                            {{"email", " Ada@Example.org "}, {"password", kPassword}, {"password_confirmation", kPassword},
+                             {"terms", true}, {"return_to", kApply}, {"from_name", "Tavix Test Careers"}});
+  ASSERT_EQ(created.status, 201) << created.body;
+  EXPECT_EQ(call("POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", kPassword}}).status, 403);
+
+  const std::vector<json> mails = spool();
+  ASSERT_EQ(mails.size(), 1u);
+  const json& mail = mails[0];
+  EXPECT_EQ(mail, record()["mails"][0]);
+  for (const char* key : {"id", "to", "from", "from_name", "subject", "text", "sent_at", "expires_at", "site", "job_url"}) {
+    EXPECT_TRUE(mail.contains(key) && mail[key].is_string()) << key << " in " << mail.dump();
+  }
+  EXPECT_EQ(mail["to"], "Ada@Example.org");
+  EXPECT_EQ(mail["site"], kHost);
+  EXPECT_EQ(mail["job_url"], std::string("https://") + kHost + kApply);
+  const std::string link = mail["verification"]["url"];
+  EXPECT_TRUE(link.starts_with(std::string("https://") + kHost + "/en-US/careers/activate/")) << link;
+  EXPECT_NE(mail["text"].get<std::string>().find(link), std::string::npos);
+  EXPECT_EQ(record()["accounts"][0]["verified"], false);
+
+  const auto opened = call("GET", link.substr(link.find("/en-US")));
+  EXPECT_EQ(opened.status, 302);
+  EXPECT_EQ(opened.location, std::string("https://") + kHost + kApply);
+  EXPECT_EQ(record()["accounts"][0]["verified"], true);
+  ASSERT_EQ(record()["verifications"].size(), 1u);
+
+  const auto signedIn = call("POST", "/__fixture/sign-in", {{"email", "ADA@example.org"}, {"password", kPassword}});
+  ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+  const auto who = call("GET", "/__fixture/session", json::object(), session(signedIn));
+  EXPECT_EQ(data(who)["email"], "Ada@Example.org");
+  EXPECT_EQ(record()["sign_ins"].size(), 1u);
+  EXPECT_THAT(record().dump(), ::testing::Not(::testing::HasSubstr(kPassword))) << "the record never holds a password";
+  EXPECT_THAT(spool()[0].dump(), ::testing::Not(::testing::HasSubstr(kPassword)));
+}
+
+TEST_F(FixtureSitesTest, AnExpiredLinkIsRefusedAndLeavesTheAccountUnverified) {
+  ASSERT_EQ(call("POST", "/__fixture/accounts", {{"email", "ada@example.org"}, {"password", kPassword}, {"terms", true}, {"return_to", kApply}}).status, 201);
+  const std::string link = record()["mails"][0]["verification"]["url"];
+  sites_->advanceClock(FixtureSites::kLinkLifetime + std::chrono::minutes(1));
+  EXPECT_EQ(call("GET", link.substr(link.find("/en-US"))).status, 410);
+  EXPECT_EQ(record()["accounts"][0]["verified"], false);
+  EXPECT_EQ(record()["refusals"].back()["action"], "activate");
+
+  // A new link, sent on request, works.
+  ASSERT_EQ(call("POST", "/__fixture/accounts/resend", {{"email", "ada@example.org"}, {"return_to", kApply}}).status, 200);
+  const std::string fresh = record()["mails"][1]["verification"]["url"];
+  EXPECT_NE(fresh, link);
+  EXPECT_EQ(call("GET", fresh.substr(fresh.find("/en-US"))).status, 302);
+  EXPECT_EQ(record()["accounts"][0]["verified"], true);
+}
+
+// Tests the e-mailed code: each send makes a new code, only the newest signs in, once, and not
+// after it expired.
+TEST_F(FixtureSitesTest, AMailedCodeSignsInOnceWhileItIsNew) {
+  const auto code = [&](std::size_t mail) { return record()["mails"][mail]["verification"]["code"].get<std::string>(); };
+  ASSERT_EQ(call("POST", "/__fixture/codes", {{"email", "ada@example.org"}}).status, 200);
+  ASSERT_EQ(call("POST", "/__fixture/codes", {{"email", "ada@example.org"}}).status, 200);
+  EXPECT_EQ(code(0).size(), 6u);
+  EXPECT_EQ(spool().back()["verification"]["code"], code(1));
+  if (code(0) != code(1)) {
+    EXPECT_EQ(call("POST", "/__fixture/codes/check", {{"email", "ada@example.org"}, {"code", code(0)}}).status, 400);
+  }
+  const auto signedIn = call("POST", "/__fixture/codes/check", {{"email", "ada@example.org"}, {"code", code(1)}});
+  EXPECT_EQ(signedIn.status, 200);
+  EXPECT_EQ(record()["sign_ins"][0]["method"], "code");
+  EXPECT_EQ(call("POST", "/__fixture/codes/check", {{"email", "ada@example.org"}, {"code", code(1)}}).status, 400);
+
+  ASSERT_EQ(call("POST", "/__fixture/codes", {{"email", "ada@example.org"}}).status, 200);
+  sites_->advanceClock(FixtureSites::kCodeLifetime + std::chrono::minutes(1));
+  const auto late = call("POST", "/__fixture/codes/check", {{"email", "ada@example.org"}, {"code", code(2)}});
+  EXPECT_EQ(late.status, 410);
+  EXPECT_EQ(record()["sign_ins"].size(), 1u);
+}
+
+// Tests that steps, files and the submit are recorded with the signed-in account.
+TEST_F(FixtureSitesTest, StepsFilesAndTheSubmitAreRecordedWithTheAccount) {
+  const std::string ada = verifiedAccount("ada@example.org");
+  ASSERT_EQ(call("POST", "/__fixture/steps", {{"application", "R-20001"}, {"step", "My Information"}, {"values", {{"city", "Denver"}}}, {"requires_sign_in", true}}, ada).status, 200);
+  const std::string bytes = "%PDF-1.4 Ada's resume";
+  ASSERT_EQ(call("POST", "/__fixture/files?application=R-20001&field=resume&name=resume.pdf", json(bytes), ada).status, 200);
+  ASSERT_EQ(call("POST", "/__fixture/submit", {{"application", "R-20001"}, {"requires_sign_in", true}}, ada).status, 200);
+
+  const json seen = record();
+  ASSERT_EQ(seen["steps"].size(), 1u);
+  EXPECT_EQ(seen["steps"][0]["account"], "ada@example.org");
+  EXPECT_EQ(seen["steps"][0]["values"], json({{"city", "Denver"}}));
+  ASSERT_EQ(seen["files"].size(), 1u);
+  gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA256, bytes.c_str(), static_cast<gssize>(bytes.size()));
+  EXPECT_EQ(seen["files"][0]["sha256"], sum);
+  g_free(sum);
+  EXPECT_EQ(seen["files"][0]["name"], "resume.pdf");
+  EXPECT_EQ(seen["files"][0]["size"], bytes.size());
+  ASSERT_EQ(seen["submissions"].size(), 1u);
+  EXPECT_EQ(seen["submissions"][0]["account"], "ada@example.org");
+  // Another host keeps its own record.
+  EXPECT_TRUE(sites_->record("jobs.lever.co")["steps"].empty());
+}
+
+// Tests what the sites refuse and bad input: each answer is a 4xx with its message, and the
+// record changes by at most the refusal it lists.
+TEST_F(FixtureSitesTest, RefusalsAndBadInputChangeNothingButTheRefusalList) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    json body;
+    bool signedIn;
+    int status;
+    const char* error;  // part of the message
+    bool listed;        // among the record's refusals
+  };
+  const json ok = {{"password", kPassword}, {"terms", true}, {"return_to", kApply}};
+  const auto with = [](json body, const json& more) { body.update(more); return body; };
+  const std::vector<Case> cases = {
+      {"account exists", "POST", "/__fixture/accounts", with(ok, {{"email", "ADA@example.org"}}), false, 409, "already exists", true},
+      {"weak password", "POST", "/__fixture/accounts", with(ok, {{"email", "bo@example.org"}, {"password", "platform1"}}), false, 400, "An uppercase character. A special character.", true},
+      {"passwords differ", "POST", "/__fixture/accounts", with(ok, {{"email", "bo@example.org"}, {"password_confirmation", "Other-Password-1"}}), false, 400, "do not match", true},
+      {"terms not accepted", "POST", "/__fixture/accounts", with(ok, {{"email", "bo@example.org"}, {"terms", false}}), false, 400, "terms", true},
+      {"not an address", "POST", "/__fixture/accounts", with(ok, {{"email", "bo at example"}}), false, 400, "valid email", true},
+      {"wrong password", "POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", "Platform-Engineer-2000"}}, false, 401, "Wrong email address or password", true},
+      {"unknown account", "POST", "/__fixture/sign-in", {{"email", "bo@example.org"}, {"password", kPassword}}, false, 401, "Wrong email address or password", true},
+      {"resend for a verified account", "POST", "/__fixture/accounts/resend", {{"email", "ada@example.org"}, {"return_to", kApply}}, false, 409, "no account waiting", true},
+      {"step without signing in", "POST", "/__fixture/steps", {{"application", "R-30000"}, {"step", "One"}, {"values", json::object()}, {"requires_sign_in", true}}, false, 401, "Sign in", true},
+      {"step after the submit", "POST", "/__fixture/steps", {{"application", "R-20001"}, {"step", "One"}, {"values", json::object()}}, true, 409, "already been submitted", true},
+      {"second submit", "POST", "/__fixture/submit", {{"application", "R-20001"}}, true, 409, "already been submitted", true},
+      {"file after the submit", "POST", "/__fixture/files?application=R-20001&field=resume&name=late.pdf", json("%PDF"), true, 409, "already been submitted", true},
+      {"empty file", "POST", "/__fixture/files?application=R-30000&field=resume&name=empty.pdf", json(""), true, 400, "empty", true},
+      {"body not JSON", "POST", "/__fixture/steps", json("{application"), true, 400, "not a JSON object", false},
+      {"values not an object", "POST", "/__fixture/steps", {{"application", "R-30000"}, {"step", "One"}, {"values", "x"}}, true, 400, "object of values", false},
+      {"file without a name", "POST", "/__fixture/files?application=R-30000&field=resume", json("%PDF"), true, 400, "required", false},
+      {"code without an address", "POST", "/__fixture/codes", json::object(), false, 400, "email is required", false},
+      {"open redirect", "POST", "/__fixture/accounts", with(ok, {{"email", "bo@example.org"}, {"return_to", "//evil.example/"}}), false, 400, "return_to", false},
+      {"unknown path", "POST", "/__fixture/nothing", json::object(), false, 404, "no such", false},
+      {"other method", "PUT", "/__fixture/steps", json::object(), false, 405, "not allowed", false},
+  };
+  const std::string ada = verifiedAccount("ada@example.org");
+  ASSERT_EQ(call("POST", "/__fixture/submit", {{"application", "R-20001"}}, ada).status, 200);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    json before = record();
+    const std::size_t refusals = before["refusals"].size();
+    const auto answer = call(test.method, test.path, test.body, test.signedIn ? ada : "");
+    EXPECT_EQ(answer.status, test.status) << answer.body;
+    EXPECT_THAT(data(answer)["error"].get<std::string>(), ::testing::HasSubstr(test.error)) << answer.body;
+    json after = record();
+    ASSERT_EQ(after["refusals"].size(), refusals + (test.listed ? 1 : 0));
+    if (test.listed) {
+      EXPECT_THAT(after["refusals"].back().dump(), ::testing::Not(::testing::HasSubstr(kPassword)));
+    }
+    after.erase("refusals");
+    before.erase("refusals");
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_EQ(spool().size(), 1u) << "no refused request sent mail";
+}
+
+}  // namespace
+}  // namespace tavix::testing

@@ -1,0 +1,121 @@
+// The fixture job sites' own state and record: what each site host received and what the applicant
+// did there, kept the way a real site keeps it, and the e-mail the sites send.
+//
+// Every site host answers a small JSON API under /__fixture/ (same origin as its pages):
+//
+//   GET  /__fixture/site.js          the pages' helper script (fixtures/site-kit/fixture_site.js)
+//   GET  /__fixture/record           this host's record (below), for tests and hand runs
+//   GET  /__fixture/session          {"email": the signed-in address or null}
+//   POST /__fixture/accounts         {email, password, password_confirmation?, terms, return_to, from_name?}
+//                                    creates an unverified account and mails its activation link
+//   POST /__fixture/accounts/resend  {email, return_to, from_name?}  mails a new activation link
+//   POST /__fixture/sign-in          {email, password}  signs in a verified account (a session cookie)
+//   POST /__fixture/sign-out
+//   POST /__fixture/codes            {email, application?, from_name?}  mails a six-digit code
+//   POST /__fixture/codes/check      {email, code}  signs in with the newest code mailed to email
+//   POST /__fixture/steps            {application, step, values (object), requires_sign_in?}
+//   POST /__fixture/files?application=A&field=F&name=N   the file's bytes as the body
+//   POST /__fixture/refusals         {application, step, field?, reason}  a refusal the page made itself
+//   POST /__fixture/submit           {application, requires_sign_in?}  the final submit (once)
+//   GET  /<locale>/<tenant>/activate/<token>?redirect=<path>   an activation link from a mail
+//
+// A refused request answers 4xx with {"error": text}, changes nothing but the record's refusals,
+// and is listed there (bad JSON or missing fields are answered 400 and not listed). Mail goes to the
+// host's record and, when a spool file is named, as one JSON line per message appended with one
+// write() to that file (the Corvane stand-in's inbox reads it).
+//
+// Record of a host: {"host", "accounts": [{email, verified, terms_accepted, created_at}],
+// "sign_ins": [{email, method, at}], "verifications": [{email, at}], "steps": [{application, step,
+// account, values, at}], "files": [{application, field, name, sha256, size, account, at}], "mails":
+// [the mail objects], "refusals": [{action, reason, at, …the request's keys}], "submissions":
+// [{application, account, at}]}. Passwords are never in the record.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tavix::testing {
+
+class FixtureSites {
+ public:
+  struct Request {
+    std::string host;    // without port
+    std::string origin;  // scheme://host[:port] as the page sees it
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> query;
+    std::string body;
+    std::string session;  // the session cookie's value, empty without one
+  };
+  struct Response {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::string location;   // a redirect's target
+    std::string setCookie;  // a Set-Cookie header's value
+  };
+
+  static constexpr const char* kSessionCookie = "tavix_fixture_session";
+  static constexpr std::chrono::minutes kLinkLifetime{30};
+  static constexpr std::chrono::minutes kCodeLifetime{10};
+
+  // `siteKit` is the folder holding fixture_site.js; `mailSpool` may be empty (no spool).
+  FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool);
+
+  // True for the paths this state answers (the API and activation links of known tokens).
+  [[nodiscard]] bool handles(const std::string& host, const std::string& path) const;
+  Response handle(const Request& request);
+
+  [[nodiscard]] nlohmann::json record(const std::string& host) const;
+  [[nodiscard]] const std::filesystem::path& mailSpool() const { return mailSpool_; }
+  // Moves the sites' clock on, as time passing would (links and codes expire by it).
+  void advanceClock(std::chrono::seconds by) { offset_ += by; }
+
+ private:
+  struct Account {
+    std::string email;
+    std::string passwordDigest;
+    bool verified = false;
+  };
+  struct Token {
+    std::string email;
+    std::string redirect;
+    std::chrono::system_clock::time_point expires;
+  };
+  struct Code {
+    std::string code;
+    std::chrono::system_clock::time_point expires;
+  };
+  struct Site {
+    nlohmann::json record;
+    std::map<std::string, Account> accounts;  // by lower-cased address
+    std::map<std::string, Token> tokens;      // activation tokens
+    std::map<std::string, Code> codes;        // the newest code per lower-cased address
+    std::map<std::string, bool> submitted;    // applications submitted
+  };
+
+  [[nodiscard]] std::chrono::system_clock::time_point now() const { return std::chrono::system_clock::now() + offset_; }
+  Site& site(const std::string& host);
+  std::optional<std::string> sessionEmail(const Request& request) const;
+  Response refuse(Site& site, int status, const std::string& action, const std::string& reason, nlohmann::json details);
+  nlohmann::json sendMail(Site& site, const Request& request, const std::string& to, const std::string& subject,
+                          const std::string& text, std::chrono::system_clock::time_point expires,
+                          nlohmann::json verification, const std::string& fromName, const std::string& jobUrl);
+  std::string activationLink(Site& site, const Request& request, const std::string& email, const std::string& returnTo);
+  Response activate(Site& site, const Request& request, const std::string& token);
+  Response post(Site& site, const Request& request, const std::string& name);
+  Response signIn(const std::string& host, const std::string& email, const std::string& method);
+
+  std::filesystem::path siteKit_;
+  std::filesystem::path mailSpool_;
+  std::chrono::seconds offset_{0};
+  std::map<std::string, Site> sites_;
+  std::map<std::string, std::pair<std::string, std::string>> sessions_;  // token -> (host, email)
+};
+
+}  // namespace tavix::testing
