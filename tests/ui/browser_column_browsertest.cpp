@@ -421,7 +421,7 @@ TEST_F(BrowserColumnTest, TypedAddressesThatShowNoPageSaySo) {
   auto& jobContent = column_->content();
   ASSERT_EQ(jobContent.browser(), tab);
   EXPECT_FALSE(widget_test::find(jobContent, "browser.addressNotice")->get_visible()) << "a new tab starts afresh";
-  const std::string elsewhere = site("careers.example-widgets.test/jobs/");
+  const std::string elsewhere = site("careers.example-widgets.test/jobs/4012345");
   typeAddress(jobContent, elsewhere);
   render();
   ASSERT_TRUE(widget_test::find(jobContent, "browser.addressNotice")->get_visible()) << "the job was left silently";

@@ -416,6 +416,9 @@ Gtk::Widget* Sidebar::buildListSwitch() {
     button->add(*text);
     button->signal_clicked().connect([this, segment] {
       const QueueFilters current = ports_.filters();
+      // From another page Jobs starts afresh; within the list switch it keeps what Jobs showed.
+      const std::optional<QueueFilters> jobsFilters =
+          ports_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
       ports_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
         // A failed refresh leaves the saved reviews as they were.
@@ -426,7 +429,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
           }
         }(service_));
       }
-      ports_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters_));
+      ports_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
     });
     segments_[segment] = button;
     frame->pack_start(*button, true, true);
