@@ -100,8 +100,11 @@ void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     case WEBKIT_LOAD_FINISHED:
       model->cancelLoadTimer();
       if (model->navigationFailed_) {
-        // The failure was reported already; a failed page starts no finished-page work.
+        // The failure was reported already; a failed page starts no finished-page work. The field
+        // keeps naming the address that failed.
+        const std::string failedAddress = model->address.get();
         model->updateNavigationState();
+        if (model->loadFailure.get()) model->address = failedAddress;
       } else {
         model->navigationFinished();
       }
