@@ -90,6 +90,14 @@ ContentView::ContentView(ServiceFactory makeService)
     : service_(makeService()), toast_(WorkspaceToast::create()) {
   set_name("workspace");
   get_style_context()->add_class("canvas");
+  // Escape closes the walkthrough card, wherever in the workspace the keyboard is.
+  signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape || !tourSlot_) return false;
+        HostedAccountModel::shared().showPortalTour = false;
+        return true;
+      },
+      false);
 
   JobSelection::Ports ports;
   std::weak_ptr<DesktopService> weakService = service_;
@@ -465,6 +473,7 @@ void ContentView::renderTour() {
   add_overlay(*tourSlot_);
   reorder_overlay(toastRevealer_, -1);
   tourSlot_->show_all();
+  close->grab_focus();  // Return or Space closes it too
 }
 
 void ContentView::renderSidebar() {

@@ -1,5 +1,6 @@
 #include "app/tavix_application.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/content_view.h"
@@ -55,7 +56,20 @@ bool ApplicationFillingPreferences::usesAutofill() { return usesAutofill(UserDef
 
 // ---- Main window ----
 
-MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) {
+MainWindowFit mainWindowFit(int workWidth, int workHeight, int chromeWidth, int chromeHeight) {
+  // Below these the views cannot be used at all; a smaller screen gets a window larger than it.
+  constexpr int kSmallestWidth = 800, kSmallestHeight = 480;
+  const int roomWidth = std::max(kSmallestWidth, workWidth - chromeWidth);
+  const int roomHeight = std::max(kSmallestHeight, workHeight - chromeHeight);
+  MainWindowFit fit;
+  fit.minimumContentWidth = std::min(MainWindow::kMinimumWidth, roomWidth);
+  fit.minimumContentHeight = std::min(MainWindow::kMinimumHeight, roomHeight);
+  fit.width = std::min(MainWindow::kWidth, roomWidth);
+  fit.height = std::min(MainWindow::kHeight, roomHeight);
+  return fit;
+}
+
+MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) : content_(content) {
   set_name("main.window");
   // An untitled header bar: the title stays the window's name but is not displayed. It carries the
   // application's menus, so the window has no menu bar below it.
@@ -91,6 +105,32 @@ MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) {
   set_show_menubar(false);
   add(content);
   header_->show_all();
+  if (auto display = Gdk::Display::get_default()) {
+    auto monitor = display->get_primary_monitor();
+    if (!monitor && display->get_n_monitors() > 0) monitor = display->get_monitor(0);
+    if (monitor) fitToMonitor(monitor);
+  }
+}
+
+void MainWindow::fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor) {
+  Gdk::Rectangle work;
+  monitor->get_workarea(work);
+  int minimum = 0, natural = 0;
+  header_->get_preferred_height(minimum, natural);
+  // The frame a desktop draws around a window with a header bar, on each side.
+  constexpr int kFrame = 5;
+  const MainWindowFit fit = mainWindowFit(work.get_width(), work.get_height(), 2 * kFrame, natural + 2 * kFrame);
+  content_.set_size_request(fit.minimumContentWidth, fit.minimumContentHeight);
+  // With a header bar the window's default size is that of the content and the header bar's width.
+  set_default_size(fit.width, fit.height);
+}
+
+// The monitor the window opens on may not be the primary one.
+void MainWindow::on_realize() {
+  Gtk::ApplicationWindow::on_realize();
+  if (auto display = get_display(); display && get_window()) {
+    if (auto monitor = display->get_monitor_at_window(get_window())) fitToMonitor(monitor);
+  }
 }
 
 bool MainWindow::on_delete_event(GdkEventAny*) {

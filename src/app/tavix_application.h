@@ -41,9 +41,19 @@ struct HeaderMenus {
   Glib::RefPtr<Gio::MenuModel> primary;
 };
 
-// The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it. The
-// header bar holds the menus, so that the window needs no menu bar and its minimum size stays
-// within a 1366 x 768 screen.
+// The sizes of the main window on a screen whose work area (the screen less the desktop's panels)
+// is `workWidth` x `workHeight`, of which the header bar and the window's frame take `chromeWidth`
+// x `chromeHeight`: the designed sizes where they fit, else as much as the work area leaves.
+struct MainWindowFit {
+  int minimumContentWidth = 0, minimumContentHeight = 0;  // the content's minimum
+  int width = 0, height = 0;                              // the content's first size
+  bool operator==(const MainWindowFit&) const = default;
+};
+[[nodiscard]] MainWindowFit mainWindowFit(int workWidth, int workHeight, int chromeWidth, int chromeHeight);
+
+// The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it. On a
+// screen whose work area is smaller the window takes the work area and its content may be smaller
+// (the columns scroll). The header bar holds the menus, so that the window needs no menu bar.
 class MainWindow : public Gtk::ApplicationWindow {
  public:
   static constexpr int kWidth = 1440, kHeight = 900, kMinimumWidth = 1180, kMinimumHeight = 720;
@@ -51,12 +61,16 @@ class MainWindow : public Gtk::ApplicationWindow {
   explicit MainWindow(Gtk::Widget& content, const HeaderMenus& menus = {});
 
   [[nodiscard]] Gtk::HeaderBar& headerBar() { return *header_; }
+  // Sizes the window for the work area of `monitor` (see mainWindowFit).
+  void fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor);
 
  private:
   Gtk::HeaderBar* header_ = nullptr;
+  Gtk::Widget& content_;
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
+  void on_realize() override;
 };
 
 class TavixApplication : public Gtk::Application {

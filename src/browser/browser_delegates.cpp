@@ -11,6 +11,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
+#include "browser/load_failure.h"
 #include "platform/async/spawn.h"
 
 namespace tavix {
@@ -53,7 +54,31 @@ bool opensApplicationChooser(const BrowserModel& model, const FrameInfo& frame) 
   return model.trustedApplicationHosts.contains(*host) || browser::isRecognizedApplicationHost(*host);
 }
 
+// The status of a main-frame error answer (400 and above) that carries no body, else none.
+std::optional<guint> emptyMainFrameErrorAnswer(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return std::nullopt;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const guint status = webkit_uri_response_get_status_code(response);
+  const bool empty = headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+                     soup_message_headers_get_content_length(headers) == 0;
+  if (status < 400 || !empty) return std::nullopt;
+  return status;
+}
+
 }  // namespace
+
+std::string browser::loadFailureMessage(std::string_view domain, std::string_view message, std::string_view failingURI) {
+  const std::optional<std::string> host = lowerCasedHost(failingURI);
+  if (!host) return std::string(message);
+  if (domain == "g-resolver-error-quark") {
+    return "No site was found at " + *host + ". Check the address and try again.";
+  }
+  if (domain == "g-tls-error-quark") {
+    return "Tavix did not open " + *host + ": the site's security certificate is not trusted.";
+  }
+  return std::string(message);
+}
 
 void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* model = static_cast<BrowserModel*>(self);
@@ -75,8 +100,11 @@ void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     case WEBKIT_LOAD_FINISHED:
       model->cancelLoadTimer();
       if (model->navigationFailed_) {
-        // The failure was reported already; a failed page starts no finished-page work.
+        // The failure was reported already; a failed page starts no finished-page work. The field
+        // keeps naming the address that failed.
+        const std::string failedAddress = model->address.get();
         model->updateNavigationState();
+        if (model->loadFailure.get()) model->address = failedAddress;
       } else {
         model->navigationFinished();
       }
@@ -84,8 +112,18 @@ void BrowserModel::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   }
 }
 
-gboolean BrowserModel::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer self) {
-  static_cast<BrowserModel*>(self)->navigationFailed(error);
+gboolean BrowserModel::onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* failingURI, GError* error, gpointer self) {
+  auto* model = static_cast<BrowserModel*>(self);
+  const std::string failing = failingURI ? failingURI : "";
+  if (error) {
+    std::string message = browser::loadFailureMessage(g_quark_to_string(error->domain), error->message, failing);
+    const GError said{error->domain, error->code, message.data()};
+    model->navigationFailed(&said);
+  } else {
+    model->navigationFailed(error);
+  }
+  // A failure that is shown names the address that failed in the field, not the page shown before it.
+  if (model->loadFailure.get() && !failing.empty()) model->address = failing;
   return TRUE;  // no error page: the failure is shown as the assist state
 }
 
@@ -185,7 +223,15 @@ void BrowserModel::navigationFailed(const GError* error) {
 
 bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    noteUnshownResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    // An error answer without a body (what a proxy gives for a host it cannot reach) would show as
+    // an empty page: it is refused, and the load ends as a failure with its reason.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (const std::optional<guint> status = emptyMainFrameErrorAnswer(response)) {
+      unshownResponse_ = "The page could not be loaded: the site answered with HTTP status " + std::to_string(*status) + ".";
+      webkit_policy_decision_ignore(decision);
+      return true;
+    }
+    noteUnshownResponse(response);
     return false;  // responses keep WebKit's handling
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

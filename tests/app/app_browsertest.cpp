@@ -24,6 +24,7 @@
 #include "platform/settings/user_defaults.h"
 #include "service/desktop_service.h"
 #include "ui/theme/app_theme.h"
+#include "ui/account/onboarding_controls.h"
 #include "ui/account/onboarding_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/account/tavix_root_view.h"
@@ -204,6 +205,56 @@ TEST(SettingsWindow, ShowsWhatTheAccountStateSaysAndEscapeClosesIt) {
   pressEscape(*settings);
   EXPECT_TRUE(runUntil([&] { return !settings->is_visible(); }, std::chrono::seconds(20)));
   application->quit();
+}
+
+// Counts GTK's critical reports while it lives.
+class GtkCriticals {
+ public:
+  GtkCriticals() {
+    handler_ = g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+      ++*static_cast<int*>(count);
+    }, &count_);
+  }
+  ~GtkCriticals() { g_log_remove_handler("Gtk", handler_); }
+  [[nodiscard]] int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+  guint handler_ = 0;
+};
+
+// Tests the mended fault: typing a path ("/" first) into the résumé's open panel made GTK report
+// "gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT (widget, event)' failed" and lose the
+// keys typed next. The panel opens with its location field shown, and the typed path lands there.
+TEST(ResumeFileChooser, ATypedPathLandsInTheLocationField) {
+  initGtkmm();
+  AppTheme::install();
+  Gtk::Window window;
+  Gtk::Button anchor("Choose PDF or DOCX");
+  window.add(anchor);
+  window.show_all();
+  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+  GtkCriticals criticals;
+  auto choosing = spawn(chooseResumeFile(anchor));
+  GtkWindow* panel = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+      auto* shown = static_cast<GtkWindow*>(item->data);
+      if (GTK_IS_FILE_CHOOSER_DIALOG(shown) && gtk_widget_get_mapped(GTK_WIDGET(shown))) panel = shown;
+    }
+    g_list_free(windows);
+    return panel != nullptr;
+  }));
+  settle();
+  Gtk::Window* dialog = Glib::wrap(panel);
+  for (const guint key : {GDK_KEY_slash, GDK_KEY_t, GDK_KEY_m, GDK_KEY_p}) pressKey(*dialog, key);
+  auto* focused = dynamic_cast<Gtk::Entry*>(dialog->get_focus());
+  ASSERT_NE(focused, nullptr) << "the keyboard is not in the location field";
+  EXPECT_EQ(std::string(focused->get_text()).substr(0, 4), "/tmp") << "typed keys were lost";
+  EXPECT_EQ(criticals.count(), 0);
+  gtk_dialog_response(GTK_DIALOG(panel), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(runUntil([&] { return choosing.isDone(); }));
 }
 
 TEST(MainWindow, UnderTheTestFlagNoWindowIsBuilt) {
@@ -422,6 +473,11 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   // tried anything, the screen shows no error for it.
   EXPECT_EQ(account().errorMessage.get(), std::optional<std::string>("Sign in to connect to your account."));
   EXPECT_FALSE(visible(find(screen(), "auth.feedback"))) << labelText(screen(), "auth.feedback");
+  // The keyboard starts in the e-mail field: what the user types lands there.
+  EXPECT_TRUE(find<Gtk::Entry>(screen(), "auth.email")->is_focus());
+  pressKey(window, GDK_KEY_a);
+  EXPECT_EQ(std::string(find<Gtk::Entry>(screen(), "auth.email")->get_text()), "a");
+  find<Gtk::Entry>(screen(), "auth.email")->set_text("");
   screenshot(window, "sign-in");
 
   // Validation happens before anything is sent.
@@ -437,6 +493,10 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   ASSERT_TRUE(runUntil([&] { return visible(find(screen(), "auth.confirmationCode")); }));
   settle();
   EXPECT_EQ(labelText(screen(), "auth.confirmationFeedback"), account().status.get());
+  // The confirmation screen starts in the code field (not on "Back"): typed digits land there.
+  EXPECT_TRUE(find<Gtk::Entry>(screen(), "auth.confirmationCode")->is_focus());
+  pressKey(window, GDK_KEY_4);
+  EXPECT_EQ(std::string(find<Gtk::Entry>(screen(), "auth.confirmationCode")->get_text()), "4");
   auto* confirm = find<Gtk::Button>(screen(), "auth.confirm");
   find<Gtk::Entry>(screen(), "auth.confirmationCode")->set_text("12345");
   EXPECT_FALSE(confirm->get_sensitive());

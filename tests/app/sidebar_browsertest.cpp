@@ -197,6 +197,26 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
   EXPECT_TRUE(button("queue.jobs").get_style_context()->has_class("selected"));
 }
 
+// Tests the mended fault: a look at Applied used to drop the Jobs list's filters; coming back to
+// Jobs now shows the list as the user left it.
+TEST_F(SidebarView, JobsAppliedJobsKeepsTheJobsFilters) {
+  activate(sidebar().statusMenu(), "menu.status.New");
+  activate(sidebar().moreFiltersMenu(), "menu.workplace.Remote");
+  const QueueFilters chosen = workspace->filters();
+  ASSERT_EQ(chosen.workMode, WorkModeFilter::remote);
+  const std::string count = labelText(root(), "queue.count");
+  button("queue.applied").clicked();
+  settle();
+  EXPECT_EQ(workspace->filters().selectedFilter, "Applied");
+  EXPECT_EQ(workspace->filters().workMode, WorkModeFilter::any) << "Applied lists every applied job";
+  button("queue.jobs").clicked();
+  settle();
+  EXPECT_EQ(workspace->filters(), chosen);
+  EXPECT_EQ(labelText(root(), "queue.count"), count);
+  EXPECT_EQ(find<Gtk::MenuButton>(root(), "sidebar.filter.more")->get_accessible()->get_name(),
+            "More job filters, 1 active");
+}
+
 // Tests that the two counts of the queue count different things: the sidebar's count is the jobs
 // its list shows (archived and applied jobs are not among "Jobs"), while the inspector's "all jobs"
 // is the local service's total, every job of the queue included.
@@ -293,6 +313,26 @@ TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
     auto* card = dynamic_cast<Gtk::Container*>(sidebar().rows()[1])->get_children().front();
     return card->get_style_context()->has_class("selected");
   }));
+}
+
+// Tests the mended fault: a job row can take the keyboard, and Return (or Space) on it opens its
+// job; the rebuilt list keeps the keyboard on that job's row.
+TEST_F(SidebarView, RowsTakeTheKeyboardAndReturnOpensTheJob) {
+  for (const guint key : {GDK_KEY_Return, GDK_KEY_space}) {
+    JobRow& row = *sidebar().rows()[key == GDK_KEY_Return ? 2 : 3];
+    const std::string id = row.job().id;
+    ASSERT_TRUE(row.get_can_focus());
+    row.grab_focus();
+    ASSERT_TRUE(row.is_focus());
+    pressKey(window, key);
+    EXPECT_EQ(workspace->selection().selectionID(), id) << gdk_keyval_name(key);
+    ASSERT_TRUE(runUntil([&] {
+      for (auto* shown : sidebar().rows()) {
+        if (shown->job().id == id) return shown->is_focus();
+      }
+      return false;
+    })) << "the keyboard stays on the opened job's row";
+  }
 }
 
 // ---- The availability check, on a sidebar of its own ----

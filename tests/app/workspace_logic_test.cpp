@@ -9,6 +9,7 @@
 
 #include "app/content_view.h"
 #include "app/job_selection.h"
+#include "app/tavix_application.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
 #include "cloud/portal_tour_history.h"
@@ -360,6 +361,29 @@ TEST(PortalTourProgress, OnlyAnActiveTourRecordsEvents) {
   progress.step = PortalTourStep::context;
   progress.record(PortalTourProgress::Event::contextSaved);
   EXPECT_EQ(progress.step.get(), PortalTourStep::employer);
+}
+
+// Tests the mended fault: on a 1366 x 768 screen with a desktop top bar the window was taller than
+// the screen (its content never below 720 high, plus the header bar). The window now keeps its
+// designed sizes where the work area allows and takes the work area where it does not.
+TEST(MainWindowFit, KeepsTheDesignedSizesWhereTheScreenAllows) {
+  struct Case {
+    const char* name;
+    int workWidth, workHeight;
+    MainWindowFit fit;
+  };
+  // A header bar of 46 and a frame of 4 on each side: chrome 8 wide, 54 high.
+  const Case cases[] = {
+      {"full HD", 1920, 1053, {1180, 720, 1440, 900}},
+      {"1366 x 768 with a top bar", 1366, 741, {1180, 687, 1358, 687}},
+      {"1280 x 720 without panels", 1280, 720, {1180, 666, 1272, 666}},
+      {"1024 x 600", 1024, 600, {1016, 546, 1016, 546}},
+      {"smaller than usable", 640, 400, {800, 480, 800, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mainWindowFit(c.workWidth, c.workHeight, 8, 54), c.fit);
+  }
 }
 
 }  // namespace

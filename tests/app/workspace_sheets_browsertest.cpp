@@ -266,6 +266,20 @@ TEST_F(WorkspaceSheets, TheTourSlotSaysSoAndGivesThePageBack) {
   EXPECT_TRUE(PortalTourProgress::shared().isActive());
   settle();
   screenshot(window, "tour-slot");
+  EXPECT_TRUE(button(*workspace, "tour.close").is_focus()) << "the card takes the keyboard";
+  // Escape closes the card from wherever the keyboard is in the workspace.
+  auto& someRow = *workspace->sidebar().rows().front();
+  someRow.grab_focus();
+  ASSERT_TRUE(someRow.is_focus());
+  pressKey(window, GDK_KEY_Escape);
+  ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
+  EXPECT_FALSE(HostedAccountModel::shared().showPortalTour.get());
+  EXPECT_EQ(workspace->page(), WorkspacePage::companies);
+  EXPECT_FALSE(PortalTourProgress::shared().isActive());
+
+  // Its "Close" ends it too, and gives back the page the tour replaced.
+  button(*workspace, "portalTour.replay").clicked();
+  ASSERT_TRUE(runUntil([&] { return visible(find(*workspace, "tour.card")); }));
   button(*workspace, "tour.close").clicked();
   ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
   EXPECT_EQ(workspace->page(), WorkspacePage::companies);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/browser_url_rules.h"
+#include "browser/load_failure.h"
 #include "sites/action_waits.h"
 #include "sites/application_answers.h"
 #include "sites/application_routes.h"
@@ -124,6 +125,29 @@ TEST(AgentRecords, LeverLeftSelectedJob) {
   EXPECT_FALSE(LeverApplicationRoute::leftSelectedJob("https://jobs.lever.co/acme/not-a-uuid", "https://jobs.lever.co/x"));
   EXPECT_FALSE(LeverApplicationRoute::leftSelectedJob("https://lever.co/acme/0b6f1c2e-3d4a-4b5c-8d9e-0f1a2b3c4d5e",
                                                       "https://lever.co/acme"));
+}
+
+// Tests that the two failures a typed address meets most (a host that does not resolve, a
+// certificate not trusted) read in plain words with their host, and that others keep WebKit's text.
+TEST(UrlRules, LoadFailuresSayWhatHappenedToTheAddress) {
+  struct Case {
+    const char* domain;
+    const char* message;
+    const char* address;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"g-resolver-error-quark", "Error resolving \u201cnosuchhost.invalid\u201d: Name or service not known",
+       "https://nosuchhost.invalid/", "No site was found at nosuchhost.invalid. Check the address and try again."},
+      {"g-tls-error-quark", "Unacceptable TLS certificate", "https://Jobs.Example.test/apply",
+       "Tavix did not open jobs.example.test: the site's security certificate is not trusted."},
+      {"WebKitNetworkError", "Load request cancelled", "https://jobs.example.test/", "Load request cancelled"},
+      {"g-tls-error-quark", "Unacceptable TLS certificate", "", "Unacceptable TLS certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(loadFailureMessage(c.domain, c.message, c.address), c.shown);
+  }
 }
 
 TEST(AgentRecords, ApprovedTargetNeedsExactlyOneUndraftedMatch) {

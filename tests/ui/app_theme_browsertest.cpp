@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "app/widget_test_support.h"
@@ -99,6 +101,64 @@ TEST(AppThemeLook, EverySymbolIsInTheInstalledIconTheme) {
   widget_test::initGtkmm();
   auto theme = Gtk::IconTheme::get_default();
   for (const auto& icon : AppTheme::symbolIcons()) EXPECT_TRUE(theme->has_icon(icon)) << icon;
+}
+
+// The pixels of `area` (in the window's coordinates) in the signal colour, of a window drawn whole.
+int signalPixels(Gtk::Window& window, const Gdk::Rectangle& area) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
+                                             window.get_allocated_height());
+  auto context = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(window.gobj()), context->cobj());
+  surface->flush();
+  const auto near = [](int byte, double component) { return std::abs(byte - int(component * 255 + 0.5)) <= 24; };
+  int count = 0;
+  for (int y = std::max(0, area.get_y()); y < std::min(surface->get_height(), area.get_y() + area.get_height()); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
+    for (int x = std::max(0, area.get_x()); x < std::min(surface->get_width(), area.get_x() + area.get_width()); ++x) {
+      const std::uint32_t pixel = row[x];
+      if (near((pixel >> 16) & 0xff, AppTheme::signal.red) && near((pixel >> 8) & 0xff, AppTheme::signal.green) &&
+          near(pixel & 0xff, AppTheme::signal.blue)) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// Tests the mended fault: the keyboard's place was a faint dashed line; a control with the keyboard
+// now has a solid ring in the signal colour, drawn while the keyboard is in use, and a control
+// without it has none.
+TEST(AppThemeLook, TheKeyboardFocusHasAVisibleRing) {
+  widget_test::initGtkmm();
+  AppTheme::install();
+  Gtk::Window window;
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->set_border_width(12);
+  Gtk::Button* buttons[2];
+  for (auto*& button : buttons) {
+    button = Gtk::make_managed<Gtk::Button>("Reload page");
+    addStyleClass(*button, "plain-button");  // the borderless controls of the navigation bar
+    column->pack_start(*button, false, false);
+  }
+  window.add(*column);
+  window.show_all();
+  window.present();
+  ASSERT_TRUE(widget_test::runUntil([&] { return window.is_active(); }, std::chrono::seconds(20)))
+      << "the window did not get the keyboard";
+  buttons[1]->grab_focus();
+  window.set_focus_visible(true);  // as after a Tab
+  widget_test::settle();
+  ASSERT_TRUE(buttons[1]->has_focus());
+  const auto areaOf = [&](Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(window, 0, 0, x, y);
+    return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+  };
+  const Gdk::Rectangle focused = areaOf(*buttons[1]);
+  EXPECT_GE(signalPixels(window, focused), focused.get_width() + focused.get_height())
+      << "a solid ring around the focused control";
+  EXPECT_EQ(signalPixels(window, areaOf(*buttons[0])), 0) << "no ring without the keyboard";
+  widget_test::screenshot(window, "focus-ring");
 }
 
 }  // namespace

@@ -395,6 +395,74 @@ TEST_F(BrowserColumnTest, ProgressFollowsTheLoadAndAFailureShowsItsMessage) {
       << "the next load takes the message away";
 }
 
+// Types `text` into the address field and presses Return, as the user does.
+void typeAddress(BrowserTabContent& content, const std::string& text) {
+  content.addressEntry().set_text(text);
+  content.addressEntry().activate();
+}
+
+// Tests the mended faults of the address field: words that are no address, a job's tab left for a
+// typed address, a site whose certificate is not trusted and an empty error answer each say so in
+// the column, and the field keeps the address that failed.
+TEST_F(BrowserColumnTest, TypedAddressesThatShowNoPageSaySo) {
+  auto& content = column_->content();
+  typeAddress(content, "software engineer jobs");
+  render();
+  ASSERT_TRUE(find("browser.addressNotice")->get_visible()) << "plain words said nothing";
+  EXPECT_EQ(widget_test::labelText(*column_, "browser.addressNotice.text"), "Enter a valid web address.");
+  EXPECT_EQ(webkit_web_view_get_uri(browser_->webView()), nullptr) << "nothing loads";
+  widget_test::screenshot(frontWindow_, "browser-address-words");
+
+  // The job's tab, left for a typed address of another site.
+  const Job job = jobAt("job-1", site(kApply));
+  auto tab = browser_->selectJobTab(job);
+  render();
+  waitForPage(tab, kApply);
+  auto& jobContent = column_->content();
+  ASSERT_EQ(jobContent.browser(), tab);
+  EXPECT_FALSE(widget_test::find(jobContent, "browser.addressNotice")->get_visible()) << "a new tab starts afresh";
+  const std::string elsewhere = site("careers.example-widgets.test/jobs/4012345");
+  typeAddress(jobContent, elsewhere);
+  render();
+  ASSERT_TRUE(widget_test::find(jobContent, "browser.addressNotice")->get_visible()) << "the job was left silently";
+  EXPECT_EQ(widget_test::labelText(jobContent, "browser.addressNotice.text"),
+            "This tab left the application for Senior Backend Engineer at Example Careers to open "
+            "careers.example-widgets.test. Select the job in the queue to return to its application.");
+  EXPECT_NE(tab->selectedJob.get()->id, job.id);
+  waitForPage(tab, "careers.example-widgets.test");
+  widget_test::screenshot(frontWindow_, "browser-address-left-job");
+  widget_test::find<Gtk::Button>(jobContent, "browser.addressNotice.dismiss")->clicked();
+  render();
+  EXPECT_FALSE(widget_test::find(jobContent, "browser.addressNotice")->get_visible());
+
+  struct Failure {
+    const char* name;
+    std::string address;
+    std::string message;
+  };
+  const Failure failures[] = {
+      // The https page of a host whose certificate the tab does not trust.
+      {"untrusted certificate", "https://jobs.example-careers.test/blank.html",
+       "Tavix did not open jobs.example-careers.test: the site's security certificate is not trusted."},
+      // The fixture proxy answers a host it does not serve with an empty 404.
+      {"empty error answer", "http://jobs.unknown-employer.test/apply",
+       "The page could not be loaded: the site answered with HTTP status 404."},
+  };
+  for (const Failure& c : failures) {
+    SCOPED_TRACE(c.name);
+    load(tab, elsewhere);
+    render();
+    typeAddress(jobContent, c.address);
+    ASSERT_TRUE(waitUntil([&] { return tab->loadFailure.get().has_value(); }, 20s));
+    EXPECT_EQ(*tab->loadFailure.get(), c.message);
+    render();
+    ASSERT_TRUE(waitUntil([&] { return widget_test::find(jobContent, "browser.loadFailure")->get_visible(); }, 20s));
+    EXPECT_EQ(widget_test::labelText(jobContent, "browser.loadFailure.message"), c.message);
+    EXPECT_EQ(std::string(jobContent.addressEntry().get_text()), c.address) << "the field shows the failed address";
+    widget_test::screenshot(frontWindow_, std::string("browser-address-") + (c.name[0] == 'u' ? "certificate" : "empty"));
+  }
+}
+
 // Tests the Browser menu's commands: nothing is done while a modal popup covers the window, whichever
 // window has the keyboard, or for an unknown command; in the uncovered key window Ctrl+L's
 // "openLocation" focuses and selects the address, and "goBack" goes back.

@@ -106,6 +106,40 @@ TEST(SidebarPaging, KeysAndTheAvailabilityWindow) {
   EXPECT_TRUE(availabilityWindow(bucketsOf({8}), 20).empty());  // at most limit - 10 jobs remain
 }
 
+// Tests that a look at Review or Applied keeps the Jobs list's choices for the way back, while the
+// other lists, and Jobs tapped from Jobs, start from the first cases.
+TEST(SidebarControls, SegmentTapsKeepTheJobsFiltersForTheWayBack) {
+  QueueFilters jobs;
+  jobs.search = "contoso";
+  jobs.selectedFilter = "New";
+  jobs.sort = JobSortMode::newest;
+  jobs.workMode = WorkModeFilter::remote;
+  QueueFilters applied;
+  applied.selectedFilter = "Applied";
+  QueueFilters review;
+  review.selectedFilter = "Review";
+  struct Case {
+    const char* name;
+    ListSwitchSegment tapped;
+    QueueFilters current;
+    std::optional<QueueFilters> remembered;
+    QueueFilters expected;
+  };
+  const Case cases[] = {
+      {"Applied from Jobs", ListSwitchSegment::applied, jobs, jobs, applied},
+      {"Review from Jobs", ListSwitchSegment::review, jobs, jobs, review},
+      {"Jobs from Applied", ListSwitchSegment::jobs, applied, jobs, jobs},
+      {"Jobs from Review", ListSwitchSegment::jobs, review, jobs, jobs},
+      {"Jobs from Applied, nothing remembered", ListSwitchSegment::jobs, applied, std::nullopt, QueueFilters{}},
+      {"Jobs from Jobs", ListSwitchSegment::jobs, jobs, jobs, QueueFilters{}},
+      {"Jobs from Applied, remembered Applied", ListSwitchSegment::jobs, applied, applied, QueueFilters{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(filtersAfterSegmentTap(c.tapped, c.current, c.remembered), c.expected);
+  }
+}
+
 TEST(SidebarControls, TextsAndStates) {
   EXPECT_EQ(selectedSegment("New"), ListSwitchSegment::jobs);
   EXPECT_EQ(selectedSegment("Focus"), ListSwitchSegment::jobs);
@@ -115,7 +149,7 @@ TEST(SidebarControls, TextsAndStates) {
   EXPECT_EQ(sectionTitle("Ready"), "APPLICATION QUEUE");
   EXPECT_EQ(countText(10, 37), "10 of 37");
 
-  QueueFilters filters = filtersAfterSegmentTap(ListSwitchSegment::jobs);
+  QueueFilters filters = filtersAfterSegmentTap(ListSwitchSegment::jobs, QueueFilters{}, std::nullopt);
   EXPECT_EQ(filters, QueueFilters{});
   EXPECT_EQ(queueFilterCount(filters), 0);
   EXPECT_EQ(moreFiltersTitle(0), "Filters");

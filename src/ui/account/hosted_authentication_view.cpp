@@ -72,8 +72,20 @@ HostedAuthenticationView::HostedAuthenticationView(HostedAccountModel& account)
   pack_start(*scroller, true, true);
 
   accountChanged_ = account_.objectWillChange().connect([this] { scheduleRender(); });
+  // The keyboard starts in the form's first field, as soon as the screen is on the window.
+  signal_map().connect([this] { focusFirstField(); });
   show_all();
   render();
+}
+
+void HostedAuthenticationView::focusFirstField() {
+  Gtk::Entry* first = nullptr;
+  if (step_ == AccountAccessStep::confirmation) {
+    first = code_;
+  } else {
+    first = email_->get_text().empty() ? email_ : password_;
+  }
+  if (first->get_mapped()) first->grab_focus();
 }
 
 HostedAuthenticationView::~HostedAuthenticationView() {
@@ -316,6 +328,7 @@ void HostedAuthenticationView::submitCredentials() {
         view->confirmationDestination_ = result->destination;
         view->step_ = AccountAccessStep::confirmation;
         view->render();
+        view->focusFirstField();
       }
     } else {
       (void)co_await account.signIn(std::move(email), std::move(password));
@@ -341,6 +354,7 @@ void HostedAuthenticationView::back() {
   step_ = AccountAccessStep::credentials;
   code_->set_text("");
   render();
+  focusFirstField();
 }
 
 void HostedAuthenticationView::render() {

@@ -35,6 +35,9 @@ class HostedAuthenticationView : public Gtk::Box {
   void confirmAccount();
   void resend();
   void back();
+  // Gives the keyboard to the first field of the form shown: the e-mail (the password once the
+  // e-mail is filled in) or the confirmation code.
+  void focusFirstField();
   void render();
   void scheduleRender();
 

@@ -122,6 +122,36 @@ void OnboardingChoice::setSelection(const std::string& value) {
   picker_.set_active(-1);
 }
 
+// The file-chooser widget inside `widget`, or none.
+static GtkWidget* fileChooserWidgetIn(GtkWidget* widget) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child && !found; child = child->next) {
+    found = fileChooserWidgetIn(static_cast<GtkWidget*>(child->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+// GTK's own chooser (the one shown where no desktop portal answers) opens its location field when
+// the user types "/" or "~" and hands that key to the field before the field is realized: GTK then
+// reports a critical error and the keys typed next are lost. The chooser over `parent` is opened
+// with its location field shown, so a typed path goes straight into it.
+static void showLocationField(GtkWindow* parent) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    auto* window = static_cast<GtkWindow*>(item->data);
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(window) || !gtk_widget_get_visible(GTK_WIDGET(window)) ||
+        gtk_window_get_transient_for(window) != parent) {
+      continue;
+    }
+    if (GtkWidget* chooser = fileChooserWidgetIn(GTK_WIDGET(window))) g_signal_emit_by_name(chooser, "location-popup", "");
+  }
+  g_list_free(windows);
+}
+
 // Shows the panel and waits for its answer: the chosen file, or nothing when cancelled. Takes the panel.
 static Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel) {
   Continuation<std::optional<std::string>> chosen;
@@ -139,6 +169,9 @@ static Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel) 
     answer->resume(std::move(path));
   }), waiting);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
+  if (gtk_file_chooser_get_action(GTK_FILE_CHOOSER(panel)) == GTK_FILE_CHOOSER_ACTION_OPEN) {
+    showLocationField(gtk_native_dialog_get_transient_for(GTK_NATIVE_DIALOG(panel)));
+  }
   std::optional<std::string> file = co_await chosen;
   g_object_unref(panel);
   co_return file;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "browser/browser_url_rules.h"
+#include "browser/form/application_form.h"
 #include "browser/browser_surface.h"
 #include "browser/preparation/preparation_state.h"
 #include "ui/theme/app_theme.h"
@@ -105,6 +107,7 @@ BrowserTabContent::BrowserTabContent(std::shared_ptr<BrowserModel> browser)
   set_name("browser.tabContent");
   set_size_request(560, -1);
   pack_start(*buildNavigationBar(), false, false);
+  pack_start(*buildAddressNotice(), false, false);
   pack_start(*buildPageArea(), true, true);
   connections_.push_back(browser_->objectWillChange().connect([this] { scheduleRender(); }));
   show_all();
@@ -197,7 +200,7 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
     }
     auto* item = Gtk::make_managed<Gtk::MenuItem>(page.title);
     item->set_name(std::string("browser.jobSite.") + page.title);
-    item->signal_activate().connect([this, address = std::string(page.address)] { browser_->navigate(address); });
+    item->signal_activate().connect([this, address = std::string(page.address)] { navigateAsTyped(address); });
     menu->append(*item);
   }
   menu->show_all();
@@ -227,12 +230,14 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
     if (text != browser_->address.get()) browser_->address = text;
   });
   address_.signal_activate().connect([this] { submitAddress(); });
-  address_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+  address_.signal_focus_in_event().connect([this, field](GdkEventFocus*) {
     addressFocused_ = true;
+    addStyleClass(*field, "keyboard-focus");
     return false;
   });
-  address_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+  address_.signal_focus_out_event().connect([this, field](GdkEventFocus*) {
     addressFocused_ = false;
+    field->get_style_context()->remove_class("keyboard-focus");
     return false;
   });
   field->pack_start(address_, true, true);
@@ -244,6 +249,41 @@ Gtk::Widget* BrowserTabContent::buildNavigationBar() {
   field->pack_end(*loading_, false, false);
   inner->pack_start(*field, true, true);
   return bar;
+}
+
+// What became of the typed address when it loads no page of the job: said under the address field.
+Gtk::Widget* BrowserTabContent::buildAddressNotice() {
+  noticeBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  noticeBox_->set_name("browser.addressNotice");
+  addStyleClass(*noticeBox_, "address-notice");
+  noticeBox_->set_no_show_all(true);
+  auto* symbol = makeSymbol("exclamationmark.triangle.fill", 12);
+  addStyleClass(*symbol, "amber-text");
+  symbol->set_margin_start(14);
+  noticeBox_->pack_start(*symbol, false, false);
+  noticeText_ = makeLabel("", AppTheme::body(11, FontWeight::medium), "ink");
+  noticeText_->set_name("browser.addressNotice.text");
+  noticeText_->set_line_wrap(true);
+  noticeText_->set_xalign(0);
+  noticeText_->set_margin_top(7);
+  noticeText_->set_margin_bottom(7);
+  noticeBox_->pack_start(*noticeText_, true, true);
+  auto* dismiss = Gtk::make_managed<Gtk::Button>();
+  dismiss->set_name("browser.addressNotice.dismiss");
+  dismiss->set_relief(Gtk::RELIEF_NONE);
+  addStyleClass(*dismiss, "plain-button");
+  dismiss->set_image(*makeSymbol("xmark", 9));
+  dismiss->set_tooltip_text("Dismiss");
+  dismiss->get_accessible()->set_name("Dismiss");
+  dismiss->set_margin_end(14);
+  dismiss->set_valign(Gtk::ALIGN_CENTER);
+  dismiss->signal_clicked().connect([this] {
+    notice_.reset();
+    render();
+  });
+  noticeBox_->pack_end(*dismiss, false, false);
+  for (auto* child : noticeBox_->get_children()) child->show_all();
+  return noticeBox_;
 }
 
 Gtk::Widget* BrowserTabContent::buildPageArea() {
@@ -332,6 +372,8 @@ void BrowserTabContent::render() {
   if (model.preparation().isPreparingInBrowser.get()) bannerSpinner_->start(); else bannerSpinner_->stop();
   bannerText_->set_text(model.preparation().preparationMessage.get());
   emptyState_->set_visible(address.empty());
+  if (notice_ && noticeText_->get_text() != *notice_) noticeText_->set_text(*notice_);
+  noticeBox_->set_visible(notice_.has_value());
   // A failed load leaves no page behind: its message stands in the page area until the next load.
   const auto& failure = model.loadFailure.get();
   const bool failed = failure.has_value() && !model.isLoading.get() && !address.empty();
@@ -370,9 +412,30 @@ void BrowserTabContent::animateProgress(double target, bool animated) {
   });
 }
 
+// Loads an address the user gave and says what became of it when it shows no page of the tab's
+// job: words that are no address, or a job's application left for a page of its own.
+void BrowserTabContent::navigateAsTyped(std::optional<std::string> text) {
+  const std::optional<Job> before = browser_->selectedJob.get();
+  const std::string typed = text.value_or(browser_->address.get());
+  notice_.reset();
+  browser_->navigate(std::move(text));
+  const auto& state = browser_->form().assistState.get();
+  const std::optional<Job>& after = browser_->selectedJob.get();
+  if (typed.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+    // Nothing typed: nothing loads, and there is nothing to say.
+  } else if (state.kind == ApplicationForm::AssistState::Case::failed && state.message == "Enter a valid web address.") {
+    notice_ = state.message;
+  } else if (before && !before->id.starts_with("browser-") && after && after->id != before->id) {
+    const std::string host = browser::lowerCasedHost(browser_->address.get()).value_or(browser_->address.get());
+    notice_ = "This tab left the application for " + before->displayTitle() + " at " + before->company + " to open " +
+              host + ". Select the job in the queue to return to its application.";
+  }
+  render();
+}
+
 void BrowserTabContent::submitAddress() {
   addressFocused_ = false;
-  browser_->navigate();
+  navigateAsTyped(std::nullopt);
   // The keyboard goes to the page.
   GtkWidget* view = GTK_WIDGET(browser_->webView());
   if (view != nullptr && gtk_widget_get_toplevel(view) != nullptr &&

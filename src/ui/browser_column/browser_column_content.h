@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,12 @@ class BrowserTabContent : public Gtk::Box {
   BrowserCommandOutcome handleCommand(const std::string& raw);
   // Return in the address field.
   void submitAddress();
+  // Loads an address the user typed or chose (none: the field's text), as Return does.
+  void navigateAsTyped(std::optional<std::string> text);
 
  private:
   Gtk::Widget* buildNavigationBar();
+  Gtk::Widget* buildAddressNotice();
   Gtk::Widget* buildPageArea();
   Gtk::Button* makeControl(const std::string& name, const char* icon, const char* label);
   void setControl(Gtk::Button& button, const char* icon, const char* label, bool enabled);
@@ -83,6 +87,10 @@ class BrowserTabContent : public Gtk::Box {
   Gtk::Spinner* bannerSpinner_ = nullptr;
   Gtk::Label* bannerText_ = nullptr;
   Gtk::Widget* emptyState_ = nullptr;
+  // What became of the address the user last typed here, while it showed no page of the tab's job.
+  std::optional<std::string> notice_;
+  Gtk::Box* noticeBox_ = nullptr;
+  Gtk::Label* noticeText_ = nullptr;
   Gtk::Widget* loadFailure_ = nullptr;
   Gtk::Label* loadFailureText_ = nullptr;
   Gtk::DrawingArea progressBar_;

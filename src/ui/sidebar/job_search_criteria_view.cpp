@@ -370,7 +370,7 @@ void JobSearchCriteriaView::render() {
   }
   const auto roles = DesktopService::searchTerms(service_->searchRolesDraft.get());
   summary_.set_visible(!roles.empty());
-  summaryLabel_.set_text(search_criteria::summaryLine(roles.size()));
+  summaryLabel_.set_text(search_criteria::summaryLine(roles.size(), service_->searchLocationDraft.get()));
   editLabel_.set_text(search_criteria::editTitle(roles.size()));
   edit_.set_sensitive(!running);
   const auto button = search_criteria::startButton(roles.size(), running, service_->isStartingLatestSearch.get(), stopRequested_,

@@ -40,7 +40,9 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   const bool selected = inputs_.selected;
   set_name("job." + job.id);
   set_visible_window(false);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  // A row takes the keyboard like a list row: Tab reaches it, Return or Space opens its job.
+  set_can_focus(true);
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 11);
   addClasses(*card, {"job-card"});
@@ -154,12 +156,38 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
 
   card->pack_start(*column, true, true);
   add(*card);
+  card_ = card;
   get_accessible()->set_name(job.company + ", " + job.displayTitle() + ", " + job.displayState() + ", " +
                              job.displayLocation());
 }
 
 void JobRow::click() {
   if (inputs_.select) inputs_.select();
+}
+
+bool JobRow::on_key_press_event(GdkEventKey* event) {
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      click();
+      return true;
+    default:
+      return Gtk::EventBox::on_key_press_event(event);
+  }
+}
+
+// The card shows the keyboard's place: an event box draws no focus of its own.
+bool JobRow::on_focus_in_event(GdkEventFocus* event) {
+  if (card_) card_->get_style_context()->add_class("keyboard-focus");
+  return Gtk::EventBox::on_focus_in_event(event);
+}
+
+bool JobRow::on_focus_out_event(GdkEventFocus* event) {
+  if (card_) card_->get_style_context()->remove_class("keyboard-focus");
+  return Gtk::EventBox::on_focus_out_event(event);
 }
 
 bool JobRow::on_button_release_event(GdkEventButton* event) {

@@ -35,9 +35,13 @@ class JobRow : public Gtk::EventBox {
 
  protected:
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus_in_event(GdkEventFocus* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
 
  private:
   Inputs inputs_;
+  Gtk::Widget* card_ = nullptr;
 };
 
 class QueueBucketHeader : public Gtk::Box {

@@ -415,6 +415,10 @@ Gtk::Widget* Sidebar::buildListSwitch() {
     text->set_xalign(0.5);
     button->add(*text);
     button->signal_clicked().connect([this, segment] {
+      const QueueFilters current = ports_.filters();
+      // From another page Jobs starts afresh; within the list switch it keeps what Jobs showed.
+      const std::optional<QueueFilters> jobsFilters =
+          ports_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
       ports_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
         // A failed refresh leaves the saved reviews as they were.
@@ -425,7 +429,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
           }
         }(service_));
       }
-      ports_.setFilters(filtersAfterSegmentTap(segment));
+      ports_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
     });
     segments_[segment] = button;
     frame->pack_start(*button, true, true);
@@ -718,6 +722,10 @@ void Sidebar::renderMenus(const QueueFilters& filters) {
 void Sidebar::renderControls() {
   const QueueFilters filters = ports_.filters();
   const WorkspacePage page = ports_.page();
+  // The Jobs list's choices, for the way back from Review or Applied.
+  if (page == WorkspacePage::applications && selectedSegment(filters.selectedFilter) == ListSwitchSegment::jobs) {
+    jobsFilters_ = filters;
+  }
   for (auto& [each, button] : pageButtons_) setStyleClass(*button, "current", each == page);
 
   indicator_->setState(connectionOf(service_->state.get()));
@@ -805,6 +813,11 @@ void Sidebar::renderList() {
   if (key == renderedListKey_) return;
   renderedListKey_ = key;
 
+  // The keyboard stays on the job whose row had it (opening a job rebuilds the rows).
+  std::optional<std::string> focusedJob;
+  for (auto* jobRow : rows_) {
+    if (jobRow->has_focus()) focusedJob = jobRow->job().id;
+  }
   list_->clear();
   rows_.clear();
   rowsOnScreen_.clear();
@@ -855,6 +868,11 @@ void Sidebar::renderList() {
     }
   }
   list_->show_all();
+  if (focusedJob) {
+    for (auto* jobRow : rows_) {
+      if (jobRow->job().id == *focusedJob) jobRow->grab_focus();
+    }
+  }
 }
 
 void Sidebar::checkRowsOnScreen() {

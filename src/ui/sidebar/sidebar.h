@@ -159,6 +159,7 @@ class Sidebar : public Gtk::Box {
 
   // List.
   std::map<ListSwitchSegment, Gtk::Button*> segments_;
+  std::optional<QueueFilters> jobsFilters_;  // the filters the Jobs list showed last
   Gtk::Label* sectionTitle_ = nullptr;
   Gtk::Label* sectionCount_ = nullptr;
   Gtk::Button* deleteAll_ = nullptr;

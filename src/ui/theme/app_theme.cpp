@@ -288,6 +288,8 @@ std::string AppTheme::css() {
                              "; border-radius: 9px;");
   rule(".address-entry", " background-image: none; background-color: transparent; border: none; box-shadow: none;");
   rule(".white-page", " background-color: white;");
+  rule(".address-notice", " background-color: " + amber.withOpacity(0.12).css() + "; border-bottom: 1px solid " +
+                              amber.withOpacity(0.35).css() + ";");
   rule(".preparation-banner", " background-color: " + paper.withOpacity(0.96).css() + ";");
   // The job queue sidebar.
   const std::string flat = " background-image: none; border: none; box-shadow: none;";
@@ -354,6 +356,19 @@ std::string AppTheme::css() {
   rule(".capsule-button label", " color: " + signalForeground.css() + ";");
   rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
                          "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
+  // The keyboard's place: a solid ring in the signal colour (GTK draws it only while the keyboard is
+  // in use), white on the controls filled with that colour; a field with the keyboard has a signal
+  // frame; a job card and the address field, which draw no ring of their own, show theirs.
+  rule("*", " outline-color: " + signal.css() +
+                "; outline-style: solid; outline-width: 2px; outline-offset: -2px; -gtk-outline-radius: 5px;");
+  rule(".primary-button, .mode-button.current, .capsule-button, .discover-button, .round-button.signal-fill, "
+       ".segment.selected, .signal-pill",
+       " outline-color: white;");
+  rule("entry:focus", " border-color: " + signal.css() + "; box-shadow: inset 0 0 0 1px " + signal.css() + ";");
+  rule(".address-entry:focus", " box-shadow: none;");
+  rule(".address-field.keyboard-focus", " border-color: " + signal.css() + "; box-shadow: 0 0 0 1px " + signal.css() + ";");
+  rule(".job-card.keyboard-focus", " border: 2px solid " + signal.css() + "; padding: 10px;");
+  rule(".job-card.selected.keyboard-focus", " border-color: " + signal.css() + ";");
   css += inspectorCss();
   css += contextPanelCss();
   return css;
