@@ -14,6 +14,7 @@
 #include "ui/theme/answer_review_theme.h"
 #include "ui/account/onboarding_controls.h"
 #include "ui/theme/context_theme.h"
+#include "ui/theme/directory_theme.h"
 #include "ui/theme/copilot_theme.h"
 
 namespace tavix {
@@ -107,6 +108,11 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       // The search criteria card.
       {"slider.horizontal.3", "preferences-system-symbolic"},
       {"stop.fill", "media-playback-stop-symbolic"},
+      {"arrow.down.circle", "folder-download-symbolic"},
+      {"arrow.down.circle.fill", "folder-download-symbolic"},
+      {"star", "non-starred-symbolic"},
+      {"star.fill", "starred-symbolic"},
+      {"paperplane", "mail-send-symbolic"},
   };
   return table;
 }
@@ -356,6 +362,7 @@ std::string AppTheme::css() {
                          "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
   css += inspectorCss();
   css += contextPanelCss();
+  css += directoryCss();
   return css;
 }
 
