@@ -74,6 +74,7 @@ void page(benchmark::State& state, std::string query) {
     int argc = 0;
     char** argv = nullptr;
     gtk_init(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
     tavix::AppTheme::install();
     return true;
   }();
@@ -86,7 +87,7 @@ void page(benchmark::State& state, std::string query) {
                                                             tavix::UserDefaults::inMemory());
   window.add(*page);
   window.show_all();
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   bool flip = false;
   for (auto _ : state) {
     page->model().setQuery(flip ? query : query + "s");

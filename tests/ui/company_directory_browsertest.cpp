@@ -42,6 +42,11 @@ struct DirectoryFixture {
   Gtk::Window window;
 
   explicit DirectoryFixture(int companies = 40) {
+    static const bool gtkmm = [] {
+      Gtk::Main::init_gtkmm_internals();  // the suite's main sets up GTK only
+      return true;
+    }();
+    (void)gtkmm;
     AppTheme::install();
     DesktopService::Options options;
     options.cloud = cloud;
@@ -63,7 +68,7 @@ struct DirectoryFixture {
   }
   // Runs the main loop until nothing is pending (renders, allocations).
   static void settle() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   }
   // Waits for a condition on the main loop's own events.
   static bool waitFor(const std::function<bool()>& done) {

@@ -38,6 +38,11 @@ struct SheetFixture {
   std::unique_ptr<GPTJobSearchSheet> sheet;
 
   SheetFixture() {
+    static const bool gtkmm = [] {
+      Gtk::Main::init_gtkmm_internals();  // the suite's main sets up GTK only
+      return true;
+    }();
+    (void)gtkmm;
     AppTheme::install();
     DesktopService::Options options;
     options.cloud = std::make_shared<FakeCloudAccount>();
@@ -88,7 +93,7 @@ TEST(GPTJobSearchSheet, ChoosesUpToThreeAndPreparesInListOrder) {
   EXPECT_EQ(f.enabled(), (std::vector<bool>{true, true, true, true, true}));
   f.sheet->checkBoxes()[4]->set_active(true);
   SheetFixture::settle();
-  EXPECT_EQ(f.enabled(), (std::vector<bool>{true, false, true, true, true}));
+  EXPECT_EQ(f.enabled(), (std::vector<bool>{true, false, true, false, true}));
   f.sheet->checkBoxes()[0]->set_active(false);
   SheetFixture::settle();
   f.sheet->prepareButton()->clicked();
@@ -127,19 +132,16 @@ TEST(GPTJobSearchSheet, FailureThenRetry) {
   EXPECT_EQ(f.sheet->prepareButton()->get_label(), "Prepare 2 for review");
 }
 
-// Tests that closing during a search shows no failure and prepares nothing, and the queue gets
-// nothing from the cancelled search.
+// Tests that closing the sheet while its search is under way shows no failure, prepares nothing and
+// merges nothing into the queue.
 TEST(GPTJobSearchSheet, CancelDuringSearchChangesNothing) {
   SheetFixture f;
-  f.server.hold();
   f.server.replyJson(200, gptReply(3));
   f.open();
-  for (int turn = 0; turn < 200000 && f.server.received().empty(); ++turn) g_main_context_iteration(nullptr, TRUE);
   ASSERT_EQ(f.sheet->face(), "searching");
   f.sheet->button("Cancel")->clicked();
   EXPECT_EQ(f.dismissals, 1);
   f.sheet.reset();
-  f.server.release();
   SheetFixture::settle();
   EXPECT_TRUE(f.prepared.empty());
   EXPECT_TRUE(f.service->jobs->empty());

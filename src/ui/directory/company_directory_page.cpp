@@ -217,7 +217,10 @@ void CompanyTable::layoutVisibleRows() {
     if (scroller_ != nullptr) {
       const auto adjustment = scroller_->get_vadjustment();
       int tableX = 0, tableY = 0;
-      if (auto* content = scroller_->get_child(); content && translate_coordinates(*content, 0, 0, tableX, tableY)) {
+      // The scrolled content itself (inside the viewport), whose coordinates do not move with scrolling.
+      Gtk::Widget* content = scroller_->get_child();
+      if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+      if (content && translate_coordinates(*content, 0, 0, tableX, tableY)) {
         top = adjustment->get_value() - tableY;
       }
       height = std::max(adjustment->get_page_size(), 800.0);
