@@ -104,7 +104,6 @@ ContactView::ContactView(std::function<void()> dismiss, std::shared_ptr<ContactM
   send_.signal_clicked().connect([this] { spawnHolding(model_, model_->submit()); });
   bottom->pack_end(send_, false, false);
   form_.pack_start(*bottom, false, false);
-  form_.set_no_show_all(true);
   form_.show_all();
   pack_start(form_, false, false);
 

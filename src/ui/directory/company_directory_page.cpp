@@ -623,9 +623,12 @@ void CompanyDirectoryPage::renderStatus() {
   status_.set_margin_start(0);
   using Kind = DiscoveryStatusLine::Kind;
   if (line.kind == Kind::none) {
+    status_.set_size_request(-1, -1);
     status_.hide();
     return;
   }
+  status_.get_style_context()->remove_class("paper");
+  status_.get_style_context()->remove_class("signal-soft");
   const auto padded = [](Gtk::Widget* widget, bool first) {
     if (first) widget->set_margin_start(22);
     return widget;
@@ -679,7 +682,8 @@ void CompanyDirectoryPage::renderStatus() {
     }
     case Kind::none: break;
   }
-  status_.show_all();
+  // The block is kept out of show_all: its children are shown here, the block by its kind.
+  for (auto* child : status_.get_children()) child->show_all();
   status_.show();
 }
 
@@ -766,7 +770,8 @@ void CompanyDirectoryPage::renderStartingSet() {
   scroller->add(*line);
   scroller->set_size_request(-1, 140);
   startingSet_.append(scroller);
-  startingSet_.show_all();
+  // The set is kept out of show_all: its children are shown here, the set by the test above.
+  for (auto* child : startingSet_.get_children()) child->show_all();
 }
 
 void CompanyDirectoryPage::showRolesEditor() {

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "service/desktop_service.h"
@@ -176,6 +178,8 @@ void GPTJobSearchSheet::renderResult() {
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_propagate_natural_height(true);
   scroller->set_max_content_height(340);
+  // Tall enough for the rows it holds, up to the limit, before they are measured.
+  scroller->set_min_content_height(std::min<int>(340, static_cast<int>(jobs.size()) * 56 + (result_->sources.empty() ? 0 : 30)));
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   list->set_margin_end(6);
   for (const auto& job : jobs) {
