@@ -25,9 +25,7 @@ Gtk::Label* spacedLabel(const std::string& text, const ThemeFont& font, const ch
   return label;
 }
 
-Gtk::Button* iconButton(Gtk::Button& button, const char* name, std::string_view symbol, int size,
-                        const std::string& tooltip) {
-  button.set_name(name);
+Gtk::Button* iconButton(Gtk::Button& button, std::string_view symbol, int size, const std::string& tooltip) {
   button.set_relief(Gtk::RELIEF_NONE);
   addStyleClass(button, "row-icon-button");
   button.set_image(*makeSymbol(symbol, size));
@@ -119,8 +117,10 @@ CompanyDirectoryRow::CompanyDirectoryRow(const Actions& actions) : Gtk::Box(Gtk:
   star_.set_image(starImage_);
   star_.set_size_request(20, 28);
   pack_start(star_, false, false);
-  pack_start(*iconButton(discover_, "directory.discover", "scope", 14, ""), false, false);
-  pack_start(*iconButton(open_, "directory.open", "arrow.up.right", 10, ""), false, false);
+  discover_.set_name("directory.discover");
+  pack_start(*iconButton(discover_, "scope", 14, ""), false, false);
+  open_.set_name("directory.open");
+  pack_start(*iconButton(open_, "arrow.up.right", 10, ""), false, false);
   star_.signal_clicked().connect([this, toggle = actions.toggleSaved] { toggle(position_); });
   discover_.signal_clicked().connect([this, discover = actions.discover] { discover(position_); });
   open_.signal_clicked().connect([this, open = actions.open] { open(position_); });
@@ -388,7 +388,8 @@ Gtk::Widget* CompanyDirectoryPage::buildToolbar() {
   addStyleClass(discoverShown_, "ink-capsule");
   discoverShown_.signal_clicked().connect(
       [this] { model_->discover(model_->filteredCompanies(), model_->discoveryScopeLabel()); });
-  iconButton(reload_, "directory.reload", "arrow.clockwise", 14, "Reload the company directory");
+  reload_.set_name("directory.reload");
+  iconButton(reload_, "arrow.clockwise", 14, "Reload the company directory");
   reload_.set_size_request(30, 30);
   reload_.signal_clicked().connect([this] { spawnHolding(service_, service_->refreshCompanyDirectory()); });
   rowOne->pack_end(reload_, false, false);
