@@ -13,7 +13,9 @@
 #include "browser/browser_model.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
+#include "ui/contact/contact_view.h"
 #include "ui/copilot/copilot_panel.h"
+#include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
@@ -154,9 +156,6 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.filters = [this] { return filters_; };
   sidebarPorts.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
   sidebarPorts.selectJob = [this](const Job& job) { selectJob(job); };
-  const auto notYet = [this](const char* what) {
-    return [this, what] { showToast(std::string(what) + " is not part of this version yet."); };
-  };
   makeActions();
   tour_ = std::make_unique<WorkspaceTourHook>(
       PortalTourProgress::shared(),
@@ -168,7 +167,8 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.addJob = [this] { actions_->openAddJobs(); };
   sidebarPorts.openProfile = [this] { actions_->showApplicantProfile = true; };
   sidebarPorts.showWalkthrough = [] { HostedAccountModel::shared().showPortalTour = true; };
-  sidebarPorts.showContact = notYet("The contact form");
+  sidebarPorts.showContact = [this] { showContact(); };
+  sidebarPorts.prepareGPTJobs = [this](const std::vector<Job>& jobs) { actions_->prepareGPTJobs(jobs); };
   sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
   sidebarPorts.startAutoApply = [this] { startAutoApply(); };
   sidebarPorts.reviewAutoApply = [this] { showToast(kPreparationUnavailableMessage); };
@@ -252,6 +252,7 @@ ContentView::~ContentView() {
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
   pendingApplicationsPage_.disconnect();
+  contactWindow_.reset();
   // Teardown: the presentations, the work still running (the browser's tabs among it), the detail
   // load, the queues, the start-up task, then the service.
   presentations_.reset();
@@ -351,8 +352,47 @@ Gtk::Widget* ContentView::buildLinkedInPage() {
   return column;
 }
 
+void ContentView::showContact() {
+  if (contactWindow_) {
+    contactWindow_->present();
+    return;
+  }
+  contactWindow_ = std::make_unique<Gtk::Window>();
+  auto& window = *contactWindow_;
+  window.set_name("contact.window");
+  window.set_title("Contact Tavix");
+  window.set_modal(true);
+  window.set_resizable(false);
+  window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  if (auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel()); parent && parent->get_is_toplevel()) {
+    window.set_transient_for(*parent);
+    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  }
+  window.get_style_context()->add_class("paper");
+  auto* view = Gtk::make_managed<ContactView>([this] { closeContact(); });
+  window.add(*view);
+  // Not closed while a message is being sent.
+  window.signal_delete_event().connect([this, view](GdkEventAny*) {
+    if (!view->model().busy.get()) closeContact();
+    return true;
+  });
+  window.show_all();
+}
+
+void ContentView::closeContact() {
+  if (!contactWindow_) return;
+  contactWindow_->hide();
+  auto* window = contactWindow_.release();
+  Glib::signal_idle().connect_once([window] { delete window; });
+}
+
 Gtk::Widget* ContentView::buildCompaniesPage() {
-  return makePlaceholder("companies.directory", "Companies", "The company directory is not part of this build yet.");
+  // A company's careers page opens in the applications page's browser, in the tab that shows it
+  // already, else in a new tab.
+  return Gtk::make_managed<CompanyDirectoryPage>(service_, [this](const std::string& careersURL) {
+    setPage(WorkspacePage::applications);
+    mainBrowser()->openCompanyCareers(careersURL);
+  });
 }
 
 void ContentView::setPage(WorkspacePage page) {

@@ -66,6 +66,8 @@ class ContentView : public Gtk::Overlay {
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
   [[nodiscard]] const WorkspaceTourHook& tour() const { return *tour_; }
+  // The contact sheet's window while it is shown.
+  [[nodiscard]] Gtk::Window* contactWindow() const { return contactWindow_.get(); }
 
   // What starting Auto Apply says while this build has no browser to prepare applications in.
   static constexpr const char* kPreparationUnavailableMessage =
@@ -77,6 +79,9 @@ class ContentView : public Gtk::Overlay {
 
  private:
   void startAutoApply();
+  // The contact sheet, made afresh (with a new form) each time it opens.
+  void showContact();
+  void closeContact();
   void makeActions();
   void makeReactions();
   // Runs the reactions whose watched service values changed since they last ran.
@@ -113,6 +118,7 @@ class ContentView : public Gtk::Overlay {
   std::unique_ptr<WorkspaceTourHook> tour_;
   std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
   std::unique_ptr<Gtk::Widget> tourSlot_;
+  std::unique_ptr<Gtk::Window> contactWindow_;
   Sidebar* sidebar_ = nullptr;
   std::shared_ptr<BrowserModel> mainBrowser_;
   BrowserColumn* browserColumn_ = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/account/hosted_account_view.h"
 #include "ui/account/tavix_root_view.h"
 #include "ui/theme/app_theme.h"
+#include "updates/app_update_model.h"
 
 namespace tavix {
 
@@ -194,7 +195,7 @@ void TavixApplication::showMainWindowIfNeeded() {
     rootFactory_ = [] {
       return std::make_unique<TavixRootView>(HostedAccountModel::shared(), [] {
         return std::make_unique<ContentView>([] { return DesktopService::create(); });
-      });
+      }, &AppUpdateModel::shared());
     };
   }
   root_ = rootFactory_();
@@ -286,6 +287,9 @@ void TavixApplication::installMenus() {
     UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, next);
     autofill_->change_state(next);
   }, ApplicationFillingPreferences::usesAutofill());
+  // Opens the update screen and checks; offered only while the update check is switched on.
+  const bool updatesEnabled = AppUpdateModel::shared().isEnabled();
+  if (updatesEnabled) add_action("check-for-updates", [] { AppUpdateModel::shared().present(); });
   // Asks the workspace for the guided tour; until the tour is built, its slot says so.
   walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
   auto& account = HostedAccountModel::shared();
@@ -305,6 +309,7 @@ void TavixApplication::installMenus() {
   // The primary menu: the application's own commands, as the Tavix and Help menus held them.
   auto primary = Gio::Menu::create();
   auto application = Gio::Menu::create();
+  if (updatesEnabled) application->append("Check for Updates…", "app.check-for-updates");
   application->append("Settings…", "app.preferences");
   application->append("Show Tavix walkthrough", "app.walkthrough");
   primary->append_section(application);

@@ -34,6 +34,7 @@ from urllib.parse import parse_qs, urlsplit
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalog  # noqa: E402
 import data  # noqa: E402
+import feedback  # noqa: E402
 from store import Lifetimes, Refusal, Store  # noqa: E402
 
 MAX_BODY = 16 * 1024 * 1024
@@ -534,6 +535,7 @@ ROUTES = {
     ("POST", "v1/auth/sign-out"): Handler.sign_out,
     ("DELETE", "v1/auth/account"): Handler.delete_account,
     ("GET", "v1/me"): Handler.me,
+    ("POST", "v1/feedback"): feedback.feedback,
     ("GET", "v1/application-documents"): Handler.application_documents,
     ("GET", "v1/context"): Handler.context,
     ("POST", "v1/context"): Handler.context,

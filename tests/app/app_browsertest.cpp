@@ -100,7 +100,7 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   EXPECT_EQ(menus, (std::map<std::string, Actions>{
                        {"main.menu.Browser", {"app.open-location", "app.reload", "app.go-back", "app.go-forward"}},
                        {"main.menu.Auto Apply", {"app.use-autofill"}},
-                       {"main.primaryMenu", {"app.preferences", "app.walkthrough", "app.quit"}}}));
+                       {"main.primaryMenu", {"app.check-for-updates", "app.preferences", "app.walkthrough", "app.quit"}}}));
   for (const auto& [button, actions] : menus) {
     EXPECT_TRUE(visible(find(window->headerBar(), button))) << button;
     for (const auto& action : actions) EXPECT_TRUE(application->lookup_action(action.substr(4))) << action;

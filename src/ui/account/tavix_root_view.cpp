@@ -3,11 +3,13 @@
 #include "cloud/hosted_account_model.h"
 #include "ui/account/hosted_authentication_view.h"
 #include "ui/account/onboarding_view.h"
+#include "ui/updates/app_update_view.h"
+#include "updates/app_update_model.h"
 
 namespace tavix {
 
-TavixRootView::TavixRootView(HostedAccountModel& account, WorkspaceFactory makeWorkspace)
-    : account_(account), makeWorkspace_(std::move(makeWorkspace)) {
+TavixRootView::TavixRootView(HostedAccountModel& account, WorkspaceFactory makeWorkspace, AppUpdateModel* updates)
+    : account_(account), makeWorkspace_(std::move(makeWorkspace)), updates_(updates) {
   set_name("root");
   // The window's minimum content size.
   set_size_request(1180, 720);
@@ -17,14 +19,30 @@ TavixRootView::TavixRootView(HostedAccountModel& account, WorkspaceFactory makeW
   cover_.get_style_context()->add_class("canvas");
   cover_.set_no_show_all(true);
   add_overlay(cover_);
+  updateCover_.set_no_show_all(true);
+  add_overlay(updateCover_);
   accountChanged_ = account_.objectWillChange().connect([this] { scheduleRender(); });
+  if (updates_ != nullptr) {
+    updatesChanged_ = updates_->objectWillChange().connect([this] {
+      if (pendingUpdateRender_.connected()) return;
+      pendingUpdateRender_ = Glib::signal_idle().connect([this] {
+        renderUpdateScreen();
+        return false;
+      });
+    });
+  }
   base_.show();
   render();
+  renderUpdateScreen();
 }
 
 TavixRootView::~TavixRootView() {
   accountChanged_.disconnect();
   pendingRender_.disconnect();
+  updatesChanged_.disconnect();
+  pendingUpdateRender_.disconnect();
+  if (updateChecks_) updateChecks_->cancel();
+  if (updateView_) updateCover_.remove(*updateView_);
   if (restoreTask_) restoreTask_->cancel();
   dropCover();
   dropWorkspace();
@@ -35,6 +53,28 @@ void TavixRootView::on_map() {
   Gtk::Overlay::on_map();
   // Restore the saved session once per appearance, unless it was already checked.
   if (!restoreTask_ && !account_.sessionChecked.get()) restoreTask_ = spawn(account_.restore());
+  if (updates_ != nullptr && !updateChecks_) updateChecks_ = spawn(updates_->runPeriodicChecks());
+}
+
+void TavixRootView::on_unmap() {
+  if (updateChecks_) updateChecks_->cancel();
+  updateChecks_.reset();
+  Gtk::Overlay::on_unmap();
+}
+
+void TavixRootView::renderUpdateScreen() {
+  const bool covers = updates_ != nullptr && updates_->coversWorkspace();
+  base_.set_sensitive(!covers);
+  if (covers && !updateView_) {
+    updateView_ = std::make_unique<AppUpdateView>(*updates_);
+    updateCover_.pack_start(*updateView_, true, true);
+    updateView_->show();
+    updateCover_.show();
+  } else if (!covers && updateView_) {
+    updateCover_.remove(*updateView_);
+    updateView_.reset();
+    updateCover_.hide();
+  }
 }
 
 void TavixRootView::scheduleRender() {

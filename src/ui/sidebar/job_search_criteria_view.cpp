@@ -47,8 +47,12 @@ bool cardListHas(const std::vector<std::string>& list, const char* name) {
 
 }  // namespace
 
-JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> service, std::function<void()> onSearch)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 7), service_(std::move(service)), onSearch_(std::move(onSearch)) {
+JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> service, std::function<void()> onSearch,
+                                             PrepareJobs prepareGPTJobs)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 7),
+      service_(std::move(service)),
+      onSearch_(std::move(onSearch)),
+      prepareGPTJobs_(std::move(prepareGPTJobs)) {
   set_name("jobs.criteria");
   seenRunning_ = service_->latestSearchRunning();
 
@@ -105,9 +109,24 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
   start_.signal_clicked().connect([this] { startOrStop(); });
   start_.set_no_show_all(true);
   buttons->pack_start(start_, true, true);
+
+  // The GPT job search, shown while there are roles to search for.
+  gpt_.set_name("jobs.gptSearch");
+  gpt_.set_relief(Gtk::RELIEF_NONE);
+  gpt_.set_tooltip_text("Search with GPT");
+  gpt_.get_style_context()->add_class("queue-filter-menu");
+  auto* gptRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
+  gptRow->pack_start(*makeSymbol("sparkle.magnifyingglass", 11), false, false);
+  gptRow->pack_start(*makeLabel("GPT", AppTheme::body(11, FontWeight::semibold), "ink"), false, false);
+  gpt_.add(*gptRow);
+  gptRow->show_all();
+  gpt_.set_size_request(-1, 32);
+  gpt_.set_no_show_all(true);
+  gpt_.signal_clicked().connect([this] { openGPTSearch(); });
+  buttons->pack_start(gpt_, false, false);
   pack_start(*buttons, false, false);
   for (auto* child : buttons->get_children()) {
-    if (child != &start_) child->show_all();
+    if (child != &start_ && child != &gpt_) child->show_all();
   }
   startRow->show_all();
 
@@ -121,6 +140,10 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
 
 JobSearchCriteriaView::~JobSearchCriteriaView() {
   for (auto& connection : connections_) connection.disconnect();
+  if (gptWindow_) {
+    gptWindow_->hide();
+    gptWindow_.reset();
+  }
   pendingRender_.disconnect();
   if (policyTask_) policyTask_->cancel();
   if (editorPolicyTask_) editorPolicyTask_->cancel();
@@ -149,10 +172,6 @@ void JobSearchCriteriaView::buildDetails() {
   auto* title = makeLabel("Selected roles & search details", AppTheme::body(13, FontWeight::bold), "ink");
   cardLeading(*title);
   box->pack_start(*title, false, false);
-  detailsRoles_.set_name("jobs.selected-roles");
-  cardStyled(detailsRoles_, AppTheme::body(11, FontWeight::semibold), "ink");
-  cardLeading(detailsRoles_);
-  detailsRoles_.set_max_width_chars(40);
   box->pack_start(detailsRoles_, false, false);
   auto* usOnly = makeLabel("United States only \u00b7 U.S. remote included", AppTheme::body(10), "muted-ink");
   usOnly->set_name("jobs.us-only-summary");
@@ -373,6 +392,8 @@ void JobSearchCriteriaView::render() {
   summaryLabel_.set_text(search_criteria::summaryLine(roles.size(), service_->searchLocationDraft.get()));
   editLabel_.set_text(search_criteria::editTitle(roles.size()));
   edit_.set_sensitive(!running);
+  gpt_.set_visible(!roles.empty());
+  gpt_.set_sensitive(!running && !service_->isStartingLatestSearch.get());
   const auto button = search_criteria::startButton(roles.size(), running, service_->isStartingLatestSearch.get(), stopRequested_,
                                   HostedAccountModel::shared().connected.get());
   start_.set_visible(button.visible);
@@ -384,11 +405,45 @@ void JobSearchCriteriaView::render() {
   if (editor_.get_visible() || shownPolicy_ != service_->catalogSearchPolicy.get()) renderEditor();
 }
 
+void JobSearchCriteriaView::openGPTSearch() {
+  if (gptWindow_) {
+    gptWindow_->present();
+    return;
+  }
+  gptWindow_ = std::make_unique<Gtk::Window>();
+  auto& window = *gptWindow_;
+  window.set_name("jobs.gptSearchWindow");
+  window.set_title("GPT job search");
+  window.set_modal(true);
+  window.set_resizable(false);
+  window.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  if (auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel()); parent && parent->get_is_toplevel()) {
+    window.set_transient_for(*parent);
+    window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  }
+  window.get_style_context()->add_class("canvas");
+  gptSheet_ = Gtk::make_managed<GPTJobSearchSheet>(service_, prepareGPTJobs_, [this] { closeGPTSearch(); });
+  window.add(*gptSheet_);
+  window.signal_delete_event().connect([this](GdkEventAny*) {
+    closeGPTSearch();
+    return true;
+  });
+  window.show_all();
+}
+
+void JobSearchCriteriaView::closeGPTSearch() {
+  if (!gptWindow_) return;
+  gptSheet_ = nullptr;
+  gptWindow_->hide();
+  // Deleted on the next turn: the close comes from a button of the sheet. Deleting the sheet
+  // cancels a search still running.
+  auto* window = gptWindow_.release();
+  Glib::signal_idle().connect_once([window] { delete window; });
+}
+
 void JobSearchCriteriaView::renderDetails() {
   const auto roles = DesktopService::searchTerms(service_->searchRolesDraft.get());
-  std::string joined;
-  for (const auto& role : roles) joined += (joined.empty() ? "" : " \u00b7 ") + role;
-  detailsRoles_.set_text(joined);
+  detailsRoles_.setRoles(roles);
   const auto companies = DesktopService::searchTerms(service_->searchCompaniesDraft.get());
   detailsCompanies_.set_visible(!companies.empty());
   detailsCompanies_.set_text(search_criteria::priorityCompaniesLine(companies.size()));

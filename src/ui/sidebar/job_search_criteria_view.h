@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "platform/async/spawn.h"
+#include "model/job.h"
+#include "ui/search/compact_selected_roles.h"
+#include "ui/search/gpt_job_search_sheet.h"
 #include "ui/sidebar/job_search_criteria_rules.h"
 
 namespace tavix {
@@ -24,13 +27,20 @@ class DesktopService;
 
 class JobSearchCriteriaView : public Gtk::Box {
  public:
-  JobSearchCriteriaView(std::shared_ptr<DesktopService> service, std::function<void()> onSearch);
+  using PrepareJobs = std::function<void(const std::vector<Job>&)>;
+  // `prepareGPTJobs` receives the jobs chosen in the GPT job search.
+  JobSearchCriteriaView(std::shared_ptr<DesktopService> service, std::function<void()> onSearch,
+                        PrepareJobs prepareGPTJobs = nullptr);
   ~JobSearchCriteriaView() override;
 
   // ---- For the sidebar's tests: the popovers live outside the widget tree ----
   [[nodiscard]] Gtk::Popover& detailsPopover() { return details_; }
   [[nodiscard]] Gtk::Popover& editorPopover() { return editor_; }
   [[nodiscard]] bool stopRequested() const { return stopRequested_; }
+  [[nodiscard]] Gtk::Button& gptButton() { return gpt_; }
+  // The GPT job search while its sheet is shown.
+  [[nodiscard]] GPTJobSearchSheet* gptSheet() const { return gptSheet_; }
+  [[nodiscard]] CompactSelectedRoles& selectedRoles() { return detailsRoles_; }
   // The editor's copies as its controls hold them.
   [[nodiscard]] search_criteria::Drafts editedDrafts() const;
   void setEditedDrafts(const search_criteria::Drafts& drafts);
@@ -55,6 +65,12 @@ class JobSearchCriteriaView : public Gtk::Box {
 
   std::shared_ptr<DesktopService> service_;
   std::function<void()> onSearch_;
+  PrepareJobs prepareGPTJobs_;
+  void openGPTSearch();
+  void closeGPTSearch();
+  Gtk::Button gpt_;
+  std::unique_ptr<Gtk::Window> gptWindow_;
+  GPTJobSearchSheet* gptSheet_ = nullptr;
   bool stopRequested_ = false;
   bool seenRunning_ = false;
   bool fillingEditor_ = false;  // the editor's controls are being set from the drafts
@@ -78,7 +94,7 @@ class JobSearchCriteriaView : public Gtk::Box {
 
   // Details popover.
   Gtk::Popover details_;
-  Gtk::Label detailsRoles_;
+  CompactSelectedRoles detailsRoles_;
   Gtk::Label detailsCompanies_;
   Gtk::Label detailsSkills_;
 

@@ -7,6 +7,8 @@
 #include "service/desktop_service.h"
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/theme/app_theme.h"
+#include "ui/updates/app_update_view.h"
+#include "updates/app_update_model.h"
 
 namespace tavix {
 
@@ -73,6 +75,13 @@ Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports)
   connections_.push_back(scroller_->get_vadjustment()->signal_value_changed().connect(scheduleCheck));
   connections_.push_back(scroller_->get_vadjustment()->signal_changed().connect(scheduleCheck));
   pack_start(*scroller_, true, true);
+
+  // The upgrade button, shown only while an update is available.
+  auto* upgrade = Gtk::make_managed<AppUpgradeButton>(AppUpdateModel::shared());
+  upgrade->set_margin_start(12);
+  upgrade->set_margin_end(12);
+  upgrade->set_margin_top(8);
+  pack_start(*upgrade, false, false);
 
   // The contact row.
   auto* contactRow = row(0);
@@ -350,7 +359,7 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   searchBlock_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   searchBlock_->set_name("sidebar.search");
   // The search criteria card; its start button begins a new search showing the search matches.
-  criteria_ = Gtk::make_managed<JobSearchCriteriaView>(service_, [this] { startNewSearch(); });
+  criteria_ = Gtk::make_managed<JobSearchCriteriaView>(service_, [this] { startNewSearch(); }, ports_.prepareGPTJobs);
   searchBlock_->pack_start(*criteria_, false, false);
 
   // The next page of the latest search, while the catalog reports one.

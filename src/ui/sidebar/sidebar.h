@@ -48,6 +48,8 @@ struct SidebarPorts {
   std::function<void()> startAutoApply;
   std::function<void()> reviewAutoApply;
   std::function<void()> showContact;
+  // The jobs chosen in the GPT job search, to prepare.
+  std::function<void(const std::vector<Job>&)> prepareGPTJobs;
   // Checks the shown postings and drops the expired ones; absent: no check is made.
   std::function<Task<void>(std::vector<Job>)> validateAvailability;
 };

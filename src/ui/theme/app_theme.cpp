@@ -14,6 +14,7 @@
 #include "ui/theme/answer_review_theme.h"
 #include "ui/account/onboarding_controls.h"
 #include "ui/theme/context_theme.h"
+#include "ui/theme/directory_theme.h"
 #include "ui/theme/copilot_theme.h"
 
 namespace tavix {
@@ -107,6 +108,11 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       // The search criteria card.
       {"slider.horizontal.3", "preferences-system-symbolic"},
       {"stop.fill", "media-playback-stop-symbolic"},
+      {"arrow.down.circle", "folder-download-symbolic"},
+      {"arrow.down.circle.fill", "folder-download-symbolic"},
+      {"star", "non-starred-symbolic"},
+      {"star.fill", "starred-symbolic"},
+      {"paperplane", "mail-send-symbolic"},
   };
   return table;
 }
@@ -371,6 +377,7 @@ std::string AppTheme::css() {
   rule(".job-card.selected.keyboard-focus", " border-color: " + signal.css() + ";");
   css += inspectorCss();
   css += contextPanelCss();
+  css += directoryCss();
   return css;
 }
 
