@@ -408,7 +408,10 @@ ConvertedResume ResumeConverter::convert(std::string_view pdf) {
 }
 
 Task<ConvertedResume> ResumeConverter::convertInBackground(std::string pdf) {
-  co_return co_await runOnThreadPool([pdf = std::move(pdf)] { return convert(pdf); });
+  // The work is a named local, not a temporary inside the co_await (GCC 12 destroys such a
+  // temporary wrongly).
+  auto work = [pdf = std::move(pdf)] { return convert(pdf); };
+  co_return co_await runOnThreadPool(std::move(work));
 }
 
 }  // namespace tavix

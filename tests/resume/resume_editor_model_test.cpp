@@ -8,7 +8,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "platform/async/spawn.h"
+#include "platform/async/spawn_holding.h"
 
 namespace tavix {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/async/spawn_holding.h"
 #include "ui/context/context_panel.h"
 #include "ui/copilot/gmail_inbox_panel.h"
+#include "ui/resume/custom_resume_view.h"
 #include "ui/copilot/step_list.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
@@ -406,27 +407,23 @@ void Inspector::openCustomResume() {
     window.set_transient_for(*parent);
     window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   }
-  auto* content = makeSlot("customResume.slot", "TAILOR RÉSUMÉ FROM JOB DESCRIPTION",
-                           "The custom résumé view, which tailors a résumé from a pasted job description, is not part "
-                           "of this version yet.");
-  content->set_border_width(24);
-  content->set_size_request(420, -1);
-  window.add(*content);
-  // Closing the window (or Escape) closes the sheet.
-  window.signal_delete_event().connect([this](GdkEventAny*) {
+  // Closing is refused while a request runs (the sheet's Close is disabled then too).
+  auto requestClose = [this] {
     pendingClose_ = Glib::signal_idle().connect([this] {
       closeCustomResume();
       return false;
     });
+  };
+  auto* content = Gtk::make_managed<CustomResumeView>(service_, requestClose);
+  window.add(*content);
+  window.signal_delete_event().connect([content, requestClose](GdkEventAny*) {
+    if (!content->state().busy) requestClose();
     return true;
   });
   window.signal_key_press_event().connect(
-      [this](GdkEventKey* event) {
+      [content, requestClose](GdkEventKey* event) {
         if (event->keyval != GDK_KEY_Escape) return false;
-        pendingClose_ = Glib::signal_idle().connect([this] {
-          closeCustomResume();
-          return false;
-        });
+        if (!content->state().busy) requestClose();
         return true;
       },
       false);

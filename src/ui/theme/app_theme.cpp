@@ -107,6 +107,18 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       // The search criteria card.
       {"slider.horizontal.3", "preferences-system-symbolic"},
       {"stop.fill", "media-playback-stop-symbolic"},
+      // The résumé card's document actions and the résumé editor.
+      {"eye", "view-reveal-symbolic"},
+      {"eye.slash", "view-conceal-symbolic"},
+      {"arrow.up.forward.app", "document-open-symbolic"},
+      {"arrow.down.circle", "document-save-symbolic"},
+      {"folder", "folder-symbolic"},
+      {"square.and.pencil", "document-edit-symbolic"},
+      {"arrow.up.and.down", "object-flip-vertical-symbolic"},
+      {"arrow.left.arrow.right", "view-dual-symbolic"},
+      {"curlybraces", "emblem-documents-symbolic"},
+      {"arrow.uturn.backward", "edit-undo-symbolic"},
+      {"arrow.uturn.forward", "edit-redo-symbolic"},
   };
   return table;
 }
