@@ -38,13 +38,14 @@ void drawLines(cairo_t* context, const std::vector<std::string>& lines, double s
 
 // A letter-size PDF, one page per list of lines, each page with a text layer; or, with `scanned`,
 // each page only an image of its lines.
-std::string makePDF(const std::vector<std::vector<std::string>>& pages, bool scanned = false) {
+std::string makePDF(const std::vector<std::vector<std::string>>& pages, bool scanned = false, int width = 612,
+                    int height = 792) {
   std::string pdf;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendTo, &pdf, 612, 792);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendTo, &pdf, width, height);
   cairo_t* context = cairo_create(surface);
   for (const auto& lines : pages) {
     if (scanned) {
-      cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1224, 1584);
+      cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * 2, height * 2);
       cairo_t* painter = cairo_create(image);
       cairo_set_source_rgb(painter, 1, 1, 1);
       cairo_paint(painter);
@@ -151,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResumeConverterTest, AScannedPageIsReadByTheRecogniser) {
   const std::string pdf =
-      makePDF({{"Katherine Johnson", "Research Mathematician", "Computed orbital trajectories"}}, /*scanned=*/true);
+      makePDF({{"Katherine Johnson", "Research Mathematician", "Computed orbital trajectories"}}, /*scanned=*/true,
+              /*width=*/320, /*height=*/150);
   ASSERT_TRUE(words(pdfText(pdf)).empty()) << "the page has no text layer";
   const ConvertedResume converted = ResumeConverter::convert(pdf);
   EXPECT_NE(converted.text.find("Katherine Johnson"), std::string::npos) << converted.text;

@@ -39,22 +39,6 @@ Gtk::Label* wrapped(Gtk::Label* label) {
   return label;
 }
 
-// The place of a view whose layer this version does not have: its eyebrow and a sentence that
-// says so.
-Gtk::Box* makeSlot(const std::string& name, const std::string& eyebrow, const std::string& text) {
-  auto* slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  slot->set_name(name);
-  addStyleClass(*slot, "inspector-slot");
-  auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
-  addStyleClass(*heading, trackingClass(1.2));
-  slot->pack_start(*heading, false, false);
-  auto* sentence = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
-  sentence->set_name(name + ".text");
-  slot->pack_start(*sentence, false, false);
-  slot->show_all();
-  return slot;
-}
-
 // The y of `widget` inside `ancestor`, or nothing before both are laid out.
 std::optional<double> offsetIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
   int x = 0;

@@ -79,7 +79,10 @@ ResumePdfView::ResumePdfView() : self_(std::make_shared<ResumePdfView*>(this)) {
     for (const auto& page : pages_) {
       height += static_cast<int>(page->get_height() * area_.get_allocated_width() / double(page->get_width())) + kPageGap;
     }
-    if (area_.get_size_request().second != height) {
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    area_.get_size_request(requestedWidth, requestedHeight);
+    if (requestedHeight != height) {
       Glib::signal_idle().connect_once([area = &area_, height, self = std::weak_ptr<ResumePdfView*>(self_)] {
         if (auto view = self.lock(); view && *view) area->set_size_request(-1, height);
       });

@@ -39,8 +39,10 @@ class ResumePdfView : public Gtk::ScrolledWindow {
   // Emitted when a load of the current path ended, drawn or not.
   sigc::signal<void>& loaded() { return loaded_; }
 
- private:
+ // The drawn pages handed from the pool thread to the view.
   struct Pages;
+
+ private:
   void start();
   void finish(std::shared_ptr<Pages> pages);
   bool drawPages(const Cairo::RefPtr<Cairo::Context>& context);
