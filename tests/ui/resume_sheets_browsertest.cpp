@@ -228,6 +228,7 @@ TEST_F(ResumeSheetsTest, ChangesPreviewAndDownload) {
 // undone and redone, a failed save keeps every edit, a save replaces the card's documents and PDF
 // and tells the browser, and the new saved version's PDF shows.
 TEST_F(ResumeSheetsTest, EditUndoRedoAndSave) {
+  const std::string kTyped = "Built billing APIs in Go. Also Java.";
   ASSERT_TRUE(waitForLoaded());
   int saves = 0;
   cloud_->reply = [&](const FakeCloudAccount::Call& call) -> ::tavix::json::Json {
@@ -255,7 +256,9 @@ TEST_F(ResumeSheetsTest, EditUndoRedoAndSave) {
   EXPECT_FALSE(save->get_sensitive());
   EXPECT_FALSE(undo->get_sensitive());
 
-  widget_test::find<Gtk::TextView>(sheet, "resumeEditor.p1")->get_buffer()->set_text("Built the billing APIs in Go and Java.");
+  // Typing at the end of the first point: one change.
+  auto buffer = widget_test::find<Gtk::TextView>(sheet, "resumeEditor.p1")->get_buffer();
+  buffer->insert(buffer->end(), " Also Java.");
   widget_test::settle();
   EXPECT_TRUE(save->get_sensitive());
   EXPECT_EQ(widget_test::labelText(sheet, "resumeEditor.pdfNote"), "Save your edits to refresh this preview.");
@@ -266,7 +269,7 @@ TEST_F(ResumeSheetsTest, EditUndoRedoAndSave) {
   ASSERT_TRUE(redo->get_sensitive());
   redo->clicked();
   widget_test::settle();
-  EXPECT_EQ(std::string(sheet.pointEditor("p1")->get_buffer()->get_text()), "Built the billing APIs in Go and Java.");
+  EXPECT_EQ(std::string(sheet.pointEditor("p1")->get_buffer()->get_text()), kTyped);
 
   const auto before = card_->state().documents->resume;
   save->clicked();
@@ -274,7 +277,7 @@ TEST_F(ResumeSheetsTest, EditUndoRedoAndSave) {
   widget_test::settle();
   EXPECT_EQ(widget_test::labelText(sheet, "resumeEditor.error"), "Tavix Cloud could not render the résumé.");
   EXPECT_EQ(widget_test::labelText(sheet, "resumeEditor.message"), "Your draft and the last saved PDF are preserved.");
-  EXPECT_EQ(std::string(sheet.pointEditor("p1")->get_buffer()->get_text()), "Built the billing APIs in Go and Java.");
+  EXPECT_EQ(std::string(sheet.pointEditor("p1")->get_buffer()->get_text()), kTyped);
   EXPECT_TRUE(undo->get_sensitive()) << "the local history survives the failure";
   EXPECT_EQ(card_->state().documents->resume, before);
   widget_test::screenshot(sheet, "resume-editor-failed-save");
@@ -283,7 +286,7 @@ TEST_F(ResumeSheetsTest, EditUndoRedoAndSave) {
   ASSERT_TRUE(waitUntil([&] { return sheet.model().state()->revision == "r2"; }));
   const auto calls = editorCalls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[2].body->at("points")[0], (::tavix::json::Json{{"id", "p1"}, {"text", "Built the billing APIs in Go and Java."}}));
+  EXPECT_EQ(calls[2].body->at("points")[0], (::tavix::json::Json{{"id", "p1"}, {"text", kTyped}}));
   EXPECT_EQ(calls[2].body->at("revision"), "r1");
   EXPECT_EQ(calls[2].body->at("action"), "manual");
   EXPECT_FALSE(calls[2].body->contains("page_growth_percent"));
@@ -310,14 +313,15 @@ TEST_F(ResumeSheetsTest, CloseAsksBeforeDiscardingEdits) {
   ResumeEditorView* sheet = card_->editor();
   ASSERT_TRUE(waitUntil([&] { return sheet->model().state().has_value(); }));
   widget_test::settle();
-  sheet->pointEditor("p2")->get_buffer()->set_text("Two, rewritten.");
+  auto second = sheet->pointEditor("p2")->get_buffer();
+  second->insert(second->end(), " Rewritten.");
   widget_test::find<Gtk::Button>(*sheet, "resumeEditor.close")->clicked();
   ASSERT_NE(sheet->discardQuestion(), nullptr);
   EXPECT_EQ(sheet->discardQuestion()->property_text().get_value().raw(), "Discard unsaved résumé edits?");
   sheet->discardQuestion()->response(Gtk::RESPONSE_CANCEL);
   widget_test::settle();
   ASSERT_EQ(card_->editor(), sheet);
-  EXPECT_EQ(std::string(sheet->pointEditor("p2")->get_buffer()->get_text()), "Two, rewritten.");
+  EXPECT_EQ(std::string(sheet->pointEditor("p2")->get_buffer()->get_text()), "Two. Rewritten.");
   sheet->close();
   sheet->discardQuestion()->response(Gtk::RESPONSE_ACCEPT);
   EXPECT_TRUE(waitUntil([&] { return card_->editor() == nullptr; }));
@@ -413,7 +417,10 @@ TEST_F(ResumeSheetsTest, CustomResumeFromAPastedDescription) {
   EXPECT_EQ(ids[0].size(), 36u);
 
   widget_test::settle();
-  EXPECT_EQ(widget_test::labelText(*sheet, "customResume.resultName"), "Custom_Ada.pdf");
+  // The name is the upload name the documents client gives this application.
+  ASSERT_TRUE(sheet->state().result && sheet->state().result->second.resumeName);
+  EXPECT_EQ(widget_test::labelText(*sheet, "customResume.resultName"), *sheet->state().result->second.resumeName);
+  EXPECT_EQ(files::readFile(*sheet->state().result->second.resume), kSheetsTailoredPDF);
   ASSERT_TRUE(waitUntil([&] { return sheet->pdf().pageCount() == 1; }));
   widget_test::settle();
   widget_test::screenshot(window, "custom-resume-result");

@@ -240,7 +240,8 @@ void CustomResumeView::openSizer() {
           if (shared->view) shared->view->sizer_.reset();
         });
       });
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && top->get_is_toplevel()) {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
     sizer_->set_transient_for(*top);
   }
 }
@@ -269,7 +270,8 @@ void CustomResumeView::openEditor() {
       if (shared->view) shared->view->editor_.reset();
     });
   });
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && top->get_is_toplevel()) {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
     editor_->set_transient_for(*top);
   }
 }

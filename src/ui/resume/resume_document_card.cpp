@@ -538,7 +538,8 @@ void ResumeDocumentCard::openEditor() {
       }
     });
   });
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && top->get_is_toplevel()) {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
     editor_->set_transient_for(*top);
   }
 }
@@ -561,7 +562,8 @@ void ResumeDocumentCard::openSizer() {
           }
         });
       });
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && top->get_is_toplevel()) {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
     sizer_->set_transient_for(*top);
   }
 }
