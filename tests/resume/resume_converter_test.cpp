@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -18,6 +19,11 @@
 
 namespace tavix {
 namespace {
+
+// The recogniser's thread pool spins while it waits: on a machine busy with other work one page took
+// minutes instead of seconds. One thread, set before the recogniser is first loaded, keeps the cases
+// that recognise a page quick; what they check does not depend on it.
+const bool kOneRecognitionThread = setenv("OMP_THREAD_LIMIT", "1", /*overwrite=*/0) == 0;
 
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
