@@ -320,6 +320,7 @@ Gtk::Widget* ResumeDocumentCard::buildDocumentActions() {
   documentActions_.set_column_homogeneous(true);
   documentActions_.set_column_spacing(6);
   documentActions_.set_row_spacing(6);
+  previewControl_.set_name("resume.preview.toggle");
   documentControl(previewControl_, "resume.preview.toggle", "Preview", "eye", &previewSymbol_, &previewTitle_);
   previewControl_.signal_clicked().connect([this] { togglePreview(); });
   auto* open = managedControl("resume.open", "Open", "arrow.up.forward.app");
