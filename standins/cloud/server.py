@@ -35,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalog  # noqa: E402
 import data  # noqa: E402
 import feedback  # noqa: E402
+import resume_editor  # noqa: E402
 from store import Lifetimes, Refusal, Store  # noqa: E402
 
 MAX_BODY = 16 * 1024 * 1024
@@ -556,6 +557,7 @@ ROUTES = {
     ("POST", "v1/jobs/mark-applied"): Handler.mark_applied,
     ("POST", "v1/context/answers/import"): Handler.import_answers,
 }
+resume_editor.register(ROUTES)
 
 
 # The demo account: its applicant is the demo applicant, whose data the local service has built in.

@@ -11,6 +11,7 @@
 #include "platform/async/spawn_holding.h"
 #include "ui/context/context_panel.h"
 #include "ui/copilot/gmail_inbox_panel.h"
+#include "ui/resume/custom_resume_view.h"
 #include "ui/copilot/step_list.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
@@ -36,22 +37,6 @@ Gtk::Label* wrapped(Gtk::Label* label) {
   label->set_max_width_chars(1);
   label->set_hexpand(true);
   return label;
-}
-
-// The place of a view whose layer this version does not have: its eyebrow and a sentence that
-// says so.
-Gtk::Box* makeSlot(const std::string& name, const std::string& eyebrow, const std::string& text) {
-  auto* slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  slot->set_name(name);
-  addStyleClass(*slot, "inspector-slot");
-  auto* heading = makeLabel(eyebrow, AppTheme::body(9, FontWeight::bold), "ink");
-  addStyleClass(*heading, trackingClass(1.2));
-  slot->pack_start(*heading, false, false);
-  auto* sentence = wrapped(makeLabel(text, AppTheme::body(10), "muted-ink"));
-  sentence->set_name(name + ".text");
-  slot->pack_start(*sentence, false, false);
-  slot->show_all();
-  return slot;
 }
 
 // The y of `widget` inside `ancestor`, or nothing before both are laid out.
@@ -406,27 +391,23 @@ void Inspector::openCustomResume() {
     window.set_transient_for(*parent);
     window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   }
-  auto* content = makeSlot("customResume.slot", "TAILOR RÉSUMÉ FROM JOB DESCRIPTION",
-                           "The custom résumé view, which tailors a résumé from a pasted job description, is not part "
-                           "of this version yet.");
-  content->set_border_width(24);
-  content->set_size_request(420, -1);
-  window.add(*content);
-  // Closing the window (or Escape) closes the sheet.
-  window.signal_delete_event().connect([this](GdkEventAny*) {
+  // Closing is refused while a request runs (the sheet's Close is disabled then too).
+  auto requestClose = [this] {
     pendingClose_ = Glib::signal_idle().connect([this] {
       closeCustomResume();
       return false;
     });
+  };
+  auto* content = Gtk::make_managed<CustomResumeView>(service_, requestClose);
+  window.add(*content);
+  window.signal_delete_event().connect([content, requestClose](GdkEventAny*) {
+    if (!content->state().busy) requestClose();
     return true;
   });
   window.signal_key_press_event().connect(
-      [this](GdkEventKey* event) {
+      [content, requestClose](GdkEventKey* event) {
         if (event->keyval != GDK_KEY_Escape) return false;
-        pendingClose_ = Glib::signal_idle().connect([this] {
-          closeCustomResume();
-          return false;
-        });
+        if (!content->state().busy) requestClose();
         return true;
       },
       false);

@@ -1,11 +1,20 @@
 #include "ui/resume/resume_document_card.h"
 
+#include <filesystem>
+
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "cloud/hosted_account_model.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn_holding.h"
+#include "platform/async/spawn.h"
+#include "resume/resume_editor_model.h"
 #include "service/desktop_service.h"
+#include "ui/resume/resume_editor_view.h"
+#include "ui/resume/resume_file_chooser.h"
+#include "ui/resume/resume_size_view.h"
+#include "ui/resume/tailoring_changes_view.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
@@ -75,10 +84,20 @@ ResumeDocumentCard::ResumeDocumentCard(std::shared_ptr<DesktopService> service, 
   pack_start(*buildNameBlock(), false, false);
   pack_start(*buildConditionsBlock(), false, false);
   pack_start(*buildTailorBlock(), false, false);
+  changesPane_.set_name("resume.changesPane");
+  pack_start(changesPane_, false, false);
+  previewFrame_.set_name("resume.previewFrame");
+  addStyleClass(previewFrame_, "resume-preview");
+  previewFrame_.set_shadow_type(Gtk::SHADOW_NONE);
+  preview_.set_name("resume.preview");
+  preview_.set_size_request(-1, 330);
+  previewFrame_.add(preview_);
+  pack_start(previewFrame_, false, false);
   pack_start(*buildEmptyState(), false, false);
   for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&refreshError_, &refreshRetry_}) part->set_no_show_all(true);
   for (Gtk::Container* part : std::initializer_list<Gtk::Container*>{&notice_, &nameBlock_, &conditionsBlock_,
-                                                                     &tailorBlock_, &emptyState_}) {
+                                                                     &tailorBlock_, &emptyState_, &changesPane_,
+                                                                     &previewFrame_, &tailoredActions_}) {
     part->set_no_show_all(true);
     part->show_all_children();
   }
@@ -100,6 +119,8 @@ ResumeDocumentCard::ResumeDocumentCard(std::shared_ptr<DesktopService> service, 
 
 ResumeDocumentCard::~ResumeDocumentCard() {
   shared_->view = nullptr;
+  editor_.reset();
+  sizer_.reset();
   if (loadingTask_) loadingTask_->cancel();
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
@@ -262,7 +283,290 @@ Gtk::Widget* ResumeDocumentCard::buildTailorBlock() {
   tailor_.add(*label);
   tailor_.signal_clicked().connect([this] { spawnHolding(service_, tailorResume()); });
   tailorBlock_.pack_start(tailor_, false, false);
+  tailorBlock_.pack_start(*buildDocumentActions(), false, false);
+  tailorBlock_.pack_start(*buildTailoredActions(), false, false);
   return &tailorBlock_;
+}
+
+namespace {
+
+// The compact labelled button of the document actions: the symbol beside the title, filling its cell.
+Gtk::Button* documentControl(Gtk::Button& button, const char* name, const char* title, const char* symbol,
+                             Gtk::Image** symbolOut = nullptr, Gtk::Label** titleOut = nullptr) {
+  button.set_name(name);
+  button.set_relief(Gtk::RELIEF_NONE);
+  button.set_hexpand(true);
+  addStyleClass(button, "resume-document-control");
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  row->set_halign(Gtk::ALIGN_CENTER);
+  auto* image = makeSymbol(symbol, 10);
+  row->pack_start(*image, false, false);
+  auto* label = makeLabel(title, AppTheme::body(8, FontWeight::semibold), "ink");
+  row->pack_start(*label, false, false);
+  button.add(*row);
+  if (symbolOut) *symbolOut = image;
+  if (titleOut) *titleOut = label;
+  return &button;
+}
+
+Gtk::Button* managedControl(const char* name, const char* title, const char* symbol) {
+  return documentControl(*Gtk::make_managed<Gtk::Button>(), name, title, symbol);
+}
+
+}  // namespace
+
+Gtk::Widget* ResumeDocumentCard::buildDocumentActions() {
+  documentActions_.set_name("resume.documentActions");
+  documentActions_.set_column_homogeneous(true);
+  documentActions_.set_column_spacing(6);
+  documentActions_.set_row_spacing(6);
+  previewControl_.set_name("resume.preview.toggle");
+  documentControl(previewControl_, "resume.preview.toggle", "Preview", "eye", &previewSymbol_, &previewTitle_);
+  previewControl_.signal_clicked().connect([this] { togglePreview(); });
+  auto* open = managedControl("resume.open", "Open", "arrow.up.forward.app");
+  open->signal_clicked().connect([this] { openResume(); });
+  auto* download = managedControl("resume.download", "Download", "arrow.down.circle");
+  download->signal_clicked().connect([this] { downloadResume(); });
+  auto* finder = managedControl("resume.reveal", "Finder", "folder");
+  finder->signal_clicked().connect([this] { revealResume(); });
+  documentActions_.attach(previewControl_, 0, 0);
+  documentActions_.attach(*open, 1, 0);
+  documentActions_.attach(*download, 0, 1);
+  documentActions_.attach(*finder, 1, 1);
+  return &documentActions_;
+}
+
+Gtk::Widget* ResumeDocumentCard::buildTailoredActions() {
+  tailoredActions_.set_name("resume.tailoredActions");
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  row->set_homogeneous(true);
+  auto label = [](Gtk::Button& button, const char* name, const char* title, const char* symbol, FontWeight weight,
+                  const char* style) {
+    button.set_name(name);
+    button.set_relief(Gtk::RELIEF_NONE);
+    addStyleClass(button, style);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
+    content->set_halign(Gtk::ALIGN_CENTER);
+    content->pack_start(*makeSymbol(symbol, 11), false, false);
+    content->pack_start(*makeLabel(title, AppTheme::body(10, weight)), false, false);
+    button.add(*content);
+  };
+  label(editResume_, "resume.edit", "Edit résumé", "square.and.pencil", FontWeight::bold, "resume-edit-button");
+  label(sizeResume_, "resume.size", "Size & spacing", "arrow.up.and.down", FontWeight::semibold, "resume-outline-button");
+  editResume_.signal_clicked().connect([this] { openEditor(); });
+  sizeResume_.signal_clicked().connect([this] { openSizer(); });
+  row->pack_start(editResume_, true, true);
+  row->pack_start(sizeResume_, true, true);
+  tailoredActions_.pack_start(*row, false, false);
+
+  changesToggle_.set_name("resume.changesToggle");
+  changesToggle_.set_relief(Gtk::RELIEF_NONE);
+  addStyleClass(changesToggle_, "resume-outline-button");
+  auto* changesRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  changesRow->pack_start(*makeSymbol("arrow.left.arrow.right", 10), false, false);
+  styleLabel(changesTitle_, AppTheme::body(9, FontWeight::bold), "ink");
+  changesRow->pack_start(changesTitle_, false, false);
+  changesRow->pack_start(*Gtk::make_managed<Gtk::Box>(), true, true);
+  changesChevron_.set_pixel_size(10);
+  changesRow->pack_start(changesChevron_, false, false);
+  changesToggle_.add(*changesRow);
+  changesToggle_.signal_clicked().connect([this] { toggleChanges(); });
+  tailoredActions_.pack_start(changesToggle_, false, false);
+
+  overleaf_.set_name("resume.overleaf");
+  overleaf_.set_relief(Gtk::RELIEF_NONE);
+  addStyleClass(overleaf_, "resume-outline-button");
+  auto* overleafRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  overleafRow->pack_start(*makeSymbol("curlybraces", 10), false, false);
+  overleafRow->pack_start(*makeLabel("Download tailored Overleaf .tex", AppTheme::body(9, FontWeight::bold), "ink"),
+                          false, false);
+  overleaf_.add(*overleafRow);
+  overleaf_.set_no_show_all(true);
+  overleafRow->show_all();
+  overleaf_.signal_clicked().connect([this] { downloadOverleafSource(); });
+  tailoredActions_.pack_start(overleaf_, false, false);
+  return &tailoredActions_;
+}
+
+// ---- Document actions ----
+
+void ResumeDocumentCard::togglePreview() {
+  auto& state = shared_->state;
+  state.isPreviewing = !state.isPreviewing;
+  if (state.isPreviewing) state.isShowingChanges = false;
+  render();
+}
+
+void ResumeDocumentCard::toggleChanges() {
+  auto& state = shared_->state;
+  state.isShowingChanges = !state.isShowingChanges;
+  if (state.isShowingChanges) state.isPreviewing = false;
+  render();
+}
+
+void ResumeDocumentCard::openResume() {
+  const auto path = resume_card::resumePath(shared_->state);
+  if (!path) return;
+  try {
+    if (!Gio::AppInfo::launch_default_for_uri(Glib::filename_to_uri(*path))) throw Glib::Error();
+  } catch (const Glib::Exception&) {
+    if (showToast_) showToast_("The résumé could not be opened.");
+  }
+}
+
+void ResumeDocumentCard::revealResume() {
+  const auto path = resume_card::resumePath(shared_->state);
+  if (!path) return;
+  // The file manager selects the file; without one that answers, its folder opens.
+  const std::string uri = Glib::filename_to_uri(*path);
+  const std::string folder = Glib::filename_to_uri(std::filesystem::path(*path).parent_path().string());
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&items, "s", uri.c_str());
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) {
+    g_variant_builder_clear(&items);
+    g_app_info_launch_default_for_uri(folder.c_str(), nullptr, nullptr);
+    return;
+  }
+  auto* copy = new std::string(folder);
+  g_dbus_connection_call(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::string> folder(static_cast<std::string*>(data));
+        GError* failure = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure);
+        if (reply) {
+          g_variant_unref(reply);
+          return;
+        }
+        g_error_free(failure);
+        g_app_info_launch_default_for_uri(folder->c_str(), nullptr, nullptr);
+      },
+      copy);
+  g_object_unref(bus);
+}
+
+void ResumeDocumentCard::downloadResume() {
+  const auto path = resume_card::resumePath(shared_->state);
+  if (!path) return;
+  const std::string proposed = resume_card::resumeName(shared_->state);
+  std::string extension = std::filesystem::path(*path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  auto shared = shared_;
+  spawn([](std::shared_ptr<Shared> shared, std::string proposed, std::optional<std::string> extension) -> Task<void> {
+    if (!shared->view) co_return;
+    const auto chosen = co_await chooseSaveLocation(*shared->view, "Download résumé", proposed, extension);
+    if (chosen && shared->view) shared->view->downloadResumeTo(*chosen);
+  }(shared, proposed, extension.empty() ? std::nullopt : std::optional<std::string>(extension)));
+}
+
+void ResumeDocumentCard::downloadResumeTo(const std::string& destination) {
+  const auto path = resume_card::resumePath(shared_->state);
+  if (!path) return;
+  try {
+    copyResumeFile(*path, destination);
+    if (showToast_) showToast_("Résumé downloaded to " + std::filesystem::path(destination).filename().string());
+  } catch (const std::exception& error) {
+    if (showToast_) showToast_(std::string("Download failed: ") + error.what());
+  }
+}
+
+Task<std::optional<std::string>> ResumeDocumentCard::chooseSourceLocation(std::shared_ptr<Shared> shared,
+                                                                          std::string proposed) {
+  if (!shared->view) co_return std::nullopt;
+  co_return co_await chooseSaveLocation(*shared->view, "Save Overleaf source", std::move(proposed), "tex");
+}
+
+void ResumeDocumentCard::downloadOverleafSource() {
+  auto shared = shared_;
+  auto toast = showToast_;
+  const std::string url = job_.url;
+  spawn([](std::shared_ptr<Shared> shared, std::function<void(const std::string&)> toast, std::string url) -> Task<void> {
+    std::optional<std::string> saved;
+    std::optional<std::string> failure;
+    HostedAccountModel::SaveFileChooser choose = [shared](std::string proposed) {
+      return chooseSourceLocation(shared, std::move(proposed));
+    };
+    try {
+      saved = co_await HostedAccountModel::shared().saveTailoredOverleafSource(url, std::move(choose));
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (!toast) co_return;
+    if (saved) toast("Overleaf source saved as " + *saved);
+    if (failure) toast(*failure);
+  }(shared, toast, url));
+}
+
+void ResumeDocumentCard::takeUpdatedDocuments(const std::shared_ptr<Shared>& shared,
+                                              const std::shared_ptr<BrowserModel>& browser, const Job& job,
+                                              DocumentsResponse documents) {
+  auto& state = shared->state;
+  const std::optional<std::string> previous = state.documents ? state.documents->resume : std::nullopt;
+  const std::optional<std::string> changed = documents.resume;
+  state.documents = std::move(documents);
+  browser->attachment().resumeContentsDidChange(job, previous, changed);
+  if (auto* view = shared->view) {
+    view->preview_.reload();
+    view->render();
+  }
+}
+
+void ResumeDocumentCard::openEditor() {
+  if (editor_) return;
+  auto shared = shared_;
+  auto service = service_;
+  auto browser = browser_;
+  const Job job = job_;
+  auto model = std::make_shared<ResumeEditorModel>(
+      resume_card::resumePath(shared_->state), [service, job]() { return service->loadResumeEditor(job); },
+      [service, browser, job, shared](ResumeEditorState state, std::vector<ResumeEditorPoint> points, std::string action,
+                                      std::string conditions)
+          -> Task<std::pair<ResumeEditorState, std::optional<std::string>>> {
+        auto reply = co_await service->updateResumeEditor(job, std::move(state), std::move(points), std::move(action),
+                                                          std::move(conditions), std::nullopt, std::nullopt);
+        std::optional<std::string> path = reply.second.resume;
+        takeUpdatedDocuments(shared, browser, job, std::move(reply.second));
+        co_return std::make_pair(std::move(reply.first), std::move(path));
+      });
+  editor_ = std::make_unique<ResumeEditorView>(job.displayTitle() + " · " + job.company, model, [shared] {
+    Glib::signal_idle().connect_once([shared] {
+      if (auto* view = shared->view) {
+        view->editor_.reset();
+        view->render();
+      }
+    });
+  });
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
+    editor_->set_transient_for(*top);
+  }
+}
+
+void ResumeDocumentCard::openSizer() {
+  if (sizer_) return;
+  auto shared = shared_;
+  auto browser = browser_;
+  const Job job = job_;
+  sizer_ = std::make_unique<ResumeSizeView>(
+      service_, job,
+      [shared, browser, job](DocumentsResponse documents) {
+        takeUpdatedDocuments(shared, browser, job, std::move(documents));
+      },
+      [shared] {
+        Glib::signal_idle().connect_once([shared] {
+          if (auto* view = shared->view) {
+            view->sizer_.reset();
+            view->render();
+          }
+        });
+      });
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      top && top->get_is_toplevel() && !dynamic_cast<Gtk::OffscreenWindow*>(top)) {
+    sizer_->set_transient_for(*top);
+  }
 }
 
 Gtk::Widget* ResumeDocumentCard::buildEmptyState() {
@@ -541,6 +845,32 @@ void ResumeDocumentCard::render() {
   tailorSpinner_.set_visible(working);
   tailorSpinner_.property_active() = working;
   sparkle_->set_visible(!working);
+
+  // The document actions, the tailored résumé's tools and the two panes.
+  previewSymbol_->set_from_icon_name(AppTheme::symbol(state.isPreviewing ? "eye.slash" : "eye"), Gtk::ICON_SIZE_BUTTON);
+  previewSymbol_->set_pixel_size(10);
+  previewTitle_->set_text(state.isPreviewing ? "Hide" : "Preview");
+  tailoredActions_.set_visible(path && tailored);
+  editResume_.set_sensitive(!state.isLoading && !disabled);
+  sizeResume_.set_sensitive(!state.isLoading && !disabled);
+  setCardText(changesTitle_, changesButtonTitle(state));
+  changesChevron_.set_from_icon_name(AppTheme::symbol(state.isShowingChanges ? "chevron.up" : "chevron.down"),
+                                     Gtk::ICON_SIZE_BUTTON);
+  changesChevron_.set_pixel_size(10);
+  overleaf_.set_visible(service_->cloud().configured());
+  const bool showChanges = path && state.isShowingChanges;
+  changesPane_.set_visible(showChanges);
+  if (showChanges) {
+    const std::optional<TailoringChanges> changes = state.documents ? state.documents->tailoringChanges : std::nullopt;
+    if (shownChanges_ != changes) {
+      shownChanges_ = changes;
+      for (auto* child : changesPane_.get_children()) changesPane_.remove(*child);
+      changesPane_.pack_start(*Gtk::make_managed<TailoringChangesView>(changes), false, false);
+    }
+  }
+  const bool previewing = path && state.isPreviewing;
+  previewFrame_.set_visible(previewing);
+  if (previewing) preview_.show(path);
 
   emptyState_.set_visible(!path && !state.isLoading);
   setCardText(emptyHeading_, state.documentLoadError ? "Couldn’t load your résumé" : "No résumé file available");

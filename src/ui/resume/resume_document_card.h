@@ -23,11 +23,14 @@
 #include "platform/async/spawn.h"
 #include "platform/async/task.h"
 #include "ui/resume/resume_card_rules.h"
+#include "ui/resume/resume_pdf_view.h"
 
 namespace tavix {
 
 class BrowserModel;
 class DesktopService;
+class ResumeEditorView;
+class ResumeSizeView;
 
 class ResumeDocumentCard : public Gtk::Box {
  public:
@@ -69,6 +72,17 @@ class ResumeDocumentCard : public Gtk::Box {
   [[nodiscard]] Gtk::Button& editNameButton() { return editName_; }
   [[nodiscard]] Gtk::Entry& nameField() { return nameField_; }
   [[nodiscard]] Gtk::Button& saveNameButton() { return saveName_; }
+  [[nodiscard]] ResumePdfView& preview() { return preview_; }
+  [[nodiscard]] ResumeEditorView* editor() { return editor_.get(); }
+  [[nodiscard]] ResumeSizeView* sizer() { return sizer_.get(); }
+
+  // The document actions.
+  void togglePreview();
+  void toggleChanges();
+  // Saves a copy of the résumé at `destination` (a place the user chose); reports by toast.
+  void downloadResumeTo(const std::string& destination);
+  void openEditor();
+  void openSizer();
 
  private:
   // The card's state and the one that may still be told about it, shared with its running work.
@@ -83,6 +97,17 @@ class ResumeDocumentCard : public Gtk::Box {
   Gtk::Widget* buildConditionsBlock();
   Gtk::Widget* buildTailorBlock();
   Gtk::Widget* buildEmptyState();
+  Gtk::Widget* buildDocumentActions();
+  Gtk::Widget* buildTailoredActions();
+  void downloadResume();
+  void openResume();
+  void revealResume();
+  void downloadOverleafSource();
+  static Task<std::optional<std::string>> chooseSourceLocation(std::shared_ptr<Shared> shared, std::string proposed);
+  // The documents an editor update or a size change returned replace the card's; the browser is
+  // told that the résumé's contents changed.
+  static void takeUpdatedDocuments(const std::shared_ptr<Shared>& shared, const std::shared_ptr<BrowserModel>& browser,
+                                   const Job& job, DocumentsResponse documents);
   void scheduleRender();
   // Restarts the loading task when the job or the account session changed.
   void followLoadingKey();
@@ -139,6 +164,23 @@ class ResumeDocumentCard : public Gtk::Box {
   Gtk::Label emptyHeading_;
   Gtk::Label emptyNote_;
   Gtk::Button emptyRetry_;
+  Gtk::Grid documentActions_;
+  Gtk::Button previewControl_;
+  Gtk::Image* previewSymbol_ = nullptr;
+  Gtk::Label* previewTitle_ = nullptr;
+  Gtk::Box tailoredActions_{Gtk::ORIENTATION_VERTICAL, 7};
+  Gtk::Button editResume_;
+  Gtk::Button sizeResume_;
+  Gtk::Button changesToggle_;
+  Gtk::Label changesTitle_;
+  Gtk::Image changesChevron_;
+  Gtk::Button overleaf_;
+  Gtk::Box changesPane_{Gtk::ORIENTATION_VERTICAL};
+  std::optional<std::optional<TailoringChanges>> shownChanges_;
+  Gtk::Frame previewFrame_;
+  ResumePdfView preview_;
+  std::unique_ptr<ResumeEditorView> editor_;
+  std::unique_ptr<ResumeSizeView> sizer_;
 
   std::vector<sigc::connection> connections_;
   std::shared_ptr<void> accountObservation_;

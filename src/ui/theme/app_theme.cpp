@@ -113,6 +113,17 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"star", "non-starred-symbolic"},
       {"star.fill", "starred-symbolic"},
       {"paperplane", "mail-send-symbolic"},
+      // The résumé card's document actions and the résumé editor.
+      {"eye", "view-reveal-symbolic"},
+      {"eye.slash", "view-conceal-symbolic"},
+      {"arrow.up.forward.app", "document-open-symbolic"},
+      {"folder", "folder-symbolic"},
+      {"square.and.pencil", "document-edit-symbolic"},
+      {"arrow.up.and.down", "object-flip-vertical-symbolic"},
+      {"arrow.left.arrow.right", "view-dual-symbolic"},
+      {"curlybraces", "emblem-documents-symbolic"},
+      {"arrow.uturn.backward", "edit-undo-symbolic"},
+      {"arrow.uturn.forward", "edit-redo-symbolic"},
   };
   return table;
 }

@@ -67,6 +67,29 @@ std::string inspectorCss() {
   rule(".resume-tailor-button label, .resume-tailor-button image, .resume-tailor-button spinner",
        " color: " + AppTheme::paper.css() + ";");
   rule(".resume-tailor-button:disabled", " opacity: 0.55;");
+  // The résumé card's document actions, its tailored-résumé tools, the list of changes and the
+  // preview; the fields of the résumé sheets.
+  rule(".resume-document-control", flat + " background-color: " + AppTheme::paper.css() + "; border: 1px solid " +
+                                       AppTheme::line.css() + "; border-radius: 7px; padding: 6px 8px; min-height: 0;");
+  rule(".resume-edit-button", flat + " background-color: " + AppTheme::signal.css() +
+                                  "; border-radius: 7px; padding: 6px 8px;");
+  rule(".resume-edit-button label, .resume-edit-button image", " color: " + white + ";");
+  rule(".resume-edit-button:disabled", " opacity: 0.55;");
+  rule(".resume-outline-button", flat + " background-color: " + AppTheme::paper.css() + "; border: 1px solid " +
+                                     AppTheme::line.css() + "; border-radius: 7px; padding: 6px 8px;");
+  rule(".resume-outline-button label, .resume-outline-button image", " color: " + AppTheme::ink.css() + ";");
+  rule(".resume-outline-button:disabled", " opacity: 0.55;");
+  rule(".resume-change-card", " background-color: " + AppTheme::canvas.withOpacity(0.55).css() + "; border: 1px solid " +
+                                  AppTheme::line.css() + "; border-radius: 8px;");
+  rule(".resume-change-note", " background-color: " + AppTheme::canvas.withOpacity(0.55).css() + "; border-radius: 8px;");
+  rule(".resume-preview", " border: 1px solid " + AppTheme::line.css() + "; border-radius: 8px;");
+  rule(".resume-editor-field", " background-color: " + AppTheme::paper.css() + "; border: 1px solid " +
+                                   AppTheme::line.css() + "; border-radius: 9px;");
+  rule(".resume-editor-field textview, .resume-editor-field text", " background-color: " + AppTheme::paper.css() + ";");
+  rule(".resume-editor-error", " color: " + ThemeColor{0.72, 0.1, 0.14, 1}.css() + ";");
+  rule(".resume-editor-save", " background-image: none; background-color: " + AppTheme::signal.css() + ";");
+  rule(".resume-editor-save label", " color: " + white + ";");
+  rule(".resume-editor-save:disabled", " opacity: 0.5;");
   // The review result panel.
   rule(".review-panel", " background-color: " + AppTheme::paper.css() + ";");
   rule(".apply-button", flat + " background-color: " + AppTheme::signal.css() +
