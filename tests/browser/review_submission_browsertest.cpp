@@ -172,6 +172,30 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 }
 
+// Tests that a ready review names the résumé it verified as tailored only when the fill prepared the
+// job's tailored résumé; the applicant's own résumé is just the résumé.
+TEST_F(ReviewTest, AReadyReviewCallsTheResumeTailoredOnlyWhenItIs) {
+  struct Case {
+    const char* why;
+    bool tailored;
+    ReviewedResume reviewed;
+  };
+  const Case cases[] = {{"the applicant's own résumé", false, ReviewedResume::attached},
+                        {"the job's tailored résumé", true, ReviewedResume::tailored}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    openPrepared(kReviewApplication);
+    if (c.tailored) browser_->attachment().preparedTailoredResume = browser_->attachment().preparedResume;
+    type("#first_name", "Avery");
+    type("#last_name", "Quinn");
+    type("#email", "avery.quinn@example.com");
+    queueEmptyPlans(2);
+    review(false);
+    ASSERT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, false}));
+    EXPECT_EQ(browser_->review().reviewedResume, c.reviewed);
+  }
+}
+
 // Tests that a page with two final submit controls is not submitted.
 TEST_F(ReviewTest, TwoSubmitControlsAreLeftToTheUser) {
   openPrepared(kTwoControls);

@@ -58,6 +58,8 @@ class SubmissionReview : public BrowserComponent {
   Published<bool> canConfirmApplied{tabChanges(), false};
   Published<bool> showsApplicationReview{tabChanges(), false};
   Published<std::optional<ApplicationReview>> applicationReview{tabChanges()};
+  // What the published review verified of the résumé; set before `applicationReview`.
+  ReviewedResume reviewedResume = ReviewedResume::notChecked;
   Published<bool> isReviewingApplication{tabChanges(), false};
   Published<bool> didRequestSubmission{tabChanges(), false};
   // The end of the confirmation window after the submit click (monotonic microseconds); the core

@@ -99,7 +99,6 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.canConfirmApplied = browser.review().canConfirmApplied.get();
   state.isMarkingApplied = browser.review().isMarkingApplied.get();
   state.jobState = job.state;
-  state.hasResume = job.hasResume;
   state.hasCoverLetter = job.hasCoverLetter;
   state.guided = job.policy.isGuided();
   return state;
@@ -271,7 +270,8 @@ void ActionStack::renderReviewPanel() {
         false);
     window.show_all();
   }
-  const auto texts = reviewPanelTexts(browser_->review().applicationReview.get(), job_, browser_->isLinkedInPage(),
+  const auto texts = reviewPanelTexts(browser_->review().applicationReview.get(), browser_->review().reviewedResume,
+                                      job_, browser_->isLinkedInPage(),
                                       browser_->review().isReviewingApplication.get(), browser_->review().didRequestSubmission.get());
   panelDismissable_ = texts.dismissable;
   panel_->update(texts);
