@@ -249,7 +249,8 @@ TEST_F(AttachmentTest, AFillOfAStepWithoutResumeUploadFillsTheAnswers) {
   auto filling = spawn(browser_->fill().fillSafeFields());
   ASSERT_TRUE(waitUntil([&] { return !localService_.received().empty(); }));
   std::string firstName;
-  for (const auto& field : json::parse(localService_.received().front().body).at("fields")) {
+  const json sent = json::parse(localService_.received().front().body);
+  for (const auto& field : sent.at("fields")) {
     if (field.at("label") == "First name") firstName = field.at("id").get<std::string>();
   }
   ASSERT_FALSE(firstName.empty()) << localService_.received().front().body;
