@@ -396,6 +396,25 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
 }
 
+// Tests that the user learns why "I submitted this application" cannot record: no job open, a job
+// recorded already, no local service; a job that can be recorded gets no refusal.
+TEST_F(ReviewTest, ConfirmAppliedSaysWhyItCannotRecord) {
+  openPrepared(kReviewApplication);
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(), std::nullopt);
+  Job applied = *browser_->selectedJob.get();
+  applied.state = "applied";
+  browser_->selectedJob = applied;
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("This application is already recorded as applied."));
+  browser_->selectedJob = std::nullopt;
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("No job is open in this tab. Open the job to record its application."));
+  browser_->selectedJob = jobAt("job-1", site(kReviewApplication));
+  browser_->setService(nullptr);
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("Could not move this role to Applied: the local service is not connected."));
+}
+
 // Tests "I submitted this application": a double press calls the local service once; a failure
 // keeps the way open for another press; a job already applied calls nothing.
 TEST_F(ReviewTest, ConfirmAppliedCallsTheServiceOncePerRecord) {
