@@ -21,4 +21,8 @@ struct ApplicationReview {
   bool operator==(const ApplicationReview&) const = default;
 };
 
+// What a review verified of the résumé on the page: nothing (the review did not ask for it), the
+// résumé the fill attached, or that résumé when it is the one tailored for the job.
+enum class ReviewedResume { notChecked, attached, tailored };
+
 }  // namespace tavix

@@ -81,30 +81,56 @@ ParsedContextQA unlabelled(const std::vector<std::string>& lines) {
   return {joined(question, " "), joined(answer, "\n")};
 }
 
+// The question and answer lines of each labelled pair, in order; none for unlabelled lines.
+struct PairLines {
+  std::vector<std::string> question;
+  std::vector<std::string> answer;
+};
+
+std::vector<PairLines> labelledPairLines(const std::vector<std::string>& lines) {
+  std::vector<PairLines> pairs;
+  bool answered = false;  // the current pair has had its answer label
+  Section section = Section::none;
+  for (const auto& line : lines) {
+    if (auto value = labeledValue(line, questionLabels)) {
+      if (pairs.empty() || answered) pairs.emplace_back();
+      answered = false;
+      section = Section::question;
+      if (!value->empty()) pairs.back().question.push_back(std::move(*value));
+    } else if (auto answerValue = labeledValue(line, answerLabels)) {
+      if (pairs.empty()) pairs.emplace_back();
+      answered = true;
+      section = Section::answer;
+      if (!answerValue->empty()) pairs.back().answer.push_back(std::move(*answerValue));
+    } else if (!line.empty()) {
+      if (section == Section::question) pairs.back().question.push_back(line);
+      if (section == Section::answer) pairs.back().answer.push_back(line);
+    }
+  }
+  return pairs;
+}
+
 }  // namespace
 
 ParsedContextQA parseContextQAPaste(std::string_view pasted) {
   const std::vector<std::string> lines = trimmedLines(pasted);
+  const std::vector<PairLines> pairs = labelledPairLines(lines);
+  if (pairs.empty()) return unlabelled(lines);
   std::vector<std::string> questionLines;
   std::vector<std::string> answerLines;
-  bool labelled = false;
-  Section section = Section::none;
-  for (const auto& line : lines) {
-    if (auto value = labeledValue(line, questionLabels)) {
-      labelled = true;
-      section = Section::question;
-      if (!value->empty()) questionLines.push_back(std::move(*value));
-    } else if (auto answerValue = labeledValue(line, answerLabels)) {
-      labelled = true;
-      section = Section::answer;
-      if (!answerValue->empty()) answerLines.push_back(std::move(*answerValue));
-    } else if (!line.empty()) {
-      if (section == Section::question) questionLines.push_back(line);
-      if (section == Section::answer) answerLines.push_back(line);
-    }
+  for (const auto& pair : pairs) {
+    questionLines.insert(questionLines.end(), pair.question.begin(), pair.question.end());
+    answerLines.insert(answerLines.end(), pair.answer.begin(), pair.answer.end());
   }
-  if (!labelled) return unlabelled(lines);
   return {joined(questionLines, " "), joined(answerLines, "\n")};
+}
+
+std::vector<ParsedContextQA> labelledContextQAPairs(std::string_view pasted) {
+  std::vector<ParsedContextQA> parsed;
+  for (const auto& pair : labelledPairLines(trimmedLines(pasted))) {
+    parsed.push_back({joined(pair.question, " "), joined(pair.answer, "\n")});
+  }
+  return parsed;
 }
 
 }  // namespace tavix

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavix {
 
@@ -19,5 +20,10 @@ struct ParsedContextQA {
 };
 
 [[nodiscard]] ParsedContextQA parseContextQAPaste(std::string_view pasted);
+
+// The labelled pairs of the text, each split as above: a question label after an answer label
+// starts the next pair. Empty for unlabelled text. `parseContextQAPaste` joins them all into one,
+// so a caller that keeps one pair per import reads this first.
+[[nodiscard]] std::vector<ParsedContextQA> labelledContextQAPairs(std::string_view pasted);
 
 }  // namespace tavix

@@ -37,4 +37,9 @@ const std::string& uploadedFileNamesScript() {
   return script;
 }
 
+const std::string& fileInputCountScript() {
+  static const std::string script = applicationDOMScript() + "return dom.all(document, 'input[type=\"file\"]').length;";
+  return script;
+}
+
 }  // namespace tavix::scripts

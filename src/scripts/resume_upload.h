@@ -26,6 +26,9 @@ const std::string& workdayDraftResumeReplacementScript();
 // No arguments → the names of the files the page's file inputs hold; clears the upload-target marks.
 const std::string& uploadedFileNamesScript();
 
+// No arguments → the number of file inputs of the document, those in open shadow roots included.
+const std::string& fileInputCountScript();
+
 // Sets the page marker of an attached résumé; arguments resumeFilename, resumeHash.
 inline constexpr const char* kApplicationResumeMarkerScript =
     "window.__tavixApplicationResume={name:resumeFilename,hash:resumeHash};return true;";

@@ -66,4 +66,14 @@ bool approvedReferralPreference(const PlannedField& field) {
   return approvedCareersPreference(field) || allowsExactReferralOption(field);
 }
 
+std::optional<std::set<std::string>> reportedMissingIDs(const json::Json& answer) {
+  if (!answer.is_array()) return std::nullopt;
+  std::set<std::string> ids;
+  for (const auto& id : answer) {
+    if (!id.is_string()) return std::nullopt;
+    ids.insert(id.get<std::string>());
+  }
+  return ids;
+}
+
 }  // namespace tavix::ApplicationQuestionRecovery

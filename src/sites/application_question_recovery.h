@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "model/form_field.h"
 #include "model/plan.h"
+#include "platform/json/json.h"
 // The work-example reason and the run's saved-context searches (`ContextSearch`).
 #include "answers/saved_context_search.h"
 
@@ -30,5 +32,9 @@ struct Partition {
 [[nodiscard]] bool allowsExactReferralOption(const PlannedField& field);
 // The careers rule, else the exact-option rule.
 [[nodiscard]] bool approvedReferralPreference(const PlannedField& field);
+
+// The identifiers the page's missing-answers check reported: its answer must be a list of texts;
+// any other answer (a record, a number, nothing) is no report at all and gives none.
+[[nodiscard]] std::optional<std::set<std::string>> reportedMissingIDs(const json::Json& answer);
 
 }  // namespace tavix::ApplicationQuestionRecovery

@@ -47,7 +47,8 @@ std::optional<UITARSPoint> point(const text::Regex& pattern, std::string_view re
 }  // namespace
 
 std::optional<std::string> parseUITARSThought(std::string_view reply) {
-  static const text::Regex thought(R"(^\s*Thought:\s*(.+?)\s*$)",
+  // Only spaces and tabs may follow the label: a thought never continues on the next line.
+  static const text::Regex thought(R"(^\s*Thought:[ \t]*(.+?)\s*$)",
                                    {.caseInsensitive = true, .anchorsMatchLines = true});
   const auto match = thought.firstMatch(reply);
   if (!match || match->groups.empty() || !match->groups[0]) return std::nullopt;

@@ -75,6 +75,10 @@ bool supported(const EmbeddedBrowserSnapshot& snapshot, bool inMainFrame) {
   return https && workday;
 }
 
+bool queryCharacterHasKey(char character) {
+  return character == ' ' || (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
 }  // namespace WorkdayCatalogRecovery
 
 namespace WorkdaySkillKeyboard {
@@ -102,7 +106,10 @@ std::vector<std::string> skillsOf(const std::string& value) {
   std::size_t start = 0;
   while (start <= value.size()) {
     const std::size_t end = std::min(value.find('\n', start), value.size());
-    if (end > start) lines.insert(value.substr(start, end - start));
+    // A carriage return before the line feed belongs to the line end, not to the skill.
+    std::size_t last = end;
+    if (end < value.size() && last > start && value[last - 1] == '\r') --last;
+    if (last > start) lines.insert(value.substr(start, last - start));
     start = end + 1;
   }
   // std::string orders bytewise, which for UTF-8 is code point order.

@@ -27,6 +27,8 @@ inline constexpr const char* kCapability = "workday-catalog-query-v1";
 // (`inMainFrame`: the given frame is none or the main frame), not flagged as a child frame, on an
 // https page of a Workday tenant host.
 [[nodiscard]] bool supported(const EmbeddedBrowserSnapshot& snapshot, bool inMainFrame);
+// Whether a query character has a key in the catalog search: ASCII letters and the space only.
+[[nodiscard]] bool queryCharacterHasKey(char character);
 }  // namespace WorkdayCatalogRecovery
 
 namespace WorkdaySkillKeyboard {
@@ -39,8 +41,8 @@ inline constexpr std::size_t kMaxValueLength = 80;
 // Whether a value can be typed key by key: 1 to 80 ASCII characters, no line break, each on a key
 // of the key table or a shifted one.
 [[nodiscard]] bool typeable(const std::string& value);
-// The skills of a planned answer: its non-empty line-feed lines, untrimmed, once each, in code
-// point order.
+// The skills of a planned answer: its non-empty lines (ended by a line feed or a carriage return
+// and line feed), otherwise untrimmed, once each, in code point order.
 [[nodiscard]] std::vector<std::string> skillsOf(const std::string& value);
 }  // namespace WorkdaySkillKeyboard
 

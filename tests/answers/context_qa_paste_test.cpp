@@ -64,5 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"label_value_after_a_non_ascii_line", "\u00c9tape\nA: \u00c9t\u00e9", {"", "\u00c9t\u00e9"}}),
     [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
 
+// Tests where one labelled pair ends and the next begins: only a question label after an answer
+// label starts a pair, so repeated labels of one kind stay in their pair.
+TEST(ContextQAPairs, SplitsLabelledTextIntoItsPairs) {
+  struct Case {
+    const char* name;
+    std::string pasted;
+    std::vector<ParsedContextQA> pairs;
+  };
+  const Case cases[] = {
+      {"two_pairs", "Q: First question\nA: First answer\nQ: Second question\nA: Second answer",
+       {{"First question", "First answer"}, {"Second question", "Second answer"}}},
+      {"a_last_question_without_answer", "Q: Notice?\r\nA: Two weeks\r\nQuestion: Start?",
+       {{"Notice?", "Two weeks"}, {"Start?", ""}}},
+      {"answer_label_repeated_in_one_pair", "Q: Why?\nA: One\nA: Two", {{"Why?", "One\nTwo"}}},
+      {"question_label_repeated_before_the_answer", "Q: Why\nQ: this role?\nA: Growth", {{"Why this role?", "Growth"}}},
+      {"an_answer_before_any_question", "A: Yes\nQ: Adult?\nA: Yes", {{"", "Yes"}, {"Adult?", "Yes"}}},
+      {"unlabelled_text", "Why us?\nBecause", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(labelledContextQAPairs(c.pasted), c.pairs);
+  }
+}
+
 }  // namespace
 }  // namespace tavix

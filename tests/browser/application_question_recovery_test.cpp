@@ -78,5 +78,27 @@ TEST(ApplicationQuestionRecovery, ContextSearchKey) {
   EXPECT_TRUE(search.matched.empty() && search.unavailable.empty());
 }
 
+// Tests that only a list of texts reports missing questions: any other answer of the page is no
+// report, so that it cannot pass for a page with nothing missing.
+TEST(ApplicationQuestionRecovery, ReportedMissingIDs) {
+  struct Case {
+    const char* why;
+    json::Json answer;
+    std::optional<std::set<std::string>> ids;
+  };
+  const Case cases[] = {
+      {"a list of identifiers", json::Json::array({"b", "a", "b"}), std::set<std::string>{"a", "b"}},
+      {"an empty list", json::Json::array(), std::set<std::string>{}},
+      {"a record", json::Json{{"missing", json::Json::array({"a"})}}, std::nullopt},
+      {"a number", 3, std::nullopt},
+      {"nothing", nullptr, std::nullopt},
+      {"a list holding a number", json::Json::array({"a", 1}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Recovery::reportedMissingIDs(c.answer), c.ids);
+  }
+}
+
 }  // namespace
 }  // namespace tavix

@@ -187,17 +187,92 @@ TEST_F(AttachmentTest, NoUploadFieldTheServiceCanName) {
                            {R"({"field_id": "upload-unknown"})", "the service names no listed input"}};
   for (const auto& reply : replies) {
     SCOPED_TRACE(reply.why);
-    openJob(kNoUploadPage);
+    openJob(kUploadPage);
+    run(browser_, "document.getElementById('application').innerHTML ="
+                  " '<div><label for=\"one\">Resume</label><input type=\"file\" id=\"one\"></div>'"
+                  " + '<div><label for=\"two\">Resume</label><input type=\"file\" id=\"two\"></div>';");
     localService_.replyJson(200, reply.body);
     EXPECT_EQ(attachFailure(), kNoUniqueField);
     EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
     EXPECT_FALSE(browser_->attachment().documentReadyForPage.get());
     EXPECT_EQ(browser_->preparation().preparationMessage.get(), "") << "no progress text outlives the failed attachment";
   }
-  // The page's (empty) list of file inputs went to the local service.
+  // The page's two file inputs went to the local service, each time.
   const auto received = localService_.received();
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(json::parse(received[0].body), json({{"fields", json::array()}}));
+  EXPECT_EQ(json::parse(received[0].body).at("fields").size(), 2u);
+}
+
+// Tests that a step without any file input, in the page or in any of its frames, is no ambiguity
+// for the local service: the attachment says that the step has no résumé upload. A file input in
+// an iframe keeps the question open for the service.
+TEST_F(AttachmentTest, AStepWithoutAnyFileInputHasNoResumeUpload) {
+  struct Case {
+    const char* why;
+    const char* addedFrame;  // an iframe's document added to the page, or none
+    std::string failure;
+    std::size_t serviceRequests;
+  };
+  const Case cases[] = {
+      {"no file input anywhere", nullptr, "This step has no résumé upload.", 0},
+      {"a frame without a file input", "<p>Cookie settings</p>", "This step has no résumé upload.", 0},
+      {"a file input in a frame", "<input type=file>", kNoUniqueField, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    openJob(kNoUploadPage);
+    if (c.addedFrame) {
+      run(browser_, "const frame = document.createElement('iframe'); frame.srcdoc = body;"
+                    "document.body.append(frame);", {{"body", c.addedFrame}});
+      ASSERT_TRUE(waitUntil([&] { return browser_->webFrames().frames().size() == 2; }));
+    }
+    const std::size_t before = localService_.received().size();
+    if (c.serviceRequests) localService_.replyJson(200, R"({"field_id": null})");
+    EXPECT_EQ(attachFailure(), c.failure);
+    EXPECT_EQ(localService_.received().size() - before, c.serviceRequests);
+    EXPECT_TRUE(browser_->attachment().pendingUploads.empty());
+  }
+}
+
+// Tests that the user's fill of a step without a résumé upload fills the answers and says that the
+// step has no résumé upload, instead of stopping before the answers.
+TEST_F(AttachmentTest, AFillOfAStepWithoutResumeUploadFillsTheAnswers) {
+  openJob(kNoUploadPage);
+  browser_->fill().settlePause = 20ms;
+  fakes_->on.loadApplicationDocuments = [this](BrowserModel&, const Job&, bool) -> Task<DocumentsResponse> {
+    DocumentsResponse documents;
+    documents.resume = resume_.string();
+    co_return documents;
+  };
+  // The plan answers the field the scan sent: its identifier is the scan's own.
+  localService_.hold();
+  auto filling = spawn(browser_->fill().fillSafeFields());
+  ASSERT_TRUE(waitUntil([&] { return !localService_.received().empty(); }));
+  std::string firstName;
+  const json sent = json::parse(localService_.received().front().body);
+  for (const auto& field : sent.at("fields")) {
+    if (field.at("label") == "First name") firstName = field.at("id").get<std::string>();
+  }
+  ASSERT_FALSE(firstName.empty()) << localService_.received().front().body;
+  const json planned = json::array({{{"id", firstName}, {"label", "First name"}, {"type", "text"}, {"value", "Ada"}}});
+  localService_.replyJson(200, json({{"policy", {{"mode", "guided"}, {"reason", ""}}},
+                                     {"plan", {{"planned", planned}, {"manual", json::array()}, {"ignored", json::array()},
+                                               {"summary", {{"safe", 1}, {"manual", 0}, {"ignored", 0}}}}}})
+                                       .dump());
+  for (int scan = 0; scan < 2; ++scan) {
+    localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
+      "plan": {"planned": [], "manual": [], "ignored": [], "summary": {"safe": 0, "manual": 0, "ignored": 0}}})");
+  }
+  localService_.release();
+  blockOn(filling.value());
+  EXPECT_EQ(browser_->form().assistState.get(),
+            ApplicationForm::AssistState::complete("Filled approved fields. This step has no résumé upload, so no "
+                                                   "résumé was attached. Review the application before applying."))
+      << browser_->form().assistState->message;
+  EXPECT_EQ(run(browser_, "return document.querySelector('#first_name').value;"), "Ada");
+  for (const auto& request : localService_.received()) {
+    EXPECT_EQ(request.head.find("resume"), std::string::npos) << "no upload field was asked for: " << request.head;
+  }
 }
 
 TEST_F(AttachmentTest, APageThatChangesDuringTheUploadEndsTheAttachment) {

@@ -172,6 +172,30 @@ TEST_F(ReviewTest, CompleteApplicationIsSubmittedOnceAndASecondCallStopsAtTheGat
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
 }
 
+// Tests that a ready review names the résumé it verified as tailored only when the fill prepared the
+// job's tailored résumé; the applicant's own résumé is just the résumé.
+TEST_F(ReviewTest, AReadyReviewCallsTheResumeTailoredOnlyWhenItIs) {
+  struct Case {
+    const char* why;
+    bool tailored;
+    ReviewedResume reviewed;
+  };
+  const Case cases[] = {{"the applicant's own résumé", false, ReviewedResume::attached},
+                        {"the job's tailored résumé", true, ReviewedResume::tailored}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    openPrepared(kReviewApplication);
+    if (c.tailored) browser_->attachment().preparedTailoredResume = browser_->attachment().preparedResume;
+    type("#first_name", "Avery");
+    type("#last_name", "Quinn");
+    type("#email", "avery.quinn@example.com");
+    queueEmptyPlans(2);
+    review(false);
+    ASSERT_EQ(browser_->review().applicationReview.get(), (ApplicationReview{{}, true, false}));
+    EXPECT_EQ(browser_->review().reviewedResume, c.reviewed);
+  }
+}
+
 // Tests that a page with two final submit controls is not submitted.
 TEST_F(ReviewTest, TwoSubmitControlsAreLeftToTheUser) {
   openPrepared(kTwoControls);
@@ -370,6 +394,25 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   blockOn(browser_->review().detectSubmissionConfirmation());
   EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), 1);
   EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
+}
+
+// Tests that the user learns why "I submitted this application" cannot record: no job open, a job
+// recorded already, no local service; a job that can be recorded gets no refusal.
+TEST_F(ReviewTest, ConfirmAppliedSaysWhyItCannotRecord) {
+  openPrepared(kReviewApplication);
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(), std::nullopt);
+  Job applied = *browser_->selectedJob.get();
+  applied.state = "applied";
+  browser_->selectedJob = applied;
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("This application is already recorded as applied."));
+  browser_->selectedJob = std::nullopt;
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("No job is open in this tab. Open the job to record its application."));
+  browser_->selectedJob = jobAt("job-1", site(kReviewApplication));
+  browser_->setService(nullptr);
+  EXPECT_EQ(browser_->review().confirmAppliedRefusal(),
+            std::optional<std::string>("Could not move this role to Applied: the local service is not connected."));
 }
 
 // Tests "I submitted this application": a double press calls the local service once; a failure

@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"five_digits", "12345, 10", {}, {}},
         ReplyCase{"bare_followed_by_words", "120, 340\nthen submit", {}, {}},
         ReplyCase{"first_thought_wins", "Thought: one\nThought: two", {}, "one"},
-        ReplyCase{"blank_thought", "Thought:    \n", {}, {}}));
+        ReplyCase{"blank_thought", "Thought:    \n", {}, {}},
+        ReplyCase{"thought_does_not_run_into_the_action", "Thought:\nAction: click(start_box='(100,200,300,400)')",
+                  UITARSPoint{200, 300}, {}}));
 
 }  // namespace
 }  // namespace tavix

@@ -66,7 +66,7 @@ TEST(WorkdaySkillKeyboardRules, QueriesAliasesAndTypeableValues) {
 TEST(WorkdaySkillKeyboardRules, SkillsOfAValueAreItsDistinctLinesInCodePointOrder) {
   EXPECT_EQ(WorkdaySkillKeyboard::skillsOf("Python\nSQL\n\nPython\nAWS"), (std::vector<std::string>{"AWS", "Python", "SQL"}));
   EXPECT_EQ(WorkdaySkillKeyboard::skillsOf("SQL\nsql\n SQL"), (std::vector<std::string>{" SQL", "SQL", "sql"}));
-  EXPECT_EQ(WorkdaySkillKeyboard::skillsOf("Go\r\nRust"), (std::vector<std::string>{"Go\r", "Rust"}));
+  EXPECT_EQ(WorkdaySkillKeyboard::skillsOf("Go\r\nRust\r\n\r\nGo\n"), (std::vector<std::string>{"Go", "Rust"}));
   EXPECT_TRUE(WorkdaySkillKeyboard::skillsOf("\n\n").empty());
 }
 
@@ -91,6 +91,11 @@ TEST(WorkdayCatalogRules, AllowedQueriesAndSupportedPages) {
             (Queries{"Computer Science", "Computer"}));
   EXPECT_TRUE(WorkdayCatalogRecovery::allowedQueries("Computer Science (BSc)").empty());
   EXPECT_TRUE(WorkdayCatalogRecovery::allowedQueries("Mathematics").empty());
+  // The search types letters and spaces only; digits, hyphens and other keys of the table are refused.
+  for (const char character : {'a', 'Z', ' '}) EXPECT_TRUE(WorkdayCatalogRecovery::queryCharacterHasKey(character)) << character;
+  for (const char character : {'1', '-', '.', '\'', '\t', '\n', '\xC3'}) {
+    EXPECT_FALSE(WorkdayCatalogRecovery::queryCharacterHasKey(character)) << static_cast<int>(character);
+  }
 
   struct Case {
     std::string url;

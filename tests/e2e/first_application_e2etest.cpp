@@ -89,7 +89,8 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   // ---- Review: the panel says nothing is missing ----
   ASSERT_NO_FATAL_FAILURE(openReadyReview());
   EXPECT_TRUE(onScreen("Backend Engineer · Fabrikam"));
-  EXPECT_TRUE(onScreen("Required fields and the tailored résumé were detected. Review your answers on the page. "
+  // The applicant's own résumé went to the page: nothing was tailored, and the panel says so.
+  EXPECT_TRUE(onScreen("Required fields and the résumé were detected. Review your answers on the page. "
                        "Apply will submit this application."));
   for (auto* sheet : windowsOnScreen()) {
     if (sheet->get_name() == "review.window") screenshot(*sheet, "e2e-review");
@@ -116,6 +117,33 @@ TEST_F(FirstApplication, SignInSelectScanEditFillReviewApplyAndSeeItApplied) {
   EXPECT_EQ(labelText(*card("Backend Engineer"), "job.facts").rfind("applied", 0), 0u)
       << labelText(*card("Backend Engineer"), "job.facts");
   snap("applied");
+}
+
+// The site takes the submission but shows no confirmation: the user records the application with
+// "I submitted this application", and the workspace shows it applied.
+TEST_F(FirstApplication, ASubmissionWithoutConfirmationIsRecordedByTheUser) {
+  ASSERT_NO_FATAL_FAILURE(signIn(kEmail));
+  ASSERT_NO_FATAL_FAILURE(openBackendEngineer());
+  auto tab = shownTab();
+  press(buttonTitled("Scan application fields"), "Scan application fields");
+  ASSERT_TRUE(runUntil([&] { return cardNote().warning || buttonTitled("Scan again"); })) << seen();
+  press(buttonTitled("Fill fields + attach résumé"), "Fill fields + attach résumé");
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == kFilled || cardNote().warning; })) << seen();
+  ASSERT_NO_FATAL_FAILURE(openReadyReview());
+  // The site keeps its form on screen after the submit: no confirmation ever shows.
+  page("document.querySelector('form').addEventListener('submit', (event) => event.preventDefault()); return true;");
+  press(buttonTitled("Apply"), "Apply");
+  ASSERT_TRUE(runUntil([&] {
+    auto* confirm = buttonTitled("I submitted this application");
+    return confirm && confirm->get_sensitive();
+  })) << seen();
+  snap("submitted-without-confirmation");
+  press(buttonTitled("I submitted this application"), "I submitted this application");
+  ASSERT_TRUE(runUntil([&] { return cardNote().text == kRecorded || cardNote().warning; }))
+      << seen() << " at " << webkit_web_view_get_uri(tab->webView());
+  EXPECT_EQ(cardNote().text, kRecorded);
+  EXPECT_TRUE(runUntil([&] { return onScreen("Applied today 1"); })) << seen();
+  snap("recorded-by-the-user");
 }
 
 }  // namespace

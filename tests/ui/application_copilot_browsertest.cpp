@@ -365,7 +365,8 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   EXPECT_EQ(std::count(after.begin(), after.end(), "Scan + tailor, then fill"), 0) << ::testing::PrintToString(after);
   EXPECT_EQ(std::count(after.begin(), after.end(), "Review & apply"), 0) << ::testing::PrintToString(after);
   widget_test::screenshot(frontWindow_, "inspector-applied");
-  EXPECT_TRUE(toasts_.empty()) << toasts_.front();
+  // The toast says so too, wherever the card holding the note is scrolled.
+  EXPECT_EQ(toasts_, std::vector<std::string>{"Application recorded and moved to Applied."});
   std::error_code ignored;
   std::filesystem::remove(resume, ignored);
 }

@@ -114,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"question_only", std::string("Why us?"), "Why us?", "Typed answer",
                    "Question imported from clipboard. Enter the answer, review both fields, then save.", false},
         ImportCase{"both", std::string("Q: Why us?\nA: The people"), "Why us?", "The people",
-                   "Question and answer imported from clipboard. Review both fields before saving.", false}),
+                   "Question and answer imported from clipboard. Review both fields before saving.", false},
+        ImportCase{"two_pairs_keep_the_first", std::string("Q: Why us?\nA: The people\nQ: Notice?\nA: Two weeks"),
+                   "Why us?", "The people",
+                   "Found 2 question-and-answer pairs in the clipboard. Only the first was imported: review and save "
+                   "it, then import each other pair on its own.",
+                   true}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 // Tests the save button's state, a failed save that keeps the fields, and a save that empties them.

@@ -84,16 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ActionStackState& s) {
                    s.hasPlan = true;
                    s.hasFillableAnswers = true;
-                   s.hasResume = true;
+                   s.hasTailoredResume = true;
                  },
                  {mainRow("Scan + tailor, then fill", kMainDetail, false), scanRow("Scan again", false), fillRow(false),
                   attachRow("Attach tailored documents", "Tailored résumé available", false)}},
+        RowsCase{"a_resume_that_was_never_tailored_is_not_called_tailored",
+                 [](ActionStackState& s) { s.hasCoverLetter = true; },
+                 {mainRow("Scan + tailor, then fill", kMainDetail, false), scanRow("Scan application fields", false),
+                  fillRow(true),
+                  attachRow("Attach résumé documents", "Reusable résumé from Context + cover letter", false)}},
         RowsCase{"page_loading",
                  [](ActionStackState& s) {
                    s.isLoading = true;
                    s.hasPlan = true;
                    s.hasFillableAnswers = true;
-                   s.hasResume = true;
+                   s.hasTailoredResume = true;
                    s.hasCoverLetter = true;
                  },
                  {mainRow("Scan + tailor, then fill", kMainDetail, true), scanRow("Scan again", true), fillRow(false),
@@ -170,7 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"linkedin_page",
                  [](ActionStackState& s) {
                    s.isLinkedInApplication = true;
-                   s.hasResume = true;
                  },
                  {{Action::openLinkedInApply, "Open Apply in new tab",
                    "Keep LinkedIn open while you apply on the employer’s site", "arrow.up.right.square", false, false},
@@ -248,6 +252,7 @@ TEST(ActionStackRules, ReviewContinuesOnlyEmbeddedRuns) {
 struct PanelCase {
   const char* name;
   std::optional<ApplicationReview> review;
+  ReviewedResume resume;
   bool linkedIn;
   bool reviewing;
   bool submitted;
@@ -264,7 +269,7 @@ TEST_P(ReviewPanelTextsTest, TextsFollowTheReview) {
   Job job;
   job.title = "Platform Engineer";
   job.company = "Example Careers";
-  EXPECT_EQ(reviewPanelTexts(c.review, job, c.linkedIn, c.reviewing, c.submitted), c.texts);
+  EXPECT_EQ(reviewPanelTexts(c.review, c.resume, job, c.linkedIn, c.reviewing, c.submitted), c.texts);
 }
 
 constexpr const char* kNotReady = "Finish these items before applying";
@@ -276,33 +281,46 @@ constexpr const char* kReadyText =
 INSTANTIATE_TEST_SUITE_P(
     Inspector, ReviewPanelTextsTest,
     ::testing::Values(
-        PanelCase{"no_review", std::nullopt, false, false, false,
+        PanelCase{"no_review", std::nullopt, ReviewedResume::notChecked, false, false, false,
                   {kNotReady, kSubtitle, std::nullopt, {}, "Apply", false, true, true}},
-        PanelCase{"ready_elsewhere", ApplicationReview{{}, true, false}, false, false, false,
-                  {"Application ready", kSubtitle, kReadyText, {}, "Apply", true, true, true}},
-        PanelCase{"ready_on_linkedin", ApplicationReview{{}, true, false}, true, false, false,
+        PanelCase{"ready_with_the_tailored_resume", ApplicationReview{{}, true, false}, ReviewedResume::tailored, false,
+                  false, false, {"Application ready", kSubtitle, kReadyText, {}, "Apply", true, true, true}},
+        PanelCase{"ready_with_a_resume_that_is_not_tailored", ApplicationReview{{}, true, false},
+                  ReviewedResume::attached, false, false, false,
+                  {"Application ready", kSubtitle,
+                   "Required fields and the résumé were detected. Review your answers on the page. Apply will submit "
+                   "this application.",
+                   {}, "Apply", true, true, true}},
+        PanelCase{"ready_without_a_resume_check", ApplicationReview{{}, true, false}, ReviewedResume::notChecked, false,
+                  false, false,
+                  {"Application ready", kSubtitle,
+                   "Required fields are complete. Review your answers on the page. Apply will submit this application.",
+                   {}, "Apply", true, true, true}},
+        PanelCase{"ready_on_linkedin", ApplicationReview{{}, true, false}, ReviewedResume::tailored, true, false, false,
                   {"Application ready", kSubtitle,
                    "Required fields are complete. Review the LinkedIn page and use its Submit application button when "
                    "ready.",
                    {}, "Apply", true, true, true}},
-        PanelCase{"one_item", ApplicationReview{{"Last name *"}, false, false}, false, false, false,
+        PanelCase{"one_item", ApplicationReview{{"Last name *"}, false, false}, ReviewedResume::attached, false, false,
+                  false,
                   {kNotReady, kSubtitle, "Add or correct these 1 item on the application page, then recheck.",
                    {"Last name *"}, "Apply", false, true, true}},
-        PanelCase{"two_items", ApplicationReview{{"Last name *", "Résumé"}, false, false}, false, false, false,
+        PanelCase{"two_items", ApplicationReview{{"Last name *", "Résumé"}, false, false}, ReviewedResume::attached,
+                  false, false, false,
                   {kNotReady, kSubtitle, "Add or correct these 2 items on the application page, then recheck.",
                    {"Last name *", "Résumé"}, "Apply", false, true, true}},
-        PanelCase{"ready_with_items_keeps_the_ready_title", ApplicationReview{{"Cover letter"}, true, false}, false,
-                  false, false,
+        PanelCase{"ready_with_items_keeps_the_ready_title", ApplicationReview{{"Cover letter"}, true, false},
+                  ReviewedResume::attached, false, false, false,
                   {"Application ready", kSubtitle,
                    "Add or correct these 1 item on the application page, then recheck.", {"Cover letter"}, "Apply",
                    true, true, true}},
-        PanelCase{"checking", ApplicationReview{{}, true, false}, false, true, false,
+        PanelCase{"checking", ApplicationReview{{}, true, false}, ReviewedResume::tailored, false, true, false,
                   {"Application ready", kSubtitle, kReadyText, {}, "Checking…", false, false, false}},
-        PanelCase{"submission_requested", ApplicationReview{{}, true, true}, false, false, true,
-                  {"Application ready", kSubtitle, kReadyText, {}, "Apply", false, true, true}},
+        PanelCase{"submission_requested", ApplicationReview{{}, true, true}, ReviewedResume::tailored, false, false,
+                  true, {"Application ready", kSubtitle, kReadyText, {}, "Apply", false, true, true}},
         PanelCase{"a_failed_pass_is_an_item",
-                  ApplicationReview{{"Could not verify the form: The planner is busy."}, false, false}, false, false,
-                  false,
+                  ApplicationReview{{"Could not verify the form: The planner is busy."}, false, false},
+                  ReviewedResume::notChecked, false, false, false,
                   {kNotReady, kSubtitle, "Add or correct these 1 item on the application page, then recheck.",
                    {"Could not verify the form: The planner is busy."}, "Apply", false, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -312,7 +330,8 @@ TEST(ReviewPanelRules, UntitledJob) {
   Job job;
   job.title = "  ";
   job.company = "Example Careers";
-  EXPECT_EQ(reviewPanelTexts(std::nullopt, job, false, false, false).subtitle, "Untitled role · Example Careers");
+  EXPECT_EQ(reviewPanelTexts(std::nullopt, ReviewedResume::notChecked, job, false, false, false).subtitle,
+            "Untitled role · Example Careers");
 }
 
 // Tests the fit score's two digits and its grade at each boundary.

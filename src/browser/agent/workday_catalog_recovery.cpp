@@ -2,6 +2,8 @@
 // page script, workday_catalog.js, which keeps the advertisement, the spent queries and the lease.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
@@ -187,11 +189,19 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
       throw DesktopServiceError::server("The catalog did not clear its previous search query.");
     }
     (void)co_await step("arm");
+    // Every key is known before the first is sent: a query is typed whole or not at all.
+    std::vector<std::uint16_t> codes;
     for (const char character : base.query) {
-      const auto code = WorkdayNativeInput::keyCode(static_cast<unsigned char>(character));
+      const auto code = WorkdayCatalogRecovery::queryCharacterHasKey(character)
+                            ? WorkdayNativeInput::keyCode(static_cast<unsigned char>(character))
+                            : std::nullopt;
       if (!code) throw DesktopServiceError::invalidResponse();
+      codes.push_back(*code);
+    }
+    for (std::size_t i = 0; i < base.query.size(); ++i) {
+      const char character = base.query[i];
       const bool upper = character >= 'A' && character <= 'Z';
-      WorkdayNativeInput::sendKey({std::string(1, character), *code, upper ? kMacShiftFlag : 0}, view, check);
+      WorkdayNativeInput::sendKey({std::string(1, character), codes[i], upper ? kMacShiftFlag : 0}, view, check);
     }
     const auto echo = Clock::now() + milliseconds(750);
     while (true) {

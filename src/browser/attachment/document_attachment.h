@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@
 #include "platform_ui/web/web_frames.h"
 
 namespace tavix {
+
+// The attachment found no file input in any frame of the page: this step of the application has
+// no résumé upload (the résumé goes on another step, or nowhere).
+class NoResumeUploadOnPage : public std::runtime_error {
+ public:
+  NoResumeUploadOnPage() : std::runtime_error("This step has no résumé upload.") {}
+};
 
 class DocumentAttachment : public BrowserComponent {
  public:
@@ -50,6 +58,10 @@ class DocumentAttachment : public BrowserComponent {
   // and the scan read and reset them.
   std::optional<std::string> preparedResume;
   std::optional<std::string> preparedResumeHash;
+  // The last résumé the fill prepared whose documents named it the job's tailored one (a path).
+  std::optional<std::string> preparedTailoredResume;
+  // The prepared résumé is the job's tailored one.
+  [[nodiscard]] bool preparedResumeIsTailored() const;
   // The documents for filling: on a LinkedIn page a reusable tailored résumé first, else the job's
   // documents (with `baseResume`, the base résumé's). "Local service disconnected." without a service.
   Task<DocumentsResponse> preferredApplicationDocuments(Job job, bool baseResume);
@@ -68,7 +80,8 @@ class DocumentAttachment : public BrowserComponent {
   Task<std::optional<std::string>> uploadBlockMessage();
   // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
   // first, then the control the local service picks among the page's file inputs; ends with a
-  // one-second pause. Throws with the user's message when no control takes it. `bytes` are the
+  // one-second pause. Throws NoResumeUploadOnPage when no frame of the page has a file input, and
+  // with the user's message when no control takes it. `bytes` are the
   // file's contents when the caller read them already; else they are read off the main thread.
   // The documents dependency's `attachResume` does it; `uploadPreparedResume` is the model's own.
   Task<void> attachPreparedResume(std::optional<std::string> bytes = std::nullopt);
@@ -103,6 +116,8 @@ class DocumentAttachment : public BrowserComponent {
 
  private:
   Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
+  // Whether any frame of the page may hold a file input; a frame that cannot say counts as one.
+  Task<bool> pageMayHoldFileInput();
   Task<void> attachResumeToPage(std::string resume, std::string bytes);
   // Ends the open upload-target question once every frame asked said no.
   void settleUploadTargetQuestion();

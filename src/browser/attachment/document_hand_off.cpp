@@ -159,6 +159,7 @@ void DocumentAttachment::queueUploads(std::vector<std::string> files) {
 void DocumentAttachment::resetForPage() {
   preparedResume.reset();
   preparedResumeHash.reset();
+  preparedTailoredResume.reset();
   pendingUploads.clear();
   pendingUploadsUntil_ = 0;
   uploadTargetQuestion_.reset();

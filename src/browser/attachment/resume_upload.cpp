@@ -39,6 +39,7 @@ constexpr const char* kExistingAttachment =
 constexpr const char* kChoosingUploadField = "Using local CLM to identify the résumé upload field…";
 constexpr std::chrono::milliseconds kDraftRemovalWindow{8'000};
 constexpr std::chrono::milliseconds kDraftRemovalPoll{150};
+constexpr std::chrono::milliseconds kFileInputCountTimeout{5'000};
 
 json::Json asObject(json::Json value) { return value.is_object() ? std::move(value) : json::Json::object(); }
 
@@ -102,6 +103,10 @@ bool DocumentAttachment::hasTailoredResume() const {
   return tailored && job && attachment_support::sameText(*tailored, job->url);
 }
 
+bool DocumentAttachment::preparedResumeIsTailored() const {
+  return preparedResume && preparedTailoredResume && *preparedResume == *preparedTailoredResume;
+}
+
 void DocumentAttachment::updateResumeAvailability(const Job& job, bool tailored) {
   const auto& selected = browser().selectedJob.get();
   if (!selected || !attachment_support::sameText(selected->url, job.url)) return;
@@ -114,6 +119,7 @@ void DocumentAttachment::resumeFilenameDidChange(const Job& job, const std::opti
   if (!selected || !attachment_support::sameText(selected->url, job.url) || !to) return;
   // The bytes are the same; only the name moved.
   if (from && preparedResume && *preparedResume == *from) preparedResume = *to;
+  if (from && preparedTailoredResume && *preparedTailoredResume == *from) preparedTailoredResume = *to;
   pendingUploads.clear();
   embeddedUploadedResumeHash.reset();
   embeddedUploadedResumeName.reset();
@@ -139,6 +145,25 @@ Task<DocumentsResponse> DocumentAttachment::jobDocuments(const Job& job, bool ba
   auto client = browser().service();
   if (!client) throw DesktopServiceError::backendUnavailable("Local service disconnected.");
   co_return co_await browser().dependencies().documents->loadApplicationDocuments(browser(), job, baseResume);
+}
+
+Task<bool> DocumentAttachment::pageMayHoldFileInput() {
+  auto self = browser().shared_from_this();
+  const std::vector<FrameInfo> frames = browser().webFrames().frames();
+  if (frames.empty()) co_return true;  // the page's frames are not known yet
+  for (const FrameInfo& frame : frames) {
+    json::Json count;
+    try {
+      count = co_await browser().webFrames().call(frame, scripts::fileInputCountScript(), json::Json::object(),
+                                                  kFileInputCountTimeout);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      co_return true;
+    }
+    if (!count.is_number_integer() || count.get<std::int64_t>() != 0) co_return true;
+  }
+  co_return false;
 }
 
 Task<DocumentsResponse> DocumentAttachment::preferredApplicationDocuments(Job job, bool baseResume) {
@@ -311,6 +336,10 @@ Task<void> DocumentAttachment::attachResumeToPage(std::string resume, std::strin
   bool attached = co_await uploadResumeBytes(bytes, filename, std::nullopt, std::nullopt, false, {});
   if (!attached) {
     if (std::optional<std::string> blocked = co_await uploadBlockMessage()) throw DesktopServiceError::server(*blocked);
+    // A step without any file input is no ambiguity for the local service to settle.
+    const bool mayHoldInput = co_await pageMayHoldFileInput();
+    preparation().checkPreparationPage(revision);
+    if (!mayHoldInput) throw NoResumeUploadOnPage();
   }
   auto client = browser().service();
   bool choosing = false;  // the progress text of the local service's choice was shown

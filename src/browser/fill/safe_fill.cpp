@@ -1,7 +1,7 @@
 // Safe-field filling: the one entry through which the user and the automation fill the approved
 // answers. Automatic: one fill run. By the user: the page check, the job's résumé read and hashed
-// once on a pool thread and attached, then scan, fill and settle until the form stops revealing
-// questions.
+// once on a pool thread and attached (a step without any file input is filled without it), then
+// scan, fill and settle until the form stops revealing questions.
 #include <glib.h>
 
 #include <algorithm>
@@ -64,6 +64,11 @@ Task<void> settleAfterFill(std::shared_ptr<BrowserModel> model, std::string revi
 namespace {
 
 constexpr const char* kScanTimedOut = "Form scanning timed out. Keep the application form open and retry.";
+constexpr const char* kFilledAndAttached =
+    "Filled approved fields and attached the résumé. Review the application before applying.";
+constexpr const char* kFilledWithoutUpload =
+    "Filled approved fields. This step has no résumé upload, so no résumé was attached. Review the application "
+    "before applying.";
 
 Task<void> fillStep(std::shared_ptr<BrowserModel> model) {
   co_await model->fill().fillCurrentPlan(false, std::nullopt);
@@ -131,8 +136,19 @@ Task<void> FormFiller::fillSafeFields(bool automatically) {
     preparation().checkPreparationPage(revision);
     attachment().preparedResume = path;
     attachment().preparedResumeHash = read.second;
+    if (documents.resumeIsTailored == true) {
+      attachment().preparedTailoredResume = path;
+    } else {
+      attachment().preparedTailoredResume.reset();
+    }
     std::optional<std::string> bytes = std::move(read.first);
-    co_await attachment().attachPreparedResume(std::move(bytes));
+    // A step without any file input is filled all the same; the résumé goes on the step that asks for it.
+    bool stepHasNoUpload = false;
+    try {
+      co_await attachment().attachPreparedResume(std::move(bytes));
+    } catch (const NoResumeUploadOnPage&) {
+      stepHasNoUpload = true;
+    }
     preparation().checkPreparationPage(revision);
 
     std::function<Task<ApplicationPreparation::Signature>()> scan = [self, revision] {
@@ -143,8 +159,7 @@ Task<void> FormFiller::fillSafeFields(bool automatically) {
     const bool rested =
         co_await ApplicationPreparation::fillRevealedFields(revealTimeout, std::nullopt, scan, fillOnce, settle);
     if (!rested) throw DesktopServiceError::server("The form kept changing its questions. Scan again to continue filling.");
-    form().assistState = ApplicationForm::AssistState::complete(
-        "Filled approved fields and attached the résumé. Review the application before applying.");
+    form().assistState = ApplicationForm::AssistState::complete(stepHasNoUpload ? kFilledWithoutUpload : kFilledAndAttached);
     co_return;
   } catch (const CancellationError&) {
     cancelled = true;

@@ -113,7 +113,8 @@ class ApplicationForm : public BrowserComponent {
   // ---- The questions a preparation still asks (preparation_questions.cpp) ----
   // The answerable planned and editable manual fields whose controls the page reports as still
   // unanswered or invalid, in that order; nothing without such fields (the page is not asked).
-  // Script and page errors are thrown.
+  // Script and page errors are thrown, and so is an answer of the page that is no list of
+  // identifiers (it cannot tell that nothing is missing).
   Task<std::vector<PlannedField>> missingAutoApplyQuestions();
   // What one saved-Context recovery found: whether answers were laid into the plan, the field ids
   // this call's planner request answered, and the ids of questions the planner could not be asked.

@@ -8,9 +8,18 @@
 #include "platform/async/cancellation.h"
 #include "scripts/application_flow.h"
 #include "browser/page_script_error.h"
+#include "cloud/desktop_service_error.h"
+#include "sites/application_question_recovery.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
+
+namespace {
+
+constexpr const char* kUnreadableMissingQuestions =
+    "Could not read which questions the page still shows unanswered. Scan the page again.";
+
+}  // namespace
 
 Task<std::vector<PlannedField>> ApplicationForm::missingAutoApplyQuestions() {
   auto self = browser().shared_from_this();
@@ -26,11 +35,11 @@ Task<std::vector<PlannedField>> ApplicationForm::missingAutoApplyQuestions() {
   arguments["fields"] = std::move(fields);
   const json::Json result =
       co_await browser().callInApplicationFrame(scripts::missingAutoApplyAnswersScript(), std::move(arguments));
-  std::set<std::string> missing;
-  if (result.is_array() && std::all_of(result.begin(), result.end(), [](const auto& id) { return id.is_string(); })) {
-    for (const auto& id : result) missing.insert(id.get<std::string>());
-  }
-  std::erase_if(candidates, [&](const PlannedField& field) { return !missing.contains(field.id); });
+  // An answer that is no list of identifiers says nothing about the page: it must not pass for a
+  // page with every question answered.
+  const std::optional<std::set<std::string>> missing = ApplicationQuestionRecovery::reportedMissingIDs(result);
+  if (!missing) throw DesktopServiceError::server(kUnreadableMissingQuestions);
+  std::erase_if(candidates, [&](const PlannedField& field) { return !missing->contains(field.id); });
   co_return candidates;
 }
 

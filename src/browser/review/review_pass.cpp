@@ -49,6 +49,7 @@ void SubmissionReview::resetForPage() {
   submittedFrame_.reset();
   isReviewingApplication = false;
   applicationReview = std::nullopt;
+  reviewedResume = ReviewedResume::notChecked;
   showsApplicationReview = false;
   didRequestSubmission = false;
 }
@@ -97,7 +98,8 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
     const auto& resume = attachment().preparedResume;
     arguments["resumeName"] = resume ? std::filesystem::path(*resume).filename().string() : "";
     arguments["resumeHash"] = attachment().preparedResumeHash.value_or("");
-    arguments["requireResumeUpload"] = siteReviewsItself ? linkedInResumeUploadRequired : true;
+    const bool resumeRequired = siteReviewsItself ? linkedInResumeUploadRequired : true;
+    arguments["requireResumeUpload"] = resumeRequired;
     arguments["expectedURL"] = browser().applicationFrameURL.value_or("");
     arguments["submit"] = submit;
 
@@ -117,6 +119,12 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
       preparation().checkPreparationPage(revision);
     }
 
+    // A review that asked for the résumé verified the prepared one.
+    if (!resumeRequired) {
+      reviewedResume = ReviewedResume::notChecked;
+    } else {
+      reviewedResume = attachment().preparedResumeIsTailored() ? ReviewedResume::tailored : ReviewedResume::attached;
+    }
     applicationReview = review;
     showsApplicationReview = true;
     if (review.submitted) {
@@ -138,6 +146,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
   if (failure && browser().pageRevision == revision) {
     ApplicationReview report;
     report.missing = {std::string(kCouldNotVerify) + describeError(failure, "unknown error")};
+    reviewedResume = ReviewedResume::notChecked;
     applicationReview = report;
     showsApplicationReview = true;
   }

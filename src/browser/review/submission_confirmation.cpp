@@ -62,6 +62,14 @@ Task<void> SubmissionReview::detectSubmissionConfirmation() {
   co_await confirmApplied();
 }
 
+std::optional<std::string> SubmissionReview::confirmAppliedRefusal() const {
+  const std::optional<Job>& job = browser().selectedJob.get();
+  if (!job) return "No job is open in this tab. Open the job to record its application.";
+  if (isApplied(*job)) return "This application is already recorded as applied.";
+  if (!browser().service()) return std::string(kNotRecorded) + "the local service is not connected.";
+  return std::nullopt;
+}
+
 Task<void> SubmissionReview::confirmApplied() {
   auto self = browser().shared_from_this();
   const std::optional<Job> job = browser().selectedJob.get();

@@ -44,6 +44,9 @@ class SubmissionReview : public BrowserComponent {
   // Confirmation
   // Records the selected job as applied at the local service; a call while one runs does nothing.
   Task<void> confirmApplied();
+  // Why the user's "I submitted this application" cannot record the selected job (no job, a job
+  // recorded already, no local service); nothing when it can.
+  [[nodiscard]] std::optional<std::string> confirmAppliedRefusal() const;
   // Marks the job applied when the open confirmation window finds one of the confirmation phrases
   // in the application frame's text; silent on every failure. The finished-page hook's default.
   Task<void> detectSubmissionConfirmation();
@@ -58,6 +61,8 @@ class SubmissionReview : public BrowserComponent {
   Published<bool> canConfirmApplied{tabChanges(), false};
   Published<bool> showsApplicationReview{tabChanges(), false};
   Published<std::optional<ApplicationReview>> applicationReview{tabChanges()};
+  // What the published review verified of the résumé; set before `applicationReview`.
+  ReviewedResume reviewedResume = ReviewedResume::notChecked;
   Published<bool> isReviewingApplication{tabChanges(), false};
   Published<bool> didRequestSubmission{tabChanges(), false};
   // The end of the confirmation window after the submit click (monotonic microseconds); the core

@@ -196,11 +196,17 @@ void ContextQuickAddCard::pasteText(const std::optional<std::string>& clipboard)
 }
 
 void ContextQuickAddCard::applyImportedText(const std::string& text, const std::string& source) {
-  const ParsedContextQA parsed = parseContextQAPaste(text);
+  // One pair per import: of a text holding several labelled pairs only the first is taken, and the
+  // user is told, so that no merged question is saved unnoticed.
+  const std::vector<ParsedContextQA> pairs = labelledContextQAPairs(text);
+  const ParsedContextQA parsed = pairs.size() > 1 ? pairs.front() : parseContextQAPaste(text);
   setQuestion(parsed.question);
   if (!parsed.answer.empty()) setAnswer(parsed.answer);
-  statusIsError_ = parsed.question.empty();
-  if (parsed.question.empty()) {
+  statusIsError_ = parsed.question.empty() || pairs.size() > 1;
+  if (pairs.size() > 1) {
+    status_ = "Found " + std::to_string(pairs.size()) + " question-and-answer pairs in the " + source +
+              ". Only the first was imported: review and save it, then import each other pair on its own.";
+  } else if (parsed.question.empty()) {
     status_ = "No question was found in the " + source + ".";
   } else if (parsed.answer.empty()) {
     status_ = "Question imported from " + source + ". Enter the answer, review both fields, then save.";

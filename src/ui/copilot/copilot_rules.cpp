@@ -40,8 +40,9 @@ std::pair<std::string, std::string> attachTexts(const ActionStackState& state) {
     return {"Attach tailored résumé", "Use the résumé tailored for this job"};
   }
   if (state.isLinkedInApplication) return {"Attach standard résumé", "Use the résumé saved in Applicant Context"};
-  const std::string detail = documentDetail(state.hasResume, state.hasCoverLetter);
-  if (state.hasResume) return {"Attach tailored documents", detail};
+  // The job's documents are tailored only when the résumé card found a tailored résumé.
+  const std::string detail = documentDetail(state.hasTailoredResume, state.hasCoverLetter);
+  if (state.hasTailoredResume) return {"Attach tailored documents", detail};
   return {"Attach résumé documents", detail};
 }
 
@@ -74,6 +75,14 @@ void appendCopilotGroup(const ActionStackState& state, std::vector<ActionRow>& r
   rows.push_back(row(StackAction::attach, std::move(title), std::move(detail), "paperclip", !state.guided || busy));
 }
 
+// What a ready review found, naming the résumé only as far as the review verified it.
+std::string readySentence(ReviewedResume reviewedResume) {
+  const char* found = "Required fields are complete.";
+  if (reviewedResume == ReviewedResume::tailored) found = "Required fields and the tailored résumé were detected.";
+  if (reviewedResume == ReviewedResume::attached) found = "Required fields and the résumé were detected.";
+  return std::string(found) + " Review your answers on the page. Apply will submit this application.";
+}
+
 }  // namespace
 
 std::vector<ActionRow> actionStackRows(const ActionStackState& state) {
@@ -91,8 +100,8 @@ std::vector<ActionRow> actionStackRows(const ActionStackState& state) {
   return rows;
 }
 
-std::string documentDetail(bool hasResume, bool hasCoverLetter) {
-  if (!hasResume) return "Reusable résumé from Context";
+std::string documentDetail(bool hasTailoredResume, bool hasCoverLetter) {
+  if (!hasTailoredResume) return hasCoverLetter ? "Reusable résumé from Context + cover letter" : "Reusable résumé from Context";
   return hasCoverLetter ? "Tailored résumé + cover letter" : "Tailored résumé available";
 }
 
@@ -100,19 +109,18 @@ bool reviewContinuesSavedRun(const BrowserReviewRun& run) {
   return run.engine == std::optional<std::string>("embedded");
 }
 
-ReviewPanelTexts reviewPanelTexts(const std::optional<ApplicationReview>& review, const Job& job,
-                                  bool isLinkedInApplication, bool isReviewing, bool didRequestSubmission) {
+ReviewPanelTexts reviewPanelTexts(const std::optional<ApplicationReview>& review, ReviewedResume reviewedResume,
+                                  const Job& job, bool isLinkedInApplication, bool isReviewing,
+                                  bool didRequestSubmission) {
   const bool ready = review && review->canSubmit;
   ReviewPanelTexts texts;
   texts.title = ready ? "Application ready" : "Finish these items before applying";
   texts.subtitle = job.displayTitle() + " · " + job.company;
   if (review) {
     if (review->missing.empty()) {
-      texts.message = isLinkedInApplication
-                          ? "Required fields are complete. Review the LinkedIn page and use its Submit application "
-                            "button when ready."
-                          : "Required fields and the tailored résumé were detected. Review your answers on the page. "
-                            "Apply will submit this application.";
+      texts.message = isLinkedInApplication ? "Required fields are complete. Review the LinkedIn page and use its "
+                                              "Submit application button when ready."
+                                            : readySentence(reviewedResume);
     } else {
       const std::size_t count = review->missing.size();
       texts.message = "Add or correct these " + std::to_string(count) + " item" + (count == 1 ? "" : "s") +

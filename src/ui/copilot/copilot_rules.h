@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "answers/application_review.h"
 #include "model/job.h"
 #include "model/wire_review.h"
 #include "ui/tour/portal_tour_step.h"
 
 namespace tavix {
 
-struct ApplicationReview;
 
 // What the action stack reads of the tab's browser model and of the selected job, taken once per
 // rendering.
@@ -40,7 +40,6 @@ struct ActionStackState {
   bool isMarkingApplied = false;
   // Of the job.
   std::optional<std::string> jobState;
-  bool hasResume = false;
   bool hasCoverLetter = false;
   bool guided = false;
 };
@@ -72,8 +71,8 @@ struct ActionRow {
 // (without its preparation and review rows once the job is applied); then the confirmation button
 // when it applies.
 [[nodiscard]] std::vector<ActionRow> actionStackRows(const ActionStackState& state);
-// "Reusable résumé from Context", "Tailored résumé + cover letter" or "Tailored résumé available".
-[[nodiscard]] std::string documentDetail(bool hasResume, bool hasCoverLetter);
+// What the attach row says of the documents: the tailored résumé only when the job has one.
+[[nodiscard]] std::string documentDetail(bool hasTailoredResume, bool hasCoverLetter);
 // "Review in this browser" continues a run of the embedded browser and opens any other.
 [[nodiscard]] bool reviewContinuesSavedRun(const BrowserReviewRun& run);
 
@@ -89,7 +88,9 @@ struct ReviewPanelTexts {
   bool dismissable = true;  // by the window's own close and Escape
   bool operator==(const ReviewPanelTexts&) const = default;
 };
-[[nodiscard]] ReviewPanelTexts reviewPanelTexts(const std::optional<ApplicationReview>& review, const Job& job,
+// The ready sentence names the résumé only as far as the review verified it.
+[[nodiscard]] ReviewPanelTexts reviewPanelTexts(const std::optional<ApplicationReview>& review,
+                                                ReviewedResume reviewedResume, const Job& job,
                                                 bool isLinkedInApplication, bool isReviewing,
                                                 bool didRequestSubmission);
 

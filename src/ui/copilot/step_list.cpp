@@ -39,6 +39,27 @@ Task<void> reporting(Task<void> work, std::function<void(const std::string&)> sh
 }
 
 // The second operation runs only when the first returned without error.
+// The user's "I submitted this application": says why nothing can be recorded, else records the
+// job and tells the outcome in the toast as well, since the card holding it may be scrolled away.
+Task<void> confirmingApplied(ActionStackOperations::Operation confirm, std::shared_ptr<BrowserModel> browser,
+                             std::function<void(const std::string&)> showToast) {
+  if (const std::optional<std::string> refusal = browser->review().confirmAppliedRefusal()) {
+    if (showToast) showToast(*refusal);
+    co_return;
+  }
+  if (browser->review().isMarkingApplied.get()) co_return;
+  co_await confirm(browser);
+  const std::optional<Job>& job = browser->selectedJob.get();
+  const auto& state = browser->form().assistState.get();
+  const bool recorded = job && job->state == std::optional<std::string>("applied");
+  if (!showToast) co_return;
+  if (recorded) {
+    showToast(state.message.empty() ? "Application recorded and moved to Applied." : state.message);
+  } else if (state.kind == ApplicationForm::AssistState::Case::failed) {
+    showToast(state.message);
+  }
+}
+
 Task<void> inTurn(Task<void> first, std::function<Task<void>()> second) {
   co_await first;
   co_await second();
@@ -99,7 +120,6 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.canConfirmApplied = browser.review().canConfirmApplied.get();
   state.isMarkingApplied = browser.review().isMarkingApplied.get();
   state.jobState = job.state;
-  state.hasResume = job.hasResume;
   state.hasCoverLetter = job.hasCoverLetter;
   state.guided = job.policy.isGuided();
   return state;
@@ -227,7 +247,7 @@ void ActionStack::clicked(StackAction action) {
       startInPage(operations_.attachDocuments(browser_));
       return;
     case StackAction::confirmApplied:
-      startInTab(operations_.confirmApplied(browser_));
+      startInTab(confirmingApplied(operations_.confirmApplied, browser_, showToast_));
       return;
   }
 }
@@ -271,7 +291,8 @@ void ActionStack::renderReviewPanel() {
         false);
     window.show_all();
   }
-  const auto texts = reviewPanelTexts(browser_->review().applicationReview.get(), job_, browser_->isLinkedInPage(),
+  const auto texts = reviewPanelTexts(browser_->review().applicationReview.get(), browser_->review().reviewedResume,
+                                      job_, browser_->isLinkedInPage(),
                                       browser_->review().isReviewingApplication.get(), browser_->review().didRequestSubmission.get());
   panelDismissable_ = texts.dismissable;
   panel_->update(texts);
