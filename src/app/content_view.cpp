@@ -249,6 +249,7 @@ void ContentView::completeApplicationsPage() {
 }
 
 ContentView::~ContentView() {
+  forgetFocusBeforeTour();
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
   pendingApplicationsPage_.disconnect();
@@ -486,6 +487,12 @@ void ContentView::renderTour() {
   if (!shown) {
     Gtk::Container::remove(*tourSlot_);
     tourSlot_.reset();
+    // The card held the keyboard: it goes back where it was, so a keyboard user goes on from there.
+    GtkWidget* back = focusBeforeTour_;
+    forgetFocusBeforeTour();
+    if (back && gtk_widget_get_mapped(back) && gtk_widget_get_toplevel(back) == gtk_widget_get_toplevel(GTK_WIDGET(gobj()))) {
+      gtk_widget_grab_focus(back);
+    }
     return;
   }
   // The tour's slot. The tour is not part of this version: the card says so and ends the run.
@@ -513,7 +520,18 @@ void ContentView::renderTour() {
   add_overlay(*tourSlot_);
   reorder_overlay(toastRevealer_, -1);
   tourSlot_->show_all();
+  forgetFocusBeforeTour();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window && window->get_focus()) {
+    focusBeforeTour_ = window->get_focus()->gobj();
+    g_object_add_weak_pointer(G_OBJECT(focusBeforeTour_), reinterpret_cast<gpointer*>(&focusBeforeTour_));
+  }
   close->grab_focus();  // Return or Space closes it too
+}
+
+void ContentView::forgetFocusBeforeTour() {
+  if (!focusBeforeTour_) return;
+  g_object_remove_weak_pointer(G_OBJECT(focusBeforeTour_), reinterpret_cast<gpointer*>(&focusBeforeTour_));
+  focusBeforeTour_ = nullptr;
 }
 
 void ContentView::renderSidebar() {

@@ -118,6 +118,10 @@ class ContentView : public Gtk::Overlay {
   std::unique_ptr<WorkspaceTourHook> tour_;
   std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
   std::unique_ptr<Gtk::Widget> tourSlot_;
+  // Where the keyboard was when the tour's card took it, given back when the card goes (a weak
+  // pointer: cleared if that widget goes first).
+  GtkWidget* focusBeforeTour_ = nullptr;
+  void forgetFocusBeforeTour();
   std::unique_ptr<Gtk::Window> contactWindow_;
   Sidebar* sidebar_ = nullptr;
   std::shared_ptr<BrowserModel> mainBrowser_;

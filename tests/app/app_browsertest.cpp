@@ -246,7 +246,11 @@ TEST(ResumeFileChooser, ATypedPathLandsInTheLocationField) {
     g_list_free(windows);
     return panel != nullptr;
   }));
-  settle();
+  // The keys go in once the panel's own keyboard target is on screen.
+  ASSERT_TRUE(runUntil([&] {
+    GtkWidget* target = gtk_window_get_focus(panel);
+    return target && gtk_widget_get_realized(target);
+  }, 10s));
   Gtk::Window* dialog = Glib::wrap(panel);
   for (const guint key : {GDK_KEY_slash, GDK_KEY_t, GDK_KEY_m, GDK_KEY_p}) pressKey(*dialog, key);
   auto* focused = dynamic_cast<Gtk::Entry*>(dialog->get_focus());

@@ -206,13 +206,12 @@ TEST_F(SidebarView, JobsAppliedJobsKeepsTheJobsFilters) {
   ASSERT_EQ(chosen.workMode, WorkModeFilter::remote);
   const std::string count = labelText(root(), "queue.count");
   button("queue.applied").clicked();
-  settle();
-  EXPECT_EQ(workspace->filters().selectedFilter, "Applied");
+  ASSERT_TRUE(runUntil([&] { return workspace->filters().selectedFilter == "Applied"; }));
   EXPECT_EQ(workspace->filters().workMode, WorkModeFilter::any) << "Applied lists every applied job";
   button("queue.jobs").clicked();
-  settle();
-  EXPECT_EQ(workspace->filters(), chosen);
-  EXPECT_EQ(labelText(root(), "queue.count"), count);
+  ASSERT_TRUE(runUntil([&] { return workspace->filters() == chosen; }));
+  ASSERT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == count; }, 10s))
+      << labelText(root(), "queue.count");
   EXPECT_EQ(find<Gtk::MenuButton>(root(), "sidebar.filter.more")->get_accessible()->get_name(),
             "More job filters, 1 active");
 }
@@ -241,8 +240,8 @@ TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   ASSERT_FALSE(metrics.empty());
   EXPECT_EQ(metrics.front(), (std::pair<std::string, std::string>{"5", "ALL JOBS"}));
   button("queue.applied").clicked();
-  settle();
-  EXPECT_EQ(labelText(root(), "queue.count"), "1 of 1") << "the applied job is listed under Applied";
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "1 of 1"; }, 10s))
+      << "the applied job is listed under Applied: " << labelText(root(), "queue.count");
 }
 
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {

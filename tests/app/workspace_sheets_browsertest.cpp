@@ -277,12 +277,18 @@ TEST_F(WorkspaceSheets, TheTourSlotSaysSoAndGivesThePageBack) {
   EXPECT_EQ(workspace->page(), WorkspacePage::companies);
   EXPECT_FALSE(PortalTourProgress::shared().isActive());
 
-  // Its "Close" ends it too, and gives back the page the tour replaced.
+  // Its "Close" ends it too, gives back the page the tour replaced, and gives the keyboard back
+  // where it was before the card took it.
+  auto& row = *workspace->sidebar().rows().front();
+  row.grab_focus();
+  ASSERT_TRUE(row.is_focus());
   button(*workspace, "portalTour.replay").clicked();
   ASSERT_TRUE(runUntil([&] { return visible(find(*workspace, "tour.card")); }));
+  EXPECT_TRUE(button(*workspace, "tour.close").is_focus());
   button(*workspace, "tour.close").clicked();
   ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
   EXPECT_EQ(workspace->page(), WorkspacePage::companies);
+  EXPECT_TRUE(row.is_focus()) << "the keyboard is back on the row it left";
   EXPECT_FALSE(PortalTourProgress::shared().isActive());
   EXPECT_FALSE(workspace->tour().restoringTourPage());  // spent by the page change
 }

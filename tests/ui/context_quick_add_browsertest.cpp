@@ -119,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Why us?", "The people",
                    "Found 2 question-and-answer pairs in the clipboard. Only the first was imported: review and save "
                    "it, then import each other pair on its own.",
+                   true},
+        ImportCase{"an_answer_before_two_pairs",
+                   std::string("A: Yes\nQ: Why us?\nA: The people\nQ: Notice?\nA: Two weeks"), "Why us?",
+                   "The people",
+                   "Found 2 question-and-answer pairs in the clipboard. Only the first was imported: review and save "
+                   "it, then import each other pair on its own.",
                    true}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 

@@ -198,7 +198,11 @@ void ContextQuickAddCard::pasteText(const std::optional<std::string>& clipboard)
 void ContextQuickAddCard::applyImportedText(const std::string& text, const std::string& source) {
   // One pair per import: of a text holding several labelled pairs only the first is taken, and the
   // user is told, so that no merged question is saved unnoticed.
-  const std::vector<ParsedContextQA> pairs = labelledContextQAPairs(text);
+  // An answer before any question makes a pair without a question, which is nothing to import.
+  std::vector<ParsedContextQA> pairs;
+  for (ParsedContextQA& pair : labelledContextQAPairs(text)) {
+    if (!pair.question.empty()) pairs.push_back(std::move(pair));
+  }
   const ParsedContextQA parsed = pairs.size() > 1 ? pairs.front() : parseContextQAPaste(text);
   setQuestion(parsed.question);
   if (!parsed.answer.empty()) setAnswer(parsed.answer);
