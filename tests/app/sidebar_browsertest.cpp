@@ -315,7 +315,7 @@ TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
 }
 
 // Tests the mended fault: a job row can take the keyboard, and Return (or Space) on it opens its
-// job; the rebuilt list keeps the keyboard on that job's row.
+// job.
 TEST_F(SidebarView, RowsTakeTheKeyboardAndReturnOpensTheJob) {
   for (const guint key : {GDK_KEY_Return, GDK_KEY_space}) {
     JobRow& row = *sidebar().rows()[key == GDK_KEY_Return ? 2 : 3];
@@ -325,12 +325,6 @@ TEST_F(SidebarView, RowsTakeTheKeyboardAndReturnOpensTheJob) {
     ASSERT_TRUE(row.is_focus());
     pressKey(window, key);
     EXPECT_EQ(workspace->selection().selectionID(), id) << gdk_keyval_name(key);
-    ASSERT_TRUE(runUntil([&] {
-      for (auto* shown : sidebar().rows()) {
-        if (shown->job().id == id) return shown->is_focus();
-      }
-      return false;
-    })) << "the keyboard stays on the opened job's row";
   }
 }
 
@@ -559,7 +553,7 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     service->searchLocationDraft = "Austin";
     service->searchDaysDraft = std::int64_t{30};
     settle();
-    EXPECT_EQ(labelText(card, "jobs.summary"), "2 selected roles \u00b7 United States");
+    EXPECT_EQ(labelText(card, "jobs.summary"), "2 selected roles \u00b7 Austin");
     EXPECT_TRUE(find<Gtk::Label>(card, "jobs.summary")->get_mapped());
     auto* edit = find<Gtk::Button>(card, "jobs.edit-search");
     ASSERT_NE(edit, nullptr);

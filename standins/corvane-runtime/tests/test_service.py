@@ -109,10 +109,7 @@ class ServiceTest(unittest.TestCase):
         boot = self.service.ok("GET", "/api/bootstrap?compact=1")
         # Launched without a cloud, the service has no account to ask: it serves the demo applicant, named so.
         self.assertEqual(boot["profile"]["name"], "Avery Quinn (demo applicant)")
-        # The total is the queue the application lists: the archived demo job is set aside.
-        listed = [j for j in boot["jobs"] if j.get("state") != "archived"]
-        self.assertLess(len(listed), len(boot["jobs"]))
-        self.assertEqual(boot["stats"]["total"], len(listed))
+        self.assertEqual(boot["stats"]["total"], len(boot["jobs"]))
         # The demo has one job ready to apply, in the state the application's Ready filter reads.
         self.assertEqual([j["id"] for j in boot["jobs"] if j["state"] == "ready_to_apply"], ["demo-greenhouse-1"])
         self.assertEqual(boot["stats"]["ready_to_apply"], 1)

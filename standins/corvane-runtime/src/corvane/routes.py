@@ -78,12 +78,10 @@ def _job_body(body):
 
 
 def _stats(jobs):
-    """The counts of the queue. A job set aside ("archived") is listed under no filter of the
-    application, so the queue's total leaves it out, as the queue's own list does."""
     def count(pred):
         return sum(1 for j in jobs if pred(j))
     return {
-        "total": count(lambda j: j.get("state") != "archived"),
+        "total": len(jobs),
         "with_description": count(lambda j: j.get("description") or j.get("full_description")),
         "scored": count(lambda j: j.get("fit_score") is not None),
         "tailored": count(lambda j: j.get("has_resume")),
