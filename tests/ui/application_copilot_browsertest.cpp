@@ -380,7 +380,10 @@ TEST_F(InspectorTest, AScanWithoutAnApplicationFormSaysSoInTheCard) {
     browser_->selectedJob = job;
     browser_->navigate(url);
     showJob(job);
-    ASSERT_TRUE(waitUntil([&] { return !browser_->isLoading.get() && browser_->progress.get() >= 1.0; }));
+    // An address the site does not serve ends as a failed load (its error answer has no page).
+    ASSERT_TRUE(waitUntil([&] {
+      return !browser_->isLoading.get() && (browser_->progress.get() >= 1.0 || browser_->loadFailure.get());
+    }));
     ActionButton* scan = enabledButton("Scan application fields");
     ASSERT_NE(scan, nullptr);
     scan->clicked();
