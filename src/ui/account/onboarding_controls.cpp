@@ -152,8 +152,7 @@ static void showLocationField(GtkWindow* parent) {
   g_list_free(windows);
 }
 
-// Shows the panel and waits for its answer: the chosen file, or nothing when cancelled. Takes the panel.
-static Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel) {
+Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel) {
   Continuation<std::optional<std::string>> chosen;
   auto* waiting = new Continuation<std::optional<std::string>>(chosen);
   g_signal_connect(panel, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {

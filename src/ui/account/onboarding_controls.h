@@ -76,5 +76,8 @@ void applyOnboardingButtonStyle(Gtk::Button& button, OnboardingButtonStyle style
 [[nodiscard]] Task<std::optional<std::string>> chooseResumeFile(Gtk::Widget& anchor);
 // The save panel for a LaTeX source, proposing `proposedName`; nothing when cancelled.
 [[nodiscard]] Task<std::optional<std::string>> chooseTexSaveFile(Gtk::Widget& anchor, std::string proposedName);
+// Shows a file panel and waits for its answer: the chosen file, or nothing when cancelled. Takes the
+// panel (a panel that opens a file shows its location field at once, so a typed path lands there).
+[[nodiscard]] Task<std::optional<std::string>> chosenFile(GtkFileChooserNative* panel);
 
 }  // namespace tavix

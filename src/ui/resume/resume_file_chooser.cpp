@@ -1,6 +1,6 @@
 #include "ui/resume/resume_file_chooser.h"
 
-#include "platform/async/awaiters.h"
+#include "ui/account/onboarding_controls.h"
 #include "platform/files/files.h"
 
 namespace tavix {
@@ -22,25 +22,7 @@ Task<std::optional<std::string>> chooseSaveLocation(Gtk::Widget& anchor, std::st
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(panel), proposedName.c_str());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(panel), TRUE);
 
-  Continuation<std::optional<std::string>> chosen;
-  auto* waiting = new Continuation<std::optional<std::string>>(chosen);
-  g_signal_connect(panel, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                     std::unique_ptr<Continuation<std::optional<std::string>>> answer(
-                         static_cast<Continuation<std::optional<std::string>>*>(data));
-                     std::optional<std::string> path;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                         path = file;
-                         g_free(file);
-                       }
-                     }
-                     answer->resume(std::move(path));
-                   }),
-                   waiting);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(panel));
-  std::optional<std::string> file = co_await chosen;
-  g_object_unref(panel);
-  co_return file;
+  co_return co_await chosenFile(panel);
 }
 
 void copyResumeFile(const std::string& source, const std::string& destination) {
