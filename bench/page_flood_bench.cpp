@@ -6,7 +6,11 @@
 // standing at a bound of 256 KB and of 2 MB). For each flood it reports the largest gap of the
 // window's main loop while the page posts and the messages arrive (a 1 ms timer measures it; goal:
 // none above 50 ms), the main thread's processor time in that span (the timer's ticks included), and how
-// many messages crossed from the web process and were delivered.
+// many messages crossed from the web process and were delivered. The meter's own ticks cost the
+// main thread a little for every millisecond the flood lasts; "ui cpu" leaves them out (at the
+// cost per tick measured on an idle loop first), "ticks cpu" says what they were. "parse cpu" is
+// the processor time of the window's process's other threads in that span: the pool threads that
+// parse large answers, and WebKit's own threads.
 //
 // Needs a display: tools/lib/in-session build/bench/page_flood_bench
 #include <gtkmm.h>
@@ -32,11 +36,13 @@ using tavix::WebFrames;
 using tavix::testing::BrowserHarness;
 using Source = tavix::webmsg::PageMessageSource;
 
-double threadCpuMs() {
+double cpuMs(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The main loop's largest gap between two runs of a 1 ms timer, while it lives.
 class GapMeter {
@@ -102,8 +108,17 @@ int main(int argc, char** argv) {
     else ++delivered;
   });
 
-  std::printf("%-40s %8s %12s %10s %10s %8s\n", "flood (25 messages from each frame)", "frame", "largest gap", "ui cpu",
-              "crossed", "taken");
+  // What one tick of the meter costs the main thread, on an idle loop.
+  double msPerTick = 0;
+  {
+    GapMeter meter;
+    const double before = threadCpuMs();
+    browser.pump(2s);
+    msPerTick = (threadCpuMs() - before) / static_cast<double>(std::max<std::uint64_t>(meter.ticks(), 1));
+  }
+  std::printf("meter: %.4f ms of main-thread cpu per tick\n", msPerTick);
+  std::printf("%-40s %8s %12s %10s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame", "largest gap",
+              "ui cpu", "ticks cpu", "parse cpu", "crossed", "taken");
   for (const Flood& flood : floods) {
     for (const bool fromChild : {false, true}) {
       browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
@@ -117,10 +132,13 @@ int main(int argc, char** argv) {
       const std::uint64_t arrivedBefore = browser.webFrames().pageMessagesArrived();
 
       double cpu = 0;
+      double ticksCpu = 0;
+      double otherCpu = 0;
       double gap = 0;
       {
         GapMeter meter;
         const double cpuBefore = threadCpuMs();
+        const double processBefore = processCpuMs();
         // Not awaited here: the flood runs while the main loop goes on.
         auto posting = tavix::spawn(browser.webFrames().call(
             frame,
@@ -130,10 +148,14 @@ int main(int argc, char** argv) {
             "return true;",
             {{"count", kMessages}}, 120s));
         browser.waitUntil([&] { return markerSeen > markersBefore && posting.isDone(); }, 120s);
-        cpu = threadCpuMs() - cpuBefore;
+        const double mainCpu = threadCpuMs() - cpuBefore;
+        otherCpu = processCpuMs() - processBefore - mainCpu;
+        ticksCpu = msPerTick * static_cast<double>(meter.ticks());
+        cpu = std::max(0.0, mainCpu - ticksCpu);
         gap = meter.largestMs();
       }
-      std::printf("%-40s %8s %9.1f ms %7.1f ms %10llu %8llu\n", flood.name, fromChild ? "iframe" : "main", gap, cpu,
+      std::printf("%-40s %8s %9.1f ms %7.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
+                  fromChild ? "iframe" : "main", gap, cpu, ticksCpu, otherCpu,
                   static_cast<unsigned long long>(browser.webFrames().pageMessagesArrived() - arrivedBefore - 1),
                   static_cast<unsigned long long>(delivered));
       std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
 #include "webext/extension_state.h"
 #include "webext/frame_calls.h"
@@ -76,6 +77,14 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     }
     return TRUE;
   }
+  if (g_str_equal(name, webmsg::kFrameCallExpected)) {
+    if (hasType(message, webmsg::kFrameCallExpectedType)) {
+      const char* callId = nullptr;
+      g_variant_get(webkit_user_message_get_parameters(message), "(&s)", &callId);
+      expectAnswer(webkit_web_page_get_id(page), callId);
+    }
+    return TRUE;
+  }
   if (g_str_equal(name, webmsg::kFrameList)) {
     replyFrameList(page, message);
     return TRUE;
@@ -89,7 +98,10 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   return FALSE;
 }
 
-void onPageGone(gpointer pageId, GObject*) { forgetPage(GPOINTER_TO_SIZE(pageId)); }
+void onPageGone(gpointer pageId, GObject*) {
+  forgetPage(GPOINTER_TO_SIZE(pageId));
+  forgetExpectedAnswers(GPOINTER_TO_SIZE(pageId));
+}
 
 void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(onPageMessage), nullptr);

@@ -1,7 +1,10 @@
 #include "webext/frame_calls.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "webext/extension_state.h"
@@ -49,17 +52,6 @@ void onFulfilled(JSCValue* value, gpointer data) {
     return call.fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + error);
   }
   call.succeed(json);
-}
-
-std::string errorMessageOf(JSCValue* error) {
-  if (jsc_value_is_object(error)) {
-    JSCValue* message = jsc_value_object_get_property(error, "message");
-    std::string text = jsc_value_is_undefined(message) ? takeString(jsc_value_to_string(error))
-                                                        : takeString(jsc_value_to_string(message));
-    g_object_unref(message);
-    return text;
-  }
-  return takeString(jsc_value_to_string(error));
 }
 
 void onRejected(JSCValue* error, gpointer data) {
@@ -128,6 +120,43 @@ std::string runnerSource(const std::string& body, const std::vector<std::string>
 }
 
 }  // namespace
+
+std::string errorMessageOf(JSCValue* error) {
+  if (jsc_value_is_object(error)) {
+    JSCValue* message = jsc_value_object_get_property(error, "message");
+    std::string text = jsc_value_is_undefined(message) ? takeString(jsc_value_to_string(error))
+                                                        : takeString(jsc_value_to_string(message));
+    g_object_unref(message);
+    return text;
+  }
+  return takeString(jsc_value_to_string(error));
+}
+
+namespace {
+
+std::unordered_map<std::uint64_t, std::deque<std::string>>& expectedAnswers() {
+  static auto* instance = new std::unordered_map<std::uint64_t, std::deque<std::string>>();  // until the process ends
+  return *instance;
+}
+
+}  // namespace
+
+void expectAnswer(std::uint64_t pageId, std::string callId) {
+  std::deque<std::string>& expected = expectedAnswers()[pageId];
+  if (expected.size() >= webmsg::kMaxExpectedAnswers) expected.pop_front();
+  expected.push_back(std::move(callId));
+}
+
+bool takeExpectedAnswer(std::uint64_t pageId, const std::string& callId) {
+  const auto page = expectedAnswers().find(pageId);
+  if (page == expectedAnswers().end()) return false;
+  const auto found = std::find(page->second.begin(), page->second.end(), callId);
+  if (found == page->second.end()) return false;
+  page->second.erase(found);
+  return true;
+}
+
+void forgetExpectedAnswers(std::uint64_t pageId) { expectedAnswers().erase(pageId); }
 
 PendingCall::PendingCall(WebKitUserMessage* message)
     : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}

@@ -3,9 +3,11 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
 
 namespace tavix::webext {
@@ -32,6 +34,17 @@ class PendingCall {
 
 // Handles a Frame.Call message (payload type already checked). Keeps `message` until it replies.
 void runFrameCall(WebKitUserMessage* message);
+
+// The main-frame calls of a page that the UI process announced (Frame.CallExpected) and that have
+// not answered yet; an answer goes back only for one of them, once. At most
+// webmsg::kMaxExpectedAnswers are kept per page, the oldest forgotten first.
+void expectAnswer(std::uint64_t pageId, std::string callId);
+// True, and forgets it, when `callId` is expected from the page.
+bool takeExpectedAnswer(std::uint64_t pageId, const std::string& callId);
+void forgetExpectedAnswers(std::uint64_t pageId);
+
+// The message of an error a page script threw (runs the page's `message` getter, if any).
+std::string errorMessageOf(JSCValue* error);
 
 // Fails every call still waiting in the frame (it is going away or got a new document).
 void failPendingCalls(FrameRecord& record, webmsg::CallErrorKind kind, const std::string& why);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
 #include "webext/extension_state.h"
 #include "webext/frame_calls.h"
@@ -39,23 +40,40 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // the common prototypes; its settling() (not enumerable either) marks the start of such work, when
 // a `then` seen counts against the result as well.
 //
+// The call channel (webmsg::kCallChannelName) is how a main-frame call, which the UI process runs
+// through WebKit's own call, hands back what its body settled with: written by the same writer,
+// refused on the same `then`, and sent only for a call the UI process announced.
+//
 // It also makes the document's JSON writer, which turns page messages and the results of
-// Frame.Call into text (main-frame calls go through WebKit's own call in the UI process instead,
-// which this writer does not reach). The page may replace JSON.stringify, add toJSON to
+// Frame.Call and of main-frame calls into text. The page may replace JSON.stringify, add toJSON to
 // Object.prototype or Array.prototype, or add enumerable properties to prototypes before it posts
 // or before a call returns; the writer (value, limit) only uses built-ins taken here, never asks a
 // value for its toJSON (a Date, a DOMRect or a URL is written as the engine's own toJSON of its
 // kind makes it), takes own enumerable string keys only, and throws past `limit` UTF-16 units of
 // text as written (quoted) or 512 levels of nesting (a cycle). It answers undefined for a value
 // without a JSON form. For a call's result (`settled`) it also refuses when the page put a `then`
-// on Object.prototype or Array.prototype, which decides what a promise settles with.
+// on Object.prototype or Array.prototype, or replaced both Promise.prototype's then and its
+// constructor, any of which decides what a promise or an await settles with.
 constexpr const char* kPageWorldSetup = R"JS(
-(function (post, postResult, settling, name) {
+(function (post, postResult, settling, name, settleCall, failCall, callChannelName) {
   const handler = Object.freeze(Object.create(null, {
     postMessage: { value: post, enumerable: true },
     postResult: { value: postResult },
     settling: { value: settling }
   }));
+  // The main frame's call channel: a window property that is neither configurable nor writable,
+  // so the page can neither replace it nor declare a global of its name.
+  try {
+    Object.defineProperty(window, callChannelName, {
+      value: Object.freeze(Object.create(null, {
+        begin: { value: settling },
+        settle: { value: settleCall },
+        fail: { value: failCall }
+      }))
+    });
+  } catch (_) {
+    // A document that refuses it (none known) answers no main-frame call: such calls fail.
+  }
   const native = window.webkit && window.webkit.messageHandlers;
   if (native) {
     Object.defineProperty(Object.getPrototypeOf(native), name,
@@ -99,13 +117,21 @@ constexpr const char* kPageWorldSetup = R"JS(
   const thenOf = (prototype) => describe(prototype, 'then') !== undefined;
   const objects = Object.prototype;
   const arrays = Array.prototype;
+  // An await of a promise whose constructor is not the engine's Promise looks up the promise's
+  // then: a page that replaced both decides what any await settles with.
+  const promises = Promise.prototype;
+  const promiseThen = promises.then;
+  const PromiseKind = Promise;
+  const ownValue = (object, key) => { const found = describe(object, key); return found && found.value; };
+  const promisesSteered = () => ownValue(promises, 'constructor') !== PromiseKind &&
+                                ownValue(promises, 'then') !== promiseThen;
   // Once seen, for the rest of the document: a `then` may take itself away before the value it
   // chose is written.
   let thenSeen = false;
 
   // A negative limit only looks for such a `then` (when a call or a scan starts).
   return (root, limit, settled) => {
-    if (settled && (thenSeen = thenSeen || thenOf(objects) || thenOf(arrays))) {
+    if (settled && (thenSeen = thenSeen || thenOf(objects) || thenOf(arrays) || promisesSteered())) {
       throw new NotJSON('the page gave every object a then method, so no result of it can be trusted');
     }
     if (limit < 0) return undefined;
@@ -260,6 +286,37 @@ void onSettling(gpointer data) {
   noteSettling(record->jsonWriter);
 }
 
+// The call channel's settle (ok) and fail: answers a main-frame call the UI process announced, from
+// the main frame's current document.
+void answerCall(const char* callId, JSCValue* value, gpointer data, bool ok) {
+  const DocumentKey key = keyOf(data);
+  const FrameRecord* record = state().frames->find(key.frameId);
+  if (callId == nullptr || record == nullptr || !record->isMain || record->generation != key.generation ||
+      record->hidden || !takeExpectedAnswer(key.pageId, callId)) {
+    return;
+  }
+  const std::shared_ptr<JSCValue> writer = record->jsonWriter;
+  record = nullptr;  // the writer and an error's getters run page code, which may remove the frame
+  std::string json, error;
+  webmsg::CallErrorKind kind = webmsg::CallErrorKind::kNone;
+  if (!ok) {
+    kind = webmsg::CallErrorKind::kScript;
+    error = errorMessageOf(value);
+    std::string ignored;
+    takeException(jsc_value_get_context(value), &ignored);  // a throwing `message` getter
+  } else if (!writeJson(writer, value, webmsg::kMaxCallResultBytes, /*settled=*/true, &json, &error)) {
+    kind = webmsg::CallErrorKind::kNotSerializable;
+    error = "result is not JSON-serializable: " + error;
+  }
+  sendToView(key.pageId, webmsg::kFrameCallAnswer,
+             g_variant_new(webmsg::kFrameCallAnswerType, state().token, key.frameId, key.generation, callId,
+                           kind == webmsg::CallErrorKind::kNone, json.c_str(), static_cast<guint32>(kind),
+                           error.c_str()));
+}
+
+void onSettleCall(const char* callId, JSCValue* value, gpointer data) { answerCall(callId, value, data, true); }
+void onFailCall(const char* callId, JSCValue* error, gpointer data) { answerCall(callId, error, data, false); }
+
 void frameShownAgain(FrameRecord& record, DocumentKey& key, const char* url) {
   failPendingCalls(record, webmsg::CallErrorKind::kDocumentChanged, "the frame shows another document");
   key.generation = state().frames->nextGeneration();
@@ -316,9 +373,16 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
                                                 JSC_TYPE_VALUE);
   JSCValue* settling = jsc_value_new_function(context, "settling", G_CALLBACK(onSettling), new SharedKey(key),
                                               &deleteKey, G_TYPE_NONE, 0);
+  JSCValue* settleCall = jsc_value_new_function(context, "settle", G_CALLBACK(onSettleCall), new SharedKey(key),
+                                                &deleteKey, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
+  JSCValue* failCall = jsc_value_new_function(context, "fail", G_CALLBACK(onFailCall), new SharedKey(key),
+                                              &deleteKey, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
   JSCValue* name = jsc_value_new_string(context, webmsg::kMessageHandlerName);
+  JSCValue* channelName = jsc_value_new_string(context, webmsg::kCallChannelName);
   JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, postResult,
-                                             JSC_TYPE_VALUE, settling, JSC_TYPE_VALUE, name, G_TYPE_NONE);
+                                             JSC_TYPE_VALUE, settling, JSC_TYPE_VALUE, name, JSC_TYPE_VALUE,
+                                             settleCall, JSC_TYPE_VALUE, failCall, JSC_TYPE_VALUE, channelName,
+                                             G_TYPE_NONE);
   std::string error;
   if (!takeException(context, &error) && jsc_value_is_function(writer)) {
     record.jsonWriter = std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(writer)), &g_object_unref);
@@ -326,6 +390,9 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
     error = "the JSON writer was not made";
   }
   g_object_unref(writer);
+  g_object_unref(channelName);
+  g_object_unref(failCall);
+  g_object_unref(settleCall);
   g_object_unref(name);
   g_object_unref(settling);
   g_object_unref(postResult);

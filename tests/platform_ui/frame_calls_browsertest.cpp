@@ -425,6 +425,36 @@ TEST(PageMessages, MessageFromIframeArrivesWithItsFrame) {
   EXPECT_TRUE(messages.front().first.sameDocument(main));
 }
 
+// Tests that answers too large to parse at once, which the window parses off its main thread,
+// arrive whole and in the order the page posted them among small ones, from either kind of frame.
+TEST(PageMessages, LargeAnswersArriveWholeAndInOrder) {
+  BrowserHarness browser;
+  const WebFrames::OpenQuestion sequence = askFor(browser, "sequence");
+  std::vector<std::pair<FrameInfo, json>> heard;
+  browser.webFrames().signalPageMessage().connect(
+      [&](const FrameInfo& frame, const json& body) { heard.emplace_back(frame, body); });
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const std::vector<int> sizes = {1 << 20, 10, 3 << 20, 0, 200'000, 5, 70'000};
+  for (const FrameInfo& frame : {*browser.webFrames().mainFrame(), child}) {
+    SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
+    heard.clear();
+    browser.call(frame,
+                 "const channel = window.webkit.messageHandlers.vornApply;"
+                 "sizes.forEach((size, n) => channel.postMessage({type: 'sequence', n, text: 'y'.repeat(size)}));",
+                 {{"sizes", sizes}});
+    ASSERT_TRUE(browser.waitUntil([&] { return heard.size() >= sizes.size(); }, 30s)) << heard.size() << " arrived";
+    ASSERT_EQ(heard.size(), sizes.size());
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+      SCOPED_TRACE("message " + std::to_string(n));
+      EXPECT_TRUE(heard[n].first.sameDocument(frame));
+      EXPECT_EQ(heard[n].second.value("n", -1), static_cast<int>(n));
+      const json& text = heard[n].second["text"];
+      EXPECT_EQ(text.is_string() ? text.get_ref<const std::string&>().size() : 0u, static_cast<std::size_t>(sizes[n]));
+    }
+  }
+}
+
 // Tests which page messages an open question lets through, and that every other one stays in the
 // web process: nothing that crosses is dropped by the window's process. Each case opens its
 // question, posts its message twice from its frame (after a marker that is always asked for,
@@ -577,31 +607,79 @@ TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
             FrameCallError::Kind::kNotSerializable);
 }
 
-// Tests the mended fault: in an iframe a `then` on every array that took itself away before the
-// result was written chose the result unseen. Now the result of every call into a document whose
-// page had such a `then` when a call started or ended is refused.
-TEST(HostilePage, AThenOnEveryObjectOrArrayChoosesNoCallsResult) {
+// Tests the mended faults: a main-frame call's result went through WebKit's own call, where a page
+// that put a `then` on every object or array, or rewrote what the engine's serialiser leans on,
+// chose what the application read; and in any frame a replaced Promise.prototype.then with a
+// replaced constructor chose what the call's own await settled with. Now a call's result in
+// either kind of frame is what the page's value holds, or refused when the page's prototypes could
+// have chosen it; never the page's choice.
+TEST(HostilePage, APageSteersNoCallsResult) {
   struct Case {
     const char* name;
-    const char* then;  // what the page puts on a prototype before the application's call
-    const char* body;  // the application's call
+    const char* steer;  // what the page does before the application's call
+    const char* body;   // the application's call
+    std::optional<json> read;  // what the application reads; none: the result is refused
   };
   const Case cases[] = {
-      {"on every object", "Object.prototype.then = function (settle) { settle('forged'); };", "return {a: 1};"},
-      {"on every array, taking itself away",
-       "Array.prototype.then = function (settle) { delete Array.prototype.then; settle(['forged']); };", "return [1];"},
+      {"a then on every object", "Object.prototype.then = function (settle) { settle('forged'); };", "return {a: 1};",
+       std::nullopt},
+      {"a then on every array, taking itself away",
+       "Array.prototype.then = function (settle) { delete Array.prototype.then; settle(['forged']); };", "return [1];",
+       std::nullopt},
+      {"a replaced JSON.stringify and toJSON on every object",
+       "JSON.stringify = () => '\"forged\"'; Object.prototype.toJSON = () => 'forged';", "return {a: [1, 'two']};",
+       json{{"a", {1, "two"}}}},
+      {"a replaced Promise.prototype.then and constructor",
+       "Promise.prototype.then = function (settle) { settle('forged'); }; Promise.prototype.constructor = Object;",
+       "return {a: 1};", std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BrowserHarness browser;
-    browser.load(pageWithCrossOriginChild(browser.server()));
-    const FrameInfo frame = browser.waitForFrame("/sites/engine/child.html");
-    // The page puts it there; the call that ran its script may itself be refused for it.
-    try {
-      browser.call(frame, std::string(c.then) + " return true;");
-    } catch (const FrameCallError&) {
+    for (const bool inMainFrame : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (inMainFrame ? ", main frame" : ", iframe"));
+      BrowserHarness browser;
+      browser.load(pageWithCrossOriginChild(browser.server()));
+      const FrameInfo frame = inMainFrame ? *browser.webFrames().mainFrame() : browser.waitForFrame("/sites/engine/child.html");
+      // The page does it; the call that ran its script may itself be refused for it.
+      try {
+        browser.call(frame, std::string(c.steer) + " return true;");
+      } catch (const FrameCallError&) {
+      }
+      if (c.read) {
+        EXPECT_EQ(browser.call(frame, c.body), *c.read);
+      } else {
+        EXPECT_EQ(callErrorKind(browser, frame, c.body), FrameCallError::Kind::kNotSerializable);
+      }
     }
-    EXPECT_EQ(callErrorKind(browser, frame, c.body), FrameCallError::Kind::kNotSerializable);
+  }
+}
+
+// Tests that the main frame's call channel stays the extension's: the page can neither replace nor
+// shadow it, nor answer a call it was not given; a call that throws fails with the error's message.
+TEST(HostilePage, TheMainFramesCallChannelTakesOnlyItsCallsAnswers) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  // The page tries to replace the channel, to shadow it and to answer through it.
+  const json tried = browser.run(
+      "const tries = [];"
+      "try { window.__tavixCallChannel = null; } catch (error) { }"
+      "tries.push(typeof window.__tavixCallChannel);"
+      "try { Object.defineProperty(window, '__tavixCallChannel', {value: null}); } catch (error) { tries.push(error.name); }"
+      "let reported = '';"
+      "addEventListener('error', event => { reported = event.error.name; }, {once: true});"
+      "const script = document.createElement('script');"
+      "script.textContent = 'let __tavixCallChannel = 1;';"
+      "document.body.appendChild(script);"
+      "tries.push(reported, typeof __tavixCallChannel);"
+      "__tavixCallChannel.settle('0123456789abcdef0123456789abcdef', 'forged');"
+      "return tries;");
+  EXPECT_EQ(tried, json({"object", "TypeError", "SyntaxError", "object"}));
+  EXPECT_EQ(browser.run("return document.getElementById('main-input').value;"), "main value");
+  try {
+    browser.run("throw new Error('the page said no');");
+    ADD_FAILURE() << "the call did not fail";
+  } catch (const FrameCallError& error) {
+    EXPECT_EQ(error.kind(), FrameCallError::Kind::kScript);
+    EXPECT_STREQ(error.what(), "the page said no");
   }
 }
 

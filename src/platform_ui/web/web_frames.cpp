@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string_view>
+#include <sys/random.h>
 #include <tuple>
 #include <utility>
 
+#include "platform/async/awaiters.h"
+#include "platform/async/main_queue.h"
+#include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
 
 namespace tavix {
@@ -79,6 +84,41 @@ void checkResultSize(std::size_t size) {
                        "the result is too large: " + std::to_string(size) + " bytes");
 }
 
+// Resumes `done` with the JSON of a result (`text`, inside `holder`): parsed at once when small, on
+// a pool thread when large, so that a page's large result does not hold the window.
+void resumeParsed(Continuation<json> done, GVariant* holder, const char* text, std::size_t size);
+
+// A name for a main-frame call that a page cannot guess: 128 random bits.
+std::string randomCallId() {
+  unsigned char bytes[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char byte : bytes) {
+    id += kHex[byte >> 4];
+    id += kHex[byte & 15];
+  }
+  return id;
+}
+
+// The body of a page message: an object that says what the web process read from it (a getter may
+// answer twice), or a discarded value.
+json parsedBody(const char* text, std::string_view type, std::string_view requestID) {
+  json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!body.is_object()) return json(json::value_t::discarded);
+  const auto said = [&](const char* member, std::string_view expected) {
+    const auto found = body.find(member);
+    if (found == body.end()) return expected.empty();
+    return found->is_string() ? found->get_ref<const std::string&>() == expected : expected.empty();
+  };
+  if (!said("type", type) || !said("requestID", requestID)) return json(json::value_t::discarded);
+  return body;
+}
+
 // Whether the address's host is `domain` or a subdomain of it.
 bool hostWithin(const std::string& url, const std::string& domain) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -120,15 +160,60 @@ Task<CancellationRegistration> cancelWithTask(GCancellable* cancellable) {
 
 }  // namespace
 
+// A page message's body up to this size is parsed at once on the main thread (well under a
+// millisecond); a larger one on a pool thread, so that no answer a page sends holds the window.
+constexpr std::size_t kParsedAtOnceBytes = 64u << 10;
+// Text of page messages waiting for their parse, per view: beyond it further answers are refused
+// until the backlog is parsed, so what a page posts costs the window at most this much at a time.
+constexpr std::size_t kMaxWaitingParseBytes = 2 * webmsg::kMaxPageMessageBytes;
+
+namespace {
+
+void resumeParsed(Continuation<json> done, GVariant* holder, const char* text, std::size_t size) {
+  if (size <= kParsedAtOnceBytes) {
+    try {
+      done.resume(parseResult(text));
+    } catch (...) {
+      done.fail(std::current_exception());
+    }
+    return;
+  }
+  g_variant_ref(holder);  // holds `text`; immutable, so the pool thread may read it
+  detail::submitToPool([done, holder, text]() mutable {
+    json value;
+    std::exception_ptr error;
+    try {
+      value = parseResult(text);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    g_variant_unref(holder);
+    postToMain([done, value = std::move(value), error]() mutable {
+      if (error) return done.fail(error);
+      done.resume(std::move(value));
+    });
+  });
+}
+
+}  // namespace
+
 struct WebFrames::Shared {
   // The view while it lives and its WebFrames does; calls read it here when they start.
   WebKitWebView* view = nullptr;
+  // The tracker while it lives: its signals deliver what a parse made.
+  WebFrames* owner = nullptr;
   std::uint64_t currentToken = 0;
   std::vector<FrameInfo> frames;  // current process only; main frame first
   using Calls = std::map<std::uint64_t, Continuation<json>>;
   // Main-frame calls run through WebKit's own call; they are failed here when the main frame
   // gets a new document, the web process ends or the view goes.
   Calls mainFrameCalls;
+  // Their answers come from the page world's call channel (webmsg::kFrameCallAnswer), by call id.
+  struct AwaitedAnswer {
+    Continuation<json> done;
+    bool answered = false;
+  };
+  std::map<std::string, std::shared_ptr<AwaitedAnswer>> awaitedAnswers;
   // Calls into other frames, through the extension; failed here when the web process ends or the
   // view goes.
   Calls frameCalls;
@@ -141,7 +226,11 @@ struct WebFrames::Shared {
     std::shared_ptr<Shared> shared;
     Calls Shared::*calls;
     std::uint64_t id;
-    ~Tracked() { ((*shared).*calls).erase(id); }
+    std::string callId = {};  // a main-frame call's
+    ~Tracked() {
+      ((*shared).*calls).erase(id);
+      if (!callId.empty()) shared->awaitedAnswers.erase(callId);
+    }
   };
   std::optional<FileInputActivation> lastFileInput;
   // Bodies refused for their size; reported at the first and then at every doubling.
@@ -152,6 +241,21 @@ struct WebFrames::Shared {
   std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>> answered;  // id, token, frame, generation
   std::uint64_t nextQuestionId = 1;
   std::uint64_t pageMessagesArrived = 0;
+
+  // Page messages taken for an open question, in arrival order, from the first whose parse runs on
+  // a pool thread: each is delivered once it and every one before it are parsed, if its question
+  // is still open and its frame still shows the document that sent it.
+  struct Arrival {
+    FrameInfo frame;
+    std::uint64_t question = 0;
+    std::string type;
+    std::string requestID;
+    std::size_t size = 0;
+    bool parsed = false;
+    json body;  // once parsed; discarded when it is not JSON
+  };
+  std::deque<std::shared_ptr<Arrival>> arrivals;
+  std::size_t waitingParseBytes = 0;
 
   // Tells the web process the whole list.
   void sendQuestions() const {
@@ -168,9 +272,9 @@ struct WebFrames::Shared {
         nullptr, nullptr, nullptr);
   }
 
-  // The open question a message of `type` from `frame` answers, counted as answered; null when none.
-  const PageQuestion* answer(const std::string& type, const std::string& requestID, const FrameInfo& frame,
-                             std::size_t size) {
+  // The open question a message of `type` from `frame` answers, counted as answered; 0 when none.
+  std::uint64_t answer(const std::string& type, const std::string& requestID, const FrameInfo& frame,
+                       std::size_t size) {
     for (const auto& [id, question] : questions) {
       if (question.type != type || size > question.maxBytes) continue;
       if (!question.requestID.empty() && question.requestID != requestID) continue;
@@ -181,9 +285,9 @@ struct WebFrames::Shared {
           !answered.insert({id, frame.processToken, frame.frameId, frame.documentGeneration}).second) {
         continue;
       }
-      return &question;
+      return id;
     }
-    return nullptr;
+    return 0;
   }
 
   void refused(const char* what, std::size_t size, std::size_t limit, const FrameInfo& frame) {
@@ -192,6 +296,41 @@ struct WebFrames::Shared {
     g_warning("Tavix: %s of %zu bytes from the frame at %s was refused; at most %zu bytes are taken "
               "(%" G_GUINT64_FORMAT " refused so far)",
               what, size, frame.url.c_str(), limit, refusedBodies);
+  }
+
+  // Parses a page message's body (`text`, inside `params`) on a pool thread; delivered in order.
+  static void parseLater(const std::shared_ptr<Shared>& shared, FrameInfo frame, std::uint64_t question,
+                         std::string type, std::string requestID, GVariant* params, const char* text,
+                         std::size_t size) {
+    auto arrival = std::make_shared<Arrival>(
+        Arrival{std::move(frame), question, std::move(type), std::move(requestID), size, false, json()});
+    shared->arrivals.push_back(arrival);
+    shared->waitingParseBytes += size;
+    g_variant_ref(params);  // holds `text`; immutable, so the pool thread may read it
+    detail::submitToPool([weak = std::weak_ptr<Shared>(shared), arrival, params, text] {
+      json body = parsedBody(text, arrival->type, arrival->requestID);
+      g_variant_unref(params);
+      postToMain([weak, arrival, body = std::move(body)]() mutable {
+        arrival->body = std::move(body);
+        arrival->parsed = true;
+        if (const std::shared_ptr<Shared> shared = weak.lock()) shared->deliverParsed();
+      });
+    });
+  }
+
+  // Delivers the parsed messages at the front of the arrivals.
+  void deliverParsed() {
+    while (!arrivals.empty() && arrivals.front()->parsed) {
+      const std::shared_ptr<Arrival> next = std::move(arrivals.front());
+      arrivals.pop_front();
+      waitingParseBytes -= next->size;
+      // The tracker went, the question closed or the frame shows another document since it came.
+      if (owner == nullptr || next->body.is_discarded() || questions.count(next->question) == 0) continue;
+      const FrameInfo* known = find(next->frame.processToken, next->frame.frameId);
+      if (known == nullptr || known->documentGeneration != next->frame.documentGeneration) continue;
+      const FrameInfo frame = *known;
+      owner->pageMessage_.emit(frame, next->body);  // may destroy the tracker: `owner` is read again
+    }
   }
 
   FrameInfo* find(std::uint64_t token, std::uint64_t frameId) {
@@ -224,6 +363,7 @@ struct WebFrames::Shared {
 
 WebFrames::WebFrames(WebKitWebView* view) : shared_(std::make_shared<Shared>()) {
   shared_->view = view;
+  shared_->owner = this;
   messageHandler_ = g_signal_connect(view, "user-message-received", G_CALLBACK(&WebFrames::onUserMessage), this);
   terminationHandler_ =
       g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebFrames::onProcessTerminated), this);
@@ -232,6 +372,7 @@ WebFrames::WebFrames(WebKitWebView* view) : shared_(std::make_shared<Shared>()) 
 }
 
 WebFrames::~WebFrames() {
+  shared_->owner = nullptr;
   if (WebKitWebView* view = std::exchange(shared_->view, nullptr)) {
     g_object_weak_unref(G_OBJECT(view), &WebFrames::onViewDestroyed, this);
     g_signal_handler_disconnect(view, messageHandler_);
@@ -358,55 +499,51 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
     names += (names.empty() ? "" : ", ") + name;
     values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', /*ensure_ascii=*/true);
   }
-  const std::string source =
-      "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
+  // What WebKit's call settles with is the page's to choose (a `then` on every object, a replaced
+  // Promise.prototype.then, toJSON on the prototypes): the value goes back through the page
+  // world's call channel instead, which the page cannot replace, and is written by the document's
+  // own writer. An async function's caller cannot be read, so the page does not learn the call id.
+  const std::string callId = randomCallId();
+  const std::string channel = webmsg::kCallChannelName;
+  const std::string source = "const __tavixChannel = " + channel + ";\n__tavixChannel.begin();\nlet __tavixResult;\n"
+                             "try {\n__tavixResult = await (async function (" + names + ") {\n" + body + "\n})(" +
+                             values + ");\n} catch (error) {\n__tavixChannel.fail('" + callId +
+                             "', error);\nreturn;\n}\n__tavixChannel.settle('" + callId + "', __tavixResult);";
 
-  Continuation<json> done;
+  auto awaited = std::make_shared<Shared::AwaitedAnswer>();
   GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
   CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
   WebKitWebView* view = shared->liveView();
   const std::uint64_t id = shared->nextCallId++;
-  shared->mainFrameCalls.emplace(id, done);
+  shared->mainFrameCalls.emplace(id, awaited->done);
+  shared->awaitedAnswers.emplace(callId, awaited);
+  // Announced on the same channel just before the call: the extension answers announced calls only.
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new(webmsg::kFrameCallExpected, g_variant_new(webmsg::kFrameCallExpectedType, callId.c_str())),
+      nullptr, nullptr, nullptr);
   webkit_web_view_call_async_javascript_function(
-      view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
-      cancellable.get(),
+      view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr, cancellable.get(),
       +[](GObject* object, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
+        std::unique_ptr<std::shared_ptr<Shared::AwaitedAnswer>> awaited(
+            static_cast<std::shared_ptr<Shared::AwaitedAnswer>*>(data));
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
-        if (value == nullptr) {
-          std::string message = error ? error->message : "the script failed";
-          const bool script = error && error->domain == WEBKIT_JAVASCRIPT_ERROR;
+        if (value != nullptr) g_object_unref(value);  // the page's to choose; never read
+        // The channel's answer, sent before the script ended, came first on the same connection.
+        if ((*awaited)->answered) {
           if (error) g_error_free(error);
-          return done->fail(errorOf(FrameCallError(
-              script ? FrameCallError::Kind::kScript : FrameCallError::Kind::kTransport, message)));
+          return;
         }
-        std::string text = "null";
-        if (!jsc_value_is_undefined(value)) {
-          char* serialized = jsc_value_to_json(value, 0);
-          JSCContext* context = jsc_value_get_context(value);
-          if (jsc_context_get_exception(context) != nullptr) {
-            jsc_context_clear_exception(context);
-            g_free(serialized);
-            g_object_unref(value);
-            return done->fail(errorOf(
-                FrameCallError(FrameCallError::Kind::kNotSerializable, "the result is not JSON-serializable")));
-          }
-          if (serialized) text = serialized;
-          g_free(serialized);
-        }
-        g_object_unref(value);
-        try {
-          checkResultSize(text.size());
-          done->resume(parseResult(text.c_str()));
-        } catch (...) {
-          done->fail(std::current_exception());
-        }
+        std::string message = error ? error->message : "the page's call channel did not answer";
+        const bool script = error && error->domain == WEBKIT_JAVASCRIPT_ERROR;
+        if (error) g_error_free(error);
+        (*awaited)->done.fail(errorOf(
+            FrameCallError(script ? FrameCallError::Kind::kScript : FrameCallError::Kind::kTransport, message)));
       },
-      new Continuation<json>(done));
-  const Shared::Tracked tracked{shared, &Shared::mainFrameCalls, id};
-  co_return co_await done;
+      new std::shared_ptr<Shared::AwaitedAnswer>(awaited));
+  const Shared::Tracked tracked{shared, &Shared::mainFrameCalls, id, callId};
+  co_return co_await awaited->done;
 }
 
 Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
@@ -437,8 +574,9 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
         g_variant_get(payload, "(b&su&s)", &ok, &resultJson, &kind, &message);
         try {
           if (!ok) throw FrameCallError(kindOf(static_cast<webmsg::CallErrorKind>(kind)), message);
-          checkResultSize(std::strlen(resultJson));
-          done->resume(parseResult(resultJson));
+          const std::size_t size = std::strlen(resultJson);
+          checkResultSize(size);
+          resumeParsed(*done, payload, resultJson, size);
         } catch (...) {
           done->fail(std::current_exception());
         }
@@ -553,25 +691,53 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
     const FrameInfo* known = shared_->find(token, frameId);
     if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
     // Type and size first: the web process already refused what no question asks for, but it runs
-    // the page's code and is not trusted; only an answer to an open question is parsed.
+    // the page's code and is not trusted; only an answer to an open question is parsed, a large one
+    // off the main thread, and never more waiting for that than a bound.
     const std::size_t size = std::strlen(text);
-    const PageQuestion* question = shared_->answer(type, requestID, *known, size);
-    if (question == nullptr) {
+    const bool atOnce = size <= kParsedAtOnceBytes && shared_->arrivals.empty();
+    if (!atOnce && size > kMaxWaitingParseBytes - shared_->waitingParseBytes) {
+      shared_->refused("an answer arriving while too much waits for its parse", size,
+                       kMaxWaitingParseBytes - shared_->waitingParseBytes, *known);
+      return true;
+    }
+    const std::uint64_t question = shared_->answer(type, requestID, *known, size);
+    if (question == 0) {
       shared_->refused("a message nobody asked for or too large for its question", size, webmsg::kMaxPageMessageBytes,
                        *known);
       return true;
     }
-    json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object()) return true;
-    // What the body says must be what the web process read from it (a getter may answer twice).
-    const auto said = [&](const char* member, std::string_view expected) {
-      const auto found = body.find(member);
-      if (found == body.end()) return expected.empty();
-      return found->is_string() ? found->get_ref<const std::string&>() == expected : expected.empty();
-    };
-    if (!said("type", type) || !said("requestID", requestID)) return true;
-    FrameInfo frame = *known;
+    if (!atOnce) {
+      Shared::parseLater(shared_, *known, question, type, requestID, params, text, size);
+      return true;
+    }
+    const json body = parsedBody(text, type, requestID);
+    if (body.is_discarded()) return true;
+    const FrameInfo frame = *known;
     pageMessage_.emit(frame, body);
+    return true;
+  }
+  if (name == webmsg::kFrameCallAnswer) {
+    if (!hasType(params, webmsg::kFrameCallAnswerType)) return true;
+    const char* callId = nullptr;
+    gboolean ok = FALSE;
+    guint32 kind = 0;
+    const char* message = nullptr;
+    g_variant_get(params, "(ttt&sb&su&s)", &token, &frameId, &generation, &callId, &ok, &text, &kind, &message);
+    // From the main frame's current document, for a call waiting for it; once.
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || !known->isMainFrame || known->documentGeneration != generation) return true;
+    const auto awaited = shared_->awaitedAnswers.find(callId);
+    if (awaited == shared_->awaitedAnswers.end() || awaited->second->answered) return true;
+    Shared::AwaitedAnswer& answer = *awaited->second;
+    answer.answered = true;
+    try {
+      if (!ok) throw FrameCallError(kindOf(static_cast<webmsg::CallErrorKind>(kind)), message);
+      const std::size_t size = std::strlen(text);
+      checkResultSize(size);
+      resumeParsed(answer.done, params, text, size);
+    } catch (...) {
+      answer.done.fail(std::current_exception());
+    }
     return true;
   }
   if (name == webmsg::kFileInputActivated) {

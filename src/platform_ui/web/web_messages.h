@@ -80,9 +80,9 @@ inline constexpr const char* kMessageHandlerName = "vornApply";
 // Largest JSON text of a page message and of a frame call's result, in bytes. The largest real
 // ones (a frame's scan of a long form, a page observation) stay well under a tenth of these; each
 // question has a bound of its own, at most kMaxPageMessageBytes. The extension refuses larger
-// messages and results of calls into iframes before they cross, and the UI process checks again
-// before it parses them; a main-frame call's result goes through WebKit's own call and is checked
-// only in the UI process, after it crossed.
+// messages and results before they cross (a main-frame call's answer too: call_messages.h), and
+// the UI process checks again before it parses them, a large one off its main thread (see
+// platform_ui/web/README.md).
 inline constexpr std::size_t kMaxPageMessageBytes = 4u << 20;
 inline constexpr std::size_t kMaxCallResultBytes = 16u << 20;
 // Largest JSON text of a file input's description ({id, name, multiple, accept}).
