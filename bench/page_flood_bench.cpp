@@ -5,8 +5,9 @@
 // question's bound, and, for comparison, 25 that an open question takes (once per document, and
 // standing at a bound of 256 KB and of 2 MB). For each flood it reports the largest gap of the
 // window's main loop while the page posts and the messages arrive (a 1 ms timer measures it; goal:
-// none above 50 ms), the main thread's processor time in that span (the timer's ticks included), and how
-// many messages crossed from the web process and were delivered. The meter's own ticks cost the
+// none above 50 ms), the same less the time the main thread waited in it for a processor (on a
+// loaded machine, the other programs' share), the main thread's processor time in that span, and
+// how many messages crossed from the web process and were delivered. The meter's own ticks cost the
 // main thread a little for every millisecond the flood lasts; "ui cpu" leaves them out (at the
 // cost per tick measured on an idle loop first), "ticks cpu" says what they were. "parse cpu" is
 // the processor time of the window's process's other threads in that span: the pool threads that
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -44,29 +47,54 @@ double cpuMs(clockid_t clock) {
 double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
-// The main loop's largest gap between two runs of a 1 ms timer, while it lives.
+// Nanoseconds the calling thread has waited on a run queue for a processor so far (the kernel's
+// schedstat), or 0 when it is not readable.
+std::int64_t runQueueWaitNs(int schedstat) {
+  char text[128] = {};
+  if (schedstat < 0 || pread(schedstat, text, sizeof text - 1, 0) <= 0) return 0;
+  unsigned long long running = 0, waiting = 0;
+  return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? static_cast<std::int64_t>(waiting) : 0;
+}
+
+// The main loop's largest gap between two runs of a 1 ms timer, while it lives; and the largest
+// such gap less the time the main thread waited in it for a processor, which on a loaded machine
+// is the other programs' share, not this one's work.
 class GapMeter {
  public:
-  GapMeter() {
+  GapMeter() : schedstat_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
     last_ = g_get_monotonic_time();
+    lastWait_ = runQueueWaitNs(schedstat_);
     source_ = g_timeout_add(1, &GapMeter::tick, this);
   }
-  ~GapMeter() { g_source_remove(source_); }
+  ~GapMeter() {
+    g_source_remove(source_);
+    if (schedstat_ >= 0) close(schedstat_);
+  }
+  GapMeter(const GapMeter&) = delete;
+  GapMeter& operator=(const GapMeter&) = delete;
   [[nodiscard]] double largestMs() const { return static_cast<double>(largest_) / 1e3; }
+  [[nodiscard]] double largestRunningMs() const { return static_cast<double>(largestRunning_) / 1e3; }
   [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
 
  private:
   static gboolean tick(gpointer self) {
     auto* meter = static_cast<GapMeter*>(self);
     const gint64 now = g_get_monotonic_time();
-    meter->largest_ = std::max(meter->largest_, now - meter->last_);
+    const std::int64_t wait = runQueueWaitNs(meter->schedstat_);
+    const gint64 gap = now - meter->last_;
+    meter->largest_ = std::max(meter->largest_, gap);
+    meter->largestRunning_ = std::max(meter->largestRunning_, gap - (wait - meter->lastWait_) / 1000);
     meter->last_ = now;
+    meter->lastWait_ = wait;
     ++meter->ticks_;
     return G_SOURCE_CONTINUE;
   }
+  int schedstat_ = -1;
   guint source_ = 0;
   gint64 last_ = 0;
+  std::int64_t lastWait_ = 0;
   gint64 largest_ = 0;
+  gint64 largestRunning_ = 0;
   std::uint64_t ticks_ = 0;
 };
 
@@ -117,8 +145,8 @@ int main(int argc, char** argv) {
     msPerTick = (threadCpuMs() - before) / static_cast<double>(std::max<std::uint64_t>(meter.ticks(), 1));
   }
   std::printf("meter: %.4f ms of main-thread cpu per tick\n", msPerTick);
-  std::printf("%-40s %8s %12s %10s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame", "largest gap",
-              "ui cpu", "ticks cpu", "parse cpu", "crossed", "taken");
+  std::printf("%-40s %8s %12s %14s %10s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
+              "largest gap", "less cpu wait", "ui cpu", "ticks cpu", "parse cpu", "crossed", "taken");
   for (const Flood& flood : floods) {
     for (const bool fromChild : {false, true}) {
       browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
@@ -135,6 +163,7 @@ int main(int argc, char** argv) {
       double ticksCpu = 0;
       double otherCpu = 0;
       double gap = 0;
+      double runningGap = 0;
       {
         GapMeter meter;
         const double cpuBefore = threadCpuMs();
@@ -153,9 +182,10 @@ int main(int argc, char** argv) {
         ticksCpu = msPerTick * static_cast<double>(meter.ticks());
         cpu = std::max(0.0, mainCpu - ticksCpu);
         gap = meter.largestMs();
+        runningGap = meter.largestRunningMs();
       }
-      std::printf("%-40s %8s %9.1f ms %7.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
-                  fromChild ? "iframe" : "main", gap, cpu, ticksCpu, otherCpu,
+      std::printf("%-40s %8s %9.1f ms %11.1f ms %7.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
+                  fromChild ? "iframe" : "main", gap, runningGap, cpu, ticksCpu, otherCpu,
                   static_cast<unsigned long long>(browser.webFrames().pageMessagesArrived() - arrivedBefore - 1),
                   static_cast<unsigned long long>(delivered));
       std::fflush(stdout);

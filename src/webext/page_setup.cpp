@@ -55,7 +55,7 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // on Object.prototype or Array.prototype, or replaced both Promise.prototype's then and its
 // constructor, any of which decides what a promise or an await settles with.
 constexpr const char* kPageWorldSetup = R"JS(
-(function (post, postResult, settling, name, settleCall, failCall, callChannelName) {
+(function (post, postResult, settling, name, beginCall, settleCall, failCall, callChannelName) {
   const handler = Object.freeze(Object.create(null, {
     postMessage: { value: post, enumerable: true },
     postResult: { value: postResult },
@@ -66,13 +66,14 @@ constexpr const char* kPageWorldSetup = R"JS(
   try {
     Object.defineProperty(window, callChannelName, {
       value: Object.freeze(Object.create(null, {
-        begin: { value: settling },
+        begin: { value: beginCall },
         settle: { value: settleCall },
         fail: { value: failCall }
       }))
     });
   } catch (_) {
-    // A document that refuses it (none known) answers no main-frame call: such calls fail.
+    // The window had one already: a document that took over the window of the one before it
+    // keeps that channel, which answers for whatever document the frame shows.
   }
   const native = window.webkit && window.webkit.messageHandlers;
   if (native) {
@@ -287,15 +288,18 @@ void onSettling(gpointer data) {
 }
 
 // The call channel's settle (ok) and fail: answers a main-frame call the UI process announced, from
-// the main frame's current document.
+// the main frame's current document. The channel stays with the window, which a document may
+// take over from the one before it (a new window's first empty document), so it answers for the
+// document the frame shows now, whichever document made it; the call id names the call.
 void answerCall(const char* callId, JSCValue* value, gpointer data, bool ok) {
   const DocumentKey key = keyOf(data);
   const FrameRecord* record = state().frames->find(key.frameId);
-  if (callId == nullptr || record == nullptr || !record->isMain || record->generation != key.generation ||
-      record->hidden || !takeExpectedAnswer(key.pageId, callId)) {
+  if (callId == nullptr || record == nullptr || !record->isMain || record->hidden ||
+      !takeExpectedAnswer(key.pageId, callId)) {
     return;
   }
   const std::shared_ptr<JSCValue> writer = record->jsonWriter;
+  const std::uint64_t generation = record->generation;
   record = nullptr;  // the writer and an error's getters run page code, which may remove the frame
   std::string json, error;
   webmsg::CallErrorKind kind = webmsg::CallErrorKind::kNone;
@@ -309,9 +313,15 @@ void answerCall(const char* callId, JSCValue* value, gpointer data, bool ok) {
     error = "result is not JSON-serializable: " + error;
   }
   sendToView(key.pageId, webmsg::kFrameCallAnswer,
-             g_variant_new(webmsg::kFrameCallAnswerType, state().token, key.frameId, key.generation, callId,
+             g_variant_new(webmsg::kFrameCallAnswerType, state().token, key.frameId, generation, callId,
                            kind == webmsg::CallErrorKind::kNone, json.c_str(), static_cast<guint32>(kind),
                            error.c_str()));
+}
+
+// The call channel's begin: a main-frame call starts in the document the frame shows now.
+void onCallBegin(gpointer data) {
+  const FrameRecord* record = state().frames->find(keyOf(data).frameId);
+  if (record != nullptr && record->isMain && !record->hidden) noteSettling(record->jsonWriter);
 }
 
 void onSettleCall(const char* callId, JSCValue* value, gpointer data) { answerCall(callId, value, data, true); }
@@ -373,6 +383,8 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
                                                 JSC_TYPE_VALUE);
   JSCValue* settling = jsc_value_new_function(context, "settling", G_CALLBACK(onSettling), new SharedKey(key),
                                               &deleteKey, G_TYPE_NONE, 0);
+  JSCValue* beginCall = jsc_value_new_function(context, "begin", G_CALLBACK(onCallBegin), new SharedKey(key),
+                                               &deleteKey, G_TYPE_NONE, 0);
   JSCValue* settleCall = jsc_value_new_function(context, "settle", G_CALLBACK(onSettleCall), new SharedKey(key),
                                                 &deleteKey, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
   JSCValue* failCall = jsc_value_new_function(context, "fail", G_CALLBACK(onFailCall), new SharedKey(key),
@@ -381,8 +393,8 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   JSCValue* channelName = jsc_value_new_string(context, webmsg::kCallChannelName);
   JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, postResult,
                                              JSC_TYPE_VALUE, settling, JSC_TYPE_VALUE, name, JSC_TYPE_VALUE,
-                                             settleCall, JSC_TYPE_VALUE, failCall, JSC_TYPE_VALUE, channelName,
-                                             G_TYPE_NONE);
+                                             beginCall, JSC_TYPE_VALUE, settleCall, JSC_TYPE_VALUE, failCall,
+                                             JSC_TYPE_VALUE, channelName, G_TYPE_NONE);
   std::string error;
   if (!takeException(context, &error) && jsc_value_is_function(writer)) {
     record.jsonWriter = std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(writer)), &g_object_unref);
@@ -393,6 +405,7 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   g_object_unref(channelName);
   g_object_unref(failCall);
   g_object_unref(settleCall);
+  g_object_unref(beginCall);
   g_object_unref(name);
   g_object_unref(settling);
   g_object_unref(postResult);
