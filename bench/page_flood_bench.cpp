@@ -7,11 +7,10 @@
 // window's main loop while the page posts and the messages arrive (a 1 ms timer measures it; goal:
 // none above 50 ms), the same less the time the main thread waited in it for a processor (on a
 // loaded machine, the other programs' share), the main thread's processor time in that span, and
-// how many messages crossed from the web process and were delivered. The meter's own ticks cost the
-// main thread a little for every millisecond the flood lasts; "ui cpu" leaves them out (at the
-// cost per tick measured on an idle loop first), "ticks cpu" says what they were. "parse cpu" is
-// the processor time of the window's process's other threads in that span: the pool threads that
-// parse large answers, and WebKit's own threads.
+// how many messages crossed from the web process and were delivered. The processor times come from
+// a second run of the same flood without the meter, whose thousand ticks a second would count with
+// them: "ui cpu" the main thread's, "other cpu" that of the window's process's other threads (the
+// pool threads that parse large answers, WebKit's own threads).
 //
 // Needs a display: tools/lib/in-session build/bench/page_flood_bench
 #include <gtkmm.h>
@@ -136,58 +135,61 @@ int main(int argc, char** argv) {
     else ++delivered;
   });
 
-  // What one tick of the meter costs the main thread, on an idle loop.
-  double msPerTick = 0;
-  {
-    GapMeter meter;
-    const double before = threadCpuMs();
-    browser.pump(2s);
-    msPerTick = (threadCpuMs() - before) / static_cast<double>(std::max<std::uint64_t>(meter.ticks(), 1));
-  }
-  std::printf("meter: %.4f ms of main-thread cpu per tick\n", msPerTick);
-  std::printf("%-40s %8s %12s %14s %10s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
-              "largest gap", "less cpu wait", "ui cpu", "ticks cpu", "parse cpu", "crossed", "taken");
+  struct Figures {
+    double gap = 0;         // largest gap of the main loop
+    double runningGap = 0;  // the same less the main thread's wait for a processor
+    double uiCpu = 0;       // the main thread's processor time
+    double otherCpu = 0;    // the other threads' of the window's process
+    std::uint64_t crossed = 0;
+    std::uint64_t taken = 0;
+  };
+  // One flood from one frame of a freshly loaded page. With the meter, its gaps; without it, the
+  // processor times, which the meter's thousand ticks a second would swell.
+  const auto run = [&](const Flood& flood, bool fromChild, bool metered) {
+    browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
+    const FrameInfo frame = fromChild ? browser.waitForFrame("/sites/engine/child.html") : *browser.webFrames().mainFrame();
+    WebFrames::OpenQuestion question;
+    if (flood.question) question = browser.webFrames().ask(*flood.question);
+    // The page makes its text first; the flood is only its posting.
+    browser.call(frame, "window.__big = 'x'.repeat(size); return true;", {{"size", flood.size}});
+    delivered = 0;
+    const int markersBefore = markerSeen;
+    const std::uint64_t arrivedBefore = browser.webFrames().pageMessagesArrived();
+    Figures figures;
+    std::optional<GapMeter> meter;
+    if (metered) meter.emplace();
+    const double cpuBefore = threadCpuMs();
+    const double processBefore = processCpuMs();
+    // Not awaited here: the flood runs while the main loop goes on.
+    auto posting = tavix::spawn(browser.webFrames().call(
+        frame,
+        "const big = window.__big; const channel = window.webkit.messageHandlers.vornApply;"
+        "for (let i = 0; i < count; i++) { try { channel.postMessage(" + std::string(flood.message) + "); } catch (_) {} }"
+        "channel.postMessage({type: 'marker'});"
+        "return true;",
+        {{"count", kMessages}}, 120s));
+    browser.waitUntil([&] { return markerSeen > markersBefore && posting.isDone(); }, 120s);
+    figures.uiCpu = threadCpuMs() - cpuBefore;
+    figures.otherCpu = processCpuMs() - processBefore - figures.uiCpu;
+    if (meter) {
+      figures.gap = meter->largestMs();
+      figures.runningGap = meter->largestRunningMs();
+    }
+    figures.crossed = browser.webFrames().pageMessagesArrived() - arrivedBefore - 1;
+    figures.taken = delivered;
+    return figures;
+  };
+
+  run(floods[0], false, false);  // warms the engine and the window up; not reported
+  std::printf("%-40s %8s %12s %14s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
+              "largest gap", "less cpu wait", "ui cpu", "other cpu", "crossed", "taken");
   for (const Flood& flood : floods) {
     for (const bool fromChild : {false, true}) {
-      browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
-      const FrameInfo frame = fromChild ? browser.waitForFrame("/sites/engine/child.html") : *browser.webFrames().mainFrame();
-      WebFrames::OpenQuestion question;
-      if (flood.question) question = browser.webFrames().ask(*flood.question);
-      // The page makes its text first; the flood is only its posting.
-      browser.call(frame, "window.__big = 'x'.repeat(size); return true;", {{"size", flood.size}});
-      delivered = 0;
-      const int markersBefore = markerSeen;
-      const std::uint64_t arrivedBefore = browser.webFrames().pageMessagesArrived();
-
-      double cpu = 0;
-      double ticksCpu = 0;
-      double otherCpu = 0;
-      double gap = 0;
-      double runningGap = 0;
-      {
-        GapMeter meter;
-        const double cpuBefore = threadCpuMs();
-        const double processBefore = processCpuMs();
-        // Not awaited here: the flood runs while the main loop goes on.
-        auto posting = tavix::spawn(browser.webFrames().call(
-            frame,
-            "const big = window.__big; const channel = window.webkit.messageHandlers.vornApply;"
-            "for (let i = 0; i < count; i++) { try { channel.postMessage(" + std::string(flood.message) + "); } catch (_) {} }"
-            "channel.postMessage({type: 'marker'});"
-            "return true;",
-            {{"count", kMessages}}, 120s));
-        browser.waitUntil([&] { return markerSeen > markersBefore && posting.isDone(); }, 120s);
-        const double mainCpu = threadCpuMs() - cpuBefore;
-        otherCpu = processCpuMs() - processBefore - mainCpu;
-        ticksCpu = msPerTick * static_cast<double>(meter.ticks());
-        cpu = std::max(0.0, mainCpu - ticksCpu);
-        gap = meter.largestMs();
-        runningGap = meter.largestRunningMs();
-      }
-      std::printf("%-40s %8s %9.1f ms %11.1f ms %7.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
-                  fromChild ? "iframe" : "main", gap, runningGap, cpu, ticksCpu, otherCpu,
-                  static_cast<unsigned long long>(browser.webFrames().pageMessagesArrived() - arrivedBefore - 1),
-                  static_cast<unsigned long long>(delivered));
+      const Figures gaps = run(flood, fromChild, true);
+      const Figures cpu = run(flood, fromChild, false);
+      std::printf("%-40s %8s %9.1f ms %11.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
+                  fromChild ? "iframe" : "main", gaps.gap, gaps.runningGap, cpu.uiCpu, cpu.otherCpu,
+                  static_cast<unsigned long long>(cpu.crossed), static_cast<unsigned long long>(cpu.taken));
       std::fflush(stdout);
     }
   }
