@@ -12,7 +12,7 @@
 // them: "ui cpu" the main thread's, "other cpu" that of the window's process's other threads (the
 // pool threads that parse large answers, WebKit's own threads).
 //
-// Needs a display: tools/lib/in-session build/bench/page_flood_bench
+// Needs a display: tools/lib/in-session build/bench/page_flood_bench [part of a flood's name]
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -183,7 +183,9 @@ int main(int argc, char** argv) {
   run(floods[0], false, false);  // warms the engine and the window up; not reported
   std::printf("%-40s %8s %12s %14s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
               "largest gap", "less cpu wait", "ui cpu", "other cpu", "crossed", "taken");
+  const std::string only = argc > 1 ? argv[1] : "";
   for (const Flood& flood : floods) {
+    if (std::string(flood.name).find(only) == std::string::npos) continue;
     for (const bool fromChild : {false, true}) {
       const Figures gaps = run(flood, fromChild, true);
       const Figures cpu = run(flood, fromChild, false);
