@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     double runningGap = 0;  // the same less the main thread's wait for a processor
     double uiCpu = 0;       // the main thread's processor time
     double otherCpu = 0;    // the other threads' of the window's process
+    double spanMs = 0;      // from the first post to the last message handled
     std::uint64_t crossed = 0;
     std::uint64_t taken = 0;
   };
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     if (metered) meter.emplace();
     const double cpuBefore = threadCpuMs();
     const double processBefore = processCpuMs();
+    const gint64 startedAt = g_get_monotonic_time();
     // Not awaited here: the flood runs while the main loop goes on.
     auto posting = tavix::spawn(browser.webFrames().call(
         frame,
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
         {{"count", kMessages}}, 120s));
     browser.waitUntil([&] { return markerSeen > markersBefore && posting.isDone(); }, 120s);
     figures.uiCpu = threadCpuMs() - cpuBefore;
+    figures.spanMs = static_cast<double>(g_get_monotonic_time() - startedAt) / 1e3;
     figures.otherCpu = processCpuMs() - processBefore - figures.uiCpu;
     if (meter) {
       figures.gap = meter->largestMs();
@@ -181,16 +184,22 @@ int main(int argc, char** argv) {
   };
 
   run(floods[0], false, false);  // warms the engine and the window up; not reported
-  std::printf("%-40s %8s %12s %14s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
-              "largest gap", "less cpu wait", "ui cpu", "other cpu", "crossed", "taken");
+  // What the main thread spends while nothing happens, for comparison with a flood's span.
+  {
+    const double before = threadCpuMs();
+    browser.pump(2s);
+    std::printf("idle window: %.1f ms of main-thread cpu a second\n", (threadCpuMs() - before) / 2);
+  }
+  std::printf("%-40s %8s %12s %14s %10s %10s %10s %8s %8s\n", "flood (25 messages from each frame)", "frame",
+              "largest gap", "less cpu wait", "span", "ui cpu", "other cpu", "crossed", "taken");
   const std::string only = argc > 1 ? argv[1] : "";
   for (const Flood& flood : floods) {
     if (std::string(flood.name).find(only) == std::string::npos) continue;
     for (const bool fromChild : {false, true}) {
       const Figures gaps = run(flood, fromChild, true);
       const Figures cpu = run(flood, fromChild, false);
-      std::printf("%-40s %8s %9.1f ms %11.1f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
-                  fromChild ? "iframe" : "main", gaps.gap, gaps.runningGap, cpu.uiCpu, cpu.otherCpu,
+      std::printf("%-40s %8s %9.1f ms %11.1f ms %7.0f ms %7.1f ms %7.1f ms %8llu %8llu\n", flood.name,
+                  fromChild ? "iframe" : "main", gaps.gap, gaps.runningGap, cpu.spanMs, cpu.uiCpu, cpu.otherCpu,
                   static_cast<unsigned long long>(cpu.crossed), static_cast<unsigned long long>(cpu.taken));
       std::fflush(stdout);
     }
