@@ -330,6 +330,9 @@ struct WebFrames::Shared {
       if (known == nullptr || known->documentGeneration != next->frame.documentGeneration) continue;
       const FrameInfo frame = *known;
       owner->pageMessage_.emit(frame, next->body);  // may destroy the tracker: `owner` is read again
+      // A large body is freed on a pool thread too: giving back megabytes of memory to the system
+      // can hold a thread for a while.
+      detail::submitToPool([body = std::move(next->body)] {});
     }
   }
 
