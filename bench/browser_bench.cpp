@@ -5,8 +5,8 @@
 //    (counters figure_ms, limit_ms, limit_ratio);
 //  - resident memory of a process and its WebKit processes with the root browser and three hidden
 //    tabs (each in an offscreen worker window) loaded, beside the same of bare web views: four views
-//    of the same web context loading the same pages in the same windows, three of them sharing the
-//    first one's web process as the tabs do. Each side is measured in a fresh process of this program
+//    of the same web context, with the application's compositing default, loading the same pages in
+//    the same windows, three of them sharing the first one's web process as the tabs do. Each side is measured in a fresh process of this program
 //    (run with --tree-rss=app or --tree-rss=bare), alternating, median of three each (counters
 //    figure_mb, limit_mb, limit_ratio);
 //  - what 20 cycles of opening a tab in a worker window, loading a page and closing the tab leave
@@ -154,6 +154,7 @@ int treeRssChild(const std::string& side) {
   } else if (side == "bare") {
     for (int i = 0; i < 4; ++i) {
       bare.push_back(bareView(i == 0 ? nullptr : bare.front(), setup.store->context()));
+      tavix::applyCompositingDefault(webkit_web_view_get_settings(bare.back()));
       windows[i]->show(bare.back());
     }
     for (int i = 0; i < 4; ++i) loadToFinish(bare[i], address(i));
@@ -170,7 +171,8 @@ int treeRssChild(const std::string& side) {
   return 0;
 }
 
-// Runs this program with --tree-rss=SIDE and returns what it measured, in megabytes.
+// Runs this program with --tree-rss=SIDE and returns what it measured, in megabytes (the last line
+// of its output: a service the session starts may write to the same output).
 double treeRssOf(const std::string& side) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string flag = "--tree-rss=" + side;
@@ -178,16 +180,17 @@ double treeRssOf(const std::string& side) {
   gchar* out = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr,
-                    &status, &error) ||
-      !g_spawn_check_wait_status(status, nullptr)) {
-    if (error) g_error_free(error);
-    g_free(out);
-    throw std::runtime_error("the " + side + " memory process failed");
-  }
-  const double kilobytes = std::stod(out);
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
+                                nullptr, &status, &error);
+  std::string text = out ? out : "";
   g_free(out);
-  return kilobytes / 1024.0;
+  if (!ran || !g_spawn_check_wait_status(status, nullptr)) {
+    const std::string reason = error ? error->message : "exit status " + std::to_string(status);
+    if (error) g_error_free(error);
+    throw std::runtime_error("the " + side + " memory process failed (" + reason + "): " + text);
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return std::stod(text.substr(text.find_last_of('\n') + 1)) / 1024.0;
 }
 
 void BM_RootAndThreeHiddenTabsRss(benchmark::State& state) {
