@@ -14,6 +14,12 @@
 // not, and is the figure to compare there.
 // - "?plain&copies=4": four such plain forms in one, 800 questions, for how the scan grows.
 //
+// Beside each scan, in the same frame and on the same page clock, its limit (counters figure_ms,
+// limit_ms, limit_ratio): a bare walk of the same page that finds every control and reads its
+// computed style and its box; where the form has comboboxes, also what the engine itself does to
+// open, read and close each popup once (scroll it into view, the pointer sequence, each option's
+// style, box and text, Escape).
+//
 // TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
@@ -24,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "limit_ratio.h"
 #include "scripts/scan_fields.h"
 
 namespace {
@@ -178,18 +186,75 @@ const std::string& measuredScan() {
   return body;
 }
 
+// The limit of one scan: every control found, its computed style and box read; each combobox opened
+// as a pointer opens it, its options' style, box and text read once, and closed again.
+const std::string& bareWalk() {
+  static const std::string body = R"JS(
+    const start = performance.now();
+    let boxes = 0;
+    const read = (element) => {
+      const style = getComputedStyle(element);
+      const box = element.getBoundingClientRect();
+      if (style.display !== "none" && style.visibility !== "hidden" && box.width + box.height > 0) boxes += 1;
+    };
+    const controls = document.querySelectorAll("input, select, textarea, button, [role=combobox]");
+    for (const control of controls) read(control);
+    let options = 0;
+    for (const control of document.querySelectorAll("[role=combobox]")) {
+      control.scrollIntoView({ block: "nearest" });
+      control.focus({ preventScroll: true });
+      const box = control.getBoundingClientRect();
+      const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 12, clientY: box.top + 12, button: 0 };
+      const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
+      control.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
+      control.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+      control.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
+      control.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
+      control.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
+      const list = document.getElementById(control.getAttribute("aria-controls"));
+      for (const option of list ? list.querySelectorAll("[role=option]") : []) {
+        read(option);
+        if (option.textContent.trim()) options += 1;
+      }
+      const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true };
+      control.dispatchEvent(new KeyboardEvent("keydown", escape));
+      control.dispatchEvent(new KeyboardEvent("keyup", escape));
+      control.blur();
+    }
+    return JSON.stringify({ elapsed: performance.now() - start, controls: controls.length, boxes, options });
+  )JS";
+  return body;
+}
+
 void fullScan(benchmark::State& state, const std::string& address) {
   Page page(address);
   std::vector<double> runs;
   json last;
+  json bare;
+  tavix::bench::LimitBeside limit;
+  const auto milliseconds = [](double ms) {
+    return std::chrono::duration_cast<tavix::bench::LimitBeside::Clock::duration>(
+        std::chrono::duration<double, std::milli>(ms));
+  };
+  long limitTicks = 0;
   const long ticksBefore = webProcessTicks();
   for (auto _ : state) {
     last = page.call(measuredScan());
     const double ms = last.at("elapsed").get<double>();
     runs.push_back(ms);
+    limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
+    // The limit's processor time is left out of web_cpu_ms.
+    const long ticksBeforeLimit = webProcessTicks();
+    bare = page.call(bareWalk());
+    limitTicks += webProcessTicks() - ticksBeforeLimit;
+    if (bare.at("options").get<double>() != last.at("options").get<double>()) {
+      throw std::runtime_error("the bare walk read other options than the scan: " + bare.dump() + " " + last.dump());
+    }
+    limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
   }
-  const double ticks = static_cast<double>(webProcessTicks() - ticksBefore);
+  limit.report(state);
+  const double ticks = static_cast<double>(webProcessTicks() - ticksBefore - limitTicks);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;
@@ -197,6 +262,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
   state.counters["fields"] = last.at("fields").get<double>();
   state.counters["comboboxes"] = last.at("comboboxes").get<double>();
   state.counters["options_read"] = last.at("options").get<double>();
+  state.counters["controls_walked"] = bare.at("controls").get<double>();
   state.counters["waits"] = last.at("waits").get<double>();
   state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
 }

@@ -10,6 +10,8 @@
 // field is written each time.
 // Beside each fill, on the same page clock, its limit: the same values written straight into the
 // same controls with their input events (counters figure_ms, limit_ms, limit_ratio).
+// TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
+// texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -18,8 +20,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -172,6 +177,16 @@ struct Page {
   }
 };
 
+std::string fillText() {
+  const char* path = std::getenv("TAVIX_FILL_SCRIPT");
+  if (path == nullptr || *path == '\0') return tavix::scripts::fillScript();
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error(std::string("cannot read ") + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 json planFor(const json& fields) {
   json plan = json::array();
   for (const auto& field : fields) {
@@ -207,7 +222,7 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const start = performance.now();
     let result;
     try {
-      result = await )JS" + tavix::scripts::fillScript() + R"JS(;
+      result = await )JS" + fillText() + R"JS(;
     } finally {
       window.setTimeout = realSetTimeout;
     }

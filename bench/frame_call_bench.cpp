@@ -1,6 +1,8 @@
 // Frame calls and worker memory:
 //  - round trip of a trivial call (`return 1;`) into the main frame (WebKit's own call) and into an
-//    iframe (through the web-process extension): median of 1,000 calls each;
+//    iframe (through the web-process extension): median of 1,000 calls each; beside each call, its
+//    limit, an empty call (WebKit's own call of an empty function into the same main frame, no
+//    arguments, nothing to serialise), untimed (counters figure_ms, limit_ms, limit_ratio);
 //  - resident memory of this process and its WebKit processes with three worker windows, each
 //    with a loaded page, and whether a snapshot of a worker still shows the page.
 // Needs a display: tools/lib/in-session build/bench/frame_call_bench [--compositing=off]
@@ -22,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "limit_ratio.h"
 #include "process_tree_memory.h"
 #include "platform/async/task.h"
 #include "platform_ui/web/web_context.h"
@@ -78,6 +81,23 @@ struct LoadedView {
 
 using tavix::bench::treeRssKilobytes;
 
+// The least a call into a page costs: WebKit's own call of an empty function, waited for in the
+// main loop.
+void emptyCall(WebKitWebView* view) {
+  bool done = false;
+  webkit_web_view_call_async_javascript_function(
+      view, "", -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        *static_cast<bool*>(data) = true;
+      },
+      &done);
+  while (!done) g_main_context_iteration(nullptr, TRUE);
+}
+
 WebKitWebContext* sharedContext() {
   static WebKitWebContext* context = tavix::makeWebContext(nullptr);
   return context;
@@ -95,12 +115,17 @@ void measureRoundTrip(benchmark::State& state, bool mainFrame) {
   }
   const FrameInfo target = mainFrame ? frames.front() : frames.back();
   std::vector<double> samples;
+  tavix::bench::LimitBeside limit;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto result = tavix::blockOn(page.frames->call(target, "return 1;", {}, 5s));
     benchmark::DoNotOptimize(result);
-    samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    limit.addFigure(elapsed);
+    samples.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
+    limit.limit(state, [&] { emptyCall(page.view); });
   }
+  limit.report(state);
   std::sort(samples.begin(), samples.end());
   state.counters["median_ms"] = samples[samples.size() / 2];
   state.counters["p90_ms"] = samples[samples.size() * 9 / 10];

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,5 +69,22 @@ class LimitBeside {
   std::vector<Clock::duration> figures_;
   std::vector<Clock::duration> limits_;
 };
+
+// For a figure that is not a time (memory, say): sets figure_<unit> and limit_<unit> to the medians
+// of `figures` and `limits`, and limit_ratio to their ratio; nothing when either side has no run.
+inline void reportLimitRatio(benchmark::State& state, std::vector<double> figures, std::vector<double> limits,
+                             const std::string& unit) {
+  if (figures.empty() || limits.empty()) return;
+  const auto median = [](std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  const double figure = median(figures);
+  const double limit = median(limits);
+  state.counters["figure_" + unit] = figure;
+  state.counters["limit_" + unit] = limit;
+  state.counters["limit_ratio"] = limit > 0 ? figure / limit : 0;
+}
 
 }  // namespace tavix::bench

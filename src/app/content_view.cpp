@@ -19,6 +19,7 @@
 #include "ui/sidebar/sidebar.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
+#include "service/readiness_pause.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"
 #include "vault/workday_credential_vault.h"
@@ -553,6 +554,7 @@ void ContentView::renderSidebar() {
   if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
       !sidebar_->rows().empty()) {
     queueShownMarked_ = true;
+    startupNote("readiness-paused", localServiceReadinessPaused().count());
     startupMarkOnNextDraw(*sidebar_, "workspace-queue");
   }
 }

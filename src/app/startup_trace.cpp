@@ -58,15 +58,23 @@ void probeFrameBridge(WebKitWebContext* context) {
   webkit_web_view_load_html(probe->view, "<!doctype html><title>Tavix</title>", "https://startup.invalid/");
 }
 
-}  // namespace
-
-void startupMark(const char* event) {
+// Appends "<event> <value>" once per event; false when it was written before or nothing is traced.
+bool writeOnce(const char* event, long long value) {
   static const char* path = std::getenv("TAVIX_STARTUP_TRACE");
-  if (!path || !*path || !written().insert(event).second) return;
+  if (!path || !*path || !written().insert(event).second) return false;
   if (std::FILE* file = std::fopen(path, "a")) {
-    std::fprintf(file, "%s %lld\n", event, static_cast<long long>(g_get_monotonic_time()));
+    std::fprintf(file, "%s %lld\n", event, value);
     std::fclose(file);
   }
+  return true;
+}
+
+}  // namespace
+
+void startupNote(const char* event, long long value) { writeOnce(event, value); }
+
+void startupMark(const char* event) {
+  if (!writeOnce(event, static_cast<long long>(g_get_monotonic_time()))) return;
   const auto [first, last] = waiting().equal_range(event);
   std::vector<std::function<void()>> due;
   for (auto entry = first; entry != last; ++entry) due.push_back(std::move(entry->second));

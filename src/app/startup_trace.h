@@ -18,6 +18,9 @@ namespace tavix {
 [[nodiscard]] bool startupTracing();
 // Appends the mark `event` once per process (a second mark of the same event is ignored).
 void startupMark(const char* event);
+// Appends "<event> <value>" once per process: a figure that is not a time on the clock, such as a
+// duration the benchmark leaves out of its own.
+void startupNote(const char* event, long long value);
 // Marks `event` when `widget` next draws (its frame is being painted).
 void startupMarkOnNextDraw(Gtk::Widget& widget, const char* event);
 // Marks "frame-bridge" when a page shown in an unseen web view of `context` reports its main frame

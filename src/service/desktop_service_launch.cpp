@@ -1,6 +1,7 @@
 // Launch and readiness of the local service: one healthy child at a time, started single-flight.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "cloud/desktop_service_error.h"
@@ -10,6 +11,7 @@
 #include "service/desktop_service.h"
 #include "service/local_http.h"
 #include "service/local_service_launch.h"
+#include "service/readiness_pause.h"
 
 namespace tavix {
 
@@ -19,7 +21,14 @@ constexpr int kReadinessRounds = 300;
 constexpr std::chrono::milliseconds kReadinessPause{200};
 constexpr std::chrono::milliseconds kHealthTimeout{500};
 
+// The pauses as asked for: main-loop work that makes one last longer is the application's own time.
+std::atomic<long long> readinessPausedSoFar{0};  // microseconds
+
 }  // namespace
+
+std::chrono::microseconds localServiceReadinessPaused() noexcept {
+  return std::chrono::microseconds(readinessPausedSoFar.load());
+}
 
 bool DesktopService::childRunning() const { return process_ && process_->isRunning(); }
 
@@ -120,6 +129,7 @@ Task<void> DesktopService::launchLocalService() {
         co_return;
       }
       co_await sleepFor(kReadinessPause);
+      readinessPausedSoFar += std::chrono::microseconds(kReadinessPause).count();
     }
     throw DesktopServiceError::backendUnavailable("Corvane local service did not start in time.");
   } catch (...) {
