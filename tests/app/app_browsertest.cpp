@@ -28,6 +28,7 @@
 #include "ui/account/onboarding_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/account/tavix_root_view.h"
+#include "updates/app_update_model.h"
 
 namespace tavix {
 namespace {
@@ -164,6 +165,50 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   account.connected = wasConnected;
   account.needsOnboarding = wasOnboarding;
   application->quit();
+}
+
+// An update check that never reaches outside: these tests only look at what the menus offer.
+class OfflineUpdateEnvironment final : public UpdateCheckEnvironment {
+ public:
+  Task<HttpResponse> fetch(HttpRequest) override { throw std::runtime_error("no network in this test"); }
+  [[nodiscard]] std::chrono::nanoseconds now() const override { return {}; }
+  void openURL(const std::string&) override {}
+};
+
+// Tests that "Check for Updates…" is offered only while the update check is on: with updates
+// turned off the primary menu lacks the item and the application has no such action; with them on
+// the item comes right before the settings.
+TEST(MainWindow, OffersCheckForUpdatesOnlyWhileUpdatesAreOn) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::vector<std::string> primary;
+  };
+  const Case cases[] = {
+      {"off", false, {"app.preferences", "app.walkthrough", "app.quit"}},
+      {"on", true, {"app.check-for-updates", "app.preferences", "app.walkthrough", "app.quit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserDefaults::setStandard(UserDefaults::inMemory());
+    UpdateChannel channel;
+    channel.enabled = c.enabled;
+    AppUpdateModel updates(channel, InstalledBuild{"100", "1.0"}, std::make_shared<OfflineUpdateEnvironment>());
+    auto application = TavixApplication::create(std::string("com.tavix.app.test.updates.") + c.name,
+                                                Gio::APPLICATION_NON_UNIQUE, &updates);
+    application->setRootFactory([] { return std::make_unique<Gtk::Label>("root"); });
+    ASSERT_TRUE(application->register_application());
+    application->activate();
+    settle();
+    ASSERT_NE(application->mainWindow(), nullptr);
+    const auto menus = headerMenus(application->mainWindow()->headerBar());
+    ASSERT_TRUE(menus.count("main.primaryMenu"));
+    EXPECT_EQ(menus.at("main.primaryMenu"), c.primary);
+    EXPECT_EQ(static_cast<bool>(application->lookup_action("check-for-updates")), c.enabled);
+    application->mainWindow()->close();
+    application->quit();
+    settle();
+  }
 }
 
 // Tests the settings window: signed in it shows the account's buttons without the signed-out hint
