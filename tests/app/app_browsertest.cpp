@@ -175,40 +175,25 @@ class OfflineUpdateEnvironment final : public UpdateCheckEnvironment {
   void openURL(const std::string&) override {}
 };
 
-// Tests that "Check for Updates…" is offered only while the update check is on: with updates
-// turned off the primary menu lacks the item and the application has no such action; with them on
-// the item comes right before the settings.
-TEST(MainWindow, OffersCheckForUpdatesOnlyWhileUpdatesAreOn) {
-  struct Case {
-    const char* name;
-    bool enabled;
-    std::vector<std::string> primary;
-  };
-  const Case cases[] = {
-      {"off", false, {"app.preferences", "app.walkthrough", "app.quit"}},
-      {"on", true, {"app.check-for-updates", "app.preferences", "app.walkthrough", "app.quit"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    UserDefaults::setStandard(UserDefaults::inMemory());
-    UpdateChannel channel;
-    channel.enabled = c.enabled;
-    AppUpdateModel updates(channel, InstalledBuild{"100", "1.0"}, std::make_shared<OfflineUpdateEnvironment>());
-    auto application = TavixApplication::create(std::string("com.tavix.app.test.updates.") + c.name,
-                                                Gio::APPLICATION_NON_UNIQUE, &updates);
-    application->setRootFactory([] { return std::make_unique<Gtk::Label>("root"); });
-    ASSERT_TRUE(application->register_application());
-    application->activate();
-    settle();
-    ASSERT_NE(application->mainWindow(), nullptr);
-    const auto menus = headerMenus(application->mainWindow()->headerBar());
-    ASSERT_TRUE(menus.count("main.primaryMenu"));
-    EXPECT_EQ(menus.at("main.primaryMenu"), c.primary);
-    EXPECT_EQ(static_cast<bool>(application->lookup_action("check-for-updates")), c.enabled);
-    application->mainWindow()->close();
-    application->quit();
-    settle();
-  }
+// Tests that "Check for Updates…" is missing when the update check is off: the primary menu lacks
+// the item and the application has no such action. (With updates on, the item comes first: the
+// window test above lists it.)
+TEST(MainWindow, OffersNoCheckForUpdatesWhileUpdatesAreOff) {
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  UpdateChannel channel;
+  channel.enabled = false;
+  AppUpdateModel updates(channel, InstalledBuild{"100", "1.0"}, std::make_shared<OfflineUpdateEnvironment>());
+  auto application = TavixApplication::create("com.tavix.app.test.updates-off", Gio::APPLICATION_NON_UNIQUE, &updates);
+  application->setRootFactory([] { return std::make_unique<Gtk::Label>("root"); });
+  ASSERT_TRUE(application->register_application());
+  application->activate();
+  settle();
+  ASSERT_NE(application->mainWindow(), nullptr);
+  const auto menus = headerMenus(application->mainWindow()->headerBar());
+  ASSERT_TRUE(menus.count("main.primaryMenu"));
+  EXPECT_EQ(menus.at("main.primaryMenu"), (std::vector<std::string>{"app.preferences", "app.walkthrough", "app.quit"}));
+  EXPECT_FALSE(application->lookup_action("check-for-updates"));
+  application->quit();
 }
 
 // Tests the settings window: signed in it shows the account's buttons without the signed-out hint

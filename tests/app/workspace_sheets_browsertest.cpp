@@ -291,7 +291,7 @@ TEST_F(WorkspaceSheets, TheTourLeadsThroughItsStepsOverTheWorkspace) {
     });
   };
   const auto skip = [&] {
-    button(card, "portalTour.skipStep").clicked();
+    button(workspace->tourOverlay()->card(), "portalTour.skipStep").clicked();
     settle();
   };
   EXPECT_EQ(workspace->page(), WorkspacePage::applications);
