@@ -44,7 +44,12 @@ Gtk::Button* plainButton(const std::string& name, const std::string& text, const
 // The dimming with its hole and the ring around the hole.
 class PortalTourOverlay::Dimming : public Gtk::DrawingArea {
  public:
-  explicit Dimming(const TourPlacement& shown) : shown_(shown) { set_name("portalTour.dimming"); }
+  explicit Dimming(const TourPlacement& shown) : shown_(shown) {
+    set_name("portalTour.dimming");
+    // Drawn in the overlay's layer: a window of its own would lie above the card and take the
+    // clicks the dimming lets through.
+    set_has_window(false);
+  }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
