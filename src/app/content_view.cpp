@@ -4,6 +4,7 @@
 
 #include "app/launch_overlay.h"
 #include "app/startup_trace.h"
+#include "app/tour_event_reporter.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
@@ -17,6 +18,8 @@
 #include "ui/copilot/copilot_panel.h"
 #include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
+#include "ui/tour/portal_tour_anchor.h"
+#include "ui/tour/portal_tour_overlay.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 #include "service/readiness_pause.h"
@@ -93,10 +96,10 @@ ContentView::ContentView(ServiceFactory makeService)
     : service_(makeService()), toast_(WorkspaceToast::create()) {
   set_name("workspace");
   get_style_context()->add_class("canvas");
-  // Escape closes the walkthrough card, wherever in the workspace the keyboard is.
+  // Escape ends the guided tour, wherever in the workspace the keyboard is.
   signal_key_press_event().connect(
       [this](GdkEventKey* event) {
-        if (event->keyval != GDK_KEY_Escape || !tourSlot_) return false;
+        if (event->keyval != GDK_KEY_Escape || !tourOverlay_) return false;
         HostedAccountModel::shared().showPortalTour = false;
         return true;
       },
@@ -250,6 +253,7 @@ void ContentView::completeApplicationsPage() {
 }
 
 ContentView::~ContentView() {
+  tourOverlay_.reset();
   forgetFocusBeforeTour();
   for (auto& connection : connections_) connection.disconnect();
   pendingRender_.disconnect();
@@ -301,6 +305,7 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
   // The Workday sign-ins the user keeps live in the encrypted vault, beside the receipts of the
   // employer account terms approved.
   auto dependencies = defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>());
+  dependencies.tour = std::make_shared<PortalTourReporter>();
   dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
   dependencies.workdayAccountTerms =
       std::make_shared<WorkdayAccountTermsStore>(std::nullopt, &WorkdaySignInSite::credentialSite);
@@ -308,6 +313,7 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
   auto browser = BrowserModel::create(service_, std::move(dependencies));
   browserColumn_ = Gtk::make_managed<BrowserColumn>(browser);
   browserColumn_->set_name("workspace.browserColumn");
+  portalTourAnchor(*browserColumn_, PortalTourStep::employer);
   page.pack_start(*browserColumn_, true, true);
   page.pack_start(*makeVerticalRule(), false, false);
 
@@ -483,11 +489,10 @@ void ContentView::renderTour() {
   }
   const bool connected = service_->state.get().kind == DesktopService::State::Case::connected;
   const bool shown = WorkspaceTourHook::overlayShown(wanted, connected);
-  if (shown == static_cast<bool>(tourSlot_)) return;
+  if (shown == static_cast<bool>(tourOverlay_)) return;
   tour_->overlayShownChanged(shown);
   if (!shown) {
-    Gtk::Container::remove(*tourSlot_);
-    tourSlot_.reset();
+    tourOverlay_.reset();
     // The card held the keyboard: it goes back where it was, so a keyboard user goes on from there.
     GtkWidget* back = focusBeforeTour_;
     forgetFocusBeforeTour();
@@ -496,37 +501,16 @@ void ContentView::renderTour() {
     }
     return;
   }
-  // The tour's slot. The tour is not part of this version: the card says so and ends the run.
-  auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  card->set_name("tour.card");
-  card->get_style_context()->add_class("tour-card");
-  card->set_halign(Gtk::ALIGN_CENTER);
-  card->set_valign(Gtk::ALIGN_CENTER);
-  card->set_size_request(360, -1);
-  auto* heading = makeLabel("Tavix walkthrough", AppTheme::display(20, FontWeight::semibold), "ink");
-  auto* text = makeLabel("The step-by-step walkthrough is not part of this version yet.", AppTheme::body(12),
-                         "muted-ink");
-  text->set_name("tour.detail");
-  text->set_line_wrap(true);
-  text->set_max_width_chars(40);
-  auto* close = Gtk::make_managed<Gtk::Button>("Close");
-  close->set_name("tour.close");
-  close->get_style_context()->add_class("capsule-button");
-  close->set_halign(Gtk::ALIGN_END);
-  close->signal_clicked().connect([] { HostedAccountModel::shared().showPortalTour = false; });
-  card->pack_start(*heading, false, false);
-  card->pack_start(*text, false, false);
-  card->pack_start(*close, false, false);
-  tourSlot_ = std::move(card);
-  add_overlay(*tourSlot_);
+  // The tour over the workspace's content; the card takes the keyboard and gives it back when it goes.
+  tourOverlay_ = std::make_unique<PortalTourOverlay>(*this, row_, PortalTourProgress::shared(), tour_->tourSession(),
+                                                     [] { HostedAccountModel::shared().showPortalTour = false; });
   reorder_overlay(toastRevealer_, -1);
-  tourSlot_->show_all();
   forgetFocusBeforeTour();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window && window->get_focus()) {
     focusBeforeTour_ = window->get_focus()->gobj();
     g_object_add_weak_pointer(G_OBJECT(focusBeforeTour_), reinterpret_cast<gpointer*>(&focusBeforeTour_));
   }
-  close->grab_focus();  // Return or Space closes it too
+  tourOverlay_->focusCard();
 }
 
 void ContentView::forgetFocusBeforeTour() {

@@ -10,7 +10,8 @@
 //
 // The applications page shows the main browser's column. Members that belong to parts of the
 // application not built yet have their slot here and say so: the LinkedIn browser and its column,
-// the preparation that Auto Apply drives in the browser, the LinkedIn inspector, the company directory and the guided tour.
+// the preparation that Auto Apply drives in the browser and the LinkedIn inspector. The guided
+// tour lies over the workspace while the account asks for it and the local service is connected.
 
 #include "app/workspace_reactions.h"
 #include <gtkmm.h>
@@ -35,6 +36,7 @@ class BrowserColumn;
 class BrowserModel;
 class DesktopService;
 class Inspector;
+class PortalTourOverlay;
 class Sidebar;
 class WorkspaceActions;
 class WorkspacePresentations;
@@ -66,6 +68,8 @@ class ContentView : public Gtk::Overlay {
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
   [[nodiscard]] const WorkspaceTourHook& tour() const { return *tour_; }
+  // The guided tour's overlay while it is shown.
+  [[nodiscard]] PortalTourOverlay* tourOverlay() const { return tourOverlay_.get(); }
   // The contact sheet's window while it is shown.
   [[nodiscard]] Gtk::Window* contactWindow() const { return contactWindow_.get(); }
 
@@ -117,7 +121,7 @@ class ContentView : public Gtk::Overlay {
   std::unique_ptr<WorkspacePresentations> presentations_;
   std::unique_ptr<WorkspaceTourHook> tour_;
   std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
-  std::unique_ptr<Gtk::Widget> tourSlot_;
+  std::unique_ptr<PortalTourOverlay> tourOverlay_;
   // Where the keyboard was when the tour's card took it, given back when the card goes (a weak
   // pointer: cleared if that widget goes first).
   GtkWidget* focusBeforeTour_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/content_view.h"
 #include "app/development_proxy.h"
 #include "app/startup_trace.h"
+#include "app/tour_event_reporter.h"
 #include "browser/website_data_store.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
@@ -163,13 +164,17 @@ class ApplicationSuspendInhibitor final : public ActivityInhibitor {
 
 }  // namespace
 
-Glib::RefPtr<TavixApplication> TavixApplication::create(const std::string& id, Gio::ApplicationFlags flags) {
-  return Glib::RefPtr<TavixApplication>(new TavixApplication(id, flags));
+Glib::RefPtr<TavixApplication> TavixApplication::create(const std::string& id, Gio::ApplicationFlags flags,
+                                                         AppUpdateModel* updates) {
+  return Glib::RefPtr<TavixApplication>(new TavixApplication(id, flags, updates));
 }
 
-TavixApplication::TavixApplication(const std::string& id, Gio::ApplicationFlags flags) : Gtk::Application(id, flags) {
+TavixApplication::TavixApplication(const std::string& id, Gio::ApplicationFlags flags, AppUpdateModel* updates)
+    : Gtk::Application(id, flags), updates_(updates) {
   Glib::set_application_name("Tavix");
 }
+
+AppUpdateModel& TavixApplication::updates() { return updates_ ? *updates_ : AppUpdateModel::shared(); }
 
 void TavixApplication::on_startup() {
   Gtk::Application::on_startup();
@@ -192,10 +197,15 @@ void TavixApplication::showMainWindowIfNeeded() {
     return;
   }
   if (!rootFactory_) {
-    rootFactory_ = [] {
+    rootFactory_ = [&updates = updates()] {
       return std::make_unique<TavixRootView>(HostedAccountModel::shared(), [] {
-        return std::make_unique<ContentView>([] { return DesktopService::create(); });
-      }, &AppUpdateModel::shared());
+        return std::make_unique<ContentView>([] {
+          // The service tells the guided tour of the searches and the tailoring it completes.
+          DesktopService::Options options;
+          options.tourEvents = std::make_shared<PortalTourReporter>();
+          return DesktopService::create(std::move(options));
+        });
+      }, &updates);
     };
   }
   root_ = rootFactory_();
@@ -288,9 +298,9 @@ void TavixApplication::installMenus() {
     autofill_->change_state(next);
   }, ApplicationFillingPreferences::usesAutofill());
   // Opens the update screen and checks; offered only while the update check is switched on.
-  const bool updatesEnabled = AppUpdateModel::shared().isEnabled();
-  if (updatesEnabled) add_action("check-for-updates", [] { AppUpdateModel::shared().present(); });
-  // Asks the workspace for the guided tour; until the tour is built, its slot says so.
+  const bool updatesEnabled = updates().isEnabled();
+  if (updatesEnabled) add_action("check-for-updates", [&model = updates()] { model.present(); });
+  // Asks the workspace for the guided tour.
   walkthrough_ = add_action("walkthrough", [] { HostedAccountModel::shared().showPortalTour = true; });
   auto& account = HostedAccountModel::shared();
   refreshWalkthroughAction(account.connected.get(), account.needsOnboarding.get());

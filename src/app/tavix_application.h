@@ -15,6 +15,7 @@
 
 namespace tavix {
 
+class AppUpdateModel;
 class HostedAccountModel;
 class UserDefaults;
 
@@ -78,8 +79,10 @@ class TavixApplication : public Gtk::Application {
   // The root view of the main window; by default the account gate over the shared account.
   using RootFactory = std::function<std::unique_ptr<Gtk::Widget>()>;
 
+  // `updates` is the update check the menus offer and the window shows; the shared one when null.
   static Glib::RefPtr<TavixApplication> create(const std::string& id = "com.tavix.app",
-                                               Gio::ApplicationFlags flags = Gio::APPLICATION_FLAGS_NONE);
+                                               Gio::ApplicationFlags flags = Gio::APPLICATION_FLAGS_NONE,
+                                               AppUpdateModel* updates = nullptr);
 
   void setRootFactory(RootFactory factory) { rootFactory_ = std::move(factory); }
   // Shows the main window, building it the first time; nothing under the test flag.
@@ -92,7 +95,7 @@ class TavixApplication : public Gtk::Application {
   void presentSettings();
 
  protected:
-  TavixApplication(const std::string& id, Gio::ApplicationFlags flags);
+  TavixApplication(const std::string& id, Gio::ApplicationFlags flags, AppUpdateModel* updates);
   void on_startup() override;
   void on_activate() override;
 
@@ -103,6 +106,8 @@ class TavixApplication : public Gtk::Application {
   // Start-up tracing only: marks "frame-bridge" once the saved session was checked.
   void probeFrameBridgeOnceSessionChecked();
 
+  AppUpdateModel* updates_;  // null: the shared model, taken when first needed
+  [[nodiscard]] AppUpdateModel& updates();
   RootFactory rootFactory_;
   std::unique_ptr<Gtk::Widget> root_;
   std::unique_ptr<MainWindow> window_;

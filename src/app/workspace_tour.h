@@ -1,9 +1,9 @@
 #pragma once
 
-// The guided tour's hook in the workspace. The tour itself (its overlay, tips and step logic
-// beyond the events the views report, ui/tour/portal_tour_progress.h) is not part of this version; the workspace keeps
-// its slot: while a tour is wanted and the local service is connected, the slot shows a card that
-// says so and ends the run.
+// The guided tour's hook in the workspace. The tour's steps and the events that move them are the
+// tour progress's (ui/tour/portal_tour_progress.h), its overlay is ui/tour/portal_tour_overlay.h;
+// while a tour is wanted and the local service is connected, the workspace lays the overlay over
+// its content.
 //
 // WorkspaceTourHook is the reaction to the account's "show the tour" flag: a run starts on the
 // applications page and gives back the page that was shown before when it ends, without that
@@ -45,7 +45,7 @@ class WorkspaceTourHook {
   // Names the current run; a new run gets a new one.
   [[nodiscard]] const std::string& tourSession() const noexcept { return tourSession_; }
 
-  // The tour's slot is filled while a tour is wanted and the local service is connected.
+  // The overlay is shown while a tour is wanted and the local service is connected.
   [[nodiscard]] static bool overlayShown(bool wanted, bool serviceConnected) { return wanted && serviceConnected; }
 
  private:

@@ -81,6 +81,8 @@ Task<void> AppUpdateModel::check(bool force) {
     request.url = channel_.manifestURL;
     request.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
     request.timeout = kRequestTimeout;
+    // A manifest beyond its bound is refused before it is read whole.
+    request.maximumBodyBytes = MacAppRelease::kMaximumManifestBytes;
     const HttpResponse response = co_await environment_->fetch(std::move(request));
     // A redirect that ends anywhere but the manifest's own address is refused.
     if (response.status == 200 && response.url == channel_.manifestURL) {

@@ -28,6 +28,7 @@
 #include "ui/account/onboarding_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/account/tavix_root_view.h"
+#include "updates/app_update_model.h"
 
 namespace tavix {
 namespace {
@@ -163,6 +164,35 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   HostedAccountModel::shared().showPortalTour = false;
   account.connected = wasConnected;
   account.needsOnboarding = wasOnboarding;
+  application->quit();
+}
+
+// An update check that never reaches outside: these tests only look at what the menus offer.
+class OfflineUpdateEnvironment final : public UpdateCheckEnvironment {
+ public:
+  Task<HttpResponse> fetch(HttpRequest) override { throw std::runtime_error("no network in this test"); }
+  [[nodiscard]] std::chrono::nanoseconds now() const override { return {}; }
+  void openURL(const std::string&) override {}
+};
+
+// Tests that "Check for Updates…" is missing when the update check is off: the primary menu lacks
+// the item and the application has no such action. (With updates on, the item comes first: the
+// window test above lists it.)
+TEST(MainWindow, OffersNoCheckForUpdatesWhileUpdatesAreOff) {
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  UpdateChannel channel;
+  channel.enabled = false;
+  AppUpdateModel updates(channel, InstalledBuild{"100", "1.0"}, std::make_shared<OfflineUpdateEnvironment>());
+  auto application = TavixApplication::create("com.tavix.app.test.updates-off", Gio::APPLICATION_NON_UNIQUE, &updates);
+  application->setRootFactory([] { return std::make_unique<Gtk::Label>("root"); });
+  ASSERT_TRUE(application->register_application());
+  application->activate();
+  settle();
+  ASSERT_NE(application->mainWindow(), nullptr);
+  const auto menus = headerMenus(application->mainWindow()->headerBar());
+  ASSERT_TRUE(menus.count("main.primaryMenu"));
+  EXPECT_EQ(menus.at("main.primaryMenu"), (std::vector<std::string>{"app.preferences", "app.walkthrough", "app.quit"}));
+  EXPECT_FALSE(application->lookup_action("check-for-updates"));
   application->quit();
 }
 

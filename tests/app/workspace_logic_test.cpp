@@ -349,8 +349,8 @@ TEST(PortalTourProgress, OnlyAnActiveTourRecordsEvents) {
   EXPECT_EQ(progress.step.get(), PortalTourStep::filter);  // not active
   progress.start();
   progress.record(PortalTourProgress::Event::selected, std::string("https://jobs.example.com/a"));
-  EXPECT_EQ(progress.pinnedJobURL(), std::optional<std::string>("https://jobs.example.com/a"));
-  EXPECT_EQ(progress.step.get(), PortalTourStep::search);  // selecting moves no step
+  EXPECT_EQ(progress.pinnedJobURL(), std::nullopt);  // a selection before the job step pins nothing
+  EXPECT_EQ(progress.step.get(), PortalTourStep::search);
   progress.record(PortalTourProgress::Event::filtered);
   EXPECT_EQ(progress.step.get(), PortalTourStep::search);  // not the event of this step
   progress.step = PortalTourStep::filter;

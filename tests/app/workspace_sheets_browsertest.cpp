@@ -1,6 +1,6 @@
 // The workspace's sheets and confirmations, driven in-process under Xvfb against the Corvane
 // stand-in that the workspace's service launches: adding jobs from links, deleting one job,
-// deleting every job, and the guided tour's slot. Each sheet and alert is saved under
+// deleting every job, and the guided tour. Each sheet and alert is saved under
 // build/screenshots/ for a person to look at.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -20,6 +20,8 @@
 #include "ui/sidebar/queue_views.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_overlay.h"
+#include "ui/tour/portal_tour_progress.h"
 
 namespace tavix {
 namespace {
@@ -257,40 +259,160 @@ TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
   screenshot(window, "workspace-after-delete-all");
 }
 
-TEST_F(WorkspaceSheets, TheTourSlotSaysSoAndGivesThePageBack) {
+// The bounds of `widget` in the workspace's coordinates.
+TourRect boundsIn(Gtk::Widget& widget, Gtk::Widget& workspace) {
+  int x = 0, y = 0;
+  EXPECT_TRUE(widget.translate_coordinates(workspace, 0, 0, x, y)) << widget.get_name();
+  return {static_cast<double>(x), static_cast<double>(y), static_cast<double>(widget.get_allocated_width()),
+          static_cast<double>(widget.get_allocated_height())};
+}
+
+bool surrounds(const TourRect& hole, const TourRect& control) {
+  return hole.x <= control.x && hole.y <= control.y && hole.maxX() >= control.maxX() && hole.maxY() >= control.maxY();
+}
+
+// Tests the guided tour over the workspace, on the steps a person takes: it starts on the
+// applications page with its card, takes the keyboard, rings the marked control of each step, and
+// moves on when the sidebar reports a changed order and a chosen job (the real events), when a
+// step is skipped, and when "Form is open" is pressed; Back goes one step back with the job kept;
+// skipping the review step, "Finish guide", "Exit guide" and Escape end it, giving back the page
+// and the keyboard. Each step's screen is saved for a person to look at.
+TEST_F(WorkspaceSheets, TheTourLeadsThroughItsStepsOverTheWorkspace) {
+  auto& progress = PortalTourProgress::shared();
   workspace->setPage(WorkspacePage::companies);
   button(*workspace, "portalTour.replay").clicked();
-  ASSERT_TRUE(runUntil([&] { return visible(find(*workspace, "tour.card")); }));
+  ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() && visible(&workspace->tourOverlay()->card()); }));
+  PortalTourOverlay* overlay = workspace->tourOverlay();
+  Gtk::Widget& card = overlay->card();
+  const auto settled = [&] {
+    return runUntil([&] {
+      return workspace->tourOverlay() && overlay->shownPlacement() == overlay->targetPlacement() &&
+             overlay->targetPlacement().target.width > 0;
+    });
+  };
+  const auto skip = [&] {
+    button(workspace->tourOverlay()->card(), "portalTour.skipStep").clicked();
+    settle();
+  };
   EXPECT_EQ(workspace->page(), WorkspacePage::applications);
-  EXPECT_EQ(labelText(*workspace, "tour.detail"), "The step-by-step walkthrough is not part of this version yet.");
-  EXPECT_TRUE(PortalTourProgress::shared().isActive());
-  settle();
-  screenshot(window, "tour-slot");
-  EXPECT_TRUE(button(*workspace, "tour.close").is_focus()) << "the card takes the keyboard";
-  // Escape closes the card from wherever the keyboard is in the workspace.
-  auto& someRow = *workspace->sidebar().rows().front();
-  someRow.grab_focus();
-  ASSERT_TRUE(someRow.is_focus());
-  pressKey(window, GDK_KEY_Escape);
-  ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
-  EXPECT_FALSE(HostedAccountModel::shared().showPortalTour.get());
-  EXPECT_EQ(workspace->page(), WorkspacePage::companies);
-  EXPECT_FALSE(PortalTourProgress::shared().isActive());
+  EXPECT_TRUE(progress.isActive());
+  EXPECT_EQ(progress.step.get(), PortalTourStep::search);
+  EXPECT_EQ(labelText(card, "portalTour.stepNumber"), "STEP 1 OF 10");
+  EXPECT_EQ(labelText(card, "portalTour.title"), "Start searching for U.S. jobs");
+  EXPECT_EQ(std::string(button(card, "portalTour.next").get_label()), "Waiting for your action");
+  EXPECT_FALSE(button(card, "portalTour.next").get_sensitive());
+  EXPECT_FALSE(button(card, "portalTour.back").get_sensitive());
+  auto* focus = window.get_focus();
+  EXPECT_TRUE(focus && focus->is_ancestor(card)) << "the card takes the keyboard";
+  ASSERT_TRUE(settled());
+  auto* searchCard = find(*workspace, "jobs.criteria");
+  ASSERT_NE(searchCard, nullptr);
+  EXPECT_TRUE(surrounds(overlay->shownPlacement().target, boundsIn(*searchCard, *workspace)))
+      << "the hole is at the search card in the sidebar";
+  EXPECT_LE(overlay->shownPlacement().target.maxX(), workspace->sidebar().get_allocated_width() + 5);
+  screenshot(window, "tour-step-1-search");
 
-  // Its "Close" ends it too, gives back the page the tour replaced, and gives the keyboard back
-  // where it was before the card took it.
-  auto& row = *workspace->sidebar().rows().front();
-  row.grab_focus();
-  ASSERT_TRUE(row.is_focus());
-  button(*workspace, "portalTour.replay").clicked();
-  ASSERT_TRUE(runUntil([&] { return visible(find(*workspace, "tour.card")); }));
-  EXPECT_TRUE(button(*workspace, "tour.close").is_focus());
-  button(*workspace, "tour.close").clicked();
-  ASSERT_TRUE(runUntil([&] { return find(*workspace, "tour.card") == nullptr; }));
+  // A click goes through the dimming to the workspace: the sidebar's order menu is the step's event.
+  skip();
+  EXPECT_EQ(progress.step.get(), PortalTourStep::filter);
+  EXPECT_EQ(labelText(card, "portalTour.stepNumber"), "STEP 2 OF 10");
+  ASSERT_TRUE(settled());
+  auto* filterRow = find(*workspace, "sidebar.filterRow");
+  ASSERT_NE(filterRow, nullptr);
+  EXPECT_TRUE(surrounds(overlay->shownPlacement().target, boundsIn(*filterRow, *workspace)));
+  screenshot(window, "tour-step-2-filter");
+  for (auto* item : workspace->sidebar().orderMenu().get_children()) {
+    if (item->get_name() == "menu.order.Newest") dynamic_cast<Gtk::MenuItem*>(item)->activate();
+  }
+  ASSERT_TRUE(runUntil([&] { return progress.step.get() == PortalTourStep::matches; }));
+  settle();
+  EXPECT_EQ(labelText(card, "portalTour.title"), "Choose one job");
+
+  // Choosing a job in the queue pins it and opens the preparation step on it.
+  JobRow* first = workspace->sidebar().rows().front();
+  const Job chosen = first->job();
+  first->grab_focus();
+  pressKey(*first, GDK_KEY_Return);
+  ASSERT_TRUE(runUntil([&] { return progress.step.get() == PortalTourStep::prepare; }));
+  EXPECT_EQ(progress.pinnedJobURL(), chosen.url);
+  ASSERT_TRUE(settled());
+  screenshot(window, "tour-step-4-prepare");
+
+  // Back returns one step and keeps the job.
+  button(card, "portalTour.back").clicked();
+  settle();
+  EXPECT_EQ(progress.step.get(), PortalTourStep::matches);
+  EXPECT_EQ(progress.pinnedJobURL(), chosen.url);
+  skip();
+  skip();
+  EXPECT_EQ(progress.step.get(), PortalTourStep::context);
+  skip();
+  ASSERT_EQ(progress.step.get(), PortalTourStep::employer);
+  auto& formOpen = button(card, "portalTour.next");
+  EXPECT_EQ(std::string(formOpen.get_label()), "Form is open");
+  EXPECT_TRUE(formOpen.get_sensitive());
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(surrounds(overlay->shownPlacement().target, boundsIn(*find(*workspace, "workspace.browserColumn"), *workspace)))
+      << "the hole is the browser column";
+  screenshot(window, "tour-step-6-employer");
+  formOpen.clicked();
+  settle();
+  EXPECT_EQ(progress.step.get(), PortalTourStep::scan);
+  EXPECT_EQ(std::string(button(card, "portalTour.next").get_label()), "Waiting for your action");
+  skip();
+  skip();
+  ASSERT_EQ(progress.step.get(), PortalTourStep::review);
+  ASSERT_TRUE(settled());
+  EXPECT_DOUBLE_EQ(overlay->shownPlacement().cardCentreX, 205);
+  screenshot(window, "tour-step-9-review");
+  // Skipping the review ends the guide: the page and the keyboard come back.
+  const std::string firstTip = overlay->tipID();
+  skip();
+  ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() == nullptr; }));
+  EXPECT_FALSE(HostedAccountModel::shared().showPortalTour.get());
+  EXPECT_FALSE(progress.isActive());
   EXPECT_EQ(workspace->page(), WorkspacePage::companies);
-  EXPECT_TRUE(row.is_focus()) << "the keyboard is back on the row it left";
-  EXPECT_FALSE(PortalTourProgress::shared().isActive());
   EXPECT_FALSE(workspace->tour().restoringTourPage());  // spent by the page change
+  EXPECT_EQ(find(*workspace, "portalTour.card"), nullptr);
+
+  // A new run starts over with a new session; at the last step "Finish guide" ends it.
+  button(*workspace, "portalTour.replay").clicked();
+  ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() != nullptr; }));
+  overlay = workspace->tourOverlay();
+  EXPECT_EQ(progress.step.get(), PortalTourStep::search);
+  EXPECT_EQ(progress.pinnedJobURL(), std::nullopt);
+  progress.step = PortalTourStep::complete;
+  settle();
+  EXPECT_NE(overlay->tipID(), firstTip);
+  EXPECT_EQ(labelText(overlay->card(), "portalTour.stepNumber"), "STEP 10 OF 10");
+  EXPECT_FALSE(visible(find(overlay->card(), "portalTour.skipStep")));
+  auto& finish = button(overlay->card(), "portalTour.next");
+  EXPECT_EQ(std::string(finish.get_label()), "Finish guide");
+  ASSERT_TRUE(runUntil([&] { return overlay->shownPlacement() == overlay->targetPlacement(); }));
+  screenshot(window, "tour-step-10-complete");
+  finish.clicked();
+  ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() == nullptr; }));
+  EXPECT_EQ(workspace->page(), WorkspacePage::companies);
+
+  // "Exit guide" and Escape end it at any step, Escape from wherever the keyboard is.
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Exit guide");
+    auto& someRow = *workspace->sidebar().rows().front();
+    someRow.grab_focus();
+    button(*workspace, "portalTour.replay").clicked();
+    ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() != nullptr; }));
+    skip();
+    if (escape) {
+      someRow.grab_focus();
+      pressKey(window, GDK_KEY_Escape);
+    } else {
+      button(workspace->tourOverlay()->card(), "portalTour.skip").clicked();
+    }
+    ASSERT_TRUE(runUntil([&] { return workspace->tourOverlay() == nullptr; }));
+    EXPECT_FALSE(HostedAccountModel::shared().showPortalTour.get());
+    EXPECT_FALSE(progress.isActive());
+    EXPECT_TRUE(someRow.is_focus()) << "the keyboard is back where it was";
+  }
 }
 
 // Tests that the sidebar's profile button opens the applicant profile in its editing form, and that

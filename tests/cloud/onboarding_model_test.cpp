@@ -8,6 +8,7 @@
 #include "cloud_test_support.h"
 #include "memory_refresh_token_store.h"
 #include "model/wire_context.h"
+#include "platform/settings/user_defaults.h"
 
 namespace tavix {
 namespace {
@@ -172,6 +173,44 @@ TEST_F(OnboardingModelTest, SignOutForgetsTheOnboardingState) {
   EXPECT_EQ(model_.onboardingContext.get(), nullptr);
   EXPECT_FALSE(blockOn(model_.importResume(writeFile("cv2.pdf", "%PDF-1.4"))));  // no session: refused quietly
   EXPECT_EQ(model_.errorMessage.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavix
+
+namespace tavix {
+namespace {
+
+// Tests that the guided tour is offered once per account: a session whose onboarding is complete
+// asks for the tour until the workspace showed it; once shown, the account's next sessions no
+// longer ask, while another account on the same computer still does.
+TEST(PortalTourOffer, IsMadeOncePerAccount) {
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  test::CloudStandIn cloud;
+  const char* other = "grace@example.com";
+  cloud.createAccount(test::kEmail, test::kPassword);
+  cloud.createAccount(other, test::kPassword);
+  HostedAccountModel model{HostedConnectionConfiguration(cloud.api()), std::make_shared<test::MemoryRefreshTokenStore>()};
+  const auto signIn = [&](const char* email) {
+    if (model.connected.get()) blockOn(model.disconnect().value());
+    EXPECT_FALSE(model.showPortalTour.get()) << "signing out ends the tour";
+    return blockOn(model.signIn(email, test::kPassword));
+  };
+
+  ASSERT_TRUE(signIn(test::kEmail));
+  EXPECT_FALSE(model.showPortalTour.get()) << "not before the onboarding is complete";
+  ASSERT_TRUE(blockOn(model.saveOnboarding({}, true)));
+  EXPECT_TRUE(model.showPortalTour.get());
+  // Not shown (the workspace never put it on screen): offered again at the next session.
+  ASSERT_TRUE(signIn(test::kEmail));
+  EXPECT_TRUE(model.showPortalTour.get());
+  model.markPortalTourPresented();
+  ASSERT_TRUE(signIn(test::kEmail));
+  EXPECT_FALSE(model.showPortalTour.get()) << "shown once: not offered again";
+
+  ASSERT_TRUE(signIn(other));
+  ASSERT_TRUE(blockOn(model.saveOnboarding({}, true)));
+  EXPECT_TRUE(model.showPortalTour.get()) << "another account is offered the tour";
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -383,9 +385,13 @@ TEST_F(HttpTest, FailuresHaveTheirKinds) {
 
 // A server on 127.0.0.1 that answers each of `replies`' connections with its bytes as they stand
 // and then closes it.
+//
+// With `holdOpen`, each connection stays open after its bytes until the server goes, so that a
+// client reading on waits for more.
 class RawServer {
  public:
-  explicit RawServer(std::vector<std::string> replies) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawServer(std::vector<std::string> replies, bool holdOpen = false)
+      : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -396,13 +402,17 @@ class RawServer {
       return;
     }
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, replies = std::move(replies)] {
+    thread_ = std::thread([this, holdOpen, replies = std::move(replies)] {
       for (const auto& reply : replies) {
         const int client = ::accept(listener_, nullptr, nullptr);
         if (client < 0) return;
         char request[4096];
         (void)::recv(client, request, sizeof request, 0);
         (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (holdOpen) {
+          held_.push_back(client);
+          continue;
+        }
         ::shutdown(client, SHUT_RDWR);
         ::close(client);
       }
@@ -411,6 +421,7 @@ class RawServer {
   ~RawServer() {
     ::shutdown(listener_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
+    for (int client : held_) ::close(client);
     ::close(listener_);
   }
   RawServer(const RawServer&) = delete;
@@ -422,6 +433,7 @@ class RawServer {
   int listener_;
   int port_ = 0;
   std::thread thread_;
+  std::vector<int> held_;  // written by the thread only, read once it has ended
 };
 
 // Tests that a reply which is not a complete HTTP response is told apart, by libsoup's error codes,
@@ -464,6 +476,54 @@ TEST_F(HttpTest, MalformedResponsesAreToldApart) {
     } catch (const HttpError& error) {
       EXPECT_FALSE(error.isMalformedResponse()) << error.what();
     }
+  }
+}
+
+// Tests the body limit of a request: a body that declares or reaches more than the limit is
+// refused as too large without waiting for the rest (the server never sends it: without the limit
+// such a request runs into its time-out), and a body of exactly the limit is read whole.
+TEST_F(HttpTest, ABodyBeyondTheLimitIsRefusedBeforeItIsReadWhole) {
+  constexpr std::size_t kLimit = 32768;
+  const std::string within(kLimit, 'a');
+  const auto chunk = [](const std::string& bytes) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    return size + bytes + "\r\n";
+  };
+  struct Case {
+    const char* label;
+    std::string reply;  // the connection then stays open, the body unfinished unless it says so
+    std::optional<HttpError::Kind> failure;
+  };
+  const Case cases[] = {
+      {"declares a longer body, sends a little of it",
+       "HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n{\"version\":", HttpError::Kind::bodyTooLarge},
+      {"declares one byte more than the limit and sends it all",
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLimit + 1) + "\r\n\r\n" + within + "b",
+       HttpError::Kind::bodyTooLarge},
+      {"no length, streams past the limit",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(within) + chunk("more"),
+       HttpError::Kind::bodyTooLarge},
+      {"exactly the limit",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(kLimit) + "\r\n\r\n" + within, std::nullopt},
+      {"no length, exactly the limit and its end",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(within) + "0\r\n\r\n",
+       std::nullopt},
+  };
+  std::vector<std::string> replies;
+  for (const auto& c : cases) replies.push_back(c.reply);
+  RawServer raw(replies, /*holdOpen=*/true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpRequest request{"GET", raw.url(), {}, {}, 20s};
+    request.maximumBodyBytes = kLimit;
+    if (!c.failure) {
+      const HttpResponse response = send(request);
+      EXPECT_EQ(response.status, 200);
+      EXPECT_EQ(response.body, within);
+      continue;
+    }
+    EXPECT_EQ(failureOf(request), *c.failure);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -61,6 +62,76 @@ HttpHeaders collectHeaders(SoupMessageHeaders* headers) {
       &collected);
   return collected;
 }
+
+// Reads a response body piece by piece up to a limit, for a request that sets one. Owns itself
+// from the send until the body is read or refused.
+struct BoundedRead {
+  std::shared_ptr<Exchange> exchange;
+  std::size_t limit;
+  SoupMessage* message;  // a reference of its own
+  GInputStream* stream = nullptr;
+  std::string body;
+  char buffer[16384];
+
+  BoundedRead(std::shared_ptr<Exchange> held, std::size_t most, SoupMessage* sent)
+      : exchange(std::move(held)), limit(most), message(SOUP_MESSAGE(g_object_ref(sent))) {}
+  BoundedRead(const BoundedRead&) = delete;
+  BoundedRead& operator=(const BoundedRead&) = delete;
+  ~BoundedRead() {
+    if (stream != nullptr) {
+      // The rest of a refused body is never read: the connection is closed instead.
+      g_input_stream_close_async(stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+    g_object_unref(message);
+  }
+
+  void failTransport(GError* error) {
+    HttpError failure(HttpError::Kind::transport, error != nullptr ? error->message : "The request failed.",
+                      error != nullptr ? error->domain : 0, error != nullptr ? error->code : 0);
+    if (error != nullptr) g_error_free(error);
+    exchange->done.fail(std::make_exception_ptr(std::move(failure)));
+  }
+  void failTooLarge() {
+    exchange->done.fail(std::make_exception_ptr(HttpError(
+        HttpError::Kind::bodyTooLarge, "The response is larger than " + std::to_string(limit) + " bytes.")));
+  }
+
+  static void start(SoupSession* session, SoupMessage* message, std::shared_ptr<Exchange> exchange, std::size_t limit) {
+    auto* read = new BoundedRead(exchange, limit, message);
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, exchange->cancellable, sent, read);
+  }
+
+  static void sent(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BoundedRead> read(static_cast<BoundedRead*>(data));
+    GError* error = nullptr;
+    read->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    if (read->stream == nullptr) return read->failTransport(error);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(read->message);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+        static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > read->limit) {
+      return read->failTooLarge();
+    }
+    readNext(std::move(read));
+  }
+
+  static void readNext(std::unique_ptr<BoundedRead> read) {
+    BoundedRead* self = read.release();
+    g_input_stream_read_async(self->stream, self->buffer, sizeof self->buffer, G_PRIORITY_DEFAULT,
+                              self->exchange->cancellable, received, self);
+  }
+
+  static void received(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BoundedRead> read(static_cast<BoundedRead*>(data));
+    GError* error = nullptr;
+    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    if (count < 0) return read->failTransport(error);
+    if (count == 0) return read->exchange->done.resume(std::move(read->body));
+    if (read->body.size() + static_cast<std::size_t>(count) > read->limit) return read->failTooLarge();
+    read->body.append(read->buffer, static_cast<std::size_t>(count));
+    readNext(std::move(read));
+  }
+};
 
 }  // namespace
 
@@ -149,31 +220,35 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
   ExchangeScope scope;
   std::shared_ptr<Exchange> exchange = scope.exchange;
   exchange->startTimer(request.timeout);
-  soup_session_send_and_read_async(
-      session_, message.get(), G_PRIORITY_DEFAULT, exchange->cancellable,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Exchange>> held(static_cast<std::shared_ptr<Exchange>*>(data));
-        Exchange& exchange = **held;
-        GError* error = nullptr;
-        // Always finished, so libsoup releases what it holds, even when the result is dropped.
-        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-        if (bytes == nullptr) {
-          HttpError failure(HttpError::Kind::transport, error != nullptr ? error->message : "The request failed.",
-                            error != nullptr ? error->domain : 0, error != nullptr ? error->code : 0);
-          if (error != nullptr) g_error_free(error);
-          exchange.done.fail(std::make_exception_ptr(std::move(failure)));
-          return;
-        }
-        gsize size = 0;
-        const auto* bodyData = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        // Room after the text lets the JSON reader parse it where it lies instead of copying it.
-        std::string body;
-        body.reserve(size + json::FastDocument::kPadding);
-        body.assign(bodyData != nullptr ? bodyData : "", size);
-        g_bytes_unref(bytes);
-        exchange.done.resume(std::move(body));
-      },
-      new std::shared_ptr<Exchange>(exchange));
+  if (request.maximumBodyBytes) {
+    BoundedRead::start(session_, message.get(), exchange, *request.maximumBodyBytes);
+  } else {
+    soup_session_send_and_read_async(
+        session_, message.get(), G_PRIORITY_DEFAULT, exchange->cancellable,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Exchange>> held(static_cast<std::shared_ptr<Exchange>*>(data));
+          Exchange& exchange = **held;
+          GError* error = nullptr;
+          // Always finished, so libsoup releases what it holds, even when the result is dropped.
+          GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+          if (bytes == nullptr) {
+            HttpError failure(HttpError::Kind::transport, error != nullptr ? error->message : "The request failed.",
+                              error != nullptr ? error->domain : 0, error != nullptr ? error->code : 0);
+            if (error != nullptr) g_error_free(error);
+            exchange.done.fail(std::make_exception_ptr(std::move(failure)));
+            return;
+          }
+          gsize size = 0;
+          const auto* bodyData = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+          // Room after the text lets the JSON reader parse it where it lies instead of copying it.
+          std::string body;
+          body.reserve(size + json::FastDocument::kPadding);
+          body.assign(bodyData != nullptr ? bodyData : "", size);
+          g_bytes_unref(bytes);
+          exchange.done.resume(std::move(body));
+        },
+        new std::shared_ptr<Exchange>(exchange));
+  }
   std::string body = co_await exchange->done;
 
   HttpResponse response;

@@ -26,6 +26,10 @@ struct HttpRequest {
   std::optional<std::string> body;
   // For this request only, from the start of the send to the end of the response body.
   std::chrono::milliseconds timeout{60000};
+  // The most bytes of response body to read: a response that declares a longer body is refused
+  // before any of it is read, and one that turns out longer is refused once the limit is passed,
+  // in both cases with HttpError::Kind::bodyTooLarge. None: read whatever comes.
+  std::optional<std::size_t> maximumBodyBytes;
 };
 
 struct HttpResponse {
@@ -46,6 +50,7 @@ class HttpError : public std::runtime_error {
     timedOut,    // the request's own time-out passed first
     transport,   // no connection, TLS failure, reset, malformed response, …
     badRequest,  // the URL or method could not be used
+    bodyTooLarge,  // the response body is longer than the request allows
   };
   HttpError(Kind kind, const std::string& message, GQuark domain = 0, int code = 0)
       : std::runtime_error(message), kind_(kind), domain_(domain), code_(code) {}

@@ -11,6 +11,7 @@
 #include "ui/copilot/panel_pieces.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_anchor.h"
 #include "ui/tour/portal_tour_progress.h"
 
 namespace tavix {
@@ -94,6 +95,7 @@ ContextQuickAddCard::ContextQuickAddCard(std::shared_ptr<DesktopService> service
       contextIsBeingEdited_(contextIsBeingEdited),
       self_(std::make_shared<ContextQuickAddCard*>(this)) {
   set_name("contextQuickAdd");
+  portalTourAnchor(*this, PortalTourStep::context);
   addStyleClass(*this, "context-quick-add");
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -13,6 +13,7 @@
 #include "ui/copilot/step_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/copilot/review_result_panel.h"
+#include "ui/tour/portal_tour_anchor.h"
 
 namespace tavix {
 
@@ -191,8 +192,14 @@ void ActionStack::renderRows() {
   for (const auto& row : rows_) {
     auto* shown = Gtk::make_managed<ActionButton>(row.title, row.detail, row.icon, row.primary, /*warning=*/false,
                                                   row.disabled, [this, action = row.action] { clicked(action); });
-    if (row.action == StackAction::scan) shown->set_name("actionStack.scan");
-    if (row.action == StackAction::fill) shown->set_name("actionStack.fill");
+    if (row.action == StackAction::scan) {
+      shown->set_name("actionStack.scan");
+      portalTourAnchor(*shown, PortalTourStep::scan);
+    }
+    if (row.action == StackAction::fill) {
+      shown->set_name("actionStack.fill");
+      portalTourAnchor(*shown, PortalTourStep::fill);
+    }
     if (row.action == StackAction::continueSavedRun) {
       restartItem_->set_sensitive(!row.disabled);
       // The menu opens also over the disabled button, with its item disabled.

@@ -18,6 +18,7 @@
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
+#include "ui/tour/portal_tour_anchor.h"
 
 namespace tavix {
 
@@ -49,6 +50,7 @@ ResumeDocumentCard::ResumeDocumentCard(std::shared_ptr<DesktopService> service, 
   shared_->view = this;
   shared_->job = job_;
   set_name("inspector.resumeCard");
+  portalTourAnchor(*this, PortalTourStep::prepare);
   addStyleClass(*this, "resume-document-card");
   set_border_width(12);
   pack_start(*buildHeader(), false, false);

@@ -7,6 +7,8 @@
 #include "service/desktop_service.h"
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_anchor.h"
+#include "ui/tour/portal_tour_progress.h"
 #include "ui/updates/app_update_view.h"
 #include "updates/app_update_model.h"
 
@@ -225,6 +227,7 @@ Gtk::Widget* Sidebar::buildControls() {
   // 3: filter row.
   filterRow_ = row(6);
   filterRow_->set_name("sidebar.filterRow");
+  portalTourAnchor(*filterRow_, PortalTourStep::filter);
   filterRow_->set_homogeneous(true);
   filterRow_->set_margin_start(14);
   filterRow_->set_margin_end(14);
@@ -360,6 +363,7 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   searchBlock_->set_name("sidebar.search");
   // The search criteria card; its start button begins a new search showing the search matches.
   criteria_ = Gtk::make_managed<JobSearchCriteriaView>(service_, [this] { startNewSearch(); }, ports_.prepareGPTJobs);
+  portalTourAnchor(*criteria_, PortalTourStep::search);
   searchBlock_->pack_start(*criteria_, false, false);
 
   // The next page of the latest search, while the catalog reports one.
@@ -454,6 +458,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
 Gtk::Widget* Sidebar::buildSectionHeader() {
   auto* header = row(8);
   header->set_name("sidebar.sectionHeader");
+  portalTourAnchor(*header, PortalTourStep::matches);
   header->set_margin_start(16);
   header->set_margin_end(16);
   header->set_margin_top(11);
@@ -556,10 +561,11 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
 
 // ---- State ----
 
-void Sidebar::changeFilters(const std::function<void(QueueFilters&)>& edit, bool /*reportTour*/) {
+void Sidebar::changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour) {
   QueueFilters filters = ports_.filters();
   edit(filters);
   ports_.setFilters(filters);
+  if (reportTour) PortalTourProgress::shared().record(PortalTourProgress::Event::filtered);
 }
 
 void Sidebar::update(SidebarContent content) {
@@ -689,8 +695,8 @@ void Sidebar::buildMenus() {
             [chosen](const QueueFilters& filters) { return filters.selectedFilter == chosen; },
             [this, chosen] { changeFilters([&](QueueFilters& edit) { edit.selectedFilter = chosen; }, false); });
   }
-  // Order and the four secondary filters; every choice is reported to the guided tour once it
-  // exists, also when the value does not change.
+  // Order and the four secondary filters; every choice is reported to the guided tour, also when
+  // the value does not change.
   const auto addChoicesOf = [this, &addItem](Gtk::Menu& menu, const std::string& prefix, auto field) {
     using E = std::remove_cvref_t<decltype(std::declval<QueueFilters&>().*field)>;
     for (const auto& entry : FilterCases<E>::all) {

@@ -124,6 +124,10 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"curlybraces", "emblem-documents-symbolic"},
       {"arrow.uturn.backward", "edit-undo-symbolic"},
       {"arrow.uturn.forward", "edit-redo-symbolic"},
+      // The guided tour's steps.
+      {"list.star", "view-list-bullet-symbolic"},
+      {"questionmark.bubble", "dialog-question-symbolic"},
+      {"checkmark.seal", "emblem-default-symbolic"},
   };
   return table;
 }
@@ -371,8 +375,13 @@ std::string AppTheme::css() {
   rule("scrolledwindow.link-field", " border: 1px solid " + line.css() + ";");
   rule(".capsule-button", flat + " background-color: " + signal.css() + "; border-radius: 999px; padding: 9px 16px;");
   rule(".capsule-button label", " color: " + signalForeground.css() + ";");
-  rule(".tour-card", " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
-                         "; border-radius: 14px; padding: 22px; box-shadow: 0 6px 18px rgba(0,0,0,0.18);");
+  // The guided tour's card, its progress bar and the tile of its symbol.
+  rule(".tour-card", " background-color: " + paper.css() + "; border-radius: 20px; padding: 24px;"
+                         " box-shadow: 0 10px 24px rgba(0,0,0,0.2);");
+  rule(".tour-segment", " background-color: " + line.css() + "; border-radius: 999px; min-height: 3px;");
+  rule(".tour-segment.reached", " background-color: " + signal.css() + ";");
+  rule(".tour-symbol", " background-color: " + signalSoft.css() + "; border-radius: 14px;");
+  rule(".tour-symbol image", " color: " + signal.css() + ";");
   // The keyboard's place: a solid ring in the signal colour (GTK draws it only while the keyboard is
   // in use), white on the controls filled with that colour; a field with the keyboard has a signal
   // frame; a job card and the address field, which draw no ring of their own, show theirs.
