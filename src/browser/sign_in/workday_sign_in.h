@@ -34,6 +34,10 @@ class WorkdaySignIn : public BrowserComponent {
  public:
   WorkdaySignIn(BrowserModel& browser, ObservableObject& tabChanges) : BrowserComponent(browser, tabChanges) {}
 
+  // True for a batch's hidden worker: a job that needs the user is parked instead of showing a
+  // prompt. False when the tab is made; the batch side switches it.
+  bool defersAutoApplyPrompts = false;
+
   // "https://" and the lower-cased host of an employer's Workday job-site address; none otherwise.
   [[nodiscard]] std::optional<std::string> workdaySignInOrigin(const std::string& url) const;
 
