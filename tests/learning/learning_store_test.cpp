@@ -201,6 +201,22 @@ TEST_F(LearningStoreTest, EventsSurviveARestart) {
   EXPECT_FALSE(store->loadProblem().has_value());
 }
 
+// Tests that a save whose events file cannot be written keeps the event in memory and still
+// rewrites the exports.
+TEST_F(LearningStoreTest, UnwritableEventsFileStillRewritesTheExports) {
+  auto store = open();
+  std::filesystem::create_directories(eventsFile() / "in-the-way");
+  const auto id = store->record(learningJob(), 1, "visual-proposal", "guard-approved", "Click", "why", "ctx",
+                                std::nullopt, std::nullopt, std::string("click(1,2)"), std::nullopt,
+                                std::string("/frames/a.jpg"));
+  store->markCorrect(id);
+  EXPECT_TRUE(std::filesystem::is_directory(eventsFile()));
+  EXPECT_EQ(store->events->size(), 1u);
+  EXPECT_EQ(jsonLines(store->supervisedFile()).size(), 1u);
+  store->awaitingFeedbackID = std::string("00000000-0000-4000-8000-000000000000");
+  EXPECT_FALSE(store->awaitingFeedbackEvent().has_value());
+}
+
 // ---- Damaged events files ----
 
 enum class Expect { setAside, leftAlone };
