@@ -69,10 +69,18 @@ enum class PassEnd { verified, nextPass, finished, notHandled };
 // not handled (the page is at no step the entry takes).
 Task<PassEnd> oracleEntryBeforeTailoring(PreparationRun& run) {
   const std::optional<std::string> email = PreparationRules::contextEmail(run.service->context.get());
-  const std::optional<std::string> needsUser = co_await run.enterOracleApplication(email);
-  if (!needsUser) co_return PassEnd::notHandled;
-  co_await run.finish(false, *needsUser);
-  co_return PassEnd::finished;
+  const OracleEntryOutcome outcome = co_await run.enterOracleApplication(email);
+  switch (outcome.kind) {
+    case OracleEntryOutcome::Kind::advanced:
+      co_await sleepFor(kPassPause);
+      co_return PassEnd::nextPass;
+    case OracleEntryOutcome::Kind::needsUser:
+      co_await run.finish(false, outcome.message);
+      co_return PassEnd::finished;
+    case OracleEntryOutcome::Kind::unhandled:
+      break;
+  }
+  co_return PassEnd::notHandled;
 }
 
 // Steps of every employer sign-in pass: follow the shown tab (an application the page opened in a

@@ -16,7 +16,7 @@ namespace tavix {
 namespace {
 
 // The address the working tab shows: its view's URL, else the address field.
-std::string pageAddress(BrowserModel& tab) { return currentPageURL(tab).value_or(tab.address.get()); }
+std::string finishAddress(BrowserModel& tab) { return currentPageURL(tab).value_or(tab.address.get()); }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<s
     ready = false;
   }
   const std::string runID = run->id;
-  BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, pageAddress(*tab), ready,
+  BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, finishAddress(*tab), ready,
                                                                         message, std::move(missing));
   check();
   model.preparation().browserAutomationResult = record;

@@ -124,16 +124,11 @@ Task<void> PreparationRun::recordEvent(std::string event, json::Json result) {
 }
 
 Task<std::optional<std::string>> PreparationRun::signInToWorkdayIfNeeded() {
-  const std::optional<std::string> url = currentPageURL(*tab);
-  if (!url || !model.signIn().workdaySignInOrigin(*url)) co_return std::nullopt;
-  co_return std::string("Signing in to the employer's Workday site is not available in this version yet. "
-                        "Your progress is saved in this tab.");
+  co_return co_await model.signIn().signInToWorkdayIfNeeded(tab, attemptedSignIns, checker());
 }
 
-Task<std::optional<std::string>> PreparationRun::enterOracleApplication(std::optional<std::string> approvedEmail) {
-  if (!OracleApplicationEntry::supports(currentPageURL(*tab))) co_return std::nullopt;
-  co_return std::string("Passing the employer's identity step is not available in this version yet. "
-                        "Your progress is saved in this tab.");
+Task<OracleEntryOutcome> PreparationRun::enterOracleApplication(std::optional<std::string> approvedEmail) {
+  co_return co_await handleOracleApplicationEntry(modelRef, tab, std::move(approvedEmail), oracleProgress, checker());
 }
 
 void PreparationRun::setMessage(const std::string& message) {

@@ -25,6 +25,7 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
+#include "browser/sign_in/oracle_entry_steps.h"
 #include "sites/oracle_application_entry.h"
 
 namespace tavix {
@@ -95,9 +96,8 @@ class PreparationRun {
   // The employer's Workday sign-in for the working tab, lent the attempted sign-ins and the guard:
   // none to go on, or the message the run stops with.
   Task<std::optional<std::string>> signInToWorkdayIfNeeded();
-  // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard: none
-  // when the page is at no step it takes, or the message the run stops with.
-  Task<std::optional<std::string>> enterOracleApplication(std::optional<std::string> approvedEmail);
+  // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard.
+  Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);
   // Shows a progress line on the driver's browser and the working tab.
   void setMessage(const std::string& message);
 
@@ -131,8 +131,10 @@ class PreparationRun {
   std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
   OracleEntryProgress oracleProgress;
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
-  // The step gate's latest observation of the working tab, for the stages after it.
+  // The step gate's latest observation of the working tab and the outcome of its Oracle entry step,
+  // for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;
+  std::optional<OracleEntryOutcome> oracleOutcome;
   int pass = 0;
 
  private:

@@ -188,11 +188,7 @@ Task<StageOutcome> stepGate(PreparationRun& run) {
   run.nextStepWaitStart.reset();
   const std::optional<std::string> email =
       PreparationRules::approvedEmail(run.service->context.get(), tab.form().plan.get());
-  const std::optional<std::string> needsUser = co_await run.enterOracleApplication(email);
-  if (needsUser) {
-    co_await run.finish(false, *needsUser);
-    co_return StageOutcome::finished;
-  }
+  run.oracleOutcome = co_await run.enterOracleApplication(email);
   co_return StageOutcome::nextStage;
 }
 
