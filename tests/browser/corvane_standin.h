@@ -94,6 +94,16 @@ class CorvaneStandIn {
   void pause() const { ::kill(pid_, SIGSTOP); }
   void resume() const { ::kill(pid_, SIGCONT); }
 
+  // The events the stand-in recorded for a preparation run, oldest first.
+  [[nodiscard]] std::vector<nlohmann::json> runEvents(const std::string& runID) const {
+    std::vector<nlohmann::json> events;
+    std::ifstream log(data_ / "application-reviews" / "desktop-v2" / "Tavix" / (runID + ".events.jsonl"));
+    for (std::string line; std::getline(log, line);) {
+      if (!line.empty()) events.push_back(nlohmann::json::parse(line));
+    }
+    return events;
+  }
+
   // The bodies of the plan requests the stand-in answered, oldest first.
   [[nodiscard]] std::vector<nlohmann::json> planRequests() const {
     std::vector<nlohmann::json> bodies;

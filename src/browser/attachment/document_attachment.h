@@ -114,6 +114,11 @@ class DocumentAttachment : public BrowserComponent {
   // A frame's "frame-upload-target" answer, as the tab's message routing hands it on.
   void handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame);
 
+  // The SHA-256 (64 lower-case hexadecimal digits) and file name of the résumé a preparation run
+  // last uploaded into this tab's application; none before any upload.
+  std::optional<std::string> embeddedUploadedResumeHash;
+  std::optional<std::string> embeddedUploadedResumeName;
+
  private:
   Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
   // Whether any frame of the page may hold a file input; a frame that cannot say counts as one.
@@ -124,8 +129,6 @@ class DocumentAttachment : public BrowserComponent {
 
   // The posting URL of the job whose résumé card last reported a tailored résumé.
   Published<std::optional<std::string>> tailoredResumeJobURL{tabChanges()};
-  std::optional<std::string> embeddedUploadedResumeHash;
-  std::optional<std::string> embeddedUploadedResumeName;
   // The queue of `queueUploads` expires at this time (monotonic microseconds).
   std::int64_t pendingUploadsUntil_ = 0;
   // The question the browser put to the page's frames, whose answers come as page messages; an

@@ -71,6 +71,13 @@ class PipelineTest(unittest.TestCase):
         self.routes.pipeline_start({"action": "tailor-job", "job_url": job["url"], "scope_label": job["title"]})
         self.assertEqual(self.finish_run()["state"], "completed")
         self.assertTrue(self.routes.job_detail({"url": job["url"]})["job"]["has_resume"])
+        tailored = self.routes.documents({"url": job["url"]})
+        base = self.routes.documents({"url": job["url"], "base_resume": True})
+        self.assertTrue(tailored["resume_is_tailored"])
+        self.assertFalse(base["resume_is_tailored"])
+        self.assertNotEqual(tailored["resume"], base["resume"])
+        with open(tailored["resume"], "rb") as copy, open(base["resume"], "rb") as original:
+            self.assertEqual(copy.read(), original.read(), "the account's own résumé, word for word")
         self.routes.pipeline_start({"action": "tailor-job", "job_url": "http://jobs.example/gone"})
         self.assertEqual(self.finish_run()["state"], "failed")
 

@@ -356,6 +356,7 @@ class Routes:
                 target = [j for j in jobs if j.get("url") == options.get("job_url")]
                 for job in target:
                     job["has_resume"] = True
+                    job["resume_tailored"] = True
                 ok = bool(target)
         self.pipeline.finish(ok)
 
@@ -529,13 +530,17 @@ class Routes:
 
     def documents(self, body):
         """The job's documents: the applicant's base résumé, which is also the résumé of a job
-        without a tailored copy (`base_resume` asks for it whatever the job has); the stand-in
-        tailors nothing and has no cover letters."""
+        without a tailored copy (`base_resume` asks for it whatever the job has). A job that a
+        "tailor-job" run finished for has its tailored copy: the account's own base résumé, word
+        for word, under a name of its own (the stand-in rewrites nothing). No cover letters."""
         url = field(body, "url", str)
-        field(body, "base_resume", bool, required=False)
-        self._find(url)
+        base = field(body, "base_resume", bool, required=False)
+        job = self._find(url)
         with _cloud_refusals():
             path = self.store.base_resume(url)
+            if job.get("resume_tailored") and not base:
+                path = self.store.tailored_resume(url, path)
+                return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": True}
         return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": False}
 
     def resume_upload(self, body):

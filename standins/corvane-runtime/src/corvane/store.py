@@ -184,6 +184,16 @@ class Store:
             documents.write_file(path, data)
         return path
 
+    def tailored_resume(self, job_url, base):
+        """The tailored copy of the base résumé at `base` for `job_url`: the same bytes, kept beside
+        it under the digest of the job's address."""
+        import hashlib
+        digest = hashlib.sha256(job_url.encode("utf-8")).hexdigest()[:16]
+        path = base.parent / "tailored" / digest / (base.stem + "-tailored" + base.suffix)
+        with self.lock:
+            documents.write_file(path, base.read_bytes())
+        return path
+
     # The signed-in account and its Gmail connection -------------------------------------------
 
     def account(self):

@@ -1,0 +1,300 @@
+// Tests of the preparation driver on fixture applications with the Corvane stand-in as the local
+// service: runs started and resumed there, the résumé prepared once per call, the step gate's wait
+// for the employer's next step and its stops, the run guard's cancellations, a second start on the
+// same browsers, and the pass limit. What the local service received is read from its own record
+// (its saved reviews and its event log); the stages after the gate are replaced by a small stage of
+// the test, so that these tests see the gate alone.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/attachment/document_attachment.h"
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "browser/preparation/preparation_driver.h"
+#include "browser/preparation/preparation_state.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+
+namespace tavix::testing {
+namespace preparation_driver_test {
+
+constexpr const char* kNextStepPage = "jobs.example-careers.test/apply/next-step.html";
+constexpr const char* kOnePage = "jobs.example-careers.test/apply/one-page-application.html";
+constexpr const char* kManualOnlyBoard = "www.indeed.com/viewjob/frame.html";
+constexpr const char* kWaiting = "Waiting for the employer’s next application step…";
+constexpr const char* kReachedStep = "Ready for your review.";
+constexpr const char* kKeptResume = "Verify the existing résumé attachment";
+
+// What the test's stage after the gate saw.
+struct Reached {
+  int passes = 0;
+  std::vector<EmbeddedBrowserSnapshot> observations;
+};
+
+// The stage after the gate: notes the gate's observation, then finishes the run ready (or, with
+// `keepResume`, as a run that kept the résumé already on the page).
+Task<StageOutcome> finishAtStep(PreparationRun& run, std::shared_ptr<Reached> reached, bool keepResume) {
+  ++reached->passes;
+  reached->observations.push_back(*run.observation);
+  if (keepResume) run.keptExistingResume = true;
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
+}
+
+// The stage after the gate that always asks for the next pass.
+Task<StageOutcome> nextPassAtStep(PreparationRun& run, std::shared_ptr<Reached> reached) {
+  ++reached->passes;
+  co_return StageOutcome::nextPass;
+}
+
+class PreparationDriverTest : public BrowserFixture {
+ protected:
+  PreparationDriverTest() { browser_->setService(service()); }
+
+  const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
+  FakeCloudAccount& account() { return static_cast<FakeCloudAccount&>(*service()->cloudAccount()); }
+
+  // The job at the fixture page, queued at the local service and selected in the browser.
+  Job select(const std::string& page) {
+    Job job = blockOn(service()->addJob(site(page), false));
+    browser_->selectedJob = job;
+    return job;
+  }
+
+  PreparationOptions stoppingAtStep(bool keepResume = false) {
+    PreparationOptions options;
+    options.afterGate = [reached = reached_, keepResume](PreparationRun& run) {
+      return finishAtStep(run, reached, keepResume);
+    };
+    return options;
+  }
+
+  TaskHandle<void> start(PreparationOptions options, std::optional<BrowserReviewRun> resuming = std::nullopt) {
+    return spawn(prepareInsideTavix(*browser_, std::move(resuming), std::move(options)));
+  }
+
+  // The application tab of the running preparation, shown in the window once it exists.
+  std::shared_ptr<BrowserModel> applicationTab() {
+    EXPECT_TRUE(waitUntil([&] { return browser_->embeddedApplicationTab != nullptr; }));
+    const auto tab = browser_->embeddedApplicationTab;
+    if (tab && tab.get() != browser_.get()) show(tab);
+    return tab;
+  }
+
+  // Waits until the run shows the gate's wait for the next step on the browser.
+  void waitForTheNextStepWait() {
+    ASSERT_TRUE(waitUntil([&] { return browser_->preparation().preparationMessage.get() == kWaiting; }, 120s))
+        << "the gate never waited; the message is \"" << browser_->preparation().preparationMessage.get() << "\"";
+  }
+
+  // The error the driver call ended with, "" when it returned.
+  std::string outcomeOf(const TaskHandle<void>& running) {
+    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 180s)) << "the driver did not end";
+    return failureOf(running.value());
+  }
+
+  // The local service's saved review of the run.
+  BrowserReviewRun savedReview(const std::string& runID) {
+    blockOn(service()->refreshApplicationReviews());
+    for (const auto& review : service()->applicationReviews.get()) {
+      if (review.id == runID) return review;
+    }
+    ADD_FAILURE() << "the local service has no review of run " << runID;
+    return {};
+  }
+  std::vector<json> eventsNamed(const std::string& runID, const std::string& name) {
+    std::vector<json> found;
+    for (const json& event : standIn_.runEvents(runID)) {
+      if (event.at("event") == name) found.push_back(event);
+    }
+    return found;
+  }
+
+  CorvaneStandIn standIn_;
+  std::shared_ptr<Reached> reached_ = std::make_shared<Reached>();
+};
+
+// Tests that a new run is started at the local service in its own tab, that the gate waits for the
+// employer's next step and hands the step to the stages after it, and that a resumed run continues
+// the same run in the same tab; each call prepares the résumé once (tailored on the first call,
+// reused on the second) and a kept résumé is never reported ready.
+TEST_F(PreparationDriverTest, StartsAndResumesARunAtTheLocalService) {
+  const Job job = select(kNextStepPage);
+  const TaskHandle<void> first = start(stoppingAtStep(/*keepResume=*/true));
+  const auto tab = applicationTab();
+  ASSERT_NE(tab.get(), browser_.get()) << "the application opens in a tab of its own";
+  waitForTheNextStepWait();
+  EXPECT_EQ(tab->preparation().preparationMessage.get(), kWaiting);
+  EXPECT_EQ(reached_->passes, 0) << "a loading step is not handed on";
+  run(tab, "showStep(); return true;");
+  ASSERT_EQ(outcomeOf(first), "");
+
+  ASSERT_TRUE(tab->preparation().embeddedRunID);
+  const std::string runID = *tab->preparation().embeddedRunID;
+  BrowserReviewRun review = savedReview(runID);
+  EXPECT_EQ(review.tabID, tab->tabID);
+  EXPECT_EQ(review.message, kReachedStep);
+  EXPECT_FALSE(review.ready) << "a kept résumé is never reported ready";
+  EXPECT_THAT(review.missing, ::testing::ElementsAre(kKeptResume));
+  ASSERT_EQ(reached_->passes, 1);
+  EXPECT_TRUE(reached_->observations.front().hasForm) << "the gate handed on the step's form";
+  EXPECT_EQ(browser_->preparation().browserAutomationResult.get()->id, runID);
+  EXPECT_FALSE(browser_->preparation().isPreparingInBrowser.get());
+  EXPECT_FALSE(tab->preparation().isPreparingApplication.get());
+  EXPECT_FALSE(browser_->preparation().embeddedPreparationID) << "the browser is free for the next run";
+
+  // The résumé: tailored for this call, its digest on the tab.
+  auto prepared = eventsNamed(runID, "prepare-resume");
+  ASSERT_EQ(prepared.size(), 1u);
+  EXPECT_EQ(prepared[0]["result"]["succeeded"], true);
+  EXPECT_EQ(prepared[0]["result"]["reused"], false);
+  const auto documents = blockOn(service()->documents(job));
+  ASSERT_EQ(documents.resumeIsTailored, true);
+  EXPECT_EQ(tab->attachment().preparedResumeHash, crypto::sha256Hex(std::string_view(files::readFile(*documents.resume))));
+
+  // The saved review continues: the same run, in the same tab, with the résumé reused.
+  const TaskHandle<void> second = start(stoppingAtStep(), review);
+  ASSERT_EQ(outcomeOf(second), "");
+  EXPECT_EQ(browser_->childTabs.get().size(), 1u) << "the remembered tab is still open on the job";
+  EXPECT_EQ(tab->preparation().embeddedRunID, runID);
+  review = savedReview(runID);
+  EXPECT_FALSE(review.ready) << "the résumé kept on the page still waits for the user";
+  EXPECT_THAT(review.missing, ::testing::ElementsAre(kKeptResume));
+  prepared = eventsNamed(runID, "prepare-resume");
+  ASSERT_EQ(prepared.size(), 2u) << "one résumé per driver call";
+  EXPECT_EQ(prepared[1]["result"]["reused"], true);
+}
+
+// Tests the gate's stops: a job that closes while the gate waits for its next step, and a job board
+// that takes manual applications only, whose failure leaves the driver with its message and a
+// failed flow diagnostic.
+TEST_F(PreparationDriverTest, StopsOnAClosedJobAndOnAManualOnlySite) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* siteChange;  // what the site does once the gate waits; none: nothing
+    const char* message;
+    const char* thrown;  // "" when the driver returns
+  };
+  const Case cases[] = {
+      {"the job closes", kNextStepPage, "closeJob(); return true;",
+       "The employer says this job is closed or unavailable. Preparation stopped.", ""},
+      {"a manual-only job board", kManualOnlyBoard, nullptr, "This website requires a manual application.",
+       "This website requires a manual application."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> diagnostics;
+    fakes_->on.recordNativeDiagnostic = [&](const std::string& stage, const std::string& outcome, std::exception_ptr) {
+      diagnostics.push_back(stage + "/" + outcome);
+    };
+    browser_->embeddedApplicationTab.reset();
+    select(c.page);
+    const TaskHandle<void> running = start(stoppingAtStep());
+    const auto tab = applicationTab();
+    if (c.siteChange) {
+      waitForTheNextStepWait();
+      run(tab, c.siteChange);
+    }
+    EXPECT_EQ(outcomeOf(running), c.thrown);
+    ASSERT_TRUE(tab->preparation().embeddedRunID);
+    const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
+    EXPECT_EQ(review.message, c.message);
+    EXPECT_FALSE(review.ready);
+    EXPECT_EQ(reached_->passes, 0) << "nothing after the gate ran";
+    EXPECT_EQ(browser_->preparation().preparationMessage.get(), c.message);
+    EXPECT_EQ(diagnostics, std::vector<std::string>(*c.thrown ? 1 : 0, "flow/failed"));
+    fakes_->on.recordNativeDiagnostic = nullptr;
+  }
+}
+
+// Tests that a run that is no longer current stops at its next guard: it is stopped at the local
+// service (not finished), the service's record of it is shown on its tab, and the driver ends with
+// a cancellation.
+TEST_F(PreparationDriverTest, ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"another job is selected",
+       [this] { browser_->selectedJob = jobAt("other", site("jobs.example-careers.test/jobs/other")); }},
+      {"the cloud account connects", [this] { account().connected_ = true; }},
+      {"the user stops the preparation", [this] { browser_->preparation().embeddedPreparationID.reset(); }},
+      {"another tab is shown", [this] { browser_->selectTab(browser_->tabID); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    account().connected_ = false;
+    browser_->embeddedApplicationTab.reset();
+    select(kNextStepPage);
+    const TaskHandle<void> running = start(stoppingAtStep());
+    const auto tab = applicationTab();
+    waitForTheNextStepWait();
+    c.change();
+    EXPECT_EQ(outcomeOf(running), "cancelled");
+    ASSERT_TRUE(tab->preparation().embeddedRunID);
+    const std::string runID = *tab->preparation().embeddedRunID;
+    EXPECT_EQ(savedReview(runID).state, "stopped");
+    ASSERT_TRUE(tab->preparation().browserAutomationResult.get());
+    EXPECT_EQ(tab->preparation().browserAutomationResult.get()->state, "stopped");
+    EXPECT_EQ(tab->preparation().preparationMessage.get(), kWaiting) << "a stop changes no message";
+    EXPECT_FALSE(tab->preparation().isPreparingInBrowser.get());
+  }
+}
+
+// Tests that a second start on the same browsers, after the user stopped the first, cancels the
+// first at its next guard without touching the marks of its successor.
+TEST_F(PreparationDriverTest, ASecondStartCancelsTheFirstWithoutTouchingItsMarks) {
+  select(kNextStepPage);
+  const TaskHandle<void> first = start(stoppingAtStep());
+  const auto tab = applicationTab();
+  waitForTheNextStepWait();
+  const std::string firstRun = *tab->preparation().embeddedRunID;
+
+  // The local service holds its answers, so the first run's stop is still on its way when the
+  // second run has marked the browsers.
+  standIn_.pause();
+  browser_->preparation().embeddedPreparationID.reset();
+  const TaskHandle<void> second = start(stoppingAtStep());
+  ASSERT_TRUE(waitUntil([&] { return browser_->preparation().embeddedPreparationID.has_value(); }));
+  const std::string secondPreparation = *browser_->preparation().embeddedPreparationID;
+  standIn_.resume();
+
+  EXPECT_EQ(outcomeOf(first), "cancelled");
+  EXPECT_EQ(browser_->preparation().embeddedPreparationID, secondPreparation);
+  EXPECT_TRUE(browser_->preparation().isPreparingInBrowser.get());
+  EXPECT_TRUE(browser_->preparation().isPreparingApplication.get());
+  EXPECT_EQ(savedReview(firstRun).state, "stopped");
+
+  waitForTheNextStepWait();
+  EXPECT_NE(tab->preparation().embeddedRunID, firstRun) << "the second run holds the tab";
+  EXPECT_TRUE(tab->preparation().isPreparingInBrowser.get());
+  run(tab, "showStep(); return true;");
+  ASSERT_EQ(outcomeOf(second), "");
+  EXPECT_EQ(savedReview(*tab->preparation().embeddedRunID).message, kReachedStep);
+  EXPECT_EQ(savedReview(firstRun).state, "stopped") << "the second run finished its own run only";
+}
+
+// Tests the pass limit: a run whose every pass asks for the next one ends, not ready, after the
+// limit's last pass, and no further gate runs.
+TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
+  select(kOnePage);
+  PreparationOptions options;
+  options.passLimit = 3;
+  options.afterGate = [reached = reached_](PreparationRun& run) { return nextPassAtStep(run, reached); };
+  const TaskHandle<void> running = start(options);
+  const auto tab = applicationTab();
+  ASSERT_EQ(outcomeOf(running), "");
+  EXPECT_EQ(reached_->passes, 3);
+  const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
+  EXPECT_EQ(review.message, "Reached the application step limit. Your progress is saved in this tab.");
+  EXPECT_FALSE(review.ready);
+}
+
+}  // namespace preparation_driver_test
+}  // namespace tavix::testing

@@ -1,0 +1,174 @@
+// Tests of the preparation driver on the Workday tenant fixture over https: the application opened
+// through the posting's Apply control and signed in before any résumé is tailored, and the sign-in
+// repeated at the step gate after the site signed the user out. What the tenant received is read
+// from its own record, what the local service received from the Corvane stand-in's event log.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "browser/preparation/preparation_driver.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "sites/workday_sign_in_site.h"
+
+namespace tavix::testing {
+namespace preparation_workday_test {
+
+constexpr const char* kHost = "tavix-test.wd5.myworkdayjobs.com";
+constexpr const char* kPostingPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/";
+constexpr const char* kApplyPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
+// The stand-in's applicant when it runs without a cloud.
+constexpr const char* kEmail = "avery.quinn@example.com";
+constexpr const char* kPassword = "Avery-Quinn-2026!";
+constexpr const char* kReachedStep = "Ready for your review.";
+
+std::filesystem::path freshMailSpool() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
+  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
+  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
+  return spool;
+}
+
+// The stage after the gate: on the first pass (with `signOut`) the site signs the user out and
+// shows its page again; otherwise the run finishes ready.
+Task<StageOutcome> afterTheGate(PreparationRun& run, std::shared_ptr<int> passes, bool signOut) {
+  ++*passes;
+  if (signOut && *passes == 1) {
+    co_await run.tab->callInMainFrame(
+        "await fixtureSite.post('sign-out', {}); setTimeout(() => location.reload(), 0); return true;");
+    co_return StageOutcome::nextPass;
+  }
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
+}
+
+class PreparationWorkdayTest : public BrowserFixture {
+ protected:
+  PreparationWorkdayTest() : BrowserFixture(freshMailSpool()) {
+    fakes_->on.automaticCheckboxesEnabled = [] { return false; };
+    driver_ = BrowserModel::create(standIn_.service(), fakes_->dependencies(), store_);
+    show(driver_);
+    posting_ = secureSite(kPostingPath);
+    apply_ = secureSite(kApplyPath);
+  }
+  ~PreparationWorkdayTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(server_.sites().mailSpool().parent_path(), ignored);
+  }
+
+  json record() { return server_.record(kHost); }
+
+  // The applicant's verified account on the tenant and the shared sign-in saved for it.
+  void existingAccount() {
+    load(driver_, apply_);
+    const json created = run(driver_,
+                             "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
+                             " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
+                             {{"email", kEmail}, {"password", kPassword}});
+    ASSERT_EQ(created.at("status"), 201) << created.dump();
+    load(driver_, record()["mails"].back()["verification"]["url"].get<std::string>());
+    ASSERT_EQ(record()["accounts"][0]["verified"], true);
+    ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  }
+
+  // Runs the driver for the posting's job to its end; the stages after the gate are the test's.
+  std::string prepare(bool signOutOnce) {
+    driver_->selectedJob = blockOn(standIn_.service()->addJob(posting_, false));
+    PreparationOptions options;
+    options.afterGate = [passes = passes_, signOutOnce](PreparationRun& run) {
+      return afterTheGate(run, passes, signOutOnce);
+    };
+    const TaskHandle<void> running = spawn(prepareInsideTavix(*driver_, std::nullopt, options));
+    EXPECT_TRUE(waitUntil([&] { return driver_->embeddedApplicationTab != nullptr; }));
+    tab_ = driver_->embeddedApplicationTab;
+    if (tab_) show(tab_);
+    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 240s)) << "the driver did not end";
+    return failureOf(running.value());
+  }
+
+  // The names of the local service's events of the run, in order.
+  std::vector<std::string> eventNames() {
+    std::vector<std::string> names;
+    for (const json& event : standIn_.runEvents(*tab_->preparation().embeddedRunID)) names.push_back(event["event"]);
+    return names;
+  }
+  std::vector<json> eventsNamed(const std::string& name) {
+    std::vector<json> found;
+    for (const json& event : standIn_.runEvents(*tab_->preparation().embeddedRunID)) {
+      if (event["event"] == name) found.push_back(event);
+    }
+    return found;
+  }
+  std::string finalMessage() {
+    blockOn(standIn_.service()->refreshApplicationReviews());
+    for (const auto& review : standIn_.service()->applicationReviews.get()) {
+      if (review.id == tab_->preparation().embeddedRunID) return review.message;
+    }
+    return "(no review)";
+  }
+
+  CorvaneStandIn standIn_;
+  std::shared_ptr<BrowserModel> driver_;
+  std::shared_ptr<BrowserModel> tab_;
+  std::shared_ptr<int> passes_ = std::make_shared<int>(0);
+  std::string posting_;
+  std::string apply_;
+};
+
+// Tests that the driver clicks the posting's Apply control, signs in with the shared sign-in and
+// verifies the signed-in application before it asks for a résumé: the tenant records the one
+// sign-in, and the local service hears the sign-in's success before the résumé's preparation.
+TEST_F(PreparationWorkdayTest, OpensAndSignsInBeforeTailoring) {
+  existingAccount();
+  ASSERT_EQ(prepare(/*signOutOnce=*/false), "");
+  EXPECT_EQ(finalMessage(), kReachedStep);
+  ASSERT_EQ(record()["sign_ins"].size(), 1u) << record().dump(1);
+  EXPECT_EQ(record()["sign_ins"][0]["email"], kEmail);
+
+  const std::vector<std::string> names = eventNames();
+  const auto opened = std::find(names.begin(), names.end(), "open-application-before-tailoring");
+  const auto signedIn = std::find(names.begin(), names.end(), "authenticate-employer");
+  const auto resume = std::find(names.begin(), names.end(), "prepare-resume");
+  ASSERT_NE(opened, names.end()) << ::testing::PrintToString(names);
+  ASSERT_NE(signedIn, names.end());
+  ASSERT_NE(resume, names.end());
+  EXPECT_LT(opened, signedIn);
+  EXPECT_LT(signedIn, resume) << "no résumé before the employer sign-in";
+  const json authenticated = eventsNamed("authenticate-employer").front()["result"];
+  EXPECT_EQ(authenticated, (json{{"succeeded", true}, {"before_tailoring", true}}));
+}
+
+// Tests the gate's sign-in: a user signed in before the run is not signed in again before
+// tailoring; once the site signed the user out mid-run, the next step's gate signs in again and
+// the run goes on.
+TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
+  existingAccount();
+  load(driver_, apply_);
+  ASSERT_EQ(run(driver_, "return await fixtureSite.post('sign-in', {email, password});",
+                {{"email", kEmail}, {"password", kPassword}})
+                .at("status"),
+            200);
+  const std::size_t signInsBefore = record()["sign_ins"].size();
+
+  ASSERT_EQ(prepare(/*signOutOnce=*/true), "");
+  EXPECT_EQ(finalMessage(), kReachedStep);
+  EXPECT_EQ(*passes_, 2);
+  ASSERT_EQ(record()["sign_ins"].size(), signInsBefore + 1) << record().dump(1);
+  EXPECT_EQ(record()["sign_ins"].back()["email"], kEmail);
+  const std::vector<json> signIns = eventsNamed("authenticate-employer");
+  ASSERT_EQ(signIns.size(), 2u);
+  EXPECT_EQ(signIns[0]["result"], (json{{"succeeded", true}, {"before_tailoring", true}}));
+  EXPECT_EQ(signIns[1]["result"], (json{{"succeeded", true}, {"attempted", true}}));
+}
+
+}  // namespace preparation_workday_test
+}  // namespace tavix::testing
