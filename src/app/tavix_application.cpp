@@ -5,6 +5,7 @@
 
 #include "app/content_view.h"
 #include "app/development_proxy.h"
+#include "app/service_options.h"
 #include "app/startup_trace.h"
 #include "browser/website_data_store.h"
 #include "cloud/hosted_account_model.h"
@@ -194,7 +195,7 @@ void TavixApplication::showMainWindowIfNeeded() {
   if (!rootFactory_) {
     rootFactory_ = [] {
       return std::make_unique<TavixRootView>(HostedAccountModel::shared(), [] {
-        return std::make_unique<ContentView>([] { return DesktopService::create(); });
+        return std::make_unique<ContentView>([] { return DesktopService::create(applicationServiceOptions()); });
       }, &AppUpdateModel::shared());
     };
   }

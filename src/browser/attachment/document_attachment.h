@@ -78,6 +78,10 @@ class DocumentAttachment : public BrowserComponent {
                                std::vector<std::string> previousUploadFilenames = {});
   // After a refused upload: the user's message when an existing attachment has no receipt.
   Task<std::optional<std::string>> uploadBlockMessage();
+  // The SHA-256 and file name of the résumé a preparation run last uploaded into this tab; a later
+  // run on the tab starts from them. Forgotten when the job's résumé gets another file name.
+  std::optional<std::string> embeddedUploadedResumeHash;
+  std::optional<std::string> embeddedUploadedResumeName;
   // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
   // first, then the control the local service picks among the page's file inputs; ends with a
   // one-second pause. Throws NoResumeUploadOnPage when no frame of the page has a file input, and
@@ -124,8 +128,6 @@ class DocumentAttachment : public BrowserComponent {
 
   // The posting URL of the job whose résumé card last reported a tailored résumé.
   Published<std::optional<std::string>> tailoredResumeJobURL{tabChanges()};
-  std::optional<std::string> embeddedUploadedResumeHash;
-  std::optional<std::string> embeddedUploadedResumeName;
   // The queue of `queueUploads` expires at this time (monotonic microseconds).
   std::int64_t pendingUploadsUntil_ = 0;
   // The question the browser put to the page's frames, whose answers come as page messages; an
