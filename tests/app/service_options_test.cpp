@@ -9,7 +9,7 @@
 #include "service/service_test_support.h"
 
 namespace tavix {
-namespace {
+namespace service_options {
 
 TEST(ApplicationServiceOptions, AReviewedCitySavesTheResidenceChoiceAndCounty) {
   auto cloud = std::make_shared<FakeCloudAccount>();
@@ -39,5 +39,5 @@ TEST(ApplicationServiceOptions, AReviewedCitySavesTheResidenceChoiceAndCounty) {
                                                        {"q7-county", "Fairfax County"}}));
 }
 
-}  // namespace
+}  // namespace service_options
 }  // namespace tavix

@@ -18,7 +18,7 @@
 #include "platform/crypto/sha256.h"
 
 namespace tavix::testing {
-namespace {
+namespace preparation_step_pages {
 
 namespace Scan = ScanAndAttachWork;
 namespace Fill = ApprovedFillWork;
@@ -187,5 +187,5 @@ TEST_F(PreparationStepTest, AQuestionAnAnswerRevealsIsFilledOnTheSecondPass) {
                   {"relocationCities", "Edinburgh"}}));
 }
 
-}  // namespace
+}  // namespace preparation_step_pages
 }  // namespace tavix::testing

@@ -8,7 +8,7 @@
 #include "browser/preparation/scan_and_attach_work.h"
 
 namespace tavix {
-namespace {
+namespace preparation_step_work {
 
 namespace Scan = ScanAndAttachWork;
 namespace Fill = ApprovedFillWork;
@@ -224,5 +224,5 @@ TEST(PreparationStepWork, AnOpenEntryIsTheSameWhenItsKindAndIndexAre) {
   }
 }
 
-}  // namespace
+}  // namespace preparation_step_work
 }  // namespace tavix
