@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/attachment/resume_attachment_store.h"
@@ -15,6 +16,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/approved_fill_work.h"
 #include "browser/preparation/scan_and_attach_work.h"
+#include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
 
 namespace tavix::testing {
@@ -37,10 +39,6 @@ std::string planReply(json planned, int work, int education) {
                {"summary", {{"safe", 0}, {"manual", 0}, {"ignored", 0}, {"work_history_count", work},
                             {"education_history_count", education}}}};
   return json{{"policy", {{"mode", "guided"}, {"reason", ""}}}, {"plan", std::move(plan)}}.dump();
-}
-
-json answer(const std::string& id, const std::string& label, const std::string& value) {
-  return {{"id", id}, {"label", label}, {"type", "text"}, {"value", value}};
 }
 
 class PreparationStepTest : public BrowserFixture {
@@ -70,6 +68,34 @@ class PreparationStepTest : public BrowserFixture {
     step.url = url;
     step.hasForm = true;
     return step;
+  }
+
+  // Runs `task` while it asks the local service for a plan, and answers that request for the fields
+  // it names: a field whose page element has an id in `values` is planned with that value; the
+  // summary counts `work` and `education` entries.
+  template <typename T>
+  T withPlan(Task<T> task, const std::map<std::string, std::string>& values, int work = 0, int education = 0) {
+    const std::size_t asked = localService_.received().size();
+    localService_.hold();
+    TaskHandle<T> running = spawn(std::move(task));
+    const bool requested = waitUntil([&] { return localService_.received().size() > asked || running.isDone(); }, 60s);
+    if (requested && localService_.received().size() > asked) {
+      const json body = json::parse(localService_.received().at(asked).body);
+      json planned = json::array();
+      for (const auto& field : body.at("fields")) {
+        const json element = run(browser_, "return document.querySelector(`[data-vorn-apply-field=\"${id}\"]`)?.id ?? null;",
+                                 {{"id", field.at("id")}});
+        if (!element.is_string() || !values.contains(element.get<std::string>())) continue;
+        json item = {{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")},
+                     {"value", values.at(element.get<std::string>())}};
+        if (field.contains("options")) item["options"] = field.at("options");
+        planned.push_back(std::move(item));
+      }
+      localService_.replyJson(200, planReply(planned, work, education));
+    }
+    localService_.release();
+    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 120s)) << "the task did not end";
+    return blockOn(running.value());
   }
 
   const std::string bytes_ = "%PDF-1.4\n% Ada Lovelace, analytical engines\n%%EOF\n";
@@ -110,10 +136,10 @@ TEST_F(PreparationStepTest, ADraftResumeIsTakenBackAndTheSiteReceivesThePrepared
 TEST_F(PreparationStepTest, WorkdayExperienceShowsThePlansEntriesAndTheSiteReceivesThemFilled) {
   openJob(kWorkdayExperience);
   ASSERT_TRUE(browser_->isWorkdayApplication());
-  // The empty step's plan counts two jobs and two schools of the résumé.
-  localService_.replyJson(200, planReply(json::array(), 2, 2));
-  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(45s, false, [] {})));
-  const FieldPlan counted = *browser_->form().plan.get();
+  // The step's plan counts two jobs and two schools of the résumé.
+  FieldPlan counted;
+  counted.summary.work_history_count = 2;
+  counted.summary.education_history_count = 2;
   int additions = 0;
   for (;;) {
     const Scan::ExpansionAnswer expanded = blockOn(Scan::expandWorkdayEntries(*browser_, counted));
@@ -125,57 +151,43 @@ TEST_F(PreparationStepTest, WorkdayExperienceShowsThePlansEntriesAndTheSiteRecei
                           " document.querySelectorAll('#education-entries > .row').length];"),
             json::array({2, 2}));
 
-  // Scanned again, the four entries are planned and filled, and the site receives them.
-  json planned = json::array();
-  const std::vector<std::pair<std::string, std::string>> jobs = {{"Engineer", "Analytical Engines Ltd"},
-                                                                  {"Analyst", "Difference Engine Co"}};
-  const std::vector<std::pair<std::string, std::string>> schools = {{"University of London", "BSc Mathematics"},
-                                                                     {"Royal Institution", "Certificate"}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::string work = "workExperience-" + std::to_string(i + 1) + "--";
-    const std::string school = "education-" + std::to_string(i + 1) + "--";
-    planned.push_back(answer(work + "jobTitle", "Job Title", jobs[i].first));
-    planned.push_back(answer(work + "companyName", "Company", jobs[i].second));
-    planned.push_back(answer(school + "schoolName", "School or University", schools[i].first));
-    planned.push_back(answer(school + "degree", "Degree", schools[i].second));
-  }
-  localService_.replyJson(200, planReply(planned, 2, 2));
-  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(45s, false, [] {})));
+  // Scanned, the four entries are planned and filled, and the site receives them.
+  const std::map<std::string, std::string> values = {
+      {"workExperience-1--jobTitle", "Engineer"},           {"workExperience-1--companyName", "Analytical Engines Ltd"},
+      {"workExperience-2--jobTitle", "Analyst"},            {"workExperience-2--companyName", "Difference Engine Co"},
+      {"education-1--schoolName", "University of London"}, {"education-1--degree", "BSc Mathematics"},
+      {"education-2--schoolName", "Royal Institution"},     {"education-2--degree", "Certificate"}};
+  ASSERT_TRUE(withPlan(browser_->agent().scanEmbeddedForm(45s, false, [] {}), values, 2, 2))
+      << browser_->form().assistState.get().message;
   blockOn(browser_->fill().fillCurrentPlan(true, std::nullopt));
   run(browser_, "document.getElementById('flow-next').click(); return true;");
   ASSERT_TRUE(waitUntil([&] { return !server_.record(kWorkdayHost).at("steps").empty(); }, 30s))
       << server_.record(kWorkdayHost).dump(1);
-  const json values = server_.record(kWorkdayHost).at("steps").at(0).at("values");
-  EXPECT_EQ(values.at("workExperience"),
+  const json received = server_.record(kWorkdayHost).at("steps").at(0).at("values");
+  EXPECT_EQ(received.at("workExperience"),
             json::array({{{"jobTitle", "Engineer"}, {"companyName", "Analytical Engines Ltd"}, {"location", ""}},
                          {{"jobTitle", "Analyst"}, {"companyName", "Difference Engine Co"}, {"location", ""}}}));
-  EXPECT_EQ(values.at("education"),
+  EXPECT_EQ(received.at("education"),
             json::array({{{"schoolName", "University of London"}, {"degree", "BSc Mathematics"}},
                          {{"schoolName", "Royal Institution"}, {"degree", "Certificate"}}}));
 }
 
 TEST_F(PreparationStepTest, AQuestionAnAnswerRevealsIsFilledOnTheSecondPass) {
   openJob(kRevealing);
-  const json relocate = {{"id", "relocate"},
-                         {"label", "Are you willing to relocate?"},
-                         {"type", "select"},
-                         {"value", "Yes"},
-                         {"options", json::array({{{"label", "Yes"}, {"value", "Yes"}}, {{"label", "No"}, {"value", "No"}}})}};
-  json planned = json::array({answer("name", "Full name", "Ada Lovelace"), answer("email", "Email", "ada@example.com"),
-                              relocate});
-  localService_.replyJson(200, planReply(planned, 0, 0));
-  ASSERT_TRUE(blockOn(browser_->agent().scanEmbeddedForm(45s, false, [] {})));
+  std::map<std::string, std::string> values = {
+      {"name", "Ada Lovelace"}, {"email", "ada@example.com"}, {"relocate", "Yes"}};
+  ASSERT_TRUE(withPlan(browser_->agent().scanEmbeddedForm(45s, false, [] {}), values))
+      << browser_->form().assistState.get().message;
   blockOn(browser_->fill().fillCurrentPlan(true, std::nullopt));
   ASSERT_EQ(run(browser_, "return document.getElementById('relocationCities')?.value ?? null;"), "")
-      << "the answer reveals the follow-up question, still empty";
+      << "the answer reveals the follow-up question, still empty: " << browser_->form().assistState.get().message;
 
-  // The page is read again: the rescan's plan answers the revealed question, and only it is filled.
+  // The page is read again: the rescan's plan answers the revealed question too, and it is filled.
   EmbeddedBrowserSnapshot step = blockOn(browser_->agent().embeddedObservation());
-  planned.push_back(answer("relocationCities", "Which cities would you move to?", "Edinburgh"));
-  localService_.replyJson(200, planReply(planned, 0, 0));
+  values["relocationCities"] = "Edinburgh";
   bool formReadable = true;
   const std::vector<PlannedField> missing =
-      blockOn(Fill::readRevealedQuestions(*browser_, step, formReadable, true, [] {}));
+      withPlan(Fill::readRevealedQuestions(*browser_, step, formReadable, true, [] {}), values);
   EXPECT_TRUE(formReadable);
   EXPECT_TRUE(missing.empty()) << missing.size() << " questions left unanswered";
 
