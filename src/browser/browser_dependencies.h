@@ -15,6 +15,7 @@
 #include "browser/site_sessions.h"
 #include "browser/teaching_corrections.h"
 #include "browser/tour_events.h"
+#include "browser/workday_sign_in_handling.h"
 #include "vault/workday_account_terms_store.h"
 #include "vault/workday_credential.h"
 
@@ -37,8 +38,12 @@ struct BrowserDependencies {
   // The receipts of employer account terms the user approved (the workspace hands in the store in
   // its default folder); absent for a browser that keeps none.
   std::shared_ptr<WorkdayAccountTermsStoring> workdayAccountTerms;
+  // Answers the Workday sign-in prompts in place of the user (`workdaySignInHandler`); absent in
+  // every browser the application makes, so a prompt is always shown. A worker gets its owner's.
+  std::shared_ptr<WorkdaySignInHandling> workdaySignInHandler;
 
-  // Throws std::invalid_argument naming the first one missing (the answer store may be).
+  // Throws std::invalid_argument naming the first one missing (the answer store, the vault, the
+  // terms store and the sign-in handler may be).
   void requireComplete() const;
 };
 

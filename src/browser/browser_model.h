@@ -185,7 +185,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::optional<PopupConfiguration> popupConfiguration;
   bool opensNextApplyNavigationInTab = false;
   std::shared_ptr<BrowserModel> embeddedApplicationTab;
-  std::unique_ptr<EmbeddedBrowserScheduling> embeddedScheduling;
+  std::shared_ptr<EmbeddedBrowserScheduling> embeddedScheduling;
   std::unique_ptr<WorkerWindow> autoApplyWorkerWindow;
   Published<std::string> address{*this};
   Published<std::string> title{*this, "Application workspace"};

@@ -16,4 +16,15 @@ const std::string& workdayNativeSignInPointerRetryScript() {
   return script;
 }
 
+const std::string& workdaySignInButtonPointScript() {
+  static const std::string script = loadScriptLiteral("workday_sign_in_button_point.js");
+  return script;
+}
+
+const std::string& workdaySignInActivityScript() {
+  static const std::string script =
+      "return Object.fromEntries(Object.entries(window.__tavixAuthDiagnostics||{}).filter(([k,v])=>typeof v==='boolean'));";
+  return script;
+}
+
 }  // namespace tavix::scripts

@@ -12,4 +12,11 @@ const std::string& workdayLoginScript();
 // origin, expectedURL, observationID, username → {x, y} or null. A literal.
 const std::string& workdayNativeSignInPointerRetryScript();
 
+// origin → the centre {x, y} of the sign-in button the login script prepared for a native click,
+// or null (the button went, is covered, or already received a click). A literal.
+const std::string& workdaySignInButtonPointScript();
+
+// No arguments → the truth-valued entries of the page's sign-in activity record. A literal.
+const std::string& workdaySignInActivityScript();
+
 }  // namespace tavix::scripts

@@ -223,6 +223,7 @@ const unsupported = !(creating || signingIn) || usernameFields.length !== 1 || r
 // 8–9. Errors and details.
 let state;
 let extra = {};
+let extraRefusal = null;
 if (unsupported) {
   state = 'unsupported';
   extra.diagnostics = {
@@ -250,6 +251,11 @@ if (unsupported) {
     const text = visibleText(errorScope === document ? document.body : errorScope);
     const failed = /(?:incorrect|wrong) (?:email|password)|invalid (?:email|password|user.?name|credentials)|(?:email|password).{0,60}(?:incorrect|invalid)|account (?:(?:is|might be|may be) )?locked|sign.in failed|unable to sign in|account (?:already )?exists|email.{0,40}(?:already|in use)|password.{0,50}(?:must|required|match|characters)/i.test(text);
     state = failed ? 'error' : 'credentials';
+    // Only an error that says the e-mail or password is wrong refuses the credentials; any other
+    // (a locked account, the site failing) says nothing about them.
+    if (failed) {
+      extraRefusal = /(?:incorrect|wrong) (?:email|password)|invalid (?:email|password|user.?name|credentials)|(?:email|password).{0,60}(?:incorrect|invalid)/i.test(text);
+    }
   }
   extra = {
     canCreateAccount: !creating && !!switchButton,
@@ -257,6 +263,7 @@ if (unsupported) {
     agreements: agreementLabels,
     agreementContext,
   };
+  if (extraRefusal !== null) extra.credentialsRefused = extraRefusal;
   if (creating) {
     const requirements = dom.all(document, '[data-automation-id*=password],[data-automation-id*=Password]')
       .filter((element) => !element.matches('input,select,textarea') && dom.visible(element))

@@ -72,6 +72,8 @@ bool OracleVerificationRequest::matches(std::string_view page) const {
 
 namespace OracleApplicationEntry {
 
+std::string_view employerHost() { return kSpecialEmployerHost; }
+
 bool supports(std::optional<std::string_view> url) {
   if (!url) return false;
   const UriPtr uri = parse(*url);

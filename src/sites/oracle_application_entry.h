@@ -92,6 +92,9 @@ Task<bool> advance(WebFrames& frames, OracleEntryState state, std::string email,
 // controls are ambiguous: none).
 [[nodiscard]] std::optional<EmbeddedBrowserControl> applicationEntry(const EmbeddedBrowserSnapshot& snapshot);
 
+// The host of the one employer whose posting page gets its own Apply rule.
+[[nodiscard]] std::string_view employerHost();
+
 // The page recovery's cookie notice, for the entry's page.
 Task<bool> dismissCookieNotice(WebFrames& frames, std::optional<FrameInfo> frame);
 

@@ -14,6 +14,7 @@ WorkdayLoginInspection WorkdayLoginInspection::fromJson(const json::Json& object
   inspection.passwordRequirements = json::required<std::string>(object, "passwordRequirements");
   inspection.agreementContext = json::optional<std::string>(object, "agreementContext");
   inspection.applicationReady = json::optional<bool>(object, "applicationReady");
+  inspection.credentialsRefused = json::optional<bool>(object, "credentialsRefused");
   return inspection;
 }
 

@@ -25,6 +25,8 @@ struct WorkdayLoginInspection {
   std::string passwordRequirements;
   std::optional<std::string> agreementContext;  // the form states only
   std::optional<bool> applicationReady;         // "none" and "pending"
+  // "error": whether the sign-in error says the e-mail or password is wrong (else the site failed).
+  std::optional<bool> credentialsRefused;
 
   // Every member but the two optional ones is required; other keys are ignored.
   static WorkdayLoginInspection fromJson(const json::Json& object);

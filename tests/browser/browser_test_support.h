@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,9 @@ using json = nlohmann::json;
 
 class BrowserFixture : public ::testing::Test {
  protected:
-  BrowserFixture() {
+  BrowserFixture() : BrowserFixture(std::filesystem::path()) {}
+  // The fixture sites append the e-mail they send to `mailSpool` (none: the mail is in their record only).
+  explicit BrowserFixture(std::filesystem::path mailSpool) : server_({}, std::move(mailSpool)) {
     Gtk::Main::init_gtkmm_internals();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     useHttpProxy(data, server_.proxyUri(), {"127.0.0.1", "localhost", "::1"});

@@ -48,6 +48,8 @@ class WorkdayTenant : public ::testing::Test {
     ASSERT_TRUE(user_.waitFor("document.querySelector('[data-automation-id=alertMessage]')"));
     ASSERT_EQ(record()["mails"].size(), 1u);
     user_.open(record()["mails"][0]["verification"]["url"]);
+    ASSERT_TRUE(user_.waitFor("document.getElementById('continue-sign-in')"));
+    user_.click("#continue-sign-in");
     ASSERT_TRUE(user_.waitFor("document.getElementById('sign-in-form')"));
     signIn(kPassword);
     ASSERT_TRUE(user_.waitForHeading("My Information"));
@@ -102,11 +104,15 @@ TEST_F(WorkdayTenant, TheAccountWallShowsEachStateTheLoginScriptReads) {
   EXPECT_THAT(user_.value("document.getElementById('create-error').textContent").get<std::string>(), ::testing::HasSubstr("already exists"));
   EXPECT_EQ(inspect()["state"], "registration-error");
 
-  // The link opens the application's sign-in; a wrong password is an error, the right one signs in.
+  // The link verifies the account and lands on the tenant's "account verified" page, whose way
+  // back opens the application's sign-in; a wrong password is an error, the right one signs in.
   user_.open(record()["mails"][0]["verification"]["url"]);
+  ASSERT_TRUE(user_.waitFor("document.getElementById('continue-sign-in')"));
+  EXPECT_THAT(user_.address(), ::testing::StartsWith("http://tavix-test.wd5.myworkdayjobs.com/en-US/careers/login/ok?redirect="));
+  EXPECT_EQ(record()["accounts"][0]["verified"], true);
+  user_.click("#continue-sign-in");
   ASSERT_TRUE(user_.waitFor("document.getElementById('sign-in-form')"));
   EXPECT_EQ(user_.address(), kApply);
-  EXPECT_EQ(record()["accounts"][0]["verified"], true);
   signIn("Jordan-Lee-2025!");
   ASSERT_TRUE(user_.waitFor("document.querySelector('#signin-error [role=alert]')"));
   EXPECT_EQ(inspect()["state"], "error");

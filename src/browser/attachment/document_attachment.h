@@ -118,6 +118,11 @@ class DocumentAttachment : public BrowserComponent {
   // A frame's "frame-upload-target" answer, as the tab's message routing hands it on.
   void handleFrameUploadTarget(const json::Json& body, const FrameInfo& frame);
 
+  // The SHA-256 (64 lower-case hexadecimal digits) and file name of the résumé a preparation run
+  // last uploaded into this tab's application; none before any upload.
+  std::optional<std::string> embeddedUploadedResumeHash;
+  std::optional<std::string> embeddedUploadedResumeName;
+
  private:
   Task<DocumentsResponse> jobDocuments(const Job& job, bool baseResume);
   // Whether any frame of the page may hold a file input; a frame that cannot say counts as one.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,10 @@ class PreparationState : public BrowserComponent {
   std::optional<std::string> preparationPageURL;
   std::optional<std::string> embeddedRunID;
   std::optional<std::string> embeddedPreparationID;
+  // The batch of a parallel auto-apply worker; sent when a new run starts on it.
+  std::optional<std::string> parallelBatchID;
+  // Whether a run answers the form with the application's autofill; read once when a run starts.
+  std::function<bool()> applicationAutofillEnabled = [] { return true; };
   std::string manualCatalogAttemptID = crypto::randomUuid();
 
  private:

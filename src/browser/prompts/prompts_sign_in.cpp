@@ -26,6 +26,10 @@ WorkdayCredentialStoring& credentialStore(BrowserModel& browser) {
 }  // namespace
 
 Task<WorkdaySignInResponse> BrowserPrompts::requestWorkdaySignIn(WorkdaySignInRequest request) {
+  // A handler answers in place of the user: nothing is shown.
+  if (const auto handler = browser().dependencies().workdaySignInHandler) {
+    return handler->answerWorkdaySignIn(std::move(request));
+  }
   return detail::waitForPrompt(browser().shared_from_this(),
                                SignInSlot{&BrowserPrompts::workdaySignIn, &BrowserPrompts::workdaySignInContinuation_,
                                           &BrowserPrompts::resolveWorkdaySignIn},

@@ -6,8 +6,10 @@
 // A component of the tab (browser_component.h); main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "browser/browser_component.h"
@@ -33,6 +35,39 @@ inline constexpr const char* kVerificationDestinationChanged =
 class WorkdaySignIn : public BrowserComponent {
  public:
   WorkdaySignIn(BrowserModel& browser, ObservableObject& tabChanges) : BrowserComponent(browser, tabChanges) {}
+
+  // ---- The sign-in state of the tab ----
+  // The sign-in prompt and its answers, the saved sign-ins and the employer sites given up live in
+  // the prompts (BrowserPrompts: `workdaySignIn`, `unavailableWorkdaySites`, `savedWorkdaySites`,
+  // `sharedWorkdayEmail`, `workdayCredentialMessage`); the vault, the account-terms receipts and
+  // the prompt handler are the tab's dependencies (`workdayCredentials`, `workdayAccountTerms`,
+  // `workdaySignInHandler`), which a worker shares with its owner.
+
+  // True for a batch's hidden worker: a job that needs the user is parked instead of showing a
+  // prompt. False when the tab is made; the batch side switches it.
+  bool defersAutoApplyPrompts = false;
+
+  // When true the sign-in never creates an employer account by itself: read anew at every call, it
+  // is true only while the bundle's Info key TavixRequireInteractiveTermsApproval is the Boolean true.
+  [[nodiscard]] bool requiresInteractiveAccountCreation() const;
+
+  // ---- The sign-in driver (workday_sign_in_driver.cpp) ----
+  // Signs the page `worker` shows in to the employer's Workday account when it asks for one: with
+  // the employer's saved sign-in or the shared one, by creating the account, or with what the user
+  // gives in the sign-in prompt (on this browser, the one preparing the job); completes the e-mail
+  // verification through the applicant's Gmail inbox. None: the preparation goes on (signed in, or
+  // no sign-in needed); a message: the job stays in Review with it. `attempted` is the caller's
+  // memory of one preparation (the employers tried), changed in place; `check` is its stop test,
+  // called after every wait. Throws CancellationError when the preparation is cancelled, and what
+  // the page scripts, native input and `check` throw.
+  Task<std::optional<std::string>> signInToWorkdayIfNeeded(std::shared_ptr<BrowserModel> worker,
+                                                           std::set<std::string>& attempted,
+                                                           std::function<void()> check);
+
+  // Whether this tab's page is a Workday account step (a sign-in or account-creation form, the
+  // e-mail sign-in choice or the verification notice). False without inspecting when the page is
+  // not on an employer's Workday site; the inspection's errors pass through.
+  Task<bool> hasNativeWorkdayAccountStep();
 
   // "https://" and the lower-cased host of an employer's Workday job-site address; none otherwise.
   [[nodiscard]] std::optional<std::string> workdaySignInOrigin(const std::string& url) const;

@@ -215,9 +215,9 @@ json FixtureSites::sendMail(Site& site, const Request& request, const std::strin
 }
 
 std::string FixtureSites::activationLink(Site& site, const Request& request, const std::string& email,
-                                         const std::string& returnTo) {
+                                         const std::string& returnTo, const std::string& confirmPath) {
   std::string token = randomToken(32);
-  site.tokens[token] = Token{email, returnTo, now() + kLinkLifetime};
+  site.tokens[token] = Token{email, returnTo, now() + kLinkLifetime, confirmPath};
   std::string link = request.origin + tenantPrefix(returnTo) + "/activate/" + token;
   if (!returnTo.empty()) {
     gchar* escaped = g_uri_escape_string(returnTo.c_str(), "/", FALSE);
@@ -274,6 +274,11 @@ FixtureSites::Response FixtureSites::activate(Site& site, const Request& request
   response.status = 302;
   response.contentType = "text/plain; charset=utf-8";
   response.location = request.origin + (link.redirect.empty() ? "/" : link.redirect);
+  if (!link.confirmPath.empty()) {
+    gchar* escaped = g_uri_escape_string(link.redirect.empty() ? "/" : link.redirect.c_str(), "/", FALSE);
+    response.location = request.origin + link.confirmPath + "?redirect=" + escaped;
+    g_free(escaped);
+  }
   return response;
 }
 
@@ -331,7 +336,9 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
   if (name == "accounts" || name == "accounts/resend") {
     const auto email = text(body, "email");
     const auto returnTo = text(body, "return_to").value_or("");
+    const auto confirmPath = text(body, "confirm_path").value_or("");
     if (!email || !sitePath(returnTo)) return badRequest("email and a site path return_to are required");
+    if (!sitePath(confirmPath)) return badRequest("confirm_path must be a site path");
     const std::string address = trimmed(*email);
     const std::string fromName = text(body, "from_name").value_or("");
     const std::string jobUrl = returnTo.empty() ? "" : request.origin + returnTo;
@@ -363,7 +370,7 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
       site.record["accounts"].push_back(
           {{"email", address}, {"verified", false}, {"terms_accepted", true}, {"created_at", rfc3339(now())}});
     }
-    const std::string link = activationLink(site, request, address, returnTo);
+    const std::string link = activationLink(site, request, address, returnTo, confirmPath);
     const json mail = sendMail(site, request, address, "Verify your candidate account",
                                "Thank you for creating your candidate account. Verify your email address to activate "
                                "it:\n\n" + link + "\n\nThis link expires in " +
@@ -376,6 +383,7 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
     const auto email = text(body, "email");
     const auto password = text(body, "password");
     if (!email || !password) return badRequest("email and password are required");
+    if (site.signInOutage) return refuse(site, 503, "sign-in", *site.signInOutage, body);
     const auto account = site.accounts.find(lowered(trimmed(*email)));
     if (account == site.accounts.end() || account->second.passwordDigest != digest(*password)) {
       return refuse(site, 401, "sign-in", "Wrong email address or password.", body);

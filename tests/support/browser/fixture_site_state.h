@@ -6,9 +6,10 @@
 //   GET  /__fixture/site.js          the pages' helper script (fixtures/site-kit/fixture_site.js)
 //   GET  /__fixture/record           this host's record (below), for tests and hand runs
 //   GET  /__fixture/session          {"email": the signed-in address or null}
-//   POST /__fixture/accounts         {email, password, password_confirmation?, terms, return_to, from_name?}
-//                                    creates an unverified account and mails its activation link
-//   POST /__fixture/accounts/resend  {email, return_to, from_name?}  mails a new activation link
+//   POST /__fixture/accounts         {email, password, password_confirmation?, terms, return_to, from_name?,
+//                                    confirm_path?}  creates an unverified account and mails its
+//                                    activation link
+//   POST /__fixture/accounts/resend  {email, return_to, from_name?, confirm_path?}  mails a new activation link
 //   POST /__fixture/sign-in          {email, password}  signs in a verified account (a session cookie)
 //   POST /__fixture/sign-out
 //   POST /__fixture/codes            {email, application?, from_name?}  mails a six-digit code
@@ -17,7 +18,10 @@
 //   POST /__fixture/files?application=A&field=F&name=N   the file's bytes as the body
 //   POST /__fixture/refusals         {application, step, field?, reason}  a refusal the page made itself
 //   POST /__fixture/submit           {application, requires_sign_in?}  the final submit (once)
-//   GET  /<locale>/<tenant>/activate/<token>?redirect=<path>   an activation link from a mail
+//   GET  /<locale>/<tenant>/activate/<token>?redirect=<path>   an activation link from a mail: it
+//                                    verifies the account and goes to <path>, or, for a link mailed
+//                                    with a confirm_path, to <confirm_path>?redirect=<path> (the
+//                                    site's "account verified" page, which links back to <path>)
 //
 // A refused request answers 4xx with {"error": text}, changes nothing but the record's refusals,
 // and is listed there (bad JSON or missing fields are answered 400 and not listed). Mail goes to the
@@ -75,6 +79,9 @@ class FixtureSites {
   [[nodiscard]] const std::filesystem::path& mailSpool() const { return mailSpool_; }
   // Moves the sites' clock on, as time passing would (links and codes expire by it).
   void advanceClock(std::chrono::seconds by) { offset_ += by; }
+  // While set, every sign-in on `host` fails as a site in trouble answers it: 503 with `reason`,
+  // listed among the refusals. None: sign-ins work again.
+  void failSignIns(const std::string& host, std::optional<std::string> reason) { site(host).signInOutage = std::move(reason); }
 
  private:
   struct Account {
@@ -86,6 +93,7 @@ class FixtureSites {
     std::string email;
     std::string redirect;
     std::chrono::system_clock::time_point expires;
+    std::string confirmPath;  // the "account verified" page the link goes to first, or empty
   };
   struct Code {
     std::string code;
@@ -97,6 +105,7 @@ class FixtureSites {
     std::map<std::string, Token> tokens;      // activation tokens
     std::map<std::string, Code> codes;        // the newest code per lower-cased address
     std::map<std::string, bool> submitted;    // applications submitted
+    std::optional<std::string> signInOutage;  // why every sign-in fails now, or none
   };
 
   [[nodiscard]] std::chrono::system_clock::time_point now() const { return std::chrono::system_clock::now() + offset_; }
@@ -106,7 +115,8 @@ class FixtureSites {
   nlohmann::json sendMail(Site& site, const Request& request, const std::string& to, const std::string& subject,
                           const std::string& text, std::chrono::system_clock::time_point expires,
                           nlohmann::json verification, const std::string& fromName, const std::string& jobUrl);
-  std::string activationLink(Site& site, const Request& request, const std::string& email, const std::string& returnTo);
+  std::string activationLink(Site& site, const Request& request, const std::string& email, const std::string& returnTo,
+                             const std::string& confirmPath);
   Response activate(Site& site, const Request& request, const std::string& token);
   Response post(Site& site, const Request& request, const std::string& name);
   Response signIn(const std::string& host, const std::string& email, const std::string& method);

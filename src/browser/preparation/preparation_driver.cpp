@@ -1,0 +1,68 @@
+// The order of a preparation run: the start with the employer sign-in, the résumé tailoring once, then
+// the step loop, whose passes each run the step gate and the stages after it, at most
+// `options.passLimit` times. Every error of the guarded region leaves through the run's failure exit;
+// the clean-up runs on every way out.
+#include "browser/preparation/preparation_driver.h"
+
+#include <array>
+#include <exception>
+
+#include "browser/preparation/preparation_stages.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr const char* kStepLimitMessage = "Reached the application step limit. Your progress is saved in this tab.";
+
+using Stage = Task<StageOutcome> (*)(PreparationRun&);
+
+// One application step: the gate, then the stages after it until one ends the pass.
+Task<StageOutcome> runPass(PreparationRun& run) {
+  const StageOutcome gate = co_await stepGate(run);
+  if (gate != StageOutcome::nextStage) co_return gate;
+  if (run.options.afterGate) co_return co_await run.options.afterGate(run);
+  static constexpr std::array<Stage, 4> kAfterGate{scanAndAttach, approvedFillAndRescan, recoverContextAndFormAgent,
+                                                  applicationAgent};
+  for (Stage stage : kAfterGate) {
+    const StageOutcome outcome = co_await stage(run);
+    if (outcome != StageOutcome::nextStage) co_return outcome;
+  }
+  co_return StageOutcome::nextPass;
+}
+
+Task<void> drive(PreparationRun& run) {
+  const StageOutcome opened = co_await openAndSignIn(run);
+  if (opened == StageOutcome::finished) co_return;
+  const StageOutcome tailored = co_await tailorResume(run);
+  if (tailored == StageOutcome::finished) co_return;
+  for (run.pass = 0; run.pass < run.options.passLimit; ++run.pass) {
+    const StageOutcome pass = co_await runPass(run);
+    if (pass == StageOutcome::finished) co_return;
+  }
+  co_await run.finish(false, kStepLimitMessage);
+}
+
+// Runs the run's clean-up however the driver call ends, also when its frame is destroyed.
+struct CleanUpOnExit {
+  PreparationRun& run;
+  ~CleanUpOnExit() { run.cleanUp(); }
+};
+
+}  // namespace
+
+Task<void> prepareInsideTavix(BrowserModel& model, std::optional<BrowserReviewRun> resuming,
+                              PreparationOptions options) {
+  const std::unique_ptr<PreparationRun> run =
+      co_await PreparationRun::begin(model, std::move(resuming), std::move(options));
+  const CleanUpOnExit cleanUp{*run};
+  std::exception_ptr failure;
+  try {
+    co_await drive(*run);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) co_await run->failureExit(failure);  // always throws
+}
+
+}  // namespace tavix

@@ -1,0 +1,111 @@
+// The ways out of a preparation run: the finish that reports its outcome, the failure exit (a stopped
+// run is stopped at the local service, a failed one reported not ready with the error's text) and the
+// clean-up that runs on every way out and takes down only the marks that still belong to this run, so
+// that an ending run never clears a newer run's marks on the same browsers.
+#include <algorithm>
+
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_run.h"
+#include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/preparation_state.h"
+#include "platform/async/cancellation.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+// The address the working tab shows: its view's URL, else the address field.
+std::string pageAddress(BrowserModel& tab) { return currentPageURL(tab).value_or(tab.address.get()); }
+
+}  // namespace
+
+Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<std::string> missing) {
+  check();
+  if (!run) co_return;
+  if (keptExistingResume) {
+    if (std::ranges::find(missing, std::string(kKeptResumeItem)) == missing.end()) missing.emplace_back(kKeptResumeItem);
+    ready = false;
+  }
+  const std::string runID = run->id;
+  BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, pageAddress(*tab), ready,
+                                                                        message, std::move(missing));
+  check();
+  model.preparation().browserAutomationResult = record;
+  for (const std::shared_ptr<BrowserModel>& browser : model.tabs()) {
+    PreparationState& state = browser->preparation();
+    if (state.embeddedRunID != runID) continue;
+    state.browserAutomationResult = record;
+    state.isPreparingInBrowser = false;
+    state.isPreparingApplication = false;
+  }
+  setMessage(message);
+}
+
+Task<void> PreparationRun::failureExit(std::exception_ptr error) {
+  bool cancelled = false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    cancelled = true;
+  } catch (...) {
+  }
+  if (cancelled) {
+    if (run) {
+      const std::string runID = run->id;
+      co_await service->stopBrowserPreparation(runID);
+      try {
+        co_await service->refreshApplicationReviews();
+      } catch (...) {
+        // The saved reviews stay as they were; their record of the run, if any, is shown.
+      }
+      const std::vector<BrowserReviewRun> reviews = service->applicationReviews.get();
+      const auto saved = std::ranges::find(reviews, runID, &BrowserReviewRun::id);
+      if (saved != reviews.end()) {
+        for (const std::shared_ptr<BrowserModel>& browser : model.tabs()) {
+          if (browser->preparation().embeddedRunID == runID) browser->preparation().browserAutomationResult = *saved;
+        }
+        const std::optional<Job>& selected = model.selectedJob.get();
+        if (selected && selected->url == job.url) model.preparation().browserAutomationResult = *saved;
+      }
+    }
+    throw CancellationError();
+  }
+  if (run && model.preparation().embeddedPreparationID == preparationID) {
+    tab->dependencies().diagnostics->recordNativeDiagnostic(*tab, "flow", "failed", error);
+    try {
+      co_await finish(false, describeError(error, "The preparation failed."));
+    } catch (...) {
+      // The caught error leaves the driver all the same.
+    }
+  }
+  std::rethrow_exception(error);
+}
+
+void PreparationRun::cleanUp() noexcept {
+  if (cleanedUp_) return;
+  cleanedUp_ = true;
+  if (scheduling) scheduling->restore();
+  if (model.embeddedScheduling == scheduling) model.embeddedScheduling.reset();
+  PreparationState& marks = model.preparation();
+  if (!marks.embeddedPreparationID || marks.embeddedPreparationID == preparationID) {
+    marks.embeddedPreparationID = std::nullopt;
+    marks.isPreparingInBrowser = false;
+    marks.isPreparingApplication = false;
+  }
+  if (tab) {
+    PreparationState& tabMarks = tab->preparation();
+    const std::optional<std::string> runID = run ? std::optional<std::string>(run->id) : std::nullopt;
+    if (tabMarks.embeddedRunID == runID) {
+      tabMarks.isPreparingInBrowser = false;
+      tabMarks.isPreparingApplication = false;
+    }
+  }
+}
+
+Task<StageOutcome> finishWithUnavailableStep(PreparationRun& run, const char* step) {
+  co_await run.finish(false, std::string(step) + " is not available in this version yet. Your progress is saved in this tab.");
+  co_return StageOutcome::finished;
+}
+
+}  // namespace tavix

@@ -1,0 +1,144 @@
+// The run object of a preparation driver call: its start before the run exists at the local service,
+// its guard and its run events. The ways out of a run are preparation_exits.cpp.
+#include "browser/preparation/preparation_run.h"
+
+#include <algorithm>
+
+#include "answers/application_preparation.h"
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
+#include "browser/sign_in/workday_sign_in.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/random.h"
+#include "service/cloud_account.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+bool showsJob(const BrowserModel& browser, const Job& job) {
+  const std::optional<Job>& selected = browser.selectedJob.get();
+  return selected && selected->url == job.url;
+}
+
+}  // namespace
+
+std::optional<std::string> currentPageURL(const BrowserModel& tab) {
+  const char* uri = webkit_web_view_get_uri(tab.webView());
+  if (uri == nullptr || *uri == '\0') return std::nullopt;
+  return std::string(uri);
+}
+
+PreparationRun::PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,
+                               std::optional<BrowserReviewRun> resuming, PreparationOptions options)
+    : model(model),
+      modelRef(model.shared_from_this()),
+      service(std::move(service)),
+      job(std::move(job)),
+      resuming(std::move(resuming)),
+      preparationID(crypto::randomUuid()),
+      options(std::move(options)) {}
+
+PreparationRun::~PreparationRun() = default;
+
+Task<std::unique_ptr<PreparationRun>> PreparationRun::begin(BrowserModel& model,
+                                                            std::optional<BrowserReviewRun> resuming,
+                                                            PreparationOptions options) {
+  std::optional<Job> job = model.selectedJob.get();
+  std::shared_ptr<DesktopService> service = model.service();
+  if (!job || !service || model.preparation().embeddedPreparationID) {
+    throw DesktopServiceError::server(kBusyMessage);
+  }
+  if (resuming) SubmissionReview::requireOwnedApplicationReview(*resuming);
+  const bool autofill = model.preparation().applicationAutofillEnabled();
+  co_await model.prompts().promotePopupAnswersToUserContext();
+  if (!service->context.get()) co_await service->refreshContext();
+  co_await checkCancellation();
+
+  std::unique_ptr<PreparationRun> run(
+      new PreparationRun(model, service, *job, std::move(resuming), std::move(options)));
+  run->cancellation_ = co_await currentCancellation();
+  run->autofill = autofill;
+  if (const auto& account = service->cloudAccount()) {
+    run->accountSubject_ = account->accountSubject();
+    run->connected_ = account->connected();
+  }
+
+  PreparationState& marks = model.preparation();
+  marks.embeddedPreparationID = run->preparationID;
+  marks.isPreparingInBrowser = true;
+  marks.isPreparingApplication = true;
+  marks.browserAutomationResult = std::nullopt;
+
+  const std::vector<std::shared_ptr<BrowserModel>> open = model.tabs();
+  const std::shared_ptr<BrowserModel>& remembered = model.embeddedApplicationTab;
+  if (remembered && std::find(open.begin(), open.end(), remembered) != open.end() && showsJob(*remembered, run->job)) {
+    run->tab = remembered;
+    model.selectTab(remembered->tabID);
+  } else {
+    const std::optional<std::string> savedPage = run->resuming ? nilIfBlank(std::string_view(run->resuming->url)) : std::nullopt;
+    if (const std::optional<std::string> entry = ApplicationPreparation::entryURL(run->job.targetURL, savedPage)) {
+      run->tab = model.openTab(*entry, std::nullopt, model.shared_from_this());
+    }
+    if (!run->tab) {
+      marks.embeddedPreparationID = std::nullopt;
+      marks.isPreparingInBrowser = false;
+      marks.isPreparingApplication = false;
+      throw DesktopServiceError::server(kCannotOpenMessage);
+    }
+    model.embeddedApplicationTab = run->tab;
+  }
+
+  run->scheduling = std::make_shared<EmbeddedBrowserScheduling>();
+  run->scheduling->use(run->tab->webView());
+  model.embeddedScheduling = run->scheduling;
+  run->keptExistingResume =
+      run->resuming && std::ranges::find(run->resuming->missing, std::string(kKeptResumeItem)) != run->resuming->missing.end();
+  co_return run;
+}
+
+void PreparationRun::check() const {
+  if ((cancellation_ && cancellation_->isCancelled()) || model.tabScopeEnded()) throw CancellationError();
+  if (model.preparation().embeddedPreparationID != preparationID) throw CancellationError();
+  if (!showsJob(model, job)) throw CancellationError();
+  const auto& account = service->cloudAccount();
+  const std::optional<std::string> subject = account ? account->accountSubject() : std::nullopt;
+  const bool connected = account && account->connected();
+  if (subject != accountSubject_ || connected != connected_) throw CancellationError();
+  if (!run) return;
+  if (model.activeBrowser() != tab) throw CancellationError();
+  if (tab->preparation().embeddedRunID != run->id) throw CancellationError();
+  if (!showsJob(*tab, job)) throw CancellationError();
+}
+
+std::function<void()> PreparationRun::checker() const {
+  return [this] { check(); };
+}
+
+Task<void> PreparationRun::recordEvent(std::string event, json::Json result) {
+  if (!run) co_return;
+  co_await service->recordEmbeddedEvent(run->id, std::move(event), std::move(result), std::nullopt);
+}
+
+Task<std::optional<std::string>> PreparationRun::signInToWorkdayIfNeeded() {
+  const std::optional<std::string> url = currentPageURL(*tab);
+  if (!url || !model.signIn().workdaySignInOrigin(*url)) co_return std::nullopt;
+  co_return std::string("Signing in to the employer's Workday site is not available in this version yet. "
+                        "Your progress is saved in this tab.");
+}
+
+Task<std::optional<std::string>> PreparationRun::enterOracleApplication(std::optional<std::string> approvedEmail) {
+  if (!OracleApplicationEntry::supports(currentPageURL(*tab))) co_return std::nullopt;
+  co_return std::string("Passing the employer's identity step is not available in this version yet. "
+                        "Your progress is saved in this tab.");
+}
+
+void PreparationRun::setMessage(const std::string& message) {
+  model.preparation().preparationMessage = message;
+  if (tab) tab->preparation().preparationMessage = message;
+}
+
+}  // namespace tavix

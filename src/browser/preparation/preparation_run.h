@@ -1,0 +1,148 @@
+// PreparationRun: one call of the preparation driver, which prepares the selected job's application in
+// an embedded tab and stops before the final submission. The run object holds every value the driver's
+// stages share for the whole call (the working tab, the local service's run, the prepared résumé and
+// its flags, the attempted sign-ins, the Oracle entry progress, the next-step wait, the pass count);
+// the stages (preparation_stages.h) take it by reference and nothing else keeps run state, so a second
+// run on the same browsers never sees the first's.
+//
+// Owner: the driver call (preparation_driver.cpp) makes it with `begin` and keeps it until it returns.
+// Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/preparation/stage_outcome.h"
+#include "model/job.h"
+#include "model/wire_agent.h"
+#include "model/wire_documents.h"
+#include "model/wire_review.h"
+#include "platform/async/task.h"
+#include "platform/json/json.h"
+#include "sites/oracle_application_entry.h"
+
+namespace tavix {
+
+class BrowserModel;
+class DesktopService;
+class EmbeddedBrowserScheduling;
+class PreparationRun;
+
+// The most application steps (passes of the step loop) one driver call takes.
+inline constexpr int kPreparationPassLimit = 400;
+
+// How a driver call may be varied; the defaults are the product's.
+struct PreparationOptions {
+  int passLimit = kPreparationPassLimit;
+  // When set, runs in place of every stage after the step gate (the tests of the gate and the loop).
+  std::function<Task<StageOutcome>(PreparationRun&)> afterGate;
+};
+
+// The résumé the tailoring stage prepared for this application, read once per driver call.
+struct PreparedResume {
+  DocumentsResponse documents;
+  std::string path;   // the résumé PDF on disk
+  std::string bytes;  // its contents
+  std::string hash;   // SHA-256 of `bytes`, 64 lower-case hexadecimal digits
+};
+
+// The address the tab's web view shows; none when it shows none.
+[[nodiscard]] std::optional<std::string> currentPageURL(const BrowserModel& tab);
+
+class PreparationRun {
+ public:
+  // Texts of the run's own refusals and stops.
+  static constexpr const char* kBusyMessage = "Choose a job and finish the current preparation first.";
+  static constexpr const char* kCannotOpenMessage = "Could not open this application in Tavix.";
+  static constexpr const char* kKeptResumeItem = "Verify the existing résumé attachment";
+  static constexpr const char* kPreparingResumeMessage = "Preparing the résumé for this application…";
+
+  // The start of a driver call up to the run at the local service: the guards, the popup answers
+  // promoted into the Context, the Context loaded, the preparation id and the browser marked, the
+  // working tab chosen (the remembered one while it is still open on the job, else a new tab at the
+  // application's entry page) and its page kept running in the background. Throws, with nothing of the
+  // run left behind, kBusyMessage, the owned-review and promotion errors, a cancellation, or
+  // kCannotOpenMessage (after taking the browser's marks down again).
+  static Task<std::unique_ptr<PreparationRun>> begin(BrowserModel& model, std::optional<BrowserReviewRun> resuming,
+                                                     PreparationOptions options);
+
+  PreparationRun(const PreparationRun&) = delete;
+  PreparationRun& operator=(const PreparationRun&) = delete;
+  ~PreparationRun();
+
+  // The guard: throws CancellationError when this call is no longer the current preparation of its
+  // job in its browser: the task was cancelled or the browser's tab scope ended; the browser holds
+  // another preparation id or shows another job; the cloud account or its connection changed; and,
+  // once the local service's run exists, the working tab is not the shown tab, holds another run or
+  // shows another job. Never suspends, changes nothing.
+  void check() const;
+  // `check` as the argument of the long operations the driver awaits.
+  [[nodiscard]] std::function<void()> checker() const;
+
+  // Reports the end of the run to the local service (not ready while a kept résumé waits for the
+  // user), then shows the service's record on the browsers of the run, clears their preparing flags
+  // and sets the message on the driver's browser and the working tab. Does nothing before the run
+  // exists. Throws the guard's cancellation and the request's error; publishes nothing then.
+  Task<void> finish(bool ready, std::string message, std::vector<std::string> missing = {});
+  // A milestone of the run at the local service; never fails, and does nothing before the run exists.
+  Task<void> recordEvent(std::string event, json::Json result);
+  // The employer's Workday sign-in for the working tab, lent the attempted sign-ins and the guard:
+  // none to go on, or the message the run stops with.
+  Task<std::optional<std::string>> signInToWorkdayIfNeeded();
+  // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard: none
+  // when the page is at no step it takes, or the message the run stops with.
+  Task<std::optional<std::string>> enterOracleApplication(std::optional<std::string> approvedEmail);
+  // Shows a progress line on the driver's browser and the working tab.
+  void setMessage(const std::string& message);
+
+  // The exit every error of the guarded region takes: a cancellation stops the run at the local
+  // service and publishes its saved review, then throws a new CancellationError; any other error of
+  // a run that is still this browser's preparation is recorded as a failed flow diagnostic and
+  // reported as a not-ready finish with the error's text, then thrown on unchanged.
+  Task<void> failureExit(std::exception_ptr error);
+  // Takes down the marks that still belong to this call: the scheduling override, the browser's
+  // preparation id and flags (unless a newer run owns the browser), the working tab's flags (while it
+  // holds this run). Runs once; later calls do nothing.
+  void cleanUp() noexcept;
+
+  // ---- The driver's variables ----
+  BrowserModel& model;                      // the driver's browser (the owner browser or a worker)
+  std::shared_ptr<BrowserModel> modelRef;  // keeps it alive for the call
+  std::shared_ptr<DesktopService> service;
+  const Job job;
+  const std::optional<BrowserReviewRun> resuming;
+  const std::string preparationID;
+  const PreparationOptions options;
+  bool autofill = true;
+  std::optional<BrowserReviewRun> run;    // the local service's run, once started or resumed
+  std::shared_ptr<BrowserModel> tab;      // the working tab; the step gate moves it to the shown tab
+  std::shared_ptr<EmbeddedBrowserScheduling> scheduling;
+  bool keptExistingResume = false;  // a résumé already on the page was kept for the user's review
+  bool resumeUploaded = false;      // the prepared résumé was uploaded once in this run
+  bool resumeAttached = false;      // the working tab's last upload is the prepared résumé
+  std::optional<PreparedResume> resume;
+  bool reusedDocuments = false;
+  std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
+  OracleEntryProgress oracleProgress;
+  std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
+  // The step gate's latest observation of the working tab, for the stages after it.
+  std::optional<EmbeddedBrowserSnapshot> observation;
+  int pass = 0;
+
+ private:
+  PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,
+                 std::optional<BrowserReviewRun> resuming, PreparationOptions options);
+
+  CancellationTokenPtr cancellation_;
+  std::optional<std::string> accountSubject_;
+  bool connected_ = false;
+  bool cleanedUp_ = false;
+};
+
+}  // namespace tavix

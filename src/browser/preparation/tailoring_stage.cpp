@@ -1,0 +1,69 @@
+// Once per run, before the first application step: the job's tailored résumé, reused when one is on
+// disk, else tailored and waited for; then read and hashed once, and compared with the working tab's
+// last upload.
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "browser/attachment/document_attachment.h"
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/preparation_state.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+#include "service/desktop_service.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr const char* kNoResume = "Prepare a résumé before Auto Apply.";
+
+}  // namespace
+
+Task<StageOutcome> tailorResume(PreparationRun& run) {
+  run.model.preparation().preparationMessage = PreparationRun::kPreparingResumeMessage;
+  run.reusedDocuments = false;
+  const auto startedAt = std::chrono::system_clock::now();
+
+  DocumentsResponse documents;
+  std::optional<DocumentsResponse> reusable = co_await run.service->reusableTailoredDocuments(run.job);
+  if (reusable) {
+    documents = std::move(*reusable);
+    run.reusedDocuments = true;
+  } else {
+    // Progress lines reach the driver's browser and its application tab while the browser lives.
+    std::weak_ptr<BrowserModel> weakModel = run.modelRef;
+    documents = co_await run.service->tailorResumeAndWait(
+        run.job, run.run->id, [weakModel](const std::string& message) {
+          const std::shared_ptr<BrowserModel> model = weakModel.lock();
+          if (!model) return;
+          model->preparation().preparationMessage = message;
+          if (model->embeddedApplicationTab) model->embeddedApplicationTab->preparation().preparationMessage = message;
+        });
+  }
+  run.check();
+
+  const auto elapsed = std::chrono::duration<double>(std::chrono::system_clock::now() - startedAt).count();
+  json::Json result = json::Json::object();
+  result["succeeded"] = documents.resume.has_value();
+  result["reused"] = run.reusedDocuments;
+  result["elapsed_ms"] = static_cast<std::int64_t>(elapsed * 1000.0);
+  co_await run.recordEvent("prepare-resume", std::move(result));
+  if (!documents.resume) throw DesktopServiceError::server(kNoResume);
+
+  const std::filesystem::path path = *documents.resume;
+  std::pair<std::string, std::string> read = co_await runOnThreadPool([path] {
+    std::string bytes = files::readFile(path);
+    std::string hash = crypto::sha256Hex(std::string_view(bytes));
+    return std::pair<std::string, std::string>(std::move(bytes), std::move(hash));
+  });
+  const DocumentAttachment& uploaded = run.tab->attachment();
+  run.resumeAttached = uploaded.embeddedUploadedResumeHash == read.second &&
+                       uploaded.embeddedUploadedResumeName == path.filename().string();
+  run.resume = PreparedResume{std::move(documents), path.string(), std::move(read.first), std::move(read.second)};
+  co_return StageOutcome::nextStage;
+}
+
+}  // namespace tavix

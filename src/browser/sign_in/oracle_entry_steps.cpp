@@ -1,0 +1,199 @@
+#include "browser/sign_in/oracle_entry_steps.h"
+
+#include <chrono>
+
+#include "browser/answer_memory.h"
+#include "browser/browser_model.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_sign_in.h"
+#include "service/desktop_service.h"
+#include "sites/site_urls.h"
+#include "sites/workday_email_verification.h"
+#include "platform/text/text.h"
+
+namespace tavix {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long a submitted step may still show before the entry gives up or asks again.
+constexpr auto kEmailSettling = 20s;
+constexpr auto kCodeSettling = 12s;
+constexpr auto kCodeSettlingAfterError = 2s;
+constexpr int kCodeAttempts = 3;
+// The inbox lookup: at most 25 requests, 2 s apart, within about a minute.
+constexpr int kInboxLookups = 25;
+constexpr auto kInboxPause = 2s;
+constexpr auto kInboxDeadline = 60s;
+
+std::optional<std::string> pageAddress(const BrowserModel& tab) {
+  const char* uri = webkit_web_view_get_uri(tab.webView());
+  if (uri == nullptr || *uri == '\0') return std::nullopt;
+  return std::string(uri);
+}
+
+std::optional<std::string> accountSubject(const BrowserModel& browser) {
+  const auto service = browser.service();
+  if (!service || !service->cloudAccount()) return std::nullopt;
+  return service->cloudAccount()->accountSubject();
+}
+
+// "https://<host>" of the state's address, or "Employer application" without a host.
+std::string promptOrigin(const std::string& url) {
+  const auto uri = site_urls::parse(url);
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (host == nullptr || *host == '\0') return "Employer application";
+  return std::string("https://") + host;
+}
+
+bool isSixDigitCode(const std::string& code) {
+  if (code.size() != 6) return false;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+void setMessage(BrowserModel& browser, const char* message) { browser.preparation().preparationMessage = message; }
+
+}  // namespace
+
+Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserModel> receiver,
+                                                      std::shared_ptr<BrowserModel> worker,
+                                                      std::optional<std::string> approvedEmail,
+                                                      OracleEntryProgress& progress, std::function<void()> check) {
+  const auto address = pageAddress(*worker);
+  if (!address || !OracleApplicationEntry::supports(*address)) co_return OracleEntryOutcome::unhandled();
+  check();
+  const bool dismissed = co_await OracleApplicationEntry::dismissCookieNotice(worker->webFrames(), worker->applicationFrame);
+  if (dismissed) {
+    check();
+    co_return OracleEntryOutcome::advanced();
+  }
+  const OracleEntryState state = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
+  check();
+
+  if (state.stage == "email") {
+    const std::string email = text::trimWhitespaceAndNewlines(approvedEmail.value_or(""));
+    if (email.empty()) co_return OracleEntryOutcome::unhandled();
+    const std::string key = state.url + "|email";
+    if (const auto submitted = progress.attemptTimes.find(key); submitted != progress.attemptTimes.end()) {
+      if (Clock::now() - submitted->second < kEmailSettling) co_return OracleEntryOutcome::advanced();
+      co_return OracleEntryOutcome::needsUser(kOracleEmailStepStuck);
+    }
+    const bool allowTerms = OracleApplicationEntry::mayAcceptEmailTerms(
+        state.url, receiver->dependencies().answerMemory->automaticCheckboxesEnabled());
+    const Date sentAfter = currentDate();
+    const bool submitted = co_await OracleApplicationEntry::advance(worker->webFrames(), state, email, allowTerms,
+                                                                    std::nullopt, worker->applicationFrame);
+    check();
+    if (!submitted) co_return OracleEntryOutcome::needsUser(kOracleEmailStepRefused);
+    progress.attemptTimes[key] = Clock::now();
+    progress.verificationRequest = OracleVerificationRequest::make(state.url, email, sentAfter);
+    co_return OracleEntryOutcome::advanced();
+  }
+  if (state.stage != "code") co_return OracleEntryOutcome::unhandled();
+
+  const std::string codeKey = state.url + "|code";
+  // The inbox first, once per preparation, when the page is the requisition whose e-mail was sent.
+  if (progress.codeAttempts == 0 && progress.verificationRequest && progress.verificationRequest->matches(state.url)) {
+    progress.codeAttempts = 1;
+    setMessage(*receiver, kOracleFindingEmail);
+    std::optional<std::string> code;
+    try {
+      code = co_await resolveOracleEmailVerification(receiver, worker, *progress.verificationRequest);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (const std::exception&) {
+      code = std::nullopt;  // the user is asked instead
+    }
+    check();
+    if (code) {
+      const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
+      check();
+      if (current.url != state.url) throw CancellationError();
+      if (current.stage != "code") co_return OracleEntryOutcome::advanced();
+      const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, *code,
+                                                                    worker->applicationFrame);
+      if (entered) {
+        progress.attemptTimes[codeKey] = Clock::now();
+        co_return OracleEntryOutcome::advanced();
+      }
+    }
+  }
+
+  // Asking the user.
+  if (const auto submitted = progress.attemptTimes.find(codeKey); submitted != progress.attemptTimes.end()) {
+    const auto window = state.error.empty() ? std::chrono::steady_clock::duration(kCodeSettling)
+                                            : std::chrono::steady_clock::duration(kCodeSettlingAfterError);
+    if (Clock::now() - submitted->second < window) co_return OracleEntryOutcome::advanced();
+  }
+  if (receiver->signIn().defersAutoApplyPrompts) co_return OracleEntryOutcome::needsUser(kOracleCodeDeferred);
+  if (progress.codeAttempts >= kCodeAttempts) co_return OracleEntryOutcome::needsUser(kOracleCodeAttemptsUsed);
+
+  setMessage(*receiver, kOracleWaitingForCode);
+  setMessage(*worker, kOracleWaitingForCode);
+  const auto& job = worker->selectedJob.get();
+  auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
+                                                      promptOrigin(state.url),
+                                                      state.error.empty() ? kOracleCodePromptMessage : state.error);
+  const ApplicationVerificationResponse answer =
+      co_await receiver->prompts().requestApplicationVerification(std::move(request));
+  check();
+  switch (answer.kind) {
+    case ApplicationVerificationResponse::Case::skip: co_return OracleEntryOutcome::needsUser(kOracleCodeSkipped);
+    case ApplicationVerificationResponse::Case::cancelled: throw CancellationError();
+    case ApplicationVerificationResponse::Case::code: break;
+  }
+  const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
+  check();
+  if (current.stage != "code") co_return OracleEntryOutcome::advanced();
+  if (current.url != state.url) throw CancellationError();
+  const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, answer.code,
+                                                                worker->applicationFrame);
+  check();
+  if (!entered) co_return OracleEntryOutcome::needsUser(kOracleCodeRefused);
+  progress.codeAttempts += 1;
+  progress.attemptTimes[codeKey] = Clock::now();
+  co_return OracleEntryOutcome::advanced();
+}
+
+Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<BrowserModel> receiver,
+                                                                 std::shared_ptr<BrowserModel> worker,
+                                                                 OracleVerificationRequest request) {
+  const auto page = pageAddress(*worker);
+  if (!page) co_return std::nullopt;
+  if (!request.matches(*page)) co_return std::nullopt;
+  const auto service = receiver->service();
+  if (!service) co_return std::nullopt;
+  const auto account = accountSubject(*receiver);
+  const auto deadline = Clock::now() + kInboxDeadline;
+  const double requestedAfter = std::chrono::duration<double>(request.sentAfter().time_since_epoch()).count();
+  const auto guard = [&] {
+    if (accountSubject(*receiver) != account || pageAddress(*worker) != page) throw CancellationError();
+  };
+  for (int attempt = 0; attempt < kInboxLookups; ++attempt) {
+    co_await checkCancellation();
+    guard();
+    std::string expected = *page;
+    std::string recipient = request.recipient();
+    const json::Json reply =
+        co_await service->resolveGmailVerification(std::move(expected), std::move(recipient), std::nullopt, requestedAfter);
+    co_await checkCancellation();
+    guard();
+    const auto resolution = GmailVerificationResolution::fromJson(reply);
+    if (resolution.found && resolution.recipient == request.recipient() && resolution.code &&
+        isSixDigitCode(*resolution.code)) {
+      co_return resolution.code;
+    }
+    if (resolution.requiresManual.value_or(false)) co_return std::nullopt;
+    if (Clock::now() >= deadline) co_return std::nullopt;
+    if (attempt + 1 < kInboxLookups) co_await sleepFor(kInboxPause);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace tavix

@@ -1,0 +1,134 @@
+// One run of the Workday sign-in driver: the values it decides on (the page it started from, the
+// employer's keys, the credential it offers, the flags of its sign-in cycles) and its stretches,
+// each in the file that holds it:
+//   workday_sign_in_driver.cpp        the entry, the decision, the cycles, the prompt and the answer
+//   workday_sign_in_submission.cpp    the submission with native activation, the outcome watch and
+//                                     the verification outcome
+//   workday_verification_recovery.cpp the verification recovery through the Gmail inbox
+// Private to the sign-in folder; main thread only.
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/date.h"
+#include "platform/async/task.h"
+#include "sites/workday_step_reports.h"
+#include "vault/workday_credential.h"
+
+namespace tavix {
+
+class BrowserModel;
+
+namespace sign_in_driver {
+
+// Messages of the driver.
+inline constexpr const char* kPageChanged = "The Workday account page changed. Saved in Review.";
+inline constexpr const char* kSiteChanged = "The Workday account site changed. Saved in Review.";
+inline constexpr const char* kSignInFailed =
+    "Workday sign-in did not succeed. Saved in Review; continuing with the other jobs.";
+inline constexpr const char* kCycleLimit =
+    "Choose a Workday sign-in or account creation option, then retry. Saved in Review.";
+inline constexpr const char* kVerifyThenRetry =
+    "Verify your Workday email, then retry preparation in this browser. Saved in Review.";
+inline constexpr const char* kGmailUnavailable = "Gmail verification is unavailable. Check this application in Review.";
+inline constexpr const char* kFindingVerificationEmail = "Finding your employer verification email…";
+
+// The page's address in the tab; none before the first load.
+[[nodiscard]] std::optional<std::string> addressOf(const BrowserModel& tab);
+// Trimmed of white space and line breaks, then lower-cased.
+[[nodiscard]] std::string normalisedEmail(const std::string& text);
+// Equal ignoring letter case.
+[[nodiscard]] bool sameEmail(const std::string& a, const std::string& b);
+// The message of a failed verification recovery: CancellationError is thrown anew; the ambiguity
+// of the inbox gives its description and " Saved in Review."; every other error the Gmail message.
+[[nodiscard]] std::string verificationFailure(std::exception_ptr error);
+// `text` with every occurrence of `secret` masked, so that no message carries a password.
+[[nodiscard]] std::string withoutSecret(std::string text, const std::string& secret);
+
+// What the decision hands to the submission.
+struct Submission {
+  WorkdayCredential credential;
+  bool remember = false;
+  std::vector<std::string> agreements;  // approved for an account creation; empty for a sign-in
+  bool creatingAccount = false;
+  bool recordApproval = false;  // the agreements were just approved in the prompt
+  bool fromPrompt = false;      // the user gave the credential
+  WorkdayLoginInspection base;  // the inspection the decision rested on
+  std::optional<std::string> inspectedAddress;
+  WorkdayLoginInspection fresh;  // the inspection right before the submission
+};
+
+// Where a submission leaves the run: a result for the caller (none: go on), or the form the next
+// sign-in cycle works on.
+struct SubmissionOutcome {
+  std::optional<std::string> message;
+  std::optional<WorkdayLoginInspection> nextForm;
+  // The next cycle works on the refused sign-in form itself and asks the user (the employer's own
+  // saved sign-in was refused).
+  bool askUser = false;
+};
+
+class SignInRun {
+ public:
+  SignInRun(std::shared_ptr<BrowserModel> driver, std::shared_ptr<BrowserModel> worker, std::set<std::string>& attempted,
+            std::function<void()> check);
+
+  // The whole driver: entry, verification pass or decision, cycles.
+  Task<std::optional<std::string>> run();
+
+  // workday_sign_in_submission.cpp
+  Task<SubmissionOutcome> submit(Submission submission);
+  // workday_verification_recovery.cpp: the verification through the inbox, with one resend.
+  Task<bool> recoverVerification(std::string recipient, std::optional<Date> requestedAfter);
+  // The recovery, then (verified) the driver again on the same page: none when not verified.
+  Task<std::optional<std::optional<std::string>>> verifyAndRetry(std::string recipient,
+                                                                 std::optional<Date> requestedAfter);
+
+  // The page still belongs to this run's employer: the same origin and credential site.
+  [[nodiscard]] bool sameSite() const;
+  // The employer's key in the vault for an address; the origin for a loopback test page.
+  [[nodiscard]] std::optional<std::string> credentialSiteOf(const std::string& url) const;
+
+  std::shared_ptr<BrowserModel> driver;
+  std::shared_ptr<BrowserModel> worker;
+  std::set<std::string>& attempted;
+  std::function<void()> check;
+
+  std::string entryAddress;
+  std::string origin;
+  std::string credentialSite;
+  std::string scope;
+  // The credential the driver offers by itself on a sign-in form, and whether it is the employer's
+  // own saved sign-in (not the shared one).
+  std::optional<WorkdayCredential> stored;
+  bool storedIsEmployers = false;
+  bool signInSubmitted = false;        // an automatic or prompt credential was accepted
+  bool promptSignInSubmitted = false;  // the user's own credential was accepted
+  bool accountSubmitted = false;
+  int cyclesUsed = 0;
+
+ private:
+  Task<std::optional<std::string>> verificationPass(WorkdayLoginInspection inspection);
+  // The recovery, then the page read again: none when not verified, else the page (none when it
+  // left the origin).
+  Task<std::optional<std::optional<WorkdayLoginInspection>>> verifyAndReread(std::string recipient);
+  Task<std::optional<std::string>> decide(WorkdayLoginInspection inspection);
+  Task<std::optional<std::string>> cycles(WorkdayLoginInspection inspection, bool askUser);
+  Task<std::optional<WorkdayLoginInspection>> openEmailSignIn(WorkdayLoginInspection inspection);
+  Task<std::optional<WorkdayLoginInspection>> switchForm(WorkdayLoginInspection inspection);
+  Task<WorkdayLoginInspection> inspect(std::string username = "");
+  // Runs the login script with an operation that carries no secret.
+  Task<json::Json> runLoginScript(std::string operation, const WorkdayLoginInspection& observed);
+  [[nodiscard]] BrowserModel& owner() const;
+  [[nodiscard]] std::string profileEmail() const;
+};
+
+}  // namespace sign_in_driver
+}  // namespace tavix

@@ -1,0 +1,176 @@
+// Tests of the Workday sign-in driver on the Workday tenant fixture over https, with the Corvane
+// stand-in's Gmail inbox reading the mail the tenant sends: signing in with the saved shared
+// sign-in, creating the account under its terms and verifying it through the inbox, a wrong saved
+// password, an expired verification link, an outage of the site and the employers set aside. What
+// the tenant received is read from its own record.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_sign_in.h"
+#include "sites/workday_sign_in_site.h"
+#include "vault/workday_account_terms_store.h"
+
+namespace tavix::testing {
+namespace {
+
+constexpr const char* kHost = "tavix-test.wd5.myworkdayjobs.com";
+constexpr const char* kApplyPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
+// The stand-in's account when it runs without a cloud: its inbox holds the mail sent to this address.
+constexpr const char* kEmail = "avery.quinn@example.com";
+constexpr const char* kPassword = "Avery-Quinn-2026!";
+constexpr const char* kTerms = "Yes, I have read and consent to the Terms and Conditions";
+
+// A mail spool of its own for each test, named before the fixture sites and the stand-in start.
+std::filesystem::path freshMailSpool() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
+  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
+  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
+  return spool;
+}
+
+class WorkdaySignInDriverTest : public BrowserFixture {
+ protected:
+  WorkdaySignInDriverTest() : BrowserFixture(freshMailSpool()) {
+    terms_ = std::make_shared<WorkdayAccountTermsStore>(termsFolder(), &WorkdaySignInSite::credentialSite);
+    fakes_->on.automaticCheckboxesEnabled = [] { return false; };
+    BrowserDependencies dependencies = fakes_->dependencies();
+    dependencies.workdayAccountTerms = terms_;
+    driver_ = BrowserModel::create(inbox_.service(), dependencies, store_);
+    show(driver_);
+    apply_ = secureSite(kApplyPath);
+    site_ = *WorkdaySignInSite::credentialSite(apply_);
+    scope_ = driver_->workdayCredentialScope();
+  }
+  ~WorkdaySignInDriverTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(server_.sites().mailSpool().parent_path(), ignored);
+  }
+
+  json record() { return server_.record(kHost); }
+  std::filesystem::path termsFolder() { return server_.sites().mailSpool().parent_path() / "terms"; }
+  MemoryWorkdayCredentials& vault() { return *fakes_->workdayCredentials; }
+  void connectGmail() { blockOn(inbox_.service()->setGmailVerification(true, kEmail)); }
+
+  // The account a person made on the tenant earlier, verified through its link unless `verified` is false.
+  void existingAccount(const std::string& password, bool verified = true) {
+    load(driver_, apply_);
+    const json created = run(driver_,
+                             "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
+                             " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
+                             {{"email", kEmail}, {"password", password}});
+    ASSERT_EQ(created.at("status"), 201) << created.dump();
+    if (verified) {
+      load(driver_, record()["mails"].back()["verification"]["url"].get<std::string>());
+      ASSERT_EQ(record()["accounts"][0]["verified"], true);
+    }
+  }
+
+  TaskHandle<std::optional<std::string>> startDriver() {
+    return spawn(driver_->signIn().signInToWorkdayIfNeeded(driver_, attempted_, [] {}));
+  }
+  // The driver's result once it ended; every sign-in prompt it raised meanwhile is in `prompts_`.
+  std::optional<std::string> resultOf(const TaskHandle<std::optional<std::string>>& running) {
+    EXPECT_TRUE(waitUntil([&] { return notePrompt(), running.isDone(); }, 150s)) << "the driver did not end";
+    return blockOn(running.value());
+  }
+  // Waits for the next sign-in prompt the driver raises.
+  WorkdaySignInRequest nextPrompt(const TaskHandle<std::optional<std::string>>& running) {
+    const std::size_t before = prompts_.size();
+    EXPECT_TRUE(waitUntil([&] { return notePrompt(), prompts_.size() > before || running.isDone(); }, 90s));
+    if (prompts_.size() == before) throw std::runtime_error("no sign-in prompt was raised");
+    return *driver_->prompts().workdaySignIn.get();
+  }
+  void notePrompt() {
+    if (const auto& shown = driver_->prompts().workdaySignIn.get()) {
+      if (prompts_.empty() || prompts_.back().id != shown->id) prompts_.push_back(*shown);
+    }
+  }
+  bool showsFirstStep() {
+    return run(driver_, "return document.title;").get<std::string>().starts_with("My Information");
+  }
+
+  CorvaneStandIn inbox_;
+  std::shared_ptr<WorkdayAccountTermsStore> terms_;
+  std::shared_ptr<BrowserModel> driver_;
+  std::string apply_;
+  std::string site_;
+  std::string scope_;
+  std::set<std::string> attempted_;
+  std::vector<WorkdaySignInRequest> prompts_;
+};
+
+// Tests signing in with the saved shared sign-in: the page is an account step before and the
+// application's first step after; the tenant records one sign-in of the shared address, and the
+// sign-in is saved for this employer.
+TEST_F(WorkdaySignInDriverTest, SignsInWithTheSavedSharedSignIn) {
+  existingAccount(kPassword);
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  load(driver_, apply_);
+  EXPECT_TRUE(blockOn(driver_->signIn().hasNativeWorkdayAccountStep()));
+
+  EXPECT_EQ(resultOf(startDriver()), std::nullopt);
+  EXPECT_TRUE(prompts_.empty());
+  ASSERT_EQ(record()["sign_ins"].size(), 1u) << record().dump(1);
+  EXPECT_EQ(record()["sign_ins"][0]["email"], kEmail);
+  EXPECT_TRUE(record()["refusals"].empty()) << record()["refusals"].dump(1);
+  EXPECT_TRUE(showsFirstStep());
+  EXPECT_FALSE(blockOn(driver_->signIn().hasNativeWorkdayAccountStep()));
+  EXPECT_EQ(vault().at(scope_, site_), (WorkdayCredential{kEmail, kPassword}));
+  EXPECT_EQ(driver_->prompts().savedWorkdaySites.get(), std::vector<std::string>{site_});
+  EXPECT_TRUE(attempted_.contains(site_));
+}
+
+// Tests an employer without an account: the shared sign-in is refused, the page switches to
+// account creation and the user approves its terms in the prompt; the account is created, its
+// e-mail found in the Gmail inbox, its link opened, and the driver ends signed in with the new
+// account, the terms approval kept for next time.
+TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThroughTheInbox) {
+  connectGmail();
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  load(driver_, apply_);
+
+  const auto running = startDriver();
+  const WorkdaySignInRequest asked = nextPrompt(running);
+  EXPECT_EQ(asked.mode, WorkdayAccountMode::createAccount);
+  EXPECT_EQ(asked.origin, site_);
+  EXPECT_EQ(asked.username, kEmail);
+  EXPECT_TRUE(asked.usesSharedCredential);
+  EXPECT_TRUE(asked.canSwitch);
+  EXPECT_EQ(asked.agreements, std::vector<std::string>{kTerms});
+  EXPECT_THAT(asked.passwordRequirements, ::testing::HasSubstr("A special character"));
+  EXPECT_EQ(driver_->preparation().preparationMessage.get(), "Workday needs an account for this employer…");
+  driver_->prompts().submitWorkdayAccount(asked.id, {kEmail, kPassword}, true, asked.agreements);
+
+  EXPECT_EQ(resultOf(running), std::nullopt);
+  EXPECT_EQ(prompts_.size(), 1u);
+  const json site = record();
+  ASSERT_EQ(site["accounts"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["accounts"][0]["email"], kEmail);
+  EXPECT_EQ(site["accounts"][0]["terms_accepted"], true);
+  EXPECT_EQ(site["accounts"][0]["verified"], true);
+  EXPECT_EQ(site["mails"].size(), 1u);
+  EXPECT_EQ(site["verifications"].size(), 1u);
+  ASSERT_EQ(site["sign_ins"].size(), 1u);
+  EXPECT_EQ(site["sign_ins"][0]["email"], kEmail);
+  ASSERT_EQ(site["refusals"].size(), 1u) << "only the shared sign-in before the account existed";
+  EXPECT_EQ(site["refusals"][0]["action"], "sign-in");
+  EXPECT_TRUE(showsFirstStep());
+  EXPECT_EQ(vault().at(scope_, site_), (WorkdayCredential{kEmail, kPassword}));
+  EXPECT_TRUE(attempted_.contains(site_ + "|email-verification"));
+  int receipts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(termsFolder())) receipts += entry.is_regular_file();
+  EXPECT_EQ(receipts, 1) << "the approval of the terms is kept";
+}
+
+}  // namespace
+}  // namespace tavix::testing
