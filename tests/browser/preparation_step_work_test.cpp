@@ -1,7 +1,7 @@
 // The decisions a preparation step takes from what the page and the local service answered: the
 // Lever redirect, the Back control that returns to the résumé step, the answers of the Workday
-// expansion and of the SmartRecruiters history step as the page typed them, the approved e-mail,
-// and the open résumé entry's pending fields.
+// expansion and of the SmartRecruiters history step as the page typed them, and the open résumé
+// entry's pending fields.
 #include <gtest/gtest.h>
 
 #include "browser/preparation/approved_fill_work.h"
@@ -170,33 +170,6 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
   plan.summary.work_history_count = 2;
   plan.summary.education_history_count = 2;
   EXPECT_EQ(Scan::expansionArguments(plan), (Json{{"workCount", 2}, {"educationCount", 2}}));
-}
-
-PlannedField planned(std::string label, std::optional<std::string> value) {
-  PlannedField field;
-  field.label = std::move(label);
-  field.value = std::move(value);
-  return field;
-}
-
-TEST(PreparationStepWork, TheApprovedEmailComesFromTheContextElseTheFirstEmailQuestion) {
-  ApplicantContext withEmail;
-  withEmail.profileFields = {{.key = "personal.phone", .value = "555"}, {.key = "personal.email", .value = ""},
-                             {.key = "personal.email", .value = "late@example.com"}};
-  ApplicantContext withoutEmail;
-  withoutEmail.profileFields = {{.key = "personal.phone", .value = "555"}};
-  FieldPlan plan;
-  plan.planned = {planned("E-mail", "dash@example.com"), planned("Emails", "plural@example.com"),
-                  planned("Emailing list", "list@example.com"), planned("Confirm Email:", "ada@example.com"),
-                  planned("Email", "later@example.com")};
-  FieldPlan unanswered;
-  unanswered.planned = {planned("Your email address", std::nullopt), planned("Email", "later@example.com")};
-
-  EXPECT_EQ(Scan::approvedEmail(withEmail, plan), "");
-  EXPECT_EQ(Scan::approvedEmail(withoutEmail, plan), "ada@example.com");
-  EXPECT_EQ(Scan::approvedEmail(std::nullopt, plan), "ada@example.com");
-  EXPECT_EQ(Scan::approvedEmail(std::nullopt, unanswered), std::nullopt);
-  EXPECT_EQ(Scan::approvedEmail(std::nullopt, std::nullopt), std::nullopt);
 }
 
 TEST(PreparationStepWork, AnOpenEntryIsTheSameWhenItsKindAndIndexAre) {

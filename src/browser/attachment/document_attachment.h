@@ -78,10 +78,6 @@ class DocumentAttachment : public BrowserComponent {
                                std::vector<std::string> previousUploadFilenames = {});
   // After a refused upload: the user's message when an existing attachment has no receipt.
   Task<std::optional<std::string>> uploadBlockMessage();
-  // The SHA-256 and file name of the résumé a preparation run last uploaded into this tab; a later
-  // run on the tab starts from them. Forgotten when the job's résumé gets another file name.
-  std::optional<std::string> embeddedUploadedResumeHash;
-  std::optional<std::string> embeddedUploadedResumeName;
   // Puts `preparedResume` into the page's résumé upload control: the upload script's own choice
   // first, then the control the local service picks among the page's file inputs; ends with a
   // one-second pause. Throws NoResumeUploadOnPage when no frame of the page has a file input, and

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser/preparation/stage_outcome.h"
+#include "browser/preparation/step_progress.h"
 #include "model/job.h"
 #include "model/wire_agent.h"
 #include "model/wire_documents.h"
@@ -133,6 +134,8 @@ class PreparationRun {
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
   // The step gate's latest observation of the working tab, for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;
+  // What the scan-and-attach and approved-fill stages carry across passes and hand each other.
+  StepProgress progress;
   int pass = 0;
 
  private:

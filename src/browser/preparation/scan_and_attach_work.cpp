@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "browser/attachment/document_attachment.h"
@@ -196,22 +195,6 @@ HistoryInspection readHistoryInspection(const json::Json& answer) {
   read.opened = isTrue(answer, "opened");
   read.editing = isTrue(answer, "editing");
   return read;
-}
-
-std::optional<std::string> approvedEmail(const std::optional<ApplicantContext>& context,
-                                         const std::optional<FieldPlan>& plan) {
-  if (context) {
-    for (const auto& field : context->profileFields) {
-      if (field.key == "personal.email") return field.value;
-    }
-  }
-  if (plan) {
-    static const std::regex emailLabel(R"(\bemail(?: address)?\b)", std::regex::icase);
-    for (const auto& field : plan->planned) {
-      if (std::regex_search(field.label, emailLabel)) return field.value;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace tavix::ScanAndAttachWork

@@ -16,7 +16,6 @@
 #include "model/job.h"
 #include "model/plan.h"
 #include "model/wire_agent.h"
-#include "model/wire_context.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
 
@@ -110,12 +109,6 @@ struct HistoryInspection {
   bool editing = false;
 };
 [[nodiscard]] HistoryInspection readHistoryInspection(const json::Json& answer);
-
-// ---- Hand-off ----
-// The address the employer's e-mail step is given: the Context's "personal.email" (as stored, an
-// empty one included), else the value of the plan's first field labelled as an e-mail address.
-[[nodiscard]] std::optional<std::string> approvedEmail(const std::optional<ApplicantContext>& context,
-                                                       const std::optional<FieldPlan>& plan);
 
 }  // namespace ScanAndAttachWork
 }  // namespace tavix
