@@ -5,6 +5,7 @@
 
 #include "app/content_view.h"
 #include "app/development_proxy.h"
+#include "app/service_options.h"
 #include "app/startup_trace.h"
 #include "app/tour_event_reporter.h"
 #include "browser/website_data_store.h"
@@ -201,7 +202,7 @@ void TavixApplication::showMainWindowIfNeeded() {
       return std::make_unique<TavixRootView>(HostedAccountModel::shared(), [] {
         return std::make_unique<ContentView>([] {
           // The service tells the guided tour of the searches and the tailoring it completes.
-          DesktopService::Options options;
+          DesktopService::Options options = applicationServiceOptions();
           options.tourEvents = std::make_shared<PortalTourReporter>();
           return DesktopService::create(std::move(options));
         });

@@ -1,11 +1,95 @@
-// The stage "approvedFillAndRescan" of a preparation run. Not part of this version yet: it finishes the run not
-// ready and says so.
+// The stage after approved filling started: the fill's record, the Oracle rescans with their
+// refills, two observations of the filled page, the save of an open SmartRecruiters résumé entry,
+// the read of the questions the filled page revealed with the questions it still leaves open, and
+// the employer's Oracle entry step.
+#include <chrono>
+
+#include "browser/agent/page_agent.h"
+#include "browser/browser_model.h"
+#include "browser/preparation/approved_fill_work.h"
+#include "browser/form/application_form.h"
+#include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/preparation_state.h"
+#include "platform/async/awaiters.h"
+#include "service/desktop_service.h"
 
 namespace tavix {
 
+namespace {
+
+using namespace std::chrono_literals;
+namespace Work = ApprovedFillWork;
+
+json::Json savedEntry() { return json::Json{{"succeeded", true}, {"created", true}}; }
+
+EmbeddedBrowserSnapshot& stepOf(PreparationRun& run) {
+  if (!run.observation) run.observation.emplace();
+  return *run.observation;
+}
+
+// What follows the approved fill: its failure ends the run, Oracle forms are rescanned and
+// refilled, the fill is recorded and the settled page observed.
+Task<void> recordApprovedFill(PreparationRun& run, std::chrono::system_clock::time_point start) {
+  std::shared_ptr<BrowserModel> tab = run.tab;
+  run.check();
+  Work::throwWhenFillFailed(*tab);
+  co_await Work::refillAfterOracleRescans(*tab, stepOf(run), run.checker());
+  co_await run.recordEvent(std::string("fill-approved-fields"), Work::fillRecord(*tab, start));
+  run.observation = co_await tab->agent().embeddedObservation();
+  co_await sleepFor(400ms);
+  run.check();
+  run.observation = co_await tab->agent().embeddedObservation();
+}
+
+// An open SmartRecruiters résumé entry saved, rechecked or handed on; an outcome when the pass
+// or the run ends here.
+Task<std::optional<StageOutcome>> settleOpenEntry(PreparationRun& run) {
+  std::shared_ptr<BrowserModel> tab = run.tab;
+  json::Json first = co_await tab->preparation().smartRecruitersHistoryStep(true, true);
+  const Work::OpenEntryOutcome outcome = co_await Work::recheckOpenEntry(*tab, std::move(first), run.autofill,
+                                                                        run.checker());
+  switch (outcome.kind) {
+    case Work::OpenEntryOutcome::Kind::finish:
+      co_await run.finish(false, outcome.message);
+      co_return StageOutcome::finished;
+    case Work::OpenEntryOutcome::Kind::saved:
+      co_await run.recordEvent(std::string("prepare-native-form"), savedEntry());
+      co_await sleepFor(350ms);
+      co_return StageOutcome::nextPass;
+    case Work::OpenEntryOutcome::Kind::handOver:
+      run.progress.openEntryPendingFields = outcome.pendingFields;
+      break;
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
 Task<StageOutcome> approvedFillAndRescan(PreparationRun& run) {
-  co_return co_await finishWithUnavailableStep(run, "Filling the approved answers");
+  std::shared_ptr<BrowserModel> tab = run.tab;
+  if (run.progress.approvedFillStart) co_await recordApprovedFill(run, *run.progress.approvedFillStart);
+
+  run.progress.openEntryPendingFields.clear();
+  if (run.progress.openEditor) {
+    const std::optional<StageOutcome> settled = co_await settleOpenEntry(run);
+    if (settled) co_return *settled;
+  }
+
+  bool formReadable = run.progress.scanReady;
+  run.progress.missingQuestions =
+      co_await Work::readRevealedQuestions(*tab, stepOf(run), formReadable, run.autofill, run.checker());
+  run.progress.scanReady = formReadable;
+
+  // The employer's Oracle entry step, with the e-mail the applicant approved.
+  const std::optional<std::string> email =
+      PreparationRules::approvedEmail(run.service->context.get(), tab->form().plan.get());
+  const std::optional<std::string> needsUser = co_await run.enterOracleApplication(email);
+  if (needsUser) {
+    co_await run.finish(false, *needsUser);
+    co_return StageOutcome::finished;
+  }
+  co_return StageOutcome::nextStage;
 }
 
 }  // namespace tavix

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser/preparation/stage_outcome.h"
+#include "browser/preparation/step_progress.h"
 #include "model/job.h"
 #include "model/wire_agent.h"
 #include "model/wire_documents.h"
@@ -135,6 +136,8 @@ class PreparationRun {
   // for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;
   std::optional<OracleEntryOutcome> oracleOutcome;
+  // What the scan-and-attach and approved-fill stages carry across passes and hand each other.
+  StepProgress progress;
   int pass = 0;
 
  private:

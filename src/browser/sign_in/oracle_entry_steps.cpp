@@ -26,16 +26,16 @@ constexpr auto kCodeSettlingAfterError = 2s;
 constexpr int kCodeAttempts = 3;
 // The inbox lookup: at most 25 requests, 2 s apart, within about a minute.
 constexpr int kInboxLookups = 25;
-constexpr auto kInboxPause = 2s;
-constexpr auto kInboxDeadline = 60s;
+constexpr auto kEntryInboxPause = 2s;
+constexpr auto kEntryInboxDeadline = 60s;
 
-std::optional<std::string> pageAddress(const BrowserModel& tab) {
+std::optional<std::string> entryPageAddress(const BrowserModel& tab) {
   const char* uri = webkit_web_view_get_uri(tab.webView());
   if (uri == nullptr || *uri == '\0') return std::nullopt;
   return std::string(uri);
 }
 
-std::optional<std::string> accountSubject(const BrowserModel& browser) {
+std::optional<std::string> entryAccountSubject(const BrowserModel& browser) {
   const auto service = browser.service();
   if (!service || !service->cloudAccount()) return std::nullopt;
   return service->cloudAccount()->accountSubject();
@@ -65,7 +65,7 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
                                                       std::shared_ptr<BrowserModel> worker,
                                                       std::optional<std::string> approvedEmail,
                                                       OracleEntryProgress& progress, std::function<void()> check) {
-  const auto address = pageAddress(*worker);
+  const auto address = entryPageAddress(*worker);
   if (!address || !OracleApplicationEntry::supports(*address)) co_return OracleEntryOutcome::unhandled();
   check();
   const bool dismissed = co_await OracleApplicationEntry::dismissCookieNotice(worker->webFrames(), worker->applicationFrame);
@@ -164,16 +164,16 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
 Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<BrowserModel> receiver,
                                                                  std::shared_ptr<BrowserModel> worker,
                                                                  OracleVerificationRequest request) {
-  const auto page = pageAddress(*worker);
+  const auto page = entryPageAddress(*worker);
   if (!page) co_return std::nullopt;
   if (!request.matches(*page)) co_return std::nullopt;
   const auto service = receiver->service();
   if (!service) co_return std::nullopt;
-  const auto account = accountSubject(*receiver);
-  const auto deadline = Clock::now() + kInboxDeadline;
+  const auto account = entryAccountSubject(*receiver);
+  const auto deadline = Clock::now() + kEntryInboxDeadline;
   const double requestedAfter = std::chrono::duration<double>(request.sentAfter().time_since_epoch()).count();
   const auto guard = [&] {
-    if (accountSubject(*receiver) != account || pageAddress(*worker) != page) throw CancellationError();
+    if (entryAccountSubject(*receiver) != account || entryPageAddress(*worker) != page) throw CancellationError();
   };
   for (int attempt = 0; attempt < kInboxLookups; ++attempt) {
     co_await checkCancellation();
@@ -191,7 +191,7 @@ Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<
     }
     if (resolution.requiresManual.value_or(false)) co_return std::nullopt;
     if (Clock::now() >= deadline) co_return std::nullopt;
-    if (attempt + 1 < kInboxLookups) co_await sleepFor(kInboxPause);
+    if (attempt + 1 < kInboxLookups) co_await sleepFor(kEntryInboxPause);
   }
   co_return std::nullopt;
 }

@@ -1,0 +1,39 @@
+// What the scan-and-attach stage and the approved-fill stage keep on the run: the counters that
+// carry from pass to pass, and the values one pass hands from the first stage to the second.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/plan.h"
+
+namespace tavix {
+
+struct StepProgress {
+  // ---- Carried from pass to pass ----
+  int returnsToResumeStep = 0;     // Back clicks towards the résumé step, at most six a run
+  std::int64_t failedScans = 0;    // form scans failed in a row
+
+  // ---- One pass ----
+  bool scanReady = true;           // the step's form was read (or the page has none)
+  bool openEditor = false;         // a SmartRecruiters history editor is open and marked
+  // When approved filling started in this pass; none when it did not run.
+  std::optional<std::chrono::system_clock::time_point> approvedFillStart;
+  std::set<std::string> openEntryPendingFields;
+  std::vector<PlannedField> missingQuestions;
+
+  // Forgets what the last pass handed on.
+  void beginPass() {
+    scanReady = true;
+    openEditor = false;
+    approvedFillStart.reset();
+    openEntryPendingFields.clear();
+    missingQuestions.clear();
+  }
+};
+
+}  // namespace tavix
