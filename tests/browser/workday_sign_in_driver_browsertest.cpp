@@ -29,6 +29,12 @@ constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kPassword = "Avery-Quinn-2026!";
 constexpr const char* kTerms = "Yes, I have read and consent to the Terms and Conditions";
 
+// The tenant's page titles its sign-in form "Sign In - <job>" once it drew it.
+bool showsSignIn(const std::shared_ptr<BrowserModel>& tab) {
+  const char* title = webkit_web_view_get_title(tab->webView());
+  return title != nullptr && std::string(title).starts_with("Sign In");
+}
+
 // A mail spool of its own for each test, named before the fixture sites and the stand-in start.
 std::filesystem::path freshMailSpool() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
@@ -63,7 +69,7 @@ class WorkdaySignInDriverTest : public BrowserFixture {
 
   // The account a person made on the tenant earlier, verified through its link unless `verified` is false.
   void existingAccount(const std::string& password, bool verified = true) {
-    load(driver_, apply_);
+    openApplication();
     const json created = run(driver_,
                              "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
                              " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
@@ -73,6 +79,13 @@ class WorkdaySignInDriverTest : public BrowserFixture {
     driver_->navigate(record()["mails"].back()["verification"]["url"].get<std::string>());
     waitForPage(driver_, "/login/ok");
     ASSERT_EQ(record()["accounts"][0]["verified"], true);
+  }
+
+  // Opens the application and waits for its account wall (the page draws it after asking the site
+  // for its session).
+  void openApplication() {
+    load(driver_, apply_);
+    ASSERT_TRUE(waitUntil([&] { return showsSignIn(driver_); })) << "the account wall did not show";
   }
 
   TaskHandle<std::optional<std::string>> startDriver() {
@@ -115,7 +128,7 @@ class WorkdaySignInDriverTest : public BrowserFixture {
 TEST_F(WorkdaySignInDriverTest, SignsInWithTheSavedSharedSignIn) {
   existingAccount(kPassword);
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
   EXPECT_TRUE(blockOn(driver_->signIn().hasNativeWorkdayAccountStep()));
 
   EXPECT_EQ(resultOf(startDriver()), std::nullopt);
@@ -137,7 +150,7 @@ TEST_F(WorkdaySignInDriverTest, SignsInWithTheSavedSharedSignIn) {
 TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThroughTheInbox) {
   connectGmail();
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
 
   const auto running = startDriver();
   const WorkdaySignInRequest asked = nextPrompt(running);
@@ -180,7 +193,7 @@ TEST_F(WorkdaySignInDriverTest, AWrongSavedPasswordAsksTheUserOnceAndUsesTheAnsw
   const WorkdayCredential outdated{kEmail, "Avery-Quinn-2025!"};
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn(outdated));
   vault().write(outdated, scope_, site_);
-  load(driver_, apply_);
+  openApplication();
 
   const auto running = startDriver();
   const WorkdaySignInRequest asked = nextPrompt(running);
@@ -213,7 +226,7 @@ TEST_F(WorkdaySignInDriverTest, AnExpiredVerificationLinkIsResentOnce) {
   existingAccount(kPassword, /*verified=*/false);
   server_.sites().advanceClock(std::chrono::seconds(31 * 60));
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
 
   EXPECT_EQ(resultOf(startDriver()), std::nullopt);
   EXPECT_TRUE(prompts_.empty());
@@ -238,7 +251,7 @@ TEST_F(WorkdaySignInDriverTest, ASiteOutageCostsNoSavedSignIn) {
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn(signIn));
   vault().write(signIn, scope_, site_);
   server_.sites().failSignIns(kHost, "Sign in failed: the service is temporarily unavailable. Try again later.");
-  load(driver_, apply_);
+  openApplication();
 
   EXPECT_EQ(resultOf(startDriver()), "Workday sign-in did not succeed. Saved in Review; continuing with the other jobs.");
   EXPECT_TRUE(prompts_.empty());
@@ -276,7 +289,7 @@ TEST_F(WorkdaySignInDriverTest, AnEmployerSetAsideIsSkippedWithItsMessage) {
     driver_->prompts().unavailableWorkdaySites.clear();
     if (test.setAside) driver_->prompts().unavailableWorkdaySites.insert(site_);
     driver_->signIn().defersAutoApplyPrompts = test.defers;
-    load(driver_, apply_);
+    openApplication();
     EXPECT_EQ(resultOf(startDriver()), test.message);
     EXPECT_TRUE(prompts_.empty());
     EXPECT_TRUE(driver_->prompts().unavailableWorkdaySites.contains(site_));
@@ -294,7 +307,7 @@ TEST_F(WorkdaySignInDriverTest, AnEmployerSetAsideIsSkippedWithItsMessage) {
 // tenant receives no sign-in.
 TEST_F(WorkdaySignInDriverTest, APasswordNeverLeavesInAnError) {
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
   run(driver_,
       "const field = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');"
       "Object.defineProperty(HTMLInputElement.prototype, 'value', {configurable: true, get() { return field.get.call(this); },"

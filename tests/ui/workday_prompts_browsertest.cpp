@@ -284,6 +284,10 @@ TEST_F(WorkdayPromptTest, TheSignInDriverRaisesTheSheetsAndSignsInWithWhatTheyAn
   browser_->navigate(server_.record(host)["mails"][0]["verification"]["url"].get<std::string>());
   ASSERT_TRUE(waitUntil([&] { return server_.record(host)["accounts"][0]["verified"] == true; }));
   load(browser_, apply);
+  ASSERT_TRUE(waitUntil([&] {  // the page titles its sign-in form once it drew it
+    const char* title = webkit_web_view_get_title(browser_->webView());
+    return title != nullptr && std::string(title).starts_with("Sign In");
+  }));
 
   std::set<std::string> attempted;
   auto running = spawn(browser_->signIn().signInToWorkdayIfNeeded(browser_, attempted, [] {}));
@@ -292,6 +296,7 @@ TEST_F(WorkdayPromptTest, TheSignInDriverRaisesTheSheetsAndSignsInWithWhatTheyAn
   render();
   ASSERT_NE(column_->workdaySignInSheet(), nullptr);
   EXPECT_EQ(browser_->prompts().workdaySignIn.get()->mode, WorkdayAccountMode::createAccount);
+  widget_test::screenshot(signInSheet(), "workday-sign-in-driver-account-sheet");
   const std::string first = browser_->prompts().workdaySignIn.get()->id;
   inSignIn<Gtk::Button>("workday.switchMode")->clicked();
 
@@ -303,6 +308,7 @@ TEST_F(WorkdayPromptTest, TheSignInDriverRaisesTheSheetsAndSignsInWithWhatTheyAn
   render();
   ASSERT_NE(column_->workdaySignInSheet(), nullptr);
   EXPECT_EQ(browser_->prompts().workdaySignIn.get()->mode, WorkdayAccountMode::signIn);
+  widget_test::screenshot(signInSheet(), "workday-sign-in-driver-sign-in-sheet");
   inSignIn<Gtk::CheckButton>("workday.reuseForAll")->set_active(false);
   type("workday.username", email);
   type("workday.password", password);
