@@ -29,6 +29,12 @@ constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kPassword = "Avery-Quinn-2026!";
 constexpr const char* kTerms = "Yes, I have read and consent to the Terms and Conditions";
 
+// The tenant's page titles its sign-in form "Sign In - <job>" once it drew it.
+bool showsSignIn(const std::shared_ptr<BrowserModel>& tab) {
+  const char* title = webkit_web_view_get_title(tab->webView());
+  return title != nullptr && std::string(title).starts_with("Sign In");
+}
+
 // A mail spool of its own for each test, named before the fixture sites and the stand-in start.
 std::filesystem::path freshMailSpool() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
@@ -63,16 +69,23 @@ class WorkdaySignInDriverTest : public BrowserFixture {
 
   // The account a person made on the tenant earlier, verified through its link unless `verified` is false.
   void existingAccount(const std::string& password, bool verified = true) {
-    load(driver_, apply_);
+    openApplication();
     const json created = run(driver_,
                              "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
                              " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
                              {{"email", kEmail}, {"password", password}});
     ASSERT_EQ(created.at("status"), 201) << created.dump();
-    if (verified) {
-      load(driver_, record()["mails"].back()["verification"]["url"].get<std::string>());
-      ASSERT_EQ(record()["accounts"][0]["verified"], true);
-    }
+    if (!verified) return;
+    driver_->navigate(record()["mails"].back()["verification"]["url"].get<std::string>());
+    waitForPage(driver_, "/login/ok");
+    ASSERT_EQ(record()["accounts"][0]["verified"], true);
+  }
+
+  // Opens the application and waits for its account wall (the page draws it after asking the site
+  // for its session).
+  void openApplication() {
+    load(driver_, apply_);
+    ASSERT_TRUE(waitUntil([&] { return showsSignIn(driver_); })) << "the account wall did not show";
   }
 
   TaskHandle<std::optional<std::string>> startDriver() {
@@ -115,7 +128,7 @@ class WorkdaySignInDriverTest : public BrowserFixture {
 TEST_F(WorkdaySignInDriverTest, SignsInWithTheSavedSharedSignIn) {
   existingAccount(kPassword);
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
   EXPECT_TRUE(blockOn(driver_->signIn().hasNativeWorkdayAccountStep()));
 
   EXPECT_EQ(resultOf(startDriver()), std::nullopt);
@@ -137,7 +150,7 @@ TEST_F(WorkdaySignInDriverTest, SignsInWithTheSavedSharedSignIn) {
 TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThroughTheInbox) {
   connectGmail();
   ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  load(driver_, apply_);
+  openApplication();
 
   const auto running = startDriver();
   const WorkdaySignInRequest asked = nextPrompt(running);
@@ -170,6 +183,153 @@ TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThrou
   int receipts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(termsFolder())) receipts += entry.is_regular_file();
   EXPECT_EQ(receipts, 1) << "the approval of the terms is kept";
+}
+
+// Tests a saved sign-in whose password the employer no longer takes: the employer's own saved
+// sign-in is removed (the shared one, which other employers use, stays), the user is asked once for
+// this employer's sign-in, and the password the user gives signs in and is saved in its place.
+TEST_F(WorkdaySignInDriverTest, AWrongSavedPasswordAsksTheUserOnceAndUsesTheAnswer) {
+  existingAccount(kPassword);
+  const WorkdayCredential outdated{kEmail, "Avery-Quinn-2025!"};
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn(outdated));
+  vault().write(outdated, scope_, site_);
+  openApplication();
+
+  const auto running = startDriver();
+  const WorkdaySignInRequest asked = nextPrompt(running);
+  EXPECT_EQ(asked.mode, WorkdayAccountMode::signIn);
+  EXPECT_EQ(asked.username, kEmail);
+  EXPECT_TRUE(asked.canSwitch) << "the user may still choose to create an account";
+  EXPECT_FALSE(vault().records.contains({scope_, site_})) << "the refused sign-in of the employer is gone";
+  EXPECT_EQ(vault().at(scope_, kSharedWorkdayOrigin), outdated) << "the shared sign-in stays";
+  driver_->prompts().submitWorkdaySignIn(asked.id, {kEmail, kPassword}, true);
+
+  EXPECT_EQ(resultOf(running), std::nullopt);
+  EXPECT_EQ(prompts_.size(), 1u);
+  const json site = record();
+  ASSERT_EQ(site["refusals"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["refusals"][0]["action"], "sign-in");
+  EXPECT_EQ(site["refusals"][0]["reason"], "Wrong email address or password.");
+  ASSERT_EQ(site["sign_ins"].size(), 1u);
+  EXPECT_EQ(site["sign_ins"][0]["email"], kEmail);
+  EXPECT_TRUE(showsFirstStep());
+  EXPECT_EQ(vault().at(scope_, site_), (WorkdayCredential{kEmail, kPassword}));
+  EXPECT_EQ(vault().at(scope_, kSharedWorkdayOrigin), outdated);
+}
+
+// Tests an account whose verification e-mail expired before it was used: signing in shows the
+// verification notice, the inbox holds only the expired link, so the driver asks the tenant once
+// for a new e-mail (a native click on its resend control), opens the new link and signs in.
+TEST_F(WorkdaySignInDriverTest, AnExpiredVerificationLinkIsResentOnce) {
+  connectGmail();
+  server_.sites().advanceClock(-std::chrono::seconds(31 * 60));
+  existingAccount(kPassword, /*verified=*/false);
+  server_.sites().advanceClock(std::chrono::seconds(31 * 60));
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  openApplication();
+
+  EXPECT_EQ(resultOf(startDriver()), std::nullopt);
+  EXPECT_TRUE(prompts_.empty());
+  const json site = record();
+  ASSERT_EQ(site["mails"].size(), 2u) << "one new e-mail was asked for: " << site["mails"].dump(1);
+  EXPECT_EQ(site["mails"][1]["to"], kEmail);
+  EXPECT_EQ(site["verifications"].size(), 1u);
+  EXPECT_EQ(site["accounts"][0]["verified"], true);
+  ASSERT_EQ(site["sign_ins"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["sign_ins"][0]["email"], kEmail);
+  ASSERT_EQ(site["refusals"].size(), 1u) << site["refusals"].dump(1);
+  EXPECT_EQ(site["refusals"][0]["reason"], "Verify your account before you sign in.");
+  EXPECT_TRUE(showsFirstStep());
+}
+
+// Tests a tenant whose sign-in fails as the site is in trouble: the error does not say that the
+// e-mail or password is wrong, so the saved sign-ins stay, no account is created, and the employer
+// is set aside for the rest of the run.
+TEST_F(WorkdaySignInDriverTest, ASiteOutageCostsNoSavedSignIn) {
+  existingAccount(kPassword);
+  const WorkdayCredential signIn{kEmail, kPassword};
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn(signIn));
+  vault().write(signIn, scope_, site_);
+  server_.sites().failSignIns(kHost, "Sign in failed: the service is temporarily unavailable. Try again later.");
+  openApplication();
+
+  EXPECT_EQ(resultOf(startDriver()), "Workday sign-in did not succeed. Saved in Review; continuing with the other jobs.");
+  EXPECT_TRUE(prompts_.empty());
+  const json site = record();
+  ASSERT_EQ(site["refusals"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["refusals"][0]["action"], "sign-in");
+  EXPECT_TRUE(site["sign_ins"].empty());
+  EXPECT_EQ(site["accounts"].size(), 1u) << "no second account was asked for";
+  EXPECT_EQ(vault().at(scope_, site_), signIn);
+  EXPECT_EQ(vault().at(scope_, kSharedWorkdayOrigin), signIn);
+  EXPECT_TRUE(driver_->prompts().unavailableWorkdaySites.contains(site_));
+}
+
+// Tests the employers the driver leaves alone: one already set aside in this browser, and one met
+// by a batch's hidden worker, which parks the job instead of asking (and then sets it aside). The
+// tenant receives nothing.
+TEST_F(WorkdaySignInDriverTest, AnEmployerSetAsideIsSkippedWithItsMessage) {
+  struct Case {
+    const char* name;
+    bool setAside;
+    bool defers;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"set aside earlier", true, false,
+       "Workday authentication was already attempted or skipped for this employer. Saved in Review."},
+      {"a worker that defers prompts (no saved sign-in: the account form and its terms)", false, true,
+       "Workday account creation needs your review of this employer’s account terms. Saved in Review; continuing with "
+       "the other jobs."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    attempted_.clear();
+    prompts_.clear();
+    driver_->prompts().unavailableWorkdaySites.clear();
+    if (test.setAside) driver_->prompts().unavailableWorkdaySites.insert(site_);
+    driver_->signIn().defersAutoApplyPrompts = test.defers;
+    openApplication();
+    EXPECT_EQ(resultOf(startDriver()), test.message);
+    EXPECT_TRUE(prompts_.empty());
+    EXPECT_TRUE(driver_->prompts().unavailableWorkdaySites.contains(site_));
+    EXPECT_EQ(resultOf(startDriver()),
+              "Workday authentication was already attempted or skipped for this employer. Saved in Review.");
+  }
+  const json site = record();
+  EXPECT_TRUE(site["accounts"].empty());
+  EXPECT_TRUE(site["sign_ins"].empty());
+  EXPECT_TRUE(site["refusals"].empty()) << site["refusals"].dump(1);
+}
+
+// Tests that the password does not leave in an error: a page whose password field throws with the
+// value typed into it ends the sign-in with the page's message, the password masked, and the
+// tenant receives no sign-in.
+TEST_F(WorkdaySignInDriverTest, APasswordNeverLeavesInAnError) {
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  openApplication();
+  run(driver_,
+      "const field = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');"
+      "Object.defineProperty(HTMLInputElement.prototype, 'value', {configurable: true, get() { return field.get.call(this); },"
+      "  set(value) { if (this.type === 'password') throw new Error('refused the value ' + value); field.set.call(this, value); }});"
+      "return true;");
+  std::vector<std::string> diagnosed;
+  fakes_->on.recordNativeDiagnostic = [&](const std::string&, const std::string&, std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+      diagnosed.push_back(thrown.what());
+    }
+  };
+
+  const auto running = startDriver();
+  ASSERT_TRUE(waitUntil([&] { return running.isDone(); }, 90s));
+  const std::string message = failureOf(running.value());
+  EXPECT_THAT(message, ::testing::HasSubstr("refused the value"));
+  EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(kPassword)));
+  for (const auto& text : diagnosed) EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(kPassword)));
+  EXPECT_TRUE(record()["sign_ins"].empty());
+  EXPECT_TRUE(attempted_.contains(site_));
 }
 
 }  // namespace

@@ -115,8 +115,21 @@ TEST_F(WorkdayTenant, TheAccountWallShowsEachStateTheLoginScriptReads) {
   EXPECT_EQ(user_.address(), kApply);
   signIn("Jordan-Lee-2025!");
   ASSERT_TRUE(user_.waitFor("document.querySelector('#signin-error [role=alert]')"));
-  EXPECT_EQ(inspect()["state"], "error");
+  seen = inspect();
+  EXPECT_EQ(seen["state"], "error");
+  EXPECT_EQ(seen["credentialsRefused"], true) << "the site says the password is wrong";
   EXPECT_TRUE(record()["sign_ins"].empty());
+
+  // A site in trouble: its sign-in error says nothing about the e-mail or password.
+  page_.browser().server().sites().failSignIns(kHost, "Sign in failed: the service is temporarily unavailable.");
+  user_.open(kApply);
+  signIn(kPassword);
+  ASSERT_TRUE(user_.waitFor("document.querySelector('#signin-error [role=alert]')"));
+  seen = inspect();
+  EXPECT_EQ(seen["state"], "error");
+  EXPECT_EQ(seen["credentialsRefused"], false);
+  EXPECT_EQ(record()["refusals"].back()["reason"], "Sign in failed: the service is temporarily unavailable.");
+  page_.browser().server().sites().failSignIns(kHost, std::nullopt);
   user_.open(kApply);
   signIn(kPassword);
   ASSERT_TRUE(user_.waitForHeading("My Information"));

@@ -11,6 +11,8 @@
 #include "app/widget_test_support.h"
 #include "browser/browser_test_support.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_sign_in.h"
+#include "sites/workday_sign_in_site.h"
 #include "ui/theme/app_theme.h"
 #include "support/test_support/secrets.h"
 
@@ -262,6 +264,65 @@ TEST_F(WorkdayPromptTest, TheVerificationCodeIsCleanedAndOnlyAValidOneIsSent) {
     render();
     EXPECT_EQ(column_->verificationSheet(), nullptr);
   }
+}
+
+// Tests the sheets the Workday sign-in driver raises on the tenant fixture (over https) for an
+// applicant with an account there and no saved sign-in: the account-creation sheet first (the page
+// offers no saved sign-in to try), where the applicant chooses the existing account, then the
+// sign-in sheet, whose e-mail and password sign in; the tenant's own record holds that sign-in.
+TEST_F(WorkdayPromptTest, TheSignInDriverRaisesTheSheetsAndSignsInWithWhatTheyAnswer) {
+  const std::string email = "jordan.lee@example.org";
+  const std::string password = "Jordan-Lee-2026!";
+  const std::string host = "tavix-test.wd5.myworkdayjobs.com";
+  const std::string apply = secureSite(host + "/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/");
+  load(browser_, apply);
+  const json created = run(browser_,
+                           "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
+                           " terms: true, return_to: location.pathname});",
+                           {{"email", email}, {"password", password}});
+  ASSERT_EQ(created.at("status"), 201) << created.dump();
+  browser_->navigate(server_.record(host)["mails"][0]["verification"]["url"].get<std::string>());
+  ASSERT_TRUE(waitUntil([&] { return server_.record(host)["accounts"][0]["verified"] == true; }));
+  load(browser_, apply);
+  ASSERT_TRUE(waitUntil([&] {  // the page titles its sign-in form once it drew it
+    const char* title = webkit_web_view_get_title(browser_->webView());
+    return title != nullptr && std::string(title).starts_with("Sign In");
+  }));
+
+  std::set<std::string> attempted;
+  auto running = spawn(browser_->signIn().signInToWorkdayIfNeeded(browser_, attempted, [] {}));
+  ASSERT_TRUE(waitUntil([&] { return browser_->prompts().workdaySignIn->has_value() || running.isDone(); }));
+  ASSERT_FALSE(running.isDone());
+  render();
+  ASSERT_NE(column_->workdaySignInSheet(), nullptr);
+  EXPECT_EQ(browser_->prompts().workdaySignIn.get()->mode, WorkdayAccountMode::createAccount);
+  widget_test::screenshot(signInSheet(), "workday-sign-in-driver-account-sheet");
+  const std::string first = browser_->prompts().workdaySignIn.get()->id;
+  inSignIn<Gtk::Button>("workday.switchMode")->clicked();
+
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& shown = browser_->prompts().workdaySignIn.get();
+    return (shown && shown->id != first) || running.isDone();
+  }));
+  ASSERT_FALSE(running.isDone());
+  render();
+  ASSERT_NE(column_->workdaySignInSheet(), nullptr);
+  EXPECT_EQ(browser_->prompts().workdaySignIn.get()->mode, WorkdayAccountMode::signIn);
+  widget_test::screenshot(signInSheet(), "workday-sign-in-driver-sign-in-sheet");
+  inSignIn<Gtk::CheckButton>("workday.reuseForAll")->set_active(false);
+  type("workday.username", email);
+  type("workday.password", password);
+  inSignIn<Gtk::Button>("workday.signIn.submit")->clicked();
+
+  ASSERT_TRUE(waitUntil([&] { return running.isDone(); }, 90s));
+  EXPECT_EQ(blockOn(running.value()), std::nullopt);
+  render();
+  EXPECT_EQ(column_->workdaySignInSheet(), nullptr) << "the sheet closed with the answer";
+  const json record = server_.record(host);
+  ASSERT_EQ(record["sign_ins"].size(), 1u) << record.dump(1);
+  EXPECT_EQ(record["sign_ins"][0]["email"], email);
+  EXPECT_EQ(fakes_->workdayCredentials->at(scope(), *WorkdaySignInSite::credentialSite(apply)),
+            (WorkdayCredential{email, password}));
 }
 
 }  // namespace
