@@ -15,6 +15,8 @@ struct ProcessStores {
   std::shared_ptr<WebsiteDataStore> persistent;
   std::shared_ptr<WebsiteDataStore> nonPersistent;
   std::optional<std::string> proxy;
+  GTlsCertificate* proxyCertificate = nullptr;  // owned reference, kept for the process
+  std::vector<std::string> proxyCertificateHosts;
 };
 
 ProcessStores& processStores() {
@@ -31,6 +33,11 @@ void applyProcessProxy(const WebsiteDataStore& store) {
   // need a secure context there too (the résumé upload proves the file with crypto.subtle).
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(store.context()),
                                                          "http");
+  if (!processStores().proxyCertificate) return;
+  for (const auto& host : processStores().proxyCertificateHosts) {
+    webkit_web_context_allow_tls_certificate_for_host(store.context(), processStores().proxyCertificate,
+                                                      host.c_str());
+  }
 }
 
 }  // namespace
@@ -84,6 +91,17 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::nonPersistent() {
 void WebsiteDataStore::setHttpProxy(const std::string& proxyUri) {
   auto& stores = processStores();
   stores.proxy = proxyUri;
+  for (const auto* store : {&stores.persistent, &stores.nonPersistent}) {
+    if (*store) applyProcessProxy(**store);
+  }
+}
+
+void WebsiteDataStore::trustProxyCertificate(GTlsCertificate* certificate, const std::vector<std::string>& hosts) {
+  auto& stores = processStores();
+  if (!stores.proxy || !certificate) return;
+  if (stores.proxyCertificate) g_object_unref(stores.proxyCertificate);
+  stores.proxyCertificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+  stores.proxyCertificateHosts = hosts;
   for (const auto* store : {&stores.persistent, &stores.nonPersistent}) {
     if (*store) applyProcessProxy(**store);
   }

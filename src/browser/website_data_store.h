@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavix {
 
@@ -24,6 +25,10 @@ class WebsiteDataStore {
   // count as secure contexts, as the https sites the fixtures stand for would. A development run
   // sets it once at start-up to reach the fixture job sites; a real install never does. Main thread.
   static void setHttpProxy(const std::string& proxyUri);
+  // Lets both stores, whether made already or later, accept `certificate` for each of `hosts`: the
+  // development proxy's own https sites, whose traffic goes only to that loopback proxy. Does
+  // nothing unless setHttpProxy was called. Main thread.
+  static void trustProxyCertificate(GTlsCertificate* certificate, const std::vector<std::string>& hosts);
 
   WebsiteDataStore(const WebsiteDataStore&) = delete;
   WebsiteDataStore& operator=(const WebsiteDataStore&) = delete;

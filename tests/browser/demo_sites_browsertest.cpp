@@ -108,5 +108,44 @@ TEST_F(DemoSites, HttpsReachesOnlyTheHostsTrustingTheTestCertificate) {
   g_signal_handler_disconnect(browser_->webView(), watch);
 }
 
+// Tests the development run's https: once the process's stores use the proxy and trust its
+// certificate for one fixture host, a tab on either store loads that host over https, while a
+// fixture host outside the list is still refused for its certificate.
+TEST_F(DemoSites, ProcessStoresAcceptTheProxyCertificateOnlyForItsHosts) {
+  const std::string trusted = "tavix-test.wd5.myworkdayjobs.com";
+  const std::string untrusted = "jobs.smartrecruiters.com";
+  const auto madeBefore = WebsiteDataStore::nonPersistent();
+  WebsiteDataStore::setHttpProxy(server_.proxyUri());
+  WebsiteDataStore::trustProxyCertificate(server_.tlsCertificate(), {trusted});
+  const auto madeAfter = WebsiteDataStore::defaultStore();
+
+  for (const auto& store : {madeBefore, madeAfter}) {
+    SCOPED_TRACE(store->isPersistent() ? "persistent store" : "non-persistent store");
+    auto tab = BrowserModel::create(service_, fakes_->dependencies(), store);
+    show(tab);
+    std::vector<std::string> refused;
+    const gulong watch = g_signal_connect(
+        tab->webView(), "load-failed-with-tls-errors",
+        G_CALLBACK(+[](WebKitWebView*, const char* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer list) -> gboolean {
+          static_cast<std::vector<std::string>*>(list)->push_back(uri);
+          return FALSE;
+        }),
+        &refused);
+
+    tab->navigate("https://" + trusted + "/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/");
+    ASSERT_TRUE(waitUntil([&] {
+      return !refused.empty() || (!tab->isLoading.get() && tab->webFrames().mainFrame() &&
+                                  webkit_web_view_get_main_resource(tab->webView()));
+    }));
+    ASSERT_TRUE(refused.empty()) << refused.front();
+    EXPECT_EQ(run(tab, "return location.protocol + '//' + location.host;"), "https://" + trusted);
+
+    tab->navigate("https://" + untrusted + "/");
+    ASSERT_TRUE(waitUntil([&] { return !refused.empty(); })) << "an untrusted host loaded over https";
+    EXPECT_THAT(refused.front(), ::testing::StartsWith("https://" + untrusted));
+    g_signal_handler_disconnect(tab->webView(), watch);
+  }
+}
+
 }  // namespace
 }  // namespace tavix::testing

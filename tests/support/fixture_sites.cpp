@@ -1,11 +1,13 @@
 // tavix-fixture-sites: the fixture job sites for a hand run of the application (tools/run).
 //
-//   tavix-fixture-sites --proxy-file FILE [--root DIR] [--mail-spool FILE]
+//   tavix-fixture-sites --proxy-file FILE [--certificate-file PEM] [--root DIR] [--mail-spool FILE]
 //
 // Serves fixtures/ (or DIR) on free loopback ports and answers as an HTTP proxy for the made-up
-// job-site hosts under fixtures/sites/, exactly as the browser tests' fixture server does. When it
-// listens it writes its proxy address ("http://127.0.0.1:<port>") to FILE, through a temporary
-// file and a rename so that a reader never sees half of it; it stops on SIGTERM or SIGINT.
+// job-site hosts under fixtures/sites/, exactly as the browser tests' fixture server does, over
+// http and, through CONNECT tunnels, over https with the sites' self-signed certificate. When it
+// listens it writes that certificate (without its key) to PEM, then its proxy address
+// ("http://127.0.0.1:<port>") to FILE, each through a temporary file and a rename so that a reader
+// never sees half of it; it stops on SIGTERM or SIGINT.
 //
 // The e-mail the sites send (account activation links, sign-in codes) is appended to the mail
 // spool, one JSON object a line: the file named by --mail-spool, else by the environment variable
@@ -26,7 +28,8 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--root DIR] [--mail-spool FILE]\n", stderr);
+  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--certificate-file PEM] [--root DIR] [--mail-spool FILE]\n",
+             stderr);
   return 2;
 }
 
@@ -50,7 +53,7 @@ bool writeAtomically(const std::filesystem::path& file, const std::string& text)
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path proxyFile, root;
+  std::filesystem::path proxyFile, certificateFile, root;
   const char* spoolVariable = std::getenv("TAVIX_FIXTURE_MAIL_SPOOL");
   std::filesystem::path mailSpool = spoolVariable ? spoolVariable : "";
   for (int index = 1; index < argc; ++index) {
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
     if (index + 1 >= argc) return usage();
     if (argument == "--proxy-file") {
       proxyFile = argv[++index];
+    } else if (argument == "--certificate-file") {
+      certificateFile = argv[++index];
     } else if (argument == "--root") {
       root = argv[++index];
     } else if (argument == "--mail-spool") {
@@ -70,6 +75,16 @@ int main(int argc, char** argv) {
 
   try {
     tavix::testing::FixtureServer server(root, mailSpool);
+    if (!certificateFile.empty()) {
+      gchar* pem = nullptr;
+      g_object_get(server.tlsCertificate(), "certificate-pem", &pem, nullptr);
+      const bool written = pem && writeAtomically(certificateFile, pem);
+      g_free(pem);
+      if (!written) {
+        std::fprintf(stderr, "tavix-fixture-sites: cannot write %s\n", certificateFile.c_str());
+        return 1;
+      }
+    }
     if (!writeAtomically(proxyFile, server.proxyUri())) {
       std::fprintf(stderr, "tavix-fixture-sites: cannot write %s\n", proxyFile.c_str());
       return 1;
