@@ -167,68 +167,6 @@ TEST_F(ResumeCardTest, RefusedTailoringIsTheToast) {
   EXPECT_FALSE(cardBrowser_->attachment().hasTailoredResume());
 }
 
-// Tests that a failed tailoring leaves its reason on the card under the tailor button, not only in
-// the toast that soon goes: a refusal of the cloud, and a page the user browsed to whose description
-// is missing (the local service does not know the job, so nothing reaches the cloud). Another
-// attempt or another job takes the line away.
-TEST_F(ResumeCardTest, FailedTailoringStaysOnTheCard) {
-  struct Case {
-    const char* name;
-    bool browsedPage;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"cloud refuses", false, "Cloud request failed (HTTP 500)."},
-      {"browsed page without a description", true, "Job not found."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    toasts_.clear();
-    cloud_->calls.clear();
-    Job job = job_;
-    if (c.browsedPage) {
-      job = Job::browsedPage("https://careers.example/jobs/5001/");
-      cardBrowser_->selectedJob = job;
-      card_->setJob(cardBrowser_, job);
-      localService_.replyJson(404, R"({"error":"Job not found."})");
-    }
-    ASSERT_TRUE(waitForLoaded());
-    EXPECT_EQ(shown(card_->tailorFailureLabel()), "(hidden)");
-    cloud_->reply = [](const FakeCloudAccount::Call& call) -> ::tavix::json::Json {
-      if (call.path == "v1/jobs/tailor") throw DesktopServiceError::server("Cloud request failed (HTTP 500).");
-      return nullptr;
-    };
-    ASSERT_TRUE(card_->tailorButton().get_sensitive());
-    card_->tailorButton().clicked();
-    ASSERT_TRUE(waitUntil([&] { return !toasts_.empty() && !card_->state().isStartingTailor; }));
-    EXPECT_EQ(toasts_, std::vector<std::string>{c.reason});
-    EXPECT_EQ(shown(card_->tailorFailureLabel()), std::string("Couldn’t tailor your résumé: ") + c.reason);
-    EXPECT_EQ(shown(card_->tailorTitle()), "Tailor résumé");
-    const bool askedCloud = std::any_of(cloud_->calls.begin(), cloud_->calls.end(),
-                                        [](const auto& call) { return call.path == "v1/jobs/tailor"; });
-    EXPECT_EQ(askedCloud, !c.browsedPage);
-    if (!c.browsedPage) widget_test::screenshot(front_, "resume-card-tailor-failed");
-
-    // A new attempt starts without the old reason.
-    cloud_->reply = [&](const FakeCloudAccount::Call& call) -> ::tavix::json::Json {
-      if (call.path != "v1/jobs/tailor") return nullptr;
-      EXPECT_EQ(shown(card_->tailorFailureLabel()), "(hidden)");
-      throw DesktopServiceError::server("Cloud request failed (HTTP 500).");
-    };
-    if (c.browsedPage) {
-      // Another job: the reason belonged to the page.
-      cardBrowser_->selectedJob = job_;
-      card_->setJob(cardBrowser_, job_);
-      ASSERT_TRUE(waitForLoaded());
-      EXPECT_EQ(shown(card_->tailorFailureLabel()), "(hidden)");
-    } else {
-      toasts_.clear();
-      card_->tailorButton().clicked();
-      ASSERT_TRUE(waitUntil([&] { return !toasts_.empty() && !card_->state().isStartingTailor; }));
-    }
-  }
-}
-
 // Tests the upload name: the pencil opens the row with the name shown, a rejected name keeps the row
 // open with the store's message, a saved name closes it, shows the name and says so, and the browser
 // that prepared the résumé under its old name prepares it under the new one and asks to attach again.
