@@ -94,6 +94,14 @@ std::string changeLabel(const ResumeExperienceChange& change) {
   return "Bullet " + std::to_string(change.bulletNumber);
 }
 
+std::string changeHeading(const ResumeExperienceChange& change) {
+  std::string heading;
+  for (const std::string& part : {change.role, change.company}) {
+    if (!text::trimmedView(part).empty()) heading += part + " · ";
+  }
+  return heading + changeLabel(change);
+}
+
 DiffRows experienceRows(const ResumeExperienceChange& change) {
   return {change.changeType != "added", !change.tailored.empty()};
 }

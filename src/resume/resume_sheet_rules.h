@@ -59,6 +59,9 @@ inline constexpr const char* kCompanyConditionsError =
 [[nodiscard]] std::string changesSummary(const TailoringChanges& changes);
 // "Removed to fit page limit", "Added bullet" or "Bullet N".
 [[nodiscard]] std::string changeLabel(const ResumeExperienceChange& change);
+// The heading of a bullet's change: its role, its company and its label joined with " · ", a blank
+// role or company left out.
+[[nodiscard]] std::string changeHeading(const ResumeExperienceChange& change);
 struct DiffRows {
   bool before = false;
   bool after = false;

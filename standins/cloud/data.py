@@ -79,6 +79,17 @@ def tailored_lines(lines, keywords):
     return lines[:1] + [line for _, line in ranked]
 
 
+def reorder_changes(lines, ordered):
+    """The changes a tailoring made, one per bullet whose place now holds another of the résumé's own
+    lines: its number, the line the résumé had there and the line the tailored one has. The résumé's
+    lines carry no roles, so every bullet is counted under one "Experience" section."""
+    changes = [{"role_id": "experience", "role": "Experience", "company": "", "bullet_number": number,
+                "original": before, "tailored": after}
+               for number, (before, after) in enumerate(zip(lines[1:], ordered[1:]), 1) if before != after]
+    return {"experience_change_count": len(changes), "skill_category_change_count": 0,
+            "experience_changes": changes, "technical_skill_changes": []}
+
+
 def tailoring(job_id, job, lines):
     """The tailored résumé of a job, made from the account's own résumé lines; the same lines and job
     always give the same file. Its score is the share of the job's keywords the résumé holds."""
@@ -90,8 +101,7 @@ def tailoring(job_id, job, lines):
     name = "Tailored_" + hashlib.sha256(job_id.encode("utf-8")).hexdigest()[:8] + ".pdf"
     documents = {"resume": name, "resume_name": name, "resume_is_tailored": True,
                  "latest_tailoring_attempt": {"status": "approved", "score": score, "errors": []},
-                 "tailoring_changes": {"experience_change_count": 0, "skill_category_change_count": 0,
-                                       "experience_changes": [], "technical_skill_changes": []}}
+                 "tailoring_changes": reorder_changes(lines, ordered)}
     return {"documents": documents, "transfer": {"resume": transferred(name, data)}}
 
 

@@ -148,5 +148,28 @@ TEST(TailoringChangesRulesTest, SummaryLabelsAndRows) {
   }
 }
 
+// A change's heading names its role and company when the service sent them; a résumé without
+// roles gets the label alone, not empty separators.
+TEST(TailoringChangesRulesTest, HeadingLeavesOutBlankParts) {
+  struct Case {
+    std::string role;
+    std::string company;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {"Engineer", "Northwind", "Engineer · Northwind · Bullet 3"},
+      {"Experience", "", "Experience · Bullet 3"},
+      {"", "Northwind", "Northwind · Bullet 3"},
+      {" ", "", "Bullet 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.role + "] [" + c.company + "]");
+    auto experience = change(std::nullopt, "After.");
+    experience.role = c.role;
+    experience.company = c.company;
+    EXPECT_EQ(changeHeading(experience), c.heading);
+  }
+}
+
 }  // namespace
 }  // namespace tavix::resume_rules

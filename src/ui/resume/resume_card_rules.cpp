@@ -12,6 +12,7 @@ void enterJob(State& state, const std::string& jobID) {
   if (state.conditionsJobID == jobID) return;
   state.tailoringConditions.clear();
   state.conditionsJobID = jobID;
+  state.tailorFailure.reset();
 }
 
 std::uint64_t beginLoad(State& state, const std::string& jobID) {
@@ -120,6 +121,11 @@ bool isTailorButtonDisabled(const Job& job, const State& state, const Facts& fac
   // A present full description decides, even a blank one.
   const auto& description = job.fullDescription ? job.fullDescription : job.description;
   return facts.isLinkedInApplication && !nilIfBlank(description);
+}
+
+std::optional<std::string> tailorFailureLine(const State& state) {
+  if (!state.tailorFailure) return std::nullopt;
+  return "Couldn’t tailor your résumé: " + *state.tailorFailure;
 }
 
 std::string headerTitle(const State& state) { return isTailored(state) ? "TAILORED RÉSUMÉ" : "RÉSUMÉ"; }

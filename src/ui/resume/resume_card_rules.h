@@ -35,6 +35,9 @@ struct State {
   std::size_t tailoringProgressIndex = 0;
   std::string tailoringConditions;
   std::optional<std::string> conditionsJobID;  // the job `tailoringConditions` belongs to
+  // Why the last tailoring of the job shown failed: kept under the tailor button (the toast passes
+  // within seconds) until the next tailoring starts or the card moves to another job.
+  std::optional<std::string> tailorFailure;
   bool isEditingResumeName = false;
   std::string resumeNameDraft;
   bool isRenamingResume = false;
@@ -51,7 +54,8 @@ struct Facts {
 };
 
 // ---- Loading ----
-// The card moved to `jobID`: the conditions typed for another job are dropped.
+// The card moved to `jobID`: the conditions typed for another job and the failure of its tailoring
+// are dropped.
 void enterJob(State& state, const std::string& jobID);
 // A load of `jobID` starts: the request it is known by. Another job's documents are cleared first
 // (and the upload-name row closed); the error of the last load goes.
@@ -84,6 +88,9 @@ void endLoad(State& state, std::uint64_t request);
 [[nodiscard]] std::string changesButtonTitle(const State& state);
 [[nodiscard]] std::string tailorButtonTitle(const Job& job, const State& state, const Facts& facts);
 [[nodiscard]] bool isTailorButtonDisabled(const Job& job, const State& state, const Facts& facts);
+// The line under the tailor button after a failed tailoring: "Couldn’t tailor your résumé: " and the
+// failure's message; none after a success or before any tailoring.
+[[nodiscard]] std::optional<std::string> tailorFailureLine(const State& state);
 // The header's title and the provenance line under the upload name.
 [[nodiscard]] std::string headerTitle(const State& state);
 [[nodiscard]] std::string provenance(const Job& job, const State& state);

@@ -285,6 +285,11 @@ Gtk::Widget* ResumeDocumentCard::buildTailorBlock() {
   tailor_.add(*label);
   tailor_.signal_clicked().connect([this] { spawnHolding(service_, tailorResume()); });
   tailorBlock_.pack_start(tailor_, false, false);
+  tailorFailure_.set_name("resume.tailorFailure");
+  styleLabel(tailorFailure_, AppTheme::body(9), "coral-text");
+  wrapCardLabel(tailorFailure_);
+  tailorFailure_.set_no_show_all(true);
+  tailorBlock_.pack_start(tailorFailure_, false, false);
   tailorBlock_.pack_start(*buildDocumentActions(), false, false);
   tailorBlock_.pack_start(*buildTailoredActions(), false, false);
   return &tailorBlock_;
@@ -664,6 +669,7 @@ Task<void> ResumeDocumentCard::tailor(std::shared_ptr<Shared> shared, std::share
   if (resume_card::isTailorButtonDisabled(job, state, cardFactsFor(*service, *browser, job))) co_return;
   const std::optional<std::string> previous = resume_card::resumeBeforeTailoring(state);
   state.isStartingTailor = true;
+  state.tailorFailure.reset();
   if (shared->view) shared->view->render();
   const auto toast = [&showToast](const std::string& text) {
     if (showToast) showToast(text);
@@ -686,6 +692,8 @@ Task<void> ResumeDocumentCard::tailor(std::shared_ptr<Shared> shared, std::share
   // The reload is of the job the card shows now, which may no longer be the one tailored.
   if (configured) co_await load(shared, service, browser, shared->job, false);
   if (failure) {
+    // Kept on the card of the job that failed, as the toast soon goes.
+    if (shared->job.id == job.id) state.tailorFailure = *failure;
     toast(*failure);
   } else if (configured) {
     if (auto changed = resume_card::changedResume(job, state, previous)) {
@@ -843,6 +851,9 @@ void ResumeDocumentCard::render() {
   tailor_.set_tooltip_text(disabled ? "Wait for the current operation to finish before tailoring again."
                                     : "Tailor your résumé for this job");
   setCardText(tailorTitle_, tailorButtonTitle(job_, state, facts));
+  const auto failureLine = tailorFailureLine(state);
+  tailorFailure_.set_visible(failureLine.has_value());
+  if (failureLine) setCardText(tailorFailure_, *failureLine);
   const bool working = tailoringThisJob || state.isStartingTailor || busy;
   tailorSpinner_.set_visible(working);
   tailorSpinner_.property_active() = working;

@@ -61,6 +61,7 @@ class ResumeDocumentCard : public Gtk::Box {
   // The parts a test reaches.
   [[nodiscard]] Gtk::Button& tailorButton() { return tailor_; }
   [[nodiscard]] Gtk::Label& tailorTitle() { return tailorTitle_; }
+  [[nodiscard]] Gtk::Label& tailorFailureLabel() { return tailorFailure_; }
   [[nodiscard]] Gtk::Label& statusPill() { return pill_; }
   [[nodiscard]] Gtk::Label& headerTitle() { return title_; }
   [[nodiscard]] Gtk::Label& nameLabel() { return name_; }
@@ -158,6 +159,7 @@ class ResumeDocumentCard : public Gtk::Box {
   Gtk::Box tailorBlock_{Gtk::ORIENTATION_VERTICAL, 7};
   Gtk::Button tailor_;
   Gtk::Spinner tailorSpinner_;
+  Gtk::Label tailorFailure_;
   Gtk::Image* sparkle_ = nullptr;
   Gtk::Label tailorTitle_;
   Gtk::Box emptyState_{Gtk::ORIENTATION_VERTICAL, 4};

@@ -76,7 +76,7 @@ TailoringChangesView::TailoringChangesView(const std::optional<TailoringChanges>
   pack_start(*summary, false, false);
   for (const auto& change : changes->experienceChanges) {
     auto* card = changeCard();
-    auto* heading = wrappedChangeLabel(change.role + " · " + change.company + " · " + resume_rules::changeLabel(change),
+    auto* heading = wrappedChangeLabel(resume_rules::changeHeading(change),
                                        AppTheme::body(9, FontWeight::bold), "ink");
     heading->set_name("resume.changes.heading");
     card->pack_start(*heading, false, false);

@@ -121,7 +121,17 @@ class TailoringTest(unittest.TestCase):
         _, envelope = self.tailor(tokens["noor@example.org"])
         lines = shown_lines(base64.b64decode(envelope["transfer"]["resume"]["content_base64"]))
         self.assertEqual(lines, [NOOR[0], NOOR[3], NOOR[2], NOOR[1]])
+        # The changes name each bullet whose place now holds another line, before and after.
+        changes = envelope["documents"]["tailoring_changes"]
+        self.assertEqual([(c["bullet_number"], c["original"], c["tailored"]) for c in changes["experience_changes"]],
+                         [(1, NOOR[1], NOOR[3]), (3, NOOR[3], NOOR[1])])
+        self.assertEqual((changes["experience_change_count"], changes["skill_category_change_count"]), (2, 0))
+        # A résumé whose lines already stand in the job's order reports no change.
+        token = self.account("ines@example.org", ("Ines-CV.pdf", "application/pdf",
+                                                  compressed_pdf([NOOR[0], NOOR[3], NOOR[2], NOOR[1]])))
+        _, envelope = self.tailor(token)
         self.assertEqual(envelope["documents"]["tailoring_changes"]["experience_changes"], [])
+        self.assertEqual(envelope["documents"]["tailoring_changes"]["experience_change_count"], 0)
 
     def test_the_base_source_is_made_from_the_accounts_own_resume(self):
         token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
