@@ -84,11 +84,8 @@ Task<StageOutcome> approvedFillAndRescan(PreparationRun& run) {
   // The employer's Oracle entry step, with the e-mail the applicant approved.
   const std::optional<std::string> email =
       PreparationRules::approvedEmail(run.service->context.get(), tab->form().plan.get());
-  const std::optional<std::string> needsUser = co_await run.enterOracleApplication(email);
-  if (needsUser) {
-    co_await run.finish(false, *needsUser);
-    co_return StageOutcome::finished;
-  }
+  // Its outcome, with the missing questions, is the next stage's to act on.
+  run.oracleOutcome = co_await run.enterOracleApplication(email);
   co_return StageOutcome::nextStage;
 }
 
