@@ -20,6 +20,7 @@
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/cloud_test_support.h"
+#include "cloud/hosted_account_model.h"
 #include "platform/async/spawn.h"
 #include "platform/bundle/bundle.h"
 #include "platform/files/files.h"
@@ -219,6 +220,18 @@ struct Journey : ::testing::Test {
     ASSERT_TRUE(runUntil([&] {
       return workspace() && find(*workspace(), "launch.overlay") == nullptr && card("Backend Engineer") != nullptr;
     })) << (workspace() ? labelText(*workspace(), "launch.detail") : "no workspace");
+    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+  }
+
+  // A new account is offered the guided tour over the workspace; these journeys leave it as a
+  // user who knows the way does, with "Exit guide", so its card covers no part of the page.
+  void leaveGuidedTour() {
+    if (!HostedAccountModel::shared().showPortalTour.get()) return;
+    Gtk::Button* exit = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (exit = find<Gtk::Button>(*workspace(), "portalTour.skip")) != nullptr; }));
+    press(exit, "Exit guide");
+    ASSERT_TRUE(runUntil([&] { return find(*workspace(), "portalTour.card") == nullptr; }));
     settle();
   }
 
