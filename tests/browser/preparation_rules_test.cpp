@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "browser/preparation/preparation_rules.h"
+#include "page_controls_test_support.h"
 
 namespace tavix {
 namespace preparation_rules_test {
-
-EmbeddedBrowserControl control(std::string id, std::string label, bool final = false,
-                               std::optional<bool> forbidden = std::nullopt) {
-  EmbeddedBrowserControl made;
-  made.id = std::move(id);
-  made.label = std::move(label);
-  made.final = final;
-  made.forbidden = forbidden;
-  return made;
-}
 
 // Tests which control is the posting's one Apply control: "apply manually" before plain Apply,
 // whole labels only, never a final or forbidden control, and none when the first matching kind is

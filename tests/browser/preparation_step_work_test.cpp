@@ -6,6 +6,7 @@
 
 #include "browser/preparation/approved_fill_work.h"
 #include "browser/preparation/scan_and_attach_work.h"
+#include "page_controls_test_support.h"
 
 namespace tavix {
 namespace preparation_step_work {
@@ -51,16 +52,6 @@ TEST(PreparationStepWork, ALeverPageRedirectedOnlyWhenItLeftThePostingOnTheSameH
   EmbeddedBrowserSnapshot list;
   list.url = "https://jobs.lever.co/tavixtest";
   EXPECT_FALSE(Scan::redirectedAwayFromJob(listing, list));
-}
-
-EmbeddedBrowserControl control(std::string id, std::string label, bool final = false,
-                               std::optional<bool> forbidden = std::nullopt) {
-  EmbeddedBrowserControl made;
-  made.id = std::move(id);
-  made.label = std::move(label);
-  made.final = final;
-  made.forbidden = forbidden;
-  return made;
 }
 
 TEST(PreparationStepWork, TheReturnToTheResumeStepNeedsOneUsableBackControl) {
