@@ -4,7 +4,9 @@ __DOM__
 // location it asks for (country, state, city, county, postal code), and decides the next native
 // step: open the list, type a query, click the one matching row. It never types or clicks itself.
 // Arguments: fieldID, value, qualifiedCity (city, county, state of the approved choice, or empty),
-// operation ("searched", "verify", "query", else the target step), domID.
+// operation ("searched", "verify", "query", else the target step), domID, openingToken (one per fill
+// call: the target step tells whether a trusted click reached the page since that call's first
+// opening target, so that the caller can tell a list that closed again from a click still on its way).
 if (!dom.oracleCXHost) return {};
 const PICKER = "input.cx-select-input[role=combobox]";
 let controls = dom.all(document, `${PICKER}[data-vorn-apply-field]`).filter((e) => e.dataset.vornApplyField === fieldID);
@@ -136,6 +138,22 @@ if (operation === "query") {
 
 // The target step.
 const opening = input.getAttribute("aria-expanded") !== "true";
+const OPENINGS = "__tavixOracleOpeningClicks";
+let openingClickArrived = false;
+if (opening && typeof openingToken === "string" && openingToken !== "") {
+  let record = window[OPENINGS];
+  if (!record || record.token !== openingToken) {
+    if (record) window.removeEventListener("click", record.listener, true);
+    record = { token: openingToken, arrived: false, listener: null };
+    const armed = record;
+    armed.listener = (event) => {
+      if (event.isTrusted) armed.arrived = true;
+    };
+    window.addEventListener("click", armed.listener, true);
+    window[OPENINGS] = record;
+  }
+  openingClickArrived = record.arrived;
+}
 const controlled = (input.getAttribute("aria-controls") ?? "").split(/\s+/).filter(Boolean);
 let target = input;
 if (opening) {
@@ -184,7 +202,7 @@ for (const fy of [0.5, 0.8, 0.25]) {
     if (!(x >= 0 && y >= 0 && x < innerWidth && y < innerHeight)) continue;
     const hit = document.elementFromPoint(x, y);
     if (hit && (hit === target || dom.contains(target, hit))) {
-      return { valid: true, committed: false, kind: opening ? "open" : "select", point: { x, y } };
+      return { valid: true, committed: false, kind: opening ? "open" : "select", point: { x, y }, openingClickArrived };
     }
   }
 }

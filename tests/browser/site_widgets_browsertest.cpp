@@ -348,6 +348,14 @@ TEST_F(SiteWidgetFill, FillsOracleLocationPickers) {
             answer("country-input", "United States")});
   EXPECT_EQ(counts(), (WidgetCounts{4, 3, 1})) << message();
   EXPECT_EQ(message(), "Filled 3 approved fields. Could not verify: State.");
+
+  // A list that closes again right after its opening click is not chased: one opening click, and
+  // the picker is left unfilled.
+  open(kOracleAddress);
+  run(browser_, "window.cityListClosesAgain = true;");
+  fillPlan({answer("country-input", "United States"), answer("city-input", "Austin")});
+  EXPECT_EQ(message(), "Filled 1 approved field. Could not verify: City.");
+  EXPECT_EQ(run(browser_, "return window.openingClicks;"), json({{"country", 1}, {"city", 1}}));
 }
 
 }  // namespace

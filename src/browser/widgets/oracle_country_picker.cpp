@@ -1,5 +1,8 @@
 #include "browser/widgets/oracle_country_picker.h"
 
+#include <cstdint>
+#include <string>
+
 #include "browser/agent/workday_native_input.h"
 #include "platform/text/regex.h"
 #include "scripts/native_widgets.h"
@@ -23,6 +26,12 @@ json::Json scriptArguments(const std::string& fieldID, const std::string& value,
   return {{"fieldID", fieldID}, {"value", value}, {"domID", domID}, {"qualifiedCity", qualifiedCity}};
 }
 
+// A token of its own for each fill call, under which the page counts the call's opening click.
+std::string nextOpeningToken() {
+  static std::uint64_t calls = 0;
+  return "opening-" + std::to_string(++calls);
+}
+
 }  // namespace
 
 bool supports(std::optional<std::string_view> host) {
@@ -37,8 +46,9 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   check();
   if (!WorkdayNativeInput::focus(frames.view())) co_return false;
   const auto deadline = widgets::Clock::now() + std::chrono::seconds(8);
-  widgets::WidgetPage page(frames, frame, scripts::oracleCountryPickerScript(),
-                           scriptArguments(fieldID, value, domID, qualifiedCity), check, "oracle-",
+  json::Json arguments = scriptArguments(fieldID, value, domID, qualifiedCity);
+  arguments["openingToken"] = nextOpeningToken();
+  widgets::WidgetPage page(frames, frame, scripts::oracleCountryPickerScript(), std::move(arguments), check, "oracle-",
                            {"valid", "point", "pointBlocked", "committed", "focused", "searched", "needsSearch"},
                            {"uniqueField", "matchedLabel", "targetConnected", "targetVisible", "inViewport"});
   auto step = [&page](const char* operation) { return page.state(operation); };
@@ -72,7 +82,6 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   bool opened = false;
   bool typed = false;
   bool selected = false;
-  widgets::Clock::time_point openedAt;
   while (true) {
     const json::Json reply = co_await step(selected ? "verify" : "target");
     if (flag(reply, "committed")) co_return true;
@@ -84,13 +93,13 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
     if (!selected && hasPoint(reply)) {
       const auto kind = textOf(reply, "kind");
       // At most one opening click per call: a list that closes again is not chased. The click
-      // reaches the page on its own queue, so a list still closed just after it is given a second.
+      // reaches the page on its own queue, so a list still closed before the page has seen it is
+      // waited for (up to the deadline), however busy the machine.
       if (kind == "open" && opened) {
-        if (widgets::Clock::now() - openedAt >= std::chrono::seconds(1)) co_return false;
+        if (flag(reply, "openingClickArrived")) co_return false;
       } else {
         WorkdayNativeInput::click(page.view(), frame, reply.at("point"), check);
         (kind == "select" ? selected : opened) = true;
-        if (kind != "select") openedAt = widgets::Clock::now();
       }
     }
     co_await sleepFor(std::chrono::milliseconds(150));
