@@ -606,6 +606,14 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(start->get_visible());
     EXPECT_EQ(labelText(card, "jobs.startTitle"), "Start search");
+    // The card's three buttons fit the card in the sidebar's width: the GPT button beside the two
+    // that stretch is not cut off at the sidebar's edge.
+    auto* gpt = find<Gtk::Button>(card, "jobs.gptSearch");
+    ASSERT_NE(gpt, nullptr);
+    ASSERT_TRUE(gpt->get_visible());
+    int gptX = 0, gptY = 0;
+    ASSERT_TRUE(gpt->translate_coordinates(card, 0, 0, gptX, gptY));
+    EXPECT_LE(gptX + gpt->get_allocated_width(), card.get_allocated_width());
     start->clicked();
     EXPECT_EQ(workspace.page(), WorkspacePage::applications);
     QueueFilters matches;

@@ -84,6 +84,7 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
   edit_.set_name("jobs.edit-search");
   edit_.set_relief(Gtk::RELIEF_NONE);
   edit_.get_style_context()->add_class("signal-soft");
+  edit_.get_style_context()->add_class("criteria-button");
   auto* editRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   editRow->set_halign(Gtk::ALIGN_CENTER);
   editRow->pack_start(*makeSymbol("slider.horizontal.3", 11), false, false);
@@ -97,6 +98,7 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
 
   start_.set_name("searchLatestJobs");
   start_.get_style_context()->add_class("primary-button");
+  start_.get_style_context()->add_class("criteria-button");
   auto* startRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   startRow->set_halign(Gtk::ALIGN_CENTER);
   startIcon_.set_pixel_size(11);

@@ -324,6 +324,9 @@ std::string AppTheme::css() {
   rule(".queue-filter-menu", flat + " background-color: " + paper.css() + "; border: 1px solid " + line.css() +
                                  "; border-radius: 8px; min-height: 28px; padding: 0 9px; color: " + ink.css() + ";");
   rule(".queue-filter-menu:disabled", " opacity: 0.45;");
+  // The search card's row holds three buttons in the sidebar's width: the two that stretch keep
+  // narrow side padding, so that the GPT button beside them is never cut off.
+  rule(".criteria-button", " padding-left: 6px; padding-right: 6px;");
   rule(".queue-filter-menu label, .queue-filter-menu image", " color: " + ink.css() + ";");
   rule(".auto-apply-start", flat + " background-color: " + ink.css() + "; border-radius: 8px; min-height: 32px;");
   rule(".auto-apply-start:disabled", " background-color: " + ink.withOpacity(0.35).css() + ";");
