@@ -1,11 +1,13 @@
 // A user tailors the résumé for a job from the inspector's résumé card, then fills the application:
 // the real application against the cloud stand-in (which orders the demo résumé's own lines by the
 // job's keywords) and the Corvane stand-in, with the demo queue's job sites behind the fixture proxy. The
-// page's résumé control ends up holding the tailored file, byte for byte, not the master résumé.
+// page's résumé control ends up holding the tailored file, byte for byte, not the master résumé, and
+// the site's own record shows that it received that file.
 #include <set>
 
 #include "e2e/e2e_support.h"
 #include "platform/crypto/base64.h"
+#include "platform/crypto/sha256.h"
 #include "ui/resume/resume_document_card.h"
 
 namespace tavix {
@@ -82,6 +84,11 @@ TEST_F(TailoredResume, TailorFromTheCardThenFillAttachesTheTailoredFile) {
   ASSERT_TRUE(runUntil([&] { return cardNote().text.rfind("Filled", 0) == 0 || cardNote().warning; })) << seen();
   EXPECT_FALSE(cardNote().warning) << seen();
   EXPECT_EQ(heldResume(), crypto::base64Encode(tailored));
+  // The site itself received the tailored file, byte for byte.
+  const auto received = [&] { return sites.record("boards.greenhouse.io")["files"]; };
+  ASSERT_TRUE(runUntil([&] { return !received().empty(); })) << received().dump();
+  EXPECT_EQ(received().back()["sha256"], crypto::sha256Hex(std::string_view(tailored))) << received().dump();
+  EXPECT_EQ(received().back()["size"], tailored.size());
   snap("resume-filled");
 }
 
