@@ -129,7 +129,7 @@ TEST_F(FormAgentStageTest, AQuestionNoSavedDetailAnswersIsLeftForTheApplicant) {
 }
 
 // Tests the agent's decisions the page must not follow, with the local service's decisions scripted:
-// an action chosen on a page that changed since it was observed is refused, and so is a press of
+// an action chosen on a snapshot older than the page's latest observation is refused, and so is a press of
 // the final submit; each refusal is recorded as a failed action and the next turn observes the
 // page again, where an action on a current control is taken. The site never receives the
 // application.
@@ -144,8 +144,8 @@ TEST_F(FormAgentStageTest, StaleAndFinalTargetsAreRefusedAndTheTurnsGoOn) {
   }
   ASSERT_FALSE(firstName.empty());
   ASSERT_FALSE(submit.empty()) << "the page marks its submit control final";
-  // The page moves on after its observation: the step's snapshot no longer describes it.
-  run(tab, "history.replaceState(null, '', location.href + '#moved'); return true;");
+  // The page is observed again after the step's snapshot was taken: that snapshot is stale.
+  blockOn(tab->agent().embeddedObservation());
 
   // Decisions and events go to a local service whose answers the test gives.
   preparation.service = service_;
@@ -172,7 +172,8 @@ TEST_F(FormAgentStageTest, StaleAndFinalTargetsAreRefusedAndTheTurnsGoOn) {
     if (request.head.find("/api/automation/embedded/event") != std::string::npos) events.push_back(json::parse(request.body));
   }
   ASSERT_EQ(decided.size(), 4u) << "four turns";
-  EXPECT_EQ(decided[0].at("snapshot").at("missing"), json::array({"First name", "Last name", "Email"}));
+  EXPECT_EQ(decided[0].at("snapshot").at("missing"), json::array({"First name*", "Last name*", "Email*"}))
+      << "the page's own labels";
   EXPECT_EQ(decided[0].at("snapshot").at("nativeReady"), true);
   ASSERT_EQ(events.size(), 4u);
   struct Expected {
@@ -233,13 +234,14 @@ TEST_F(FormAgentStageTest, AControlLeftOutOfTheAgentsViewIsNeverOperated) {
   }
   ASSERT_EQ(decided.size(), 2u);
   EXPECT_EQ(decided[0].at("snapshot").at("controls").size(), 2u) << "the agent was shown the entry's fields only";
-  EXPECT_EQ(decided[0].at("snapshot").at("missing"), json::array({"Last name", "Email"}));
+  EXPECT_EQ(decided[0].at("snapshot").at("missing"), json::array({"Last name*", "Email*"}));
+  EXPECT_EQ(decided[1].at("snapshot").at("controls").size(), preparation.observation->controls.size())
+      << "after the first action the agent sees the page as observed again";
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].at("result"), (json{{"succeeded", false}, {"turn", 3}}));
   EXPECT_EQ(events[0].at("action"), pressContinue);
   EXPECT_EQ(events[1].at("event"), "prepare-native-form");
-  EXPECT_EQ(events[1].at("result").at("control_count"), 2);
-  EXPECT_EQ(events[1].at("result").at("missing_count"), 2);
+  EXPECT_EQ(events[1].at("result").at("missing_count"), 3) << "the whole page's questions, read again after the action";
 
   const json site = server_.record(kHost);
   EXPECT_TRUE(site.at("refusals").empty()) << "the site was never asked to continue: " << site.dump(1);

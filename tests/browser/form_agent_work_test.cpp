@@ -105,7 +105,7 @@ TEST(FormAgentWork, OnlyAQuestionNothingElseAnswersWaitsForTheApplicant) {
     located.profileFields.push_back(ContextProfileField{.key = key, .value = value});
   }
   const std::optional<ApplicantContext> context = located;
-  PlannedField popupAnswered = question("visa", "Do you need a visa?");
+  PlannedField popupAnswered = question("motive", "Why do you want to join this team?");  // asked per job
   const std::set<std::string> deferred = {"deferred"};
   const std::set<std::string> popupKeys = {AutoApplyQuestion::key(popupAnswered, kJob)};
   const std::string jobURL = kJob;
@@ -121,9 +121,9 @@ TEST(FormAgentWork, OnlyAQuestionNothingElseAnswersWaitsForTheApplicant) {
     bool waits;
   };
   const Case cases[] = {
-      {"a plain question", question("why", "Why this role?"), true},
+      {"a plain question", question("notice", "Notice period"), true},
       {"a question with another reason", otherReason, true},
-      {"its Context lookup did not finish", question("deferred", "Notice period"), false},
+      {"its Context lookup did not finish", question("deferred", "Start date"), false},
       {"a work-example request", workExample, false},
       {"the saved location answers it", question("city", "City", "Fairfax"), false},
       {"a city the saved location does not name", question("city", "City", "Reston"), true},
