@@ -26,6 +26,7 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
+#include "answers/saved_context_search.h"
 #include "browser/sign_in/oracle_entry_steps.h"
 #include "sites/oracle_application_entry.h"
 
@@ -148,6 +149,14 @@ class PreparationRun {
   std::optional<std::string> accountSubject_;
   bool connected_ = false;
   bool cleanedUp_ = false;
+
+ public:
+  // Form agent
+  // The run's saved-Context lookups: every step's recovery reads and adds to them, so no question of
+  // a page is looked up twice in one run.
+  ApplicationQuestionRecovery::ContextSearch contextSearch;
+  // The step's questions whose saved-Context lookup did not finish; they never wait for the applicant.
+  std::set<std::string> deferredQuestions;
 };
 
 }  // namespace tavix
