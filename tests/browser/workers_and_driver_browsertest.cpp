@@ -74,7 +74,7 @@ class AutoApplyDriverTest : public BrowserFixture {
     auto tab = owner->openTab(job.url, std::nullopt, owner);
     tab->selectedJob = job;
     tab->preparation().embeddedRunID = runID;
-    waitForPage(tab, kPage);
+    waitForPage(tab, job.url.substr(job.url.find("://") + 3));
     return tab;
   }
 
@@ -292,7 +292,13 @@ TEST_F(AutoApplyDriverTest, OnlyAnOwnedEmbeddedFinishedReviewIsKeptInATab) {
       {"running", [](BrowserReviewRun& run) { run.state = "running"; }, false},
       {"active", [](BrowserReviewRun& run) { run.active = true; }, false},
       {"applied", [](BrowserReviewRun& run) { run.state = "applied"; }, false},
-      {"another run in the tab", [](BrowserReviewRun& run) { run.id = "run-2"; }, false},
+      {"another run in its tab, at its address", [](BrowserReviewRun& run) { run.id = "run-2"; }, true},
+      {"another run in its tab, elsewhere",
+       [](BrowserReviewRun& run) {
+         run.id = "run-2";
+         run.url += "?step=2";
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,6 +460,7 @@ TEST_F(AutoApplyDriverTest, PublishingMovesAWorkersTabAndAnswersToTheOwnerOnce) 
   EXPECT_EQ(model->autoApplyWorkerWindow->view(), prepared->webView()) << "the active tab fills the window";
   BrowserPrompts& owner = browser_->prompts();
   BrowserPrompts& mine = model->prompts();
+  owner.ensurePopupAnswerScope();  // the owner's answers belong to the current account
   owner.pendingApplicationQuestions.push_back({job(), prepared->tabID, "rev", review("run-1", job(), std::nullopt), {}});
   PlannedField asked{.id = "q", .label = "Start date", .type = "text"};
   mine.pendingApplicationQuestions.push_back({job(), prepared->tabID, "rev", review("run-1", job(), std::nullopt), {asked}});
