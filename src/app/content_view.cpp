@@ -10,7 +10,10 @@
 #include "cloud/hosted_account_model.h"
 #include "queue/auto_apply_queue.h"
 #include "app/tavix_application.h"
+#include "browser/batch/batch_finish.h"
+#include "browser/batch/browser_auto_apply_driver.h"
 #include "browser/default_browser_dependencies.h"
+#include "browser/review/submission_review.h"
 #include "browser/browser_model.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
@@ -32,9 +35,8 @@ namespace tavix {
 
 namespace {
 
-// The browser that prepares applications is not part of this build: a queue driven by it passes
-// over every job with this reason.
-class PreparationUnavailableDriver final : public AutoApplyDriving {
+// The LinkedIn queue's driver while this build has no LinkedIn browser: it passes over every job.
+class LinkedInBrowserUnavailableDriver final : public AutoApplyDriving {
  public:
   [[nodiscard]] std::optional<std::string> autoApplyJobID() const override { return std::nullopt; }
   [[nodiscard]] bool autoApplyConfirmed() const override { return false; }
@@ -51,7 +53,7 @@ class PreparationUnavailableDriver final : public AutoApplyDriving {
   void cancelAutoApplyPreparation() override {}
 
  private:
-  static constexpr const char* kReason = "preparation is not available in this version yet";
+  static constexpr const char* kReason = "the LinkedIn browser is not part of this version";
 };
 
 Gtk::Widget* makePlaceholder(const std::string& name, const std::string& title, const std::string& detail) {
@@ -120,6 +122,10 @@ ContentView::ContentView(ServiceFactory makeService)
     if (!service) throw CancellationError();
     co_return co_await service->detail(std::move(job));
   };
+  // Under "Review", selecting a job continues its saved review in the main browser.
+  ports.continueSavedReview = [this](BrowserReviewRun review) -> Task<void> {
+    return auto_apply::continueSavedApplicationReview(mainBrowser(), std::move(review), embeddedApplicationPreparer());
+  };
   ports.recordTourSelection = [](const Job& job) {
     PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);
   };
@@ -148,9 +154,11 @@ ContentView::ContentView(ServiceFactory makeService)
     if (!subject) return std::nullopt;
     return prefix + *subject;
   };
-  generalQueue_ = AutoApplyQueue::create(std::make_shared<PreparationUnavailableDriver>(), nullptr, 3,
-                                         key("autoApply.jobs."));
-  linkedInQueue_ = AutoApplyQueue::create(std::make_shared<PreparationUnavailableDriver>(), nullptr, 3,
+  // The general queue drives the main browser, made on first use when the queue starts before it.
+  generalQueue_ = AutoApplyQueue::create(
+      std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedApplicationPreparer()),
+      nullptr, 3, key("autoApply.jobs."));
+  linkedInQueue_ = AutoApplyQueue::create(std::make_shared<LinkedInBrowserUnavailableDriver>(), nullptr, 3,
                                           key("autoApply.linkedin."));
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 
@@ -175,7 +183,13 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.prepareGPTJobs = [this](const std::vector<Job>& jobs) { actions_->prepareGPTJobs(jobs); };
   sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
   sidebarPorts.startAutoApply = [this] { startAutoApply(); };
-  sidebarPorts.reviewAutoApply = [this] { showToast(kPreparationUnavailableMessage); };
+  // The review pass, without submitting, in the browser of the applications page.
+  sidebarPorts.reviewAutoApply = [this] {
+    if (page_ != WorkspacePage::applications) return;
+    mainBrowser()->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+      co_await browser->review().reviewApplication(false);
+    }(mainBrowser()));
+  };
   sidebarPorts.validateAvailability = [weakService](std::vector<Job> jobs) {
     return validateShownJobs(weakService, std::move(jobs));
   };
@@ -571,9 +585,7 @@ void ContentView::startAutoApply() {
     return;
   }
   setPage(WorkspacePage::applications);
-  // Neither queue has a browser to prepare in yet: say so instead of starting a run that could
-  // only skip every job.
-  showToast(kPreparationUnavailableMessage);
+  generalQueue_->startQueuedJobs();
 }
 
 void ContentView::makeActions() {
@@ -627,9 +639,8 @@ void ContentView::makeActions() {
     auto service = weakService.lock();
     return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
   };
-  // Neither queue can prepare yet (no browser): starting one says so.
-  ports.startGeneralQueue = [this] { showToast(kPreparationUnavailableMessage); };
-  ports.startLinkedInQueue = [this] { showToast(kPreparationUnavailableMessage); };
+  // Without the LinkedIn browser the LinkedIn queue has nowhere to prepare: starting it says so.
+  ports.startLinkedInQueue = [this] { showToast(kLinkedInPreparationUnavailableMessage); };
   actions_ = WorkspaceActions::create(std::move(ports));
   presentations_ = std::make_unique<WorkspacePresentations>(
       *this, actions_,

@@ -73,10 +73,9 @@ class ContentView : public Gtk::Overlay {
   // The contact sheet's window while it is shown.
   [[nodiscard]] Gtk::Window* contactWindow() const { return contactWindow_.get(); }
 
-  // What starting Auto Apply says while this build has no browser to prepare applications in.
-  static constexpr const char* kPreparationUnavailableMessage =
-      "Auto Apply cannot prepare applications yet: the browser that fills in application forms is not part of "
-      "this version.";
+  // What starting the LinkedIn queue says while this build has no LinkedIn browser to prepare in.
+  static constexpr const char* kLinkedInPreparationUnavailableMessage =
+      "LinkedIn Easy Apply cannot prepare applications yet: the LinkedIn browser is not part of this version.";
 
  protected:
   void on_map() override;

@@ -136,6 +136,14 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void removeJobTabs(const std::optional<std::string>& jobID);
   void clearSelection();
   void updateSelectedJob(const Job& job);
+  // Moving tabs between browsers (a batch worker hands its prepared tabs to its owner).
+  // Empties `childTabs` and drops their observations, returning the tabs with their pages as they are.
+  std::vector<std::shared_ptr<BrowserModel>> releaseChildTabs();
+  // Takes `tab` as a child tab at the end of the strip, observed like an opened tab but not
+  // selected; false (nothing changes) when a tab with its tabID is already here.
+  bool adoptTab(const std::shared_ptr<BrowserModel>& tab);
+  // Stops the page's load and stops hearing its page messages, as closing the tab does.
+  void stopPage();
 
   // ---- Navigation ----
   void navigate(std::optional<std::string> text = std::nullopt);

@@ -160,6 +160,33 @@ void BrowserModel::closeTab(const std::string& id) {
   selectTab(next->tabID);
 }
 
+std::vector<std::shared_ptr<BrowserModel>> BrowserModel::releaseChildTabs() {
+  std::vector<std::shared_ptr<BrowserModel>> released = childTabs.get();
+  for (auto& [id, observation] : tabObservations) observation.disconnect();
+  tabObservations.clear();
+  childTabs = std::vector<std::shared_ptr<BrowserModel>>{};
+  return released;
+}
+
+bool BrowserModel::adoptTab(const std::shared_ptr<BrowserModel>& tab) {
+  const auto& list = childTabs.get();
+  if (tab.get() == this || std::any_of(list.begin(), list.end(), [&](const auto& child) { return child->tabID == tab->tabID; })) {
+    return false;
+  }
+  tab->tabOwner_ = weak_from_this();
+  childTabs.modify([&](auto& children) { children.push_back(tab); });
+  std::weak_ptr<BrowserModel> owner = weak_from_this();
+  tabObservations[tab->tabID] = tab->objectWillChange().connect([owner] {
+    if (auto strong = owner.lock()) strong->objectWillChange().emit();
+  });
+  return true;
+}
+
+void BrowserModel::stopPage() {
+  webkit_web_view_stop_loading(webView_);
+  pageMessages_.disconnect();
+}
+
 void BrowserModel::removeJobTabs(const std::optional<std::string>& jobID) {
   for (const auto& tab : std::vector<std::shared_ptr<BrowserModel>>(childTabs.get())) {
     if (!jobID || (tab->selectedJob.get() && tab->selectedJob.get()->id == *jobID)) closeTab(tab->tabID);

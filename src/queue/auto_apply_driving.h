@@ -2,7 +2,7 @@
 // What the auto-apply queue asks of a browser. The queue never touches a page: it opens a job,
 // prepares it, parks it as a saved review and cancels, runs a batch (prompt deferral and the
 // end-of-batch questions) and makes, takes back and publishes hidden worker browsers, all through
-// AutoApplyDriving. BrowserModel is the implementation; tests use a scripted double.
+// AutoApplyDriving. BrowserAutoApplyDriver (src/browser/batch) is the implementation; tests use a scripted double.
 //
 // Drivers are reference objects: the queue holds them by shared_ptr and tells them apart by
 // identity. Every member is used on the main context.

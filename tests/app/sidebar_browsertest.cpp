@@ -288,20 +288,21 @@ TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
   button("autoApply.queue").clicked();  // a second click closes it
   EXPECT_TRUE(runUntil([&] { return !popover.get_visible(); }));
 
-  // Starting says plainly that preparation is not available yet, and starts no run.
+  // The preparation popover shows the default status while the queue has no message.
   find<Gtk::Button>(*sidebar().rows().front(), "job.autoApplyToggle")->clicked();
   settle();
-  ASSERT_TRUE(button("autoApplyStart").get_sensitive());
-  button("autoApplyStart").clicked();
-  settle();
-  EXPECT_EQ(labelText(root(), "workspace.toast"), ContentView::kPreparationUnavailableMessage);
-  EXPECT_EQ(workspace->generalQueue().state().get(), AutoApplyQueue::State::idle);
-
-  // The preparation popover shows the default status while the queue has no message.
   button("autoApply.preparation").clicked();
   settle();
   EXPECT_EQ(labelText(sidebar().preparationPopover(), "preparation.status"),
             "Use + beside a job to queue it, then review the prepared form.");
+  sidebar().preparationPopover().popdown();
+
+  // Starting runs the queue in the main browser; a stop ends the run.
+  ASSERT_TRUE(button("autoApplyStart").get_sensitive());
+  button("autoApplyStart").clicked();
+  EXPECT_NE(workspace->generalQueue().state().get(), AutoApplyQueue::State::idle);
+  workspace->generalQueue().stop();
+  EXPECT_TRUE(runUntil([&] { return !workspace->generalQueue().isActive(); }));
 
   // A click on the card selects its job and marks it.
   sidebar().rows()[1]->click();

@@ -15,6 +15,7 @@
 #include "browser/form/application_form.h"
 #include "browser/corvane_standin.h"
 #include "browser/fill/form_filler.h"
+#include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -529,14 +530,14 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
     EXPECT_EQ(toasts_, c.toasts);
   }
 
-  // What this version cannot do yet says so when pressed.
+  // The browser's own operations reach the preparation driver, whose refusal comes back as the toast.
   browser_->preparation().browserAutomationResult = std::nullopt;
+  browser_->selectedJob = std::nullopt;
   ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); });
   toasts_.clear();
   stack.button("Scan + tailor, then fill")->clicked();
   ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
-  EXPECT_EQ(toasts_, std::vector<std::string>{"Preparing the whole application in the browser is not part of this "
-                                              "version yet. Scan the form, then fill it."});
+  EXPECT_EQ(toasts_, std::vector<std::string>{PreparationRun::kBusyMessage});
 }
 
 // Tests the tour's follow-up: nothing while the tour is off; while it runs `context` keeps the

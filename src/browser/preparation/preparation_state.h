@@ -53,6 +53,8 @@ class PreparationState : public BrowserComponent {
   // Whether a run answers the form with the application's autofill; read once when a run starts.
   std::function<bool()> applicationAutofillEnabled = [] { return true; };
   std::string manualCatalogAttemptID = crypto::randomUuid();
+  // Forgets why the last preparation failed (a cancel does).
+  void dropPreparationFailure() { preparationFailure = nullptr; }
 
  private:
   // Why the run failed; forgotten with the page.

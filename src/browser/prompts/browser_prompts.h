@@ -50,6 +50,10 @@ class BrowserPrompts : public BrowserComponent {
   // The identity keys (`AutoApplyQuestion::key`) of every field answered through the popup in the
   // current batch.
   std::set<std::string> answeredPopupKeys;
+  // The current batch of questions, and its renewal: an open popup's answers and a finish in
+  // progress are tied to the batch they began in.
+  [[nodiscard]] const std::string& currentQuestionBatchID() const { return questionBatchID; }
+  void renewQuestionBatch() { questionBatchID = crypto::randomUuid(); }
   // Opens the popup with the questions and waits for the user; `cancelled` when the calling task is
   // (or gets) cancelled. The batch side calls it on the root browser. Never throws.
   Task<AutoApplyQuestionResponse> requestAutoApplyAnswers(std::vector<AutoApplyQuestion> questions);

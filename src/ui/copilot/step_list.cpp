@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/batch/batch_finish.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
@@ -26,8 +27,6 @@ ActionStackOperations::Operation unavailable(const char* sentence) {
     co_return;
   };
 }
-
-constexpr const char* kSavedRunsUnavailable = "Continuing a saved preparation is not part of this version yet.";
 
 // Runs one click's work; a failure other than cancellation becomes one toast with its message.
 Task<void> reporting(Task<void> work, std::function<void(const std::string&)> showToast) {
@@ -70,18 +69,21 @@ Task<void> inTurn(Task<void> first, std::function<Task<void>()> second) {
 
 ActionStackOperations ActionStackOperations::ofBrowser() {
   ActionStackOperations operations;
-  const auto savedRuns = [](std::shared_ptr<BrowserModel>, BrowserReviewRun) -> Task<void> {
-    throw DesktopServiceError::server(kSavedRunsUnavailable);
-    co_return;
+  operations.openSavedApplicationReview = [](std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) -> Task<void> {
+    co_await auto_apply::openSavedApplicationReview(std::move(browser), std::move(run));
   };
-  operations.openSavedApplicationReview = savedRuns;
-  operations.continueSavedApplicationReview = savedRuns;
-  operations.restartAutoApplyPreparation = unavailable(kSavedRunsUnavailable);
-  operations.prepareForAutoApply = unavailable(
-      "Preparing the whole application in the browser is not part of this version yet. Scan the form, then fill it.");
-  operations.finishAutoApplyBatch = [](std::shared_ptr<BrowserModel>, std::string) -> Task<void> {
-    throw DesktopServiceError::server("The end-of-batch questions are not part of this version yet.");
-    co_return;
+  operations.continueSavedApplicationReview = [](std::shared_ptr<BrowserModel> browser,
+                                                 BrowserReviewRun run) -> Task<void> {
+    co_await auto_apply::continueSavedApplicationReview(std::move(browser), std::move(run), embeddedApplicationPreparer());
+  };
+  operations.restartAutoApplyPreparation = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await auto_apply::restartAutoApplyPreparation(std::move(browser), embeddedApplicationPreparer());
+  };
+  operations.prepareForAutoApply = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await auto_apply::prepareForAutoApply(std::move(browser), embeddedApplicationPreparer());
+  };
+  operations.finishAutoApplyBatch = [](std::shared_ptr<BrowserModel> browser, std::string url) -> Task<void> {
+    (void)co_await auto_apply::finishAutoApplyBatch(std::move(browser), std::move(url), embeddedApplicationPreparer());
   };
   operations.openLinkedInApplyInNewTab =
       unavailable("Opening the employer’s Apply link from LinkedIn is not part of this version yet.");

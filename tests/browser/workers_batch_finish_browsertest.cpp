@@ -1,0 +1,276 @@
+// The end of a batch and the saved reviews on real browser models: the parked questions gathered,
+// the Context's answers dropped, the rest merged and asked once, each application continued in its
+// own tab, the passes repeated while questions come back. The local service is scripted; the
+// preparation is the test's own and notes each continuation.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/batch/batch_finish.h"
+#include "browser/browser_test_support.h"
+#include "browser/preparation/preparation_run.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
+#include "browser/sign_in/workday_sign_in.h"
+
+namespace tavix::testing {
+namespace batch_finish_test {
+
+constexpr const char* kFirst = "jobs.example-careers.test/apply/one-page-application.html";
+constexpr const char* kSecond = "jobs.example-careers.test/apply/next-step.html";
+constexpr const char* kThird = "jobs.example-careers.test/apply/fill-application.html";
+
+PlannedField field(std::string id, std::string label, std::optional<std::string> reason = std::nullopt) {
+  PlannedField made{.id = std::move(id), .label = std::move(label), .type = "text"};
+  made.reason = std::move(reason);
+  return made;
+}
+
+class BatchFinishTest : public BrowserFixture {
+ protected:
+  BatchFinishTest() {
+    prepare_ = [this](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
+      continued_.push_back(model.selectedJob.get()->url);
+      if (failWith_) throw DesktopServiceError::server(*failWith_);
+      BrowserReviewRun finished = *resuming;
+      finished.ready = true;
+      finished.message = "Ready for your review.";
+      model.preparation().browserAutomationResult = finished;
+      if (parkAgain_) {
+        parkAgain_ = false;
+        park(model.embeddedApplicationTab, {field("notice", "Notice period")});
+      }
+      co_return;
+    };
+  }
+
+  // Opens the job's page in a tab of the browser, as a run left it.
+  std::shared_ptr<BrowserModel> openJob(const std::string& page) {
+    Job job = jobAt(page, site(page));
+    browser_->selectedJob = job;
+    auto tab = browser_->openTab(job.url, std::nullopt, browser_);
+    waitForPage(tab, page);
+    return tab;
+  }
+
+  // Parks the tab's questions, as a run that left them unanswered does.
+  void park(const std::shared_ptr<BrowserModel>& tab, std::vector<PlannedField> fields) {
+    BrowserReviewRun saved;
+    saved.id = "run-" + tab->selectedJob.get()->id;
+    saved.job = *tab->selectedJob.get();
+    saved.state = "review";
+    saved.engine = "embedded";
+    saved.tabID = tab->tabID;
+    saved.url = *currentPageURL(*tab);
+    browser_->prompts().pendingApplicationQuestions.push_back(
+        {saved.job, tab->tabID, tab->pageRevision, saved, std::move(fields)});
+  }
+
+  TaskHandle<std::vector<AutoApplyBatchReview>> finish(std::optional<std::string> jobURL = std::nullopt) {
+    return spawn(auto_apply::finishAutoApplyBatch(browser_, std::move(jobURL), prepare_));
+  }
+
+  // Waits for the popup and returns its questions' ids with the urls of the jobs that ask each.
+  std::vector<std::pair<std::string, std::vector<std::string>>> popup() {
+    EXPECT_TRUE(waitUntil([&] { return browser_->prompts().autoApplyQuestions.get().has_value(); }, 10s));
+    std::vector<std::pair<std::string, std::vector<std::string>>> shown;
+    if (!browser_->prompts().autoApplyQuestions.get()) return shown;
+    for (const auto& question : browser_->prompts().autoApplyQuestions.get()->questions) {
+      std::vector<std::string> urls;
+      for (const auto& job : question.jobs) urls.push_back(job.url);
+      shown.emplace_back(question.field.label, urls);
+    }
+    return shown;
+  }
+
+  void answer() { browser_->prompts().resolveAutoApplyQuestions({AutoApplyQuestionResponse::Case::answers, {}}); }
+
+  std::vector<std::pair<bool, std::string>> results(const std::vector<AutoApplyBatchReview>& reviews) {
+    std::vector<std::pair<bool, std::string>> shown;
+    for (const auto& review : reviews) shown.emplace_back(review.ready, review.jobID + ": " + review.message);
+    return shown;
+  }
+
+  ApplicationPreparer prepare_;
+  std::vector<std::string> continued_;
+  std::optional<std::string> failWith_;
+  bool parkAgain_ = false;
+};
+
+TEST_F(BatchFinishTest, AsksEachQuestionOnceContinuesEachApplicationAndSkipsAChangedPage) {
+  const auto first = openJob(kFirst);
+  const auto second = openJob(kSecond);
+  const auto third = openJob(kThird);
+  park(first, {field("start", "Earliest start date"),
+               field("office", "Preferred office", std::string(AutoApplyQuestion::requiredChoiceReview))});
+  park(second, {field("start-2", "Earliest start date")});
+  park(third, {field("start-3", "Earliest start date")});
+  browser_->closeTab(second->tabID);
+  browser_->setService(nullptr);  // no local service: every parked field is asked
+  parkAgain_ = true;              // the first continuation leaves a new question
+
+  auto finishing = finish();
+  using Asked = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(popup(), (Asked{{"Earliest start date", {site(kFirst), site(kThird)}}, {"Preferred office", {site(kFirst)}}}));
+  EXPECT_THAT(browser_->preparation().preparationMessage.get(), ::testing::HasSubstr("Answer 2 missing question(s)"));
+  EXPECT_TRUE(browser_->prompts().pendingApplicationQuestions.empty()) << "the pass took every entry";
+  answer();
+  // The second pass asks what the first continuation left open; keeping it in Review ends the finish.
+  EXPECT_EQ(popup(), (Asked{{"Notice period", {site(kFirst)}}}));
+  browser_->prompts().keepAutoApplyQuestionsInReview();
+  const auto reviews = blockOn(finishing.value());
+  EXPECT_EQ(continued_, (std::vector<std::string>{site(kFirst), site(kThird)}));
+  EXPECT_EQ(results(reviews),
+            (std::vector<std::pair<bool, std::string>>{{true, std::string(kFirst) + ": Ready for your review."},
+                                                        {false, std::string(kSecond) + ": " + auto_apply::kSavedPageChanged},
+                                                        {true, std::string(kThird) + ": Ready for your review."}}));
+  EXPECT_EQ(browser_->embeddedApplicationTab, third);
+}
+
+TEST_F(BatchFinishTest, TheContextsFirmAnswersAreNotAskedAndTheEventsCountEachJobsQuestions) {
+  const auto first = openJob(kFirst);
+  park(first, {field("start", "Earliest start date"), field("profile", "LinkedIn profile")});
+  localService_.replyJson(200, R"({"reviews": []})");
+  localService_.replyJson(200, R"({"policy": {"mode": "guided", "reason": ""},
+    "plan": {"planned": [{"id": "start", "label": "Earliest start date", "type": "text", "value": "2027-01-04"},
+                         {"id": "profile", "label": "LinkedIn profile", "type": "text", "value": "x", "source": "AI draft"}],
+             "manual": [], "ignored": [], "summary": {"safe": 2, "manual": 0, "ignored": 0}}})");
+  localService_.replyJson(200, "{}");
+  localService_.replyJson(200, "{}");
+
+  auto finishing = finish(site(kFirst));
+  using Asked = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(popup(), (Asked{{"LinkedIn profile", {site(kFirst)}}})) << "a draft is no answer";
+  answer();
+  const auto reviews = blockOn(finishing.value());
+  ASSERT_EQ(reviews.size(), 1u);
+  EXPECT_TRUE(reviews[0].ready);
+
+  const auto received = localService_.received();
+  ASSERT_EQ(received.size(), 4u);
+  const json plan = json::parse(received[1].body);
+  EXPECT_EQ(plan.at("context_only"), true);
+  EXPECT_EQ(plan.at("fields").size(), 2u);
+  const json asked = json::parse(received[2].body);
+  EXPECT_EQ(asked.at("event"), "request-user-answers");
+  EXPECT_EQ(asked.at("result"), (json{{"missing_count", 1}, {"question_count", 1}}));
+  const json answered = json::parse(received[3].body);
+  EXPECT_EQ(answered.at("event"), "receive-user-answers");
+  EXPECT_EQ(answered.at("result"), (json{{"succeeded", true}, {"answer_count", 1}}));
+}
+
+TEST_F(BatchFinishTest, EndsQuietlyOrWithCancellationWhereItMust) {
+  const auto first = openJob(kFirst);
+  browser_->setService(nullptr);
+
+  // Prompts deferred: nothing is asked and the batch says where the answers wait.
+  park(first, {field("start", "Earliest start date")});
+  browser_->signIn().defersAutoApplyPrompts = true;
+  EXPECT_TRUE(blockOn(finish().value()).empty());
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), auto_apply::kBatchAnswersSaved);
+  browser_->signIn().defersAutoApplyPrompts = false;
+
+  // A filter that differs by a trailing slash matches nothing; the entry stays.
+  EXPECT_TRUE(blockOn(finish(site(kFirst) + "/").value()).empty());
+  EXPECT_EQ(browser_->prompts().pendingApplicationQuestions.size(), 1u);
+
+  // A new batch while the popup is open withdraws it: the finish ends cancelled.
+  auto finishing = finish();
+  popup();
+  browser_->prompts().renewQuestionBatch();
+  browser_->prompts().resolveAutoApplyQuestions(AutoApplyQuestionResponse::cancelled());
+  EXPECT_THROW(blockOn(finishing.value()), CancellationError);
+  EXPECT_TRUE(continued_.empty());
+
+  // A continuation's ordinary failure becomes that job's result.
+  park(first, {field("start", "Earliest start date")});
+  failWith_ = "The site did not answer.";
+  finishing = finish();
+  popup();
+  answer();
+  const auto reviews = blockOn(finishing.value());
+  ASSERT_EQ(reviews.size(), 1u);
+  EXPECT_FALSE(reviews[0].ready);
+  EXPECT_EQ(reviews[0].message, "The site did not answer.");
+}
+
+// ---- Saved reviews ----
+
+TEST_F(BatchFinishTest, OpeningASavedReviewFindsItsTabOrSaysItClosed) {
+  const auto tab = openJob(kFirst);
+  browser_->selectTab(browser_->tabID);
+  BrowserReviewRun saved;
+  saved.id = "run-9";
+  saved.job = *tab->selectedJob.get();
+  saved.state = "review";
+  saved.engine = "embedded";
+  saved.tabID = tab->tabID;
+  saved.url = *currentPageURL(*tab);
+
+  // Found by its address although the tab holds another run.
+  tab->preparation().embeddedRunID = "run-other";
+  blockOn(auto_apply::openSavedApplicationReview(browser_, saved));
+  EXPECT_EQ(browser_->activeBrowser(), tab);
+  EXPECT_EQ(tab->preparation().browserAutomationResult.get()->id, "run-9");
+  EXPECT_TRUE(tab->review().canConfirmApplied.get());
+
+  BrowserReviewRun readOnly = saved;
+  readOnly.readOnly = true;
+  EXPECT_EQ(failureOf(auto_apply::openSavedApplicationReview(browser_, readOnly)),
+            "Finish this application in the Tavix copy holding its form.");
+  EXPECT_EQ(failureOf(auto_apply::continueSavedApplicationReview(browser_, readOnly, prepare_)),
+            "Finish this application in the Tavix copy holding its form.");
+
+  browser_->closeTab(tab->tabID);
+  EXPECT_EQ(failureOf(auto_apply::openSavedApplicationReview(browser_, saved)), auto_apply::kSavedTabClosed);
+  EXPECT_EQ(browser_->selectedJob.get()->url, saved.job.url);
+  EXPECT_EQ(browser_->activeBrowser(), browser_);
+  EXPECT_EQ(browser_->preparation().browserAutomationResult.get()->id, "run-9");
+}
+
+TEST_F(BatchFinishTest, ContinuingASavedReviewShowsAReadyOneAndResumesTheOthers) {
+  const auto tab = openJob(kFirst);
+  BrowserReviewRun saved;
+  saved.id = "run-9";
+  saved.job = *tab->selectedJob.get();
+  saved.state = "review";
+  saved.engine = "embedded";
+  saved.tabID = tab->tabID;
+  saved.url = *currentPageURL(*tab);
+  saved.ready = true;
+  tab->preparation().embeddedRunID = "run-9";
+  const auto reply = [&](std::vector<BrowserReviewRun> reviews) {
+    json list = json::array();
+    for (const auto& run : reviews) list.push_back(json::parse(run.toJson().dump()));
+    localService_.replyJson(200, json{{"reviews", list}}.dump());
+  };
+
+  // Gone from the local service: no longer available.
+  reply({});
+  EXPECT_EQ(failureOf(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_)), auto_apply::kNoLongerAvailable);
+
+  // Ready with its tab: only shown.
+  reply({saved});
+  blockOn(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
+  EXPECT_TRUE(continued_.empty());
+  EXPECT_EQ(browser_->activeBrowser(), tab);
+
+  // Not ready: its parked questions are dropped, the run resumes in its tab, deferral is off.
+  saved.ready = false;
+  park(tab, {field("start", "Earliest start date")});
+  browser_->prompts().pendingApplicationQuestions.back().review.id = "run-9";
+  browser_->signIn().defersAutoApplyPrompts = true;
+  reply({saved});
+  reply({});  // the batch finish's own refresh
+  blockOn(auto_apply::continueSavedApplicationReview(tab, saved, prepare_));
+  EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
+  EXPECT_FALSE(browser_->signIn().defersAutoApplyPrompts);
+  EXPECT_TRUE(browser_->prompts().pendingApplicationQuestions.empty());
+}
+
+}  // namespace batch_finish_test
+}  // namespace tavix::testing
