@@ -4,9 +4,6 @@
 // same browsers, and the pass limit. What the local service received is read from its own record
 // (its saved reviews and its event log); the stages after the gate are replaced by a small stage of
 // the test, so that these tests see the gate alone.
-// Not run yet: written before the main frame's call channel landed, they now end with "the frame
-// navigated to another document" or time out waiting for the run; the cause is not found yet. The
-// driver is not reachable from the UI until then.
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -125,7 +122,7 @@ class PreparationDriverTest : public BrowserFixture {
 // employer's next step and hands the step to the stages after it, and that a resumed run continues
 // the same run in the same tab; each call prepares the résumé once (tailored on the first call,
 // reused on the second) and a kept résumé is never reported ready.
-TEST_F(PreparationDriverTest, DISABLED_StartsAndResumesARunAtTheLocalService) {
+TEST_F(PreparationDriverTest, StartsAndResumesARunAtTheLocalService) {
   const Job job = select(kNextStepPage);
   const TaskHandle<void> first = start(stoppingAtStep(/*keepResume=*/true));
   const auto tab = applicationTab();
@@ -175,7 +172,7 @@ TEST_F(PreparationDriverTest, DISABLED_StartsAndResumesARunAtTheLocalService) {
 // Tests the gate's stops: a job that closes while the gate waits for its next step, and a job board
 // that takes manual applications only, whose failure leaves the driver with its message and a
 // failed flow diagnostic.
-TEST_F(PreparationDriverTest, DISABLED_StopsOnAClosedJobAndOnAManualOnlySite) {
+TEST_F(PreparationDriverTest, StopsOnAClosedJobAndOnAManualOnlySite) {
   struct Case {
     const char* name;
     const char* page;
@@ -218,7 +215,7 @@ TEST_F(PreparationDriverTest, DISABLED_StopsOnAClosedJobAndOnAManualOnlySite) {
 // Tests that a run that is no longer current stops at its next guard: it is stopped at the local
 // service (not finished), the service's record of it is shown on its tab, and the driver ends with
 // a cancellation.
-TEST_F(PreparationDriverTest, DISABLED_ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
+TEST_F(PreparationDriverTest, ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -252,7 +249,7 @@ TEST_F(PreparationDriverTest, DISABLED_ARunThatIsNoLongerCurrentIsStoppedAtTheLo
 
 // Tests that a second start on the same browsers, after the user stopped the first, cancels the
 // first at its next guard without touching the marks of its successor.
-TEST_F(PreparationDriverTest, DISABLED_ASecondStartCancelsTheFirstWithoutTouchingItsMarks) {
+TEST_F(PreparationDriverTest, ASecondStartCancelsTheFirstWithoutTouchingItsMarks) {
   select(kNextStepPage);
   const TaskHandle<void> first = start(stoppingAtStep());
   const auto tab = applicationTab();
@@ -285,7 +282,7 @@ TEST_F(PreparationDriverTest, DISABLED_ASecondStartCancelsTheFirstWithoutTouchin
 
 // Tests the pass limit: a run whose every pass asks for the next one ends, not ready, after the
 // limit's last pass, and no further gate runs.
-TEST_F(PreparationDriverTest, DISABLED_EndsAtThePassLimit) {
+TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
   select(kOnePage);
   PreparationOptions options;
   options.passLimit = 3;
