@@ -73,7 +73,11 @@ class PreparationDriverTest : public BrowserFixture {
     return options;
   }
 
+  // Starts the driver; the progress lines an earlier run left are cleared first, so that a wait for
+  // a line sees this run's.
   TaskHandle<void> start(PreparationOptions options, std::optional<BrowserReviewRun> resuming = std::nullopt) {
+    browser_->preparation().preparationMessage = std::string();
+    if (const auto& tab = browser_->embeddedApplicationTab) tab->preparation().preparationMessage = std::string();
     return spawn(prepareInsideTavix(*browser_, std::move(resuming), std::move(options)));
   }
 
@@ -269,7 +273,8 @@ TEST_F(PreparationDriverTest, ASecondStartCancelsTheFirstWithoutTouchingItsMarks
   EXPECT_EQ(browser_->preparation().embeddedPreparationID, secondPreparation);
   EXPECT_TRUE(browser_->preparation().isPreparingInBrowser.get());
   EXPECT_TRUE(browser_->preparation().isPreparingApplication.get());
-  EXPECT_EQ(savedReview(firstRun).state, "stopped");
+  // The local service's saved reviews show a job's latest run; its own record keeps the first.
+  EXPECT_EQ(standIn_.runRecord(firstRun)["state"], "stopped");
 
   waitForTheNextStepWait();
   EXPECT_NE(tab->preparation().embeddedRunID, firstRun) << "the second run holds the tab";
@@ -277,7 +282,7 @@ TEST_F(PreparationDriverTest, ASecondStartCancelsTheFirstWithoutTouchingItsMarks
   run(tab, "showStep(); return true;");
   ASSERT_EQ(outcomeOf(second), "");
   EXPECT_EQ(savedReview(*tab->preparation().embeddedRunID).message, kReachedStep);
-  EXPECT_EQ(savedReview(firstRun).state, "stopped") << "the second run finished its own run only";
+  EXPECT_EQ(standIn_.runRecord(firstRun)["state"], "stopped") << "the second run finished its own run only";
 }
 
 // Tests the pass limit: a run whose every pass asks for the next one ends, not ready, after the

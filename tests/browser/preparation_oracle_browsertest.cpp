@@ -48,6 +48,10 @@ class PreparationOracleTest : protected OracleFixtureCopy, public BrowserFixture
     fakes_->on.automaticCheckboxesEnabled = [] { return true; };
     browser_->setService(standIn_.service());
     blockOn(standIn_.service()->setGmailVerification(true, kEmail));
+    // The applicant's saved Context names the address the identity step is given.
+    ApplicantContext context;
+    context.profileFields.push_back({"email", "personal.email", "Email", kEmail, "text"});
+    standIn_.service()->context = context;
   }
 
   CorvaneStandIn standIn_;
