@@ -272,7 +272,9 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
   co_await checkCancellation();
   co_await finalizePipeline(final);
   if (final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0)) {
-    DocumentsResponse documents = co_await this->documents(job);
+    // Read afresh: the documents remembered from before the run name no tailored copy, and the
+    // run's finalisation that forgets them may still be on its way in another task.
+    DocumentsResponse documents = co_await this->documents(job, false, true);
     co_await checkCancellation();
     const bool usable = documents.reusableTailoredResumeURL().has_value();
     pendingTailoringRun.reset();

@@ -40,7 +40,10 @@ class BrowserFixture : public ::testing::Test {
  protected:
   BrowserFixture() : BrowserFixture(std::filesystem::path()) {}
   // The fixture sites append the e-mail they send to `mailSpool` (none: the mail is in their record only).
-  explicit BrowserFixture(std::filesystem::path mailSpool) : server_({}, std::move(mailSpool)) {
+  explicit BrowserFixture(std::filesystem::path mailSpool) : BrowserFixture(std::filesystem::path(), std::move(mailSpool)) {}
+  // The fixture sites of `root` (none: the checkout's own).
+  BrowserFixture(std::filesystem::path root, std::filesystem::path mailSpool)
+      : server_(std::move(root), std::move(mailSpool)) {
     Gtk::Main::init_gtkmm_internals();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     useHttpProxy(data, server_.proxyUri(), {"127.0.0.1", "localhost", "::1"});

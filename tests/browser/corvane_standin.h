@@ -104,6 +104,13 @@ class CorvaneStandIn {
     return events;
   }
 
+  // The stand-in's own record of a preparation run (null when it has none).
+  [[nodiscard]] nlohmann::json runRecord(const std::string& runID) const {
+    std::ifstream file(data_ / "application-reviews" / "desktop-v2" / "Tavix" / (runID + ".json"));
+    if (!file) return nullptr;
+    return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  }
+
   // The bodies of the plan requests the stand-in answered, oldest first.
   [[nodiscard]] std::vector<nlohmann::json> planRequests() const {
     std::vector<nlohmann::json> bodies;

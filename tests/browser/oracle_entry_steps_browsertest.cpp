@@ -12,6 +12,7 @@
 #include "browser/sign_in/oracle_entry_steps.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "corvane_standin.h"
+#include "oracle_fixture_copy.h"
 #include "platform/async/spawn.h"
 #include "platform_ui/web/worker_window.h"
 
@@ -23,35 +24,6 @@ constexpr const char* kOracleHost = "eeho.fa.us2.oraclecloud.com";
 constexpr const char* kOracleApplication = "/hcmUI/CandidateExperience/en/sites/CX/job/2/";
 // The stand-in's account without a cloud: its own address is the one its inbox holds mail for.
 constexpr const char* kOracleAccountEmail = "avery.quinn@example.com";
-
-namespace fs = std::filesystem;
-
-// A copy of the fixture sites with the Oracle application also served on the employer's host, and
-// the mail spool both the sites and the stand-in's inbox use (named in the environment the
-// stand-in inherits).
-struct OracleFixtureCopy {
-  OracleFixtureCopy() {
-    std::string pattern = (fs::temp_directory_path() / "oracle-entry-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    folder = pattern;
-    root = folder / "fixtures";
-    spool = folder / "mail.jsonl";
-    fs::copy(fs::path(TAVIX_SOURCE_DIR) / "fixtures", root, fs::copy_options::recursive);
-    const fs::path application = "hcmUI/CandidateExperience/en/sites/CX/job/2";
-    fs::create_directories(root / "sites" / kOracleHost / application);
-    fs::copy(root / "sites" / "tavix-test.fa.us2.oraclecloud.com" / application, root / "sites" / kOracleHost / application,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
-  }
-  ~OracleFixtureCopy() {
-    ::unsetenv("TAVIX_FIXTURE_MAIL_SPOOL");
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-  fs::path folder;
-  fs::path root;
-  fs::path spool;
-};
 
 class OracleEntryTest : public ::testing::Test {
  protected:
@@ -115,7 +87,7 @@ class OracleEntryTest : public ::testing::Test {
     return browser_->prompts().applicationVerification.get();
   }
 
-  OracleFixtureCopy fixtures_;
+  OracleFixtureCopy fixtures_{kOracleHost};
   FixtureServer server_{fixtures_.root, fixtures_.spool};
   CorvaneStandIn corvane_;
   std::shared_ptr<FakeBrowserDependencies> fakes_ = FakeBrowserDependencies::make();

@@ -4,9 +4,6 @@
 // same browsers, and the pass limit. What the local service received is read from its own record
 // (its saved reviews and its event log); the stages after the gate are replaced by a small stage of
 // the test, so that these tests see the gate alone.
-// Not run yet: written before the main frame's call channel landed, they now end with "the frame
-// navigated to another document" or time out waiting for the run; the cause is not found yet. The
-// driver is not reachable from the UI until then.
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -76,7 +73,11 @@ class PreparationDriverTest : public BrowserFixture {
     return options;
   }
 
+  // Starts the driver; the progress lines an earlier run left are cleared first, so that a wait for
+  // a line sees this run's.
   TaskHandle<void> start(PreparationOptions options, std::optional<BrowserReviewRun> resuming = std::nullopt) {
+    browser_->preparation().preparationMessage = std::string();
+    if (const auto& tab = browser_->embeddedApplicationTab) tab->preparation().preparationMessage = std::string();
     return spawn(prepareInsideTavix(*browser_, std::move(resuming), std::move(options)));
   }
 
@@ -125,7 +126,7 @@ class PreparationDriverTest : public BrowserFixture {
 // employer's next step and hands the step to the stages after it, and that a resumed run continues
 // the same run in the same tab; each call prepares the résumé once (tailored on the first call,
 // reused on the second) and a kept résumé is never reported ready.
-TEST_F(PreparationDriverTest, DISABLED_StartsAndResumesARunAtTheLocalService) {
+TEST_F(PreparationDriverTest, StartsAndResumesARunAtTheLocalService) {
   const Job job = select(kNextStepPage);
   const TaskHandle<void> first = start(stoppingAtStep(/*keepResume=*/true));
   const auto tab = applicationTab();
@@ -175,7 +176,7 @@ TEST_F(PreparationDriverTest, DISABLED_StartsAndResumesARunAtTheLocalService) {
 // Tests the gate's stops: a job that closes while the gate waits for its next step, and a job board
 // that takes manual applications only, whose failure leaves the driver with its message and a
 // failed flow diagnostic.
-TEST_F(PreparationDriverTest, DISABLED_StopsOnAClosedJobAndOnAManualOnlySite) {
+TEST_F(PreparationDriverTest, StopsOnAClosedJobAndOnAManualOnlySite) {
   struct Case {
     const char* name;
     const char* page;
@@ -218,7 +219,7 @@ TEST_F(PreparationDriverTest, DISABLED_StopsOnAClosedJobAndOnAManualOnlySite) {
 // Tests that a run that is no longer current stops at its next guard: it is stopped at the local
 // service (not finished), the service's record of it is shown on its tab, and the driver ends with
 // a cancellation.
-TEST_F(PreparationDriverTest, DISABLED_ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
+TEST_F(PreparationDriverTest, ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -252,7 +253,7 @@ TEST_F(PreparationDriverTest, DISABLED_ARunThatIsNoLongerCurrentIsStoppedAtTheLo
 
 // Tests that a second start on the same browsers, after the user stopped the first, cancels the
 // first at its next guard without touching the marks of its successor.
-TEST_F(PreparationDriverTest, DISABLED_ASecondStartCancelsTheFirstWithoutTouchingItsMarks) {
+TEST_F(PreparationDriverTest, ASecondStartCancelsTheFirstWithoutTouchingItsMarks) {
   select(kNextStepPage);
   const TaskHandle<void> first = start(stoppingAtStep());
   const auto tab = applicationTab();
@@ -272,7 +273,8 @@ TEST_F(PreparationDriverTest, DISABLED_ASecondStartCancelsTheFirstWithoutTouchin
   EXPECT_EQ(browser_->preparation().embeddedPreparationID, secondPreparation);
   EXPECT_TRUE(browser_->preparation().isPreparingInBrowser.get());
   EXPECT_TRUE(browser_->preparation().isPreparingApplication.get());
-  EXPECT_EQ(savedReview(firstRun).state, "stopped");
+  // The local service's saved reviews show a job's latest run; its own record keeps the first.
+  EXPECT_EQ(standIn_.runRecord(firstRun)["state"], "stopped");
 
   waitForTheNextStepWait();
   EXPECT_NE(tab->preparation().embeddedRunID, firstRun) << "the second run holds the tab";
@@ -280,12 +282,12 @@ TEST_F(PreparationDriverTest, DISABLED_ASecondStartCancelsTheFirstWithoutTouchin
   run(tab, "showStep(); return true;");
   ASSERT_EQ(outcomeOf(second), "");
   EXPECT_EQ(savedReview(*tab->preparation().embeddedRunID).message, kReachedStep);
-  EXPECT_EQ(savedReview(firstRun).state, "stopped") << "the second run finished its own run only";
+  EXPECT_EQ(standIn_.runRecord(firstRun)["state"], "stopped") << "the second run finished its own run only";
 }
 
 // Tests the pass limit: a run whose every pass asks for the next one ends, not ready, after the
 // limit's last pass, and no further gate runs.
-TEST_F(PreparationDriverTest, DISABLED_EndsAtThePassLimit) {
+TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
   select(kOnePage);
   PreparationOptions options;
   options.passLimit = 3;

@@ -2,9 +2,6 @@
 // through the posting's Apply control and signed in before any résumé is tailored, and the sign-in
 // repeated at the step gate after the site signed the user out. What the tenant received is read
 // from its own record, what the local service received from the Corvane stand-in's event log.
-// Not run yet: written before the main frame's call channel landed, they now end with "the frame
-// navigated to another document" or time out waiting for the run; the cause is not found yet. The
-// driver is not reachable from the UI until then.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -78,7 +75,8 @@ class PreparationWorkdayTest : public BrowserFixture {
                              " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
                              {{"email", kEmail}, {"password", kPassword}});
     ASSERT_EQ(created.at("status"), 201) << created.dump();
-    load(driver_, record()["mails"].back()["verification"]["url"].get<std::string>());
+    driver_->navigate(record()["mails"].back()["verification"]["url"].get<std::string>());
+    waitForPage(driver_, "/login/ok");
     ASSERT_EQ(record()["accounts"][0]["verified"], true);
     ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
   }
@@ -130,7 +128,7 @@ class PreparationWorkdayTest : public BrowserFixture {
 // Tests that the driver clicks the posting's Apply control, signs in with the shared sign-in and
 // verifies the signed-in application before it asks for a résumé: the tenant records the one
 // sign-in, and the local service hears the sign-in's success before the résumé's preparation.
-TEST_F(PreparationWorkdayTest, DISABLED_OpensAndSignsInBeforeTailoring) {
+TEST_F(PreparationWorkdayTest, OpensAndSignsInBeforeTailoring) {
   existingAccount();
   ASSERT_EQ(prepare(/*signOutOnce=*/false), "");
   EXPECT_EQ(finalMessage(), kReachedStep);
@@ -153,7 +151,7 @@ TEST_F(PreparationWorkdayTest, DISABLED_OpensAndSignsInBeforeTailoring) {
 // Tests the gate's sign-in: a user signed in before the run is not signed in again before
 // tailoring; once the site signed the user out mid-run, the next step's gate signs in again and
 // the run goes on.
-TEST_F(PreparationWorkdayTest, DISABLED_SignsInAgainWhenTheSiteSignedTheUserOut) {
+TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
   existingAccount();
   load(driver_, apply_);
   ASSERT_EQ(run(driver_, "return await fixtureSite.post('sign-in', {email, password});",

@@ -106,62 +106,77 @@ Task<void> startRun(PreparationRun& run) {
   run.check();
   run.model.preparation().browserAutomationResult = started;
   run.tab->preparation().browserAutomationResult = started;
-  co_await ApplicationPageRecovery::dismissCookieNotice(run.tab->webFrames(), run.tab->applicationFrame);
+  // The new tab may still be loading its first page; a notice on a page that moved on is the gate's.
+  co_await unlessPageChanged(
+      ApplicationPageRecovery::dismissCookieNotice(run.tab->webFrames(), run.tab->applicationFrame));
+}
+
+// One pass of the Workday stage: verified once the page is an authenticated application, else the
+// Apply control clicked (once per control) and the next pass.
+Task<PassEnd> workdayPass(PreparationRun& run, std::set<std::string>& clickedApplyKeys) {
+  followShownTab(run);
+  BrowserModel& tab = *run.tab;
+  tab.preparation().preparationPageURL = currentPageURL(tab);
+  tab.preparation().isPreparingApplication = true;
+  tab.preparation().isPreparingInBrowser = true;
+  run.setMessage(kWorkdayProgress);
+  co_await tab.agent().initialApplicationObservation(kObservationTimeout, run.checker());
+
+  const std::optional<std::string> signInMessage = co_await run.signInToWorkdayIfNeeded();
+  if (signInMessage) {
+    co_await run.recordEvent("authenticate-employer", signInResult(false));
+    co_await run.finish(false, *signInMessage);
+    co_return PassEnd::finished;
+  }
+  run.check();
+
+  const EmbeddedBrowserSnapshot current = co_await tab.agent().embeddedObservation();
+  if (isUnavailableJob(current)) {
+    co_await run.finish(false, kUnavailableJob);
+    co_return PassEnd::finished;
+  }
+  if (const std::optional<std::string> url = currentPageURL(tab)) {
+    if (const std::optional<std::string> origin = run.model.signIn().workdaySignInOrigin(*url)) {
+      const WorkdayLoginInspection login = co_await tab.signIn().inspectWorkdayLogin(*origin);
+      if (login.state == "none" && ((login.applicationReady.value_or(false) && current.hasForm) || current.final)) {
+        co_return PassEnd::verified;
+      }
+    }
+  }
+  if (!current.blocked.empty()) {
+    co_await run.finish(false, current.blocked);
+    co_return PassEnd::finished;
+  }
+  if (const std::optional<EmbeddedBrowserControl> apply = PreparationRules::applyControl(current)) {
+    const std::string key = current.url + "|" + apply->id + "|" + apply->label;
+    if (!clickedApplyKeys.insert(key).second) {
+      co_await run.finish(false, kWorkdayApplyRepeated);
+      co_return PassEnd::finished;
+    }
+    const EmbeddedBrowserAction click = clickAction(*apply, kWorkdayApplyMessage);
+    co_await tab.agent().executeEmbeddedAction(click, current);
+    json::Json opened = json::Json::object();
+    opened["succeeded"] = true;
+    co_await run.service->recordEmbeddedEvent(run.run->id, "open-application-before-tailoring", std::move(opened),
+                                              click);
+  }
+  co_return PassEnd::nextPass;
 }
 
 // Opens the Workday application through its Apply control and waits until the page is an
-// authenticated application, for at most two minutes of passes.
+// authenticated application, for at most two minutes of passes; a pass whose page moved on under it
+// is followed by the next.
 Task<StageOutcome> workdayBeforeTailoring(PreparationRun& run) {
   const Clock::time_point deadline = Clock::now() + kWorkdayWindow;
   std::set<std::string> clickedApplyKeys;
   while (Clock::now() < deadline) {
-    followShownTab(run);
-    BrowserModel& tab = *run.tab;
-    tab.preparation().preparationPageURL = currentPageURL(tab);
-    tab.preparation().isPreparingApplication = true;
-    tab.preparation().isPreparingInBrowser = true;
-    run.setMessage(kWorkdayProgress);
-    co_await tab.agent().initialApplicationObservation(kObservationTimeout, run.checker());
-
-    const std::optional<std::string> signInMessage = co_await run.signInToWorkdayIfNeeded();
-    if (signInMessage) {
-      co_await run.recordEvent("authenticate-employer", signInResult(false));
-      co_await run.finish(false, *signInMessage);
-      co_return StageOutcome::finished;
+    const std::optional<PassEnd> end = co_await unlessPageChanged(workdayPass(run, clickedApplyKeys));
+    if (end == PassEnd::verified) {
+      co_await run.recordEvent("authenticate-employer", signInResult(true));
+      co_return StageOutcome::nextStage;
     }
+    if (end == PassEnd::finished) co_return StageOutcome::finished;
     run.check();
-
-    const EmbeddedBrowserSnapshot current = co_await tab.agent().embeddedObservation();
-    if (isUnavailableJob(current)) {
-      co_await run.finish(false, kUnavailableJob);
-      co_return StageOutcome::finished;
-    }
-    if (const std::optional<std::string> url = currentPageURL(tab)) {
-      if (const std::optional<std::string> origin = run.model.signIn().workdaySignInOrigin(*url)) {
-        const WorkdayLoginInspection login = co_await tab.signIn().inspectWorkdayLogin(*origin);
-        if (login.state == "none" && ((login.applicationReady.value_or(false) && current.hasForm) || current.final)) {
-          co_await run.recordEvent("authenticate-employer", signInResult(true));
-          co_return StageOutcome::nextStage;
-        }
-      }
-    }
-    if (!current.blocked.empty()) {
-      co_await run.finish(false, current.blocked);
-      co_return StageOutcome::finished;
-    }
-    if (const std::optional<EmbeddedBrowserControl> apply = PreparationRules::applyControl(current)) {
-      const std::string key = current.url + "|" + apply->id + "|" + apply->label;
-      if (!clickedApplyKeys.insert(key).second) {
-        co_await run.finish(false, kWorkdayApplyRepeated);
-        co_return StageOutcome::finished;
-      }
-      const EmbeddedBrowserAction click = clickAction(*apply, kWorkdayApplyMessage);
-      co_await tab.agent().executeEmbeddedAction(click, current);
-      json::Json opened = json::Json::object();
-      opened["succeeded"] = true;
-      co_await run.service->recordEmbeddedEvent(run.run->id, "open-application-before-tailoring", std::move(opened),
-                                                click);
-    }
     co_await sleepFor(kPassPause);
   }
   co_await run.finish(false, kWorkdayNotVerified);
@@ -201,27 +216,36 @@ Task<PassEnd> oraclePass(PreparationRun& run, const EmbeddedBrowserSnapshot& obs
   co_return PassEnd::nextPass;
 }
 
+// One pass of the employer's identity step: a cookie notice dismissed (the next pass follows at
+// once), else the page observed and the Oracle pass taken.
+Task<PassEnd> verificationPass(PreparationRun& run, std::set<std::string>& clickedEntryKeys) {
+  followShownTab(run);
+  BrowserModel& tab = *run.tab;
+  run.setMessage(kVerificationProgress);
+  const bool dismissed = co_await OracleApplicationEntry::dismissCookieNotice(tab.webFrames(), tab.applicationFrame);
+  if (dismissed) {
+    run.check();
+    co_return PassEnd::nextPass;
+  }
+  const EmbeddedBrowserSnapshot observation =
+      co_await tab.agent().initialApplicationObservation(kObservationTimeout, run.checker());
+  co_return co_await oraclePass(run, observation, clickedEntryKeys);
+}
+
 // The one employer's identity step (an e-mail address and an e-mailed code) before tailoring, for
-// at most 100 seconds of passes.
+// at most 100 seconds of passes; a pass whose page moved on under it is followed by the next.
 Task<StageOutcome> verifyEmployerSignIn(PreparationRun& run) {
   const Clock::time_point deadline = Clock::now() + kVerificationWindow;
   std::set<std::string> clickedEntryKeys;
   while (Clock::now() < deadline) {
-    followShownTab(run);
-    BrowserModel& tab = *run.tab;
-    run.setMessage(kVerificationProgress);
-    const bool dismissed = co_await OracleApplicationEntry::dismissCookieNotice(tab.webFrames(), tab.applicationFrame);
-    if (dismissed) {
-      run.check();
-      continue;
-    }
-    const EmbeddedBrowserSnapshot observation =
-        co_await tab.agent().initialApplicationObservation(kObservationTimeout, run.checker());
-    const PassEnd end = co_await oraclePass(run, observation, clickedEntryKeys);
-    if (end == PassEnd::nextPass) continue;
+    const std::optional<PassEnd> end = co_await unlessPageChanged(verificationPass(run, clickedEntryKeys));
     if (end == PassEnd::finished) co_return StageOutcome::finished;
-    co_await run.recordEvent("authenticate-employer", signInResult(true));
-    co_return StageOutcome::nextStage;
+    if (end == PassEnd::verified) {
+      co_await run.recordEvent("authenticate-employer", signInResult(true));
+      co_return StageOutcome::nextStage;
+    }
+    run.check();
+    if (!end) co_await sleepFor(kPassPause);
   }
   co_await run.finish(false, kVerificationNeedsAttention);
   co_return StageOutcome::finished;

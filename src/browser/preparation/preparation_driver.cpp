@@ -1,11 +1,13 @@
 // The order of a preparation run: the start with the employer sign-in, the résumé tailoring once, then
 // the step loop, whose passes each run the step gate and the stages after it, at most
-// `options.passLimit` times. Every error of the guarded region leaves through the run's failure exit;
+// `options.passLimit` times; a pass whose page moved on under it counts as one and the next looks again.
+// Every error of the guarded region leaves through the run's failure exit;
 // the clean-up runs on every way out.
 #include "browser/preparation/preparation_driver.h"
 
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "browser/preparation/preparation_stages.h"
 
@@ -37,8 +39,10 @@ Task<void> drive(PreparationRun& run) {
   const StageOutcome tailored = co_await tailorResume(run);
   if (tailored == StageOutcome::finished) co_return;
   for (run.pass = 0; run.pass < run.options.passLimit; ++run.pass) {
-    const StageOutcome pass = co_await runPass(run);
+    // A page that moved on under the pass is looked at again: the next gate waits for it to load.
+    const std::optional<StageOutcome> pass = co_await unlessPageChanged(runPass(run));
     if (pass == StageOutcome::finished) co_return;
+    run.check();
   }
   co_await run.finish(false, kStepLimitMessage);
 }

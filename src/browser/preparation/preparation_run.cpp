@@ -12,6 +12,7 @@
 #include "browser/sign_in/workday_sign_in.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"
+#include "platform_ui/web/frame_info.h"
 #include "service/cloud_account.h"
 #include "service/desktop_service.h"
 
@@ -30,6 +31,20 @@ std::optional<std::string> currentPageURL(const BrowserModel& tab) {
   const char* uri = webkit_web_view_get_uri(tab.webView());
   if (uri == nullptr || *uri == '\0') return std::nullopt;
   return std::string(uri);
+}
+
+bool isPageChange(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const FrameCallError& failure) {
+    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
+           failure.kind() == FrameCallError::Kind::kFrameGone;
+  } catch (const DesktopServiceError& failure) {
+    return failure.kind() == DesktopServiceError::Kind::server && failure.message() == kApplicationPageChanged;
+  } catch (...) {
+    return false;
+  }
 }
 
 PreparationRun::PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,

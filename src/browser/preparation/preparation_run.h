@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,24 @@ struct PreparedResume {
 
 // The address the tab's web view shows; none when it shows none.
 [[nodiscard]] std::optional<std::string> currentPageURL(const BrowserModel& tab);
+
+// Whether `error` is a page call's that ended because the page moved on under it: the frame navigated
+// to another document or went, or the application page changed. A stage sees it as a page change (the
+// page is looked at again in the next pass), never as the run's failure.
+[[nodiscard]] bool isPageChange(const std::exception_ptr& error);
+
+// Awaits `work`; none when it ended with a page change, which is not thrown on.
+template <typename T>
+Task<std::optional<T>> unlessPageChanged(Task<T> work) {
+  std::exception_ptr failure;
+  try {
+    co_return co_await std::move(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!isPageChange(failure)) std::rethrow_exception(failure);
+  co_return std::nullopt;
+}
 
 class PreparationRun {
  public:

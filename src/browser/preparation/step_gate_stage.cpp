@@ -182,6 +182,7 @@ Task<StageOutcome> stepGate(PreparationRun& run) {
   if (recovery != StageOutcome::nextStage) co_return recovery;
 
   const EmbeddedBrowserSnapshot observation = co_await tab.agent().embeddedObservation();
+  run.check();
   const StageOutcome checked = co_await checkObservation(run, observation);
   if (checked != StageOutcome::nextStage) co_return checked;
 

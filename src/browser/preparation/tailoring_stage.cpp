@@ -53,16 +53,19 @@ Task<StageOutcome> tailorResume(PreparationRun& run) {
   co_await run.recordEvent("prepare-resume", std::move(result));
   if (!documents.resume) throw DesktopServiceError::server(kNoResume);
 
-  const std::filesystem::path path = *documents.resume;
-  std::pair<std::string, std::string> read = co_await runOnThreadPool([path] {
-    std::string bytes = files::readFile(path);
+  const std::string path = *documents.resume;
+  // Read and hashed off the main thread. The awaiter is a named local holding strings only: a path
+  // captured by a lambda made inside the awaited expression was freed twice by GCC 12.
+  auto reading = runOnThreadPool([path] {
+    std::string bytes = files::readFile(std::filesystem::path(path));
     std::string hash = crypto::sha256Hex(std::string_view(bytes));
     return std::pair<std::string, std::string>(std::move(bytes), std::move(hash));
   });
+  std::pair<std::string, std::string> read = co_await reading;
   const DocumentAttachment& uploaded = run.tab->attachment();
   run.resumeAttached = uploaded.embeddedUploadedResumeHash == read.second &&
-                       uploaded.embeddedUploadedResumeName == path.filename().string();
-  run.resume = PreparedResume{std::move(documents), path.string(), std::move(read.first), std::move(read.second)};
+                       uploaded.embeddedUploadedResumeName == std::filesystem::path(path).filename().string();
+  run.resume = PreparedResume{std::move(documents), path, std::move(read.first), std::move(read.second)};
   co_return StageOutcome::nextStage;
 }
 
