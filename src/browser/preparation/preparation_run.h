@@ -139,6 +139,11 @@ class PreparationRun {
   // What the scan-and-attach and approved-fill stages carry across passes and hand each other.
   StepProgress progress;
   int pass = 0;
+  // Application agent
+  // The fields whose check against the saved Context did not finish in this step (the form agent's
+  // Context recovery sets them), and the agent's failed actions since its last successful one.
+  std::set<std::string> deferredFields;
+  std::int64_t failedActionCount = 0;
 
  private:
   PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,
