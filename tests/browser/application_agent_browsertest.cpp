@@ -239,6 +239,7 @@ TEST_F(ApplicationAgentStageTest, TheAgentsDoneOnTheLastPageEndsAtItsReviewWitho
   const ApplicationReview review = *tab->review().applicationReview.get();
   EXPECT_FALSE(review.submitted);
   const BrowserReviewRun saved = savedReview(runID);
+  EXPECT_EQ(saved.turns, 1) << "the agent was asked once";
   EXPECT_EQ(saved.ready, review.canSubmit);
   EXPECT_EQ(saved.message, review.canSubmit ? Work::kReadyMessage : Work::kNeedsAttentionMessage);
   EXPECT_EQ(saved.missing, review.missing);
@@ -329,6 +330,21 @@ TEST_F(ApplicationAgentStageTest, AQuestionTheAccountCannotAnswerEndsTheRunListi
   ASSERT_EQ(parked[0].fields.size(), 1u);
   EXPECT_EQ(parked[0].fields[0].id, visa.id);
   expectNothingSubmitted(tab);
+}
+
+TEST_F(ApplicationAgentStageTest, AKeptResumeOnTheFinalPageEndsTheRunForTheUserWithoutAskingTheAgent) {
+  const std::shared_ptr<PreparationRun> run = runOnThePage();
+  run->keptExistingResume = true;
+  run->resumeAttached = false;
+  const std::string runID = run->run->id;
+  EXPECT_EQ(blockOn(applicationAgent(*run)), StageOutcome::finished);
+  const BrowserReviewRun saved = savedReview(runID);
+  EXPECT_EQ(saved.turns, 0) << "the agent was not asked";
+  EXPECT_FALSE(saved.ready);
+  EXPECT_EQ(saved.message, Work::kKeptResumeMessage);
+  EXPECT_EQ(saved.missing, std::vector<std::string>{PreparationRun::kKeptResumeItem});
+  EXPECT_FALSE(run->tab->review().applicationReview.get()) << "the page was not checked";
+  expectNothingSubmitted(run->tab);
 }
 
 }  // namespace application_agent_pages

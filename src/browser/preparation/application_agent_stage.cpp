@@ -77,7 +77,7 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   std::vector<PlannedField> unanswered;
   if (run.progress.scanReady) unanswered = co_await tab->form().missingAutoApplyQuestions();
   if (unanswered.empty()) std::rethrow_exception(failure);
-  co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredFields);
+  co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
   co_return StageOutcome::finished;
 }
 
@@ -124,7 +124,7 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
   std::vector<PlannedField> unanswered;
   if (agentMayFill) unanswered = co_await tab->form().missingAutoApplyQuestions();
   if (!unanswered.empty()) {
-    co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredFields);
+    co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
     co_return StageOutcome::finished;
   }
   if (const std::optional<Work::FinishReport> report = Work::doneWithoutPageCheck(finalReview, decision.action)) {
@@ -154,7 +154,7 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   const std::vector<PlannedField> missing = run.progress.missingQuestions;
   const bool agentMayFill = Work::agentMayFill(run.autofill, missing, snapshot);
   if (!missing.empty() && !agentMayFill) {
-    co_await Work::finishMissingQuestions(run, missing, run.deferredFields);
+    co_await Work::finishMissingQuestions(run, missing, run.deferredQuestions);
     co_return StageOutcome::finished;
   }
 

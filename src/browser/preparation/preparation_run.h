@@ -139,11 +139,6 @@ class PreparationRun {
   // What the scan-and-attach and approved-fill stages carry across passes and hand each other.
   StepProgress progress;
   int pass = 0;
-  // Application agent
-  // The fields whose check against the saved Context did not finish in this step (the form agent's
-  // Context recovery sets them), and the agent's failed actions since its last successful one.
-  std::set<std::string> deferredFields;
-  std::int64_t failedActionCount = 0;
 
  private:
   PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,
@@ -153,6 +148,14 @@ class PreparationRun {
   std::optional<std::string> accountSubject_;
   bool connected_ = false;
   bool cleanedUp_ = false;
+
+ public:
+  // Application agent
+  // The step's questions whose saved-Context lookup did not finish (the form agent's recovery sets
+  // them); they never wait for the applicant.
+  std::set<std::string> deferredQuestions;
+  // The application agent's failed actions since its last successful one, across passes.
+  std::int64_t failedActionCount = 0;
 };
 
 }  // namespace tavix
