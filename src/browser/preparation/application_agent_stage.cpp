@@ -172,7 +172,8 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
 
   run.setMessage(Work::statusLine(finalReview, run.autofill, snapshot.hasForm));
   const std::string screenshot = co_await tab->agent().embeddedScreenshot();
-  const EmbeddedBrowserDecision decision = co_await run.service->embeddedDecision(run.run.value().id, snapshot, screenshot);
+  const EmbeddedBrowserDecision decision =
+      co_await run.service->embeddedDecision(run.run.value().id, snapshot, screenshot);
   run.check();
   if (const std::optional<std::string> refused = Work::authorizationRefusal(run.autofill, decision)) {
     throw DesktopServiceError::server(*refused);

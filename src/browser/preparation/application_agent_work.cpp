@@ -157,7 +157,8 @@ json::Json reviewScriptArguments(const ReviewRequest& request) {
 }
 
 Task<ApplicationReview> checkReviewPage(BrowserModel& tab, const ReviewRequest& request) {
-  json::Json result = co_await tab.callInApplicationFrame(scripts::applicationReviewScript(), reviewScriptArguments(request));
+  json::Json result =
+      co_await tab.callInApplicationFrame(scripts::applicationReviewScript(), reviewScriptArguments(request));
   if (result.is_null()) result = json::Json::object();
   co_return ApplicationReview::fromJson(result);
 }
@@ -233,7 +234,8 @@ std::vector<PlannedField> openQuestions(const std::vector<PlannedField>& withCho
   return open;
 }
 
-Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing, std::set<std::string> deferred) {
+Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing,
+                                  std::set<std::string> deferred) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
   const std::optional<ApplicantContext> context = run.service->context.get();
   std::set<std::string> savedLocation;

@@ -157,7 +157,8 @@ struct QuestionsLeft {
 // Ends the run with the fields still unanswered: reports how they stand, ends it not ready in Review
 // and parks the questions only the applicant can answer on the driver's browser for the end of the
 // batch. Throws the guard's cancellation and the errors of reading choices and of the finish.
-Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing, std::set<std::string> deferred);
+Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing,
+                                  std::set<std::string> deferred);
 
 }  // namespace ApplicationAgentWork
 
