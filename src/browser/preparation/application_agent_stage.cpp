@@ -1,11 +1,188 @@
-// The stage "applicationAgent" of a preparation run. Not part of this version yet: it finishes the run not
-// ready and says so.
+// The stage "applicationAgent" of a preparation run, the last of every pass: the questions only the
+// applicant can answer end the run; otherwise the local service is asked for the page's next action.
+// An action is checked against the snapshot it was chosen on and carried out, and the pass ends; a
+// failed action is retried twice over the next passes before the run gives up. A "done" is checked
+// against the page: back to the step loop when the agent stopped too early, else the run ends, at the
+// review page only after the page was checked without submitting. Nothing here submits.
+#include <exception>
+#include <memory>
+
+#include "browser/agent/page_agent.h"
+#include "browser/attachment/document_attachment.h"
+#include "browser/browser_model.h"
+#include "browser/form/application_form.h"
+#include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/preparation/scan_and_attach_work.h"
+#include "browser/review/submission_review.h"
+#include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
+#include "service/desktop_service.h"
+#include "sites/action_waits.h"
 
 namespace tavix {
 
+namespace {
+
+namespace Work = ApplicationAgentWork;
+
+constexpr const char* kExecuteActionEvent = "execute-browser-action";
+
+EmbeddedBrowserSnapshot& snapshotOf(PreparationRun& run) {
+  if (!run.observation) run.observation.emplace();
+  return *run.observation;
+}
+
+// The settle wait goes on while the working tab is still the one shown and the run is current.
+std::function<bool()> stillCurrent(PreparationRun& run, std::shared_ptr<BrowserModel> tab) {
+  return [&run, tab] {
+    if (run.model.activeBrowser() != tab) return false;
+    run.check();
+    return true;
+  };
+}
+
+Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool succeeded) {
+  co_await run.service->recordEmbeddedEvent(run.run.value().id, kExecuteActionEvent,
+                                            Work::actionEventResult(succeeded, decision.turns), decision.action);
+}
+
+bool isWorkdayContinuationError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const WorkdayContinuationError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// A failed action: recorded, then retried over the next pass, or, the third time in a row, the run
+// ends with the questions still open on the page or with the action's error.
+Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserDecision& decision,
+                                     std::optional<EmbeddedActionReadiness> readiness, std::exception_ptr failure) {
+  const std::shared_ptr<BrowserModel> tab = run.tab;
+  const bool workday = isWorkdayContinuationError(failure);
+  co_await recordAction(run, decision, false);
+  const Work::AfterFailure next = Work::afterFailedAction(workday, run.failedActionCount);
+  if (next == Work::AfterFailure::failAtOnce) std::rethrow_exception(failure);
+  run.check();
+  if (next == Work::AfterFailure::retry) {
+    run.model.preparation().preparationMessage = Work::kPageChangedRetryMessage;
+    run.failedActionCount += 1;
+    co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
+    co_return StageOutcome::nextPass;
+  }
+  std::vector<PlannedField> unanswered;
+  if (run.progress.scanReady) unanswered = co_await tab->form().missingAutoApplyQuestions();
+  if (unanswered.empty()) std::rethrow_exception(failure);
+  co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+  co_return StageOutcome::finished;
+}
+
+// Carries out the decided action on the snapshot it was chosen on, then lets the page settle.
+Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& decision,
+                            const EmbeddedBrowserSnapshot& snapshot) {
+  const std::shared_ptr<BrowserModel> tab = run.tab;
+  std::optional<EmbeddedActionReadiness> readiness;
+  if (decision.action.kind != "wait") {
+    try {
+      readiness = co_await tab->agent().embeddedActionReadiness();
+    } catch (...) {
+      readiness.reset();  // the action runs without a baseline
+    }
+  }
+  run.check();
+  std::exception_ptr failure;
+  try {
+    if (const std::optional<std::string> refused = Work::actionRefusal(decision.action, snapshot)) {
+      throw DesktopServiceError::server(*refused);
+    }
+    co_await tab->agent().executeEmbeddedAction(decision.action, snapshot);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) co_return co_await afterFailedAction(run, decision, std::move(readiness), failure);
+  co_await recordAction(run, decision, true);
+  run.failedActionCount = 0;
+  co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
+  co_return StageOutcome::nextPass;
+}
+
+// The agent's "done", checked against the page: back to the step loop when the page has moved on to
+// a step the native preparation takes up, else the end of the run.
+Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecision& decision,
+                                const EmbeddedBrowserSnapshot& snapshot, bool agentMayFill, bool finalReview) {
+  const std::shared_ptr<BrowserModel> tab = run.tab;
+  const bool accountStep = co_await ScanAndAttachWork::hasNativeWorkdayAccountStep(*tab);
+  if (accountStep) co_return StageOutcome::nextPass;
+  const EmbeddedBrowserSnapshot now = co_await tab->agent().embeddedObservation();
+  run.check();
+  if (Work::doneGoesBack(snapshot, now, tab->form().scannedFields)) co_return StageOutcome::nextPass;
+
+  std::vector<PlannedField> unanswered;
+  if (agentMayFill) unanswered = co_await tab->form().missingAutoApplyQuestions();
+  if (!unanswered.empty()) {
+    co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+    co_return StageOutcome::finished;
+  }
+  if (const std::optional<Work::FinishReport> report = Work::doneWithoutPageCheck(finalReview, decision.action)) {
+    co_await run.finish(report->ready, report->message, report->missing);
+    co_return StageOutcome::finished;
+  }
+  Work::ReviewRequest request{.scannedFields = tab->form().scannedFields,
+                              .resumeName = run.resume ? ScanAndAttachWork::resumeFileName(run.resume->path) : "",
+                              .resumeHash = run.resume ? run.resume->hash : "",
+                              .pageHasResumeInput = snapshot.hasResume,
+                              .resumeAttached = run.resumeAttached,
+                              .expectedURL = snapshot.url};
+  const ApplicationReview review = co_await Work::checkReviewPage(*tab, request);
+  run.check();
+  tab->review().applicationReview = review;
+  const Work::FinishReport report = Work::reviewFinish(review);
+  co_await run.finish(report.ready, report.message, report.missing);
+  co_return StageOutcome::finished;
+}
+
+}  // namespace
+
 Task<StageOutcome> applicationAgent(PreparationRun& run) {
-  co_return co_await finishWithUnavailableStep(run, "Moving through the application with the application agent");
+  run.check();
+  const std::shared_ptr<BrowserModel> tab = run.tab;
+  EmbeddedBrowserSnapshot& snapshot = snapshotOf(run);
+  const std::vector<PlannedField> missing = run.progress.missingQuestions;
+  const bool agentMayFill = Work::agentMayFill(run.autofill, missing, snapshot);
+  if (!missing.empty() && !agentMayFill) {
+    co_await Work::finishMissingQuestions(run, missing, run.deferredQuestions);
+    co_return StageOutcome::finished;
+  }
+
+  Work::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
+  const bool finalReview = Work::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
+                                                          .scanSucceeded = run.progress.scanReady,
+                                                          .resumeAttached = run.resumeAttached,
+                                                          .keptExistingResume = run.keptExistingResume});
+  if (finalReview && run.keptExistingResume) {
+    std::vector<std::string> kept;
+    kept.emplace_back(PreparationRun::kKeptResumeItem);
+    co_await run.finish(false, Work::kKeptResumeMessage, std::move(kept));
+    co_return StageOutcome::finished;
+  }
+
+  run.setMessage(Work::statusLine(finalReview, run.autofill, snapshot.hasForm));
+  const std::string screenshot = co_await tab->agent().embeddedScreenshot();
+  const EmbeddedBrowserDecision decision =
+      co_await run.service->embeddedDecision(run.run.value().id, snapshot, screenshot);
+  run.check();
+  if (const std::optional<std::string> refused = Work::authorizationRefusal(run.autofill, decision)) {
+    throw DesktopServiceError::server(*refused);
+  }
+  if (decision.action.kind == "done") {
+    co_return co_await completeDone(run, decision, snapshot, agentMayFill, finalReview);
+  }
+  run.setMessage(Work::progressLine(decision));
+  co_return co_await carryOut(run, decision, snapshot);
 }
 
 }  // namespace tavix

@@ -176,6 +176,10 @@ class PreparationRun {
   ApplicationQuestionRecovery::ContextSearch contextSearch;
   // The step's questions whose saved-Context lookup did not finish; they never wait for the applicant.
   std::set<std::string> deferredQuestions;
+
+  // Application agent
+  // The application agent's failed actions since its last successful one, across passes.
+  std::int64_t failedActionCount = 0;
 };
 
 }  // namespace tavix
