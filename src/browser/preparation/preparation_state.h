@@ -1,6 +1,6 @@
 // PreparationState: where a preparation run on this tab stands: its task, messages, run identifiers and the page it prepared.
 // A component of the tab (browser_component.h). Views and the other families read and set the
-// run's state, so it is public; only the run's failure is the component's own.
+// run's state, so it is public.
 #pragma once
 
 #include <exception>
@@ -53,9 +53,8 @@ class PreparationState : public BrowserComponent {
   // Whether a run answers the form with the application's autofill; read once when a run starts.
   std::function<bool()> applicationAutofillEnabled = [] { return true; };
   std::string manualCatalogAttemptID = crypto::randomUuid();
-
- private:
-  // Why the run failed; forgotten with the page.
+  // Why the last run on this page failed (CancellationError for a cancelled one); none after a
+  // success and once the page is forgotten.
   std::exception_ptr preparationFailure;
 };
 
