@@ -61,10 +61,8 @@ class ManualPreparationTest : public BrowserFixture {
     browser_ = BrowserModel::create(service(), std::move(dependencies), store_);
     browser_->attachment().resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>(folder_ / "receipts");
     show(browser_);
-    messages_ = browser_->objectWillChange().connect([this] {
-      // Published values change after the announcement: read them on the next turn of the loop.
-      Glib::signal_idle().connect_once([this] { noteMessage(); });
-    });
+    messages_ = browser_->preparation().preparationMessage.willChange().connect(
+        [this](const std::string& message) { noteMessage(message); });
   }
   ~ManualPreparationTest() override {
     messages_.disconnect();
@@ -102,8 +100,8 @@ class ManualPreparationTest : public BrowserFixture {
     return {documents, documents.resume ? crypto::sha256Hex(std::string_view(files::readFile(*documents.resume))) : ""};
   }
 
-  void noteMessage() {
-    const std::string& message = browser_->preparation().preparationMessage.get();
+  // Every message the tab shows, in order (a repeat of the one before counts once).
+  void noteMessage(const std::string& message) {
     if (!message.empty() && (seen_.empty() || seen_.back() != message)) seen_.push_back(message);
   }
 
@@ -114,11 +112,20 @@ class ManualPreparationTest : public BrowserFixture {
   std::vector<std::string> seen_;
 };
 
-// Tests the one-page preparation: the form is scanned and planned while the résumé is tailored,
-// filled with the applicant's Context, given the tailored résumé and reviewed; the run ends ready
-// for review, and the site received nothing.
+// Tests the one-page preparation: the form is scanned and planned while the résumé tailored for
+// the job is taken up again, filled with the applicant's Context, given that résumé and reviewed;
+// the run ends ready for review, and the site received nothing.
 TEST_F(ManualPreparationTest, PreparesAOnePageFormForReviewWithoutSubmitting) {
   const Job job = openJob(kOnePage);
+  // The job's résumé is tailored first, by the local service's pipeline.
+  blockOn(service()->tailorResume(job, "", {}, true));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& pipeline = service()->pipeline.get();
+    return pipeline && !pipeline->isRunning();
+  }, 60s));
+  const auto [documents, digest] = tailoredResume(job);
+  ASSERT_TRUE(documents.resume);
+
   ASSERT_EQ(prepareForReview(), "");
 
   const PreparationState& state = browser_->preparation();
@@ -128,6 +135,7 @@ TEST_F(ManualPreparationTest, PreparesAOnePageFormForReviewWithoutSubmitting) {
   EXPECT_TRUE(browser_->review().applicationReview.get()) << "the review pass ran";
   EXPECT_FALSE(browser_->review().didRequestSubmission.get());
   EXPECT_THAT((std::vector<std::string>{"Scanning application + tailoring résumé…",
+                                        "Using the existing verified tailored résumé · waiting for scan…",
                                         "Scan + tailoring succeeded · filling approved fields…", "Ready for your review"}),
               IsSubsetOf(seen_));
   EXPECT_LT(std::find(seen_.begin(), seen_.end(), "Scan + tailoring succeeded · filling approved fields…"),
@@ -137,7 +145,6 @@ TEST_F(ManualPreparationTest, PreparesAOnePageFormForReviewWithoutSubmitting) {
   EXPECT_EQ(value("#first_name"), "Avery");
   EXPECT_EQ(value("#last_name"), "Quinn");
   EXPECT_EQ(value("#email"), "avery.quinn@example.com");
-  const auto [documents, digest] = tailoredResume(job);
   EXPECT_EQ(browser_->attachment().preparedResume, documents.resume);
   EXPECT_EQ(browser_->attachment().preparedResumeHash, digest);
   EXPECT_EQ(run(browser_, "return document.getElementById('resume').files.length;").get<int>(), 1);

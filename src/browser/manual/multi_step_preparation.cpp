@@ -3,6 +3,7 @@
 // enabled file input, judged by the step page script and continued through its single continuation
 // control (or the visual model's verified click) up to the final step, whose review pass runs
 // without submitting. A step that still needs the applicant's answers stops the run with them.
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -113,7 +114,8 @@ Task<ApplicationStepResult> judgeStep(BrowserModel& model, bool visualOnly, cons
   json::Json arguments = json::Json::object();
   arguments["visualOnly"] = visualOnly;
   arguments["requiredFields"] = required;
-  json::Json answer = co_await model.callInApplicationFrame(scripts::applicationStepAdvanceScript(), std::move(arguments));
+  Task<json::Json> judging = model.callInApplicationFrame(scripts::applicationStepAdvanceScript(), std::move(arguments));
+  json::Json answer = co_await std::move(judging);
   if (answer.is_null()) answer = json::Json::object();
   co_return ApplicationStepResult::fromJson(answer);
 }
@@ -121,11 +123,17 @@ Task<ApplicationStepResult> judgeStep(BrowserModel& model, bool visualOnly, cons
 // The step loop; returns when the run ends ready for review or stopped for answers.
 Task<void> walkSteps(std::shared_ptr<StepRun> run) {
   BrowserModel& model = *run->model;
-  const DocumentsResponse documents = co_await model.attachment().preferredApplicationDocuments(run->job, true);
+  // Every call below whose arguments build temporaries is named before its co_await: GCC 12
+  // destroys such a temporary twice.
+  Task<DocumentsResponse> loading = model.attachment().preferredApplicationDocuments(run->job, true);
+  const DocumentsResponse documents = co_await std::move(loading);
   run->tailored = documents.resumeIsTailored.value_or(false);
   co_await checkPage(run->model, run->revision);
   model.attachment().preparedResume = documents.resume;
-  if (documents.resume) model.attachment().preparedResumeHash = co_await manual_run::fileDigest(*documents.resume);
+  if (documents.resume) {
+    std::string digest = co_await manual_run::fileDigest(*documents.resume);
+    model.attachment().preparedResumeHash = std::move(digest);
+  }
 
   for (int step = 1; step <= run->limit; ++step) {
     if (model.isWorkdayApplication()) co_await model.manual().waitForAutoApplyPage(run->job.id);
@@ -135,16 +143,20 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
           "Read visible controls and match fields against approved Applicant Context before any mutation.");
 
     auto scans = std::make_shared<int>(0);
-    const bool rested = co_await ApplicationPreparation::fillRevealedFields(
-        model.manual().revealTimeout, std::nullopt, [run, step, scans] { return scanStep(run, step, scans); },
-        [run] { return fillStep(run); }, [run] { return settleStep(run); });
+    std::function<Task<ApplicationPreparation::Signature>()> scan = [run, step, scans] { return scanStep(run, step, scans); };
+    std::function<Task<void>()> fill = [run] { return fillStep(run); };
+    std::function<Task<void>()> settle = [run] { return settleStep(run); };
+    Task<bool> loop = ApplicationPreparation::fillRevealedFields(model.manual().revealTimeout, std::nullopt, std::move(scan),
+                                                                 std::move(fill), std::move(settle));
+    const bool rested = co_await std::move(loop);
     if (!rested) {
       throw DesktopServiceError::server(run->label + " kept changing the questions on this step. Keep the form open and retry.");
     }
     learn(*run, step, "fields-processed", "Fill approved answers",
           "Only stored profile answers and previously approved application answers were eligible for automatic filling.");
 
-    const json::Json probe = co_await model.callInApplicationFrame(kFileInputProbe);
+    Task<json::Json> probing = model.callInApplicationFrame(kFileInputProbe);
+    const json::Json probe = co_await std::move(probing);
     const bool fileInput = probe.is_boolean() && probe.get<bool>();
     model.review().linkedInResumeUploadRequired = fileInput;
     if (fileInput) {
@@ -161,7 +173,8 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
     }
 
     const json::Json required = requiredFieldMap(model);
-    ApplicationStepResult result = co_await judgeStep(model, true, required);
+    Task<ApplicationStepResult> looking = judgeStep(model, true, required);
+    ApplicationStepResult result = co_await std::move(looking);
     if (result.kind == "final") {
       if (!result.missing.empty()) {
         model.form().showLinkedInMissingAnswers(result.missing);
@@ -180,7 +193,8 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
     }
     if (result.kind == "ready") {
       say(model, stepText(*run, step, " · continuing…"));
-      result = co_await judgeStep(model, false, required);
+      Task<ApplicationStepResult> continuing = judgeStep(model, false, required);
+      result = co_await std::move(continuing);
     }
     if (result.kind == "advanced") {
       say(model, stepText(*run, step, " complete · loading the next step…"));

@@ -2,6 +2,7 @@
 // then fill the approved fields until the form stops revealing questions, attach the résumé and run
 // the review pass without submitting. Also its start, which hands Workday and LinkedIn pages to the
 // multi-step run, and the wrapper that waits for it.
+#include <functional>
 #include <utility>
 
 #include "answers/application_preparation.h"
@@ -65,7 +66,9 @@ Task<ApplicationPreparation::Signature> awaitPlan(std::shared_ptr<BrowserModel> 
 Task<void> scanPhase(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await checkPage(model, revision);
   co_await model->form().scanAndPlan(false, std::nullopt);
-  (void)co_await awaitPlan(model, revision, model->manual().firstScanTimeout, kFirstScanTimedOut, kScanSucceeded);
+  Task<ApplicationPreparation::Signature> planned =
+      awaitPlan(model, revision, model->manual().firstScanTimeout, kFirstScanTimedOut, kScanSucceeded);
+  (void)co_await std::move(planned);
 }
 
 Task<void> tailorPhase(std::shared_ptr<BrowserModel> model, std::shared_ptr<DesktopService> service, Job job,
@@ -77,17 +80,22 @@ Task<void> tailorPhase(std::shared_ptr<BrowserModel> model, std::shared_ptr<Desk
     co_await checkPage(model, revision);
   } else {
     // The tailoring's progress reaches the tab while the run still owns its page.
+    // Named before the wait: GCC 12 destroys a temporary of a co_await's arguments twice.
     std::weak_ptr<BrowserModel> weak = model;
-    DocumentsResponse tailored = co_await service->tailorResumeAndWait(job, std::nullopt, [weak, revision](std::string text) {
+    std::function<void(std::string)> status = [weak, revision](std::string text) {
       const std::shared_ptr<BrowserModel> shown = weak.lock();
       if (!shown || shown->pageRevision != revision || !shown->preparation().isPreparingApplication.get()) return;
       say(*shown, std::move(text));
-    });
+    };
+    DocumentsResponse tailored = co_await service->tailorResumeAndWait(job, std::nullopt, std::move(status));
     documents = std::move(tailored);
     co_await checkPage(model, revision);
   }
   model->attachment().preparedResume = documents->resume;
-  if (documents->resume) model->attachment().preparedResumeHash = co_await manual_run::fileDigest(*documents->resume);
+  if (documents->resume) {
+    std::string digest = co_await manual_run::fileDigest(*documents->resume);
+    model->attachment().preparedResumeHash = std::move(digest);
+  }
   say(*model, kTailoringSucceeded);
 }
 
@@ -106,16 +114,22 @@ Task<void> settle(std::shared_ptr<BrowserModel> model, std::string revision) {
 Task<ApplicationPreparation::Signature> rescan(std::shared_ptr<BrowserModel> model, std::string revision) {
   say(*model, kCheckingNewQuestions);
   co_await model->form().scanAndPlan(false, std::nullopt);
-  co_return co_await awaitPlan(model, revision, model->manual().rescanTimeout, kRescanTimedOut, "");
+  Task<ApplicationPreparation::Signature> planned =
+      awaitPlan(model, revision, model->manual().rescanTimeout, kRescanTimedOut, std::string());
+  ApplicationPreparation::Signature signature = co_await std::move(planned);
+  co_return signature;
 }
 
 Task<void> fillPhase(std::shared_ptr<BrowserModel> model, std::string revision) {
   co_await checkPage(model, revision);
   say(*model, kFilling);
   ApplicationPreparation::Signature initial = model->form().semanticScannedFieldSignature();
-  const bool rested = co_await ApplicationPreparation::fillRevealedFields(
-      model->manual().revealTimeout, std::move(initial), [model, revision] { return rescan(model, revision); },
-      [model, revision] { return fillOnce(model, revision); }, [model, revision] { return settle(model, revision); });
+  std::function<Task<ApplicationPreparation::Signature>()> scan = [model, revision] { return rescan(model, revision); };
+  std::function<Task<void>()> fill = [model, revision] { return fillOnce(model, revision); };
+  std::function<Task<void>()> rest = [model, revision] { return settle(model, revision); };
+  Task<bool> loop = ApplicationPreparation::fillRevealedFields(model->manual().revealTimeout, std::move(initial),
+                                                               std::move(scan), std::move(fill), std::move(rest));
+  const bool rested = co_await std::move(loop);
   if (!rested) throw DesktopServiceError::server(kKeptChanging);
   co_await model->attachment().attachPreparedResume();
   co_await checkPage(model, revision);
@@ -127,9 +141,13 @@ Task<void> onePageRun(std::shared_ptr<BrowserModel> model, std::shared_ptr<Deskt
   std::exception_ptr failure;
   bool cancelled = false;
   try {
-    co_await ApplicationPreparation::run([model, revision] { return scanPhase(model, revision); },
-                                         [model, service, job, revision] { return tailorPhase(model, service, job, revision); },
-                                         [model, revision] { return fillPhase(model, revision); });
+    std::function<Task<void>()> scan = [model, revision] { return scanPhase(model, revision); };
+    std::function<Task<void>()> tailor = [model, service, job, revision] {
+      return tailorPhase(model, service, job, revision);
+    };
+    std::function<Task<void>()> fill = [model, revision] { return fillPhase(model, revision); };
+    Task<void> phases = ApplicationPreparation::run(std::move(scan), std::move(tailor), std::move(fill));
+    co_await std::move(phases);
     co_await checkPage(model, revision);
     say(*model, kReady);
   } catch (const CancellationError&) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,10 +38,13 @@ inline bool passed(std::int64_t deadline) { return g_get_monotonic_time() >= dea
 // The lowercase hexadecimal SHA-256 of the whole file, read off the main thread; the read's error
 // passes through.
 inline Task<std::string> fileDigest(std::string path) {
-  co_return co_await runOnThreadPool([path = std::move(path)] {
+  // Named before the wait: GCC 12 destroys a temporary of a co_await's operand twice.
+  std::function<std::string()> read = [path = std::move(path)] {
     const std::string bytes = files::readFile(std::filesystem::path(path));
     return crypto::sha256Hex(std::string_view(bytes));
-  });
+  };
+  std::string digest = co_await runOnThreadPool(std::move(read));
+  co_return digest;
 }
 
 // The description of an error as the user reads it.
