@@ -190,11 +190,15 @@ TEST_F(ManualPreparationTest, WalksAWorkdayApplicationToItsReviewPageWithoutSubm
                                       {"phone-number", "+1 303 555 0142"},
                                       {"addressSection_city", "Denver"}}));
   EXPECT_EQ(steps[1]["step"], "My Experience");
+  // The résumé the site received is, byte for byte, the applicant's standard résumé.
+  const json files = record.value("files", json::array());
+  ASSERT_EQ(files.size(), 1u) << record.dump();
+  EXPECT_EQ(files[0]["field"], "resume");
+  EXPECT_EQ(steps[1]["values"]["resume"], files[0]["name"]);
   const DocumentsResponse documents = blockOn(browser_->attachment().preferredApplicationDocuments(job, true));
   ASSERT_TRUE(documents.resume);
-  EXPECT_EQ(steps[1]["values"]["resume"]["sha256"],
-            crypto::sha256Hex(std::string_view(files::readFile(*documents.resume))));
-  EXPECT_EQ(browser_->attachment().preparedResumeHash, steps[1]["values"]["resume"]["sha256"]);
+  EXPECT_EQ(files[0]["sha256"], crypto::sha256Hex(std::string_view(files::readFile(*documents.resume))));
+  EXPECT_EQ(browser_->attachment().preparedResumeHash, files[0]["sha256"].get<std::string>());
   EXPECT_TRUE(record.value("submissions", json::array()).empty()) << record.dump();
   EXPECT_TRUE(record.value("refusals", json::array()).empty()) << record.dump();
 }
