@@ -12,6 +12,7 @@
 #include "browser/answer_overrides.h"
 #include "browser/application_documents.h"
 #include "browser/diagnostics_recorder.h"
+#include "browser/manual/step_assistance.h"
 #include "browser/site_sessions.h"
 #include "browser/teaching_corrections.h"
 #include "browser/tour_events.h"
@@ -41,9 +42,12 @@ struct BrowserDependencies {
   // Answers the Workday sign-in prompts in place of the user (`workdaySignInHandler`); absent in
   // every browser the application makes, so a prompt is always shown. A worker gets its owner's.
   std::shared_ptr<WorkdaySignInHandling> workdaySignInHandler;
+  // Learning records and the visual model's click for the steps of a manual multi-step
+  // preparation; absent, no record is written and the visual model makes no click.
+  std::shared_ptr<StepAssistance> stepAssistance;
 
   // Throws std::invalid_argument naming the first one missing (the answer store, the vault, the
-  // terms store and the sign-in handler may be).
+  // terms store, the sign-in handler and the step assistance may be).
   void requireComplete() const;
 };
 

@@ -9,6 +9,7 @@
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
+#include "browser/manual/manual_preparation.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
@@ -93,6 +94,7 @@ void BrowserModel::makeComponents() {
   make(prompts_);
   make(diagnostics_);
   make(signIn_);
+  make(manual_);
 }
 
 BrowserModel::~BrowserModel() {
@@ -104,6 +106,7 @@ BrowserModel::~BrowserModel() {
   if (preparation().preparationTask) preparation().preparationTask->cancel();
   // The components go before the web view they work on, the last made first.
   components_.clear();
+  manual_.reset();
   signIn_.reset();
   diagnostics_.reset();
   prompts_.reset();

@@ -20,7 +20,7 @@
 // and reached through its accessor (browser_component.h): form/ (ApplicationForm), fill/
 // (FormFiller), review/ (SubmissionReview), attachment/ (DocumentAttachment), agent/ (PageAgent),
 // preparation/ (PreparationState), prompts/ (BrowserPrompts), diagnostics/
-// (PreparationDiagnostics), sign_in/ (WorkdaySignIn). A later family adds its folder and
+// (PreparationDiagnostics), sign_in/ (WorkdaySignIn), manual/ (ManualPreparation). A later family adds its folder and
 // component the same way.
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
@@ -116,6 +116,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] BrowserPrompts& prompts() const { return *prompts_; }
   [[nodiscard]] PreparationDiagnostics& diagnostics() const { return *diagnostics_; }
   [[nodiscard]] WorkdaySignIn& signIn() const { return *signIn_; }
+  [[nodiscard]] ManualPreparation& manual() const { return *manual_; }
 
   void goBack();
   void goForward();
@@ -285,6 +286,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::unique_ptr<BrowserPrompts> prompts_;
   std::unique_ptr<PreparationDiagnostics> diagnostics_;
   std::unique_ptr<WorkdaySignIn> signIn_;
+  std::unique_ptr<ManualPreparation> manual_;
   std::vector<BrowserComponent*> components_;  // in the order made
   std::weak_ptr<BrowserModel> tabOwner_;
   std::shared_ptr<WebsiteDataStore> websiteDataStore_;
@@ -327,5 +329,6 @@ inline PreparationState& BrowserComponent::preparation() const { return browser_
 inline BrowserPrompts& BrowserComponent::prompts() const { return browser_.prompts(); }
 inline PreparationDiagnostics& BrowserComponent::diagnostics() const { return browser_.diagnostics(); }
 inline WorkdaySignIn& BrowserComponent::signIn() const { return browser_.signIn(); }
+inline ManualPreparation& BrowserComponent::manual() const { return browser_.manual(); }
 
 }  // namespace tavix

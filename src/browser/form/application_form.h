@@ -151,6 +151,11 @@ class ApplicationForm : public BrowserComponent {
   // The state of `answerAutosaver`, published as it reports it: the edits typed in the answer
   // editors and the popup answers queued to it.
   Published<AnswerMemoryAutosaver::State> answerMemoryState{tabChanges()};
+  // Shows what the user must still complete as the review's missing list (trimmed, sorted, without
+  // blanks or repeats) and fails the assist state; the scan of a blocked Workday step and the
+  // multi-step preparation stop with it.
+  void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
+
   // The scan's progress, for the preparation diagnostics.
   std::string nativeScanStage = "scan";
   int nativeScanFieldCount = 0;
@@ -162,8 +167,6 @@ class ApplicationForm : public BrowserComponent {
 
   [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
   void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
-  // Shows what the user must still complete as the review's missing list and fails the assist state.
-  void showLinkedInMissingAnswers(const std::vector<std::string>& missing);
   // Publishes the autosaver's state and keeps the reviewed marks to the drafts.
   void connectAnswerMemory();
   Task<void> draftFrameScanResult(json::Json fields, std::string requestID);

@@ -1,6 +1,6 @@
 // PreparationState: where a preparation run on this tab stands: its task, messages, run identifiers and the page it prepared.
 // A component of the tab (browser_component.h). Views and the other families read and set the
-// run's state, so it is public; only the run's failure is the component's own.
+// run's state, so it is public.
 #pragma once
 
 #include <exception>
@@ -56,8 +56,8 @@ class PreparationState : public BrowserComponent {
   // Forgets why the last preparation failed (a cancel does).
   void dropPreparationFailure() { preparationFailure = nullptr; }
 
- private:
-  // Why the run failed; forgotten with the page.
+  // Why the last run on this page failed (CancellationError for a cancelled one); none after a
+  // success and once the page is forgotten.
   std::exception_ptr preparationFailure;
 };
 

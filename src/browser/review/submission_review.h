@@ -68,6 +68,9 @@ class SubmissionReview : public BrowserComponent {
   // The end of the confirmation window after the submit click (monotonic microseconds); the core
   // closes it when the tab leaves the job.
   std::optional<std::int64_t> awaitingSubmissionResultUntil;
+  // The résumé upload is asked for on LinkedIn and Workday only when the multi-step path set this:
+  // whether the step page it last prepared had an enabled file input.
+  bool linkedInResumeUploadRequired = false;
 
  private:
   // Watches the page for the employer's confirmation in the first seconds after the click; later
@@ -78,8 +81,6 @@ class SubmissionReview : public BrowserComponent {
   // click moved that frame on to the site's answer.
   Task<json::Json> callInConfirmationFrame(std::string body);
 
-  // The résumé upload is asked for on LinkedIn and Workday only when the multi-step path set this.
-  bool linkedInResumeUploadRequired = false;
   // How long after the submit click the page is watched for the employer's confirmation.
   std::chrono::milliseconds submissionConfirmationWindow{300'000};
   // The confirmation watch's pause between checks.
