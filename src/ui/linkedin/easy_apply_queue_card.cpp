@@ -12,7 +12,6 @@ EasyApplyQueueCard::EasyApplyQueueCard(std::shared_ptr<LinkedInInspectorDelegate
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 9), delegate_(std::move(delegate)) {
   set_name("linkedin.queueCard");
   addStyleClass(*this, "easy-apply-card");
-  set_border_width(13);
 
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

@@ -141,7 +141,6 @@ Gtk::Widget* LinkedInInspector::buildHeader() {
 void LinkedInInspector::buildSessionCard() {
   sessionCard_.set_name("linkedin.sessionCard");
   addStyleClass(sessionCard_, "linkedin-session-card");
-  sessionCard_.set_border_width(13);
 
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   dot_.set_name("linkedin.sessionDot");

@@ -87,7 +87,6 @@ LinkedInLearningCard::LinkedInLearningCard(std::shared_ptr<LinkedInInspectorDele
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), delegate_(std::move(delegate)), store_(std::move(store)) {
   set_name("linkedin.learningCard");
   addStyleClass(*this, "learning-card");
-  set_border_width(13);
   pack_start(*buildHeader(), false, false);
   modeLine_.set_name("linkedin.learningMode");
   styleLabel(modeLine_, AppTheme::body(8, FontWeight::bold));
@@ -153,7 +152,6 @@ Gtk::Widget* LinkedInLearningCard::buildHeader() {
 void LinkedInLearningCard::buildPanel() {
   panel_.set_name("linkedin.proposal");
   addStyleClass(panel_, "proposal-panel");
-  panel_.set_border_width(10);
   proposalTitle_.set_name("linkedin.proposal.title");
   styleLabel(proposalTitle_, AppTheme::body(8, FontWeight::bold), "muted-ink");
   proposalAction_.set_name("linkedin.proposal.action");
@@ -198,25 +196,32 @@ void LinkedInLearningCard::buildPanel() {
   addStyleClass(note_, AppTheme::fontClass(AppTheme::body(9)));
   panel_.pack_start(note_, false, false);
 
-  auto* verdicts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  // The two buttons side by side; the second goes under the first where the column is too narrow.
+  auto* verdicts = Gtk::make_managed<Gtk::FlowBox>();
+  verdicts->set_selection_mode(Gtk::SELECTION_NONE);
+  verdicts->set_column_spacing(8);
+  verdicts->set_row_spacing(6);
+  verdicts->set_max_children_per_line(2);
+  verdicts->set_homogeneous(false);
   approve_.set_name("linkedin.proposal.approve");
-  setButtonText(approve_, "Approve +1 and continue", AppTheme::body(11, FontWeight::semibold));
+  setButtonText(approve_, "Approve +1 and continue", AppTheme::body(10, FontWeight::semibold));
   addStyleClass(approve_, "linkedin-prominent");
   addStyleClass(approve_, "signal-tint");
   approve_.signal_clicked().connect([this] {
     if (const auto event = store_->awaitingFeedbackEvent()) store_->markCorrect(event->id);
     note_.set_text("");
   });
-  verdicts->pack_start(approve_, false, false);
+  verdicts->add(approve_);
   teach_.set_name("linkedin.proposal.teach");
-  setButtonText(teach_, "Teach: choose correct click", AppTheme::body(11, FontWeight::semibold));
+  setButtonText(teach_, "Teach: choose correct click", AppTheme::body(10, FontWeight::semibold));
   addStyleClass(teach_, "linkedin-bordered");
   teach_.signal_clicked().connect([this] {
     std::string note = note_.get_text();
     note_.set_text("");
     spawnHolding(delegate_, delegate_->teachNextBrowserClick(std::move(note)));
   });
-  verdicts->pack_start(teach_, false, false);
+  verdicts->add(teach_);
+  if (auto* slot = approve_.get_parent()) slot->set_no_show_all(true);
   panel_.pack_start(*verdicts, false, false);
   reject_.set_name("linkedin.proposal.reject");
   setButtonText(reject_, "Reject and stop", AppTheme::body(9, FontWeight::semibold));
@@ -293,6 +298,7 @@ void LinkedInLearningCard::renderPanel(const BrowserLearningEvent& event) {
   const auto lines = teachingSteps(event);
   for (std::size_t index = 0; index < lines.size(); ++index) steps_[index]->set_text(lines[index]);
   approve_.set_visible(approved);
+  if (auto* slot = approve_.get_parent()) slot->set_visible(approved);  // its place in the row goes too
   footnote_.set_text(approved ? "Approve records a positive example. Teach records this proposal as rejected and your "
                                 "next browser click as the chosen action."
                               : "Teach records the blocked proposal as rejected and your next browser click as the "

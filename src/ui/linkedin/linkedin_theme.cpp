@@ -21,22 +21,25 @@ std::string linkedInCss() {
   rule(".linkedin-badge image", " color: white;");
   // The session card and its state dot.
   rule(".linkedin-session-card", " background-color: " + AppTheme::canvas.withOpacity(0.72).css() +
-                                     "; border: 1px solid " + AppTheme::line.css() + "; border-radius: 12px;");
+                                     "; border: 1px solid " + AppTheme::line.css() + "; border-radius: 12px; padding: 13px;");
   rule(".session-dot", " border-radius: 999px; min-width: 8px; min-height: 8px;");
   rule(".session-dot.green", " background-color: " + green.css() + ";");
   rule(".session-dot.coral", " background-color: " + AppTheme::coral.css() + ";");
   rule(".session-dot.amber", " background-color: " + AppTheme::amber.css() + ";");
   // The Easy Apply queue card.
   rule(".easy-apply-card", " background-color: " + AppTheme::signalSoft.css() + "; border: 1px solid " +
-                               AppTheme::ink.withOpacity(0.13).css() + "; border-radius: 12px;");
+                               AppTheme::ink.withOpacity(0.13).css() + "; border-radius: 12px; padding: 13px;");
   // The learning-mode card, its proposal panel and the steps' number badges.
   rule(".learning-card", " background-color: " + AppTheme::amber.withOpacity(0.10).css() + "; border: 1px solid " +
-                             AppTheme::ink.withOpacity(0.13).css() + "; border-radius: 12px;");
+                             AppTheme::ink.withOpacity(0.13).css() + "; border-radius: 12px; padding: 13px;");
   rule(".learning-card .sparkle", " color: " + AppTheme::signal.css() + ";");
   rule(".proposal-panel", " background-color: " + white.withOpacity(0.72).css() + "; border: 1px solid " +
-                              AppTheme::amber.withOpacity(0.55).css() + "; border-radius: 9px;");
+                              AppTheme::amber.withOpacity(0.55).css() + "; border-radius: 9px; padding: 10px;");
   rule(".step-badge", " background-color: " + AppTheme::amber.withOpacity(0.24).css() +
                           "; border-radius: 999px; min-width: 17px; min-height: 17px;");
+  // The learning switch, at the smallest control size.
+  rule(".learning-card switch", " min-width: 30px; min-height: 16px; font-size: 0;");
+  rule(".learning-card switch slider", " min-width: 16px; min-height: 16px;");
   rule(".ink-text", " color: " + AppTheme::ink.css() + ";");
   // The buttons: prominent tinted ink or signal, bordered, and plain (no chrome).
   rule(".linkedin-prominent", flat + " background-color: " + AppTheme::ink.css() +
