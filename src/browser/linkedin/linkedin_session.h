@@ -113,9 +113,9 @@ class LinkedInSession : public BrowserComponent {
 
   // The page the tab shows is on LinkedIn (the domain itself or a subdomain of it).
   [[nodiscard]] bool isLinkedInApplication() const;
-  // `url`'s host is LinkedIn's (capitals and a leading "www." allowed; a label that only contains
-  // the domain is not).
-  [[nodiscard]] bool isLinkedInAddress(const std::string& url) const;
+  // `url`'s host is the host of `site` (without "www.") or a subdomain of it; capitals and a leading
+  // "www." allowed, a label that only contains the domain is not.
+  [[nodiscard]] static bool isLinkedInAddress(const std::string& url, const std::string& site);
 
   // ---- The flows ----
   // Probes the current page and publishes the outcome; true exactly when it ends signed in. Never throws.
@@ -143,7 +143,6 @@ class LinkedInSession : public BrowserComponent {
 
  private:
   [[nodiscard]] bool isLinkedInPage() const { return isLinkedInApplication(); }
-  [[nodiscard]] std::string linkedInDomain() const;
   // Waits up to `limit` for a loaded LinkedIn page, checking every `pause`.
   Task<bool> waitForLoadedLinkedInPage(std::chrono::milliseconds limit, std::chrono::milliseconds pause,
                                        bool stopOnCancel);

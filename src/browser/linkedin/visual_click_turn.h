@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/teaching_corrections.h"
 #include "learning/browser_learning_event.h"
 #include "learning/browser_learning_store.h"
 #include "model/job.h"
@@ -33,12 +34,36 @@
 namespace tavix {
 
 class BrowserModel;
+class DesktopService;
 
 // Answers a visual-model proposal for a prompt and a JPEG screenshot (DesktopService::visualProposal).
 class VisualProposer {
  public:
   virtual ~VisualProposer() = default;
   virtual Task<VisualProposalResponse> visualProposal(std::string prompt, std::string jpeg) = 0;
+};
+
+// The desktop service as the proposer (held weakly: a service the workspace released is gone).
+class ServiceVisualProposer final : public VisualProposer {
+ public:
+  explicit ServiceVisualProposer(std::weak_ptr<DesktopService> service) : service_(std::move(service)) {}
+  Task<VisualProposalResponse> visualProposal(std::string prompt, std::string jpeg) override;
+
+ private:
+  std::weak_ptr<DesktopService> service_;
+};
+
+// The tab's teaching dependency over a learning store: the user's teaching click becomes the
+// correction the store armed (BrowserLearningStore::captureCorrection).
+class LearningStoreTeaching final : public TeachingCorrections {
+ public:
+  explicit LearningStoreTeaching(std::shared_ptr<BrowserLearningStore> store) : store_(std::move(store)) {}
+  std::optional<std::string> captureTeachingCorrection(const std::string& label, int x, int y) override {
+    return store_->captureCorrection(label, x, y);
+  }
+
+ private:
+  std::shared_ptr<BrowserLearningStore> store_;
 };
 
 class VisualClickTurn {
