@@ -11,6 +11,7 @@
 //   prompts/      the end-of-batch questions, the sign-in and verification-code prompts
 //   diagnostics/  native preparation diagnostics
 //   sign_in/      Workday account pages: the login inspection and the e-mail verification via Gmail
+//   linkedin/     the LinkedIn session, sign-in, Easy Apply search and external Apply
 // The tab makes its components with itself and destroys them before its web view. A component
 // reaches the core and its siblings through the accessors below and only through their public
 // members; its own state is private unless a sibling or a view reads it. Published members
@@ -30,6 +31,7 @@ class PreparationState;
 class BrowserPrompts;
 class PreparationDiagnostics;
 class WorkdaySignIn;
+class LinkedInSession;
 
 class BrowserComponent {
  public:
@@ -58,6 +60,7 @@ class BrowserComponent {
   [[nodiscard]] BrowserPrompts& prompts() const;
   [[nodiscard]] PreparationDiagnostics& diagnostics() const;
   [[nodiscard]] WorkdaySignIn& signIn() const;
+  [[nodiscard]] LinkedInSession& linkedIn() const;
 
  private:
   BrowserModel& browser_;

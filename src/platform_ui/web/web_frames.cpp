@@ -592,6 +592,20 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
   co_return co_await done;
 }
 
+bool WebFrames::armTeachingClick(const FrameInfo& frame) {
+  WebKitWebView* view = shared_->liveView();
+  if (view == nullptr || frame.processToken != shared_->currentToken ||
+      shared_->find(frame.processToken, frame.frameId) == nullptr) {
+    return false;
+  }
+  webkit_web_view_send_message_to_page(
+      view,
+      webkit_user_message_new(webmsg::kTeachingArm, g_variant_new(webmsg::kTeachingArmType, frame.processToken,
+                                                                  frame.frameId, frame.documentGeneration)),
+      nullptr, nullptr, nullptr);
+  return true;
+}
+
 // Not a coroutine: the task gets the shared state now, before this object can go.
 Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds timeout) {
   return listFramesOf(shared_, timeout);
@@ -741,6 +755,18 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
     } catch (...) {
       answer.done.fail(std::current_exception());
     }
+    return true;
+  }
+  if (name == webmsg::kTeachingClick) {
+    if (!hasType(params, webmsg::kTeachingClickType)) return true;
+    g_variant_get(params, "(ttt&s)", &token, &frameId, &generation, &text);
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
+    if (std::strlen(text) > webmsg::kMaxTeachingClickBytes) return true;
+    const json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return true;
+    const FrameInfo frame = *known;
+    teachingClick_.emit(frame, body);
     return true;
   }
   if (name == webmsg::kFileInputActivated) {

@@ -119,6 +119,11 @@ class WebFrames {
   // load): a page's answer to something asked after this is heard.
   [[nodiscard]] OpenQuestion ask(PageQuestion question);
 
+  // Arms learning mode's teaching click in `frame`'s document (its generation must be the current
+  // one): the user's next trusted click on a control there arrives once on signalTeachingClick().
+  // False when the view or the frame is gone. The page cannot see or undo the arming.
+  bool armTeachingClick(const FrameInfo& frame);
+
   // Page messages that came from the web process (admitted there), whether or not taken here.
   [[nodiscard]] std::uint64_t pageMessagesArrived() const;
 
@@ -131,6 +136,8 @@ class WebFrames {
   // an open question: an object whose "type" is the question's.
   sigc::signal<void(const FrameInfo&, const nlohmann::json&)>& signalPageMessage() { return pageMessage_; }
   sigc::signal<void(const FileInputActivation&)>& signalFileInputActivated() { return fileInputActivated_; }
+  // The user's click in an armed frame: {label (text), x, y (integers, 0–1000 of the frame's viewport)}.
+  sigc::signal<void(const FrameInfo&, const nlohmann::json&)>& signalTeachingClick() { return teachingClick_; }
 
  private:
   static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
@@ -160,6 +167,7 @@ class WebFrames {
   sigc::signal<void(const FrameInfo&)> frameGone_;
   sigc::signal<void(const FrameInfo&, const nlohmann::json&)> pageMessage_;
   sigc::signal<void(const FileInputActivation&)> fileInputActivated_;
+  sigc::signal<void(const FrameInfo&, const nlohmann::json&)> teachingClick_;
 };
 
 }  // namespace tavix
