@@ -28,12 +28,6 @@
 
 namespace tavix {
 
-namespace {
-
-bool isTrue(const json::Json& value) { return value.is_boolean() && value.get<bool>(); }
-
-}  // namespace
-
 void BrowserModel::userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame) {
   if (name != webmsg::kMessageHandlerName || !body.is_object()) return;
   const auto type = body.find("type");
@@ -72,11 +66,20 @@ Task<bool> BrowserModel::armTeachingClick() {
   TeachingClickQuestion question{pageRevision, {*main}};
   const bool embedded = applicationFrame && !applicationFrame->isMainFrame && webFrames_->isCurrent(*applicationFrame);
   if (embedded) question.armed.push_back(*applicationFrame);
+  const FrameInfo lastArmed = question.armed.back();
   // Open before arming: the user may click as soon as a frame is armed.
   teachingClickQuestion_ = std::move(question);
-  const bool armed = webFrames_->armTeachingClick(*main);
-  // When the application frame went or changed document, the main frame stays armed.
-  if (embedded) (void)webFrames_->armTeachingClick(teachingClickQuestion_->armed.back());
+  auto self = shared_from_this();
+  const bool armed = co_await webFrames_->armTeachingClick(*main);
+  if (embedded) {
+    try {
+      (void)co_await webFrames_->armTeachingClick(lastArmed);
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      // The application frame went or changed document; the main frame stays armed.
+    }
+  }
   co_return armed;
 }
 

@@ -8,7 +8,7 @@
 #include "cloud/desktop_service_error.h"
 
 namespace tavix::testing {
-namespace {
+namespace linkedin_session {
 
 using Kind = LinkedInSessionState::Kind;
 constexpr const char* kHost = "www.linkedin.com";
@@ -36,7 +36,7 @@ class LinkedInSessionTest : public BrowserFixture {
   }
 
   void signInMember() {
-    open("/jobs/");
+    open("/login");
     ASSERT_TRUE(blockOn(linkedIn().signIn(kMember, kPassword)));
   }
 
@@ -75,7 +75,7 @@ TEST_F(LinkedInSessionTest, ProbeReadsEachKindOfLinkedInPage) {
 }
 
 TEST_F(LinkedInSessionTest, SignsInThroughTheLoginFormAndTheSiteRecordsTheMember) {
-  open("/jobs/");
+  open("/login");
   ASSERT_EQ(linkedIn().sessionState->kind, Kind::signedOut);
   bool sawBusy = false;
   sigc::connection watch = linkedIn().isSigningIn.willChange().connect([&](bool busy) { sawBusy |= busy; });
@@ -111,6 +111,12 @@ TEST_F(LinkedInSessionTest, SignInFailuresAndTheSecurityCheck) {
   }
   EXPECT_FALSE(server_.record(kHost).contains("sign_ins") && !server_.record(kHost).at("sign_ins").empty());
 
+  // A signed-out page without login fields (its Sign in is a link): the sign-in runs there, and the
+  // script's own message comes back with the busy flag down again.
+  open("/jobs/");
+  EXPECT_EQ(failureOf(linkedIn().signIn(kMember, kPassword)), "LinkedIn login fields are not visible.");
+  EXPECT_FALSE(linkedIn().isSigningIn.get());
+
   // From a page off LinkedIn the login page is opened first; a member held at a security check
   // gets false and the site's instruction, nothing thrown.
   load(browser_, secureSite(std::string(kEmployer) + "/jobs/5001/"));
@@ -119,11 +125,6 @@ TEST_F(LinkedInSessionTest, SignInFailuresAndTheSecurityCheck) {
   EXPECT_FALSE(linkedIn().isSigningIn.get());
   EXPECT_EQ(server_.record(kHost).at("sign_ins").at(0).at("email"), "held+checkpoint@example.com");
 
-  // A signed-out page without login fields: the sign-in runs there, and the script's own message
-  // comes back with the busy flag down again.
-  open("/linkedin-signed-out.html");
-  EXPECT_EQ(failureOf(linkedIn().signIn(kMember, kPassword)), "LinkedIn login fields are not visible.");
-  EXPECT_FALSE(linkedIn().isSigningIn.get());
 }
 
 TEST_F(LinkedInSessionTest, DiscoveryListsTheRecentEasyApplyJobsForTheRoleAndPlace) {
@@ -186,5 +187,5 @@ TEST_F(LinkedInSessionTest, EasyApplyJobsHaveNoExternalApply) {
   EXPECT_TRUE(browser_->childTabs->empty());
 }
 
-}  // namespace
+}  // namespace linkedin_session
 }  // namespace tavix::testing

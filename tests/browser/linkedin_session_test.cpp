@@ -9,7 +9,7 @@
 namespace tavix {
 namespace {
 
-using json::Json;
+using Json = ::tavix::json::Json;
 
 TEST(LinkedInSessionProbe, ReadsThePageAnswerOrRefusesIt) {
   struct Case {
@@ -46,10 +46,10 @@ TEST(LinkedInSessionProbe, ReadsThePageAnswerOrRefusesIt) {
         EXPECT_STREQ(error.what(), "The local service returned an invalid response.");
       }
     } else {
-      EXPECT_THROW((void)LinkedInSessionProbe::fromPageResult(c.result), json::DecodingError);
+      EXPECT_THROW((void)LinkedInSessionProbe::fromPageResult(c.result), ::tavix::json::DecodingError);
     }
   }
-  EXPECT_FALSE(LinkedInSessionProbe{"signed-in", std::nullopt}.toJson().contains("message"));
+  EXPECT_FALSE((LinkedInSessionProbe{"signed-in", std::nullopt}.toJson().contains("message")));
 }
 
 TEST(LinkedInSessionState, MessagesCountOnlyForTheKindsThatCarryThem) {

@@ -9,7 +9,7 @@
 #include "browser/preparation/preparation_state.h"
 
 namespace tavix::testing {
-namespace {
+namespace teaching_click {
 
 constexpr const char* kStep = "www.linkedin.com/jobs/view/linkedin-easy-apply.html";
 
@@ -90,16 +90,16 @@ TEST_F(TeachingClickTest, OneArmingOneClickWhateverItHits) {
 
   // A control without any text is named by its tag.
   run(browser_,
-      "const link = document.createElement('a'); link.id = 'icon'; link.href = '#';"
+      "const link = document.createElement('a'); link.className = 'icon'; link.href = '#';"
       "link.style = 'position: fixed; left: 40px; top: 40px; width: 24px; height: 24px; display: block';"
       "document.body.append(link); return true;");
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
-  const json icon = userClicks("#icon", "A");
+  const json icon = userClicks(".icon", "A");
   ASSERT_TRUE(waitUntil([&] { return corrections_.size() == 2; }, 10s));
   EXPECT_EQ(corrections_.back(), icon);
   EXPECT_EQ(browser_->preparation().preparationMessage.get(),
             "Correction recorded · the next run will include this reward example.");
 }
 
-}  // namespace
+}  // namespace teaching_click
 }  // namespace tavix::testing

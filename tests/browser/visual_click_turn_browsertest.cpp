@@ -14,7 +14,7 @@
 #include "platform/settings/user_defaults.h"
 
 namespace tavix::testing {
-namespace {
+namespace visual_click_turn {
 
 constexpr const char* kStep = "www.linkedin.com/jobs/view/linkedin-easy-apply.html";
 
@@ -161,5 +161,5 @@ TEST_F(VisualClickTurnTest, ARefusedProposalWaitsForTheUsersVerdict) {
   EXPECT_EQ(events.back().state, "user-corrected");
 }
 
-}  // namespace
+}  // namespace visual_click_turn
 }  // namespace tavix::testing

@@ -162,12 +162,18 @@ Task<bool> LinkedInSession::refreshSession() {
   co_return sessionState->kind == LinkedInSessionState::Kind::signedIn;
 }
 
+// A loaded LinkedIn page: on LinkedIn, not loading, and finished (right after a navigation starts,
+// the view already names the new address while WebKit has not yet reported the load).
+bool LinkedInSession::showsLoadedLinkedInPage() const {
+  return isLinkedInPage() && !browser().isLoading.get() && browser().applicationPageLoaded;
+}
+
 Task<bool> LinkedInSession::waitForLoadedLinkedInPage(std::chrono::milliseconds limit, std::chrono::milliseconds pause,
                                                       bool stopOnCancel) {
   const Clock::time_point deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     if (stopOnCancel && (co_await currentCancellation())->isCancelled()) throw CancellationError();
-    if (isLinkedInPage() && !browser().isLoading.get()) break;
+    if (showsLoadedLinkedInPage()) break;
     if (stopOnCancel) {
       co_await sleepFor(pause);
     } else {
@@ -178,7 +184,7 @@ Task<bool> LinkedInSession::waitForLoadedLinkedInPage(std::chrono::milliseconds 
       }
     }
   }
-  co_return isLinkedInPage() && !browser().isLoading.get();
+  co_return showsLoadedLinkedInPage();
 }
 
 Task<bool> LinkedInSession::signIn(std::string email, std::string password) {
@@ -195,8 +201,10 @@ Task<bool> LinkedInSession::signIn(std::string email, std::string password) {
     ~Clear() { flag = false; }
   } clear{isSigningIn};
 
-  const json::Json result = co_await browser().callInMainFrame(
-      scripts::linkedInSignInScript(), json::Json{{"email", address}, {"password", password}});
+  json::Json credentials = json::Json::object();
+  credentials["email"] = address;
+  credentials["password"] = password;
+  const json::Json result = co_await browser().callInMainFrame(scripts::linkedInSignInScript(), std::move(credentials));
   const LinkedInSessionProbe submitted = LinkedInSessionProbe::fromPageResult(result);
   if (submitted.state != "submitted") fail(submitted.message.value_or(kSignInCouldNotStart));
 
@@ -248,8 +256,9 @@ Task<std::vector<std::string>> LinkedInSession::discoverEasyApplyJobURLs(std::st
   const Clock::time_point deadline = Clock::now() + kCollectLimit;
   while (Clock::now() < deadline) {
     if ((co_await currentCancellation())->isCancelled()) throw CancellationError();
-    const json::Json answer =
-        co_await browser().callInMainFrame(scripts::linkedInEasyApplyJobLinksScript(), json::Json{{"limit", asked}});
+    json::Json arguments = json::Json::object();
+    arguments["limit"] = asked;
+    const json::Json answer = co_await browser().callInMainFrame(scripts::linkedInEasyApplyJobLinksScript(), std::move(arguments));
     if (answer.is_array() && !answer.empty() &&
         std::all_of(answer.begin(), answer.end(), [](const json::Json& link) { return link.is_string(); })) {
       std::vector<std::string> links;

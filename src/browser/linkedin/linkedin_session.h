@@ -143,6 +143,7 @@ class LinkedInSession : public BrowserComponent {
 
  private:
   [[nodiscard]] bool isLinkedInPage() const { return isLinkedInApplication(); }
+  [[nodiscard]] bool showsLoadedLinkedInPage() const;
   // Waits up to `limit` for a loaded LinkedIn page, checking every `pause`.
   Task<bool> waitForLoadedLinkedInPage(std::chrono::milliseconds limit, std::chrono::milliseconds pause,
                                        bool stopOnCancel);

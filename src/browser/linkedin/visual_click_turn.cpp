@@ -51,8 +51,12 @@ std::optional<std::string> textOf(const json::Json& object, const char* key) {
 
 // Runs the click gate at a point of the 0–1000 grid, in the tab's application frame.
 Task<json::Json> runGate(BrowserModel& tab, std::int64_t x, std::int64_t y) {
-  co_return co_await tab.callInApplicationFrame(scripts::uiTarsSafeLinkedInClickScript(),
-                                                json::Json{{"x", x}, {"y", y}, {"execute", true}});
+  json::Json arguments = json::Json::object();
+  arguments["x"] = x;
+  arguments["y"] = y;
+  arguments["execute"] = true;
+  json::Json result = co_await tab.callInApplicationFrame(scripts::uiTarsSafeLinkedInClickScript(), std::move(arguments));
+  co_return result;
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ std::string VisualClickTurn::uiTarsContext(const Job& job, std::int64_t step) co
     if (const std::optional<FieldPlan>& plan = tab->form().plan.get()) {
       for (const PlannedField& field : plan->planned) (field.isGeminiDraft() ? drafts : approved).push_back(field.label);
       for (const PlannedField& field : ApplicationForm::editableManualFields(*plan)) {
-        if (!nilIfBlank(tab->form().answerDraft(field))) missing.push_back(field.label);
+        if (!nilIfBlank(std::string_view(tab->form().answerDraft(field)))) missing.push_back(field.label);
       }
     }
     resumeReady = tab->attachment().preparedResume.has_value();

@@ -120,9 +120,11 @@ class WebFrames {
   [[nodiscard]] OpenQuestion ask(PageQuestion question);
 
   // Arms learning mode's teaching click in `frame`'s document (its generation must be the current
-  // one): the user's next trusted click on a control there arrives once on signalTeachingClick().
-  // False when the view or the frame is gone. The page cannot see or undo the arming.
-  bool armTeachingClick(const FrameInfo& frame);
+  // one) and answers once the web process armed it: the user's next trusted click on a control
+  // there arrives once on signalTeachingClick(). False when the view, the frame or that document is
+  // gone; FrameCallError (kTransport) when the web process does not answer. The page cannot see or
+  // undo the arming.
+  Task<bool> armTeachingClick(const FrameInfo& frame);
 
   // Page messages that came from the web process (admitted there), whether or not taken here.
   [[nodiscard]] std::uint64_t pageMessagesArrived() const;
@@ -157,6 +159,7 @@ class WebFrames {
                                             nlohmann::json arguments);
   static Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
                                                    std::string body, nlohmann::json arguments);
+  static Task<bool> armTeachingIn(std::shared_ptr<Shared> shared, FrameInfo frame);
   static Task<std::vector<FrameInfo>> listFramesOf(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout);
 
   gulong messageHandler_ = 0;

@@ -52,9 +52,12 @@ inline constexpr const char* kFrameListReplyType = "(ta(ttbs))";
 
 // Arms learning mode's teaching click in one frame's document: the user's next trusted click on a
 // control there is reported once as Teaching.Click. The arming lives in the extension's own script
-// world, which page scripts can neither read nor call. (token, frameId, generation). No reply.
+// world, which page scripts can neither read nor call. (token, frameId, generation).
+// Reply: (armed): false when the frame or that document is gone.
 inline constexpr const char* kTeachingArm = "Teaching.Arm";
 inline constexpr const char* kTeachingArmType = "(ttt)";
+inline constexpr const char* kTeachingArmReply = "Teaching.ArmReply";
+inline constexpr const char* kTeachingArmReplyType = "(b)";
 
 // ---- page -> UI process (webkit_web_page_send_message_to_view) ------------------------------
 
