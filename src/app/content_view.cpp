@@ -3,6 +3,8 @@
 #include "answers/application_answer_store.h"
 
 #include "app/launch_overlay.h"
+#include "app/linkedin_page.h"
+#include "app/linkedin_workspace.h"
 #include "app/startup_trace.h"
 #include "app/tour_event_reporter.h"
 #include "app/workspace_actions.h"
@@ -15,6 +17,10 @@
 #include "browser/default_browser_dependencies.h"
 #include "browser/review/submission_review.h"
 #include "browser/browser_model.h"
+#include "browser/linkedin/linkedin_session.h"
+#include "browser/linkedin/visual_click_turn.h"
+#include "learning/browser_learning_store.h"
+#include "platform/settings/user_defaults.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/contact/contact_view.h"
@@ -55,28 +61,6 @@ class LinkedInBrowserUnavailableDriver final : public AutoApplyDriving {
  private:
   static constexpr const char* kReason = "the LinkedIn browser is not part of this version";
 };
-
-Gtk::Widget* makePlaceholder(const std::string& name, const std::string& title, const std::string& detail) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  box->set_name(name);
-  box->get_style_context()->add_class("placeholder-column");
-  box->set_hexpand(true);
-  box->set_vexpand(true);
-  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  inner->set_halign(Gtk::ALIGN_CENTER);
-  inner->set_valign(Gtk::ALIGN_CENTER);
-  auto* heading = makeLabel(title, AppTheme::display(20, FontWeight::semibold), "ink");
-  heading->set_xalign(0.5);
-  auto* text = makeLabel(detail, AppTheme::body(12), "muted-ink");
-  text->set_xalign(0.5);
-  text->set_justify(Gtk::JUSTIFY_CENTER);
-  text->set_line_wrap(true);
-  text->set_max_width_chars(52);
-  inner->pack_start(*heading, false, false);
-  inner->pack_start(*text, false, false);
-  box->pack_start(*inner, true, true);
-  return box;
-}
 
 // Checks the jobs the sidebar shows, while the service is still there.
 Task<void> validateShownJobs(std::weak_ptr<DesktopService> weakService, std::vector<Job> jobs) {
@@ -146,6 +130,26 @@ ContentView::ContentView(ServiceFactory makeService)
   ports.showToast = [weakToast](const std::string& message) {
     if (auto toast = weakToast.lock()) toast->show(message);
   };
+
+  // The LinkedIn page's selection: the same steps over the LinkedIn queue and browser.
+  JobSelection::Ports linkedInPorts;
+  linkedInPorts.selectedFilter = [this] { return filters_.selectedFilter; };
+  linkedInPorts.queueIsActive = [this] { return linkedInQueue_->isActive(); };
+  linkedInPorts.queueIsParallel = [this] { return linkedInQueue_->isParallel(); };
+  linkedInPorts.stopQueue = [this](const std::string& message) { linkedInQueue_->stop(message); };
+  linkedInPorts.applicationReviews = ports.applicationReviews;
+  linkedInPorts.detail = ports.detail;
+  linkedInPorts.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
+    std::weak_ptr<BrowserModel> tab = linkedInBrowser()->selectJobTab(job);
+    return [tab](const Job& loaded) {
+      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
+    };
+  };
+  linkedInPorts.removeJobTabs = [this](const std::string& jobID) {
+    if (linkedInBrowser_) linkedInBrowser_->removeJobTabs(jobID);
+  };
+  linkedInPorts.showToast = ports.showToast;
+  linkedInSelection_ = JobSelection::create(JobSelection::PageKind::linkedIn, std::move(linkedInPorts));
   selection_ = JobSelection::create(JobSelection::PageKind::applications, std::move(ports));
 
   // The two queues, saved per account subject ("autoApply.jobs.<subject>", "autoApply.linkedin.<subject>").
@@ -167,7 +171,13 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.setPage = [this](WorkspacePage page) { setPage(page); };
   sidebarPorts.filters = [this] { return filters_; };
   sidebarPorts.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
-  sidebarPorts.selectJob = [this](const Job& job) { selectJob(job); };
+  sidebarPorts.selectJob = [this](const Job& job) {
+    if (page_ == WorkspacePage::linkedIn) {
+      selectLinkedInJob(job);
+    } else {
+      selectJob(job);
+    }
+  };
   makeActions();
   tour_ = std::make_unique<WorkspaceTourHook>(
       PortalTourProgress::shared(),
@@ -200,13 +210,19 @@ ContentView::ContentView(ServiceFactory makeService)
   // The applications page's browser and inspector are made once the main loop is idle (below).
   applicationsPage_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   pages_.add(*applicationsPage_, "applications");
-  pages_.add(*buildLinkedInPage(), "linkedIn");
+  // The LinkedIn page's browser and inspector are made when the page is first shown.
+  pages_.add(linkedInHolder_, "linkedIn");
   pages_.add(*buildCompaniesPage(), "companies");
   pages_.set_hexpand(true);
   row_.pack_start(pages_, true, true);
   add(row_);
   // The Browser menu reaches the browser of the page shown.
   connections_.push_back(workspaceBrowserCommandNotification().connect([this](const std::string& raw) {
+    if (page_ == WorkspacePage::linkedIn) {
+      completeLinkedInPage();
+      linkedInPage_->column().handleCommand(raw);
+      return;
+    }
     if (page_ != WorkspacePage::applications) return;
     completeApplicationsPage();  // a command sent before the page was made still reaches its browser
     browserColumn_->handleCommand(raw);
@@ -230,6 +246,7 @@ ContentView::ContentView(ServiceFactory makeService)
       [this](const std::optional<LatestJobSearch>&) { latestResultsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(selection_->changed().connect([this] { scheduleRender(); }));
+  connections_.push_back(linkedInSelection_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(generalQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(linkedInQueue_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(actions_->objectWillChange().connect([this] { scheduleRender(); }));
@@ -278,7 +295,9 @@ ContentView::~ContentView() {
   presentations_.reset();
   actions_->close();
   if (mainBrowser_) mainBrowser_->endTabScope();
+  if (linkedInBrowser_) linkedInBrowser_->endTabScope();
   selection_->cancel();
+  linkedInSelection_->cancel();
   visibleRebuild_.reset();
   generalQueue_->stop();
   linkedInQueue_->stop();
@@ -347,31 +366,54 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
   mainBrowser_ = std::move(browser);
 }
 
-Gtk::Widget* ContentView::buildLinkedInPage() {
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
-  notice->set_name("linkedin.betaNotice");
-  notice->get_style_context()->add_class("signal-soft");
-  auto* heading = makeLabel("LinkedIn beta", AppTheme::body(13, FontWeight::semibold), "ink");
-  // Without the LinkedIn browser there is no signed-in LinkedIn session.
-  auto* text = makeLabel("Autonomous applications are still in development. You can sign in to your LinkedIn "
-                         "account here.",
-                         AppTheme::body(12), "muted-ink");
-  text->set_line_wrap(true);
-  for (auto* label : {heading, text}) {
-    label->set_margin_start(16);
-    label->set_margin_end(16);
-  }
-  heading->set_margin_top(10);
-  text->set_margin_bottom(10);
-  notice->pack_start(*heading, false, false);
-  notice->pack_start(*text, false, false);
-  column->pack_start(*notice, false, false);
-  column->pack_start(*makeHairline(), false, false);
-  column->pack_start(*makePlaceholder("linkedin.browserColumn", "LinkedIn browser",
-                                      "The LinkedIn browser is not part of this build yet."),
-                     true, true);
-  return column;
+const std::shared_ptr<BrowserModel>& ContentView::linkedInBrowser() {
+  completeLinkedInPage();
+  return linkedInBrowser_;
+}
+
+void ContentView::completeLinkedInPage() {
+  if (linkedInBrowser_) return;
+  // A second browser made as the main one is, on the same service, with its own tabs and session.
+  // Its visual model learns in the learning store, which also takes the teaching clicks it hears.
+  auto store = BrowserLearningStore::forFolder(std::nullopt, UserDefaults::standardShared());
+  auto dependencies = defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>());
+  dependencies.tour = std::make_shared<PortalTourReporter>();
+  dependencies.teaching = std::make_shared<LearningStoreTeaching>(store);
+  dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
+  dependencies.workdayAccountTerms =
+      std::make_shared<WorkdayAccountTermsStore>(std::nullopt, &WorkdaySignInSite::credentialSite);
+  auto browser = BrowserModel::create(service_, std::move(dependencies));
+  linkedInWorkspace_ = std::make_shared<LinkedInWorkspace>(browser, linkedInQueue_, std::move(store), actions_, toast_);
+  std::weak_ptr<WorkspaceToast> weakToast = toast_;
+  linkedInPage_ = Gtk::make_managed<LinkedInPage>(service_, browser, linkedInWorkspace_,
+                                                  [weakToast](const std::string& message) {
+                                                    if (auto toast = weakToast.lock()) toast->show(message);
+                                                  });
+  linkedInHolder_.pack_start(*linkedInPage_, true, true);
+  linkedInPage_->show();
+  linkedInBrowser_ = std::move(browser);
+  connections_.push_back(linkedInBrowser_->objectWillChange().connect([this] { scheduleRender(); }));
+  scheduleRender();
+}
+
+std::vector<Job> ContentView::listedLinkedInJobs() const { return linkedInJobs(service_->jobs.get()); }
+
+bool ContentView::linkedInSignedIn() const {
+  return linkedInWorkspace_ && linkedInWorkspace_->rootSession().kind == LinkedInSessionView::Kind::signedIn;
+}
+
+void ContentView::selectLinkedInJob(const Job& job) { linkedInSelection_->select(job); }
+
+void ContentView::renderLinkedIn() {
+  if (!linkedInPage_) return;
+  LinkedInPage::Content content;
+  content.shown = page_ == WorkspacePage::linkedIn;
+  content.signedIn = linkedInSignedIn();
+  content.jobs = listedLinkedInJobs();
+  const auto& job = linkedInBrowser_->activeBrowser()->selectedJob.get();
+  content.pageJobLoading =
+      pageJobIsLoading(linkedInSelection_->detailLoading(), linkedInSelection_->selectionID(), job);
+  linkedInPage_->render(std::move(content));
 }
 
 void ContentView::showContact() {
@@ -420,6 +462,7 @@ Gtk::Widget* ContentView::buildCompaniesPage() {
 void ContentView::setPage(WorkspacePage page) {
   const WorkspacePage old = page_;
   page_ = page;
+  if (page == WorkspacePage::linkedIn) completeLinkedInPage();
   if (old != page) reactions_->pageChanged(old, page);
   render();
 }
@@ -457,6 +500,17 @@ void ContentView::react() {
       reactions_->browserJobChanged(browserJob);
     }
   }
+  if (linkedInBrowser_) {
+    const auto& browserJob = linkedInBrowser_->selectedJob.get();
+    if (auto id = browserJob ? std::optional<std::string>(browserJob->id) : std::nullopt; id != seenLinkedInJobID_) {
+      seenLinkedInJobID_ = std::move(id);
+      reactions_->linkedInBrowserJobChanged(browserJob);
+    }
+    if (const bool signedIn = linkedInSignedIn(); signedIn != seenLinkedInSignedIn_) {
+      seenLinkedInSignedIn_ = signedIn;
+      reactions_->linkedInSessionChanged(signedIn);
+    }
+  }
 }
 
 void ContentView::makeReactions() {
@@ -480,6 +534,18 @@ void ContentView::makeReactions() {
   ports.openingGPTReview = [this] { return actions_->openingGPTReview; };
   ports.clearOpeningGPTReview = [this] { actions_->openingGPTReview = false; };
   ports.followBrowserJob = [this](const std::optional<Job>& job) { selection_->follow(job); };
+  ports.followLinkedInBrowserJob = [this](const std::optional<Job>& job) { linkedInSelection_->follow(job); };
+  ports.linkedInAutoStartPending = [this] { return actions_->linkedInAutoStartPending; };
+  ports.startLinkedInAutoApply = [this] { actions_->startLinkedInAutoApply(); };
+  // Opening LinkedIn ends with the LinkedIn browser (the workspace's teardown).
+  ports.openLinkedInWorkspace = [this] {
+    const auto& browser = linkedInBrowser();
+    browser->runInTab([](std::weak_ptr<BrowserModel> weak) -> Task<void> {
+      auto opening = weak.lock();
+      if (!opening) co_return;
+      (void)co_await opening->linkedIn().openWorkspace();
+    }(browser));
+  };
   reactions_ = std::make_unique<WorkspaceReactions>(std::move(ports));
 }
 
@@ -489,6 +555,7 @@ void ContentView::render() {
   pages_.set_visible_child(names[static_cast<int>(page_)]);
   renderSidebar();
   renderDetail();
+  renderLinkedIn();
   renderOverlay();
   renderToast();
   presentations_->render();
@@ -542,8 +609,12 @@ void ContentView::renderSidebar() {
   content.autoApply = page_ == WorkspacePage::linkedIn ? linkedInQueue_ : generalQueue_;
   content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible_.jobs);
   content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
-  // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes.
-  if (mainBrowser_) {
+  // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes:
+  // the LinkedIn browser's on the LinkedIn page, the main browser's on the two others.
+  if (page_ == WorkspacePage::linkedIn && linkedInBrowser_) {
+    const auto& pageJob = linkedInBrowser_->activeBrowser()->selectedJob.get();
+    content.selectionID = pageJob ? std::optional<std::string>(pageJob->id) : std::nullopt;
+  } else if (mainBrowser_) {
     const auto& pageJob = mainBrowser_->activeBrowser()->selectedJob.get();
     content.selectionID = pageJob ? std::optional<std::string>(pageJob->id) : std::nullopt;
   }
@@ -639,7 +710,30 @@ void ContentView::makeActions() {
     auto service = weakService.lock();
     return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
   };
-  // Without the LinkedIn browser the LinkedIn queue has nowhere to prepare: starting it says so.
+  // The LinkedIn page: its browser's session and Easy Apply search, its jobs and its selection.
+  ports.linkedInSelectionID = [this] { return linkedInSelection_->selectionID(); };
+  ports.clearLinkedInSelection = [this] { linkedInSelection_->clear(); };
+  ports.removeLinkedInJobTabs = [this](const std::optional<std::string>& jobID) {
+    if (linkedInBrowser_) linkedInBrowser_->removeJobTabs(jobID);
+  };
+  ports.isDiscoveringLinkedInJobs = [this] {
+    return linkedInBrowser_ && linkedInBrowser_->linkedIn().isDiscoveringJobs.get();
+  };
+  ports.discoverLinkedInJobURLs = [this](std::string role, std::string location,
+                                         int limit) -> Task<std::vector<std::string>> {
+    auto browser = linkedInBrowser();
+    co_return co_await browser->linkedIn().discoverEasyApplyJobURLs(std::move(role), std::move(location), limit);
+  };
+  ports.linkedInSignedIn = [this] {
+    (void)linkedInBrowser();
+    return linkedInSignedIn();
+  };
+  ports.openLinkedInWorkspace = [this]() -> Task<bool> {
+    auto browser = linkedInBrowser();
+    co_return co_await browser->linkedIn().openWorkspace();
+  };
+  ports.linkedInJobs = [this] { return listedLinkedInJobs(); };
+  // Without the LinkedIn browser's preparation the LinkedIn queue has nowhere to prepare: starting it says so.
   ports.startLinkedInQueue = [this] { showToast(kLinkedInPreparationUnavailableMessage); };
   actions_ = WorkspaceActions::create(std::move(ports));
   presentations_ = std::make_unique<WorkspacePresentations>(

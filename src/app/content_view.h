@@ -8,10 +8,11 @@
 // filter state of the job-queue sidebar, and derives the sidebar's visible jobs from the service's
 // job list: at once, or 120 ms after the last keystroke while a search text is typed.
 //
-// The applications page shows the main browser's column. Members that belong to parts of the
-// application not built yet have their slot here and say so: the LinkedIn browser and its column,
-// the preparation that Auto Apply drives in the browser and the LinkedIn inspector. The guided
-// tour lies over the workspace while the account asks for it and the local service is connected.
+// The applications page shows the main browser's column, the LinkedIn page the LinkedIn browser's
+// column with the LinkedIn inspector (made when the page is first shown or first needed). The
+// preparation that Auto Apply drives in a browser is not part of this build: starting a queue says
+// so. The guided tour lies over the workspace while the account asks for it and the local service
+// is connected.
 
 #include "app/workspace_reactions.h"
 #include <gtkmm.h>
@@ -36,6 +37,8 @@ class BrowserColumn;
 class BrowserModel;
 class DesktopService;
 class Inspector;
+class LinkedInPage;
+class LinkedInWorkspace;
 class PortalTourOverlay;
 class Sidebar;
 class WorkspaceActions;
@@ -64,6 +67,12 @@ class ContentView : public Gtk::Overlay {
   // The applications page's root browser, whose tabs show the selected jobs (made at once when the
   // page was not completed yet).
   [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser();
+  // The LinkedIn page's root browser (made at once, with the page, when it was not made yet), the
+  // page and the selection on it.
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& linkedInBrowser();
+  [[nodiscard]] LinkedInPage* linkedInPage() const { return linkedInPage_; }
+  [[nodiscard]] const JobSelection& linkedInSelection() const { return *linkedInSelection_; }
+  void selectLinkedInJob(const Job& job);
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
@@ -93,7 +102,11 @@ class ContentView : public Gtk::Overlay {
   // Makes the applications page's browser column and inspector into `page`.
   void buildApplicationsPage(Gtk::Box& page);
   void completeApplicationsPage();
-  Gtk::Widget* buildLinkedInPage();
+  void completeLinkedInPage();
+  // The jobs the LinkedIn page lists.
+  [[nodiscard]] std::vector<Job> listedLinkedInJobs() const;
+  [[nodiscard]] bool linkedInSignedIn() const;
+  void renderLinkedIn();
   Gtk::Widget* buildCompaniesPage();
   void scheduleRender();
   void render();
@@ -130,6 +143,11 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<BrowserModel> mainBrowser_;
   BrowserColumn* browserColumn_ = nullptr;
   Gtk::Box* applicationsPage_ = nullptr;
+  std::shared_ptr<JobSelection> linkedInSelection_;
+  std::shared_ptr<BrowserModel> linkedInBrowser_;
+  std::shared_ptr<LinkedInWorkspace> linkedInWorkspace_;
+  Gtk::Box linkedInHolder_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  LinkedInPage* linkedInPage_ = nullptr;
   sigc::connection pendingApplicationsPage_;
 
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
@@ -149,6 +167,8 @@ class ContentView : public Gtk::Overlay {
   std::optional<std::string> seenPipelineMessage_;
   AutoApplyQueue::State seenAutoApplyState_ = AutoApplyQueue::State::idle;
   std::optional<std::string> seenBrowserJobID_;
+  std::optional<std::string> seenLinkedInJobID_;
+  bool seenLinkedInSignedIn_ = false;
   bool started_ = false;
   bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;

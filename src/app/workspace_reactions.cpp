@@ -39,8 +39,12 @@ void WorkspaceReactions::pageChanged(WorkspacePage from, WorkspacePage to) const
   // Leaving a page ends the one-job-at-a-time run of its queue; parallel workers keep going.
   if (from == WorkspacePage::applications && to != WorkspacePage::applications) stopSerialRun(ports_.autoApply);
   if (from == WorkspacePage::linkedIn && to != WorkspacePage::linkedIn) stopSerialRun(ports_.linkedInAutoApply);
-  // Opening LinkedIn itself comes with the LinkedIn browser; leaving the page drops a waiting start.
-  if (to != WorkspacePage::linkedIn && ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
+  // Opening the LinkedIn page opens LinkedIn in its browser; any other page drops a waiting start.
+  if (to == WorkspacePage::linkedIn) {
+    if (ports_.openLinkedInWorkspace) ports_.openLinkedInWorkspace();
+    return;
+  }
+  if (ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
 }
 
 void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) const {
@@ -58,6 +62,21 @@ void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) cons
 void WorkspaceReactions::browserJobChanged(const std::optional<Job>& job) const {
   // While the general queue runs, the selection follows the job it opens in the browser.
   if (ports_.autoApply && ports_.autoApply->isActive() && ports_.followBrowserJob) ports_.followBrowserJob(job);
+}
+
+void WorkspaceReactions::linkedInBrowserJobChanged(const std::optional<Job>& job) const {
+  // While the LinkedIn queue runs, the LinkedIn page's selection follows the job it opens.
+  if (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive() && ports_.followLinkedInBrowserJob) {
+    ports_.followLinkedInBrowserJob(job);
+  }
+}
+
+void WorkspaceReactions::linkedInSessionChanged(bool signedIn) const {
+  // A start that waited for the sign-in runs once LinkedIn is signed in on the LinkedIn page.
+  if (!signedIn || !ports_.page || ports_.page() != WorkspacePage::linkedIn) return;
+  if (!ports_.linkedInAutoStartPending || !ports_.linkedInAutoStartPending()) return;
+  if (ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
+  if (ports_.startLinkedInAutoApply) ports_.startLinkedInAutoApply();
 }
 
 void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>& message,

@@ -12,6 +12,7 @@
 //   diagnostics/  native preparation diagnostics
 //   sign_in/      Workday account pages: the login inspection and the e-mail verification via Gmail
 //   manual/       the preparation of a one-page or multi-step application without the driver
+//   linkedin/     the LinkedIn session, sign-in, Easy Apply search and external Apply
 // The tab makes its components with itself and destroys them before its web view. A component
 // reaches the core and its siblings through the accessors below and only through their public
 // members; its own state is private unless a sibling or a view reads it. Published members
@@ -32,6 +33,7 @@ class BrowserPrompts;
 class PreparationDiagnostics;
 class WorkdaySignIn;
 class ManualPreparation;
+class LinkedInSession;
 
 class BrowserComponent {
  public:
@@ -61,6 +63,7 @@ class BrowserComponent {
   [[nodiscard]] PreparationDiagnostics& diagnostics() const;
   [[nodiscard]] WorkdaySignIn& signIn() const;
   [[nodiscard]] ManualPreparation& manual() const;
+  [[nodiscard]] LinkedInSession& linkedIn() const;
 
  private:
   BrowserModel& browser_;

@@ -226,6 +226,19 @@ bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     // An error answer without a body (what a proxy gives for a host it cannot reach) would show as
     // an empty page: it is refused, and the load ends as a failure with its reason.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // A navigation the page starts itself names its target only here: when the load starts, the
+    // view still shows the page's own address. The LinkedIn external Apply's next navigation away
+    // from LinkedIn opens in a new tab instead of this one.
+    if (opensNextApplyNavigationInTab && webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      const char* target = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      const std::optional<std::string> host = target ? browser::normalizedHost(target) : std::nullopt;
+      if (target && (!host || !browser::isLinkedInHost(*host))) {
+        opensNextApplyNavigationInTab = false;
+        webkit_policy_decision_ignore(decision);
+        ownerOrSelf()->openTab(target, std::nullopt, shared_from_this());
+        return true;
+      }
+    }
     if (const std::optional<guint> status = emptyMainFrameErrorAnswer(response)) {
       unshownResponse_ = "The page could not be loaded: the site answered with HTTP status " + std::to_string(*status) + ".";
       webkit_policy_decision_ignore(decision);

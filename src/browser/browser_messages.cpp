@@ -2,12 +2,16 @@
 // posted it (the web extension binds the frame; the page cannot choose it) before it is believed.
 //
 // Any frame of any page can post anything, as often as it likes. Only the kinds the browser asked for
-// reach it (page_questions.h: the selected job of a LinkedIn page, a teaching click it armed, an
-// upload-target request it sent, a scan request it made), each within its own bound and once per
+// reach it (page_questions.h: the selected job of a LinkedIn page, an upload-target request it
+// sent, a scan request it made), each within its own bound and once per
 // frame's document where one answer is all a question takes; the rest stay in the web process.
 // What arrives is checked and handled at once, without waiting and without calling into the page,
 // from the frames asked, and the one piece of work a message can start (drafting the plan of a
 // frame's scan) runs one at a time.
+//
+// The teaching click is no page message: a page could post one, or arm itself, whenever it liked.
+// The web extension arms it in its own script world and reports the user's trusted click itself
+// (WebFrames::armTeachingClick, signalTeachingClick), so a "teaching-click" a page posts is never heard.
 #include <algorithm>
 
 #include "browser/browser_model.h"
@@ -24,14 +28,6 @@
 
 namespace tavix {
 
-namespace {
-
-constexpr const char* kArmTeachingClickScript = "window.__vornApplyArmTeachingClick?.(); return true;";
-
-bool isTrue(const json::Json& value) { return value.is_boolean() && value.get<bool>(); }
-
-}  // namespace
-
 void BrowserModel::userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame) {
   if (name != webmsg::kMessageHandlerName || !body.is_object()) return;
   const auto type = body.find("type");
@@ -39,8 +35,6 @@ void BrowserModel::userContentController(const std::string& name, const json::Js
   const std::string& kind = type->get_ref<const std::string&>();
   if (kind == "linkedin-selected-job") {
     handleSelectedJobMessage(body, frame);
-  } else if (kind == "teaching-click") {
-    handleTeachingClick(body, frame);
   } else if (kind == "frame-scan-result") {
     handleFrameScanResult(body, frame);
   } else if (kind == "frame-upload-target") {
@@ -67,28 +61,26 @@ void BrowserModel::handleSelectedJobMessage(const json::Json& body, const FrameI
 // ---- Teaching click ----
 
 Task<bool> BrowserModel::armTeachingClick() {
-  auto self = shared_from_this();
   const std::optional<FrameInfo> main = webFrames_->mainFrame();
   if (!main) co_return false;
-  TeachingClickQuestion question{pageRevision, {*main}, webFrames_->ask(browser::teachingClickQuestion())};
+  TeachingClickQuestion question{pageRevision, {*main}};
   const bool embedded = applicationFrame && !applicationFrame->isMainFrame && webFrames_->isCurrent(*applicationFrame);
   if (embedded) question.armed.push_back(*applicationFrame);
   const FrameInfo lastArmed = question.armed.back();
-  // Open before arming: the user may click before the call returns.
+  // Open before arming: the user may click as soon as a frame is armed.
   teachingClickQuestion_ = std::move(question);
-  const json::Json armed = co_await webFrames_->call(*main, kArmTeachingClickScript, json::Json::object(),
-                                                     std::chrono::seconds(10));
+  auto self = shared_from_this();
+  const bool armed = co_await webFrames_->armTeachingClick(*main);
   if (embedded) {
     try {
-      co_await webFrames_->call(lastArmed, kArmTeachingClickScript, json::Json::object(),
-                                std::chrono::seconds(10));
+      (void)co_await webFrames_->armTeachingClick(lastArmed);
     } catch (const CancellationError&) {
       throw;
     } catch (...) {
       // The application frame went or changed document; the main frame stays armed.
     }
   }
-  co_return isTrue(armed);
+  co_return armed;
 }
 
 void BrowserModel::handleTeachingClick(const json::Json& body, const FrameInfo& frame) {

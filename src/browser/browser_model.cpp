@@ -13,6 +13,7 @@
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "browser/linkedin/linkedin_session.h"
 #include "browser/review/submission_review.h"
 
 #include <algorithm>
@@ -95,11 +96,13 @@ void BrowserModel::makeComponents() {
   make(diagnostics_);
   make(signIn_);
   make(manual_);
+  make(linkedIn_);
 }
 
 BrowserModel::~BrowserModel() {
   cancelLoadTimer();
   pageMessages_.disconnect();
+  teachingClicks_.disconnect();
   frameDocuments_.disconnect();
   framesGone_.disconnect();
   for (auto& [id, connection] : tabObservations) connection.disconnect();
@@ -107,6 +110,7 @@ BrowserModel::~BrowserModel() {
   // The components go before the web view they work on, the last made first.
   components_.clear();
   manual_.reset();
+  linkedIn_.reset();
   signIn_.reset();
   diagnostics_.reset();
   prompts_.reset();
@@ -179,6 +183,8 @@ void BrowserModel::buildWebView(WebKitWebView* opener) {
   pageMessages_ = webFrames_->signalPageMessage().connect([this](const FrameInfo& frame, const json::Json& body) {
     userContentController(webmsg::kMessageHandlerName, body, frame);
   });
+  teachingClicks_ = webFrames_->signalTeachingClick().connect(
+      [this](const FrameInfo& frame, const json::Json& body) { handleTeachingClick(body, frame); });
   selectedJobQuestion_ = webFrames_->ask(browser::selectedJobQuestion());
   // A new document in the application frame, or its removal, is a change of the page.
   frameDocuments_ = webFrames_->signalFrameAppeared().connect(

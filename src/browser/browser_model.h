@@ -20,8 +20,8 @@
 // and reached through its accessor (browser_component.h): form/ (ApplicationForm), fill/
 // (FormFiller), review/ (SubmissionReview), attachment/ (DocumentAttachment), agent/ (PageAgent),
 // preparation/ (PreparationState), prompts/ (BrowserPrompts), diagnostics/
-// (PreparationDiagnostics), sign_in/ (WorkdaySignIn), manual/ (ManualPreparation). A later family adds its folder and
-// component the same way.
+// (PreparationDiagnostics), sign_in/ (WorkdaySignIn), manual/ (ManualPreparation), linkedin/
+// (LinkedInSession). A later family adds its folder and component the same way.
 // What the tab takes from other subsystems (documents, answer memory and overrides, the tour,
 // teaching, site sessions, diagnostics) is handed in at construction as BrowserDependencies
 // (browser_dependencies.h): the workspace gives the root browser its own, a tab passes its own on.
@@ -117,6 +117,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] PreparationDiagnostics& diagnostics() const { return *diagnostics_; }
   [[nodiscard]] WorkdaySignIn& signIn() const { return *signIn_; }
   [[nodiscard]] ManualPreparation& manual() const { return *manual_; }
+  [[nodiscard]] LinkedInSession& linkedIn() const { return *linkedIn_; }
 
   void goBack();
   void goForward();
@@ -164,9 +165,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // frame-scan result goes on in a task of its own (its plan drafting), one at a time.
   void userContentController(const std::string& name, const json::Json& body, const FrameInfo& frame);
   // Arms learning mode's teaching click in the main frame and, when the application is embedded,
-  // in its frame: the next click of the user there comes back as one "teaching-click", which goes
-  // to the teaching dependency's `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once,
-  // and while the page is the one it was armed on. Answers whether the main frame was armed.
+  // in its frame: the user's next click on a control there (a trusted event, read by the web
+  // extension where page scripts cannot reach it) goes to the teaching dependency's
+  // `captureTeachingCorrection`. A teaching click is heard only from a frame armed here, once, and
+  // while the page is the one it was armed on. Answers whether the main frame was armed.
   Task<bool> armTeachingClick();
 
   // ---- The page's application state and the work on its form (the form itself: form/application_form.h) ----
@@ -287,6 +289,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   std::unique_ptr<PreparationDiagnostics> diagnostics_;
   std::unique_ptr<WorkdaySignIn> signIn_;
   std::unique_ptr<ManualPreparation> manual_;
+  std::unique_ptr<LinkedInSession> linkedIn_;
   std::vector<BrowserComponent*> components_;  // in the order made
   std::weak_ptr<BrowserModel> tabOwner_;
   std::shared_ptr<WebsiteDataStore> websiteDataStore_;
@@ -294,6 +297,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   WebKitUserContentManager* contentManager_ = nullptr;  // owned reference
   std::unique_ptr<WebFrames> webFrames_;
   sigc::connection pageMessages_;
+  sigc::connection teachingClicks_;
   // The selected job of a LinkedIn page, asked for as long as the tab lives.
   WebFrames::OpenQuestion selectedJobQuestion_;
   std::vector<gulong> viewHandlers_;
@@ -315,7 +319,6 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   struct TeachingClickQuestion {
     std::string revision;
     std::vector<FrameInfo> armed;  // the documents armed
-    WebFrames::OpenQuestion open;  // the click's message is heard while this is open
   };
   std::optional<TeachingClickQuestion> teachingClickQuestion_;
 };
@@ -330,5 +333,6 @@ inline BrowserPrompts& BrowserComponent::prompts() const { return browser_.promp
 inline PreparationDiagnostics& BrowserComponent::diagnostics() const { return browser_.diagnostics(); }
 inline WorkdaySignIn& BrowserComponent::signIn() const { return browser_.signIn(); }
 inline ManualPreparation& BrowserComponent::manual() const { return browser_.manual(); }
+inline LinkedInSession& BrowserComponent::linkedIn() const { return browser_.linkedIn(); }
 
 }  // namespace tavix

@@ -9,6 +9,7 @@
 #include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
+#include "browser/linkedin/linkedin_session.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"
@@ -125,13 +126,13 @@ class NoTeaching final : public TeachingCorrections {
   std::optional<std::string> captureTeachingCorrection(const std::string&, int, int) override { return std::nullopt; }
 };
 
-// The model's own confirmation check and verification prompt; no LinkedIn session check.
+// The model's own confirmation check and verification prompt, and the tab's LinkedIn session check.
 class ModelSiteSessions final : public SiteSessions {
  public:
   Task<void> detectConfirmedSubmission(BrowserModel& model) override {
     return model.review().detectSubmissionConfirmation();
   }
-  Task<void> refreshLinkedInSession(BrowserModel&) override { co_return; }
+  Task<void> refreshLinkedInSession(BrowserModel& model) override { (void)co_await model.linkedIn().refreshSession(); }
   void cancelApplicationVerification(BrowserModel& prompter) override {
     prompter.prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
   }

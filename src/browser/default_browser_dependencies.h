@@ -5,7 +5,7 @@
 // once they provide it). For the subsystems not built yet each does what the tab did on its own
 // before the subsystem was handed in: the local service's documents, the model's own résumé
 // upload, the native file dialog, the model's confirmation check, verification prompt and
-// diagnostics file; the tour, teaching and the LinkedIn session check leave everything as it is.
+// diagnostics file and the LinkedIn session check of the tab; the tour and teaching leave everything as it is.
 #pragma once
 
 #include "browser/browser_dependencies.h"

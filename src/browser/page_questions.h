@@ -12,11 +12,6 @@ inline PageQuestion selectedJobQuestion() {
   return {"linkedin-selected-job", 256u << 10, webmsg::PageMessageSource::kMainFrame, false, "linkedin.com"};
 }
 
-// "teaching-click" from an armed frame: a label of at most 180 characters and two numbers.
-inline PageQuestion teachingClickQuestion() {
-  return {"teaching-click", 4u << 10, webmsg::PageMessageSource::kAnyFrame, true, ""};
-}
-
 // "frame-scan-result" for scan request `requestID` from an embedded frame asked to scan itself: the
 // fields of a long form with their options stay well under a tenth of this. A late answer to an
 // earlier request takes no frame's turn.

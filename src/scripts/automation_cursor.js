@@ -2,9 +2,8 @@
 // behalf, pulses on it and outlines it, so the user can follow what happens. Installed at document
 // start in every frame. Page scripts click through window.__vornApplyPointAndClick (or only point
 // through window.__vornApplyPointAt) and fall back to a plain click() where it is missing.
-//
-// It also carries learning mode's teaching step: once armed, the user's next click on a control is
-// reported to the application as a "teaching-click" message.
+// (Learning mode's teaching click is not here: a page could read and steer anything of this world.
+// The web extension hears it in its own script world.)
 //
 // The functions the application calls later are fixed on the window before any page script runs
 // (not writable, not configurable) and call each other directly, so a page can neither replace
@@ -15,9 +14,6 @@
 
   const fix = (name, value) =>
     Object.defineProperty(window, name, { value, writable: false, configurable: false, enumerable: false });
-  const apply = Reflect.apply;
-  const messageChannel = window.webkit?.messageHandlers?.vornApply;
-  const postToApplication = messageChannel?.postMessage;
 
   const CURSOR_ID = "__vorn-apply-cursor";
   const CURSOR_WIDTH = 28;
@@ -120,51 +116,4 @@
 
   fix("__vornApplyPointAt", pointAt);
   fix("__vornApplyPointAndClick", pointAndClick);
-  window.__vornApplyTeachingClick = false;
-  fix("__vornApplyArmTeachingClick", () => {
-    window.__vornApplyTeachingClick = true;
-  });
-
-  const TEACHABLE = 'button, input, select, textarea, [role="button"], [role="option"], a';
-
-  // The name a user would give the clicked control.
-  const teachingLabel = (control) => {
-    const candidates = [
-      control.getAttribute("aria-label"),
-      control.innerText,
-      control.textContent,
-      control.value,
-      control.getAttribute("name"),
-      control.id,
-      control.tagName,
-    ];
-    for (const candidate of candidates) {
-      const cleaned = String(candidate ?? "").replace(/\s+/g, " ").trim();
-      if (cleaned) return cleaned.slice(0, 180);
-    }
-    return "";
-  };
-
-  document.addEventListener(
-    "click",
-    (event) => {
-      if (window.__vornApplyTeachingClick !== true) return;
-      // One armed click is consumed by the next click, whatever it hits.
-      window.__vornApplyTeachingClick = false;
-      const origin = event.target instanceof Element ? event.target : event.target?.parentElement;
-      const control = origin?.closest?.(TEACHABLE);
-      if (!control) return;
-      const box = control.getBoundingClientRect();
-      const per1000 = (centre, extent) =>
-        Math.round(Math.min(1000, Math.max(0, (centre * 1000) / extent)));
-      const message = {
-        type: "teaching-click",
-        label: teachingLabel(control),
-        x: per1000(box.left + box.width / 2, window.innerWidth),
-        y: per1000(box.top + box.height / 2, window.innerHeight),
-      };
-      if (postToApplication) apply(postToApplication, messageChannel, [message]);
-    },
-    true,
-  );
 })();

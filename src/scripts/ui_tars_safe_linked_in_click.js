@@ -35,6 +35,12 @@ if (!safe.length) return { clicked: false, reason: 'no-safe-control' };
 const px = (Number(x) * window.innerWidth) / 1000;
 const py = (Number(y) * window.innerHeight) / 1000;
 if (!Number.isFinite(px) || !Number.isFinite(py)) return { clicked: false, reason: 'coordinate-not-near-safe-control' };
+
+// The point is on the screenshot of the whole page: a gate running inside an embedded frame cannot
+// place it, and a point over an embedded frame belongs to that frame's document, not to this one.
+if (window.top !== window) return { clicked: false, reason: 'coordinate-in-other-frame' };
+const hit = document.elementFromPoint(px, py);
+if (hit && hit.closest('iframe, frame, object, embed')) return { clicked: false, reason: 'coordinate-in-other-frame' };
 const distance = (element) => {
   const rect = element.getBoundingClientRect();
   const dx = Math.max(rect.left - px, 0, px - rect.right);
@@ -53,6 +59,13 @@ for (const element of safe) {
 
 // 5. Too far from any safe control.
 if (best > Math.max(120, 0.12 * window.innerWidth)) return { clicked: false, reason: 'coordinate-not-near-safe-control' };
+
+// A point on another control (Back, Submit application, a link) is the model choosing that
+// control: it is refused, never moved to the nearest safe one.
+const hitControl = hit && hit.closest('button, a[href], input, select, textarea, summary, [role="button"], [role="link"], [role="checkbox"], [role="radio"], [role="option"], [role="tab"], [role="menuitem"]');
+if (hitControl && !winner.contains(hitControl) && !hitControl.contains(winner)) {
+  return { clicked: false, reason: 'coordinate-on-other-control' };
+}
 
 // 6–7. Click, or only point at it.
 const gateLabel = gateLabels(winner).find((text) => text) || 'Continue';

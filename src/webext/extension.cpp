@@ -89,6 +89,17 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     replyFrameList(page, message);
     return TRUE;
   }
+  if (g_str_equal(name, webmsg::kTeachingArm)) {
+    bool armed = false;
+    if (hasType(message, webmsg::kTeachingArmType)) {
+      guint64 token = 0, frameId = 0, generation = 0;
+      g_variant_get(webkit_user_message_get_parameters(message), "(ttt)", &token, &frameId, &generation);
+      armed = token == state().token && armTeachingClick(frameId, generation);
+    }
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(webmsg::kTeachingArmReply, g_variant_new(webmsg::kTeachingArmReplyType, armed)));
+    return TRUE;
+  }
   if (g_str_equal(name, webmsg::kPageQuestions)) {
     if (!takeQuestions(webkit_web_page_get_id(page), webkit_user_message_get_parameters(message))) {
       g_warning("tavix web extension: a malformed list of questions was ignored");

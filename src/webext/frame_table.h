@@ -30,6 +30,9 @@ struct FrameRecord {
   // The JSON writer made in the page world of the current document before any page script ran
   // (page_setup.cpp); null until then. Replaced with each new document.
   std::shared_ptr<JSCValue> jsonWriter;
+  // The current document's teaching-click arm, a function of the extension's script world; null
+  // until the document's setup ran.
+  std::shared_ptr<JSCValue> teachingArm;
 };
 
 class FrameTable {

@@ -213,14 +213,45 @@ constexpr const char* kPageWorldSetup = R"JS(
 // Extension world: listeners that page scripts can neither see nor remove. A click on a file
 // input (trusted or from a script) reaches the capturing listener on window before the page
 // asks for a file chooser.
+//
+// Learning mode's teaching click lives here too. Its arming is a variable of this world, set only
+// by the UI process (Teaching.Arm); the listener was added on window before any page script, so
+// it runs before every listener of the page; it takes only events the user's input made
+// (isTrusted), and it reads the control's label and box with this world's own built-ins, which a
+// page that replaced its String, Math or DOM prototypes does not reach. The click itself goes on
+// to the page as usual.
 constexpr const char* kIsolatedWorldSetup = R"JS(
 (function (report) {
+  let teachingArmed = false;
+  const TEACHABLE = 'button, input, select, textarea, [role="button"], [role="option"], a';
+  const teachingLabel = control => {
+    const candidates = [control.getAttribute('aria-label'), control.innerText, control.textContent, control.value,
+                        control.getAttribute('name'), control.id, control.tagName];
+    for (const candidate of candidates) {
+      const cleaned = String(candidate ?? '').replace(/\s+/g, ' ').trim();
+      if (cleaned) return cleaned.slice(0, 180);
+    }
+    return '';
+  };
+  const per1000 = (centre, extent) => extent > 0 ? Math.round(Math.min(1000, Math.max(0, (centre * 1000) / extent))) : 0;
   addEventListener('click', event => {
     const target = event.composedPath()[0];
     if (target instanceof HTMLInputElement && target.type === 'file') {
       report('file', JSON.stringify({ id: target.id, name: target.name,
                                       multiple: target.multiple, accept: target.accept }));
     }
+    if (!teachingArmed || !event.isTrusted) return;
+    // One armed click is consumed by the user's next click, whatever it hits.
+    teachingArmed = false;
+    const origin = target instanceof Element ? target : target?.parentElement;
+    const control = origin?.closest?.(TEACHABLE);
+    if (!control) return;
+    const box = control.getBoundingClientRect();
+    report('teaching', JSON.stringify({
+      label: teachingLabel(control),
+      x: per1000(box.left + box.width / 2, innerWidth),
+      y: per1000(box.top + box.height / 2, innerHeight),
+    }));
   }, true);
   // A page kept in the back-forward cache: its frames leave and come back with their documents.
   addEventListener('pagehide', event => { if (event.persisted) report('hidden', location.href); });
@@ -228,7 +259,7 @@ constexpr const char* kIsolatedWorldSetup = R"JS(
   const loaded = () => report('loaded', location.href);
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', loaded);
   else loaded();
-  return location.href;
+  return [location.href, () => { teachingArmed = true; }];
 })
 )JS";
 
@@ -362,6 +393,10 @@ void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
     sendToView(key->pageId, webmsg::kFrameLoaded,
                g_variant_new(webmsg::kFrameEventType, state().token, record->id, record->generation,
                              record->isMain, record->url.c_str()));
+  } else if (what == "teaching") {
+    if (payload == nullptr || std::strlen(payload) > webmsg::kMaxTeachingClickBytes) return;
+    sendToView(key->pageId, webmsg::kTeachingClick,
+               g_variant_new(webmsg::kTeachingClickType, state().token, record->id, record->generation, payload));
   } else if (what == "file") {
     // Its strings are the page's attributes: a description larger than any real one stays here.
     if (payload && std::strlen(payload) > webmsg::kMaxFileInputBytes) return;
@@ -415,17 +450,28 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   return error;
 }
 
-// Returns the document's address as the document itself sees it.
-std::string installIsolatedWorld(WebKitFrame* frame, const SharedKey& key) {
+// Returns the document's address as the document itself sees it, and keeps the document's
+// teaching-click arm in its record.
+std::string installIsolatedWorld(WebKitFrame* frame, FrameRecord& record, const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, state().isolatedWorld);
   JSCValue* setup = jsc_context_evaluate(context, kIsolatedWorldSetup, -1);
   JSCValue* report = jsc_value_new_function(context, "report", G_CALLBACK(onIsolatedReport),
                                             new SharedKey(key), &deleteKey, G_TYPE_NONE, 2,
                                             G_TYPE_STRING, G_TYPE_STRING);
-  JSCValue* href = jsc_value_function_call(setup, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+  JSCValue* made = jsc_value_function_call(setup, JSC_TYPE_VALUE, report, G_TYPE_NONE);
   std::string error, url;
-  if (!takeException(context, &error) && jsc_value_is_string(href)) url = takeString(jsc_value_to_string(href));
-  g_object_unref(href);
+  record.teachingArm.reset();
+  if (!takeException(context, &error) && jsc_value_is_array(made)) {
+    JSCValue* href = jsc_value_object_get_property_at_index(made, 0);
+    JSCValue* arm = jsc_value_object_get_property_at_index(made, 1);
+    if (jsc_value_is_string(href)) url = takeString(jsc_value_to_string(href));
+    if (jsc_value_is_function(arm)) {
+      record.teachingArm = std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(arm)), &g_object_unref);
+    }
+    g_object_unref(arm);
+    g_object_unref(href);
+  }
+  g_object_unref(made);
   g_object_unref(report);
   g_object_unref(setup);
   g_object_unref(context);
@@ -477,6 +523,17 @@ void noteSettling(const std::shared_ptr<JSCValue>& writer) {
   g_object_unref(undefined);
 }
 
+bool armTeachingClick(std::uint64_t frameId, std::uint64_t generation) {
+  FrameRecord* record = state().frames->find(frameId);
+  if (record == nullptr || record->generation != generation || record->hidden || !record->teachingArm) return false;
+  const std::shared_ptr<JSCValue> arm = record->teachingArm;
+  JSCValue* answer = jsc_value_function_call(arm.get(), G_TYPE_NONE);
+  std::string ignored;
+  takeException(jsc_value_get_context(arm.get()), &ignored);
+  if (answer) g_object_unref(answer);
+  return true;
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   FrameRecord& record = state().frames->track(frame, page);
@@ -491,7 +548,7 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
   std::string error = installPageWorld(frame, world, record, key);
   if (!error.empty()) g_warning("tavix web extension: message handler not installed: %s", error.c_str());
-  std::string url = installIsolatedWorld(frame, key);
+  std::string url = installIsolatedWorld(frame, record, key);
   if (url.empty() && webkit_frame_get_uri(frame)) url = webkit_frame_get_uri(frame);
   record.url = url;
 

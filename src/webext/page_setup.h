@@ -4,6 +4,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,5 +31,9 @@ bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t li
 // the common prototypes at this moment refuses the document's settled results from now on, even
 // when it is gone again by the time the result is written.
 void noteSettling(const std::shared_ptr<JSCValue>& writer);
+
+// Arms the teaching click of the frame's document `generation` (Teaching.Arm). False when the
+// frame or that document is gone.
+bool armTeachingClick(std::uint64_t frameId, std::uint64_t generation);
 
 }  // namespace tavix::webext

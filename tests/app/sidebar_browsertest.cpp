@@ -12,6 +12,8 @@
 #include "app/content_view.h"
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
+#include "browser/browser_model.h"
+#include "browser/linkedin/linkedin_session.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
@@ -186,7 +188,9 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
   EXPECT_EQ(workspace->filters().selectedFilter, "Review");
   EXPECT_EQ(workspace->filters().sort, JobSortMode::relevance);
 
-  // "Jobs" on another page comes back to the applications page with every filter reset.
+  // "Jobs" on another page comes back to the applications page with every filter reset. The LinkedIn
+  // page opens LinkedIn in its browser: here at a closed port of this machine.
+  workspace->linkedInBrowser()->linkedIn().siteAddress = "http://127.0.0.1:9";
   button("sidebar.page.LinkedIn").clicked();
   settle();
   EXPECT_EQ(workspace->page(), WorkspacePage::linkedIn);

@@ -29,6 +29,8 @@ struct ReactionsFixture : ::testing::Test {
   QueueFilters filters;
   bool openingGPTReview = false;
   std::vector<std::optional<std::string>> followed;  // the ids the selection followed
+  std::vector<std::optional<std::string>> linkedInFollowed;  // the same on the LinkedIn page
+  int linkedInOpened = 0, linkedInStarts = 0;
   WorkspaceReactions reactions{ports()};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
@@ -52,6 +54,12 @@ struct ReactionsFixture : ::testing::Test {
     p.followBrowserJob = [this](const std::optional<Job>& job) {
       followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
     };
+    p.followLinkedInBrowserJob = [this](const std::optional<Job>& job) {
+      linkedInFollowed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
+    };
+    p.linkedInAutoStartPending = [this] { return autoStartPending; };
+    p.startLinkedInAutoApply = [this] { ++linkedInStarts; };
+    p.openLinkedInWorkspace = [this] { ++linkedInOpened; };
     return p;
   }
   // Starts a run of `queue` that waits inside the browser, so the queue is active.
@@ -211,6 +219,55 @@ TEST_F(ReactionsFixture, TheSelectionFollowsARunningQueue) {
   reactions.browserJobChanged(opened);
   reactions.browserJobChanged(std::nullopt);
   EXPECT_EQ(followed, (std::vector<std::optional<std::string>>{std::string("o"), std::nullopt}));
+}
+
+// Tests that showing the LinkedIn page opens LinkedIn (not while the tour shows, nor for the tour's
+// own page change) and keeps a waiting start, which runs once the session is signed in while the
+// LinkedIn page is shown, and only then.
+TEST_F(ReactionsFixture, TheLinkedInPageOpensLinkedInAndRunsAWaitingStart) {
+  touring = true;
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::linkedIn);
+  restoring = true;
+  touring = false;
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::linkedIn);
+  EXPECT_EQ(linkedInOpened, 0);
+  reactions.pageChanged(WorkspacePage::applications, WorkspacePage::linkedIn);
+  EXPECT_EQ(linkedInOpened, 1);
+  EXPECT_TRUE(autoStartPending) << "the LinkedIn page keeps a waiting start";
+
+  struct Case {
+    const char* name;
+    WorkspacePage page;
+    bool pending;
+    bool signedIn;
+    bool starts;
+  };
+  for (const Case& c : {Case{"signed out", WorkspacePage::linkedIn, true, false, false},
+                        Case{"another page", WorkspacePage::applications, true, true, false},
+                        Case{"nothing waits", WorkspacePage::linkedIn, false, true, false},
+                        Case{"signed in on the page", WorkspacePage::linkedIn, true, true, true}}) {
+    SCOPED_TRACE(c.name);
+    page = c.page;
+    autoStartPending = c.pending;
+    linkedInStarts = 0;
+    reactions.linkedInSessionChanged(c.signedIn);
+    EXPECT_EQ(linkedInStarts, c.starts ? 1 : 0);
+    EXPECT_EQ(autoStartPending, c.pending && !c.starts);
+  }
+}
+
+// Tests that the LinkedIn page's selection follows the job the LinkedIn browser opens only while
+// the LinkedIn queue runs.
+TEST_F(ReactionsFixture, TheLinkedInSelectionFollowsTheLinkedInQueue) {
+  const Job opened = queueJob("o", "https://www.linkedin.com/jobs/view/2");
+  reactions.linkedInBrowserJobChanged(opened);
+  makeRunning(general, *generalDriver, queueJob("g", "https://x.example/g"));
+  reactions.linkedInBrowserJobChanged(opened);
+  EXPECT_TRUE(linkedInFollowed.empty()) << "only the LinkedIn queue drives the LinkedIn browser";
+  makeRunning(linkedIn, *linkedInDriver, queueJob("l", "https://www.linkedin.com/jobs/view/1"));
+  reactions.linkedInBrowserJobChanged(opened);
+  EXPECT_EQ(linkedInFollowed, (std::vector<std::optional<std::string>>{std::string("o")}));
+  EXPECT_TRUE(followed.empty());
 }
 
 // Tests that the inspector's loading state belongs only to the shown tab's job while it is the

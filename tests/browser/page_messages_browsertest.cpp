@@ -1,7 +1,7 @@
 // Tests of the "vornApply" answers a page can forge: teaching clicks and upload-target answers are
 // heard only from the frames the browser asked, while its question is open, once; a flood of them
 // never reaches the browser and starts no work in the page; one frame-scan result is drafted at a
-// time. The fixture page arms
+// time. The fixture page tries to arm
 // its own teaching click, and its two iframes keep the browser's upload request from their
 // bridges, so that every answer in these tests is one the test posts from a frame itself.
 #include "browser/attachment/document_attachment.h"
@@ -58,11 +58,24 @@ class PageMessagesTest : public BrowserFixture {
     }
   }
 
-  // Clicks the main page's button and waits until the teaching click it reports was heard.
+  // The user clicks the main page's button; waits until the page saw the click (a teaching click
+  // it made was reported before).
   void clickTheButton() {
-    const std::size_t before = heard_;
+    const json before = run(browser_, "return window.__learnClicks;");
     sendClick(browser_->webView(), centerOf(browser_, "#learn"));
-    ASSERT_TRUE(waitUntil([&] { return heard_ > before; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return run(browser_, "return window.__learnClicks;") != before; }, 10s));
+  }
+
+  // The user clicks the button of an iframe; waits until the frame saw the click.
+  void clickInFrame(const FrameInfo& frame, const std::string& iframeSelector) {
+    const json offset = run(browser_, "const r = document.querySelector(s).getBoundingClientRect(); return [r.left, r.top];",
+                            {{"s", iframeSelector}});
+    const json inner = runIn(browser_, frame,
+                             "const r = document.getElementById('play').getBoundingClientRect();"
+                             "return [r.left + r.width / 2, r.top + r.height / 2, window.__playClicks];");
+    sendClick(browser_->webView(), {offset[0].get<double>() + inner[0].get<double>(),
+                                    offset[1].get<double>() + inner[1].get<double>()});
+    ASSERT_TRUE(waitUntil([&] { return runIn(browser_, frame, "return window.__playClicks;") != inner[2]; }, 10s));
   }
 
   void queueUploads() {
@@ -90,10 +103,8 @@ TEST_F(PageMessagesTest, AnswersToNoQuestionNeverReachTheBrowserHoweverMany) {
     postHeard(frame, teachingClick("Forged"));
     postHeard(frame, kNo);
   }
-  // The page's own armed click is no question of the browser's either: once the page's click
-  // listener disarmed itself it has posted the click, and the marker goes after it.
-  sendClick(browser_->webView(), centerOf(browser_, "#learn"));
-  ASSERT_TRUE(waitUntil([&] { return run(browser_, "return window.__vornApplyTeachingClick;") == false; }, 10s));
+  // The page cannot arm a teaching click of its own: the user's click is no correction.
+  clickTheButton();
   postHeard(main_, {{"type", "test-after-click"}});
 
   const std::uint64_t arrivedBefore = browser_->webFrames().pageMessagesArrived();
@@ -151,33 +162,35 @@ TEST_F(PageMessagesTest, AnAnswerBeyondItsBoundIsRefusedInThePage) {
 }
 
 // Tests that an armed teaching click is heard once, from an armed frame's document only: not
-// from an iframe that was not armed, not twice, and not after the page changed.
+// from an iframe that was not armed, not twice, not posted by a page, and not after the page changed.
 TEST_F(PageMessagesTest, TeachingClickIsHeardOnceFromAnArmedFrame) {
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
   postHeard(second_, teachingClick("Forged by an iframe"));
+  postHeard(main_, teachingClick("Forged by the page"));
+  EXPECT_TRUE(corrections_.empty()) << "a page's own message is no teaching click";
+  clickInFrame(second_, "#second");
   EXPECT_TRUE(corrections_.empty()) << "the iframe was not armed";
 
   clickTheButton();
   ASSERT_EQ(corrections_.size(), 1u);
   EXPECT_EQ(browser_->preparation().preparationMessage.get(),
             "Correction recorded · the next run will include this reward example.");
-  postHeard(main_, teachingClick("Again"));
+  clickTheButton();
   EXPECT_EQ(corrections_.size(), 1u) << "one armed click, one correction";
   EXPECT_EQ(corrections_.front().at("label"), "Show the salary");
 
   // Armed, then the page changes: the new page's clicks were never asked for.
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
   load(browser_, site(kHostile) + "?again");
-  postHeard(*browser_->webFrames().mainFrame(), teachingClick("On the next page"));
+  clickTheButton();
   EXPECT_EQ(corrections_.size(), 1u);
 
   // The application's own frame is armed with the main frame when the application is embedded.
   browser_->applicationFrame = frameOf(browser_, "www.example-video.test/hostile-frame.html");
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
-  EXPECT_EQ(runIn(browser_, *browser_->applicationFrame, "return window.__vornApplyTeachingClick;"), true);
-  postHeard(*browser_->applicationFrame, teachingClick("In the application"));
+  clickInFrame(*browser_->applicationFrame, "#second");
   ASSERT_EQ(corrections_.size(), 2u);
-  EXPECT_EQ(corrections_.back().at("label"), "In the application");
+  EXPECT_EQ(corrections_.back().at("label"), "Play");
 }
 
 // Tests the mended fault: "no upload control" from a frame that is not the application's frame

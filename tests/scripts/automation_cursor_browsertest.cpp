@@ -1,4 +1,5 @@
-// The automation cursor: pointing, clamping, scrolling and learning mode's teaching clicks.
+// The automation cursor: pointing, clamping and scrolling. (Learning mode's teaching click is the
+// web extension's: tests/browser/teaching_click_browsertest.cpp.)
 #include <gtest/gtest.h>
 
 #include "scripts/automation_cursor.h"
@@ -27,53 +28,15 @@ class AutomationCursor : public ::testing::Test {
     page_.run(kControls);
   }
 
-  std::vector<json> teachingClicks() {
-    std::vector<json> clicks;
-    for (const auto& message : page_.messages()) {
-      if (message.body.value("type", "") == "teaching-click") clicks.push_back(message.body);
-    }
-    return clicks;
-  }
-
   ScriptPage page_;
 };
-
-TEST_F(AutomationCursor, TeachingClickReportsTheControlOnceArmed) {
-  page_.browser().click("#centre");
-  page_.browser().pump(200ms);
-  EXPECT_TRUE(teachingClicks().empty()) << "not armed";
-
-  EXPECT_EQ(page_.run("window.__vornApplyArmTeachingClick?.(); return true;"), true);
-  page_.browser().click("#centre");
-  ASSERT_TRUE(page_.waitForMessage([](const PageMessage& m) { return m.body.value("type", "") == "teaching-click"; }, 5s));
-  ASSERT_EQ(teachingClicks().size(), 1u);
-  EXPECT_EQ(teachingClicks()[0], json({{"type", "teaching-click"}, {"label", "Upload résumé"}, {"x", 500}, {"y", 500}}));
-  EXPECT_EQ(page_.run("return window.__vornApplyTeachingClick;"), false);
-
-  // An unlabelled icon link is reported by its tag name.
-  page_.run("window.__vornApplyArmTeachingClick(); return true;");
-  page_.browser().clickAt({52, 52});
-  ASSERT_TRUE(page_.waitForMessage([&](const PageMessage&) { return teachingClicks().size() == 2; }, 5s));
-  EXPECT_EQ(teachingClicks()[1].at("label"), "A");
-  EXPECT_EQ(teachingClicks()[1].at("x"), 47);  // centre 52 of 1100 px, in thousandths
-}
-
-TEST_F(AutomationCursor, AClickOnEmptySpaceConsumesTheArmingAndReportsNothing) {
-  page_.run("window.__vornApplyArmTeachingClick(); return true;");
-  page_.browser().click("#empty");
-  page_.browser().click("#centre");
-  page_.browser().pump(300ms);
-  EXPECT_TRUE(teachingClicks().empty());
-}
 
 TEST_F(AutomationCursor, InjectingTwiceInstallsOnce) {
   page_.run("window.__marker = window.__vornApplyPointAndClick; return true;");
   EXPECT_EQ(page_.run(automationCursorScript() + "\nreturn window.__marker === window.__vornApplyPointAndClick;"), true);
-  page_.run("window.__vornApplyArmTeachingClick(); return true;");
-  page_.browser().click("#centre");
-  ASSERT_TRUE(page_.waitForMessage([](const PageMessage& m) { return m.body.value("type", "") == "teaching-click"; }, 5s));
-  page_.browser().pump(300ms);  // a second listener would report the same click right after
-  EXPECT_EQ(teachingClicks().size(), 1u) << "one click listener";
+  // Nothing of learning mode is left in the page's world for a page to read or call.
+  EXPECT_EQ(page_.run("return typeof window.__vornApplyArmTeachingClick + ' ' + typeof window.__vornApplyTeachingClick;"),
+            "undefined undefined");
 }
 
 TEST_F(AutomationCursor, PointingClampsToTheViewportAndHighlightsTheTarget) {

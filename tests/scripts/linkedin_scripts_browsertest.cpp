@@ -167,15 +167,36 @@ TEST(LinkedInClickGate, AcceptsAPointNearASafeControlOnly) {
   EXPECT_EQ(page.run("return window.clicks.next;"), 1);
 }
 
-TEST(LinkedInClickGate, NeverClicksASubmitControlNextToASafeOne) {
-  ScriptPage page;
-  page.open(kEasyApply);
-  // A submit button right beside Next: the point on it wins Next, never the submit button.
-  page.run("const s = document.getElementById('submit-elsewhere'); s.style.left = '700px'; s.style.top = '140px';");
-  const Geometry submit = geometry(page, "#submit-elsewhere");
-  const json result = gate(page, submit.x, submit.y, submit);
-  EXPECT_EQ(result.value("label", ""), "Continue to next step") << result.dump();
-  EXPECT_EQ(page.run("return [window.clicks.next, window.clicks.submit];"), json::array({1, 0}));
+// Tests the mended fault: a point on another control beside Next (Submit application, Back) or on an
+// embedded frame beside it was moved to Next and clicked there. The model chose another control,
+// or a place of another document: the gate refuses and clicks nothing.
+TEST(LinkedInClickGate, APointOnAnotherControlOrFrameIsRefusedNotMovedToNext) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* target;
+    const char* reason;
+  } cases[] = {
+      {"Submit application beside Next",
+       "const s = document.getElementById('submit-elsewhere'); s.style.left = '700px'; s.style.top = '140px';",
+       "#submit-elsewhere", "coordinate-on-other-control"},
+      {"Back beside Next", "", "#back", "coordinate-on-other-control"},
+      {"an embedded frame beside Next",
+       "document.body.insertAdjacentHTML('beforeend', '<iframe id=\"ad\" srcdoc=\"<button>Next</button>\" "
+       "style=\"position: absolute; left: 700px; top: 140px; width: 120px; height: 40px; border: 0\"></iframe>');",
+       "#ad", "coordinate-in-other-frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kEasyApply);
+    page.run(std::string(c.setup) + " return true;");
+    const Geometry target = geometry(page, c.target);
+    const Geometry next = geometry(page, "#next");
+    ASSERT_LT(std::hypot(target.x - next.x, target.y - next.y), 200) << "the target lies beside Next";
+    EXPECT_EQ(gate(page, target.x, target.y, target), json({{"clicked", false}, {"reason", c.reason}}));
+    EXPECT_EQ(page.run("return [window.clicks.next, window.clicks.back, window.clicks.submit];"), json::array({0, 0, 0}));
+  }
 }
 
 TEST(LinkedInClickGate, RefusesVerificationsAndInvalidFields) {

@@ -593,6 +593,35 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
 }
 
 // Not a coroutine: the task gets the shared state now, before this object can go.
+Task<bool> WebFrames::armTeachingClick(const FrameInfo& frame) { return armTeachingIn(shared_, frame); }
+
+Task<bool> WebFrames::armTeachingIn(std::shared_ptr<Shared> shared, FrameInfo frame) {
+  WebKitWebView* view = shared->liveView();
+  if (view == nullptr || frame.processToken != shared->currentToken ||
+      shared->find(frame.processToken, frame.frameId) == nullptr) {
+    co_return false;
+  }
+  Continuation<bool> done;
+  webkit_web_view_send_message_to_page(
+      view,
+      webkit_user_message_new(webmsg::kTeachingArm, g_variant_new(webmsg::kTeachingArmType, frame.processToken,
+                                                                  frame.frameId, frame.documentGeneration)),
+      nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Continuation<bool>> done(static_cast<Continuation<bool>*>(data));
+        WebKitUserMessage* reply = pageReply(object, result, *done);
+        if (reply == nullptr) return;
+        GVariant* payload = webkit_user_message_get_parameters(reply);
+        gboolean armed = FALSE;
+        if (hasType(payload, webmsg::kTeachingArmReplyType)) g_variant_get(payload, "(b)", &armed);
+        g_object_unref(reply);
+        done->resume(armed != FALSE);
+      },
+      new Continuation<bool>(done));
+  co_return co_await done;
+}
+
+// Not a coroutine: the task gets the shared state now, before this object can go.
 Task<std::vector<FrameInfo>> WebFrames::listFrames(std::chrono::milliseconds timeout) {
   return listFramesOf(shared_, timeout);
 }
@@ -741,6 +770,18 @@ bool WebFrames::handleUserMessage(WebKitUserMessage* message) {
     } catch (...) {
       answer.done.fail(std::current_exception());
     }
+    return true;
+  }
+  if (name == webmsg::kTeachingClick) {
+    if (!hasType(params, webmsg::kTeachingClickType)) return true;
+    g_variant_get(params, "(ttt&s)", &token, &frameId, &generation, &text);
+    const FrameInfo* known = shared_->find(token, frameId);
+    if (known == nullptr || known->documentGeneration != generation) return true;  // stale or forged
+    if (std::strlen(text) > webmsg::kMaxTeachingClickBytes) return true;
+    const json body = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return true;
+    const FrameInfo frame = *known;
+    teachingClick_.emit(frame, body);
     return true;
   }
   if (name == webmsg::kFileInputActivated) {

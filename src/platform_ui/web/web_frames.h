@@ -119,6 +119,13 @@ class WebFrames {
   // load): a page's answer to something asked after this is heard.
   [[nodiscard]] OpenQuestion ask(PageQuestion question);
 
+  // Arms learning mode's teaching click in `frame`'s document (its generation must be the current
+  // one) and answers once the web process armed it: the user's next trusted click on a control
+  // there arrives once on signalTeachingClick(). False when the view, the frame or that document is
+  // gone; FrameCallError (kTransport) when the web process does not answer. The page cannot see or
+  // undo the arming.
+  Task<bool> armTeachingClick(const FrameInfo& frame);
+
   // Page messages that came from the web process (admitted there), whether or not taken here.
   [[nodiscard]] std::uint64_t pageMessagesArrived() const;
 
@@ -131,6 +138,8 @@ class WebFrames {
   // an open question: an object whose "type" is the question's.
   sigc::signal<void(const FrameInfo&, const nlohmann::json&)>& signalPageMessage() { return pageMessage_; }
   sigc::signal<void(const FileInputActivation&)>& signalFileInputActivated() { return fileInputActivated_; }
+  // The user's click in an armed frame: {label (text), x, y (integers, 0–1000 of the frame's viewport)}.
+  sigc::signal<void(const FrameInfo&, const nlohmann::json&)>& signalTeachingClick() { return teachingClick_; }
 
  private:
   static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
@@ -150,6 +159,7 @@ class WebFrames {
                                             nlohmann::json arguments);
   static Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
                                                    std::string body, nlohmann::json arguments);
+  static Task<bool> armTeachingIn(std::shared_ptr<Shared> shared, FrameInfo frame);
   static Task<std::vector<FrameInfo>> listFramesOf(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout);
 
   gulong messageHandler_ = 0;
@@ -160,6 +170,7 @@ class WebFrames {
   sigc::signal<void(const FrameInfo&)> frameGone_;
   sigc::signal<void(const FrameInfo&, const nlohmann::json&)> pageMessage_;
   sigc::signal<void(const FileInputActivation&)> fileInputActivated_;
+  sigc::signal<void(const FrameInfo&, const nlohmann::json&)> teachingClick_;
 };
 
 }  // namespace tavix

@@ -50,6 +50,15 @@ inline constexpr const char* kFrameList = "Frame.List";
 inline constexpr const char* kFrameListReply = "Frame.ListReply";
 inline constexpr const char* kFrameListReplyType = "(ta(ttbs))";
 
+// Arms learning mode's teaching click in one frame's document: the user's next trusted click on a
+// control there is reported once as Teaching.Click. The arming lives in the extension's own script
+// world, which page scripts can neither read nor call. (token, frameId, generation).
+// Reply: (armed): false when the frame or that document is gone.
+inline constexpr const char* kTeachingArm = "Teaching.Arm";
+inline constexpr const char* kTeachingArmType = "(ttt)";
+inline constexpr const char* kTeachingArmReply = "Teaching.ArmReply";
+inline constexpr const char* kTeachingArmReplyType = "(b)";
+
 // ---- page -> UI process (webkit_web_page_send_message_to_view) ------------------------------
 
 // A frame got a new document (sent before any page script of that document runs).
@@ -73,6 +82,13 @@ inline constexpr const char* kPageMessageType = "(tttsss)";
 // the page's file chooser opens. (token, frameId, generation, inputJson {id, name, multiple, accept})
 inline constexpr const char* kFileInputActivated = "FileInput.Activated";
 inline constexpr const char* kFileInputActivatedType = "(ttts)";
+
+// The user's click on a control of an armed frame, read in the extension's script world from a
+// trusted event before any page listener ran: (token, frameId, generation, clickJson {label, x, y})
+// with the control's label and the centre of its box on the 0–1000 grid of the frame's viewport.
+inline constexpr const char* kTeachingClick = "Teaching.Click";
+inline constexpr const char* kTeachingClickType = "(ttts)";
+inline constexpr std::size_t kMaxTeachingClickBytes = 4u << 10;
 
 // Name of the page's message channel: window.webkit.messageHandlers.<name>.
 inline constexpr const char* kMessageHandlerName = "vornApply";

@@ -16,6 +16,7 @@
 #include "ui/theme/context_theme.h"
 #include "ui/theme/directory_theme.h"
 #include "ui/theme/copilot_theme.h"
+#include "ui/linkedin/linkedin_theme.h"
 
 namespace tavix {
 
@@ -60,6 +61,7 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"xmark", "window-close-symbolic"},
       {"link", "insert-link-symbolic"},
       {"magnifyingglass", "system-search-symbolic"},
+      {"arrow.right.circle.fill", "go-next-symbolic"},
       {"briefcase", "folder-documents-symbolic"},
       {"briefcase.fill", "folder-documents-symbolic"},
       {"rectangle.stack", "view-paged-symbolic"},
@@ -401,6 +403,7 @@ std::string AppTheme::css() {
   css += inspectorCss();
   css += contextPanelCss();
   css += directoryCss();
+  css += linkedInCss();
   return css;
 }
 

@@ -282,6 +282,13 @@ FixtureSites::Response FixtureSites::activate(Site& site, const Request& request
   return response;
 }
 
+void FixtureSites::addAccount(const std::string& host, const std::string& email, const std::string& password) {
+  Site& known = site(host);
+  known.accounts[lowered(email)] = Account{email, digest(password), true};
+  known.record["accounts"].push_back(
+      {{"email", email}, {"verified", true}, {"terms_accepted", true}, {"created_at", rfc3339(now())}});
+}
+
 FixtureSites::Response FixtureSites::signIn(const std::string& host, const std::string& email,
                                             const std::string& method) {
   std::string token = randomToken(40);

@@ -82,6 +82,8 @@ class FixtureSites {
   // While set, every sign-in on `host` fails as a site in trouble answers it: 503 with `reason`,
   // listed among the refusals. None: sign-ins work again.
   void failSignIns(const std::string& host, std::optional<std::string> reason) { site(host).signInOutage = std::move(reason); }
+  // A verified account on `host`, as a member who joined before the test (listed among the accounts).
+  void addAccount(const std::string& host, const std::string& email, const std::string& password);
 
  private:
   struct Account {
