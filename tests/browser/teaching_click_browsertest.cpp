@@ -23,12 +23,23 @@ class TeachingClickTest : public BrowserFixture {
     load(browser_, site(kStep));
   }
 
+  // The user clicks at `point`; waits until the page has seen the click (input reaches the page
+  // later than the browser's own messages do).
+  void userClicksAt(PagePoint point) {
+    const json seen = run(browser_,
+                          "if (window.__seen === undefined) { window.__seen = 0;"
+                          "  addEventListener('click', () => { window.__seen += 1; }); }"
+                          "return window.__seen;");
+    sendClick(browser_->webView(), point);
+    ASSERT_TRUE(waitUntil([&] { return run(browser_, "return window.__seen;") != seen; }, 10s));
+  }
+
   // The user clicks the control `selector`; the correction that click makes, as the grid expects it.
   json userClicks(const std::string& selector, const std::string& label) {
     const PagePoint centre = centerOf(browser_, selector);
     const json viewport = run(browser_, "return [innerWidth, innerHeight];");
     const auto grid = [](double at, double extent) { return static_cast<int>(std::lround(at * 1000 / extent)); };
-    sendClick(browser_->webView(), centre);
+    userClicksAt(centre);
     return {{"label", label}, {"x", grid(centre.x, viewport[0].get<double>())},
             {"y", grid(centre.y, viewport[1].get<double>())}};
   }
@@ -81,7 +92,7 @@ TEST_F(TeachingClickTest, OneArmingOneClickWhateverItHits) {
   // no control (then nothing is reported), and only the first.
   userClicks("#next", "Next");
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
-  sendClick(browser_->webView(), {20, 20});  // empty page space
+  userClicksAt({20, 20});  // empty page space
   EXPECT_TRUE(blockOn(browser_->armTeachingClick()));
   const json back = userClicks("#back", "Back to previous step");
   userClicks("#next", "Next");
