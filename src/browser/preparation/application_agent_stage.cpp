@@ -25,7 +25,7 @@ namespace tavix {
 
 namespace {
 
-namespace Work = ApplicationAgentWork;
+namespace AgentWork = ApplicationAgentWork;
 
 constexpr const char* kExecuteActionEvent = "execute-browser-action";
 
@@ -45,7 +45,7 @@ std::function<bool()> stillCurrent(PreparationRun& run, std::shared_ptr<BrowserM
 
 Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool succeeded) {
   co_await run.service->recordEmbeddedEvent(run.run.value().id, kExecuteActionEvent,
-                                            Work::actionEventResult(succeeded, decision.turns), decision.action);
+                                            AgentWork::actionEventResult(succeeded, decision.turns), decision.action);
 }
 
 bool isWorkdayContinuationError(const std::exception_ptr& error) {
@@ -65,11 +65,11 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   const std::shared_ptr<BrowserModel> tab = run.tab;
   const bool workday = isWorkdayContinuationError(failure);
   co_await recordAction(run, decision, false);
-  const Work::AfterFailure next = Work::afterFailedAction(workday, run.failedActionCount);
-  if (next == Work::AfterFailure::failAtOnce) std::rethrow_exception(failure);
+  const AgentWork::AfterFailure next = AgentWork::afterFailedAction(workday, run.failedActionCount);
+  if (next == AgentWork::AfterFailure::failAtOnce) std::rethrow_exception(failure);
   run.check();
-  if (next == Work::AfterFailure::retry) {
-    run.model.preparation().preparationMessage = Work::kPageChangedRetryMessage;
+  if (next == AgentWork::AfterFailure::retry) {
+    run.model.preparation().preparationMessage = AgentWork::kPageChangedRetryMessage;
     run.failedActionCount += 1;
     co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
     co_return StageOutcome::nextPass;
@@ -77,7 +77,7 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   std::vector<PlannedField> unanswered;
   if (run.progress.scanReady) unanswered = co_await tab->form().missingAutoApplyQuestions();
   if (unanswered.empty()) std::rethrow_exception(failure);
-  co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+  co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
   co_return StageOutcome::finished;
 }
 
@@ -96,7 +96,7 @@ Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& 
   run.check();
   std::exception_ptr failure;
   try {
-    if (const std::optional<std::string> refused = Work::actionRefusal(decision.action, snapshot)) {
+    if (const std::optional<std::string> refused = AgentWork::actionRefusal(decision.action, snapshot)) {
       throw DesktopServiceError::server(*refused);
     }
     co_await tab->agent().executeEmbeddedAction(decision.action, snapshot);
@@ -119,28 +119,28 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
   if (accountStep) co_return StageOutcome::nextPass;
   const EmbeddedBrowserSnapshot now = co_await tab->agent().embeddedObservation();
   run.check();
-  if (Work::doneGoesBack(snapshot, now, tab->form().scannedFields)) co_return StageOutcome::nextPass;
+  if (AgentWork::doneGoesBack(snapshot, now, tab->form().scannedFields)) co_return StageOutcome::nextPass;
 
   std::vector<PlannedField> unanswered;
   if (agentMayFill) unanswered = co_await tab->form().missingAutoApplyQuestions();
   if (!unanswered.empty()) {
-    co_await Work::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+    co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
     co_return StageOutcome::finished;
   }
-  if (const std::optional<Work::FinishReport> report = Work::doneWithoutPageCheck(finalReview, decision.action)) {
+  if (const std::optional<AgentWork::FinishReport> report = AgentWork::doneWithoutPageCheck(finalReview, decision.action)) {
     co_await run.finish(report->ready, report->message, report->missing);
     co_return StageOutcome::finished;
   }
-  Work::ReviewRequest request{.scannedFields = tab->form().scannedFields,
+  AgentWork::ReviewRequest request{.scannedFields = tab->form().scannedFields,
                               .resumeName = run.resume ? ScanAndAttachWork::resumeFileName(run.resume->path) : "",
                               .resumeHash = run.resume ? run.resume->hash : "",
                               .pageHasResumeInput = snapshot.hasResume,
                               .resumeAttached = run.resumeAttached,
                               .expectedURL = snapshot.url};
-  const ApplicationReview review = co_await Work::checkReviewPage(*tab, request);
+  const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
   tab->review().applicationReview = review;
-  const Work::FinishReport report = Work::reviewFinish(review);
+  const AgentWork::FinishReport report = AgentWork::reviewFinish(review);
   co_await run.finish(report.ready, report.message, report.missing);
   co_return StageOutcome::finished;
 }
@@ -152,36 +152,36 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
   EmbeddedBrowserSnapshot& snapshot = snapshotOf(run);
   const std::vector<PlannedField> missing = run.progress.missingQuestions;
-  const bool agentMayFill = Work::agentMayFill(run.autofill, missing, snapshot);
+  const bool agentMayFill = AgentWork::agentMayFill(run.autofill, missing, snapshot);
   if (!missing.empty() && !agentMayFill) {
-    co_await Work::finishMissingQuestions(run, missing, run.deferredQuestions);
+    co_await AgentWork::finishMissingQuestions(run, missing, run.deferredQuestions);
     co_return StageOutcome::finished;
   }
 
-  Work::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
-  const bool finalReview = Work::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
+  AgentWork::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
+  const bool finalReview = AgentWork::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
                                                           .scanSucceeded = run.progress.scanReady,
                                                           .resumeAttached = run.resumeAttached,
                                                           .keptExistingResume = run.keptExistingResume});
   if (finalReview && run.keptExistingResume) {
     std::vector<std::string> kept;
     kept.emplace_back(PreparationRun::kKeptResumeItem);
-    co_await run.finish(false, Work::kKeptResumeMessage, std::move(kept));
+    co_await run.finish(false, AgentWork::kKeptResumeMessage, std::move(kept));
     co_return StageOutcome::finished;
   }
 
-  run.setMessage(Work::statusLine(finalReview, run.autofill, snapshot.hasForm));
+  run.setMessage(AgentWork::statusLine(finalReview, run.autofill, snapshot.hasForm));
   const std::string screenshot = co_await tab->agent().embeddedScreenshot();
   const EmbeddedBrowserDecision decision =
       co_await run.service->embeddedDecision(run.run.value().id, snapshot, screenshot);
   run.check();
-  if (const std::optional<std::string> refused = Work::authorizationRefusal(run.autofill, decision)) {
+  if (const std::optional<std::string> refused = AgentWork::authorizationRefusal(run.autofill, decision)) {
     throw DesktopServiceError::server(*refused);
   }
   if (decision.action.kind == "done") {
     co_return co_await completeDone(run, decision, snapshot, agentMayFill, finalReview);
   }
-  run.setMessage(Work::progressLine(decision));
+  run.setMessage(AgentWork::progressLine(decision));
   co_return co_await carryOut(run, decision, snapshot);
 }
 

@@ -19,7 +19,7 @@ namespace tavix {
 namespace {
 
 using namespace std::chrono_literals;
-namespace Work = ApprovedFillWork;
+namespace FillWork = ApprovedFillWork;
 
 json::Json savedEntry() { return json::Json{{"succeeded", true}, {"created", true}}; }
 
@@ -33,9 +33,9 @@ EmbeddedBrowserSnapshot& stepOf(PreparationRun& run) {
 Task<void> recordApprovedFill(PreparationRun& run, std::chrono::system_clock::time_point start) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   run.check();
-  Work::throwWhenFillFailed(*tab);
-  co_await Work::refillAfterOracleRescans(*tab, stepOf(run), run.checker());
-  co_await run.recordEvent(std::string("fill-approved-fields"), Work::fillRecord(*tab, start));
+  FillWork::throwWhenFillFailed(*tab);
+  co_await FillWork::refillAfterOracleRescans(*tab, stepOf(run), run.checker());
+  co_await run.recordEvent(std::string("fill-approved-fields"), FillWork::fillRecord(*tab, start));
   run.observation = co_await tab->agent().embeddedObservation();
   co_await sleepFor(400ms);
   run.check();
@@ -47,17 +47,17 @@ Task<void> recordApprovedFill(PreparationRun& run, std::chrono::system_clock::ti
 Task<std::optional<StageOutcome>> settleOpenEntry(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   json::Json first = co_await tab->preparation().smartRecruitersHistoryStep(true, true);
-  const Work::OpenEntryOutcome outcome = co_await Work::recheckOpenEntry(*tab, std::move(first), run.autofill,
+  const FillWork::OpenEntryOutcome outcome = co_await FillWork::recheckOpenEntry(*tab, std::move(first), run.autofill,
                                                                         run.checker());
   switch (outcome.kind) {
-    case Work::OpenEntryOutcome::Kind::finish:
+    case FillWork::OpenEntryOutcome::Kind::finish:
       co_await run.finish(false, outcome.message);
       co_return StageOutcome::finished;
-    case Work::OpenEntryOutcome::Kind::saved:
+    case FillWork::OpenEntryOutcome::Kind::saved:
       co_await run.recordEvent(std::string("prepare-native-form"), savedEntry());
       co_await sleepFor(350ms);
       co_return StageOutcome::nextPass;
-    case Work::OpenEntryOutcome::Kind::handOver:
+    case FillWork::OpenEntryOutcome::Kind::handOver:
       run.progress.openEntryPendingFields = outcome.pendingFields;
       break;
   }
@@ -78,7 +78,7 @@ Task<StageOutcome> approvedFillAndRescan(PreparationRun& run) {
 
   bool formReadable = run.progress.scanReady;
   run.progress.missingQuestions =
-      co_await Work::readRevealedQuestions(*tab, stepOf(run), formReadable, run.autofill, run.checker());
+      co_await FillWork::readRevealedQuestions(*tab, stepOf(run), formReadable, run.autofill, run.checker());
   run.progress.scanReady = formReadable;
 
   // The employer's Oracle entry step, with the e-mail the applicant approved.

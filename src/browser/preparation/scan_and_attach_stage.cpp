@@ -21,7 +21,7 @@ namespace tavix {
 namespace {
 
 using namespace std::chrono_literals;
-namespace Work = ScanAndAttachWork;
+namespace ScanWork = ScanAndAttachWork;
 
 constexpr std::chrono::milliseconds kScanTimeout = 45s;
 constexpr int kMostFailedScans = 2;
@@ -42,7 +42,7 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
   const EmbeddedBrowserSnapshot step = stepOf(run);
   if (step.hasForm && run.resume) {
     const bool replaced =
-        co_await Work::replaceDraftResume(*tab, step, Work::resumeFileName(run.resume->path), run.resume->hash);
+        co_await ScanWork::replaceDraftResume(*tab, step, ScanWork::resumeFileName(run.resume->path), run.resume->hash);
     if (replaced) {
       run.check();
       run.resumeAttached = false;
@@ -52,12 +52,12 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
   }
   const bool workday = tab->isWorkdayApplication();
   if (workday && step.final && !run.resumeAttached) run.keptExistingResume = true;
-  if (!Work::returnsToResumeStep(run.keptExistingResume, workday, step, run.progress.returnsToResumeStep)) {
+  if (!ScanWork::returnsToResumeStep(run.keptExistingResume, workday, step, run.progress.returnsToResumeStep)) {
     co_return std::nullopt;
   }
   const int returns = ++run.progress.returnsToResumeStep;
-  tab->preparation().preparationMessage = Work::kReturnToResumeMessage;
-  const EmbeddedBrowserAction click = Work::returnToResumeClick(*Work::backControl(step));
+  tab->preparation().preparationMessage = ScanWork::kReturnToResumeMessage;
+  const EmbeddedBrowserAction click = ScanWork::returnToResumeClick(*ScanWork::backControl(step));
   co_await tab->agent().executeEmbeddedAction(click, step);
   if (run.run) {
     json::Json result = succeeded();
@@ -73,19 +73,19 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
 Task<std::optional<StageOutcome>> scanStep(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   const bool hasForm = stepOf(run).hasForm;
-  if (!hasForm) Work::clearScanState(*tab);
+  if (!hasForm) ScanWork::clearScanState(*tab);
   run.progress.scanReady = true;
   if (hasForm) {
-    run.setMessage(Work::kReadingFieldsMessage);
+    run.setMessage(ScanWork::kReadingFieldsMessage);
     const auto start = std::chrono::system_clock::now();
     run.progress.scanReady = co_await tab->agent().scanEmbeddedForm(kScanTimeout, false, run.checker());
-    co_await run.recordEvent(std::string("scan-application-fields"), Work::scanEventResult(run.progress.scanReady, *tab, start));
+    co_await run.recordEvent(std::string("scan-application-fields"), ScanWork::scanEventResult(run.progress.scanReady, *tab, start));
     if (run.progress.scanReady) {
       run.progress.failedScans = 0;
     } else {
       ++run.progress.failedScans;
       if (run.progress.failedScans > kMostFailedScans) {
-        co_await run.finish(false, Work::pausedScanMessage(*tab));
+        co_await run.finish(false, ScanWork::pausedScanMessage(*tab));
         co_return StageOutcome::finished;
       }
       EmbeddedBrowserSnapshot retry = co_await tab->agent().embeddedObservation();
@@ -102,9 +102,9 @@ Task<std::optional<StageOutcome>> scanStep(PreparationRun& run) {
 // none when it goes on (with a fresh observation after an attachment that kept the page as it was).
 Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
-  const std::string fileName = Work::resumeFileName(run.resume->path);
-  run.setMessage(Work::kAttachingMessage);
-  const bool uploaded = co_await Work::uploadResume(*tab, run.resume->bytes, fileName,
+  const std::string fileName = ScanWork::resumeFileName(run.resume->path);
+  run.setMessage(ScanWork::kAttachingMessage);
+  const bool uploaded = co_await ScanWork::uploadResume(*tab, run.resume->bytes, fileName,
                                                     run.resume->documents.previousResumeUploadNames);
   run.resumeAttached = run.resumeAttached || uploaded;
   if (uploaded) {
@@ -112,8 +112,8 @@ Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
     tab->attachment().embeddedUploadedResumeName = fileName;
     run.keptExistingResume = false;
   }
-  const bool reused = co_await Work::lastUploadReused(*tab);
-  co_await run.recordEvent(std::string("attach-resume"), Work::attachEventResult(uploaded, reused));
+  const bool reused = co_await ScanWork::lastUploadReused(*tab);
+  co_await run.recordEvent(std::string("attach-resume"), ScanWork::attachEventResult(uploaded, reused));
   if (uploaded && reused) {
     run.observation = co_await tab->agent().embeddedObservation();
     co_return std::nullopt;
@@ -123,14 +123,14 @@ Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
     run.check();
     co_return StageOutcome::nextPass;
   }
-  const std::optional<bool> kept = co_await Work::keepExistingResumeForReview(*tab, fileName);
+  const std::optional<bool> kept = co_await ScanWork::keepExistingResumeForReview(*tab, fileName);
   if (kept.value_or(false)) {
     run.keptExistingResume = true;
-    tab->preparation().preparationMessage = Work::kKeptForReviewMessage;
+    tab->preparation().preparationMessage = ScanWork::kKeptForReviewMessage;
     run.observation = co_await tab->agent().embeddedObservation();
     co_return std::nullopt;
   }
-  const std::string message = co_await Work::refusedUploadMessage(*tab);
+  const std::string message = co_await ScanWork::refusedUploadMessage(*tab);
   co_await run.finish(false, message);
   co_return StageOutcome::finished;
 }
@@ -142,7 +142,7 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
   if (!stepOf(run).hasForm || !run.progress.scanReady || !tab->isWorkdayApplication() || !plan) {
     co_return std::nullopt;
   }
-  const Work::ExpansionAnswer answer = co_await Work::expandWorkdayEntries(*tab, *plan);
+  const ScanWork::ExpansionAnswer answer = co_await ScanWork::expandWorkdayEntries(*tab, *plan);
   if (!answer.blocked.empty()) {
     co_await run.finish(false, answer.blocked);
     co_return StageOutcome::finished;
@@ -159,7 +159,7 @@ Task<std::optional<StageOutcome>> inspectHistory(PreparationRun& run) {
   if (!stepOf(run).hasForm || !run.progress.scanReady) co_return std::nullopt;
   const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false);
   run.check();
-  const Work::HistoryInspection read = Work::readHistoryInspection(answer);
+  const ScanWork::HistoryInspection read = ScanWork::readHistoryInspection(answer);
   if (read.blocked) {
     co_await run.finish(false, *read.blocked);
     co_return StageOutcome::finished;
@@ -180,12 +180,12 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   const EmbeddedBrowserSnapshot entry = stepOf(run);
 
-  if (Work::redirectedAwayFromJob(run.job, entry)) {
-    co_await run.finish(false, Work::kRedirectedMessage);
+  if (ScanWork::redirectedAwayFromJob(run.job, entry)) {
+    co_await run.finish(false, ScanWork::kRedirectedMessage);
     co_return StageOutcome::finished;
   }
   if (!entry.blocked.empty()) {
-    const bool accountStep = co_await Work::hasNativeWorkdayAccountStep(*tab);
+    const bool accountStep = co_await ScanWork::hasNativeWorkdayAccountStep(*tab);
     if (accountStep) co_return StageOutcome::nextPass;
     co_await run.finish(false, entry.blocked);
     co_return StageOutcome::finished;
@@ -209,7 +209,7 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
 
   // Approved filling starts here; the next stage records it and reads what it revealed.
   if (run.autofill && stepOf(run).hasForm && run.progress.scanReady) {
-    run.setMessage(Work::kFillingApprovedMessage);
+    run.setMessage(ScanWork::kFillingApprovedMessage);
     run.progress.approvedFillStart = std::chrono::system_clock::now();
     co_await tab->fill().fillSafeFields(true);
   }
