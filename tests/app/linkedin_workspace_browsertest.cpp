@@ -78,11 +78,11 @@ class LinkedInWorkspaceTest : public BrowserFixture {
   std::unique_ptr<LinkedInLearningCard> card_;
 };
 
-// Tests the session card on the site: signed out on LinkedIn's jobs page, the sign-in form submits
+// Tests the session card on the site: signed out on LinkedIn's login page, the sign-in form submits
 // the typed e-mail and password to LinkedIn's own form, the password field empties, and the card
 // turns to the signed-in state with the queue card below it; the site signed in that member once.
 TEST_F(LinkedInWorkspaceTest, TheSessionCardSignsInOnTheSite) {
-  load(browser_, "https://" + std::string(kHost) + "/jobs/");
+  load(browser_, "https://" + std::string(kHost) + "/login");
   (void)blockOn(browser_->linkedIn().refreshSession());
   inspector_ = std::make_unique<LinkedInInspector>(service_, workspace_);
   inspector_->update(browser_, {}, std::nullopt, false);
@@ -138,7 +138,7 @@ TEST_F(LinkedInWorkspaceTest, TeachMakesTheUsersNextClickTheCorrection) {
     return BrowserLearningEvent{};
   }();
   EXPECT_EQ(stored.reward, -1);
-  EXPECT_EQ(stored.correction, "Next is at the bottom right. \u00b7 User chose Next");
+  EXPECT_EQ(stored.correction, "Next is at the bottom right. \u00b7 User chose Continue to next step");
   EXPECT_TRUE(stored.correctedX.has_value());
   EXPECT_TRUE(until([&] { return !shown(card_->proposalPanel()); })) << "the verdict ends the wait";
 }
