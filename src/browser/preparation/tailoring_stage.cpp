@@ -34,14 +34,17 @@ Task<StageOutcome> tailorResume(PreparationRun& run) {
     run.reusedDocuments = true;
   } else {
     // Progress lines reach the driver's browser and its application tab while the browser lives.
+    // The progress callback and the task are named before the await: GCC 12 frees the captures of a
+    // lambda made inside the awaited expression twice.
     std::weak_ptr<BrowserModel> weakModel = run.modelRef;
-    documents = co_await run.service->tailorResumeAndWait(
-        run.job, run.run->id, [weakModel](const std::string& message) {
-          const std::shared_ptr<BrowserModel> model = weakModel.lock();
-          if (!model) return;
-          model->preparation().preparationMessage = message;
-          if (model->embeddedApplicationTab) model->embeddedApplicationTab->preparation().preparationMessage = message;
-        });
+    std::function<void(const std::string&)> progress = [weakModel](const std::string& message) {
+      const std::shared_ptr<BrowserModel> model = weakModel.lock();
+      if (!model) return;
+      model->preparation().preparationMessage = message;
+      if (model->embeddedApplicationTab) model->embeddedApplicationTab->preparation().preparationMessage = message;
+    };
+    auto tailoring = run.service->tailorResumeAndWait(run.job, run.run->id, std::move(progress));
+    documents = co_await std::move(tailoring);
   }
   run.check();
 
