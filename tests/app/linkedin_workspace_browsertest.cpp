@@ -16,7 +16,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/queue_test_support.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/linkedin/linkedin_panel.h"
 #include "ui/linkedin/linkedin_learning_card.h"
 #include "ui/theme/app_theme.h"
 
