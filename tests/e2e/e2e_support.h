@@ -143,6 +143,13 @@ struct Journey : ::testing::Test {
     Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
     setenv("CORVANE_DIR", (home.path() / "corvane").c_str(), 1);
     setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
+    // The Corvane stand-in reads the postings of jobs added by their address through the same proxy.
+    gchar* pem = nullptr;
+    g_object_get(sites.tlsCertificate(), "certificate-pem", &pem, nullptr);
+    std::ofstream(home.path() / "sites-certificate.pem") << (pem ? pem : "");
+    g_free(pem);
+    setenv("TAVIX_FIXTURE_SITES_PROXY", sites.proxyUri().c_str(), 1);
+    setenv("TAVIX_FIXTURE_SITES_CA", (home.path() / "sites-certificate.pem").c_str(), 1);
 
     application = TavixApplication::create("com.tavix.app.test.e2e", Gio::APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(application->register_application());

@@ -6,7 +6,7 @@ import time
 from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
 
-from . import VERSION, agent, applicant, demo, discovery, planner
+from . import VERSION, agent, applicant, demo, discovery, planner, posting
 from .refusal import BadRequest  # noqa: F401 (the endpoints' refusal, also reached as routes.BadRequest)
 from .store import NotFound
 
@@ -75,6 +75,15 @@ def _job_body(body):
     for key in ("id", "url", "target_url", "company"):
         field(job, key, str)
     return job
+
+
+def _take_posting(job, read):
+    """A job added by its address takes what its posting page says (nothing when it was not read)."""
+    for key in ("title", "company", "location"):
+        if read.get(key):
+            job[key] = read[key]
+    if read.get("description"):
+        job["description"] = job["full_description"] = read["description"]
 
 
 def _stats(jobs):
@@ -201,7 +210,17 @@ class Routes:
             raise BadRequest(str(missing), status=404) from None
 
     def job_detail(self, body):
-        job = dict(self._find(field(body, "url", str)))
+        url = field(body, "url", str)
+        job = dict(self._find(url))
+        if not (job.get("description") or job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id"))):
+            # A job added by its address before its posting could be read: read it now.
+            read = posting.read(job.get("target_url") or url)
+            if read:
+                with self.store.editing_jobs() as jobs:
+                    for stored in jobs:
+                        if stored.get("url") == url:
+                            _take_posting(stored, read)
+                            job = dict(stored)
         job.setdefault("full_description", demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")) or job.get("description") or "")
         return {"job": job}
 
@@ -210,6 +229,7 @@ class Routes:
         parts = urlsplit(url)
         if parts.scheme not in ("http", "https") or not parts.hostname:
             raise BadRequest("Enter a job posting address that starts with http or https.")
+        read = posting.read(url)  # before the queue is locked: a page may take seconds
         with self.store.editing_jobs() as jobs:
             dismissed = self.store.dismissed()
             if url in dismissed:
@@ -222,7 +242,7 @@ class Routes:
             number = len(jobs) + 1
             while "added-%d" % number in taken:
                 number += 1
-            # The stand-in reads no posting: the day it was added stands in for the posting date,
+            # What the posting says (see posting.py); the day it was added stands in for its date,
             # so the new job passes the app's default age filter like a freshly posted one.
             now = self.store.clock()
             job = demo._job("added-%d" % number, url, url, None, parts.hostname, parts.hostname,
@@ -230,6 +250,7 @@ class Routes:
                             posted_at=time.strftime("%Y-%m-%d", time.gmtime(now)),
                             discovered_at=time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now)))
             job.pop("title")
+            _take_posting(job, read)
             jobs.append(job)
             return {"job": job}
 
