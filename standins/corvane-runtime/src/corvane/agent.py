@@ -2,7 +2,8 @@
 over what the application sends, never anything made up.
 
 The decider enters the approved answers the snapshot carries (the answers of the account's own plan),
-continues through the steps of the application (Next, Continue, Save and Continue, Review), stops at
+continues through the steps of the application (Next, Continue, Save and Continue, Review; on a posting
+page without fields, its Apply control), stops at
 the review page without ever operating a final (submitting) or forbidden control, and hands a
 question that no approved answer covers to the user instead of inventing an answer."""
 
@@ -13,12 +14,19 @@ MAX_ATTEMPTS = 2  # times the same answer is entered into one field before the f
 FIELD_ACTIONS = ("input", "select", "query_catalog")
 CATALOG_CAPABILITY = "workday-catalog-query-v1"
 _ADVANCE = re.compile(r"^(next|continue|save and continue|save & continue|review)(\b|$)", re.IGNORECASE)
+_APPLY = re.compile(r"^(apply( now| for this (job|position|role))?|i'?m interested|start (your )?application)$",
+                    re.IGNORECASE)
 _CHOICE_TYPES = ("radio", "checkbox")
+_NOT_FIELDS = ("button", "submit", "link", "a", "reset", "image")
 _TRUE = ("yes", "true", "checked", "on", "1")
 
 
 def _usable(control):
     return not control.get("forbidden") and not control.get("final")
+
+
+def _is_field(control):
+    return (control.get("type") or "").lower() not in _NOT_FIELDS
 
 
 def _same(left, right):
@@ -100,6 +108,13 @@ def decide(snapshot, run):
     advance = next((c for c in usable if _ADVANCE.match(c.get("label") or "")), None)
     if advance is not None:
         return {"kind": "click", "target": advance["id"], "message": "Continue to the next step."}
+    # A posting page, without a field of its own: its Apply control opens the application, tried twice.
+    entry = next((c for c in usable if _APPLY.match(" ".join((c.get("label") or "").split()))), None)
+    if entry is not None and not any(_is_field(c) for c in usable):
+        key = "apply|%s|%s" % (snapshot.get("url") or "", entry.get("label"))
+        if attempts.get(key, 0) < MAX_ATTEMPTS:
+            attempts[key] = attempts.get(key, 0) + 1
+            return {"kind": "click", "target": entry["id"], "message": "Open the application form."}
     if snapshot.get("final"):
         return {"kind": "done", "message": "The application is ready for your review."}
     return _park("No next step was found on this page.")

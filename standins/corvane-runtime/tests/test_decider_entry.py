@@ -1,0 +1,44 @@
+"""A posting page without fields of its own: the decider opens the application through its Apply
+control, twice at most, and never takes an Apply control for an entry on a page that has fields, nor
+one the page marks final."""
+
+import unittest
+
+import support  # noqa: F401 (puts the stand-in's source on the path)
+from corvane import agent
+
+
+def control(id_, label, kind="button", **extra):
+    return {"id": id_, "label": label, "type": kind, **extra}
+
+
+POSTING = [control("0", "Apply Now", "a"), control("1", "Share", "button")]
+
+
+class DeciderEntryTest(unittest.TestCase):
+    def test_the_apply_control_of_a_posting_opens_the_application(self):
+        cases = [
+            ("Apply Now link", POSTING, "0"),
+            ("I'm interested", [control("3", "I'm interested", "a")], "3"),
+            ("Apply for this job button", [control("4", "Apply for this job", "submit")], "4"),
+            ("a page with fields", POSTING + [control("2", "Email", "email")], None),
+            ("an Apply the page marks final", [control("5", "Apply", "submit", final=True)], None),
+            ("no Apply at all", [control("6", "Share", "button")], None),
+        ]
+        for name, controls, clicked in cases:
+            with self.subTest(name):
+                action = agent.decide({"url": "https://careers.example/job/1", "controls": controls}, {})
+                if clicked is None:
+                    self.assertEqual(action.get("review_status"), "needs_user", action)
+                else:
+                    self.assertEqual((action["kind"], action["target"]), ("click", clicked))
+
+    def test_an_apply_that_leads_nowhere_is_tried_twice_then_parked(self):
+        run = {}
+        snapshot = {"url": "https://careers.example/job/1", "controls": POSTING}
+        kinds = [agent.decide(snapshot, run).get("review_status", "click") for _ in range(3)]
+        self.assertEqual(kinds, ["click", "click", "needs_user"])
+
+
+if __name__ == "__main__":
+    unittest.main()
