@@ -29,8 +29,20 @@ def _is_field(control):
     return (control.get("type") or "").lower() not in _NOT_FIELDS
 
 
+# Names a page may show for the country an answer names (the application's fill treats them as one).
+_COUNTRY_NAMES = [
+    {"united states", "united states of america", "usa", "us", "u.s.", "u.s.a."},
+    {"united kingdom", "uk", "u.k.", "great britain", "united kingdom of great britain and northern ireland"},
+]
+
+
+def _plain(text):
+    return " ".join((text or "").split()).casefold()
+
+
 def _same(left, right):
-    return " ".join((left or "").split()).casefold() == " ".join((right or "").split()).casefold()
+    left, right = _plain(left), _plain(right)
+    return left == right or any(left in names and right in names for names in _COUNTRY_NAMES)
 
 
 def _controls_of(row, controls):

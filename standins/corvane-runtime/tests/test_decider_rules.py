@@ -1,6 +1,7 @@
-"""A posting page without fields of its own: the decider opens the application through its Apply
-control, twice at most, and never takes an Apply control for an entry on a page that has fields, nor
-one the page marks final."""
+"""Rules of the decider that the fixture flows do not reach: a posting page without fields of its own
+is opened through its Apply control, twice at most (never an Apply control on a page with fields, nor
+one the page marks final); a picker that shows the approved country under another of its names is
+left alone."""
 
 import unittest
 
@@ -15,7 +16,7 @@ def control(id_, label, kind="button", **extra):
 POSTING = [control("0", "Apply Now", "a"), control("1", "Share", "button")]
 
 
-class DeciderEntryTest(unittest.TestCase):
+class DeciderRulesTest(unittest.TestCase):
     def test_the_apply_control_of_a_posting_opens_the_application(self):
         cases = [
             ("Apply Now link", POSTING, "0"),
@@ -38,6 +39,20 @@ class DeciderEntryTest(unittest.TestCase):
         snapshot = {"url": "https://careers.example/job/1", "controls": POSTING}
         kinds = [agent.decide(snapshot, run).get("review_status", "click") for _ in range(3)]
         self.assertEqual(kinds, ["click", "click", "needs_user"])
+
+    def test_a_country_shown_under_another_name_is_not_entered_again(self):
+        cases = [("United States", "United States of America", None), ("united kingdom", "UK", None),
+                 ("United States", "Canada", "input"), ("United Kingdom", "United States", "input")]
+        for approved, shown, kind in cases:
+            with self.subTest(approved=approved, shown=shown):
+                snapshot = {"url": "https://careers.example/apply", "controls": [
+                    control("0", "Country", "text", field_id="f1", value=shown),
+                    control("1", "Next", "button")],
+                    "approved": [{"field_id": "f1", "label": "Country", "value": approved}]}
+                action = agent.decide(snapshot, {})
+                self.assertEqual(action["kind"] == "input", kind == "input", action)
+                if kind is None:
+                    self.assertEqual(action["target"], "1")
 
 
 if __name__ == "__main__":
