@@ -1,7 +1,8 @@
 // The job-board fixture applications (SmartRecruiters, Phenom, Greenhouse and Lever one-page forms
 // in an iframe, LinkedIn Easy Apply and an external Apply): a person completes each with their own
 // values, and the sites refuse scripted input to their own widgets and a second submit. Every check
-// of what a site received reads the site's own record.
+// of what a site received reads the site's own record. The walks also check the recorded snapshots
+// of their steps (snapshot_recorder.h).
 #include <gdk/gdkkeysyms.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The Oracle fixture application: the e-mail step and the e-mailed code step as the application's
 // entry script reads them, a person completing the application, and the codes and picker input
-// the site refuses. Every check of what the site received reads the site's own record.
+// the site refuses. Every check of what the site received reads the site's own record. The
+// person's walk also checks the recorded snapshots of its steps (snapshot_recorder.h).
 #include <gdk/gdkkeysyms.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The Workday tenant fixture: its account wall as the login script reads it, a person completing
 // the application with their own values, and the input the tenant refuses. Every check of what the
-// site received reads the site's own record.
+// site received reads the site's own record. The person's walk also checks the recorded snapshots
+// of its steps (snapshot_recorder.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -236,6 +236,27 @@ class PageTest(unittest.TestCase):
                 with self.assertRaises(PageRefused):
                     page.act(action)
 
+    def test_a_recorded_page_refuses_what_the_application_page_refuses(self):
+        def approve_first_name(fields):
+            return {f["id"]: "Jo" for f in fields if f["label"].startswith("First Name")}
+        page = RecordedPage("oracle", approve_first_name)
+        controls = {c["label"]: c["id"] for c in page.snapshot()["controls"]}
+        for action in ({"kind": "input", "target": controls["Country*"], "value": "Jo"},
+                       {"kind": "input", "target": controls["Last Name*"], "value": "Jo"},
+                       {"kind": "input", "target": controls["First Name*"], "value": "Joe"}):
+            with self.subTest(action=action):
+                with self.assertRaises(PageRefused):
+                    page.act(action)
+        # Next with required answers missing stays on the step and shows the error.
+        self.assertFalse(page.act({"kind": "click", "target": controls["Next"]}))
+        self.assertEqual((page.step, page.snapshot()["validationError"]), (0, True))
+        review = RecordedPage("oracle", lambda fields: {})
+        review.step = len(review.steps) - 1
+        review._open()
+        submit = next(c["id"] for c in review.snapshot()["controls"] if c.get("final"))
+        with self.assertRaises(PageRefused):
+            review.act({"kind": "click", "target": submit})
+
 
 if __name__ == "__main__":
     unittest.main()
