@@ -163,6 +163,27 @@ TEST_F(OracleApplication, TheCodeStepRefusesWrongExpiredAndReplacedCodes) {
   EXPECT_TRUE(record()["steps"].empty());
 }
 
+// Tests that a choice of country draws the state and city pickers anew, as the Oracle site does:
+// new, empty inputs under the same ids, so that a state chosen first is gone.
+TEST_F(OracleApplication, ACountrysChoiceDrawsTheStateAndCityAnew) {
+  enterEmail();
+  enterCode(newestCode());
+  ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  const auto choose = [&](const std::string& field, const std::string& typed) {
+    user_.type("#" + field, typed);
+    ASSERT_TRUE(user_.waitFor("document.querySelectorAll('#" + field + "-results td').length === 1"));
+    user_.click("#" + field + "-results td");
+    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
+  };
+  choose("state", "Colo");
+  page_.run("window.stateBefore = document.getElementById('state');");
+  EXPECT_EQ(user_.value("document.getElementById('state').value"), "Colorado");
+  choose("country", "Canada");
+  EXPECT_EQ(user_.value("[document.getElementById('state') === window.stateBefore, document.getElementById('state').value,"
+                        " document.getElementById('city').value, document.getElementById('country').value]"),
+            json::array({false, "", "", "Canada"}));
+}
+
 // Tests that the location pickers keep only a person's typing: a script's value is refused.
 TEST_F(OracleApplication, ThePickersRefuseAScriptsValue) {
   enterEmail();
