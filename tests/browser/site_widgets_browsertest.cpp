@@ -36,6 +36,8 @@ constexpr const char* kSmartQuestions = "jobs.smartrecruiters.com/Northwind/9000
 constexpr const char* kSmartHistory = "jobs.smartrecruiters.com/Northwind/900002-data-analyst/history.html";
 constexpr const char* kOracleAddress =
     "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/apply/section/2/";
+constexpr const char* kOracleHost = "tavix-test.fa.us2.oraclecloud.com";
+constexpr const char* kOracleApplication = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/";
 
 class SiteWidgetFill : public BrowserFixture {
  protected:
@@ -56,10 +58,11 @@ class SiteWidgetFill : public BrowserFixture {
     Bundle::setMain(std::make_shared<const Bundle>(bundleFolder_, true));
   }
 
-  void open(const char* page) {
+  void open(const std::string& page) {
     load(browser_, site(page));
-    fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
+    scan();
   }
+  void scan() { fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}}); }
 
   // A planned answer to the scanned field of the element with this id; `extra` adds planned members.
   PlannedField answer(const std::string& elementID, const std::string& value, json extra = json::object()) {
@@ -356,6 +359,47 @@ TEST_F(SiteWidgetFill, FillsOracleLocationPickers) {
   fillPlan({answer("country-input", "United States"), answer("city-input", "Austin")});
   EXPECT_EQ(message(), "Filled 1 approved field. Could not verify: City.");
   EXPECT_EQ(run(browser_, "return window.openingClicks;"), json({{"country", 1}, {"city", 1}}));
+}
+
+// Tests the contact step of the Oracle application, whose location pickers the site's flow draws:
+// signed in with the mailed code, the fill commits the country with native input, then the state
+// and the city that the country's choice drew anew, and once the step is sent the site's own record
+// holds every value, with nothing refused.
+TEST_F(SiteWidgetFill, FillsTheOracleApplicationsContactStep) {
+  useInfo(json::object());
+  const std::string application = kOracleApplication;
+  load(browser_, site(application + "apply/email/"));
+  run(browser_, "document.getElementById('email').value = 'sam.ortiz@example.org';"
+                "document.getElementById('terms').checked = true; document.getElementById('next').click();");
+  waitForPage(browser_, "/apply/code/");
+  const json mails = server_.record(kOracleHost)["mails"];
+  ASSERT_EQ(mails.size(), 1u) << mails.dump(1);
+  run(browser_, "const pin = document.getElementById('pin'); pin.value = code;"
+                "pin.dispatchEvent(new Event('input')); document.getElementById('verify').click();",
+      {{"code", mails[0]["verification"]["code"]}});
+  waitForPage(browser_, "/apply/section/1/");
+  ASSERT_TRUE(waitUntil([&] { return run(browser_, "return !!document.getElementById('city');") == json(true); }));
+  scan();
+  fillPlan({
+      answer("firstName", "Sam"),
+      answer("lastName", "Ortiz"),
+      answer("phoneNumber", "720-555-0199"),
+      answer("country", "United States"),
+      answer("state", "Colorado"),
+      answer("city", "Boulder"),
+      answer("postalCode", "80302"),
+  });
+  EXPECT_EQ(counts(), (WidgetCounts{7, 7, 0})) << message();
+  EXPECT_EQ(message(), "Filled 7 approved fields.");
+
+  run(browser_, "document.getElementById('flow-next').click();");
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kOracleHost)["steps"].empty(); }));
+  const json record = server_.record(kOracleHost);
+  EXPECT_EQ(record["steps"][0]["step"], "Contact Information");
+  EXPECT_EQ(record["steps"][0]["values"],
+            json({{"firstName", "Sam"}, {"lastName", "Ortiz"}, {"phoneNumber", "720-555-0199"},
+                  {"country", "United States"}, {"state", "Colorado"}, {"city", "Boulder"}, {"postalCode", "80302"}}));
+  EXPECT_TRUE(record["refusals"].empty()) << record["refusals"].dump(1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The job-board fixture applications (SmartRecruiters, Phenom, Greenhouse and Lever one-page forms
 // in an iframe, LinkedIn Easy Apply and an external Apply): a person completes each with their own
 // values, and the sites refuse scripted input to their own widgets and a second submit. Every check
-// of what a site received reads the site's own record.
+// of what a site received reads the site's own record. The walks also check the recorded snapshots
+// of their steps (snapshot_recorder.h).
 #include <gdk/gdkkeysyms.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "scripts/fixture_user.h"
 #include "scripts/script_page.h"
+#include "scripts/snapshot_recorder.h"
 
 namespace tavix::scripts::testing {
 namespace {
@@ -51,6 +53,8 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   const std::string host = "jobs.smartrecruiters.com";
   user_.open(kSmartRecruiters);
   ASSERT_TRUE(user_.waitForHeading("Personal information"));
+  SnapshotRecorder recorder(user_, "smartrecruiters");
+  recorder.observe();
   user_.type("#firstName", "Riley");
   user_.type("#lastName", "Chen");
   user_.type("#email", "riley.chen@example.org");
@@ -61,6 +65,7 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Experience"));
+  recorder.observe();
   user_.click("#experience-add");
   user_.type("#experience-1--title", "Backend Developer");
   user_.type("#experience-1--company", "Northwind");
@@ -75,6 +80,7 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Screening questions"));
+  recorder.observe();
   for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
            {"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}) {
     user_.click(byId(question));
@@ -86,6 +92,8 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Review"));
+  recorder.observe();
+  recorder.finish();
   EXPECT_EQ(stepValues(host, "Personal information")["city"], "Chicago, IL, United States");
   const json experience = stepValues(host, "Experience");
   EXPECT_EQ(experience["experience"][0]["title"], "Backend Developer");
@@ -104,6 +112,8 @@ TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   const std::string host = "careers.tavix-test-phenom.test";
   user_.open(kPhenom);
   ASSERT_TRUE(user_.waitForHeading("My Information"));
+  SnapshotRecorder recorder(user_, "phenom");
+  recorder.observe();
   user_.type(byId("cntryFields.firstName"), "Avery");
   user_.type(byId("cntryFields.lastName"), "Stone");
   user_.type("#email", "avery.stone@example.org");
@@ -111,6 +121,7 @@ TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   user_.type(byId("cntryFields.city"), "Chicago");
   next();
   ASSERT_TRUE(user_.waitForHeading("My Experience"));
+  recorder.observe();
   user_.click("#experience-add");
   user_.type("#experience-1--jobTitle", "Account Manager");
   user_.type("#experience-1--company", "Fabrikam");
@@ -120,13 +131,17 @@ TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Avery_Stone.pdf'"));
   next();
   ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  recorder.observe();
   user_.click("#authorized-0");
   user_.type("#salary", "95000");
   next();
   ASSERT_TRUE(user_.waitForHeading("Voluntary Information"));
+  recorder.observe();
   select("veteran", "I choose not to self-identify");
   next();
   ASSERT_TRUE(user_.waitForHeading("Review"));
+  recorder.observe();
+  recorder.finish();
   const json information = stepValues(host, "My Information");
   EXPECT_EQ(information["cntryFields.firstName"], "Avery");
   EXPECT_EQ(information["cntryFields.city"], "Chicago");
@@ -214,6 +229,7 @@ TEST_F(JobBoards, OnePageFormsInAnIframeAreSentOnce) {
 
   struct Case {
     const char* name;
+    const char* family;  // the name of its recorded walk
     std::string page;
     const char* iframe;
     std::string host;
@@ -223,7 +239,7 @@ TEST_F(JobBoards, OnePageFormsInAnIframeAreSentOnce) {
     const char* checkedValue;
   };
   const std::vector<Case> cases = {
-      {"Greenhouse", apply, "#grnhse_iframe", kGreenhouseHost, "gh-5001",
+      {"Greenhouse", "greenhouse", apply, "#grnhse_iframe", kGreenhouseHost, "gh-5001",
        [](JobBoards& test) {
          test.user_.type("#first_name", "Jordan");
          test.user_.type("#last_name", "Lee");
@@ -235,7 +251,7 @@ TEST_F(JobBoards, OnePageFormsInAnIframeAreSentOnce) {
          test.select("sponsorship", "No");
        },
        "first_name", "Jordan"},
-      {"Lever", "http://careers.tavix-test.test/jobs/5002/", "#lever-iframe", kLeverHost, "lever-5002",
+      {"Lever", "lever", "http://careers.tavix-test.test/jobs/5002/", "#lever-iframe", kLeverHost, "lever-5002",
        [](JobBoards& test) {
          test.user_.attach("#resume", "Morgan_Diaz.pdf", "%PDF-1.4 Morgan Diaz");
          ASSERT_TRUE(test.user_.waitFor("document.getElementById('resume-name').textContent === 'Morgan_Diaz.pdf'"));
@@ -250,6 +266,9 @@ TEST_F(JobBoards, OnePageFormsInAnIframeAreSentOnce) {
     user_.open(test.page);
     user_.enterFrame(test.iframe, test.host);
     ASSERT_TRUE(user_.waitFor("document.getElementById('flow-next')"));
+    SnapshotRecorder recorder(user_, test.family);
+    recorder.observe();
+    recorder.finish();
     next();
     ASSERT_TRUE(user_.waitFor("document.querySelector('#flow-errors [role=alert]')"));
     ASSERT_TRUE(page_.browser().waitUntil([&] { return !record(test.host)["refusals"].empty(); }, 10s));
@@ -273,6 +292,8 @@ TEST_F(JobBoards, LinkedInEasyApplyWalksItsModalToReview) {
   user_.open("http://www.linkedin.com/jobs/view/4100000001/");
   user_.click("#easy-apply");
   ASSERT_TRUE(user_.waitForHeading("Contact info"));
+  SnapshotRecorder recorder(user_, "linkedin");
+  recorder.observe();
   EXPECT_EQ(user_.value("!!document.querySelector('[role=dialog] #flow-next')"), true);
   user_.type("#firstName", "Riley");
   user_.type("#lastName", "Chen");
@@ -281,16 +302,20 @@ TEST_F(JobBoards, LinkedInEasyApplyWalksItsModalToReview) {
   user_.type("#phone", "312-555-0117");
   next();
   ASSERT_TRUE(user_.waitForHeading("Resume"));
+  recorder.observe();
   user_.attach("#resume", "Riley_Chen.pdf", "%PDF-1.4 Riley Chen");
   ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Riley_Chen.pdf'"));
   next();
   ASSERT_TRUE(user_.waitForHeading("Additional Questions"));
+  recorder.observe();
   EXPECT_EQ(user_.value("document.getElementById('flow-next').textContent"), "Review");
   user_.type("#yearsPython", "6");
   select("authorized", "Yes");
   select("sponsorship", "No");
   next();
   ASSERT_TRUE(user_.waitForHeading("Review"));
+  recorder.observe();
+  recorder.finish();
   EXPECT_EQ(user_.value("document.getElementById('flow-submit').textContent"), "Submit application");
   EXPECT_EQ(stepValues(host, "Contact info")["phone"], "312-555-0117");
   EXPECT_EQ(stepValues(host, "Additional Questions")["yearsPython"], "6");

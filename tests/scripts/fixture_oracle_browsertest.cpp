@@ -1,6 +1,7 @@
 // The Oracle fixture application: the e-mail step and the e-mailed code step as the application's
 // entry script reads them, a person completing the application, and the codes and picker input
-// the site refuses. Every check of what the site received reads the site's own record.
+// the site refuses. Every check of what the site received reads the site's own record. The
+// person's walk also checks the recorded snapshots of its steps (snapshot_recorder.h).
 #include <gdk/gdkkeysyms.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "scripts/fixture_user.h"
 #include "scripts/oracle_entry.h"
 #include "scripts/script_page.h"
+#include "scripts/snapshot_recorder.h"
 
 namespace tavix::scripts::testing {
 namespace {
@@ -60,22 +62,29 @@ TEST_F(OracleApplication, APersonEntersTheMailedCodeAndCompletesTheApplication) 
   EXPECT_EQ(mail["job_url"], kJob);
   enterCode(newestCode());
   ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  SnapshotRecorder recorder(user_, "oracle");
+  recorder.observe();
   ASSERT_EQ(record()["sign_ins"].size(), 1u);
   EXPECT_EQ(record()["sign_ins"][0]["method"], "code");
 
   user_.type("#firstName", "Sam");
   user_.type("#lastName", "Ortiz");
   user_.type("#phoneNumber", "720-555-0199");
+  // Each picker's catalogue answers the typed query with one row, which the person clicks.
   for (const auto& [field, typed, option] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"#country", "United S", "United States"}, {"#state", "Colo", "Colorado"}, {"#city", "Bou", "Boulder"}}) {
-    user_.type(field, typed);
-    user_.click("[role=option][data-automation-label=" + json(option).dump() + "]");
-    ASSERT_TRUE(user_.waitFor("document.querySelector(" + json(field).dump() + ").value === " + json(option).dump()));
+           {"country", "United S", "United States"}, {"state", "Colo", "Colorado"}, {"city", "Bou", "Boulder"}}) {
+    user_.type("#" + field, typed);
+    const std::string rows = "document.querySelectorAll('#" + field + "-results td')";
+    ASSERT_TRUE(user_.waitFor(rows + ".length === 1 && " + rows + "[0].textContent === " + json(option).dump()));
+    user_.click("#" + field + "-results td");
+    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').value === " + json(option).dump() +
+                              " && document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
   }
   user_.type("#postalCode", "80302");
   user_.click("#flow-next");
 
   ASSERT_TRUE(user_.waitForHeading("Experience"));
+  recorder.observe();
   user_.click("#experience-add");
   user_.type("#experience-1--jobTitle", "Data Analyst");
   user_.type("#experience-1--employerName", "Contoso");
@@ -84,11 +93,13 @@ TEST_F(OracleApplication, APersonEntersTheMailedCodeAndCompletesTheApplication) 
   user_.click("#flow-next");
 
   ASSERT_TRUE(user_.waitForHeading("Supporting Documents"));
+  recorder.observe();
   user_.attach("#resume", "Sam_Ortiz_Resume.pdf", "%PDF-1.4 Sam Ortiz");
   ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Sam_Ortiz_Resume.pdf'"));
   user_.click("#flow-next");
 
   ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  recorder.observe();
   user_.click("#authorized-0");
   user_.click("#sponsorship-1");
   page_.run("const select = document.getElementById('noticePeriod'); select.value = '2 weeks';"
@@ -96,6 +107,8 @@ TEST_F(OracleApplication, APersonEntersTheMailedCodeAndCompletesTheApplication) 
   user_.click("#flow-next");
 
   ASSERT_TRUE(user_.waitForHeading("Review"));
+  recorder.observe();
+  recorder.finish();
   const json steps = record()["steps"];
   ASSERT_EQ(steps.size(), 4u) << steps.dump(1);
   EXPECT_EQ(steps[0]["account"], kEmail);
@@ -148,6 +161,27 @@ TEST_F(OracleApplication, TheCodeStepRefusesWrongExpiredAndReplacedCodes) {
     EXPECT_TRUE(record()["sign_ins"].empty());
   }
   EXPECT_TRUE(record()["steps"].empty());
+}
+
+// Tests that a choice of country draws the state and city pickers anew, as the Oracle site does:
+// new, empty inputs under the same ids, so that a state chosen first is gone.
+TEST_F(OracleApplication, ACountrysChoiceDrawsTheStateAndCityAnew) {
+  enterEmail();
+  enterCode(newestCode());
+  ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  const auto choose = [&](const std::string& field, const std::string& typed) {
+    user_.type("#" + field, typed);
+    ASSERT_TRUE(user_.waitFor("document.querySelectorAll('#" + field + "-results td').length === 1"));
+    user_.click("#" + field + "-results td");
+    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
+  };
+  choose("state", "Colo");
+  page_.run("window.stateBefore = document.getElementById('state');");
+  EXPECT_EQ(user_.value("document.getElementById('state').value"), "Colorado");
+  choose("country", "Canada");
+  EXPECT_EQ(user_.value("[document.getElementById('state') === window.stateBefore, document.getElementById('state').value,"
+                        " document.getElementById('city').value, document.getElementById('country').value]"),
+            json::array({false, "", "", "Canada"}));
 }
 
 // Tests that the location pickers keep only a person's typing: a script's value is refused.

@@ -1,6 +1,7 @@
 // The Workday tenant fixture: its account wall as the login script reads it, a person completing
 // the application with their own values, and the input the tenant refuses. Every check of what the
-// site received reads the site's own record.
+// site received reads the site's own record. The person's walk also checks the recorded snapshots
+// of its steps (snapshot_recorder.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "scripts/fixture_user.h"
 #include "scripts/script_page.h"
+#include "scripts/snapshot_recorder.h"
 #include "scripts/workday_login.h"
 
 namespace tavix::scripts::testing {
@@ -144,6 +146,8 @@ TEST_F(WorkdayTenant, TheAccountWallShowsEachStateTheLoginScriptReads) {
 // their own values, their file by its digest, one submit, and refuses a second.
 TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues) {
   reachTheApplication();
+  SnapshotRecorder recorder(user_, "workday");
+  recorder.observe();
   user_.addToken("#source", "Linked", "LinkedIn");
   user_.pick("#country", "United States of America");
   user_.type("#legalNameSection_firstName", "Jordan");
@@ -154,6 +158,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   next();
 
   ASSERT_TRUE(user_.waitForHeading("My Experience"));
+  recorder.observe();
   user_.click("#workExperience-add");
   user_.type("#workExperience-1--jobTitle", "Site Reliability Engineer");
   user_.type("#workExperience-1--companyName", "Fabrikam");
@@ -171,12 +176,14 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  recorder.observe();
   user_.pick("#workAuthorization", "Yes");
   user_.pick("#sponsorship", "No");
   user_.pick("#relocation", "No");
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Voluntary Disclosures"));
+  recorder.observe();
   user_.pick("#gender", "I do not wish to answer");
   user_.pick("#ethnicity", "I do not wish to answer");
   user_.pick("#veteranStatus", "I am not a protected veteran");
@@ -184,6 +191,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Self Identify"));
+  recorder.observe();
   user_.type("#selfIdentifiedName", "Jordan Lee");
   user_.type("#selfIdentifiedDate-month", "12");
   user_.type("#selfIdentifiedDate-year", "2026");
@@ -191,6 +199,8 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   next();
 
   ASSERT_TRUE(user_.waitForHeading("Review"));
+  recorder.observe();
+  recorder.finish();
   EXPECT_EQ(user_.value("document.title"), "Review - Platform Engineer");
   EXPECT_TRUE(record()["submissions"].empty()) << "reaching the review page submits nothing";
 

@@ -1,5 +1,7 @@
-"""Page snapshots of the fixture applications, one family each, step by step as the observation
-script reports them once the native steps have done their part, with a small page that carries out
+"""Hand-written page snapshots shaped after the fixture applications (the snapshots the application
+itself recorded on the fixture pages are in recorded/, replayed by recorded_walks.py), one family
+each, step by step as the observation script reports them once the native steps have done their
+part, with a small page that carries out
 the decider's actions on them the way the page action script does (and refuses what it refuses).
 
 The Workday steps follow the fixture tenant's application (My Information, My Experience,

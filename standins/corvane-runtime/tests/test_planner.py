@@ -17,6 +17,7 @@ class PlannerTest(unittest.TestCase):
             ("Email address", demo.DEMO_CONTEXT["email"]),
             ("Last name", "Quinn"),
             ("Name", demo.DEMO_CONTEXT["full_name"]),
+            ("Name*", demo.DEMO_CONTEXT["full_name"]),  # a required field's label as pages mark it
             ("Mobile phone", demo.DEMO_CONTEXT["phone"]),
             ("LinkedIn profile", demo.DEMO_CONTEXT["linkedin"]),
             ("Are you legally authorized to work in the US?", "Yes"),
@@ -34,7 +35,8 @@ class PlannerTest(unittest.TestCase):
     def test_answers_saved_in_context_come_before_the_rules(self):
         saved = {"  phone ": "+1 720 555 0199", "Favourite colour": "Teal", "Gender": "Female",
                  "Need sponsorship?": "No"}
-        fields = [field("p", "Phone"), field("c", "Favourite  Colour"), field("g", "Gender"),
+        # A page marks a required question with a trailing star; the saved answer still matches.
+        fields = [field("p", "Phone"), field("c", "Favourite  Colour*"), field("g", "Gender"),
                   field("s", "Need sponsorship?", "select", [{"label": "No", "value": "n"}]),
                   field("f", "First name")]
         plan = planner.plan({"url": "http://x.example/", "fields": fields}, demo.DEMO_CONTEXT, saved)["plan"]

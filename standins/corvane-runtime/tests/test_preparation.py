@@ -7,6 +7,7 @@ import unittest
 
 import support
 from recorded_flows import FAMILIES, Page, PageRefused
+from recorded_walks import RecordedPage, recorded_families
 from test_applicant import Cloud
 
 JO = [("personal.full_name", "Jo Seeker"), ("personal.email", "jo.seeker@example.org"),
@@ -18,6 +19,28 @@ JO_SAVED = {"How Did You Hear About Us?": "LinkedIn", "Are you willing to reloca
 JO_ON_THE_PAGE = {"Gender": "I do not wish to answer", "Ethnicity": "I do not wish to answer",
                   "Veteran Status": "I am not a protected veteran",
                   "Please check one of the boxes below": "I do not want to answer"}
+# What Jo answers on the page when a walk on a recorded fixture parks, and the questions each walk
+# parks: those Jo's data does not answer (a sensitive one, a consent, a question Jo saved nothing for).
+JO_ON_THE_PAGE_RECORDED = {"Phone country code*": "United Kingdom (+44)", "State*": "West Yorkshire",
+                           "Postal Code*": "LS1 4AP", "What are your salary expectations?*": "45000",
+                           "What is your notice period?*": "One month or more", "Notice period*": "1 month",
+                           "How many years of work experience do you have with Python?*": "5",
+                           "Veteran Status*": "I choose not to self-identify",
+                           "I have read and consent to the terms and conditions*": "Yes",
+                           "Gender Select One Required": "I do not wish to answer",
+                           "Ethnicity Select One Required": "I do not wish to answer",
+                           "Veteran Status Select One Required": "I am not a protected veteran",
+                           "Month": "12", "Year": "2026",
+                           "Please check one of the boxes below*": "I do not want to answer"}
+PARKED_ON_RECORDED = {
+    "workday": [["I have read and consent to the terms and conditions*", "Gender Select One Required",
+                 "Ethnicity Select One Required", "Veteran Status Select One Required"],
+                ["Month", "Year", "Please check one of the boxes below*"]],
+    "smartrecruiters": [["What is your notice period?*"]],
+    "oracle": [["State*", "Postal Code*"], ["Notice period*"]],
+    "phenom": [["What are your salary expectations?*"], ["Veteran Status*"]],
+    "linkedin": [["Phone country code*"], ["How many years of work experience do you have with Python?*"]],
+}
 MAX_TURNS = 80
 
 
@@ -88,6 +111,22 @@ class PreparationTest(unittest.TestCase):
                 # Only the questions Jo's data cannot answer went to Jo: on Workday the sensitive ones.
                 expected = [["Gender", "Ethnicity", "Veteran Status"], ["Please check one of the boxes below"]]
                 self.assertEqual(parked, expected if family == "workday" else [])
+
+    def test_the_decider_walks_each_recorded_fixture_to_its_review_page(self):
+        self.as_account("jo")
+        own_values = {value for _, value in JO} | {"Jo", "Seeker"}
+        families = recorded_families()
+        self.assertLessEqual({"workday", "smartrecruiters", "oracle", "phenom", "greenhouse", "lever"}, set(families))
+        for family in families:
+            with self.subTest(family):
+                page = RecordedPage(family, self.approve)
+                run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job(page.url), "tab_id": "T"})
+                done, parked = self.walk(page, run["id"], JO_ON_THE_PAGE_RECORDED)
+                self.assertTrue(page.at_review, "stopped on %s: %s" % (page.title, done))
+                self.assertNotIn("review_status", done, done["message"])
+                for label, value in page.entered:
+                    self.assertIn(value, own_values, label)
+                self.assertEqual([list(dict.fromkeys(asked)) for asked in parked], PARKED_ON_RECORDED.get(family, []))
 
     def test_a_question_the_account_cannot_answer_is_parked(self):
         self.as_account("kim")  # Kim saved a name and nothing else
@@ -196,6 +235,27 @@ class PageTest(unittest.TestCase):
             with self.subTest(action=action):
                 with self.assertRaises(PageRefused):
                     page.act(action)
+
+    def test_a_recorded_page_refuses_what_the_application_page_refuses(self):
+        def approve_first_name(fields):
+            return {f["id"]: "Jo" for f in fields if f["label"].startswith("First Name")}
+        page = RecordedPage("oracle", approve_first_name)
+        controls = {c["label"]: c["id"] for c in page.snapshot()["controls"]}
+        for action in ({"kind": "input", "target": controls["Country*"], "value": "Jo"},
+                       {"kind": "input", "target": controls["Last Name*"], "value": "Jo"},
+                       {"kind": "input", "target": controls["First Name*"], "value": "Joe"}):
+            with self.subTest(action=action):
+                with self.assertRaises(PageRefused):
+                    page.act(action)
+        # Next with required answers missing stays on the step and shows the error.
+        self.assertFalse(page.act({"kind": "click", "target": controls["Next"]}))
+        self.assertEqual((page.step, page.snapshot()["validationError"]), (0, True))
+        review = RecordedPage("oracle", lambda fields: {})
+        review.step = len(review.steps) - 1
+        review._open()
+        submit = next(c["id"] for c in review.snapshot()["controls"] if c.get("final"))
+        with self.assertRaises(PageRefused):
+            review.act({"kind": "click", "target": submit})
 
 
 if __name__ == "__main__":

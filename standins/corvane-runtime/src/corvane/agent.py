@@ -21,6 +21,11 @@ _NOT_FIELDS = ("button", "submit", "link", "a", "reset", "image")
 _TRUE = ("yes", "true", "checked", "on", "1")
 
 
+def _choice(control):
+    """A radio button or check box: typed so, or reported checked or not."""
+    return (control.get("type") or "").lower() in _CHOICE_TYPES or isinstance(control.get("checked"), bool)
+
+
 def _usable(control):
     return not control.get("forbidden") and not control.get("final")
 
@@ -61,12 +66,15 @@ def _field_action(row, controls, capabilities):
     if not targets:
         return None
     value = row["value"]
-    if all((c.get("type") or "").lower() in _CHOICE_TYPES for c in targets):
+    if all(_choice(c) for c in targets):
         if len(targets) == 1 and not any(_same(o, value) for o in targets[0].get("options") or []):
             # A single check box: checked for a yes.
             want = value.strip().lower() in _TRUE
             return {"kind": "click", "target": targets[0]["id"]} if bool(targets[0].get("checked")) != want else None
+        # The button that gives the answer: its own label, or its value where every button of the
+        # group carries the question as its label.
         chosen = next((c for c in targets if _same(c.get("label"), value)), None)
+        chosen = chosen or next((c for c in targets if _same(c.get("value"), value)), None)
         if chosen is None or chosen.get("checked"):
             return None
         return {"kind": "click", "target": chosen["id"]}

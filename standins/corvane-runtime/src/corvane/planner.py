@@ -60,9 +60,9 @@ def _text(field):
 
 
 def _lookup(field, context):
-    # The label and the name are also tried alone, so that a rule for a whole label ("^name$") can
-    # match one of them.
-    texts = [_text(field), (field.get("label") or "").strip().lower(), (field.get("name") or "").strip().lower()]
+    # The label (without its required marker) and the name are also tried alone, so that a rule for
+    # a whole label ("^name$") can match one of them.
+    texts = [_text(field), _question(field.get("label")), (field.get("name") or "").strip().lower()]
     for pattern, key in RULES:
         if any(re.search(pattern, text) for text in texts) and context.get(key):
             return context[key]
@@ -135,7 +135,9 @@ SAVED_ANSWER = "The answer you saved in Context for this question."
 
 
 def _question(text):
-    return " ".join((text or "").split()).lower()
+    """A question as saved answers are matched: any case and spacing, without the required marker
+    ("*" or "✱") or colon a page's label ends with."""
+    return re.sub(r"[\s*✱:]+$", "", " ".join((text or "").split()).lower())
 
 
 DEMO_REASON = "Matched the question to the demo applicant's details."
