@@ -298,6 +298,38 @@ TEST_F(ApplicationAgentStageTest, AFailedActionIsRetriedTwiceThenEndsTheRunWithI
   expectNothingSubmitted(tab);
 }
 
+// A decided press of the page's final submit, with the local service's decisions scripted: the run
+// refuses it before it reaches the page, records it as a failed action with the decision's turn,
+// and retries on the next pass; the site never receives the application.
+TEST_F(ApplicationAgentStageTest, ADecidedPressOfTheFinalSubmitIsRefusedAndRecorded) {
+  const std::shared_ptr<PreparationRun> preparation = runOnThePage();
+  const auto submit = std::ranges::find_if(preparation->observation->controls, [](const auto& c) { return c.final; });
+  ASSERT_NE(submit, preparation->observation->controls.end()) << "the page marks its submit control final";
+  run(preparation->tab,
+      "window.__clicks = [];"
+      "document.addEventListener('click', (event) => window.__clicks.push(event.target.id), true);"
+      "return true;");
+  preparation->service = service_;
+  const json pressSubmit = {{"kind", "click"}, {"target", submit->id}};
+  localService_.replyJson(200, json{{"action", pressSubmit}, {"turns", 5}, {"model_called", false}}.dump());
+  localService_.replyJson(200, R"({"ok": true})");
+
+  EXPECT_EQ(blockOn(applicationAgent(*preparation)), StageOutcome::nextPass);
+
+  std::vector<json> events;
+  for (const auto& request : localService_.received()) {
+    if (request.head.find("/api/automation/embedded/event") != std::string::npos) events.push_back(json::parse(request.body));
+  }
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].at("event"), "execute-browser-action");
+  EXPECT_EQ(events[0].at("result"), (json{{"succeeded", false}, {"turn", 5}}));
+  EXPECT_EQ(events[0].at("action"), pressSubmit);
+  EXPECT_EQ(preparation->failedActionCount, 1);
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), Work::kPageChangedRetryMessage);
+  EXPECT_EQ(run(preparation->tab, "return window.__clicks;"), json::array()) << "nothing was pressed";
+  expectNothingSubmitted(preparation->tab);
+}
+
 TEST_F(ApplicationAgentStageTest, AQuestionTheAccountCannotAnswerEndsTheRunListingExactlyThatQuestion) {
   const std::shared_ptr<PreparationRun> run = runOnThePage();
   const std::shared_ptr<BrowserModel> tab = run->tab;

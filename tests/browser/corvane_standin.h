@@ -111,6 +111,22 @@ class CorvaneStandIn {
     return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
   }
 
+  // Saves `answer` to `question` in the account's Context, as the user saves an answer there; the
+  // stand-in's next plan answers from it. Written whole and renamed into place, so the stand-in
+  // never reads half of it.
+  void saveContextAnswer(const std::string& question, const std::string& answer) {
+    savedAnswers_.push_back({{"question", question}, {"answer", answer}});
+    const std::filesystem::path file = data_ / "standin" / "saved-answers.json";
+    const std::filesystem::path written = data_ / "standin" / ".saved-answers.json.writing";
+    std::filesystem::create_directories(file.parent_path());
+    {
+      std::ofstream out(written, std::ios::trunc);
+      out << nlohmann::json{{"answers", savedAnswers_}}.dump();
+      if (!out) throw std::runtime_error("cannot write the stand-in's saved answers");
+    }
+    std::filesystem::rename(written, file);
+  }
+
   // The bodies of the plan requests the stand-in answered, oldest first.
   [[nodiscard]] std::vector<nlohmann::json> planRequests() const {
     std::vector<nlohmann::json> bodies;
@@ -138,6 +154,7 @@ class CorvaneStandIn {
   std::string token_;
   GPid pid_ = 0;
   std::shared_ptr<DesktopService> service_;
+  nlohmann::json savedAnswers_ = nlohmann::json::array();
 };
 
 }  // namespace tavix::testing

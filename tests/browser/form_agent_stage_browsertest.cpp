@@ -4,6 +4,7 @@
 // read from the site's own record, what the local service received from its own record or requests.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,83 @@ TEST_F(FormAgentStageTest, AQuestionNoSavedDetailAnswersIsLeftForTheApplicant) {
   EXPECT_THAT(labels, ::testing::Contains(::testing::HasSubstr("Which team would you most like to join?")));
   EXPECT_EQ(valueOf("team"), "");
   EXPECT_NE(preparation.tab->preparation().preparationMessage.get(), kChecking) << "the form agent did not start";
+}
+
+// Tests the recovery from the saved Context: a question the step's plan left to the applicant, to
+// which the account has since saved an answer in its Context, is looked up once, written into the
+// page by the run itself (not by the agent), and the site receives the saved answer with the rest
+// of the applicant's values.
+TEST_F(FormAgentStageTest, AnAnswerSavedInContextIsRecoveredAndFilledIntoThePage) {
+  PreparationRun& preparation = beginAt(std::string(kPage) + "?team");
+  const std::vector<FormField>& scanned = preparation.tab->form().scannedFields;
+  const auto team = std::ranges::find_if(
+      scanned, [](const FormField& field) { return field.label.find("Which team would you most like to join?") != std::string::npos; });
+  ASSERT_NE(team, scanned.end());
+  const std::string teamID = team->id;
+  ASSERT_EQ(valueOf("team"), "");
+  standIn_.saveContextAnswer(team->label, "Data Platform");
+  const std::size_t plansBefore = standIn_.planRequests().size();
+
+  EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::nextStage);
+
+  // One context-only lookup, of that question alone.
+  const std::vector<json> plans = standIn_.planRequests();
+  ASSERT_EQ(plans.size(), plansBefore + 1);
+  EXPECT_EQ(plans.back().at("context_only"), true);
+  ASSERT_EQ(plans.back().at("fields").size(), 1u);
+  EXPECT_EQ(plans.back().at("fields").at(0).at("id"), teamID);
+  EXPECT_TRUE(preparation.deferredQuestions.empty());
+  EXPECT_EQ(valueOf("team"), "Data Platform");
+  for (const json& action : eventsNamed("execute-browser-action")) {
+    EXPECT_NE(action.at("action").value("value", ""), "Data Platform") << "the agent did not type it";
+  }
+  EXPECT_TRUE(preparation.progress.missingQuestions.empty()) << "nothing is left for the applicant";
+
+  run(preparation.tab, "document.getElementById('flow-next').click(); return true;");
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kHost).at("steps").empty(); }, 30s))
+      << server_.record(kHost).dump(1);
+  json expected = kApplicantDetails;
+  expected["team"] = "Data Platform";
+  EXPECT_EQ(server_.record(kHost).at("steps").at(0).at("values"), expected);
+  EXPECT_TRUE(server_.record(kHost).at("submissions").empty()) << "nothing is submitted";
+}
+
+// Tests the stage's answer to the employer's Oracle entry step: an entry that moved the page on ends
+// the pass with nothing looked up or asked; one that needs the applicant ends the run with the
+// entry's own message and no questions, though the step had some open.
+TEST_F(FormAgentStageTest, TheOracleEntrysOutcomeEndsThePassOrTheRun) {
+  struct Case {
+    const char* name;
+    OracleEntryOutcome outcome;
+    StageOutcome expected;
+    const char* state;  // the local service's state of the run afterwards
+  };
+  const Case cases[] = {
+      {"the entry advanced", OracleEntryOutcome::advanced(), StageOutcome::nextPass, "running"},
+      {"the entry needs the applicant", OracleEntryOutcome::needsUser("Enter the code the employer e-mailed you."),
+       StageOutcome::finished, "needs_user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (run_) run_->cleanUp();
+    browser_->embeddedApplicationTab.reset();
+    PreparationRun& preparation = beginAt(std::string(kPage) + "?team");
+    ASSERT_FALSE(preparation.progress.missingQuestions.empty());
+    preparation.oracleOutcome = c.outcome;
+    const std::size_t plans = standIn_.planRequests().size();
+
+    EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), c.expected);
+
+    EXPECT_EQ(standIn_.planRequests().size(), plans) << "nothing was looked up in the saved Context";
+    const json record = standIn_.runRecord(preparation.run->id);
+    EXPECT_EQ(record.at("state"), c.state) << record.dump(1);
+    if (c.outcome.kind == OracleEntryOutcome::Kind::needsUser) {
+      EXPECT_EQ(record.at("message"), c.outcome.message);
+      EXPECT_EQ(record.at("missing"), json::array());
+    }
+    EXPECT_TRUE(eventsNamed("prepare-native-form").empty()) << "the step was not handed on";
+    EXPECT_EQ(valueOf("team"), "");
+  }
 }
 
 // Tests the agent's decisions the page must not follow, with the local service's decisions scripted:

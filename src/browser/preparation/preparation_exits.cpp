@@ -9,6 +9,7 @@
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation/preparation_state.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -17,6 +18,24 @@ namespace {
 
 // The address the working tab shows: its view's URL, else the address field.
 std::string finishAddress(BrowserModel& tab) { return currentPageURL(tab).value_or(tab.address.get()); }
+
+// Stops the run at the local service and reads its saved reviews again; both are best effort.
+Task<void> stopAndRefreshReviews(std::shared_ptr<DesktopService> service, std::string runID) {
+  co_await service->stopBrowserPreparation(runID);
+  try {
+    co_await service->refreshApplicationReviews();
+  } catch (...) {
+    // The saved reviews stay as they were; their record of the run, if any, is shown.
+  }
+}
+
+// Runs `work` under a token of its own and waits for its end even when the driver's own task was
+// cancelled meanwhile (the run's cancellation is often exactly that).
+Task<void> toTheEnd(Task<void> work) {
+  const TaskHandle<void> child = spawn(std::move(work));
+  co_await detail::join(child.state());
+  co_return detail::takeResult(child.state());
+}
 
 }  // namespace
 
@@ -53,12 +72,9 @@ Task<void> PreparationRun::failureExit(std::exception_ptr error) {
   if (cancelled) {
     if (run) {
       const std::string runID = run->id;
-      co_await service->stopBrowserPreparation(runID);
-      try {
-        co_await service->refreshApplicationReviews();
-      } catch (...) {
-        // The saved reviews stay as they were; their record of the run, if any, is shown.
-      }
+      // The driver's own task may be the one cancelled: the stop still reaches the local service.
+      Task<void> stopping = stopAndRefreshReviews(service, runID);
+      co_await toTheEnd(std::move(stopping));
       const std::vector<BrowserReviewRun> reviews = service->applicationReviews.get();
       const auto saved = std::ranges::find(reviews, runID, &BrowserReviewRun::id);
       if (saved != reviews.end()) {

@@ -3,7 +3,9 @@ facts, saved answers and résumé come from the cloud stand-in over HTTP with th
 application hands over, and the demo applicant appears only where it was chosen, marked as such."""
 
 import base64
+import contextlib
 import hashlib
+import io
 import json
 import os
 import subprocess
@@ -229,6 +231,28 @@ class StandaloneTest(unittest.TestCase):
         planned = routes.plan({"url": APPLY, "fields": FORM[:1], "context_only": True})["plan"]["planned"]
         self.assertEqual([(p["value"], p["source"], p["reason"]) for p in planned],
                          [("Avery", "demo applicant", "Matched the question to the demo applicant's details.")])
+
+    def test_the_standalone_accounts_saved_answers_are_read_for_every_plan_and_a_damaged_file_counts_as_none(self):
+        routes, store, folder = support.in_process(clock=lambda: 0)
+        self.addCleanup(folder.cleanup)
+        store.cloud_address = None
+        colour = {"url": APPLY, "fields": [FORM[-1]], "context_only": True}
+        self.assertEqual([p["id"] for p in routes.plan(colour)["plan"]["manual"]], ["fc"], "nothing saved yet")
+
+        store.saved_answers_path.parent.mkdir(parents=True, exist_ok=True)
+        store.saved_answers_path.write_text(json.dumps({"answers": [{"question": "favourite  COLOUR", "answer": "Teal"}]}))
+        planned = routes.plan(colour)["plan"]["planned"]
+        self.assertEqual([(p["id"], p["value"], p["source"]) for p in planned], [("fc", "Teal", "context answer")])
+
+        for damaged in ("{\"answers\": [", "[]", "{\"answers\": {}}"):
+            with self.subTest(damaged=damaged):
+                store.saved_answers_path.write_text(damaged)
+                stderr = io.StringIO()
+                with contextlib.redirect_stderr(stderr):
+                    reply = routes.plan(colour)["plan"]
+                self.assertEqual([p["reason"] for p in reply["manual"]], ["No approved answer is stored."])
+                self.assertIn("saved answers", stderr.getvalue())
+                self.assertEqual(store.saved_answers_path.read_text(), damaged, "the file is left as it was")
 
 
 if __name__ == "__main__":

@@ -76,6 +76,9 @@ class Store:
         self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
         self.dismissed_path = folders.data / "standin" / "dismissed.json"
         self.gmail_path = folders.data / "standin" / "gmail.json"
+        # The answers the standalone account saved in its Context (a service without a cloud keeps
+        # them here; with a cloud they are the signed-in account's, read from the cloud).
+        self.saved_answers_path = folders.data / "standin" / "saved-answers.json"
         # Addresses the source check let through that are not in the local queue: the jobs the
         # application shows from the cloud's queue (its catalog searches), which a delete dismisses.
         self.shown_elsewhere = set()
@@ -150,10 +153,30 @@ class Store:
         the demo applicant when the service runs on its own or the account is a demo account, or
         no one while no account is signed in. Raises applicant.CloudFailure."""
         if not self.cloud_address:
-            return applicant.demo_applicant()
+            person = applicant.demo_applicant()
+            person.saved_answers = self.standalone_saved_answers()
+            return person
         if not self.cloud_access_token:
             return applicant.signed_out()
         return self._cloud().applicant()
+
+    def standalone_saved_answers(self):
+        """The standalone account's saved answers, question -> answer, read afresh for every request
+        from saved-answers.json ({"answers": [{"question", "answer"}]}, the cloud Context's shape). No
+        file means none saved; a damaged one is logged and counts as none, and is left as it is."""
+        try:
+            value = read_json(self.saved_answers_path)
+        except FileNotFoundError:
+            return {}
+        except (OSError, ValueError, RecursionError) as failure:
+            sys.stderr.write("corvane: the saved answers %s were not read: %s\n" % (self.saved_answers_path, failure))
+            return {}
+        if not isinstance(value, dict) or not isinstance(value.get("answers"), list):
+            sys.stderr.write("corvane: the saved answers %s are not {\"answers\": [...]}; none are used\n"
+                             % self.saved_answers_path)
+            return {}
+        _, answers = applicant.context_of({"answers": value["answers"]})
+        return answers
 
     def profile(self):
         """The profile summary of the queue load. A cloud that does not answer leaves the queue

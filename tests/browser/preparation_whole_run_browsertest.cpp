@@ -1,0 +1,163 @@
+// Tests of whole preparation runs: the driver with all of its stages, from the start at the local
+// service to the run's end, on a fixture application with the Corvane stand-in as the local service
+// and its rules as the agent. What the site received is read from the site's own record, what the
+// local service received from its own record and event log.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "browser/embedded_browser_scheduling.h"
+#include "browser/preparation/preparation_driver.h"
+#include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
+
+namespace tavix::testing {
+namespace preparation_whole_run_test {
+
+constexpr const char* kHost = "jobs.example-careers.test";
+constexpr const char* kPage = "jobs.example-careers.test/apply/known-answers.html";
+constexpr const char* kTeamQuestion = "Which team would you most like to join?";
+
+class PreparationWholeRunTest : public BrowserFixture {
+ protected:
+  PreparationWholeRunTest() { browser_->setService(service()); }
+
+  const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
+
+  // Starts the driver on the job at `page`, queued at the local service and selected in the browser,
+  // and shows its application tab once it exists.
+  TaskHandle<void> prepare(const std::string& page) {
+    browser_->selectedJob = blockOn(service()->addJob(site(page), false));
+    TaskHandle<void> running = spawn(prepareInsideTavix(*browser_, std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return browser_->embeddedApplicationTab != nullptr; }));
+    tab_ = browser_->embeddedApplicationTab;
+    if (tab_ && tab_.get() != browser_.get()) show(tab_);
+    return running;
+  }
+
+  // The error the driver call ended with, "" when it returned.
+  std::string outcomeOf(const TaskHandle<void>& running) {
+    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 240s)) << "the driver did not end";
+    return failureOf(running.value());
+  }
+
+  std::string runID() { return tab_->preparation().embeddedRunID.value_or(""); }
+  std::vector<json> eventsNamed(const std::string& name) {
+    std::vector<json> found;
+    for (const json& event : standIn_.runEvents(runID())) {
+      if (event.at("event") == name) found.push_back(event);
+    }
+    return found;
+  }
+  std::string fieldValue(const char* id) {
+    return run(tab_, "return document.getElementById(id)?.value ?? null;", {{"id", id}}).dump();
+  }
+
+  // The site received no step and no submission.
+  void expectNothingSentToTheSite() {
+    const json record = server_.record(kHost);
+    EXPECT_TRUE(record.at("steps").empty()) << record.dump(1);
+    EXPECT_TRUE(record.at("submissions").empty()) << record.dump(1);
+  }
+
+  CorvaneStandIn standIn_;
+  std::shared_ptr<BrowserModel> tab_;
+};
+
+// Tests that a run on an application with a question the account's data cannot answer fills what
+// the account answers, ends "needs you" listing exactly that question, parks it for the applicant,
+// and leaves the question empty and the application unsent.
+TEST_F(PreparationWholeRunTest, AQuestionTheAccountCannotAnswerEndsTheRunListingExactlyThatQuestion) {
+  const TaskHandle<void> running = prepare(std::string(kPage) + "?team");
+  ASSERT_EQ(outcomeOf(running), "");
+
+  const json record = standIn_.runRecord(runID());
+  EXPECT_EQ(record.at("state"), "needs_user") << record.dump(1);
+  EXPECT_EQ(record.at("ready"), false);
+  EXPECT_EQ(record.at("message"), "Questions are ready for your review.");
+  EXPECT_THAT(record.at("missing").get<std::vector<std::string>>(),
+              ::testing::ElementsAre(::testing::HasSubstr(kTeamQuestion)));
+  const auto& parked = browser_->prompts().pendingApplicationQuestions;
+  ASSERT_EQ(parked.size(), 1u);
+  ASSERT_EQ(parked[0].fields.size(), 1u);
+  EXPECT_THAT(parked[0].fields[0].label, ::testing::HasSubstr(kTeamQuestion));
+
+  // The account's own answers are on the page; the question is left as the site showed it.
+  EXPECT_EQ(fieldValue("first_name"), "\"Avery\"");
+  EXPECT_EQ(fieldValue("email"), "\"avery.quinn@example.com\"");
+  EXPECT_EQ(fieldValue("team"), "\"\"") << "no answer was invented";
+  for (const json& action : eventsNamed("execute-browser-action")) {
+    EXPECT_NE(action.at("action").value("kind", ""), "input") << "no agent typed an answer: " << action.dump();
+  }
+  expectNothingSentToTheSite();
+  EXPECT_FALSE(browser_->preparation().isPreparingInBrowser.get());
+}
+
+// Tests that an action the page keeps refusing is retried on the next two passes and the third
+// failure ends the run, not ready, with the action's own message: the local service hears each
+// failure and the run's end, and the site receives nothing.
+TEST_F(PreparationWholeRunTest, AFailedActionIsRetriedTwiceThenEndsTheRunWithItsMessage) {
+  constexpr const char* kRefused = "That control is no longer safe to operate.";
+  const TaskHandle<void> running = prepare(std::string(kPage) + "?restless");
+  EXPECT_EQ(outcomeOf(running), kRefused);
+
+  const std::vector<json> actions = eventsNamed("execute-browser-action");
+  ASSERT_EQ(actions.size(), 3u) << ::testing::PrintToString(actions);
+  for (const json& action : actions) {
+    EXPECT_EQ(action.at("result").at("succeeded"), false);
+    EXPECT_EQ(action.at("action").at("kind"), "click");
+  }
+  EXPECT_EQ(actions[2].at("result").at("turn").get<int>() - actions[0].at("result").at("turn").get<int>(), 2)
+      << "one decision a pass";
+  const json record = standIn_.runRecord(runID());
+  EXPECT_EQ(record.at("state"), "needs_user") << record.dump(1);
+  EXPECT_EQ(record.at("ready"), false);
+  EXPECT_EQ(record.at("message"), kRefused);
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), kRefused);
+  EXPECT_EQ(fieldValue("first_name"), "\"Avery\"") << "the filled answers stay on the page";
+  expectNothingSentToTheSite();
+}
+
+// Tests that a run cancelled in the middle, with the application half done, is stopped at the local
+// service and leaves no mark of itself on the browser or its tab: no preparation id, no preparing
+// flags, the tab's scheduling back as it was; and the site receives nothing more.
+TEST_F(PreparationWholeRunTest, CancellingMidRunLeavesNoMarkOfTheRunOnTheTab) {
+  const TaskHandle<void> running = prepare(kPage);
+  // The agent continued past the first step: the run is on the review step, which it has not
+  // checked yet. The local service is held, so that the run stays there.
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kHost).at("steps").empty(); }, 180s))
+      << "the run never continued past the first step";
+  standIn_.pause();
+  ASSERT_TRUE(browser_->embeddedScheduling) << "the run keeps its tab running";
+  const std::optional<InactiveSchedulingPolicy> before = browser_->embeddedScheduling->originalPolicy();
+  ASSERT_TRUE(before);
+  WebKitSettings* settings = webkit_web_view_get_settings(tab_->webView());
+  ASSERT_EQ(inactiveSchedulingPolicy(settings), InactiveSchedulingPolicy::none);
+  ASSERT_TRUE(tab_->preparation().isPreparingInBrowser.get());
+  running.cancel();
+  standIn_.resume();
+  EXPECT_EQ(outcomeOf(running), "cancelled");
+
+  EXPECT_EQ(standIn_.runRecord(runID()).at("state"), "stopped");
+  const PreparationState& marks = browser_->preparation();
+  EXPECT_FALSE(marks.embeddedPreparationID);
+  EXPECT_FALSE(marks.isPreparingInBrowser.get());
+  EXPECT_FALSE(marks.isPreparingApplication.get());
+  EXPECT_FALSE(browser_->embeddedScheduling);
+  EXPECT_FALSE(tab_->preparation().isPreparingInBrowser.get());
+  EXPECT_FALSE(tab_->preparation().isPreparingApplication.get());
+  EXPECT_EQ(inactiveSchedulingPolicy(settings), *before);
+  ASSERT_TRUE(tab_->preparation().browserAutomationResult.get());
+  EXPECT_EQ(tab_->preparation().browserAutomationResult.get()->state, "stopped");
+  const json record = server_.record(kHost);
+  EXPECT_EQ(record.at("steps").size(), 1u) << record.dump(1);
+  EXPECT_TRUE(record.at("submissions").empty()) << record.dump(1);
+}
+
+}  // namespace preparation_whole_run_test
+}  // namespace tavix::testing
