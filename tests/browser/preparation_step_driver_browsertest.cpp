@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +19,14 @@
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation/preparation_state.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
 
 namespace tavix::testing {
 namespace preparation_step_driver_test {
 
 constexpr const char* kLeverHost = "jobs.lever.co";
+constexpr const char* kDraftPosting = "jobs.lever.co/tavixtest/9d4b6e21-0c3f-4a8e-b5d7-6f1e2a3c4b50/apply";
 constexpr const char* kCareersHost = "careers.tavix-test.test";
 constexpr const char* kSmartHost = "jobs.smartrecruiters.com";
 constexpr const char* kSmartHistory = "jobs.smartrecruiters.com/TavixTest/900200-platform-engineer/apply/";
@@ -61,7 +65,8 @@ class PreparationStepDriverTest : public BrowserFixture {
   // "" when it returned. `options` empty: the driver's own stages.
   std::string prepare(const std::string& page, PreparationOptions options = {}) {
     browser_->embeddedApplicationTab.reset();
-    browser_->selectedJob = blockOn(service()->addJob(secureSite(page), false));
+    job_ = blockOn(service()->addJob(secureSite(page), false));
+    browser_->selectedJob = job_;
     const TaskHandle<void> running = spawn(prepareInsideTavix(*browser_, std::nullopt, std::move(options)));
     EXPECT_TRUE(waitUntil([&] { return browser_->embeddedApplicationTab != nullptr; }));
     tab_ = browser_->embeddedApplicationTab;
@@ -88,6 +93,7 @@ class PreparationStepDriverTest : public BrowserFixture {
   }
 
   CorvaneStandIn standIn_;
+  Job job_;
   std::shared_ptr<BrowserModel> tab_;
 };
 
@@ -134,6 +140,33 @@ TEST_F(PreparationStepDriverTest, ALeverPostingThatLeftTheSelectedJobIsSkippedBe
     }
     EXPECT_TRUE(lever.at("steps").empty()) << "nothing is ever submitted";
   }
+}
+
+// Tests the draft résumé through the driver: a posting that shows a résumé left from an earlier
+// visit has it taken back, and the résumé the run prepared is the one file the site receives, named
+// in the application that the applicant then submits.
+TEST_F(PreparationStepDriverTest, ADraftResumeIsTakenBackAndThePreparedOneSent) {
+  PreparationOptions options;
+  options.afterGate = stepThenFinish;
+  ASSERT_EQ(prepare(kDraftPosting, options), "");
+  EXPECT_EQ(savedReview().message, kReachedStep);
+  EXPECT_THAT(eventNames(), ::testing::Contains("recover-draft-resume"));
+  const DocumentsResponse documents = blockOn(service()->documents(job_));
+  ASSERT_TRUE(documents.resume);
+  const std::string name = std::filesystem::path(*documents.resume).filename().string();
+  const std::string hash = crypto::sha256Hex(std::string_view(files::readFile(*documents.resume)));
+
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kLeverHost).at("files").empty(); }, 30s));
+  const json files = server_.record(kLeverHost).at("files");
+  ASSERT_EQ(files.size(), 1u) << files.dump(1);
+  EXPECT_EQ(files[0].at("name"), name);
+  EXPECT_EQ(files[0].at("sha256"), hash);
+  EXPECT_EQ(run(tab_, "return !!document.getElementById('resume-draft');"), false);
+
+  run(tab_, "document.getElementById('flow-next').click(); return true;");
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kLeverHost).at("steps").empty(); }, 30s))
+      << server_.record(kLeverHost).dump(1);
+  EXPECT_EQ(server_.record(kLeverHost).at("steps").at(0).at("values").at("resume"), name);
 }
 
 // Tests SmartRecruiters' history editors through the driver: over its passes the run opens the
