@@ -1,9 +1,9 @@
 // Tests of a preparation run's step stages through the driver, on fixture applications over https
 // with the Corvane stand-in as the local service: a Lever posting that sends the applicant to the
 // company's job list or to another posting ends the run before anything is filled, while one that
-// sends the applicant to the company's own careers page (another host) is prepared there; and a
-// SmartRecruiters step whose Experience and Education editors are opened, filled and saved one
-// entry at a time. What each site received is read from its own record, what the local service
+// sends the applicant to the company's own careers page (another host) is prepared there; a draft
+// résumé taken back and the prepared one sent; and a SmartRecruiters step whose Experience and
+// Education editors are opened, filled and saved one entry at a time. What each site received is read from its own record, what the local service
 // received from the stand-in's saved reviews and event log.
 #include <gmock/gmock.h>
 
