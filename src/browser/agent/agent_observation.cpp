@@ -77,9 +77,13 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     approved.push_back(EmbeddedApprovedValue{label->second, *field.value, field.id});
   }
   snapshot.approved = std::move(approved);
-  co_return co_await WorkdayCatalogRecovery::addingCapabilities(
-      std::move(snapshot), WidgetPage{&browser().webFrames(), browser().applicationFrame}, fields, form().answerDrafts.get(),
-      preparation().catalogPreparationAttemptID());
+  // The page and the task are named locals: GCC 12 destroyed a page made inside the awaited
+  // expression twice, which freed the application frame's address twice on every page with an
+  // application frame.
+  const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+  Task<EmbeddedBrowserSnapshot> adding = WorkdayCatalogRecovery::addingCapabilities(
+      std::move(snapshot), page, fields, form().answerDrafts.get(), preparation().catalogPreparationAttemptID());
+  co_return co_await std::move(adding);
 }
 
 Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chrono::milliseconds timeout,

@@ -96,14 +96,40 @@ def _planned(field, **extra):
     return planned
 
 
+_PRESENT = re.compile(r"\b(present|current|ongoing|now)\b", re.IGNORECASE)
+_YEAR = re.compile(r"\b(?:19|20)\d{2}\b")
+
+
+def _derived_history_value(entry, key):
+    """The dates an editor asks for that the résumé gives only in its dates text: whether the entry
+    is current ("Yes" or "No"), its last year when it ended, and its start month ("YYYY-MM") from
+    the start month and year the résumé names. None when the entry does not say."""
+    dates = entry.get("dates") if isinstance(entry.get("dates"), str) else ""
+    if key == "current":
+        return "Yes" if _PRESENT.search(dates) else ("No" if _YEAR.search(dates) else None)
+    if key == "end_date":
+        years = _YEAR.findall(dates)
+        return years[-1] if len(years) >= 2 and not _PRESENT.search(dates) else None
+    if key == "start_date":
+        month, year = entry.get("start_month"), entry.get("start_year")
+        if isinstance(month, str) and isinstance(year, str) and re.fullmatch(r"(0[1-9]|1[0-2])", month) \
+                and re.fullmatch(r"(19|20)\d{2}", year):
+            return "%s-%s" % (year, month)
+    return None
+
+
 def _history_value(field, history):
     """The résumé history's value at the field's history placement, or None."""
     entries = history.get(field.get("historySection")) if field.get("historySection") in ("work", "education") else None
     index = field.get("historyIndex")
     if not entries or not isinstance(index, int) or not 0 <= index < len(entries):
         return None
-    value = entries[index].get(field.get("historyKey") or "")
-    return value if isinstance(value, str) and value else None
+    entry = entries[index] if isinstance(entries[index], dict) else {}
+    key = field.get("historyKey") or ""
+    value = entry.get(key)
+    if isinstance(value, str) and value:
+        return value
+    return _derived_history_value(entry, key)
 
 
 def policy_for(url):

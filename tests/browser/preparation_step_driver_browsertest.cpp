@@ -1,0 +1,211 @@
+// Tests of a preparation run's step stages through the driver, on fixture applications over https
+// with the Corvane stand-in as the local service: a Lever posting that sends the applicant to the
+// company's job list or to another posting ends the run before anything is filled, while one that
+// sends the applicant to the company's own careers page (another host) is prepared there; a draft
+// résumé taken back and the prepared one sent; and a SmartRecruiters step whose Experience and
+// Education editors are opened, filled and saved one entry at a time. What each site received is read from its own record, what the local service
+// received from the stand-in's saved reviews and event log.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_test_support.h"
+#include "browser/corvane_standin.h"
+#include "browser/preparation/preparation_driver.h"
+#include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/preparation_state.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
+
+namespace tavix::testing {
+namespace preparation_step_driver_test {
+
+constexpr const char* kLeverHost = "jobs.lever.co";
+constexpr const char* kDraftPosting = "jobs.lever.co/tavixtest/9d4b6e21-0c3f-4a8e-b5d7-6f1e2a3c4b50/apply";
+constexpr const char* kCareersHost = "careers.tavix-test.test";
+constexpr const char* kSmartHost = "jobs.smartrecruiters.com";
+constexpr const char* kSmartHistory = "jobs.smartrecruiters.com/TavixTest/900200-platform-engineer/apply/";
+constexpr const char* kRedirected =
+    "The selected job redirected to a general list or a different role. Skipped before filling another application.";
+constexpr const char* kReachedStep = "Ready for your review.";
+
+// The stage after the gate for a run that this test follows for one step only: the real step
+// stage, then the run finishes ready unless that stage ended it.
+Task<StageOutcome> oneStepThenFinish(PreparationRun& run) {
+  const StageOutcome outcome = co_await scanAndAttach(run);
+  if (outcome == StageOutcome::finished) co_return outcome;
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
+}
+
+// The stages after the gate up to the approved fill and its rescan, the real ones, for a run that
+// this test follows until the step is prepared: a pass that those stages end is theirs; one that
+// they hand on finishes the run ready.
+Task<StageOutcome> stepThenFinish(PreparationRun& run) {
+  const StageOutcome scanned = co_await scanAndAttach(run);
+  if (scanned != StageOutcome::nextStage) co_return scanned;
+  const StageOutcome filled = co_await approvedFillAndRescan(run);
+  if (filled != StageOutcome::nextStage) co_return filled;
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
+}
+
+class PreparationStepDriverTest : public BrowserFixture {
+ protected:
+  PreparationStepDriverTest() { browser_->setService(service()); }
+
+  const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
+
+  // Runs the driver for the job at `page` (over https) to its end; answers the error it ended with,
+  // "" when it returned. `options` empty: the driver's own stages.
+  std::string prepare(const std::string& page, PreparationOptions options = {}) {
+    browser_->embeddedApplicationTab.reset();
+    job_ = blockOn(service()->addJob(secureSite(page), false));
+    browser_->selectedJob = job_;
+    const TaskHandle<void> running = spawn(prepareInsideTavix(*browser_, std::nullopt, std::move(options)));
+    EXPECT_TRUE(waitUntil([&] { return browser_->embeddedApplicationTab != nullptr; }));
+    tab_ = browser_->embeddedApplicationTab;
+    if (tab_ && tab_.get() != browser_.get()) show(tab_);
+    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 240s)) << "the driver did not end";
+    return failureOf(running.value());
+  }
+
+  std::string runID() { return tab_ ? tab_->preparation().embeddedRunID.value_or("") : ""; }
+
+  // The local service's saved review of the last run.
+  BrowserReviewRun savedReview() {
+    blockOn(service()->refreshApplicationReviews());
+    for (const auto& review : service()->applicationReviews.get()) {
+      if (review.id == runID()) return review;
+    }
+    ADD_FAILURE() << "the local service has no review of run " << runID();
+    return {};
+  }
+  std::vector<std::string> eventNames() {
+    std::vector<std::string> names;
+    for (const json& event : standIn_.runEvents(runID())) names.push_back(event.at("event"));
+    return names;
+  }
+
+  CorvaneStandIn standIn_;
+  Job job_;
+  std::shared_ptr<BrowserModel> tab_;
+};
+
+// Tests the Lever redirect through the driver: a posting that lands on the company's job list or
+// on another posting ends the run, not ready, with the redirect message before any field is read
+// or any file sent; one that lands on the company's careers page on another host is no redirect,
+// and the embedded application there is read and receives the résumé.
+TEST_F(PreparationStepDriverTest, ALeverPostingThatLeftTheSelectedJobIsSkippedBeforeFilling) {
+  struct Case {
+    const char* name;
+    const char* posting;
+    bool redirected;
+  };
+  const Case cases[] = {
+      {"the company's job list", "jobs.lever.co/tavixtest/1b5d7f93-2c4e-4a6b-8d0f-3e5a7c9b1d24/apply", true},
+      {"another posting", "jobs.lever.co/tavixtest/6c8e0a2b-4d1f-4e3a-9b5c-7a2d0f4e6b18/apply", true},
+      {"the company's careers page", "jobs.lever.co/tavixtest/2f6a8c3e-1d5b-4e7f-9a0c-8b4d2e6f1a37/apply", false},
+  };
+  // The careers page is served over https too: its certificate is trusted like the job board's.
+  (void)secureSite(std::string(kCareersHost) + "/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t filesBefore = server_.record(kLeverHost).at("files").size();
+    PreparationOptions options;
+    if (!c.redirected) options.afterGate = oneStepThenFinish;
+    ASSERT_EQ(prepare(c.posting, options), "");
+    const BrowserReviewRun review = savedReview();
+    const std::vector<std::string> events = eventNames();
+    if (!c.redirected) {
+      EXPECT_TRUE(waitUntil([&] { return server_.record(kLeverHost).at("files").size() > filesBefore; }, 30s));
+    }
+    const json lever = server_.record(kLeverHost);
+    if (c.redirected) {
+      EXPECT_EQ(review.message, kRedirected);
+      EXPECT_FALSE(review.ready);
+      EXPECT_THAT(events, ::testing::Not(::testing::Contains("scan-application-fields")));
+      EXPECT_EQ(lever.at("files").size(), filesBefore) << "no résumé went to the other role";
+    } else {
+      EXPECT_EQ(review.message, kReachedStep);
+      EXPECT_THAT(events, ::testing::Contains("scan-application-fields"));
+      ASSERT_EQ(lever.at("files").size(), filesBefore + 1) << lever.dump(1);
+      EXPECT_EQ(lever.at("files").back().at("field"), "resume");
+      EXPECT_EQ(lever.at("files").back().at("application"), "lever-5002");
+    }
+    EXPECT_TRUE(lever.at("steps").empty()) << "nothing is ever submitted";
+  }
+}
+
+// Tests the draft résumé through the driver: a posting that shows a résumé left from an earlier
+// visit has it taken back, and the résumé the run prepared is the one file the site receives, named
+// in the application that the applicant then submits.
+TEST_F(PreparationStepDriverTest, ADraftResumeIsTakenBackAndThePreparedOneSent) {
+  PreparationOptions options;
+  options.afterGate = stepThenFinish;
+  ASSERT_EQ(prepare(kDraftPosting, options), "");
+  EXPECT_EQ(savedReview().message, kReachedStep);
+  EXPECT_THAT(eventNames(), ::testing::Contains("recover-draft-resume"));
+  const DocumentsResponse documents = blockOn(service()->documents(job_));
+  ASSERT_TRUE(documents.resume);
+  const std::string name = std::filesystem::path(*documents.resume).filename().string();
+  const std::string hash = crypto::sha256Hex(std::string_view(files::readFile(*documents.resume)));
+
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kLeverHost).at("files").empty(); }, 30s));
+  const json files = server_.record(kLeverHost).at("files");
+  ASSERT_EQ(files.size(), 1u) << files.dump(1);
+  EXPECT_EQ(files[0].at("name"), name);
+  EXPECT_EQ(files[0].at("sha256"), hash);
+  EXPECT_EQ(run(tab_, "return !!document.getElementById('resume-draft');"), false);
+
+  run(tab_, "document.getElementById('flow-next').click(); return true;");
+  ASSERT_TRUE(waitUntil([&] { return !server_.record(kLeverHost).at("steps").empty(); }, 30s))
+      << server_.record(kLeverHost).dump(1);
+  EXPECT_EQ(server_.record(kLeverHost).at("steps").at(0).at("values").at("resume"), name);
+}
+
+// Tests SmartRecruiters' history editors through the driver: over its passes the run opens the
+// Experience editor, marks and fills it from the résumé's first job and saves it, then the second
+// job, then the education entry, one editor at a time; the site receives each entry once, as the
+// applicant's résumé gives it, typed into its inputs, and never a duplicate. The local service
+// hears of every editor opened and saved.
+TEST_F(PreparationStepDriverTest, SmartRecruitersHistoryEditorsAreFilledAndSavedOneEntryAtATime) {
+  PreparationOptions options;
+  options.afterGate = stepThenFinish;
+  ASSERT_EQ(prepare(kSmartHistory, options), "");
+  const json site = server_.record(kSmartHost);
+  EXPECT_EQ(savedReview().message, kReachedStep) << site.dump(1);
+  EXPECT_TRUE(site.at("refusals").empty()) << site.at("refusals").dump(1);
+
+  // The stand-in's demo applicant: two jobs, the first to the present, and one school.
+  std::vector<json> saved;
+  for (const json& step : site.at("steps")) saved.push_back(json{{"step", step.at("step")}, {"values", step.at("values")}});
+  EXPECT_THAT(saved, ::testing::ElementsAre(
+                         json{{"step", "Experience"},
+                              {"values", {{"title", "Software Engineer"}, {"company", "Adventure Works"},
+                                          {"description", "Order routing services in C++ and Python."},
+                                          {"to", ""}, {"current", true}}}},
+                         json{{"step", "Experience"},
+                              {"values", {{"title", "Junior Developer"}, {"company", "Blue Yonder Airlines"},
+                                          {"description", ""}, {"to", "2021"}, {"current", false}}}},
+                         json{{"step", "Education"},
+                              {"values", {{"institution", "University of Colorado"}, {"major", "Computer Science"},
+                                          {"degree", "B.S. Computer Science"}, {"to", "2018"}}}}));
+  EXPECT_EQ(run(tab_, "return document.querySelectorAll('.editor').length;"), 0) << "no editor is left open";
+  EXPECT_TRUE(site.at("submissions").empty());
+
+  // One event per editor opened, per editor marked and per entry saved.
+  std::vector<bool> created;
+  for (const json& event : standIn_.runEvents(runID())) {
+    if (event.at("event") == "prepare-native-form") created.push_back(event.at("result").at("created"));
+  }
+  EXPECT_EQ(std::count(created.begin(), created.end(), true), 6) << ::testing::PrintToString(created);
+}
+
+}  // namespace preparation_step_driver_test
+}  // namespace tavix::testing
