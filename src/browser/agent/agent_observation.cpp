@@ -77,9 +77,14 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     approved.push_back(EmbeddedApprovedValue{label->second, *field.value, field.id});
   }
   snapshot.approved = std::move(approved);
-  co_return co_await WorkdayCatalogRecovery::addingCapabilities(
-      std::move(snapshot), WidgetPage{&browser().webFrames(), browser().applicationFrame}, fields, form().answerDrafts.get(),
-      preparation().catalogPreparationAttemptID());
+  // The page and the task are named before the await: GCC 12 destroyed a temporary WidgetPage made
+  // inside the awaited expression twice (its application frame's strings), which aborted the
+  // observation of every page whose form is in an iframe.
+  WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+  auto adding = WorkdayCatalogRecovery::addingCapabilities(std::move(snapshot), std::move(page), fields,
+                                                           form().answerDrafts.get(),
+                                                           preparation().catalogPreparationAttemptID());
+  co_return co_await std::move(adding);
 }
 
 Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chrono::milliseconds timeout,
