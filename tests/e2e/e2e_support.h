@@ -134,10 +134,16 @@ struct Journey : ::testing::Test {
   // Opens the application's window. A development bundle: the application reaches the cloud
   // stand-in and runs the checkout's Corvane stand-in, whose queue starts as the demo queue in a
   // folder of this run. Its web views reach the job-site hosts through the fixture proxy that the
-  // bundle names, as under tools/run.
+  // bundle names, as under tools/run, over https too with the proxy's certificate.
   void launch() {
     initGtkmm();
-    json info = {{"CFBundleIdentifier", "com.tavix.app"}, {development_proxy::kInfoKey, sites.proxyUri()}};
+    gchar* pem = nullptr;
+    g_object_get(sites.tlsCertificate(), "certificate-pem", &pem, nullptr);
+    std::ofstream(home.path() / "sites-certificate.pem") << (pem ? pem : "");
+    g_free(pem);
+    json info = {{"CFBundleIdentifier", "com.tavix.app"},
+                 {development_proxy::kInfoKey, sites.proxyUri()},
+                 {development_proxy::kCertificateKey, (home.path() / "sites-certificate.pem").string()}};
     std::ofstream(home.path() / "Info.json") << info.dump();
     std::ofstream(home.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
     Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
