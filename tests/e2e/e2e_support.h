@@ -128,7 +128,8 @@ struct Journey : ::testing::Test {
 
   test::CloudStandIn cloud;
   test::TempFolder home;
-  testing::FixtureServer sites;
+  // The sites' mail goes to a spool the Corvane stand-in reads as the applicant's Gmail inbox.
+  testing::FixtureServer sites{{}, home.path() / "mail-spool.jsonl"};
   Glib::RefPtr<TavixApplication> application;
 
   // Opens the application's window. A development bundle: the application reaches the cloud
@@ -143,11 +144,15 @@ struct Journey : ::testing::Test {
     g_free(pem);
     json info = {{"CFBundleIdentifier", "com.tavix.app"},
                  {development_proxy::kInfoKey, sites.proxyUri()},
-                 {development_proxy::kCertificateKey, (home.path() / "sites-certificate.pem").string()}};
+                 {development_proxy::kCertificateKey, (home.path() / "sites-certificate.pem").string()},
+                 // The Phenom fixture's fields keep only a person's typing; as under tools/run, its
+                 // host is named the Phenom careers site, whose fields the app types into natively.
+                 {"TavixPhenomCareersHost", "careers.tavix-test-phenom.test"}};
     std::ofstream(home.path() / "Info.json") << info.dump();
     std::ofstream(home.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
     Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
     setenv("CORVANE_DIR", (home.path() / "corvane").c_str(), 1);
+    setenv("TAVIX_FIXTURE_MAIL_SPOOL", sites.sites().mailSpool().c_str(), 1);
     setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
 
     application = TavixApplication::create("com.tavix.app.test.e2e", Gio::APPLICATION_NON_UNIQUE);

@@ -195,8 +195,9 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
         cloud.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token);
     ASSERT_EQ(onboarded.status, 200) << onboarded.body.dump();
     nlohmann::json answers = nlohmann::json::array();
+    // Saved as the application card shows the sites' questions, with their required mark.
     for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
-             {"What is your notice period?", "Two weeks"}, {"What are your salary expectations?", "$120,000"}}) {
+             {"What is your notice period?*", "Two weeks"}, {"What are your salary expectations?*", "$120,000"}}) {
       answers.push_back({{"label", question}, {"value", answer}, {"type", "text"}});
     }
     const test::HttpReply saved = cloud.call("POST", "v1/context", {{"answers", answers}}, token);
@@ -207,6 +208,11 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     const test::HttpReply chosen =
         cloud.call("POST", "v1/context/resume/" + uploaded.body.at("id").get<std::string>(), nullptr, token);
     ASSERT_EQ(chosen.status, 200) << chosen.body.dump();
+    // The applicant connected their Gmail inbox for employers' verification e-mails earlier.
+    const nlohmann::json connection = {{"connected", true}, {"verification", true}};
+    std::filesystem::create_directories(home.path() / "corvane" / "standin");
+    std::ofstream(home.path() / "corvane" / "standin" / "gmail.json")
+        << nlohmann::json{{signedIn.body.at("user").at("id").get<std::string>(), connection}}.dump();
   }
 
   nlohmann::json record() { return sites.record(GetParam().host); }
