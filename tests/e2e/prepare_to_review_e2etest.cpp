@@ -52,6 +52,10 @@ struct Family {
   std::map<std::string, nlohmann::json> received;
   // The values the application page holds at the end, by the element's id in the application frame.
   std::map<std::string, std::string> onPage;
+  // The question the applicant's data cannot answer, at which the first run stops, and the answer
+  // the applicant then chooses on the page (element id, option) before continuing; none: no stop.
+  std::string parked;
+  std::vector<std::pair<std::string, std::string>> answeredOnThePage;
 };
 
 // The résumé a journey's applicant uploads: a small PDF with the applicant's own lines.
@@ -100,8 +104,11 @@ std::vector<Family> families() {
        {{"My Information",
          {{"cntryFields.firstName", "Casey"}, {"cntryFields.lastName", "Lind"}, {"email", "casey.lind@example.com"},
           {"phone", "206-555-0190"}, {"cntryFields.city", "Seattle"}}},
-        {"Application Questions", {{"authorized", "Yes"}, {"salary", "$120,000"}}}},
-       {}},
+        {"Application Questions", {{"authorized", "Yes"}, {"salary", "$120,000"}}},
+        {"Voluntary Information", {{"veteran", "I choose not to self-identify"}}}},
+       {},
+       "Veteran Status*",
+       {{"veteran", "I choose not to self-identify"}}},
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf"},
        "Platform Engineer", "Tavix Test Cloud",
@@ -262,6 +269,27 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     return run;
   }
 
+  // Presses the workspace's control titled `control` and waits for the run it starts (or
+  // continues) to end, answering what it asks on the way; `ended` is the run's record then.
+  void runFrom(const std::string& control, std::optional<BrowserReviewRun>& ended) {
+    ASSERT_TRUE(runUntil([&] {
+      auto* button = buttonTitled(control);
+      return button && button->get_sensitive();
+    })) << control << "; " << seen();
+    press(buttonTitled(control), control);
+    ASSERT_TRUE(runUntil([&] { return workspace()->mainBrowser()->preparation().isPreparingApplication.get(); }))
+        << seen();
+    ASSERT_TRUE(runUntil(
+        [&] {
+          answerPrompts();
+          return (ended = endedRun()).has_value() || ::testing::Test::HasFatalFailure();
+        },
+        240s))
+        << "the run did not end: \"" << workspace()->mainBrowser()->preparation().preparationMessage.get()
+        << "\" at " << shownTab()->address.get();
+    ASSERT_TRUE(ended);
+  }
+
   // The value of the element `id` of the working tab's application frame.
   nlohmann::json frameValue(const std::string& id) {
     return blockOn(shownTab()->callInApplicationFrame(
@@ -290,24 +318,22 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   settle();
 
   // ---- Prepare: the run opens, signs in, tailors, fills and walks the steps ----
-  ASSERT_TRUE(runUntil([&] {
-    auto* prepare = buttonTitled(kPrepare);
-    return prepare && prepare->get_sensitive();
-  })) << seen();
-  press(buttonTitled(kPrepare), kPrepare);
-  ASSERT_TRUE(runUntil([&] { return workspace()->mainBrowser()->preparation().isPreparingApplication.get(); }))
-      << seen();
   std::optional<BrowserReviewRun> ended;
-  ASSERT_TRUE(runUntil(
-      [&] {
-        answerPrompts();
-        return (ended = endedRun()).has_value() || ::testing::Test::HasFatalFailure();
-      },
-      240s))
-      << "the run did not end: \"" << workspace()->mainBrowser()->preparation().preparationMessage.get() << "\" at "
-      << shownTab()->address.get();
-  ASSERT_TRUE(ended);
-  snap("prepared-" + ::testing::PrintToString(family.application));
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  if (!family.parked.empty()) {
+    // ---- The run stops for the question only the applicant answers; they answer it on the page ----
+    EXPECT_FALSE(ended->ready);
+    EXPECT_EQ(ended->message, "No approved answer is stored for: " + family.parked + ". Answer it, then continue in Review.");
+    EXPECT_TRUE(record()["submissions"].empty());
+    for (const auto& [id, option] : family.answeredOnThePage) {
+      blockOn(shownTab()->callInApplicationFrame(
+          "const element = document.getElementById(id); element.value = option;"
+          "element.dispatchEvent(new Event('change', {bubbles: true})); return true;",
+          {{"id", id}, {"option", option}}));
+    }
+    ASSERT_NO_FATAL_FAILURE(runFrom("Continue preparation", ended));
+  }
+  snap("prepared-" + family.application);
 
   // ---- The run ended ready at the review page, and the app says so ----
   EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing);
