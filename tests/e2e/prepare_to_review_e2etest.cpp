@@ -21,6 +21,7 @@
 #include "model/wire_review.h"
 #include "platform/crypto/sha256.h"
 #include "support/test_support/case_name.h"
+#include "ui/resume/resume_document_card.h"
 
 namespace tavix {
 namespace {
@@ -407,10 +408,18 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     ASSERT_FALSE(saved.is_null()) << "no step \"" << step << "\" in " << seenBySite["steps"].dump(1);
     for (const auto& [field, value] : values.items()) EXPECT_EQ(saved[field], value) << step << " / " << field;
   }
-  const nlohmann::json files = seenBySite["files"];
-  ASSERT_FALSE(files.empty()) << seenBySite.dump(1);
-  EXPECT_EQ(files.back()["application"], family.application);
-  EXPECT_THAT(files.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+  const nlohmann::json uploads = seenBySite["files"];
+  ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
+  EXPECT_EQ(uploads.back()["application"], family.application);
+  EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+  // The file the site received is, byte for byte, the résumé prepared for this job, which is the
+  // applicant's own: their uploaded lines, tailored.
+  auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+  ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+  const std::string prepared = files::readFile(*resumeCard->state().documents->resume);
+  EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
+  EXPECT_EQ(uploads.back()["size"], prepared.size());
+  EXPECT_NE(prepared.find("(" + family.applicant.fullName + ")"), std::string::npos);
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   // Nothing of another applicant reached the site.
   EXPECT_EQ(seenBySite.dump().find("Avery"), std::string::npos) << seenBySite.dump(1);
