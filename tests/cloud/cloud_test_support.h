@@ -50,9 +50,10 @@ struct HttpReply {
   nlohmann::json body;
 };
 
-// One blocking request to 127.0.0.1:`port` (HTTP/1.0, so the server closes the connection).
-inline HttpReply httpCall(int port, const std::string& method, const std::string& path,
-                          const nlohmann::json& body = nullptr) {
+// One blocking request to 127.0.0.1:`port` (HTTP/1.0, so the server closes the connection) whose
+// body is `payload` of the type `contentType`, with `bearer` as its access token when one is given.
+inline HttpReply httpSend(int port, const std::string& method, const std::string& path, const std::string& payload,
+                          const std::string& contentType, const std::string& bearer = "") {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -62,8 +63,8 @@ inline HttpReply httpCall(int port, const std::string& method, const std::string
     close(fd);
     throw std::runtime_error("cannot reach the cloud stand-in");
   }
-  const std::string payload = body.is_null() ? "" : body.dump();
-  std::string request = method + " /" + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+  std::string request = method + " /" + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType + "\r\n" +
+                        (bearer.empty() ? "" : "Authorization: Bearer " + bearer + "\r\n") +
                         "Content-Length: " + std::to_string(payload.size()) + "\r\n\r\n" + payload;
   for (size_t sent = 0; sent < request.size();) {
     const auto n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -81,6 +82,12 @@ inline HttpReply httpCall(int port, const std::string& method, const std::string
     reply.body = nlohmann::json::parse(response.substr(split + 4), nullptr, false);
   }
   return reply;
+}
+
+// One blocking JSON request to 127.0.0.1:`port`; `body` null sends none.
+inline HttpReply httpCall(int port, const std::string& method, const std::string& path,
+                          const nlohmann::json& body = nullptr, const std::string& bearer = "") {
+  return httpSend(port, method, path, body.is_null() ? "" : body.dump(), "application/json", bearer);
 }
 
 // The cloud stand-in as a child process with its test hooks, on a free loopback port, with its
@@ -121,8 +128,9 @@ class CloudStandIn {
   [[nodiscard]] std::string api() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
   [[nodiscard]] const std::filesystem::path& dataFolder() const { return data_.path(); }
 
-  HttpReply call(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr) const {
-    return httpCall(port_, method, path, body);
+  HttpReply call(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr,
+                 const std::string& bearer = "") const {
+    return httpCall(port_, method, path, body, bearer);
   }
   void configure(const nlohmann::json& settings) const { call("POST", "test/config", settings); }
   // Answers the next `count` requests of `path` with `status` and `body`.

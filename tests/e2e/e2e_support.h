@@ -128,26 +128,33 @@ struct Journey : ::testing::Test {
 
   test::CloudStandIn cloud;
   test::TempFolder home;
-  testing::FixtureServer sites;
+  // The sites' mail goes to a spool the Corvane stand-in reads as the applicant's Gmail inbox.
+  testing::FixtureServer sites{{}, home.path() / "mail-spool.jsonl"};
   Glib::RefPtr<TavixApplication> application;
 
   // Opens the application's window. A development bundle: the application reaches the cloud
   // stand-in and runs the checkout's Corvane stand-in, whose queue starts as the demo queue in a
   // folder of this run. Its web views reach the job-site hosts through the fixture proxy that the
-  // bundle names, as under tools/run.
+  // bundle names, as under tools/run, over https too with the proxy's certificate.
   void launch() {
     initGtkmm();
-    json info = {{"CFBundleIdentifier", "com.tavix.app"}, {development_proxy::kInfoKey, sites.proxyUri()}};
-    std::ofstream(home.path() / "Info.json") << info.dump();
-    std::ofstream(home.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
-    Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
-    setenv("CORVANE_DIR", (home.path() / "corvane").c_str(), 1);
-    setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
-    // The Corvane stand-in reads the postings of jobs added by their address through the same proxy.
     gchar* pem = nullptr;
     g_object_get(sites.tlsCertificate(), "certificate-pem", &pem, nullptr);
     std::ofstream(home.path() / "sites-certificate.pem") << (pem ? pem : "");
     g_free(pem);
+    json info = {{"CFBundleIdentifier", "com.tavix.app"},
+                 {development_proxy::kInfoKey, sites.proxyUri()},
+                 {development_proxy::kCertificateKey, (home.path() / "sites-certificate.pem").string()},
+                 // The Phenom fixture's fields keep only a person's typing; as under tools/run, its
+                 // host is named the Phenom careers site, whose fields the app types into natively.
+                 {"TavixPhenomCareersHost", "careers.tavix-test-phenom.test"}};
+    std::ofstream(home.path() / "Info.json") << info.dump();
+    std::ofstream(home.path() / "HostedConfiguration.json") << R"({"APIURL": ")" + cloud.api() + R"("})";
+    Bundle::setMain(std::make_shared<const Bundle>(home.path(), true));
+    setenv("CORVANE_DIR", (home.path() / "corvane").c_str(), 1);
+    setenv("TAVIX_FIXTURE_MAIL_SPOOL", sites.sites().mailSpool().c_str(), 1);
+    setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
+    // The Corvane stand-in reads the postings of jobs added by their address through the same proxy.
     setenv("TAVIX_FIXTURE_SITES_PROXY", sites.proxyUri().c_str(), 1);
     setenv("TAVIX_FIXTURE_SITES_CA", (home.path() / "sites-certificate.pem").c_str(), 1);
 

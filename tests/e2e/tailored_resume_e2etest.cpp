@@ -14,6 +14,7 @@ namespace tavix {
 namespace {
 
 using namespace e2e;
+using e2e::json;
 
 constexpr const char* kTailorEmail = "avery.tailors@example.com";
 constexpr const char* kReady = "Tailored résumé ready for Backend Engineer";

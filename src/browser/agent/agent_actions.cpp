@@ -234,9 +234,11 @@ Task<void> PageAgent::runCatalogRoute(const EmbeddedBrowserAction& action, const
     }
   };
   checkCatalogAuthority();
-  const WorkdayCatalogRecovery::Result result = co_await WorkdayCatalogRecovery::search(
-      WidgetPage{&browser().webFrames(), browser().applicationFrame}, snapshot, action, preparation().catalogPreparationAttemptID(),
-      checkCatalogAuthority);
+  // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+  WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+  auto searching = WorkdayCatalogRecovery::search(std::move(page), snapshot, action,
+                                                  preparation().catalogPreparationAttemptID(), checkCatalogAuthority);
+  const WorkdayCatalogRecovery::Result result = co_await std::move(searching);
   checkCatalogAuthority();
   preparation().preparationMessage = "Catalog search returned " + std::to_string(result.optionCount) +
                                      " options. Checking the approved subject…";

@@ -84,8 +84,10 @@ Task<void> FormFiller::runWorkdayTextareas(FillRun& run, const std::function<voi
     if (!field || !WorkdayHandOff::historyTextEligible(*field, sponsorship)) continue;
     const std::string label = field->label;
     ++run.handedOff;
-    const bool typed = co_await WorkdayHistoryTextInput::fill(
-        WidgetPage{&browser().webFrames(), browser().applicationFrame}, *id, *value, sponsorship, pageCheck);
+    // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+    WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+    auto typing = WorkdayHistoryTextInput::fill(std::move(page), *id, *value, sponsorship, pageCheck);
+    const bool typed = co_await std::move(typing);
     if (typed) {
       ++run.filled;
     } else {
@@ -132,7 +134,8 @@ Task<void> FormFiller::runWorkdayDates(FillRun& run, const std::function<void()>
     const auto domID = textOf(request, "domID");
     if (!domID || !approvedDate(run.sent, request)) continue;
     ++run.handedOff;
-    const bool typed = co_await WorkdayDateKeyboard::fill(page(), *domID, *textOf(request, "value"), pageCheck);
+    auto typing = WorkdayDateKeyboard::fill(page(), *domID, *textOf(request, "value"), pageCheck);
+    const bool typed = co_await std::move(typing);
     if (typed) {
       ++run.filled;
     } else {
@@ -169,9 +172,10 @@ Task<void> FormFiller::runWorkdaySkills(FillRun& run, const std::function<void()
         browser->preparation().preparationMessage = WorkdayHandOff::skillsProgressMessage(label, done, total);
       }
     };
-    const WorkdaySkillKeyboard::Result result = co_await WorkdaySkillKeyboard::fill(
-        WidgetPage{&browser().webFrames(), browser().applicationFrame}, *domID, skills, *fieldLabel,
-        preparation().catalogPreparationAttemptID(), *id, pageCheck, progress);
+    WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+    auto typing = WorkdaySkillKeyboard::fill(std::move(page), *domID, skills, *fieldLabel,
+                                             preparation().catalogPreparationAttemptID(), *id, pageCheck, progress);
+    const WorkdaySkillKeyboard::Result result = co_await std::move(typing);
     if (result.selected > 0) {
       ++run.filled;
     } else {

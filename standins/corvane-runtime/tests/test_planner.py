@@ -157,6 +157,14 @@ class AgentTest(unittest.TestCase):
                 {"label": "Email", "value": "a@b.example"}]), ("input", "1", "a@b.example")),
             ("a value already shown", self.snapshot(controls=[dict(box, value=" A@B.example"), next_button],
                                                     approved=email), ("click", "3", None)),
+            ("a city the site's autocomplete qualified", self.snapshot(controls=[
+                {"id": "4", "label": "City", "type": "text", "value": "Chicago, IL, United States", "field_id": "f-city"},
+                next_button], approved=[{"label": "City", "value": "Chicago", "field_id": "f-city"}]),
+             ("click", "3", None)),
+            ("another city that starts alike", self.snapshot(controls=[
+                {"id": "4", "label": "City", "type": "text", "value": "Chicagoland", "field_id": "f-city"},
+                next_button], approved=[{"label": "City", "value": "Chicago", "field_id": "f-city"}]),
+             ("input", "4", "Chicago")),
             ("a selection list", self.snapshot(controls=[menu], approved=[
                 {"label": "Country", "value": "Peru", "field_id": "f-c"}]), ("select", "6", "Peru")),
             ("a radio button", self.snapshot(controls=[yes, no], approved=[

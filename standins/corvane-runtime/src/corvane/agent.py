@@ -50,6 +50,14 @@ def _same(left, right):
     return left == right or any(left in names and right in names for names in _COUNTRY_NAMES)
 
 
+def _shows(shown, value):
+    """Whether a field showing `shown` holds the answer `value`: the same text, or the site's own
+    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States")."""
+    shown = " ".join((shown or "").split()).casefold()
+    value = " ".join((value or "").split()).casefold()
+    return shown == value or (bool(value) and shown.startswith(value + ","))
+
+
 def _controls_of(row, controls):
     """The controls an approved answer belongs to: those bound to its field, else those with its label."""
     if row.get("field_id"):
@@ -79,7 +87,7 @@ def _field_action(row, controls, capabilities):
             return None
         return {"kind": "click", "target": chosen["id"]}
     control = targets[0]
-    if _same(control.get("value"), value):
+    if _shows(control.get("value"), value):
         return None
     queries = control.get("catalog_queries") or []
     if queries and CATALOG_CAPABILITY in capabilities:

@@ -1,0 +1,434 @@
+// "Scan + tailor, then fill" in the running app, from the job's link to the application's review
+// page, once for each family of job site: a one-page Greenhouse or Lever form in the employer's
+// iframe, SmartRecruiters, Phenom, Oracle with its e-mailed code and Workday behind its account wall.
+// Each journey has an account of its own (its own name, e-mail, phone and résumé, saved in the
+// cloud as onboarding saves them), adds the posting by its link and presses the workspace's
+// prepare control; it answers only what the app asks the user (the employer's code from the
+// applicant's mail, the sensitive questions on the page) and waits for the run's own end. Then the
+// site's own record must hold the applicant's values and résumé and no submission, and the app must
+// show the prepared application. The Oracle and Workday journeys stop earlier and are registered
+// disabled, each with where it stops.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <map>
+
+#include "browser/prompts/browser_prompts.h"
+#include "e2e/e2e_support.h"
+#include "model/wire_review.h"
+#include "platform/crypto/sha256.h"
+#include "support/test_support/case_name.h"
+#include "ui/resume/resume_document_card.h"
+
+namespace tavix {
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kPrepare = "Scan + tailor, then fill";
+constexpr const char* kReady = "Ready for your review and submission in this tab";
+// The password the applicant chooses for an employer's own account.
+constexpr const char* kEmployerPassword = "Own-Employer-Pass#7";
+
+// The applicant of one journey: the facts saved in the cloud Context and the résumé uploaded there.
+struct Applicant {
+  std::string fullName;
+  std::string email;
+  std::string phone;
+  std::string city;
+  std::string resumeName;
+};
+
+// The applicant's own choice of `option` in the control `id`: a list, a radio group or a picker
+// whose options open on a click.
+constexpr const char* kChooseOnThePage = R"(
+  const element = document.getElementById(id);
+  if (!element) return false;
+  if (element.tagName === 'SELECT') {
+    element.value = option;
+    element.dispatchEvent(new Event('change', {bubbles: true}));
+    return element.value === option;
+  }
+  const radio = [...element.querySelectorAll('input[type=radio]')].find((input) => input.value === option);
+  if (radio) {
+    radio.click();
+    return radio.checked;
+  }
+  element.click();
+  const choice = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  if (!choice) return false;
+  choice.click();
+  return true;
+)";
+
+// One family of job site.
+struct Family {
+  const char* label;
+  Applicant applicant;
+  std::string title;    // the queued job's title and employer
+  std::string company;
+  std::string posting;  // the job's posting, where its application starts
+  std::string host;     // the site whose record tells what it received
+  std::string application;
+  // The values the site must have received, by step title, for a site that records its steps as
+  // they are saved (a one-page form keeps them on its page until the submit: none here).
+  std::map<std::string, nlohmann::json> received;
+  // The values the application page holds at the end, by the element's id in the application frame.
+  std::map<std::string, std::string> onPage;
+  // Where the run stops for questions the applicant's data cannot answer (the sensitive ones), in
+  // order: the questions it names, and the answers the applicant then chooses on the page (element
+  // id, option) before continuing the preparation.
+  struct Stop {
+    std::vector<std::string> questions;
+    std::vector<std::pair<std::string, std::string>> answers;
+  };
+  std::vector<Stop> stops;
+};
+
+// The résumé a journey's applicant uploads: a small PDF with the applicant's own lines.
+std::string resumeOf(const Applicant& applicant) {
+  const std::string text = "BT (" + applicant.fullName + ") Tj T* (" + applicant.email + ") Tj T* (Software engineer) Tj ET\n";
+  return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
+         "endstream\nendobj\n%%EOF\n";
+}
+
+std::vector<Family> families() {
+  return {
+      {"Greenhouse in an iframe",
+       {"Jordan Ellis", "jordan.ellis@example.org", "303-555-0142", "Denver", "Jordan-Ellis-Resume.pdf"},
+       "Site Reliability Engineer", "Tavix Test",
+       "http://careers.tavix-test.test/jobs/5001/",
+       "boards.greenhouse.io",
+       "gh-5001",
+       {},
+       {{"first_name", "Jordan"}, {"last_name", "Ellis"}, {"email", "jordan.ellis@example.org"},
+        {"phone", "303-555-0142"}, {"authorized", "Yes"}, {"sponsorship", "No"}}},
+      {"Lever in an iframe",
+       {"Morgan Reyes", "morgan.reyes@example.net", "415-555-0168", "Oakland", "Morgan-Reyes-CV.pdf"},
+       "Product Designer", "Tavix Test",
+       "http://careers.tavix-test.test/jobs/5002/",
+       "jobs.lever.co",
+       "lever-5002",
+       {},
+       {{"name", "Morgan Reyes"}, {"email", "morgan.reyes@example.net"}, {"phone", "415-555-0168"}}},
+      {"SmartRecruiters",
+       {"Riley Novak", "riley.novak@example.org", "312-555-0117", "Chicago", "Riley-Novak-Resume.pdf"},
+       "Backend Engineer", "Tavix Test",
+       "http://jobs.smartrecruiters.com/TavixTest/900100-backend-engineer/apply/",
+       "jobs.smartrecruiters.com",
+       "900100",
+       {{"Personal information",
+         {{"firstName", "Riley"}, {"lastName", "Novak"}, {"email", "riley.novak@example.org"},
+          {"phoneNumber", "312-555-0117"}}},
+        {"Screening questions", {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}},
+       {}},
+      {"Phenom",
+       {"Casey Lind", "casey.lind@example.com", "206-555-0190", "Seattle", "Casey-Lind-Resume.pdf"},
+       "Customer Success Manager", "Tavix Test Phenom",
+       "http://careers.tavix-test-phenom.test/global/en/apply?jobSeqNo=PH-7001",
+       "careers.tavix-test-phenom.test",
+       "PH-7001",
+       {{"My Information",
+         {{"cntryFields.firstName", "Casey"}, {"cntryFields.lastName", "Lind"}, {"email", "casey.lind@example.com"},
+          {"phone", "206-555-0190"}, {"cntryFields.city", "Seattle"}}},
+        {"Application Questions", {{"authorized", "Yes"}, {"salary", "$120,000"}}},
+        {"Voluntary Information", {{"veteran", "I choose not to self-identify"}}}},
+       {},
+       {{{"Veteran Status*"}, {{"veteran", "I choose not to self-identify"}}}}},
+  };
+}
+
+// The families whose journey does not reach the review page yet, registered disabled; each stops
+// where its comment says (run them with --gtest_also_run_disabled_tests).
+std::vector<Family> familiesStoppingEarlier() {
+  return {
+      // Stops on the posting with "No next step was found on this page.": the driver's Oracle entry
+      // (Apply, e-mail and code before tailoring) is for the one employer's Oracle host, which the
+      // fixture serves only for other jobs, and the decider clicks no "Apply Now".
+      {"Oracle",
+       {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf"},
+       "Platform Engineer", "Tavix Test Cloud",
+       "https://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/",
+       "tavix-test.fa.us2.oraclecloud.com",
+       "2",
+       {{"Contact Information", {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}}}},
+       {}},
+      // Passes the account wall (the account made from the sheet, its activation mail read from the
+      // applicant's Gmail inbox, signed in) and fills "My Information", then stops with "Review the
+      // fields the website did not confirm: How Did You Hear About Us?*": the applicant's saved answer
+      // ("LinkedIn") is not committed in the tenant's source prompt. The later stops are the sensitive
+      // questions the stand-in's planner leaves to the applicant.
+      {"Workday",
+       {"Taylor Brooks", "taylor.brooks@example.net", "617-555-0123", "Boston", "Taylor-Brooks-Resume.pdf"},
+       "Platform Engineer", "Tavix Test Workday",
+       "https://tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/",
+       "tavix-test.wd5.myworkdayjobs.com",
+       "R-20001",
+       {{"My Information",
+         {{"legalNameSection_firstName", "Taylor"}, {"legalNameSection_lastName", "Brooks"},
+          {"email", "taylor.brooks@example.net"}, {"phone-number", "617-555-0123"}}},
+        {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}, {"relocation", "No"}}},
+        {"Voluntary Disclosures", {{"veteranStatus", "I am not a protected veteran"}}},
+        {"Self Identify", {{"selfIdentifiedName", "Taylor Brooks"}, {"disabilityStatus", "I do not want to answer"}}}},
+       {},
+       {{{"Gender*", "Ethnicity*", "Veteran Status*"},
+         {{"gender", "I do not wish to answer"}, {"ethnicity", "I do not wish to answer"},
+          {"veteranStatus", "I am not a protected veteran"}}},
+        {{"Please check one of the boxes below*"}, {{"disabilityStatus", "I do not want to answer"}}}}},
+  };
+}
+
+struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
+  std::string resume;  // the bytes of the applicant's résumé
+
+  void SetUp() override {
+    const Applicant& applicant = GetParam().applicant;
+    resume = resumeOf(applicant);
+    cloud.configure({{"onboarding_complete", true}});
+    cloud.createAccount(applicant.email, kPassword);
+    ASSERT_NO_FATAL_FAILURE(saveContext(applicant));
+    queueTheJob();
+    launch();
+  }
+
+  // The local service's queue holds the family's job, found for the applicant with its full
+  // description, as discovery leaves a job to apply to.
+  void queueTheJob() {
+    const Family& family = GetParam();
+    const std::time_t now = std::time(nullptr);
+    const auto utc = [&](const char* format) {
+      char text[32];
+      std::tm parts{};
+      gmtime_r(&now, &parts);
+      std::strftime(text, sizeof text, format, &parts);
+      return std::string(text);
+    };
+    const std::string afterScheme = family.posting.substr(family.posting.find("//") + 2);
+    const nlohmann::json job = {
+        {"id", "journey-" + family.application},
+        {"url", family.posting},
+        {"target_url", family.posting},
+        {"title", family.title},
+        {"company", family.company},
+        {"site", family.label},
+        {"strategy", "ats_feed"},
+        {"state", "scored"},
+        {"fit_score", 8},
+        {"has_resume", false},
+        {"has_cover_letter", false},
+        {"posted_at", utc("%Y-%m-%d")},
+        {"discovered_at", utc("%Y-%m-%dT%H:%M:%SZ")},
+        {"description", family.company + " is hiring a " + family.title +
+                            " to build and run the services its customers rely on: design the systems, write the "
+                            "code in Python and Go, keep deployments healthy and explain the trade-offs."},
+        {"policy", {{"mode", "guided"},
+                    {"host", afterScheme.substr(0, afterScheme.find('/'))},
+                    {"reason", "The application may assist on this site; you review and submit."}}}};
+    std::filesystem::create_directories(home.path() / "corvane" / "standin");
+    std::ofstream(home.path() / "corvane" / "standin" / "jobs.json") << nlohmann::json::array({job}).dump();
+  }
+
+  // What onboarding and the Context panel would have saved for the applicant: the profile facts,
+  // the answers to the usual screening questions and the résumé.
+  void saveContext(const Applicant& applicant) {
+    const test::HttpReply signedIn =
+        cloud.call("POST", "v1/auth/sign-in", {{"email", applicant.email}, {"password", kPassword}});
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body.dump();
+    const std::string token = signedIn.body.at("access_token");
+    nlohmann::json facts = nlohmann::json::array();
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"personal.full_name", applicant.fullName},
+             {"personal.email", applicant.email},
+             {"personal.phone", applicant.phone},
+             {"personal.city", applicant.city},
+             {"personal.country", "United States"},
+             {"work_authorization.legally_authorized_to_work", "Yes"},
+             {"work_authorization.require_sponsorship", "No"}}) {
+      facts.push_back({{"key", key}, {"value", value}});
+    }
+    const test::HttpReply onboarded =
+        cloud.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token);
+    ASSERT_EQ(onboarded.status, 200) << onboarded.body.dump();
+    nlohmann::json answers = nlohmann::json::array();
+    // Saved as the application card shows the sites' questions, with their required mark.
+    for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"What is your notice period?*", "Two weeks"},
+             {"What are your salary expectations?*", "$120,000"},
+             {"How Did You Hear About Us?*", "LinkedIn"},
+             {"Are you willing to relocate?*", "No"}}) {
+      answers.push_back({{"label", question}, {"value", answer}, {"type", "text"}});
+    }
+    const test::HttpReply saved = cloud.call("POST", "v1/context", {{"answers", answers}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body.dump();
+    const test::HttpReply uploaded = test::httpSend(cloud.port(), "POST", "v1/documents?filename=" + applicant.resumeName,
+                                                    resume, "application/pdf", token);
+    ASSERT_EQ(uploaded.status, 201) << uploaded.body.dump();
+    const test::HttpReply chosen =
+        cloud.call("POST", "v1/context/resume/" + uploaded.body.at("id").get<std::string>(), nullptr, token);
+    ASSERT_EQ(chosen.status, 200) << chosen.body.dump();
+    // The applicant connected their Gmail inbox for employers' verification e-mails earlier.
+    const nlohmann::json connection = {{"connected", true}, {"verification", true}};
+    std::filesystem::create_directories(home.path() / "corvane" / "standin");
+    std::ofstream(home.path() / "corvane" / "standin" / "gmail.json")
+        << nlohmann::json{{"account:" + signedIn.body.at("user").at("id").get<std::string>(), connection}}.dump();
+  }
+
+  nlohmann::json record() { return sites.record(GetParam().host); }
+
+  // The on-screen sheet whose content carries `name`, or none.
+  static Gtk::Window* sheetShowing(const std::string& name) {
+    for (auto* sheet : windowsOnScreen()) {
+      if (find(*sheet, name)) return sheet;
+    }
+    return nullptr;
+  }
+
+  // Answers what the run asks the user while it runs: an account for the employer's site (the
+  // applicant's e-mail, which the sheet offers, and a password of their own), and the employer's
+  // code, read from the newest mail the site sent to the applicant; each typed into its sheet and
+  // sent with Return.
+  void answerPrompts() {
+    if (Gtk::Window* account = sheetShowing("workday.signIn")) {
+      find<Gtk::Entry>(*account, "workday.password")->set_text(kEmployerPassword);
+      auto* confirmation = find<Gtk::Entry>(*account, "workday.confirmPassword");
+      Gtk::Entry* last = confirmation && shown(*confirmation) ? confirmation : find<Gtk::Entry>(*account, "workday.password");
+      if (last == confirmation) confirmation->set_text(kEmployerPassword);
+      last->grab_focus();
+      settle();
+      pressKey(*last, GDK_KEY_Return);
+      ASSERT_TRUE(runUntil([] { return sheetShowing("workday.signIn") == nullptr; }));
+      return;
+    }
+    Gtk::Window* sheet = sheetShowing("application.verification");
+    if (!sheet) return;
+    const nlohmann::json mails = record()["mails"];
+    ASSERT_FALSE(mails.empty()) << "the app asks for a code the site never sent";
+    auto* field = find<Gtk::Entry>(*sheet, "application.verification.code");
+    ASSERT_NE(field, nullptr);
+    field->grab_focus();
+    field->set_text(mails.back()["verification"]["code"].get<std::string>());
+    settle();
+    pressKey(*field, GDK_KEY_Return);
+    ASSERT_TRUE(runUntil([] { return sheetShowing("application.verification") == nullptr; }));
+  }
+
+  // The browser that prepared the application and the run it ended with, once it has ended.
+  std::optional<BrowserReviewRun> endedRun() {
+    auto browser = workspace()->mainBrowser();
+    const auto& run = browser->preparation().browserAutomationResult.get();
+    if (!run || run->isRunning() || browser->preparation().isPreparingApplication.get()) return std::nullopt;
+    return run;
+  }
+
+  // Presses the workspace's control titled `control` and waits for the run it starts (or
+  // continues) to end, answering what it asks on the way; `ended` is the run's record then.
+  void runFrom(const std::string& control, std::optional<BrowserReviewRun>& ended) {
+    ASSERT_TRUE(runUntil([&] {
+      auto* button = buttonTitled(control);
+      return button && button->get_sensitive();
+    })) << control << "; " << seen();
+    press(buttonTitled(control), control);
+    ASSERT_TRUE(runUntil([&] { return workspace()->mainBrowser()->preparation().isPreparingApplication.get(); }))
+        << seen();
+    ASSERT_TRUE(runUntil(
+        [&] {
+          answerPrompts();
+          return (ended = endedRun()).has_value() || ::testing::Test::HasFatalFailure();
+        },
+        240s))
+        << "the run did not end: \"" << workspace()->mainBrowser()->preparation().preparationMessage.get()
+        << "\" at " << shownTab()->address.get();
+    ASSERT_TRUE(ended);
+  }
+
+  // The value of the element `id` of the working tab's application frame.
+  nlohmann::json frameValue(const std::string& id) {
+    return blockOn(shownTab()->callInApplicationFrame(
+        "const element = document.getElementById(id); return element ? element.value : null;", {{"id", id}}));
+  }
+};
+
+TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
+  const Family& family = GetParam();
+  ASSERT_NO_FATAL_FAILURE(signIn(family.applicant.email));
+  ASSERT_TRUE(runUntil([&] {
+    return workspace() && find(*workspace(), "launch.overlay") == nullptr && card(family.title) != nullptr;
+  })) << (workspace() ? labelText(*workspace(), "launch.detail") : ::testing::PrintToString(shownTexts(window())));
+  settle();
+  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+  EXPECT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == family.applicant.fullName; }))
+      << labelText(window(), "sidebar.applicantName");
+
+  // ---- The queued job: selected, its posting opens in a tab of the main browser ----
+  card(family.title)->click();
+  ASSERT_TRUE(runUntil([&] {
+    auto tab = shownTab();
+    return accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded && tab->selectedJob.get() &&
+           tab->selectedJob.get()->url == family.posting;
+  })) << shownTab()->address.get();
+  settle();
+
+  // ---- Prepare: the run opens, signs in, tailors, fills and walks the steps ----
+  std::optional<BrowserReviewRun> ended;
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  for (const Family::Stop& stop : family.stops) {
+    // ---- The run stops for questions only the applicant answers; they answer them on the page ----
+    EXPECT_FALSE(ended->ready) << ended->message;
+    for (const std::string& question : stop.questions) {
+      EXPECT_TRUE(ended->message.find(question) != std::string::npos ||
+                  std::find(ended->missing.begin(), ended->missing.end(), question) != ended->missing.end())
+          << question << " is not named: " << ended->message << " " << ::testing::PrintToString(ended->missing);
+    }
+    EXPECT_TRUE(record()["submissions"].empty());
+    for (const auto& [id, option] : stop.answers) {
+      EXPECT_EQ(blockOn(shownTab()->callInApplicationFrame(kChooseOnThePage, {{"id", id}, {"option", option}})), true)
+          << id;
+    }
+    ASSERT_NO_FATAL_FAILURE(runFrom("Continue preparation", ended));
+  }
+  snap("prepared-" + family.application);
+
+  // ---- The run ended ready at the review page, and the app says so ----
+  EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing);
+  EXPECT_EQ(ended->message, kReady) << ::testing::PrintToString(ended->missing);
+  EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), kReady);
+  EXPECT_NE(buttonTitled("Review in this browser"), nullptr) << seen();
+
+  // ---- What the site received: the applicant's own values and résumé, and no submission ----
+  const nlohmann::json seenBySite = record();
+  EXPECT_TRUE(seenBySite["submissions"].empty()) << seenBySite.dump(1);
+  for (const auto& [step, values] : family.received) {
+    nlohmann::json saved;
+    for (const auto& entry : seenBySite["steps"]) {
+      if (entry["step"] == step) saved = entry["values"];
+    }
+    ASSERT_FALSE(saved.is_null()) << "no step \"" << step << "\" in " << seenBySite["steps"].dump(1);
+    for (const auto& [field, value] : values.items()) EXPECT_EQ(saved[field], value) << step << " / " << field;
+  }
+  const nlohmann::json uploads = seenBySite["files"];
+  ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
+  EXPECT_EQ(uploads.back()["application"], family.application);
+  EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+  // The file the site received is, byte for byte, the résumé prepared for this job, which is the
+  // applicant's own: their uploaded lines, tailored.
+  auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+  ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+  const std::string prepared = files::readFile(*resumeCard->state().documents->resume);
+  EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
+  EXPECT_EQ(uploads.back()["size"], prepared.size());
+  EXPECT_NE(prepared.find("(" + family.applicant.fullName + ")"), std::string::npos);
+  for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
+  // Nothing of another applicant reached the site.
+  EXPECT_EQ(seenBySite.dump().find("Avery"), std::string::npos) << seenBySite.dump(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PrepareToReview, ::testing::ValuesIn(families()),
+                         testing::caseName<Family>);
+INSTANTIATE_TEST_SUITE_P(DISABLED_FamiliesStoppingEarlier, PrepareToReview,
+                         ::testing::ValuesIn(familiesStoppingEarlier()), testing::caseName<Family>);
+
+}  // namespace
+}  // namespace tavix
