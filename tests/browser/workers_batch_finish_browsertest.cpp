@@ -40,7 +40,7 @@ class BatchFinishTest : public BrowserFixture {
       finished.ready = true;
       finished.message = "Ready for your review.";
       model.preparation().browserAutomationResult = finished;
-      if (parkAgain_) {
+      if (parkAgain_ || parkAlways_) {
         parkAgain_ = false;
         park(model.embeddedApplicationTab, {field("notice", "Notice period")});
       }
@@ -99,6 +99,7 @@ class BatchFinishTest : public BrowserFixture {
   std::vector<std::string> continued_;
   std::optional<std::string> failWith_;
   bool parkAgain_ = false;
+  bool parkAlways_ = false;  // every continuation leaves the same question again
 };
 
 TEST_F(BatchFinishTest, AsksEachQuestionOnceContinuesEachApplicationAndSkipsAChangedPage) {
@@ -196,6 +197,72 @@ TEST_F(BatchFinishTest, EndsQuietlyOrWithCancellationWhereItMust) {
   ASSERT_EQ(reviews.size(), 1u);
   EXPECT_FALSE(reviews[0].ready);
   EXPECT_EQ(reviews[0].message, "The site did not answer.");
+}
+
+// Tests the bound on passes that ask nothing: a continuation that parks again a field the Context
+// answers would otherwise be continued for ever. The finish stops after three such passes in a row
+// (the fourth gathers, asks nothing and continues nothing) and returns the results it has; a pass
+// that asks starts the count again.
+TEST_F(BatchFinishTest, StopsAfterThreePassesInARowThatAskNothing) {
+  struct Case {
+    const char* name;
+    std::vector<bool> contextAnswers;  // per pass: the Context answers the parked field firmly
+    int popups;                        // passes that asked
+  };
+  const Case cases[] = {
+      {"the Context answers every pass", {true, true, true, true}, 0},
+      {"an asking pass between quiet ones", {true, true, false, true, true, true, true}, 1},
+      {"the first pass asks", {false, true, true, true, true}, 1},
+  };
+  const auto tab = openJob(kFirst);
+  const json answered = json::parse(R"({"policy": {"mode": "guided", "reason": ""},
+    "plan": {"planned": [{"id": "notice", "label": "Notice period", "type": "text", "value": "Four weeks"}],
+             "manual": [], "ignored": [], "summary": {"safe": 1, "manual": 0, "ignored": 0}}})");
+  const json unanswered = json::parse(R"({"policy": {"mode": "guided", "reason": ""},
+    "plan": {"planned": [], "manual": [{"id": "notice", "label": "Notice period", "type": "text"}],
+             "ignored": [], "summary": {"safe": 0, "manual": 1, "ignored": 0}}})");
+  parkAlways_ = true;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    continued_.clear();
+    browser_->prompts().pendingApplicationQuestions.clear();
+    park(tab, {field("notice", "Notice period")});
+    const std::size_t before = localService_.received().size();
+    // The local service's replies, in the order of the finish's requests: the reviews' refresh,
+    // then per pass the Context's plan and, when the pass asks, the two answer events.
+    localService_.replyJson(200, R"({"reviews": []})");
+    for (const bool firm : row.contextAnswers) {
+      localService_.replyJson(200, (firm ? answered : unanswered).dump());
+      if (!firm) {
+        localService_.replyJson(200, "{}");
+        localService_.replyJson(200, "{}");
+      }
+    }
+
+    const int passes = static_cast<int>(row.contextAnswers.size());
+    auto finishing = finish();
+    int popups = 0;
+    for (int shown = 0; shown <= passes && !finishing.isDone(); ++shown) {
+      if (!waitUntil([&] { return finishing.isDone() || browser_->prompts().autoApplyQuestions.get().has_value(); }, 60s)) {
+        break;
+      }
+      if (finishing.isDone()) break;
+      ++popups;
+      answer();
+    }
+    ASSERT_TRUE(finishing.isDone()) << "the finish did not end";
+    const auto reviews = blockOn(finishing.value());
+
+    EXPECT_EQ(popups, row.popups);
+    // Every pass but the last continued the application once, and each continuation has a result.
+    EXPECT_EQ(continued_, std::vector<std::string>(passes - 1, site(kFirst)));
+    ASSERT_EQ(reviews.size(), static_cast<std::size_t>(passes - 1));
+    for (const auto& review : reviews) EXPECT_EQ(review.jobID, tab->selectedJob.get()->id);
+    // The last pass took the entry: nothing is pending, the saved run stays in Review.
+    EXPECT_TRUE(browser_->prompts().pendingApplicationQuestions.empty());
+    // The local service was asked exactly what the replies were queued for.
+    EXPECT_EQ(localService_.received().size() - before, 1 + passes + 2 * static_cast<std::size_t>(row.popups));
+  }
 }
 
 // ---- Saved reviews ----

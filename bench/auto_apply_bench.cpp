@@ -1,0 +1,271 @@
+// Auto Apply on a batch of nine fixture applications: three sites (families) with three applications
+// each, every one a two-step form followed by its review page (fixtures/sites/*/batch/apply.html,
+// each job its own address). The queue drives a root browser's BrowserAutoApplyDriver with the
+// embedded preparation driver, against the Corvane stand-in as the local service, with every pause
+// of the preparation as the application has it. Nothing is submitted.
+//  - BM_NineApplicationsMemory (one parallel batch, three workers): the resident memory of the whole
+//    tree (this process, WebKit's web and network processes, the stand-in) before the batch, its
+//    peak while the workers prepare (sampled every 250 ms), after the batch once the workers are
+//    taken back and their web processes gone, with the prepared applications kept as the owner's
+//    tabs, and after those tabs are closed too. Counters in megabytes: rss_before_mb, rss_peak_mb
+//    (goal ≤ 1024), rss_after_mb and rss_after_ratio (after / before), rss_tabs_closed_mb and
+//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after.
+//  - BM_NineApplicationsSerialAndParallel: in one sitting, the batch alternately on one browser
+//    (the serial run of a queue of one: every job on the root browser) and on three hidden worker
+//    browsers (the parallel run), each run on a fresh root browser with nine fresh jobs, from the
+//    queue's start to its end (the end-of-batch step included). Counters: serial_ms and
+//    parallel_ms (medians of the runs that gave every job an outcome; incomplete_runs counts the
+//    others), ratio = parallel / serial (goal ≤ 0.4), ready_serial and
+//    ready_parallel (applications each last run left ready for review, of 9), questions (asked at
+//    the end of any batch; the bench keeps them in Review at once).
+// Each batch writes one line to standard error (its time, outcomes, the steps the sites kept by their
+// own records, the queue's last message) and one per outcome not ready for review.
+// The memory case runs first, in a process that has run nothing else. Needs a display:
+//   tools/build --target auto_apply_bench && taskset -c 0-5 tools/lib/in-session build/bench/auto_apply_bench
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/batch/browser_auto_apply_driver.h"
+#include "browser/browser_model.h"
+#include "browser/corvane_standin.h"
+#include "browser/default_browser_dependencies.h"
+#include "browser/prompts/browser_prompts.h"
+#include "platform/async/task.h"
+#include "platform_ui/web/web_context.h"
+#include "platform_ui/web/worker_window.h"
+#include "process_tree_memory.h"
+#include "queue/auto_apply_queue.h"
+#include "support/browser/fixture_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tavix::BrowserModel;
+
+constexpr const char* kFamilies[] = {"careers.example-widgets.test", "www.northwind-careers.test",
+                                     "careers.acme-analytics.test"};
+constexpr int kPerFamily = 3;
+constexpr int kWorkers = 3;
+constexpr const char* kHome = "http://jobs.example-careers.test/apply/senior-backend-engineer.html";
+
+void runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const guint tick = g_timeout_add(2, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+}
+
+double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.0; }
+
+// The fixture sites, the tabs' web context and the local service of one sitting.
+struct Sitting {
+  tavix::testing::FixtureServer server{std::filesystem::path(TAVIX_SOURCE_DIR) / "fixtures"};
+  std::shared_ptr<tavix::WebsiteDataStore> store;
+  tavix::testing::CorvaneStandIn standIn;
+  int batches = 0;
+  int questions = 0;
+
+  Sitting() {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    tavix::useHttpProxy(data, server.proxyUri(), {"127.0.0.1", "localhost", "::1"});
+    WebKitWebContext* context = tavix::makeWebContext(data);
+    g_object_unref(data);
+    // The fixture pages are plain HTTP; the résumé upload hashes with crypto.subtle.
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "http");
+    store = tavix::WebsiteDataStore::make(context, false);
+    g_object_unref(context);
+  }
+
+  // A root browser on its home page, in a window of its own that shows its active tab, as the
+  // application's browser column does (a page must be on screen for its snapshots).
+  std::shared_ptr<BrowserModel> owner() {
+    auto browser = BrowserModel::create(standIn.service(), tavix::defaultBrowserDependencies(), store);
+    browser->setService(standIn.service());
+    browser->autoApplyWorkerWindow = std::make_unique<tavix::WorkerWindow>();
+    browser->autoApplyWorkerWindow->show(browser->webView());
+    browser->navigate(std::string(kHome));
+    runUntil([&] { return browser->applicationPageLoaded && !browser->isLoading.get(); }, 60s);
+    return browser;
+  }
+
+  // Nine jobs never queued before: three per site, interleaved as a user adds them.
+  std::vector<tavix::Job> freshJobs() {
+    const int batch = ++batches;
+    std::vector<tavix::Job> jobs;
+    for (int number = 1; number <= kPerFamily; ++number) {
+      for (const char* host : kFamilies) {
+        const std::string url = std::string("http://") + host + "/batch/apply.html?job=" + std::to_string(batch) +
+                                "-" + std::to_string(number);
+        jobs.push_back(tavix::blockOn(standIn.service()->addJob(url, false)));
+      }
+    }
+    return jobs;
+  }
+
+  // Runs the batch on `owner` with up to `workers` workers and returns the applications left ready
+  // for review. A question left for the end of the batch is kept in Review at once (and counted).
+  // The application steps the three sites kept so far, from their own records.
+  int stepsKept() {
+    int steps = 0;
+    for (const char* host : kFamilies) {
+      const nlohmann::json record = server.record(host);
+      if (record.contains("steps")) steps += static_cast<int>(record.at("steps").size());
+    }
+    return steps;
+  }
+
+  struct Ran {
+    int ready = 0;
+    bool complete = false;  // every job has an outcome (the run was not stopped)
+  };
+
+  Ran runBatch(const std::shared_ptr<BrowserModel>& owner, int workers, const std::vector<tavix::Job>& jobs) {
+    const int stepsBefore = stepsKept();
+    auto driver = std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer());
+    auto queue = tavix::AutoApplyQueue::create(driver, nullptr, workers, std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
+    queue->start(jobs, false);
+    while (queue->isActive()) {
+      runUntil([&] { return !queue->isActive() || owner->prompts().autoApplyQuestions.get().has_value(); }, 600s);
+      if (const auto& asked = owner->prompts().autoApplyQuestions.get()) {
+        questions += static_cast<int>(asked->questions.size());
+        owner->prompts().keepAutoApplyQuestionsInReview();
+      } else if (queue->isActive()) {
+        throw std::runtime_error("the batch did not end: " + queue->message().get());
+      }
+    }
+    std::fprintf(stderr, "batch of %zu jobs on %d worker(s): %.0f ms, %zu outcomes, %d steps kept by the sites; \"%s\"\n",
+                 jobs.size(), workers,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
+                 queue->outcomes().get().size(), stepsKept() - stepsBefore, queue->message().get().c_str());
+    Ran ran{0, queue->outcomes().get().size() == jobs.size()};
+    for (const auto& outcome : queue->outcomes().get()) {
+      if (outcome.readyForReview) {
+        ++ran.ready;
+      } else {
+        std::fprintf(stderr, "not ready for review: %s: %s\n", outcome.label.c_str(), outcome.reason.c_str());
+      }
+    }
+    return ran;
+  }
+};
+
+// Closes every tab the owner keeps.
+void closeTabs(BrowserModel& owner) {
+  std::vector<std::string> ids;
+  for (const auto& tab : owner.childTabs.get()) ids.push_back(tab->tabID);
+  for (const auto& id : ids) owner.closeTab(id);
+}
+
+void BM_NineApplicationsMemory(benchmark::State& state) {
+  Sitting sitting;
+  auto owner = sitting.owner();
+  const auto jobs = sitting.freshJobs();
+  runUntil([] { return false; }, 2s);  // let the processes settle
+  const long processesBefore = tavix::bench::treeProcessCount();
+  const long before = tavix::bench::treeRssKilobytes();
+  long peak = before;
+  int ready = 0;
+  for (auto _ : state) {
+    // Sampled from the main loop while the batch runs.
+    const guint sampler = g_timeout_add(250, +[](gpointer peakKilobytes) -> gboolean {
+      auto& highest = *static_cast<long*>(peakKilobytes);
+      highest = std::max(highest, tavix::bench::treeRssKilobytes());
+      return G_SOURCE_CONTINUE;
+    }, &peak);
+    ready = sitting.runBatch(owner, kWorkers, jobs).ready;
+    g_source_remove(sampler);
+  }
+  // The workers' windows and pages are gone; their web processes end once their pages do.
+  runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore + kWorkers; }, 20s);
+  runUntil([] { return false; }, 2s);
+  const long after = tavix::bench::treeRssKilobytes();
+  const long processesAfter = tavix::bench::treeProcessCount();
+  closeTabs(*owner);
+  // The web processes of closed pages end shortly after them.
+  runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore; }, 20s);
+  runUntil([] { return false; }, 2s);
+  const long tabsClosed = tavix::bench::treeRssKilobytes();
+  state.counters["ready"] = ready;
+  state.counters["rss_before_mb"] = megabytes(before);
+  state.counters["rss_peak_mb"] = megabytes(peak);
+  state.counters["rss_after_mb"] = megabytes(after);
+  state.counters["rss_after_ratio"] = static_cast<double>(after) / static_cast<double>(before);
+  state.counters["rss_tabs_closed_mb"] = megabytes(tabsClosed);
+  state.counters["rss_tabs_closed_ratio"] = static_cast<double>(tabsClosed) / static_cast<double>(before);
+  state.counters["processes_before"] = static_cast<double>(processesBefore);
+  state.counters["processes_after"] = static_cast<double>(processesAfter);
+  state.counters["processes_tabs_closed"] = static_cast<double>(tavix::bench::treeProcessCount());
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_NineApplicationsSerialAndParallel(benchmark::State& state) {
+  Sitting sitting;
+  std::vector<double> serial;
+  std::vector<double> parallel;
+  int readySerial = 0;
+  int readyParallel = 0;
+  int incomplete = 0;
+  for (auto _ : state) {
+    // The order alternates, so that neither side always runs on the warmer machine.
+    for (const bool parallelFirst : {false, true}) {
+      for (const int workers : parallelFirst ? std::vector<int>{kWorkers, 1} : std::vector<int>{1, kWorkers}) {
+        auto owner = sitting.owner();
+        const auto jobs = sitting.freshJobs();
+        const auto start = std::chrono::steady_clock::now();
+        const Sitting::Ran ran = sitting.runBatch(owner, workers, jobs);
+        const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // A run that was stopped before its last job says nothing of the batch's time.
+        if (ran.complete) {
+          (workers == 1 ? serial : parallel).push_back(elapsed);
+        } else {
+          ++incomplete;
+        }
+        (workers == 1 ? readySerial : readyParallel) = ran.ready;
+        closeTabs(*owner);
+      }
+    }
+  }
+  state.counters["incomplete_runs"] = incomplete;
+  if (serial.empty() || parallel.empty()) {
+    state.SkipWithError("no complete serial or parallel run");
+    return;
+  }
+  const double serialMs = medianOf(serial);
+  const double parallelMs = medianOf(parallel);
+  state.counters["serial_ms"] = serialMs;
+  state.counters["parallel_ms"] = parallelMs;
+  state.counters["ratio"] = parallelMs / serialMs;
+  state.counters["ready_serial"] = readySerial;
+  state.counters["ready_parallel"] = readyParallel;
+  state.counters["questions"] = sitting.questions;
+}
+
+BENCHMARK(BM_NineApplicationsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NineApplicationsSerialAndParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "auto_apply_bench needs a display (run it through tools/lib/in-session)\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
