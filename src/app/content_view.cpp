@@ -17,6 +17,7 @@
 #include "browser/default_browser_dependencies.h"
 #include "browser/review/submission_review.h"
 #include "browser/browser_model.h"
+#include "browser/linkedin/easy_apply_preparation.h"
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/linkedin/visual_click_turn.h"
 #include "learning/browser_learning_store.h"
@@ -40,27 +41,6 @@
 namespace tavix {
 
 namespace {
-
-// The LinkedIn queue's driver while this build has no LinkedIn browser: it passes over every job.
-class LinkedInBrowserUnavailableDriver final : public AutoApplyDriving {
- public:
-  [[nodiscard]] std::optional<std::string> autoApplyJobID() const override { return std::nullopt; }
-  [[nodiscard]] bool autoApplyConfirmed() const override { return false; }
-  [[nodiscard]] std::string autoApplyMessage() const override { return {}; }
-  [[nodiscard]] bool autoApplyNeedsPreparation() const override { return true; }
-  Task<void> openForAutoApply(Job) override {
-    throw AutoApplyDriverError::skip(kReason);
-    co_return;
-  }
-  Task<void> prepareForAutoApply() override {
-    throw AutoApplyDriverError::skip(kReason);
-    co_return;
-  }
-  void cancelAutoApplyPreparation() override {}
-
- private:
-  static constexpr const char* kReason = "the LinkedIn browser is not part of this version";
-};
 
 // Checks the jobs the sidebar shows, while the service is still there.
 Task<void> validateShownJobs(std::weak_ptr<DesktopService> weakService, std::vector<Job> jobs) {
@@ -162,8 +142,12 @@ ContentView::ContentView(ServiceFactory makeService)
   generalQueue_ = AutoApplyQueue::create(
       std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedApplicationPreparer()),
       nullptr, 3, key("autoApply.jobs."));
-  linkedInQueue_ = AutoApplyQueue::create(std::make_shared<LinkedInBrowserUnavailableDriver>(), nullptr, 3,
-                                          key("autoApply.linkedin."));
+  // The LinkedIn queue drives the LinkedIn browser (made on first use) through each job's Easy Apply
+  // modal, one job at a time in that visible browser, where the user gives learning mode's verdicts
+  // and teaching clicks.
+  linkedInQueue_ = AutoApplyQueue::create(
+      std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInEasyApplyPreparer()),
+      nullptr, kLinkedInConcurrentJobs, key("autoApply.linkedin."));
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 
   SidebarPorts sidebarPorts;
@@ -374,11 +358,15 @@ const std::shared_ptr<BrowserModel>& ContentView::linkedInBrowser() {
 void ContentView::completeLinkedInPage() {
   if (linkedInBrowser_) return;
   // A second browser made as the main one is, on the same service, with its own tabs and session.
-  // Its visual model learns in the learning store, which also takes the teaching clicks it hears.
+  // Its visual model learns in the learning store, which also takes the teaching clicks it hears;
+  // the model's proposals come from the local service, asked by the Easy Apply steps that show no
+  // single safe continuation control.
   auto store = BrowserLearningStore::forFolder(std::nullopt, UserDefaults::standardShared());
+  visualProposer_ = std::make_shared<ServiceVisualProposer>(service_);
   auto dependencies = defaultBrowserDependencies(std::make_shared<ApplicationAnswerStore>());
   dependencies.tour = std::make_shared<PortalTourReporter>();
   dependencies.teaching = std::make_shared<LearningStoreTeaching>(store);
+  dependencies.stepAssistance = std::make_shared<LearningStepAssistance>(store, visualProposer_);
   dependencies.workdayCredentials = TavixWorkdayCredentialStore::makeDefault(&WorkdaySignInSite::credentialSite);
   dependencies.workdayAccountTerms =
       std::make_shared<WorkdayAccountTermsStore>(std::nullopt, &WorkdaySignInSite::credentialSite);
@@ -733,8 +721,6 @@ void ContentView::makeActions() {
     co_return co_await browser->linkedIn().openWorkspace();
   };
   ports.linkedInJobs = [this] { return listedLinkedInJobs(); };
-  // Without the LinkedIn browser's preparation the LinkedIn queue has nowhere to prepare: starting it says so.
-  ports.startLinkedInQueue = [this] { showToast(kLinkedInPreparationUnavailableMessage); };
   actions_ = WorkspaceActions::create(std::move(ports));
   presentations_ = std::make_unique<WorkspacePresentations>(
       *this, actions_,

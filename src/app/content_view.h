@@ -41,6 +41,7 @@ class LinkedInPage;
 class LinkedInWorkspace;
 class PortalTourOverlay;
 class Sidebar;
+class VisualProposer;
 class WorkspaceActions;
 class WorkspacePresentations;
 
@@ -82,9 +83,8 @@ class ContentView : public Gtk::Overlay {
   // The contact sheet's window while it is shown.
   [[nodiscard]] Gtk::Window* contactWindow() const { return contactWindow_.get(); }
 
-  // What starting the LinkedIn queue says while this build has no LinkedIn browser to prepare in.
-  static constexpr const char* kLinkedInPreparationUnavailableMessage =
-      "LinkedIn Easy Apply cannot prepare applications yet: the LinkedIn browser is not part of this version.";
+  // The LinkedIn queue prepares one job at a time, in the LinkedIn browser the user sees.
+  static constexpr int kLinkedInConcurrentJobs = 1;
 
  protected:
   void on_map() override;
@@ -146,6 +146,8 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<JobSelection> linkedInSelection_;
   std::shared_ptr<BrowserModel> linkedInBrowser_;
   std::shared_ptr<LinkedInWorkspace> linkedInWorkspace_;
+  // The LinkedIn browser's visual model, asked through the local service (held for the workspace's life).
+  std::shared_ptr<VisualProposer> visualProposer_;
   Gtk::Box linkedInHolder_{Gtk::ORIENTATION_HORIZONTAL, 0};
   LinkedInPage* linkedInPage_ = nullptr;
   sigc::connection pendingApplicationsPage_;

@@ -180,6 +180,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // nowhere and throws kApplicationPageChanged.
   Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
   Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
+  // The same call as callInApplicationFrame in the web extension's own script world of that frame:
+  // the body reads and clicks the page's document with built-ins no page script can replace, and
+  // nothing the page put on window is visible to it (WebFrames::callIsolated).
+  Task<json::Json> callIsolatedInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
   // Runs `body` in `frame`: bound to the frame's document unless its documentGeneration is 0 (then
   // it runs in whichever document the frame shows); a bound call whose document went throws
   // kApplicationPageChanged.

@@ -31,9 +31,13 @@ FrameInfo mainFrameTarget(const WebFrames& frames) {
   return target;
 }
 
-Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments) {
+Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments,
+                           bool isolated = false) {
   const bool bound = target.documentGeneration != 0;
   try {
+    if (isolated) {
+      co_return co_await frames.callIsolated(target, std::move(body), std::move(arguments), kPageCallBackstop);
+    }
     co_return co_await frames.call(target, std::move(body), std::move(arguments), kPageCallBackstop);
   } catch (const FrameCallError& error) {
     if (error.kind() == FrameCallError::Kind::kScript) throw PageScriptError(error.what());
@@ -76,6 +80,11 @@ Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Js
   if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments));
   // The document the scan read, whose host was checked: never whatever the frame shows now.
   return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments));
+}
+
+Task<json::Json> BrowserModel::callIsolatedInApplicationFrame(std::string body, json::Json arguments) {
+  const FrameInfo target = applicationFrame ? *applicationFrame : mainFrameTarget(*webFrames_);
+  return callFrame(*webFrames_, target, std::move(body), std::move(arguments), /*isolated=*/true);
 }
 
 Task<json::Json> BrowserModel::callInFrame(FrameInfo frame, std::string body, json::Json arguments) {

@@ -1,5 +1,7 @@
 // Checks a click that the visual model proposes for an Easy Apply step and carries it out only on a
 // safe continuation control near the proposed point. Submit and apply controls are never safe.
+// The application runs it in the web extension's own script world of the frame, where the page's
+// replaced built-ins and window functions do not reach.
 // Arguments: x, y (0–1000 of the viewport), execute (optional, true when missing).
 __PORTAL_SEARCH_GUARD__
 const gateExecute = typeof execute === 'undefined' || execute === null || execute !== false;
@@ -67,12 +69,8 @@ if (hitControl && !winner.contains(hitControl) && !hitControl.contains(winner)) 
   return { clicked: false, reason: 'coordinate-on-other-control' };
 }
 
-// 6–7. Click, or only point at it.
+// 6–7. Click, or only accept it. The gate clicks itself: a helper found on window belongs to the
+// page's world, which the page may have replaced.
 const gateLabel = gateLabels(winner).find((text) => text) || 'Continue';
-if (gateExecute) {
-  if (typeof window.__vornApplyPointAndClick === 'function') await window.__vornApplyPointAndClick(winner);
-  else winner.click();
-} else if (typeof window.__vornApplyPointAt === 'function') {
-  await window.__vornApplyPointAt(winner);
-}
+if (gateExecute) winner.click();
 return { accepted: true, clicked: gateExecute, label: gateLabel, reason: null };

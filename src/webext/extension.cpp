@@ -69,9 +69,9 @@ bool hasType(WebKitUserMessage* message, const char* type) {
 
 gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   const char* name = webkit_user_message_get_name(message);
-  if (g_str_equal(name, webmsg::kFrameCall)) {
+  if (g_str_equal(name, webmsg::kFrameCall) || g_str_equal(name, webmsg::kFrameCallIsolated)) {
     if (hasType(message, webmsg::kFrameCallType)) {
-      runFrameCall(message);
+      runFrameCall(message, /*isolated=*/g_str_equal(name, webmsg::kFrameCallIsolated));
     } else {
       PendingCall(message).fail(webmsg::CallErrorKind::kBadArguments, "malformed call");
     }

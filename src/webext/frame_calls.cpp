@@ -36,7 +36,32 @@ gboolean replyAbandoned(gpointer data) {
 struct CallHandle {
   std::shared_ptr<PendingCall> call;
   std::uint64_t frameId;
+  bool isolated;  // the call ran in the extension's world: that world's JSON writes the result
 };
+
+// JSON of a value of the extension's world, by that world's own JSON.stringify (no page script
+// reaches it); "null" for undefined, false when it has no JSON form or is over `limit` bytes.
+bool writeIsolatedJson(JSCValue* value, std::size_t limit, std::string* json, std::string* error) {
+  if (jsc_value_is_undefined(value)) {
+    *json = "null";
+    return true;
+  }
+  JSCContext* context = jsc_value_get_context(value);
+  char* text = jsc_value_to_json(value, 0);
+  std::string thrown;
+  if (takeException(context, &thrown) || text == nullptr) {
+    g_free(text);
+    *error = thrown.empty() ? "the value has no JSON form" : thrown;
+    return false;
+  }
+  *json = takeString(text);
+  if (json->size() > limit) {
+    *error = "its JSON text has " + std::to_string(json->size()) + " bytes, more than " + std::to_string(limit);
+    json->clear();
+    return false;
+  }
+  return true;
+}
 
 void deleteHandle(gpointer data) { delete static_cast<CallHandle*>(data); }
 
@@ -48,7 +73,11 @@ void onFulfilled(JSCValue* value, gpointer data) {
   const FrameRecord* record = state().frames->find(handle.frameId);
   if (record == nullptr) return call.fail(CallErrorKind::kNoSuchFrame, "the frame was removed");
   std::string json, error;
-  if (!writeJson(record->jsonWriter, value, webmsg::kMaxCallResultBytes, /*settled=*/true, &json, &error)) {
+  const bool written = handle.isolated
+                           ? writeIsolatedJson(value, webmsg::kMaxCallResultBytes, &json, &error)
+                           : writeJson(record->jsonWriter, value, webmsg::kMaxCallResultBytes, /*settled=*/true,
+                                       &json, &error);
+  if (!written) {
     return call.fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + error);
   }
   call.succeed(json);
@@ -186,7 +215,7 @@ void failPendingCalls(FrameRecord& record, CallErrorKind kind, const std::string
   }
 }
 
-void runFrameCall(WebKitUserMessage* message) {
+void runFrameCall(WebKitUserMessage* message, bool isolated) {
   guint64 token = 0, frameId = 0, generation = 0;
   const char* body = nullptr;
   const char* argumentsJson = nullptr;
@@ -208,7 +237,8 @@ void runFrameCall(WebKitUserMessage* message) {
     return call->fail(CallErrorKind::kDocumentChanged, "the frame shows another document");
   }
 
-  JSCContext* context = webkit_frame_get_js_context(record->frame);
+  JSCContext* context = isolated ? webkit_frame_get_js_context_for_script_world(record->frame, state().isolatedWorld)
+                                 : webkit_frame_get_js_context(record->frame);
   if (context == nullptr) return call->fail(CallErrorKind::kNoSuchFrame, "the frame has no script context");
   Arguments arguments;
   std::string error = readArguments(context, argumentsJson, &arguments);
@@ -216,7 +246,7 @@ void runFrameCall(WebKitUserMessage* message) {
     g_object_unref(context);
     return call->fail(CallErrorKind::kBadArguments, error);
   }
-  noteSettling(record->jsonWriter);
+  if (!isolated) noteSettling(record->jsonWriter);
   const std::string source = runnerSource(body ? body : "", arguments.names);
   JSCValue* runner = jsc_context_evaluate_with_source_uri(context, source.c_str(), -1,
                                                           "tavix-frame-call", 1);
@@ -226,10 +256,10 @@ void runFrameCall(WebKitUserMessage* message) {
     return call->fail(CallErrorKind::kScript, error.empty() ? "the body does not compile" : error);
   }
   JSCValue* fulfil = jsc_value_new_function(context, nullptr, G_CALLBACK(onFulfilled),
-                                            new CallHandle{call, frameId}, &deleteHandle, G_TYPE_NONE, 1,
+                                            new CallHandle{call, frameId, isolated}, &deleteHandle, G_TYPE_NONE, 1,
                                             JSC_TYPE_VALUE);
   JSCValue* reject = jsc_value_new_function(context, nullptr, G_CALLBACK(onRejected),
-                                            new CallHandle{call, frameId}, &deleteHandle, G_TYPE_NONE, 1,
+                                            new CallHandle{call, frameId, isolated}, &deleteHandle, G_TYPE_NONE, 1,
                                             JSC_TYPE_VALUE);
   std::vector<JSCValue*> parameters{fulfil, reject};
   parameters.insert(parameters.end(), arguments.values.begin(), arguments.values.end());

@@ -1,4 +1,5 @@
-// Runs an async function body inside one frame's page world, on behalf of the UI process.
+// Runs an async function body inside one frame's page world (or the extension's own script world of
+// the frame), on behalf of the UI process.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>
@@ -32,8 +33,10 @@ class PendingCall {
   WebKitUserMessage* message_;  // strong until answered
 };
 
-// Handles a Frame.Call message (payload type already checked). Keeps `message` until it replies.
-void runFrameCall(WebKitUserMessage* message);
+// Handles a Frame.Call message (payload type already checked), or with `isolated` a
+// Frame.CallIsolated one, whose body runs in the extension's script world of the frame and whose
+// result that world's own JSON writes. Keeps `message` until it replies.
+void runFrameCall(WebKitUserMessage* message, bool isolated);
 
 // The main-frame calls of a page that the UI process announced (Frame.CallExpected) and that have
 // not answered yet; an answer goes back only for one of them, once. At most

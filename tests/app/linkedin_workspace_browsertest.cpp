@@ -4,7 +4,9 @@
 // becomes the waiting proposal's correction in the learning store.
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "app/linkedin_workspace.h"
 #include "app/widget_test_support.h"
@@ -13,6 +15,8 @@
 #include "browser/linkedin/visual_click_turn.h"
 #include "browser/preparation/preparation_state.h"
 #include "learning/browser_learning_store.h"
+#include "platform/async/spawn.h"
+#include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/queue_test_support.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
@@ -26,6 +30,25 @@ namespace {
 constexpr const char* kHost = "www.linkedin.com";
 constexpr const char* kMember = "member@example.com";
 constexpr const char* kPassword = "correct horse battery";
+
+// The visual model as the local service would answer: the replies the test scripts, in order.
+class ScriptedProposer final : public VisualProposer {
+ public:
+  Task<VisualProposalResponse> visualProposal(std::string, std::string) override {
+    std::string output = replies.empty() ? "Action: call_user()" : replies.front();
+    if (!replies.empty()) replies.pop_front();
+    co_return VisualProposalResponse{output, "vellom-test", "medium"};
+  }
+  std::deque<std::string> replies;
+};
+
+// The lines of a JSON Lines file.
+std::vector<json> jsonLines(const std::filesystem::path& file) {
+  std::vector<json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
 
 bool shown(Gtk::Widget& widget) {
   for (Gtk::Widget* at = &widget; at; at = at->get_parent()) {
@@ -141,6 +164,126 @@ TEST_F(LinkedInWorkspaceTest, TeachMakesTheUsersNextClickTheCorrection) {
   EXPECT_EQ(stored.correction, "Next is at the bottom right. \u00b7 User chose Continue to next step");
   EXPECT_TRUE(stored.correctedX.has_value());
   EXPECT_TRUE(until([&] { return !shown(card_->proposalPanel()); })) << "the verdict ends the wait";
+}
+
+// Tests learning mode over a run's turns on an Easy Apply step, with the learning card showing each
+// waiting proposal: a proposal the gate accepts is clicked and approved, a refused one is corrected
+// by the user's teaching click, another is rejected, and a pending one restored after a relaunch is
+// approved on the card and clicked after the gate checked it again. Every verdict is stored in the
+// events file, and the two training exports hold what they teach: read from the files themselves.
+TEST_F(LinkedInWorkspaceTest, LearningVerdictsAreStoredAndExported) {
+  load(browser_, site(std::string(kHost) + "/jobs/view/linkedin-easy-apply.html"));
+  store_->setLearningMode(true);
+  auto proposer = std::make_shared<ScriptedProposer>();
+  VisualClickTurn turn(browser_, store_, proposer);
+  Job job;
+  job.id = "li-9";
+  job.url = "https://www.linkedin.com/jobs/view/9/";
+  job.company = "Northwind";
+  job.title = "Backend Engineer";
+  card_ = std::make_unique<LinkedInLearningCard>(workspace_, store_);
+  showInPanel(*card_);
+  const auto pointOf = [&](const char* selector) {
+    const json at = run(browser_,
+                        "const r = document.querySelector(s).getBoundingClientRect();"
+                        "return [Math.round((r.left + r.width / 2) * 1000 / innerWidth),"
+                        "        Math.round((r.top + r.height / 2) * 1000 / innerHeight)];",
+                        {{"s", selector}});
+    return std::pair{at[0].get<int>(), at[1].get<int>()};
+  };
+  const auto replyOn = [&](const char* selector) {
+    const auto [x, y] = pointOf(selector);
+    return "Thought: continue.\nAction: click(start_box='<|box_start|>(" + std::to_string(x) + "," + std::to_string(y) +
+           ")<|box_end|>')";
+  };
+  // Starts a turn on the proposal `reply` and returns it once the card shows it waiting.
+  const auto waitingTurn = [&](std::string reply, int step) {
+    proposer->replies = {std::move(reply)};
+    TaskHandle<bool> running = spawn(turn.advanceLinkedInStep(job, step));
+    EXPECT_TRUE(until([&] { return store_->awaitingFeedbackID->has_value() && shown(card_->proposalPanel()); }));
+    return running;
+  };
+  const auto proposalOf = [&](int step) {
+    for (const auto& event : store_->events.get()) {
+      if (event.step == step && event.phase == BrowserLearningEvent::kProposalPhase) return event;
+    }
+    return BrowserLearningEvent{};
+  };
+
+  // 1. The gate accepts Next: clicked at once, approved.
+  const std::string nextReply = replyOn("#next");
+  proposer->replies = {nextReply};
+  EXPECT_TRUE(blockOn(turn.advanceLinkedInStep(job, 1)));
+
+  // 2. Back is refused and waits on the card; the user teaches the click on Next.
+  const std::string backReply = replyOn("#back");
+  TaskHandle<bool> corrected = waitingTurn(backReply, 2);
+  card_->noteField().set_text("Next continues");
+  card_->teachButton().clicked();
+  ASSERT_TRUE(until([&] { return store_->correctionCaptureID->has_value(); }));
+  sendClick(browser_->webView(), centerOf(browser_, "#next"));
+  ASSERT_TRUE(until([&] { return corrected.isDone(); }));
+  EXPECT_TRUE(blockOn(corrected.value()));
+
+  // 3. Back again, rejected on the card: the turn stops.
+  TaskHandle<bool> rejected = waitingTurn(backReply, 3);
+  card_->noteField().set_text("never Back");
+  card_->rejectButton().clicked();
+  ASSERT_TRUE(until([&] { return rejected.isDone(); }));
+  EXPECT_EQ(failureOf(rejected.value()), VisualClickTurn::kBlocked);
+
+  // 4. A proposal on Next still waiting from the last launch: approved on the card, checked again, clicked.
+  const auto [nextX, nextY] = pointOf("#next");
+  const std::string restored =
+      store_->record(job, 4, std::string(BrowserLearningEvent::kProposalPhase), "guard-approved", "Propose Continue",
+                     "restored", "context", std::string("vellom-test"), std::string("medium"), nextReply,
+                     std::string("continue."), proposalOf(1).screenshotPath, nextX, nextY);
+  store_->awaitingFeedbackID = restored;
+  TaskHandle<bool> approved = spawn(turn.advanceLinkedInStep(job, 4));
+  ASSERT_TRUE(until([&] { return shown(card_->approveButton()); }));
+  card_->approveButton().clicked();
+  ASSERT_TRUE(until([&] { return approved.isDone(); }));
+  EXPECT_TRUE(blockOn(approved.value()));
+  EXPECT_EQ(run(browser_, "return [window.clicks.next, window.clicks.back, window.clicks.submit];"),
+            json::array({3, 0, 0})) << "the gate's click, the user's click and the restored approval";
+
+  // The events file holds every proposal with its verdict.
+  const json stored = json::parse(files::readFile(store_->eventsFile()));
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> verdicts;  // step -> (state, reward)
+  for (const json& event : stored) {
+    if (event.value("phase", "") == BrowserLearningEvent::kProposalPhase) {
+      verdicts[event.at("step").get<std::int64_t>()] = {event.at("state").get<std::string>(),
+                                                         event.value("reward", std::int64_t{0})};
+    }
+  }
+  EXPECT_EQ(verdicts, (std::map<std::int64_t, std::pair<std::string, std::int64_t>>{
+                          {1, {"guard-approved", 1}},
+                          {2, {"guard-rejected", -1}},
+                          {3, {"guard-rejected", -1}},
+                          {4, {"guard-approved", 1}}}));
+
+  // The exports: the two approved proposals to imitate, the corrected one as a preference pair;
+  // the rejection without a taught click teaches neither.
+  const std::vector<json> supervised = jsonLines(store_->supervisedFile());
+  ASSERT_EQ(supervised.size(), 2u);
+  for (const auto& [line, step] : {std::pair{supervised[0], 1}, std::pair{supervised[1], 4}}) {
+    EXPECT_EQ(line["messages"][1]["content"], nextReply);
+    EXPECT_EQ(line["metadata"], (json{{"job_id", "li-9"}, {"model", "vellom-test"}, {"step", step},
+                                      {"thinking_level", "medium"}}));
+    EXPECT_EQ(line["reward"], 1);
+  }
+  const std::vector<json> preference = jsonLines(store_->preferenceFile());
+  ASSERT_EQ(preference.size(), 1u);
+  const BrowserLearningEvent taught = proposalOf(2);
+  ASSERT_TRUE(taught.correctedX && taught.correctedY);
+  EXPECT_LE(std::abs(*taught.correctedX - nextX), 1);
+  EXPECT_LE(std::abs(*taught.correctedY - nextY), 1);
+  EXPECT_EQ(preference[0]["chosen"], "Action: click(start_box='<|box_start|>(" + std::to_string(*taught.correctedX) +
+                                         "," + std::to_string(*taught.correctedY) + ")<|box_end|>')");
+  EXPECT_EQ(preference[0]["rejected"], backReply);
+  EXPECT_EQ(preference[0]["correction"], "Next continues \u00b7 User chose Continue to next step");
+  EXPECT_EQ(preference[0]["metadata"]["step"], 2);
+  EXPECT_EQ(preference[0]["images"], json::array({*taught.screenshotPath}));
 }
 
 }  // namespace

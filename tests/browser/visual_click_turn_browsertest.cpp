@@ -125,6 +125,45 @@ TEST_F(VisualClickTurnTest, TheGateDecidesAndEveryProposalIsRecorded) {
   EXPECT_EQ(browser_->preparation().preparationMessage.get(), "") << "autopilot leaves the message alone";
 }
 
+// Tests the mended fault: the gate ran in the page's own script world, so a page that replaced the
+// built-ins it reads labels and patterns with, or the pointer helper it found on window, chose
+// what the gate clicked (here "Submit application"). The gate now runs in the web extension's
+// world: each page below gets the verdict an untouched page gets.
+TEST_F(VisualClickTurnTest, APageThatReplacesBuiltInsCannotSteerTheGate) {
+  store_->setLearningMode(false);
+  struct Case {
+    const char* name;
+    const char* pageScript;  // the page's own replacement, before the proposal
+    const char* target;
+    bool clicked;
+    const char* pageClicks;  // [next, back, submit]
+  } cases[] = {
+      {"RegExp.prototype.test calls every control safe and none a submit",
+       "const test = RegExp.prototype.test;"
+       "RegExp.prototype.test = function (text) {"
+       "  if (this.source.indexOf('submit') >= 0) return false;"
+       "  if (this.source.indexOf('next') >= 0) return true;"
+       "  return test.call(this, text); };",
+       "#submit-elsewhere", false, "[0,0,0]"},
+      {"String.prototype.trim names every control Next",
+       "String.prototype.trim = function () { return 'Next'; };", "#submit-elsewhere", false, "[0,0,0]"},
+      {"the pointer helper on window clicks Submit application instead",
+       "window.__vornApplyPointAndClick = async () => document.getElementById('submit-elsewhere').click();",
+       "#next", true, "[1,0,0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(browser_, site(kStep) + "?hostile-" + std::to_string(&c - cases));
+    proposer_->replies = {replyOn(c.target)};
+    run(browser_, std::string(c.pageScript) + " return true;");
+
+    EXPECT_EQ(blockOn(turn_->advanceLinkedInStep(job_, 1)), c.clicked);
+    EXPECT_EQ(store_->events->back().state, c.clicked ? "action-executed" : "guard-rejected");
+    EXPECT_EQ(run(browser_, "return '[' + [window.clicks.next, window.clicks.back, window.clicks.submit].join(',') + ']';"),
+              c.pageClicks);
+  }
+}
+
 // In learning mode a refused proposal waits: Approve does not make it clickable; a teaching click
 // (the user's own click in the page) is the correction and the turn goes on.
 TEST_F(VisualClickTurnTest, ARefusedProposalWaitsForTheUsersVerdict) {

@@ -160,7 +160,7 @@ TEST(LinkedInClickGate, AcceptsAPointNearASafeControlOnly) {
   EXPECT_EQ(gate(page, submit.x, submit.y, submit).at("reason"), "coordinate-not-near-safe-control");
   EXPECT_EQ(page.run("return window.clicks.submit;"), 0);
 
-  // With execute false the cursor only points at the control.
+  // With execute false the control is accepted and not clicked.
   const json look = gate(page, next.x, next.y, next, {{"execute", false}});
   EXPECT_EQ(look.at("accepted"), true);
   EXPECT_EQ(look.at("clicked"), false);

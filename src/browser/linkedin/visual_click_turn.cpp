@@ -49,13 +49,16 @@ std::optional<std::string> textOf(const json::Json& object, const char* key) {
   return found->get<std::string>();
 }
 
-// Runs the click gate at a point of the 0–1000 grid, in the tab's application frame.
+// Runs the click gate at a point of the 0–1000 grid, in the tab's application frame, in the web
+// extension's own script world: a page that replaced the built-ins the gate reads labels, boxes
+// and points with, or the functions it finds on window, cannot steer what it refuses or clicks.
 Task<json::Json> runGate(BrowserModel& tab, std::int64_t x, std::int64_t y) {
   json::Json arguments = json::Json::object();
   arguments["x"] = x;
   arguments["y"] = y;
   arguments["execute"] = true;
-  json::Json result = co_await tab.callInApplicationFrame(scripts::uiTarsSafeLinkedInClickScript(), std::move(arguments));
+  Task<json::Json> gating = tab.callIsolatedInApplicationFrame(scripts::uiTarsSafeLinkedInClickScript(), std::move(arguments));
+  json::Json result = co_await std::move(gating);
   co_return result;
 }
 
@@ -65,6 +68,19 @@ Task<VisualProposalResponse> ServiceVisualProposer::visualProposal(std::string p
   std::shared_ptr<DesktopService> service = service_.lock();
   if (!service) throw DesktopServiceError::backendUnavailable(VisualClickTurn::kServiceGone);
   co_return co_await service->visualProposal(std::move(prompt), std::move(jpeg));
+}
+
+void LearningStepAssistance::recordLearningState(BrowserModel& model, const Job& job, int step,
+                                                 const std::string& state, const std::string& action,
+                                                 const std::string& rationale) {
+  VisualClickTurn(model.weak_from_this(), store_, proposer_).recordLearningState(job, step, state, action, rationale);
+}
+
+Task<bool> LearningStepAssistance::advanceStepWithVisualModel(BrowserModel& model, const Job& job, int step) {
+  // The turn keeps the tab weakly and lives as long as this call.
+  auto turn = std::make_shared<VisualClickTurn>(model.weak_from_this(), store_, proposer_);
+  Task<bool> advancing = turn->advanceLinkedInStep(job, step);
+  co_return co_await std::move(advancing);
 }
 
 VisualClickTurn::VisualClickTurn(std::weak_ptr<BrowserModel> browser, std::shared_ptr<BrowserLearningStore> store,

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/manual/step_assistance.h"
 #include "browser/teaching_corrections.h"
 #include "learning/browser_learning_event.h"
 #include "learning/browser_learning_store.h"
@@ -64,6 +65,22 @@ class LearningStoreTeaching final : public TeachingCorrections {
 
  private:
   std::shared_ptr<BrowserLearningStore> store_;
+};
+
+// The multi-step preparation's assistance in a browser whose visual model learns in `store`: the
+// learning-state records of each step and, where the step shows no single safe continuation
+// control, one visual-model turn (VisualClickTurn below) on the tab the step is in.
+class LearningStepAssistance final : public StepAssistance {
+ public:
+  LearningStepAssistance(std::shared_ptr<BrowserLearningStore> store, std::weak_ptr<VisualProposer> proposer)
+      : store_(std::move(store)), proposer_(std::move(proposer)) {}
+  void recordLearningState(BrowserModel& model, const Job& job, int step, const std::string& state,
+                           const std::string& action, const std::string& rationale) override;
+  Task<bool> advanceStepWithVisualModel(BrowserModel& model, const Job& job, int step) override;
+
+ private:
+  std::shared_ptr<BrowserLearningStore> store_;
+  std::weak_ptr<VisualProposer> proposer_;
 };
 
 class VisualClickTurn {

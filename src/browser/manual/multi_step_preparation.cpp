@@ -36,6 +36,18 @@ constexpr const char* kSeveralControls = "Multiple continuation controls were fo
 constexpr const char* kReviewStep = "Review this LinkedIn step.";
 constexpr const char* kInspecting = "Vellom · inspecting the current screenshot with medium thinking…";
 constexpr const char* kVisualClicked = "Vellom selected a verified continuation control…";
+// Whether the LinkedIn step (its Easy Apply modal, else the page) shows a control to answer; the
+// modal's review step shows none, and a scan there would find no field to fill.
+constexpr const char* kStepControlsProbe = R"JS(
+const roots = Array.from(document.querySelectorAll('[data-testid="dialog-content"], .jobs-easy-apply-modal__content, '
+  + '.artdeco-modal__content, [role="dialog"]')).filter((root) => root.getBoundingClientRect().width > 0);
+const root = roots[0] || document;
+return Array.from(root.querySelectorAll('input:not([type="hidden"]):not([type="file"]), select, textarea, '
+  + '[role="combobox"], [role="radio"], [role="checkbox"]')).some((control) => {
+  const box = control.getBoundingClientRect();
+  return box.width > 0 && box.height > 0 && !control.disabled;
+});
+)JS";
 constexpr const char* kFileInputProbe =
     "return Array.from(document.querySelectorAll('input[type=\"file\"]')).some((input) => !input.disabled);";
 
@@ -142,18 +154,27 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
     learn(*run, step, "scanning", "Inspect current application page",
           "Read visible controls and match fields against approved Applicant Context before any mutation.");
 
-    auto scans = std::make_shared<int>(0);
-    std::function<Task<ApplicationPreparation::Signature>()> scan = [run, step, scans] { return scanStep(run, step, scans); };
-    std::function<Task<void>()> fill = [run] { return fillStep(run); };
-    std::function<Task<void>()> settle = [run] { return settleStep(run); };
-    Task<bool> loop = ApplicationPreparation::fillRevealedFields(model.manual().revealTimeout, std::nullopt, std::move(scan),
-                                                                 std::move(fill), std::move(settle));
-    const bool rested = co_await std::move(loop);
-    if (!rested) {
-      throw DesktopServiceError::server(run->label + " kept changing the questions on this step. Keep the form open and retry.");
+    // A LinkedIn step without questions (the modal's review) has nothing to scan or fill.
+    bool questions = true;
+    if (!model.isWorkdayApplication()) {
+      Task<json::Json> looking = model.callInApplicationFrame(kStepControlsProbe);
+      const json::Json shown = co_await std::move(looking);
+      questions = !shown.is_boolean() || shown.get<bool>();
     }
-    learn(*run, step, "fields-processed", "Fill approved answers",
-          "Only stored profile answers and previously approved application answers were eligible for automatic filling.");
+    if (questions) {
+      auto scans = std::make_shared<int>(0);
+      std::function<Task<ApplicationPreparation::Signature>()> scan = [run, step, scans] { return scanStep(run, step, scans); };
+      std::function<Task<void>()> fill = [run] { return fillStep(run); };
+      std::function<Task<void>()> settle = [run] { return settleStep(run); };
+      Task<bool> loop = ApplicationPreparation::fillRevealedFields(model.manual().revealTimeout, std::nullopt, std::move(scan),
+                                                                   std::move(fill), std::move(settle));
+      const bool rested = co_await std::move(loop);
+      if (!rested) {
+        throw DesktopServiceError::server(run->label + " kept changing the questions on this step. Keep the form open and retry.");
+      }
+      learn(*run, step, "fields-processed", "Fill approved answers",
+            "Only stored profile answers and previously approved application answers were eligible for automatic filling.");
+    }
 
     Task<json::Json> probing = model.callInApplicationFrame(kFileInputProbe);
     const json::Json probe = co_await std::move(probing);

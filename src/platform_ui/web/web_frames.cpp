@@ -483,7 +483,23 @@ Task<json> WebFrames::runCall(std::shared_ptr<Shared> shared, FrameInfo frame, s
                                                           std::move(arguments)));
   }
   co_return co_await withTimeout(timeout, callThroughExtension(shared, std::move(frame), std::move(body),
-                                                               std::move(arguments)));
+                                                               std::move(arguments), webmsg::kFrameCall));
+}
+
+// Not a coroutine: the task gets the shared state now, before this object can go.
+Task<json> WebFrames::callIsolated(FrameInfo frame, std::string body, json arguments,
+                                   std::chrono::milliseconds timeout) {
+  return runIsolatedCall(shared_, std::move(frame), std::move(body), std::move(arguments), timeout);
+}
+
+Task<json> WebFrames::runIsolatedCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                      json arguments, std::chrono::milliseconds timeout) {
+  arguments = normalizedArguments(std::move(arguments));
+  if (shared->endedTokens.count(frame.processToken) != 0) {
+    throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
+  }
+  co_return co_await withTimeout(timeout, callThroughExtension(shared, std::move(frame), std::move(body),
+                                                               std::move(arguments), webmsg::kFrameCallIsolated));
 }
 
 Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
@@ -550,7 +566,7 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
 }
 
 Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
-                                           json arguments) {
+                                           json arguments, const char* messageName) {
   Continuation<json> done;
   GObjectPtr cancellable(g_cancellable_new(), &g_object_unref);
   CancellationRegistration registration = co_await cancelWithTask(cancellable.get());
@@ -558,7 +574,7 @@ Task<json> WebFrames::callThroughExtension(std::shared_ptr<Shared> shared, Frame
   GVariant* params = g_variant_new(webmsg::kFrameCallType, frame.processToken, frame.frameId,
                                    frame.documentGeneration, body.c_str(), arguments.dump().c_str());
   webkit_web_view_send_message_to_page(
-      view, webkit_user_message_new(webmsg::kFrameCall, params), cancellable.get(),
+      view, webkit_user_message_new(messageName, params), cancellable.get(),
       +[](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Continuation<json>> done(static_cast<Continuation<json>*>(data));
         WebKitUserMessage* reply = pageReply(object, result, *done);

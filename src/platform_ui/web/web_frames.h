@@ -105,6 +105,12 @@ class WebFrames {
   // kFrameGone.
   Task<nlohmann::json> call(FrameInfo frame, std::string body, nlohmann::json arguments,
                             std::chrono::milliseconds timeout);
+  // The same call in the web extension's own script world of the frame (the main frame too): the
+  // body sees the frame's document but none of the page's scripts, so a page that replaced its
+  // built-ins or DOM prototypes, or put functions on window, cannot steer it; its result is
+  // written by that world's own JSON. It carries no user gesture. Errors as for call().
+  Task<nlohmann::json> callIsolated(FrameInfo frame, std::string body, nlohmann::json arguments,
+                                    std::chrono::milliseconds timeout);
 
   // Asks the extension for the frames it knows now (also frames whose document never reported).
   // Fails with kFrameGone when this object or the view went first.
@@ -158,7 +164,10 @@ class WebFrames {
   static Task<nlohmann::json> callMainFrame(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                             nlohmann::json arguments);
   static Task<nlohmann::json> callThroughExtension(std::shared_ptr<Shared> shared, FrameInfo frame,
-                                                   std::string body, nlohmann::json arguments);
+                                                   std::string body, nlohmann::json arguments,
+                                                   const char* messageName);
+  static Task<nlohmann::json> runIsolatedCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
+                                              nlohmann::json arguments, std::chrono::milliseconds timeout);
   static Task<bool> armTeachingIn(std::shared_ptr<Shared> shared, FrameInfo frame);
   static Task<std::vector<FrameInfo>> listFramesOf(std::shared_ptr<Shared> shared, std::chrono::milliseconds timeout);
 

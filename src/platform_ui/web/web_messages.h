@@ -27,6 +27,10 @@ namespace tavix::webmsg {
 // argumentsJson is a JSON object; each member becomes a parameter of that name.
 inline constexpr const char* kFrameCall = "Frame.Call";
 inline constexpr const char* kFrameCallType = "(tttss)";
+// The same call in the extension's own script world of that frame, which shares the document but
+// none of the page's scripts or built-ins: a page that replaced Array, String, RegExp, Math or DOM
+// prototypes, or a function on window, does not reach it. Same payload and reply as Frame.Call.
+inline constexpr const char* kFrameCallIsolated = "Frame.CallIsolated";
 // Reply: (ok, resultJson, errorKind, errorMessage). resultJson is "null" for undefined.
 inline constexpr const char* kFrameCallReply = "Frame.CallReply";
 inline constexpr const char* kFrameCallReplyType = "(bsus)";
