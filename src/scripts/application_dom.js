@@ -565,8 +565,62 @@ const dom = (() => {
   const REQUIRED_LABEL_CLASS = /(?:^|\s)(?:(?:is-)?required|[\w-]+--required)(?=\s|$)/;
   const classOf = (element) => String(element?.className?.baseVal ?? element?.className ?? "");
 
+  // Whether some style rule may draw a lone star before or after an element of the document: a
+  // rule for ::before or ::after whose content is a star or comes from an attribute or a variable,
+  // or a sheet that cannot be read. Most pages have none, and then no element's pseudo-elements
+  // need their style worked out. Read again whenever the document's sheets change.
+  const PSEUDO_CONTENT = /:(?::)?(?:before|after)\b/i;
+  const FED_CONTENT = /\b(?:attr|var)\(/i;
+  let starRules = { print: null, maybe: true };
+  const sheetsPrint = () => {
+    const sheets = document.styleSheets;
+    let print = `${sheets.length}/${document.adoptedStyleSheets?.length ?? 0}`;
+    for (let index = 0; index < sheets.length; index += 1) {
+      try {
+        print += `/${sheets[index].cssRules.length}`;
+      } catch (_) {
+        print += "/?";
+      }
+    }
+    return print;
+  };
+  const rulesMayDrawStar = (rules) => {
+    for (let index = 0; index < rules.length; index += 1) {
+      const rule = rules[index];
+      if (rule instanceof CSSImportRule) {
+        if (sheetMayDrawStar(rule.styleSheet)) return true;
+        continue;
+      }
+      if (rule instanceof CSSStyleRule && PSEUDO_CONTENT.test(rule.selectorText || "")) {
+        const content = rule.style.getPropertyValue("content");
+        if (content && (LONE_STAR.test(content) || FED_CONTENT.test(content))) return true;
+      }
+      if (rule.cssRules && rulesMayDrawStar(rule.cssRules)) return true;
+    }
+    return false;
+  };
+  const sheetMayDrawStar = (sheet) => {
+    try {
+      return !sheet || rulesMayDrawStar(sheet.cssRules);
+    } catch (_) {
+      return true;
+    }
+  };
+  const documentMayDrawStar = () => {
+    const print = sheetsPrint();
+    if (starRules.print !== print) {
+      const sheets = [...document.styleSheets, ...(document.adoptedStyleSheets || [])];
+      starRules = { print, maybe: sheets.some(sheetMayDrawStar) };
+    }
+    return starRules.maybe;
+  };
+  // Elements styled by the document's sheets alone (no shadow tree of their own, not slotted).
+  const documentStyled = (element) =>
+    element.ownerDocument === document && !element.shadowRoot && !element.assignedSlot && element.getRootNode() === document;
+
   // A lone star that a style sheet draws before or after the element.
   const drawnStar = (element) => {
+    if (documentStyled(element) && !documentMayDrawStar()) return false;
     for (const pseudo of ["::before", "::after"]) {
       try {
         const style = getComputedStyle(element, pseudo);
