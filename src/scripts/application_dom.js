@@ -572,6 +572,8 @@ const dom = (() => {
   const PSEUDO_CONTENT = /:(?::)?(?:before|after)\b/i;
   const FED_CONTENT = /\b(?:attr|var)\(/i;
   let starRules = { print: null, maybe: true };
+  // A print of the document's style sheets that changes when a sheet or a top-level rule is added or
+  // removed.
   const sheetsPrint = () => {
     const sheets = document.styleSheets;
     let print = `${sheets.length}/${document.adoptedStyleSheets?.length ?? 0}`;
@@ -584,34 +586,37 @@ const dom = (() => {
     }
     return print;
   };
-  const rulesMayDrawStar = (rules) => {
-    for (let index = 0; index < rules.length; index += 1) {
-      const rule = rules[index];
-      if (rule instanceof CSSImportRule) {
-        if (sheetMayDrawStar(rule.styleSheet)) return true;
-        continue;
+  // Whether some rule of the document's style sheets (imported sheets and the rules inside
+  // grouping and nested rules included) passes the test; true as well when a sheet cannot be read.
+  const anyStyleRule = (test) => {
+    const inRules = (rules) => {
+      for (let index = 0; index < rules.length; index += 1) {
+        const rule = rules[index];
+        if (rule instanceof CSSImportRule) {
+          if (inSheet(rule.styleSheet)) return true;
+          continue;
+        }
+        if (test(rule) || (rule.cssRules && inRules(rule.cssRules))) return true;
       }
-      if (rule instanceof CSSStyleRule && PSEUDO_CONTENT.test(rule.selectorText || "")) {
-        const content = rule.style.getPropertyValue("content");
-        if (content && (LONE_STAR.test(content) || FED_CONTENT.test(content))) return true;
+      return false;
+    };
+    const inSheet = (sheet) => {
+      try {
+        return !sheet || inRules(sheet.cssRules);
+      } catch (_) {
+        return true;
       }
-      if (rule.cssRules && rulesMayDrawStar(rule.cssRules)) return true;
-    }
-    return false;
+    };
+    return [...document.styleSheets, ...(document.adoptedStyleSheets || [])].some(inSheet);
   };
-  const sheetMayDrawStar = (sheet) => {
-    try {
-      return !sheet || rulesMayDrawStar(sheet.cssRules);
-    } catch (_) {
-      return true;
-    }
+  const drawsStar = (rule) => {
+    if (!(rule instanceof CSSStyleRule) || !PSEUDO_CONTENT.test(rule.selectorText || "")) return false;
+    const content = rule.style.getPropertyValue("content");
+    return !!content && (LONE_STAR.test(content) || FED_CONTENT.test(content));
   };
   const documentMayDrawStar = () => {
     const print = sheetsPrint();
-    if (starRules.print !== print) {
-      const sheets = [...document.styleSheets, ...(document.adoptedStyleSheets || [])];
-      starRules = { print, maybe: sheets.some(sheetMayDrawStar) };
-    }
+    if (starRules.print !== print) starRules = { print, maybe: anyStyleRule(drawsStar) };
     return starRules.maybe;
   };
   // Elements styled by the document's sheets alone (no shadow tree of their own, not slotted).
@@ -1340,6 +1345,8 @@ const dom = (() => {
     labelledBy,
     visibleText,
     visible,
+    sheetsPrint,
+    anyStyleRule,
     applicationFrames,
     hostedApplicationFrame,
     greenhouseApplicationFrame,

@@ -122,27 +122,17 @@ const heldPage = (() => {
     answers.clear();
   };
 
-  const fingerprint = () => {
-    const sheets = document.styleSheets;
-    let print = `${sheets.length}/${document.adoptedStyleSheets?.length ?? 0}`;
-    for (let index = 0; index < sheets.length; index += 1) {
-      try {
-        print += `/${sheets[index].cssRules.length}`;
-      } catch (_) {
-        print += "/?";
-      }
-    }
-    return print;
-  };
-
   // Reads the page's rules: null when one cannot be read or may change what is shown by a
   // control's state; else whether any rule depends on siblings or descendants.
   const rulesOf = () => {
     let relational = false;
-    const stateRule = (rule) => {
+    const unsteady = (rule) => {
+      if (typeof CSSContainerRule === "function" && rule instanceof CSSContainerRule) return true;
+      if (!(rule instanceof CSSStyleRule)) return false;
       const selector = String(rule.selectorText || "");
       if (selector.includes(":has(") || /[+~]/.test(selector.replace(/\[[^\]]*\]|\([^()]*\)/g, ""))) relational = true;
-      if (PSEUDO_ELEMENT.test(selector)) return false;
+      // A rule for pseudo-elements alone styles no control or label.
+      if (selector.split(",").every((part) => PSEUDO_ELEMENT.test(part))) return false;
       const pseudo = selector.match(/(?<![:\\]):[a-zA-Z-]+/g) || [];
       if (pseudo.every((name) => STEADY_PSEUDO.has(name.slice(1).toLowerCase()))) return false;
       const style = rule.style;
@@ -151,28 +141,7 @@ const heldPage = (() => {
       }
       return false;
     };
-    const unsteady = (rules) => {
-      for (let index = 0; index < rules.length; index += 1) {
-        const rule = rules[index];
-        if (typeof CSSContainerRule === "function" && rule instanceof CSSContainerRule) return true;
-        if (rule instanceof CSSImportRule) {
-          if (!rule.styleSheet || unsteadySheet(rule.styleSheet)) return true;
-          continue;
-        }
-        if (rule instanceof CSSStyleRule && stateRule(rule)) return true;
-        if (rule.cssRules && unsteady(rule.cssRules)) return true;
-      }
-      return false;
-    };
-    const unsteadySheet = (sheet) => {
-      try {
-        return unsteady(sheet.cssRules);
-      } catch (_) {
-        return true;
-      }
-    };
-    const sheets = [...document.styleSheets, ...(document.adoptedStyleSheets || [])];
-    return sheets.some(unsteadySheet) ? null : { relational };
+    return dom.anyStyleRule(unsteady) ? null : { relational };
   };
 
   // Shadow trees, slots and custom elements: their changes and states are not watched.
@@ -190,7 +159,7 @@ const heldPage = (() => {
     const rules = rulesOf();
     steady = !!watch && !!rules && !holdsUnwatched(document.documentElement);
     broad = !!rules && rules.relational;
-    sheetsPrint = fingerprint();
+    sheetsPrint = dom.sheetsPrint();
   };
 
   const note = (records) => {
@@ -225,7 +194,7 @@ const heldPage = (() => {
     if (!watch) return;
     const pending = watch.takeRecords();
     if (pending.length) note(pending);
-    if (steady && fingerprint() !== sheetsPrint) readPage();
+    if (steady && dom.sheetsPrint() !== sheetsPrint) readPage();
   };
 
   const begin = () => {
