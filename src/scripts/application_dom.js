@@ -565,8 +565,67 @@ const dom = (() => {
   const REQUIRED_LABEL_CLASS = /(?:^|\s)(?:(?:is-)?required|[\w-]+--required)(?=\s|$)/;
   const classOf = (element) => String(element?.className?.baseVal ?? element?.className ?? "");
 
+  // Whether some style rule may draw a lone star before or after an element of the document: a
+  // rule for ::before or ::after whose content is a star or comes from an attribute or a variable,
+  // or a sheet that cannot be read. Most pages have none, and then no element's pseudo-elements
+  // need their style worked out. Read again whenever the document's sheets change.
+  const PSEUDO_CONTENT = /:(?::)?(?:before|after)\b/i;
+  const FED_CONTENT = /\b(?:attr|var)\(/i;
+  let starRules = { print: null, maybe: true };
+  // A print of the document's style sheets that changes when a sheet or a top-level rule is added or
+  // removed.
+  const sheetsPrint = () => {
+    const sheets = document.styleSheets;
+    let print = `${sheets.length}/${document.adoptedStyleSheets?.length ?? 0}`;
+    for (let index = 0; index < sheets.length; index += 1) {
+      try {
+        print += `/${sheets[index].cssRules.length}`;
+      } catch (_) {
+        print += "/?";
+      }
+    }
+    return print;
+  };
+  // Whether some rule of the document's style sheets (imported sheets and the rules inside
+  // grouping and nested rules included) passes the test; true as well when a sheet cannot be read.
+  const anyStyleRule = (test) => {
+    const inRules = (rules) => {
+      for (let index = 0; index < rules.length; index += 1) {
+        const rule = rules[index];
+        if (rule instanceof CSSImportRule) {
+          if (inSheet(rule.styleSheet)) return true;
+          continue;
+        }
+        if (test(rule) || (rule.cssRules && inRules(rule.cssRules))) return true;
+      }
+      return false;
+    };
+    const inSheet = (sheet) => {
+      try {
+        return !sheet || inRules(sheet.cssRules);
+      } catch (_) {
+        return true;
+      }
+    };
+    return [...document.styleSheets, ...(document.adoptedStyleSheets || [])].some(inSheet);
+  };
+  const drawsStar = (rule) => {
+    if (!(rule instanceof CSSStyleRule) || !PSEUDO_CONTENT.test(rule.selectorText || "")) return false;
+    const content = rule.style.getPropertyValue("content");
+    return !!content && (LONE_STAR.test(content) || FED_CONTENT.test(content));
+  };
+  const documentMayDrawStar = () => {
+    const print = sheetsPrint();
+    if (starRules.print !== print) starRules = { print, maybe: anyStyleRule(drawsStar) };
+    return starRules.maybe;
+  };
+  // Elements styled by the document's sheets alone (no shadow tree of their own, not slotted).
+  const documentStyled = (element) =>
+    element.ownerDocument === document && !element.shadowRoot && !element.assignedSlot && element.getRootNode() === document;
+
   // A lone star that a style sheet draws before or after the element.
   const drawnStar = (element) => {
+    if (documentStyled(element) && !documentMayDrawStar()) return false;
     for (const pseudo of ["::before", "::after"]) {
       try {
         const style = getComputedStyle(element, pseudo);
@@ -1286,6 +1345,8 @@ const dom = (() => {
     labelledBy,
     visibleText,
     visible,
+    sheetsPrint,
+    anyStyleRule,
     applicationFrames,
     hostedApplicationFrame,
     greenhouseApplicationFrame,

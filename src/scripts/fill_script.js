@@ -110,17 +110,29 @@
 
   // Plan id → element id, as the page shows them before anything is written.
   const observedIDs = new Map();
-  for (const control of dom.all(document, "[data-vorn-apply-field]")) {
+  const scanned = dom.all(document, "[data-vorn-apply-field],[data-vorn-apply-group],[data-vorn-apply-radio-group]");
+  for (const control of scanned) {
     const id = control.getAttribute("data-vorn-apply-field");
     if (id && control.id && !observedIDs.has(id)) observedIDs.set(id, control.id);
   }
 
   const filledIds = [];
-  for (let index = 0; index < fillPlan.length; index += 1) {
-    checkFill();
-    const before = filled;
-    await fillItem(fillPlan[index], index);
-    if (filled > before && typeof fillPlan[index].id === "string") filledIds.push(fillPlan[index].id);
+  heldPage.begin();
+  try {
+    // What every scanned control shows is read in one layout, before the first write.
+    for (const control of scanned) {
+      if (!heldPage.shown(control) && elementMatches(control, CHOICE_SELECTOR)) {
+        for (const label of dom.labels(control)) heldPage.shown(label);
+      }
+    }
+    for (let index = 0; index < fillPlan.length; index += 1) {
+      checkFill();
+      const before = filled;
+      await fillItem(fillPlan[index], index);
+      if (filled > before && typeof fillPlan[index].id === "string") filledIds.push(fillPlan[index].id);
+    }
+  } finally {
+    heldPage.end();
   }
 
   return {

@@ -79,22 +79,203 @@ function componentButton(element) {
   return element.hasAttribute("aria-pressed") && element.hasAttribute("data-vorn-apply-radio-group");
 }
 
+// --- The page held still -----------------------------------------------------------------------
+//
+// Whether a control is shown and may be written is asked several times per field, and an answer read
+// after a write makes the engine lay the page out again: about one layout per field. Those answers
+// change only when the page's DOM changes (a revealed question, an added row, an opened picker), when
+// its style sheets, a popover, an animation or the window's size change, or, where a style rule shows,
+// hides or sizes something by a control's state (:checked, :focus, :has() and the like), when a
+// control's state does. So while none of these happens the fill keeps its answers: the visibility of
+// every scanned control is read once before the first write, in one layout, and a change of the DOM
+// forgets only what it can have moved (the visibility of elements under, around or above the changed
+// node; with sibling or :has() rules, all of it) and every other kept answer. Where a style sheet
+// cannot be read, or the page has shadow trees or custom elements (whose changes the watch does not
+// see), every answer is read afresh as before.
+const heldPage = (() => {
+  // The one attribute the fill itself writes: a record of the choice it committed.
+  const OWN_ATTRIBUTE = /^data-vorn-apply-committed-choice$/;
+  // Pseudo-classes that no write of the fill changes without changing the DOM (attributes, children).
+  const STEADY_PSEUDO = new Set([
+    "not", "is", "where", "nth-child", "nth-last-child", "nth-of-type", "nth-last-of-type", "first-child",
+    "last-child", "only-child", "first-of-type", "last-of-type", "only-of-type", "root", "empty", "link",
+    "any-link", "visited", "lang", "dir", "disabled", "enabled", "required", "optional", "read-only",
+    "read-write", "hover", "active", "scope", "-webkit-any",
+  ]);
+  const PSEUDO_ELEMENT = /::|:(?:before|after|first-line|first-letter)\b/i;
+  // Properties a state's rule may set without showing, hiding or sizing anything.
+  const COSMETIC =
+    /^(?:color|background(?:-[a-z-]+)?|outline(?:-[a-z]+)?|box-shadow|text-decoration(?:-[a-z]+)?|text-shadow|cursor|caret-color|accent-color|fill|stroke(?:-[a-z]+)?|border(?:-(?:top|right|bottom|left|block|inline)(?:-(?:start|end))?)?-color|transition(?:-[a-z]+)?|filter|pointer-events|z-index)$/;
+  const SHAKES = ["toggle", "transitionend", "animationend", "fullscreenchange"];
+
+  let watch = null;
+  let steady = false; // answers may be kept
+  let broad = false; // a change of the DOM may move anything
+  let sheetsPrint = "";
+  let epoch = 0;
+  const shownAnswers = new Map(); // element → whether it is shown
+  const answers = new Map(); // key → {epoch, tag, value}
+
+  const forgetAll = () => {
+    epoch += 1;
+    shownAnswers.clear();
+    answers.clear();
+  };
+
+  // Reads the page's rules: null when one cannot be read or may change what is shown by a
+  // control's state; else whether any rule depends on siblings or descendants.
+  const rulesOf = () => {
+    let relational = false;
+    const unsteady = (rule) => {
+      if (typeof CSSContainerRule === "function" && rule instanceof CSSContainerRule) return true;
+      if (!(rule instanceof CSSStyleRule)) return false;
+      const selector = String(rule.selectorText || "");
+      if (selector.includes(":has(") || /[+~]/.test(selector.replace(/\[[^\]]*\]|\([^()]*\)/g, ""))) relational = true;
+      // A rule for pseudo-elements alone styles no control or label.
+      if (selector.split(",").every((part) => PSEUDO_ELEMENT.test(part))) return false;
+      const pseudo = selector.match(/(?<![:\\]):[a-zA-Z-]+/g) || [];
+      if (pseudo.every((name) => STEADY_PSEUDO.has(name.slice(1).toLowerCase()))) return false;
+      const style = rule.style;
+      for (let index = 0; style && index < style.length; index += 1) {
+        if (!COSMETIC.test(style[index])) return true;
+      }
+      return false;
+    };
+    return dom.anyStyleRule(unsteady) ? null : { relational };
+  };
+
+  // Shadow trees, slots and custom elements: their changes and states are not watched.
+  const unwatchedKind = (element) =>
+    element.nodeType === 1 && (!!element.shadowRoot || element.tagName === "SLOT" || element.tagName.includes("-"));
+  const holdsUnwatched = (root) => {
+    if (unwatchedKind(root)) return true;
+    const inner = root.getElementsByTagName("*");
+    for (let index = 0; index < inner.length; index += 1) if (unwatchedKind(inner[index])) return true;
+    return false;
+  };
+
+  const readPage = () => {
+    forgetAll();
+    const rules = rulesOf();
+    steady = !!watch && !!rules && !holdsUnwatched(document.documentElement);
+    broad = !!rules && rules.relational;
+    sheetsPrint = dom.sheetsPrint();
+  };
+
+  const note = (records) => {
+    if (!steady) return;
+    const changed = [];
+    for (const record of records) {
+      if (record.type === "attributes" && OWN_ATTRIBUTE.test(record.attributeName || "")) continue;
+      for (const node of record.addedNodes || []) {
+        if (node.nodeType === 1 && holdsUnwatched(node)) steady = false;
+      }
+      changed.push(record.target);
+    }
+    if (!changed.length) return;
+    epoch += 1;
+    answers.clear();
+    if (broad || !steady) {
+      shownAnswers.clear();
+      return;
+    }
+    for (const element of [...shownAnswers.keys()]) {
+      if (!element.isConnected || changed.some((node) => node === element || node.contains(element) || element.contains(node))) {
+        shownAnswers.delete(element);
+      }
+    }
+  };
+
+  const shake = () => {
+    if (watch) forgetAll();
+  };
+
+  const settle = () => {
+    if (!watch) return;
+    const pending = watch.takeRecords();
+    if (pending.length) note(pending);
+    if (steady && dom.sheetsPrint() !== sheetsPrint) readPage();
+  };
+
+  const begin = () => {
+    if (watch || typeof MutationObserver !== "function") return;
+    try {
+      watch = new MutationObserver(note);
+      watch.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    } catch (_) {
+      watch = null;
+      return;
+    }
+    for (const type of SHAKES) document.addEventListener(type, shake, true);
+    window.addEventListener("resize", shake);
+    readPage();
+  };
+
+  const end = () => {
+    if (!watch) return;
+    watch.disconnect();
+    watch = null;
+    for (const type of SHAKES) document.removeEventListener(type, shake, true);
+    window.removeEventListener("resize", shake);
+    steady = false;
+    forgetAll();
+  };
+
+  // Whether the element is shown (dom.visible), kept while nothing can have changed it.
+  const shown = (element) => {
+    settle();
+    if (!steady || !element || element.ownerDocument !== document) return dom.visible(element);
+    let answer = shownAnswers.get(element);
+    if (answer === undefined) {
+      answer = dom.visible(element);
+      if (element.isConnected) shownAnswers.set(element, answer);
+    }
+    return answer;
+  };
+
+  // The answer of `compute` for the key, kept while the page's DOM stays as it is and `tag` is the
+  // same; `compute(passing)` calls `passing()` when its answer rests on something else too.
+  const remember = (key, tag, compute) => {
+    settle();
+    if (!steady) return compute(() => {});
+    const known = answers.get(key);
+    if (known && known.epoch === epoch && known.tag === tag) return known.value;
+    let keep = true;
+    const value = compute(() => {
+      keep = false;
+    });
+    settle();
+    if (keep && steady) answers.set(key, { epoch, tag, value });
+    return value;
+  };
+
+  return { begin, end, shown, remember };
+})();
+
 function canFill(element) {
   if (!element || element.nodeType !== 1 || !element.isConnected) return false;
+  const identities = window.__vornApplyTextIdentities;
+  const check = identities && typeof identities.get === "function" ? identities.get(element) : null;
+  return heldPage.remember(element, check, (passing) => writable(element, check, passing));
+}
+
+function writable(element, check, passing) {
   if (dom.closest(element, '[hidden],[inert],[aria-hidden="true"]')) return false;
   if (isPortalSearchControl(element)) return false;
   if (element.disabled === true || elementMatches(element, ":disabled") || element.readOnly === true) return false;
   if (element.getAttribute("aria-disabled") === "true") return false;
-  const identities = window.__vornApplyTextIdentities;
-  const check = identities && typeof identities.get === "function" ? identities.get(element) : null;
   if (typeof check === "function" && !callSafely(check)) return false;
   const type = String(element.type ?? "").toLowerCase();
   if (REFUSED_INPUT_TYPES.has(type) && !componentButton(element)) return false;
-  const shown =
-    dom.visible(element) ||
+  let shown =
+    heldPage.shown(element) ||
     dom.historyMonthVisible(element) ||
-    (elementMatches(element, CHOICE_SELECTOR) && dom.labels(element).some((label) => dom.visible(label))) ||
-    (elementMatches(element, 'input[role="combobox"]') && dom.committedChoiceValues(element).length > 0);
+    (elementMatches(element, CHOICE_SELECTOR) && dom.labels(element).some((label) => heldPage.shown(label)));
+  if (!shown && elementMatches(element, 'input[role="combobox"]')) {
+    // A committed choice is also the input's value, which changes without the DOM.
+    passing();
+    shown = dom.committedChoiceValues(element).length > 0;
+  }
   if (!shown) return false;
   const identity = [element.getAttribute("name"), element.id, element.getAttribute("aria-label"), directLabel(element)]
     .filter((part) => part)
@@ -125,7 +306,8 @@ function scannedReceipt(item) {
 }
 
 function receiptValid(receipt) {
-  return !!receipt && typeof receipt.valid === "function" && callSafely(() => receipt.valid());
+  if (!receipt || typeof receipt.valid !== "function") return false;
+  return heldPage.remember(receipt, receipt.valid, () => callSafely(() => receipt.valid()));
 }
 
 async function pointAt(target, options) {

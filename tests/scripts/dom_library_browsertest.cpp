@@ -245,6 +245,23 @@ TEST_F(DomLibrary, ChoiceStateRules) {
   EXPECT_EQ(result.at("required"), json({true, true, false, true, true, true, false}));
 }
 
+// Tests that a star drawn by a rule the page adds later is seen: on a page whose sheets draw no star
+// the pseudo-elements are not read, and a rule added to a sheet (one inside @media, its content from
+// an attribute) is found once the sheets change.
+TEST_F(DomLibrary, StarsDrawnByRulesAddedLater) {
+  const json result = withLibrary(R"JS(
+    const marks = () => ["late", "fed"].map((id) => dom.required(document.getElementById(id)));
+    const before = marks();
+    document.getElementById("rules").textContent =
+      '.late::after{content:"*"} @media screen { .fed::before{content:attr(data-mark)} }';
+    return { before, after: marks() };
+  )JS", R"(
+    <style id="rules"></style>
+    <label for="late" class="late">City</label><input id="late">
+    <label for="fed" class="fed" data-mark="*">State</label><input id="fed">)");
+  EXPECT_EQ(result, json({{"before", {false, false}}, {"after", {true, true}}}));
+}
+
 TEST_F(DomLibrary, ResumeUploadTargetAndAttachmentState) {
   struct Case {
     const char* name;

@@ -268,6 +268,85 @@ TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
   EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
 }
 
+// --- Controls that a write shows or hides -------------------------------------------------------
+
+struct ChangeCase {
+  const char* label;
+  const char* markup;     // controls tagged data-vorn-apply-field / -radio-group, and their style
+  const char* behaviour;  // the page's own script, run once the markup is in
+  json plan;
+  int filled;
+  json failed;
+  json values;  // what the page's text controls hold afterwards, by element id
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.label; }
+
+class FillSeesWhatWritesChange : public ::testing::TestWithParam<ChangeCase> {};
+
+// Tests that the fill judges each control as the page shows it when the control's turn comes, after
+// the writes before it: a question the page reveals for an answer (by script or by a style rule for
+// the checked choice) is written, and one it hides once another is answered is neither written nor
+// counted.
+TEST_P(FillSeesWhatWritesChange, JudgesEachControlAsShownWhenItsTurnComes) {
+  const ChangeCase& c = GetParam();
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run("document.body.insertAdjacentHTML('beforeend', markup); (0, eval)(behaviour);",
+           {{"markup", c.markup}, {"behaviour", c.behaviour}});
+  FillScriptSwitches switches;
+  switches.requireCurrentIdentity = false;
+  const json result = fill(page, c.plan, std::nullopt, switches);
+  EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
+  EXPECT_EQ(result.at("failed"), c.failed);
+  json values = json::object();
+  for (const auto& [id, expected] : c.values.items()) {
+    values[id] = page.run("return document.getElementById(id).value;", {{"id", id}});
+  }
+  EXPECT_EQ(values, c.values);
+}
+
+constexpr const char* kVisaQuestion =
+    R"(<fieldset><legend>Do you need a visa?</legend>
+       <label><input type=radio name=visa value=yes data-vorn-apply-radio-group=v> Yes</label>
+       <label><input type=radio name=visa value=no data-vorn-apply-radio-group=v> No</label></fieldset>)";
+const json kVisaPlan = json::array({
+    {{"id", "v"}, {"label", "Do you need a visa?"}, {"type", "radio-group"}, {"value", "Yes"}},
+    {{"id", "w"}, {"label", "Which visa?"}, {"type", "text"}, {"value", "H-1B"}},
+});
+const json kContactPlan = json::array({
+    {{"id", "e"}, {"label", "Email"}, {"type", "text"}, {"value", "ada@example.org"}},
+    {{"id", "p"}, {"label", "Phone"}, {"type", "text"}, {"value", "512 555 0142"}},
+});
+
+const std::string kVisaScripted = std::string(kVisaQuestion) +
+    R"(<div id=more hidden><label for=why>Which visa?</label><input id=why data-vorn-apply-field=w></div>)";
+const std::string kVisaStyled =
+    R"(<style>#more{display:none} fieldset:has(input[value=yes]:checked) + #more{display:block}</style>)" +
+    std::string(kVisaQuestion) +
+    R"(<div id=more><label for=why>Which visa?</label><input id=why data-vorn-apply-field=w></div>)";
+constexpr const char* kContact =
+    R"(<label for=email>Email</label><input id=email placeholder=you@example.org data-vorn-apply-field=e>
+       <label for=phone>Phone</label><input id=phone data-vorn-apply-field=p>)";
+const std::string kContactStyled =
+    std::string("<style>#email:not(:placeholder-shown) ~ #phone{display:none}</style>") + kContact;
+
+const ChangeCase kChanges[] = {
+    {"revealed by script", kVisaScripted.c_str(),
+     R"(for (const choice of document.querySelectorAll("[name=visa]")) {
+          choice.addEventListener("change", () => { document.querySelector("#more").hidden = choice.value !== "yes"; });
+        })",
+     kVisaPlan, 2, json::array(), {{"why", "H-1B"}}},
+    {"revealed by a style rule for the checked choice", kVisaStyled.c_str(), "", kVisaPlan, 2, json::array(), {{"why", "H-1B"}}},
+    {"hidden by script", kContact,
+     R"(document.querySelector("#email").addEventListener("input", () => { document.querySelector("#phone").style.display = "none"; });)",
+     kContactPlan, 1, {"Phone"}, {{"email", "ada@example.org"}, {"phone", ""}}},
+    {"hidden by a style rule for a filled field", kContactStyled.c_str(), "", kContactPlan, 1, {"Phone"},
+     {{"email", "ada@example.org"}, {"phone", ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillSeesWhatWritesChange, ::testing::ValuesIn(kChanges),
+                         tavix::testing::caseName<ChangeCase>);
+
 // --- Hand-offs to native input -----------------------------------------------------------------
 
 struct HandOffCase {
