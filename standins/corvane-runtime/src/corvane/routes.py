@@ -6,7 +6,7 @@ import time
 from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
 
-from . import VERSION, agent, applicant, demo, discovery, planner
+from . import VERSION, agent, applicant, demo, discovery, planner, postings
 from .refusal import BadRequest  # noqa: F401 (the endpoints' refusal, also reached as routes.BadRequest)
 from .store import NotFound
 
@@ -230,6 +230,10 @@ class Routes:
                             posted_at=time.strftime("%Y-%m-%d", time.gmtime(now)),
                             discovered_at=time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now)))
             job.pop("title")
+            posting = postings.read(url)
+            if posting:
+                job.update(title=posting["title"], company=posting["company"],
+                           description=posting["description"], full_description=posting["description"])
             jobs.append(job)
             return {"job": job}
 
