@@ -111,7 +111,10 @@ class Program {
 
   [[nodiscard]] bool running() const { return !status_.has_value(); }
   [[nodiscard]] std::vector<std::string> driverLog() const { return lines(readText(log_)); }
-  [[nodiscard]] std::string output() const { return readText(output_); }
+  // What the driver did and the program printed, for a failure's message.
+  [[nodiscard]] std::string output() const {
+    return "driver:\n" + readText(log_) + "program:\n" + readText(output_);
+  }
   // Whether the driver performed the script's step `step` (from 1), and whether it gave up.
   [[nodiscard]] bool did(std::size_t step) const {
     const std::string done = "done " + std::to_string(step) + " ";
@@ -189,6 +192,8 @@ struct AutoApplyKill : Journey {
     env["CORVANE_DIR"] = (home.path() / "corvane").string();
     env["TAVIX_REVIEW_DIRECTORY"] = reviews.string();
     env["GTK_MODULES"] = TAVIX_UI_DRIVER;
+    // The local service reads the postings added by their addresses from the fixture sites.
+    env["CORVANE_FIXTURE_SITES"] = TAVIX_SOURCE_DIR "/fixtures/sites";
     for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
   }
   void TearDown() override {
@@ -217,7 +222,7 @@ struct AutoApplyKill : Journey {
 
   // The jobs of the stored queue, as the program left them.
   std::vector<json> storedQueue() const {
-    UserDefaults stored(std::make_unique<FileSettingsStorage>(home.path() / "config" / "tavix" / "defaults.json"));
+    UserDefaults stored(std::make_unique<FileSettingsStorage>(home.path() / "config" / "Tavix" / "defaults.json"));
     std::vector<json> jobs;
     for (const auto& [key, value] : stored.dictionaryRepresentation()) {
       if (key.rfind("autoApply.jobs.", 0) != 0 || key.ends_with(".unreadable")) continue;
@@ -295,7 +300,7 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
   // on what is queued and answers the end-of-batch questions.
   const std::vector<std::string> firstSteps = {
       "enter auth.email " + std::string(kEmail), "enter auth.password " + std::string(kPassword),
-      "press Sign in to Tavix",                  "press sidebar.addJob",
+      "press auth.submit",                       "press sidebar.addJob",
       "text addJob.url " + links,                "press addJob.submit",
       "read autoApply.queueCount Queued 9"};
   const std::vector<std::string> batchSteps = {"watch autoApply.progressText", "watch autoApply.queueCount",

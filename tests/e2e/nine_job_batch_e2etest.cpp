@@ -50,6 +50,8 @@ struct NineJobBatch : NewAccountJourney {
         "%PDF-1.4\n1 0 obj\n<< /Length 44 >>\nstream\nBT (Sam Rivera) Tj T* (Platform engineer) Tj ET\nendstream\n"
         "endobj\n%%EOF\n";
     std::ofstream(home.path() / "Sam-Rivera.pdf", std::ios::binary) << resume;
+    // The local service reads the postings added by their addresses from the fixture sites.
+    setenv("CORVANE_FIXTURE_SITES", TAVIX_SOURCE_DIR "/fixtures/sites", 1);
     launch();
   }
 
@@ -63,7 +65,9 @@ struct NineJobBatch : NewAccountJourney {
     for (auto* window : Gtk::Window::list_toplevels()) {
       if (window->get_title().rfind(kWorkerTitle, 0) != 0) continue;
       ++seen.count;
-      seen.anyShown = seen.anyShown || window->get_mapped();
+      // An offscreen window draws into memory only: it never comes on a screen.
+      const bool offscreen = dynamic_cast<Gtk::OffscreenWindow*>(window) != nullptr;
+      seen.anyShown = seen.anyShown || (!offscreen && window->get_mapped());
     }
     return seen;
   }
@@ -128,19 +132,24 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
       },
       300s))
       << queue->message().get();
-  ASSERT_NE(popup, nullptr) << "no questions popup; the run ended with: " << queue->message().get();
+  ASSERT_NE(popup, nullptr) << "no questions popup; the run ended with: " << queue->message().get() << [&] {
+    std::string reasons;
+    for (const auto& outcome : queue->outcomes().get()) reasons += "\n  " + outcome.label + ": " + outcome.reason;
+    return reasons;
+  }();
   EXPECT_EQ(mostWorkers, 3u);
   EXPECT_FALSE(workerShown) << "a worker window came on screen";
   settle();
   snap("batch-questions");
 
-  // The one question no Context answers, asked once for all nine applications.
+  // The one question no Context answers, asked once for all nine applications (in the page's own
+  // words, with its mark of a required field).
   std::vector<std::string> asked;
   walk(*popup, [&](Gtk::Widget& widget) {
     auto* label = dynamic_cast<Gtk::Label*>(&widget);
     if (label && shown(*label) && label->get_name() == "autoApply.questionText") asked.push_back(label->get_text());
   });
-  ASSERT_EQ(asked, std::vector<std::string>{"Earliest start date"});
+  ASSERT_EQ(asked, std::vector<std::string>{"Earliest start date*"});
   auto* answer = find<Gtk::TextView>(*popup, "autoApply.answer");
   ASSERT_NE(answer, nullptr);
   answer->get_buffer()->set_text(kStartDate);
@@ -151,6 +160,10 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
   ASSERT_TRUE(runUntil([&] { return !queue->isActive() && questionsPopup() == nullptr; }, 300s))
       << queue->message().get();
   EXPECT_EQ(queue->state().get(), AutoApplyQueue::State::completed) << queue->message().get();
+  for (const auto& outcome : queue->outcomes().get()) {
+    EXPECT_TRUE(outcome.readyForReview) << outcome.label << ": " << outcome.reason;
+    EXPECT_FALSE(outcome.applied) << outcome.label;
+  }
   EXPECT_TRUE(queue->queuedJobs().get().empty());
   EXPECT_EQ(workers().count, 0u) << "the workers were not taken back";
   settle();
@@ -200,6 +213,7 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
     const char* address = webkit_web_view_get_uri(shownTab()->webView());
     return address && std::string(address) == chosen.url() && !shownTab()->isLoading.get();
   })) << seen();
+  snap("batch-saved-review");
   ASSERT_NO_FATAL_FAILURE(openReadyReview());
   press(buttonTitled("Apply"), "Apply");
   ASSERT_TRUE(runUntil([&] { return received().submissions.count(chosen.application) == 1; })) << seen();

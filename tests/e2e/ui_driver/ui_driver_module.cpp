@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr auto kStepDeadline = std::chrono::seconds(240);
+constexpr auto kStepDeadline = std::chrono::seconds(120);
 
 struct Driver {
   std::vector<std::string> steps;
