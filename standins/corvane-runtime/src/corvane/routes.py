@@ -442,7 +442,9 @@ class Routes:
             run["parallel_batch_id"] = batch
         if model:
             run["decision_model"] = model
-        return _public(self.store.new_run(run))
+        started = self.store.new_run(run)
+        self.store.replace_runs_of(started)
+        return _public(started)
 
     def resume_run(self, body):
         revalidate = field(body, "revalidate", bool)
