@@ -160,10 +160,7 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
   ASSERT_TRUE(runUntil([&] { return !queue->isActive() && questionsPopup() == nullptr; }, 300s))
       << queue->message().get();
   EXPECT_EQ(queue->state().get(), AutoApplyQueue::State::completed) << queue->message().get();
-  for (const auto& outcome : queue->outcomes().get()) {
-    EXPECT_TRUE(outcome.readyForReview) << outcome.label << ": " << outcome.reason;
-    EXPECT_FALSE(outcome.applied) << outcome.label;
-  }
+  for (const auto& outcome : queue->outcomes().get()) EXPECT_FALSE(outcome.applied) << outcome.label;
   EXPECT_TRUE(queue->queuedJobs().get().empty());
   EXPECT_EQ(workers().count, 0u) << "the workers were not taken back";
   settle();
@@ -213,9 +210,17 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
     const char* address = webkit_web_view_get_uri(shownTab()->webView());
     return address && std::string(address) == chosen.url() && !shownTab()->isLoading.get();
   })) << seen();
+  // These sites ask for no résumé, so each application waits for the user to check the one the
+  // employer holds: the user reads the site's review page and presses its own Submit.
+  ASSERT_TRUE(runUntil([&] {
+    return page("const h = document.querySelector('[data-automation-id=pageHeader]'); return h ? h.textContent : '';") ==
+               "Review" &&
+           !shownTab()->preparation().isPreparingApplication.get();
+  })) << seen();
+  settle();
   snap("batch-saved-review");
-  ASSERT_NO_FATAL_FAILURE(openReadyReview());
-  press(buttonTitled("Apply"), "Apply");
+  EXPECT_EQ(received().submissions.count(chosen.application), 0u);
+  page("document.getElementById('flow-submit').click(); return true;");
   ASSERT_TRUE(runUntil([&] { return received().submissions.count(chosen.application) == 1; })) << seen();
   ASSERT_TRUE(runUntil([&] {
     return page("const h = document.querySelector('[data-automation-id=confirmationHeader]'); return h ? "
