@@ -300,9 +300,9 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
   // on what is queued and answers the end-of-batch questions.
   const std::vector<std::string> firstSteps = {
       "enter auth.email " + std::string(kEmail), "enter auth.password " + std::string(kPassword),
-      "press auth.submit",                       "press sidebar.addJob",
-      "text addJob.url " + links,                "press addJob.submit",
-      "read autoApply.queueCount Queued 9"};
+      "press auth.submit",                       "wait job.title",
+      "press sidebar.addJob",                    "text addJob.url " + links,
+      "press addJob.submit",                     "read autoApply.queueCount Queued 9"};
   const std::vector<std::string> batchSteps = {"watch autoApply.progressText", "watch autoApply.queueCount",
                                                "press autoApplyStart",         "wait autoApply.questions",
                                                "text autoApply.answer " + std::string(kStartDate),
@@ -317,7 +317,7 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
     auto program = start(script);
     // The queue the first run makes is the nine.
     if (first) {
-      ASSERT_TRUE(runUntil([&] { return program->did(7) || program->failure() || !program->running(); }, 240s))
+      ASSERT_TRUE(runUntil([&] { return program->did(8) || program->failure() || !program->running(); }, 240s))
           << program->output();
       ASSERT_FALSE(program->failure()) << *program->failure() << "\n" << program->output();
       first = false;

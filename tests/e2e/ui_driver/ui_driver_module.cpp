@@ -8,7 +8,8 @@
 //   failed <n> <step>          step n found no widget within its deadline; the script stops there
 // Script lines (a widget is named by its GTK widget name, or for buttons by its visible label):
 //   enter <widget> <text>      sets an entry's text
-//   text <widget> <text>       sets the text of every text view of that name ("\n" is a line break)
+//   text <widget> <text>       sets the text of every text view of that name ("\n" is a line break),
+//                              done when the next look finds it still there
 //   press <widget>             clicks an enabled button
 //   wait <widget>              waits until the widget is on screen
 //   read <label> <text>        waits until a label of that name reads <text>
@@ -132,9 +133,22 @@ bool perform(Driver& driver, const std::string& step) {
   if (verb == "text") {
     const auto views = widgetsNamed(name, GTK_TYPE_TEXT_VIEW);
     if (views.empty()) return false;
+    // Done once a later tick still finds the text there: a view that its window fills in as it
+    // opens (the sheet's own initial text) would otherwise undo it.
     const std::string text = unescaped(rest);
-    for (GtkWidget* view : views) gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text.c_str(), -1);
-    return true;
+    bool held = true;
+    for (GtkWidget* view : views) {
+      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+      GtkTextIter start, end;
+      gtk_text_buffer_get_bounds(buffer, &start, &end);
+      gchar* now = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+      if (text != now) {
+        held = false;
+        gtk_text_buffer_set_text(buffer, text.c_str(), -1);
+      }
+      g_free(now);
+    }
+    return held;
   }
   if (verb == "press") {
     for (GtkWidget* button : widgetsNamed(name, GTK_TYPE_BUTTON)) {
