@@ -275,11 +275,17 @@ struct AutoApplyKill : Journey {
     for (const auto& job : storedQueue()) ++queued[job.value("url", "")];
     std::vector<std::string> broken;
     std::map<std::string, int> saved;
-    for (const auto& review : savedReviews(broken)) ++saved[review.at("job").value("url", "")];
+    std::map<std::string, std::string> described;  // each job's saved reviews, for a failure's message
+    for (const auto& review : savedReviews(broken)) {
+      const std::string url = review.at("job").value("url", "");
+      ++saved[url];
+      described[url] += " [" + review.value("state", "") + ", " + review.value("engine", "") + ", tab " +
+                        review.value("tab_id", "") + "]";
+    }
     EXPECT_TRUE(broken.empty()) << "unreadable saved reviews: " << ::testing::PrintToString(broken);
     for (const auto& url : postingURLs()) {
       EXPECT_LE(queued[url], 1) << url << " is queued twice";
-      EXPECT_LE(saved[url], 1) << url << " has two saved reviews";
+      EXPECT_LE(saved[url], 1) << url << " has two saved reviews:" << described[url];
       EXPECT_GE(queued[url] + saved[url], 1) << url << " was lost: neither queued nor saved in Review";
     }
     for (const auto& [url, count] : queued) {

@@ -139,6 +139,12 @@ class PreparationTest(unittest.TestCase):
                   if r["job"]["url"] in ("https://a.example/5", "https://a.example/6")]
         self.assertEqual(sorted(r["id"] for r in listed), sorted([second["id"], other["id"]]))
         self.assertFalse(os.path.exists(os.path.join(self.service.reviews, first["id"] + ".events.jsonl")))
+        # A review parked for the job later replaces that run too.
+        parked = self.service.ok("POST", "/api/automation/park-review",
+                                 {"job": job("https://a.example/5"), "message": "Saved in Review.", "engine": "embedded"})
+        listed = [r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]
+                  if r["job"]["url"] == "https://a.example/5"]
+        self.assertEqual(listed, [parked["id"]])
         self.as_account("kim")
         self.assertIn(kims["id"], {r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]})
 

@@ -514,7 +514,9 @@ class Routes:
                "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        return _public(self.store.new_run(run))
+        parked = self.store.new_run(run)
+        self.store.replace_runs_of(parked)
+        return _public(parked)
 
     def reviews(self, body):
         account = self._account()
