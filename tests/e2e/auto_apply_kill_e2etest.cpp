@@ -336,7 +336,9 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
     // Kill at a random event of the run from here; a run that ends (the queue empty, the popup
     // answered and nothing left to prepare) first is left whole.
     const std::size_t from = events(*program);
-    const std::size_t at = from + std::uniform_int_distribution<std::size_t>(1, 40)(random);
+    // A long series kills sooner after each start, so that the batch is not over before it is.
+    const std::size_t window = kills > 5 ? 20 : 40;
+    const std::size_t at = from + std::uniform_int_distribution<std::size_t>(1, window)(random);
     const bool reached = runUntil(
         [&] {
           return events(*program) >= at || !program->running() || batchOver(*program);
