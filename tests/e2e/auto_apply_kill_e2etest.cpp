@@ -314,16 +314,25 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
                                                "text autoApply.answer " + std::string(kStartDate),
                                                "press autoApply.submit"};
 
+  // A batch that ends before all the kills were made is queued again (the nine from Review).
+  const std::vector<std::string> requeueSteps(firstSteps.begin() + 3, firstSteps.end());
   int killed = 0;
   bool first = true;
+  bool requeue = false;
   while (killed < kills) {
-    std::vector<std::string> script = first ? firstSteps : std::vector<std::string>{"wait autoApplyStart"};
+    std::vector<std::string> script = first     ? firstSteps
+                                      : requeue ? requeueSteps
+                                                : std::vector<std::string>{"wait autoApplyStart"};
+    const bool queues = first || requeue;
+    requeue = false;
     const std::size_t startStep = script.size() + 3;  // the step that presses autoApplyStart
     script.insert(script.end(), batchSteps.begin(), batchSteps.end());
     auto program = start(script);
     // The queue the first run makes is the nine.
-    if (first) {
-      ASSERT_TRUE(runUntil([&] { return program->did(8) || program->failure() || !program->running(); }, 240s))
+    if (queues) {
+      ASSERT_TRUE(runUntil([&] { return program->did(script.size() - batchSteps.size()) || program->failure() ||
+                                        !program->running(); },
+                           240s))
           << program->output();
       ASSERT_FALSE(program->failure()) << *program->failure() << "\n" << program->output();
       first = false;
@@ -347,8 +356,12 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
     ASSERT_TRUE(reached) << "the run neither reached event " << at << " nor ended; events: " << events(*program);
     ASSERT_TRUE(program->running()) << "the program ended by itself:\n" << program->output();
     if (events(*program) < at) {
-      std::printf("the batch ended before event %zu; %d kills made\n", at, killed);
-      break;
+      std::printf("the batch ended before event %zu after %d kills; queued again\n", at, killed);
+      program.reset();
+      checkLeftState("after a batch ended");
+      if (HasFailure()) return;
+      requeue = true;
+      continue;
     }
     program->killHard();
     ++killed;
