@@ -3,9 +3,8 @@
 // e-mail and that résumé's bytes, and sends them to the employer. Nothing of the demo applicant
 // reaches the screens or the page.
 #include "cloud/hosted_account_model.h"
-#include "e2e/e2e_support.h"
+#include "e2e/e2e_onboarding.h"
 #include "platform/crypto/base64.h"
-#include "ui/account/onboarding_view.h"
 
 namespace tavix {
 namespace {
@@ -20,7 +19,7 @@ constexpr const char* kApplicantResumeName = "Jo-Seeker-CV.pdf";
 // The name the employer receives: the default upload name of the applicant and the job's title.
 constexpr const char* kUploadedResumeName = "JoSeeker-BackendDeveloper.pdf";
 
-struct ApplicantIdentity : Journey {
+struct ApplicantIdentity : NewAccountJourney {
   std::string resume;  // the bytes of the résumé the user uploads
 
   void SetUp() override {
@@ -30,14 +29,6 @@ struct ApplicantIdentity : Journey {
     resume += "\n%%EOF\n";
     std::ofstream(home.path() / kApplicantResumeName, std::ios::binary) << resume;
     launch();
-  }
-
-  // Waits for the onboarding step whose title reads `title`, with nothing being saved.
-  void waitForStep(const std::string& title) {
-    ASSERT_TRUE(runUntil([&] {
-      return labelText(window(), "onboarding.title") == title && !HostedAccountModel::shared().busy.get();
-    })) << ::testing::PrintToString(shownTexts(window()));
-    settle();
   }
 
   // The name and the Base64 bytes of the file that the page's résumé control holds.
@@ -51,40 +42,9 @@ struct ApplicantIdentity : Journey {
 };
 
 TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsItself) {
-  // ---- Create the account and confirm it with the code from the stand-in's outbox ----
-  ASSERT_TRUE(runUntil([&] { return find<Gtk::Button>(window(), "auth.mode.createAccount") != nullptr; }));
-  find<Gtk::Button>(window(), "auth.mode.createAccount")->clicked();
-  find<Gtk::Entry>(window(), "auth.email")->set_text(kAccountEmail);
-  find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
-  find<Gtk::Entry>(window(), "auth.passwordConfirmation")->set_text(kPassword);
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.submit"), "Create account"));
-  ASSERT_TRUE(runUntil([&] {
-    auto* code = find<Gtk::Entry>(window(), "auth.confirmationCode");
-    return code && shown(*code);
-  }));
-  find<Gtk::Entry>(window(), "auth.confirmationCode")->set_text(cloud.latestCode(kAccountEmail));
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.confirm"), "Confirm"));
-
-  // ---- Onboarding: the user's own essentials, the work step as it comes, and the résumé ----
-  ASSERT_NO_FATAL_FAILURE(waitForStep("Your essentials"));
-  find<Gtk::Entry>(window(), "onboarding.fullName")->set_text("Jo Seeker");
-  find<Gtk::Entry>(window(), "onboarding.email")->set_text(kApplicantEmail);
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
-  ASSERT_NO_FATAL_FAILURE(waitForStep("Work preferences"));
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
-  auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
-  ASSERT_NE(onboarding, nullptr);
-  ASSERT_TRUE(runUntil([&] { return onboarding->step() == 2 && !HostedAccountModel::shared().busy.get(); }));
-  settle();
-  const std::string file = (home.path() / kApplicantResumeName).string();
-  onboarding->setResumeFileChooser([file](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
-  ASSERT_TRUE(runUntil([&] {
-    return labelText(window(), "onboarding.resumeTitle") == "Résumé ready for tailoring" &&
-           !HostedAccountModel::shared().busy.get();
-  })) << HostedAccountModel::shared().status.get();
-  snap("identity-onboarded");
-  ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish"));
+  // ---- Create the account, confirm it and onboard it with the user's own facts and résumé ----
+  ASSERT_NO_FATAL_FAILURE(createAndOnboard(
+      {kAccountEmail, "Jo Seeker", kApplicantEmail, (home.path() / kApplicantResumeName).string()}, "identity-onboarded"));
 
   // ---- The workspace names the user in its applicant bar ----
   ASSERT_NO_FATAL_FAILURE(openBackendEngineer());

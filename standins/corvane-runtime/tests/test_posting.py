@@ -64,6 +64,13 @@ class PostingTest(unittest.TestCase):
             "description": "Run the platform: Linux, Go & Python.\nKubernetes\nFive years",
         })
 
+    def test_a_page_drawn_by_its_script_gives_its_title_and_summary(self):
+        page = ('<html><head><meta name="description" content="Acme is hiring a Release Engineer.">'
+                "<title>Release Engineer - Acme Analytics</title></head>"
+                "<body><script>draw()</script></body></html>")
+        self.assertEqual(posting.parse(page), {"title": "Release Engineer", "company": "Acme Analytics",
+                                               "description": "Acme is hiring a Release Engineer."})
+
     def test_what_cannot_be_read_reads_as_nothing(self):
         cases = [
             ("no proxy named", "http://careers.harbor.test/jobs/1", {}),

@@ -165,6 +165,28 @@ class PreparationTest(unittest.TestCase):
             self.assertEqual(saved.read(), before)
         self.assertFalse(os.path.exists(os.path.join(self.service.reviews, run["id"] + ".events.jsonl")))
 
+    def test_a_new_run_of_a_job_replaces_the_accounts_earlier_run_of_it(self):
+        # The earlier run may be one that a killed copy of the application left "running".
+        self.as_account("kim")
+        kims = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/5"), "tab_id": "K"})
+        self.as_account("jo")
+        first = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/5"), "tab_id": "T"})
+        other = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/6"), "tab_id": "U"})
+        self.service.ok("POST", "/api/automation/embedded/event", {"id": first["id"], "event": "x", "result": {}})
+        second = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/5"), "tab_id": "V"})
+        listed = [r for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]
+                  if r["job"]["url"] in ("https://a.example/5", "https://a.example/6")]
+        self.assertEqual(sorted(r["id"] for r in listed), sorted([second["id"], other["id"]]))
+        self.assertFalse(os.path.exists(os.path.join(self.service.reviews, first["id"] + ".events.jsonl")))
+        # A review parked for the job later replaces that run too.
+        parked = self.service.ok("POST", "/api/automation/park-review",
+                                 {"job": job("https://a.example/5"), "message": "Saved in Review.", "engine": "embedded"})
+        listed = [r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]
+                  if r["job"]["url"] == "https://a.example/5"]
+        self.assertEqual(listed, [parked["id"]])
+        self.as_account("kim")
+        self.assertIn(kims["id"], {r["id"] for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]})
+
     def test_bad_requests_are_refused_and_change_nothing(self):
         self.as_account("jo")
         run = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/3"), "tab_id": "T"})

@@ -52,10 +52,12 @@ def _same(left, right):
 
 def _shows(shown, value):
     """Whether a field showing `shown` holds the answer `value`: the same text, or the site's own
-    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States")."""
-    shown = " ".join((shown or "").split()).casefold()
-    value = " ".join((value or "").split()).casefold()
-    return shown == value or (bool(value) and shown.startswith(value + ","))
+    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States"), or
+    the country under another of its names."""
+    if _same(shown, value):
+        return True
+    shown, value = _plain(shown), _plain(value)
+    return bool(value) and shown.startswith(value + ",")
 
 
 def _controls_of(row, controls):

@@ -22,9 +22,13 @@ class _Reader(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.title, self.heading, self.lines = [], [], [[]]
+        self.summary = ""
         self.stack = []
 
     def handle_starttag(self, tag, attrs):
+        named = dict(attrs)
+        if tag == "meta" and (named.get("name") or "").lower() == "description" and named.get("content"):
+            self.summary = named["content"]
         if tag in BLOCKS:
             self.lines.append([])
         if tag == "a" and "apply" in (dict(attrs).get("href") or "").lower():
@@ -68,7 +72,9 @@ def parse(html):
         found["title"] = title
     for separator in (" – ", " - ", " | ", " · "):
         if separator in page_title:
-            company = page_title.rsplit(separator, 1)[1].strip()
+            first, company = (part.strip() for part in page_title.rsplit(separator, 1))
+            if not _plain(reader.heading) and first:
+                found["title"] = title = first  # "Platform Engineer - Acme Careers" without a heading
             if company and company != title:
                 # "Senior Engineer - Acme Careers": the company without the site's own word.
                 for suffix in (" Careers", " Jobs"):
@@ -80,9 +86,11 @@ def parse(html):
         if "·" in first and len(first) <= 120:
             found["location"] = first.split("·")[0].strip()
             lines = lines[1:]
-        description = "\n".join(lines)
-        if description:
-            found["description"] = description
+        if lines:
+            found["description"] = "\n".join(lines)
+    if "description" not in found and _plain([reader.summary]):
+        # A page drawn by its script: its summary for search engines is all it says without running.
+        found["description"] = _plain([reader.summary])
     return found
 
 

@@ -459,7 +459,9 @@ class Routes:
             run["parallel_batch_id"] = batch
         if model:
             run["decision_model"] = model
-        return _public(self.store.new_run(run))
+        started = self.store.new_run(run)
+        self.store.replace_runs_of(started)
+        return _public(started)
 
     def resume_run(self, body):
         revalidate = field(body, "revalidate", bool)
@@ -529,7 +531,9 @@ class Routes:
                "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        return _public(self.store.new_run(run))
+        parked = self.store.new_run(run)
+        self.store.replace_runs_of(parked)
+        return _public(parked)
 
     def reviews(self, body):
         account = self._account()

@@ -285,6 +285,23 @@ class Store:
             self.save_run(run)
             return run
 
+    def replace_runs_of(self, run):
+        """The service keeps one run per application: a new run of a job replaces this copy's earlier
+        runs of the same job for the same account (a run left behind by a copy of the application that
+        was killed while it prepared, say), except runs already applied, which stay as the record."""
+        with self.lock:
+            for other in self._load_folder(self.folders.reviews, read_only=False):
+                if (other.get("id") == run["id"] or other.get("state") == "applied"
+                        or other.get("account") != run.get("account")
+                        or other.get("job", {}).get("url") != run["job"].get("url")):
+                    continue
+                for path in (self._run_path(other["id"]),
+                             self.folders.reviews / (other["id"] + ".events.jsonl")):
+                    try:
+                        path.unlink()
+                    except FileNotFoundError:
+                        pass
+
     def run(self, run_id):
         path = self._run_path(run_id)
         with self.lock:

@@ -1,0 +1,65 @@
+// A new user's way into the workspace, for the journeys that begin with a new account: the account
+// made at the account gate and onboarded with the user's own facts and résumé.
+#pragma once
+
+#include "e2e/e2e_support.h"
+#include "ui/account/onboarding_view.h"
+
+namespace tavix::e2e {
+
+struct NewAccountJourney : Journey {
+  // Waits for the onboarding step whose title reads `title`, with nothing being saved.
+  void waitForOnboardingStep(const std::string& title) {
+    ASSERT_TRUE(runUntil([&] {
+      return labelText(window(), "onboarding.title") == title && !HostedAccountModel::shared().busy.get();
+    })) << ::testing::PrintToString(shownTexts(window()));
+    settle();
+  }
+
+  // The facts a new user gives in onboarding.
+  struct NewApplicant {
+    std::string accountEmail;    // the sign-in address
+    std::string fullName;
+    std::string applicantEmail;  // the e-mail applications carry
+    std::string resumeFile;      // the résumé the user uploads
+  };
+  // Creates an account from the account gate, confirms it with the code from the cloud stand-in's
+  // outbox and onboards it with the applicant's own essentials and résumé, up to "Finish".
+  void createAndOnboard(const NewApplicant& applicant, const std::string& onboardedSnap = "") {
+    ASSERT_TRUE(runUntil([&] { return find<Gtk::Button>(window(), "auth.mode.createAccount") != nullptr; }));
+    find<Gtk::Button>(window(), "auth.mode.createAccount")->clicked();
+    find<Gtk::Entry>(window(), "auth.email")->set_text(applicant.accountEmail);
+    find<Gtk::Entry>(window(), "auth.password")->set_text(kPassword);
+    find<Gtk::Entry>(window(), "auth.passwordConfirmation")->set_text(kPassword);
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.submit"), "Create account"));
+    ASSERT_TRUE(runUntil([&] {
+      auto* code = find<Gtk::Entry>(window(), "auth.confirmationCode");
+      return code && shown(*code);
+    }));
+    find<Gtk::Entry>(window(), "auth.confirmationCode")->set_text(cloud.latestCode(applicant.accountEmail));
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "auth.confirm"), "Confirm"));
+
+    ASSERT_NO_FATAL_FAILURE(waitForOnboardingStep("Your essentials"));
+    find<Gtk::Entry>(window(), "onboarding.fullName")->set_text(applicant.fullName);
+    find<Gtk::Entry>(window(), "onboarding.email")->set_text(applicant.applicantEmail);
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
+    ASSERT_NO_FATAL_FAILURE(waitForOnboardingStep("Work preferences"));
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
+    auto* onboarding = find<ApplicantOnboardingView>(window(), "onboarding.screen");
+    ASSERT_NE(onboarding, nullptr);
+    ASSERT_TRUE(runUntil([&] { return onboarding->step() == 2 && !HostedAccountModel::shared().busy.get(); }));
+    settle();
+    onboarding->setResumeFileChooser(
+        [file = applicant.resumeFile](Gtk::Widget&) -> Task<std::optional<std::string>> { co_return file; });
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.resumeUpload"), "Choose PDF or DOCX"));
+    ASSERT_TRUE(runUntil([&] {
+      return labelText(window(), "onboarding.resumeTitle") == "Résumé ready for tailoring" &&
+             !HostedAccountModel::shared().busy.get();
+    })) << HostedAccountModel::shared().status.get();
+    if (!onboardedSnap.empty()) snap(onboardedSnap);
+    ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish"));
+  }
+
+};
+
+}  // namespace tavix::e2e
