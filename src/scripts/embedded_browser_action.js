@@ -110,15 +110,9 @@ if (actNative) {
     record.key = true;
     record.keyTrusted = event.isTrusted === true;
   }, { once: true });
-  let step = '';
-  for (const heading of dom.all(document, 'h3,[role=heading][aria-level="3"]')) {
-    if (!dom.visible(heading)) continue;
-    const text = String(heading.textContent || '').replace(/\s+/g, ' ').trim();
-    if (/^(?:my information|my experience|application questions|voluntary disclosures|self identify|review)\b/i.test(text)) {
-      step = text;
-      break;
-    }
-  }
+  // The step shown, from the progress bar's current step or the step's heading: a continuation that
+  // never moves it on is told apart from one that did.
+  const step = dom.applicationStep();
   return { nativeReady: true, focused: document.activeElement === element, x, y, step };
 }
 

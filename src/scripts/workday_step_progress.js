@@ -1,15 +1,7 @@
 // After a native Save and Continue on Workday: did the step move on, is it still saving, does it
 // show a validation error. Runs after the portal search guard. Arguments: priorStep, priorURL.
 const progressForward = /^(?:next|continue|save (?:and|&) continue)$/i;
-let progressStep = '';
-for (const heading of dom.all(document, 'h3,[role=heading][aria-level="3"]')) {
-  if (!dom.visible(heading)) continue;
-  const text = String(heading.textContent || '').replace(/\s+/g, ' ').trim();
-  if (/^(?:my information|my experience|application questions|voluntary disclosures|self identify|review)\b/i.test(text)) {
-    progressStep = text;
-    break;
-  }
-}
+const progressStep = dom.applicationStep();
 const progressButtons = dom.all(document, 'button,[role=button]').filter((element) => {
   if (!dom.visible(element)) return false;
   const text = String(element.textContent || '').trim() || String(element.getAttribute('aria-label') || '').trim();

@@ -102,12 +102,15 @@ Task<void> DesktopService::deleteJob(Job job) {
   const auto reply = co_await request<DeleteJobResponse>("/api/jobs/delete", "POST", std::move(body));
   if (!reply.deleted) throw DesktopServiceError::server("The job was not deleted.");
   co_await refresh();
+  // The service deleted the job's saved reviews with it: the Review list follows.
+  co_await refreshReviewsAfterChange();
 }
 
 Task<std::int64_t> DesktopService::deleteAllJobs() {
   const auto reply = co_await request<DeleteAllJobsResponse>("/api/jobs/delete-all", "POST", json::Json::object());
   const std::int64_t deleted = reply.deleted;
   co_await refresh();
+  co_await refreshReviewsAfterChange();
   co_return deleted;
 }
 

@@ -159,5 +159,48 @@ TEST_F(PreparationWholeRunTest, CancellingMidRunLeavesNoMarkOfTheRunOnTheTab) {
   EXPECT_TRUE(record.at("submissions").empty()) << record.dump(1);
 }
 
+// Tests the demo queue's Workday application: each step is filled with the account's own answers
+// and saved with "Save and Continue" in order up to Review, the run ends, and nothing is submitted.
+// The steps are read from the tenant's own record.
+TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
+  constexpr const char* kDemoHost = "northwind.wd5.myworkdayjobs.com";
+  const TaskHandle<void> running =
+      prepare(std::string(kDemoHost) + "/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231/apply/");
+  ASSERT_EQ(outcomeOf(running), "");
+
+  const json site = server_.record(kDemoHost);
+  std::vector<std::string> steps;
+  for (const json& step : site.at("steps")) steps.push_back(step.at("step"));
+  ASSERT_GE(steps.size(), 3u) << site.dump(1);
+  EXPECT_THAT(std::vector<std::string>(steps.begin(), steps.begin() + 3),
+              ::testing::ElementsAre("My Information", "My Experience", "Application Questions"));
+  const json& information = site.at("steps")[0].at("values");
+  EXPECT_EQ(information.value("legalNameSection_firstName", ""), "Avery") << information.dump();
+  EXPECT_EQ(information.value("email", ""), "avery.quinn@example.com") << information.dump();
+  const json& questions = site.at("steps")[2].at("values");
+  EXPECT_EQ(questions.value("workAuthorization", ""), "Yes") << questions.dump();
+  EXPECT_EQ(questions.value("sponsorship", ""), "No") << questions.dump();
+  EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
+}
+
+// Tests a Workday step whose "Save and Continue" takes the click and never advances: the run does
+// not go round the step again and again but ends at once, not ready, with the reason, and the
+// draft stays on the page.
+TEST_F(PreparationWholeRunTest, AWorkdayContinueThatNeverAdvancesEndsTheRun) {
+  const TaskHandle<void> running =
+      prepare("tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Release-Engineer_R-20009/apply/");
+  const std::string outcome = outcomeOf(running);
+  EXPECT_EQ(outcome, "Workday did not advance after Save and Continue. The filled draft was kept; no fields or "
+                     "résumé uploads were repeated.");
+  const std::vector<json> actions = eventsNamed("execute-browser-action");
+  const json record = standIn_.runRecord(runID());
+  EXPECT_EQ(record.at("ready"), false) << record.dump(1);
+  ASSERT_FALSE(actions.empty());
+  EXPECT_LE(actions.size(), 3u) << ::testing::PrintToString(actions);
+  EXPECT_EQ(actions.back().at("result").at("succeeded"), false) << "the run ends on the Continue that failed";
+  EXPECT_EQ(record.at("message"), outcome) << record.dump(1);
+  EXPECT_EQ(fieldValue("legalNameSection_firstName"), "\"Avery\"") << "the filled draft stays on the page";
+}
+
 }  // namespace preparation_whole_run_test
 }  // namespace tavix::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"
@@ -188,6 +189,19 @@ TEST(AgentActions, WorkdayNativeContinuation) {
            "document.body.insertAdjacentHTML('beforeend', '<div role=alert>Error: This field is required</div>');");
   EXPECT_EQ(page.run(workdayStepProgressScript(), {{"priorStep", "My Experience"}, {"priorURL", url}}),
             json({{"advanced", false}, {"busy", true}, {"validation", true}}));
+
+  // A step shown only by the progress bar's current step, without a step heading: still the step,
+  // so a continuation that leaves it there has not advanced.
+  page.run("document.querySelector('[role=alert]').remove();"
+           "document.querySelector('[data-automation-id=bottom-navigation-next-button]').removeAttribute('aria-disabled');"
+           "document.body.insertAdjacentHTML('afterbegin', '<ol data-automation-id=progressBar>"
+           "<li aria-current=step>My Information</li><li>Review</li></ol>');");
+  const std::pair<const char*, bool> priors[] = {{"My Information", false}, {"My Experience", true}};
+  for (const auto& [prior, advanced] : priors) {
+    EXPECT_EQ(page.run(workdayStepProgressScript(), {{"priorStep", prior}, {"priorURL", url}}),
+              json({{"advanced", advanced}, {"busy", false}, {"validation", false}}))
+        << prior;
+  }
 }
 
 TEST(AgentActions, ReadinessWaitEndsWhenThePageSettles) {

@@ -62,9 +62,29 @@ TEST_F(JobOperations, DeleteReplies) {
   EXPECT_EQ(server_.received().size(), 2u);
   server_.replyJson(200, R"({"deleted":0})");
   replyEmptyReload();
+  server_.replyJson(200, R"({"reviews":[]})");
   EXPECT_EQ(blockOn(service_->deleteAllJobs()), 0);
-  EXPECT_EQ(server_.received().size(), 5u);
+  ASSERT_EQ(server_.received().size(), 6u);
   EXPECT_EQ(server_.received()[2].body, "{}");
+  // The saved reviews, deleted with the jobs, are reloaded after the queue.
+  EXPECT_NE(server_.received()[5].head.find("GET /api/automation/reviews"), std::string::npos);
+}
+
+// Tests that a deletion the service made stays a success when the reload of the saved reviews
+// fails afterwards: the published reviews are left as they were.
+TEST_F(JobOperations, DeleteSucceedsWhenTheReviewReloadFails) {
+  Job job;
+  job.url = "https://jobs.example/1";
+  BrowserReviewRun kept;
+  kept.id = "run-1";
+  service_->applicationReviews.set({kept});
+  server_.replyJson(200, R"({"deleted":true})");
+  replyEmptyReload();
+  server_.replyJson(500, R"({"error":"Broken."})");
+  blockOn(service_->deleteJob(job));
+  ASSERT_EQ(server_.received().size(), 4u);
+  ASSERT_EQ(service_->applicationReviews->size(), 1u);
+  EXPECT_EQ(service_->applicationReviews->front().id, "run-1");
 }
 
 }  // namespace

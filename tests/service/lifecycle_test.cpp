@@ -80,6 +80,12 @@ TEST_F(Lifecycle, StartPublishesTheDemoQueue) {
   EXPECT_EQ(finished.state, "ready");
   ASSERT_EQ(service->applicationReviews->size(), 1u);
   EXPECT_EQ(service->applicationReviews->front().id, run.id);
+
+  // Deleting the job deletes its saved review with it: the Review list keeps no card of it.
+  const std::size_t queued = service->jobs->size();
+  blockOn(service->deleteJob(finished.job));
+  EXPECT_EQ(service->jobs->size(), queued - 1);
+  EXPECT_TRUE(service->applicationReviews->empty());
 }
 
 // Tests that with a cloud configuration the saved session is restored first and the queue load

@@ -415,6 +415,57 @@ class CloudQueueDeletionTest(unittest.TestCase):
                          ["https://jobs.example/catalog/new"])
 
 
+class ReviewDeletionTest(unittest.TestCase):
+    """A job's saved reviews go with it, so the Review list never keeps a card whose job the
+    service no longer has; reviews of other jobs and of other copies stay."""
+
+    def setUp(self):
+        self.routes, self.store, folder = support.in_process(lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        self.jobs = [j for j in self.routes.bootstrap({})["jobs"] if j.get("state") != "archived"][:2]
+        self.assertEqual(len(self.jobs), 2)
+
+    def park(self, job):
+        return self.routes.park_review({"job": job, "message": "Parked.", "engine": "embedded"})["id"]
+
+    def reviewed_urls(self):
+        return sorted(r["job"]["url"] for r in self.routes.reviews({})["reviews"])
+
+    def test_deleting_a_job_deletes_its_reviews_and_their_logs(self):
+        doomed, kept = self.jobs
+        first = self.park(doomed)
+        self.routes.event({"id": first, "event": "turn", "result": {}})
+        self.park(doomed)
+        self.park(kept)
+        self.assertEqual(self.routes.delete_job({"url": doomed["url"]}), {"deleted": True})
+        self.assertEqual(self.reviewed_urls(), [kept["url"]])
+        self.assertNotIn(doomed["url"], [j["url"] for j in self.routes.bootstrap({})["jobs"]])
+        self.assertEqual(list(self.store.folders.reviews.glob(first + ".*")), [])
+
+    def test_a_review_left_by_a_job_deleted_before_is_deleted_with_it(self):
+        job = self.jobs[0]
+        with self.store.editing_jobs() as jobs:
+            jobs[:] = [j for j in jobs if j["url"] != job["url"]]
+        self.park(job)
+        cases = [({"deleted": True}, []),  # the leftover review goes
+                 ({"deleted": False}, [])]  # then nothing is left to delete
+        for reply, urls in cases:
+            self.assertEqual(self.routes.delete_job({"url": job["url"]}), reply)
+            self.assertEqual(self.reviewed_urls(), urls)
+
+    def test_deleting_all_jobs_deletes_this_copys_reviews_only(self):
+        for job in self.jobs:
+            self.park(job)
+        other = dict(self.routes.reviews({})["reviews"][0], id="other", created_at=0)
+        folder = self.store.folders.data / "other-copy"
+        folder.mkdir()
+        (folder / "other.json").write_text(json.dumps(other))
+        self.store.folders = self.store.folders._replace(readonly_reviews=folder)
+        self.routes.delete_all({})
+        self.assertEqual([(r["id"], r.get("read_only")) for r in self.routes.reviews({})["reviews"]],
+                         [("other", True)])
+
+
 class StorageTest(unittest.TestCase):
     def test_reviews_survive_a_restart_and_other_copies_reviews_are_read_only(self):
         first = support.Service()

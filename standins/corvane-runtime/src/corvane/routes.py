@@ -254,14 +254,28 @@ class Routes:
             jobs.append(job)
             return {"job": job}
 
+    def _delete_reviews(self, urls=None):
+        """Deletes the signed-in account's saved reviews of the jobs at urls (every one when urls is
+        None): a job's reviews are part of the tracking history that goes with it. Without a
+        signed-in account the reviews stay (the queue is deleted all the same); the count deleted."""
+        try:
+            account = self._account()
+        except BadRequest:
+            return 0
+        return self.store.delete_runs(lambda run: _owner(run) == account
+                                      and (urls is None or run["job"].get("url") in urls))
+
     def delete_job(self, body):
         url = field(body, "url", str)
         with self.store.editing_jobs() as jobs:
             count = len(jobs)
             jobs[:] = [j for j in jobs if j.get("url") != url]
-            if len(jobs) != count:
-                return {"deleted": True}
-            # A job of the cloud's queue that the application showed: kept out from now on.
+            removed = len(jobs) != count
+        # A review left by a job deleted earlier still names it: deleting it again removes it.
+        if self._delete_reviews({url}) or removed:
+            return {"deleted": True}
+        # A job of the cloud's queue that the application showed: kept out from now on.
+        with self.store.lock:
             if url not in self.store.shown_elsewhere:
                 return {"deleted": False}
             self.store.shown_elsewhere.discard(url)
@@ -274,7 +288,8 @@ class Routes:
             jobs.clear()
             self.store.set_dismissed(self.store.dismissed() | self.store.shown_elsewhere)
             self.store.shown_elsewhere.clear()
-            return {"deleted": count}
+        self._delete_reviews()
+        return {"deleted": count}
 
     def mark_applied(self, body):
         url = field(body, "url", str)

@@ -330,6 +330,22 @@ class Store:
             with open(log, "a", encoding="utf-8") as out:
                 out.write(json.dumps(event, ensure_ascii=False) + "\n")
 
+    def delete_runs(self, doomed):
+        """Deletes this copy's own saved runs (and their event logs) for which doomed(run) holds;
+        the number deleted. Reviews of other copies are read-only and stay."""
+        with self.lock:
+            count = 0
+            for run in self._load_folder(self.folders.reviews, read_only=False):
+                if not doomed(run):
+                    continue
+                for path in (self._run_path(run["id"]), self.folders.reviews / (run["id"] + ".events.jsonl")):
+                    try:
+                        path.unlink()
+                    except FileNotFoundError:
+                        pass
+                count += 1
+            return count
+
     def reviews(self):
         """Every saved run, oldest first; reviews of other copies come first and are read-only."""
         with self.lock:
