@@ -114,7 +114,11 @@ for (const title of ['work experience', 'education']) {
     if (part) remaining = remaining.split(part).join(' ');
   };
   removeText(dom.text(heading));
-  for (const control of dom.all(container, controlSelector)) removeText(controlLabel(control));
+  // A control named by its aria-label ("Add Work Experience") still shows its own text ("Add").
+  for (const control of dom.all(container, controlSelector)) {
+    removeText(controlLabel(control));
+    removeText(dom.text(control));
+  }
   remaining = clean(remaining).replace(/Only fields marked.*?other fields\.?/gi, ' ');
   remaining = clean(historyDataText(title, clean(remaining), dom.text(heading)));
   if (remaining) {

@@ -136,6 +136,14 @@ TEST_F(PreparationStepTest, ADraftResumeIsTakenBackAndTheSiteReceivesThePrepared
 TEST_F(PreparationStepTest, WorkdayExperienceShowsThePlansEntriesAndTheSiteReceivesThemFilled) {
   openJob(kWorkdayExperience);
   ASSERT_TRUE(browser_->isWorkdayApplication());
+  // The scan's first look at the step opens each empty section once: its "Add" button, named
+  // "Add Work Experience", is no saved entry to review first.
+  const std::optional<WorkdayStepInspection> inspected = blockOn(browser_->agent().inspectWorkdayExperienceStep(true));
+  ASSERT_TRUE(inspected && inspected->recognized);
+  EXPECT_TRUE(inspected->blocked.empty()) << inspected->blocked.front();
+  EXPECT_EQ(run(browser_, "return [document.querySelectorAll('#workExperience-entries > .row').length,"
+                          " document.querySelectorAll('#education-entries > .row').length];"),
+            json::array({1, 1}));
   // The step's plan counts two jobs and two schools of the résumé.
   FieldPlan counted;
   counted.summary.work_history_count = 2;

@@ -17,6 +17,8 @@
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "platform/crypto/sha256.h"
+#include "platform/files/files.h"
 #include "sites/workday_sign_in_site.h"
 
 namespace tavix::testing {
@@ -83,11 +85,16 @@ class PreparationWorkdayTest : public BrowserFixture {
 
   // Runs the driver for the posting's job to its end; the stages after the gate are the test's.
   std::string prepare(bool signOutOnce) {
-    driver_->selectedJob = blockOn(standIn_.service()->addJob(posting_, false));
     PreparationOptions options;
     options.afterGate = [passes = passes_, signOutOnce](PreparationRun& run) {
       return afterTheGate(run, passes, signOutOnce);
     };
+    return prepareWith(std::move(options));
+  }
+  // Runs the driver for the posting's job to its end with `options` (empty: the driver's own stages).
+  std::string prepareWith(PreparationOptions options) {
+    job_ = blockOn(standIn_.service()->addJob(posting_, false));
+    driver_->selectedJob = job_;
     const TaskHandle<void> running = spawn(prepareInsideTavix(*driver_, std::nullopt, options));
     EXPECT_TRUE(waitUntil([&] { return driver_->embeddedApplicationTab != nullptr; }));
     tab_ = driver_->embeddedApplicationTab;
@@ -120,6 +127,7 @@ class PreparationWorkdayTest : public BrowserFixture {
   CorvaneStandIn standIn_;
   std::shared_ptr<BrowserModel> driver_;
   std::shared_ptr<BrowserModel> tab_;
+  Job job_;
   std::shared_ptr<int> passes_ = std::make_shared<int>(0);
   std::string posting_;
   std::string apply_;
@@ -169,6 +177,45 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
   ASSERT_EQ(signIns.size(), 2u);
   EXPECT_EQ(signIns[0]["result"], (json{{"succeeded", true}, {"before_tailoring", true}}));
   EXPECT_EQ(signIns[1]["result"], (json{{"succeeded", true}, {"attempted", true}}));
+}
+
+// Tests the whole run on the tenant with the driver's own stages: signed in, the run fills My
+// Information (its prompt answered from the account's saved Context answer), attaches the prepared
+// résumé on My Experience and adds and fills one entry per job and school of the résumé, then goes
+// on to the Review step without submitting. The tenant's record shows the file it received and the
+// entries of each step it accepted.
+// Disabled until the career-source driver answers this tenant's "How Did You Hear About Us?"
+// prompt: the run now stops at My Information with "Review the fields the website did not
+// confirm: How Did You Hear About Us?*." and never reaches My Experience.
+TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheResumeAndItsHistory) {
+  existingAccount();
+  standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
+  const std::string failure = prepareWith({});
+  const json site = record();
+  ASSERT_EQ(failure, "") << site.dump(1);
+  EXPECT_EQ(finalMessage(), kReachedStep) << ::testing::PrintToString(eventNames()) << site.dump(1);
+
+  const DocumentsResponse documents = blockOn(standIn_.service()->documents(job_));
+  ASSERT_TRUE(documents.resume);
+  ASSERT_EQ(site.at("files").size(), 1u) << site.dump(1);
+  EXPECT_EQ(site.at("files")[0].at("field"), "resume");
+  EXPECT_EQ(site.at("files")[0].at("sha256"), crypto::sha256Hex(std::string_view(files::readFile(*documents.resume))));
+
+  json experience;
+  for (const json& step : site.at("steps")) {
+    if (step.at("step") == "My Experience") experience = step.at("values");
+  }
+  ASSERT_TRUE(experience.is_object()) << "My Experience was never accepted: " << site.at("steps").dump(1);
+  // The stand-in's applicant: two jobs and one school.
+  ASSERT_EQ(experience.at("workExperience").size(), 2u) << experience.dump(1);
+  EXPECT_EQ(experience.at("workExperience")[0].at("jobTitle"), "Software Engineer");
+  EXPECT_EQ(experience.at("workExperience")[0].at("companyName"), "Adventure Works");
+  EXPECT_EQ(experience.at("workExperience")[1].at("jobTitle"), "Junior Developer");
+  EXPECT_EQ(experience.at("workExperience")[1].at("companyName"), "Blue Yonder Airlines");
+  ASSERT_EQ(experience.at("education").size(), 1u) << experience.dump(1);
+  EXPECT_EQ(experience.at("education")[0].at("schoolName"), "University of Colorado");
+  EXPECT_EQ(experience.at("resume"), site.at("files")[0].at("name"));
+  EXPECT_TRUE(site.at("submissions").empty()) << "nothing is submitted";
 }
 
 }  // namespace preparation_workday_test
