@@ -419,6 +419,11 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
 
   Task<void> refreshReviewsAfterChange();
 
+  // A key's documents from the request cache, asked again when a newer load of the key superseded
+  // the one awaited.
+  Task<DocumentsResponse> currentDocuments(std::string key, bool forceRefresh,
+                                           std::function<Task<DocumentsResponse>()> load);
+
   // Queue.
   Task<void> refreshQueue();
   Task<void> publishValidatedQueue(std::vector<Job> jobs);

@@ -6,6 +6,7 @@
 
 #include "cloud/desktop_service_error.h"
 #include "model/wire_transfer.h"
+#include "platform/async/cancellation.h"
 #include "platform/folders/folders.h"
 #include "service/desktop_service.h"
 
@@ -106,15 +107,37 @@ Task<DocumentsResponse> DesktopService::fetchDocuments(Job job, bool baseResume)
   co_return documents;
 }
 
+// A load that a newer one of the same key superseded (a forced refresh, a completed run's
+// invalidation, a stored copy) ends in a cancellation error that no one asked this caller for: it
+// asks again under the same scope, which joins the newer load or reads its outcome. A new scope, or
+// the caller's own cancellation, still cancels.
+Task<DocumentsResponse> DesktopService::currentDocuments(std::string key, bool forceRefresh,
+                                                         std::function<Task<DocumentsResponse>()> load) {
+  auto self = shared_from_this();
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    const std::string scope = documentCacheScope();
+    const std::optional<std::string> active = documentRequests.scope();
+    bool superseded = false;
+    try {
+      co_return co_await documentRequests.value(key, forceRefresh && attempt == 1, load);
+    } catch (const CancellationError&) {
+      if (attempt == kAttempts || documentCacheScope() != scope || documentRequests.scope() != active) throw;
+      superseded = true;
+    }
+    if (superseded) co_await checkCancellation();
+  }
+}
+
 Task<DocumentsResponse> DesktopService::documents(Job job, bool baseResume, bool forceRefresh) {
   auto self = shared_from_this();
   const std::string namingScope = resumeFilenameScope();
   documentRequests.activate(documentCacheScope());
   const std::string key = documentCacheKey(job.url, baseResume);
   const std::function<Task<DocumentsResponse>()> load = documentsLoader(self, job, baseResume);
-  DocumentsResponse documents = co_await documentRequests.value(key, forceRefresh, load);
+  DocumentsResponse documents = co_await currentDocuments(key, forceRefresh, load);
   // Files removed since the documents were remembered: load once more.
-  if (namesMissingFile(documents)) documents = co_await documentRequests.value(key, true, load);
+  if (namesMissingFile(documents)) documents = co_await currentDocuments(key, true, load);
   if (resumeFilenameScope() != namingScope) throw CancellationError();
   co_return namedDocuments(std::move(documents), namingScope, job);
 }

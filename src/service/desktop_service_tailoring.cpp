@@ -254,19 +254,38 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
           "start a fresh run.");
     }
     chosen = *pendingTailoringRun;
-  } else if (current.isRunning() && current.action == "tailor-job" && current.jobURL == job.url) {
-    pendingTailoringRun = current;
-    chosen = current;
   } else {
-    if (current.isRunning()) {
-      (void)co_await PipelineAvailabilityWaiter::wait(current, pipelinePoll(), report, pipelinePause());
+    // The local service runs one background task at a time: a start it refuses because another run
+    // took the pipeline in between (another worker's tailoring) waits for that run and starts again.
+    PipelineRun seen = current;
+    while (!chosen) {
+      if (seen.isRunning() && seen.action == "tailor-job" && seen.jobURL == job.url) {
+        pendingTailoringRun = seen;
+        chosen = seen;
+        break;
+      }
+      if (seen.isRunning()) {
+        (void)co_await PipelineAvailabilityWaiter::wait(seen, pipelinePoll(), report, pipelinePause());
+      }
+      co_await checkCancellation();
+      std::exception_ptr refused;
+      try {
+        co_await tailorResume(job, "", {}, true);
+      } catch (const DesktopServiceError& error) {
+        if (error.kind() != DesktopServiceError::Kind::server) throw;
+        refused = std::current_exception();
+      }
+      if (refused) {
+        seen = co_await request<PipelineRun>("/api/pipeline");
+        co_await checkCancellation();
+        if (!seen.isRunning()) std::rethrow_exception(refused);
+        continue;
+      }
+      const auto& started = pipeline.get();
+      if (!started || !started->startedAt) throw DesktopServiceError::invalidResponse();
+      pendingTailoringRun = *started;
+      chosen = *started;
     }
-    co_await checkCancellation();
-    co_await tailorResume(job, "", {}, true);
-    const auto& started = pipeline.get();
-    if (!started || !started->startedAt) throw DesktopServiceError::invalidResponse();
-    pendingTailoringRun = *started;
-    chosen = *started;
   }
   const PipelineRun final = co_await TailoringWaiter::wait(*chosen, pipelinePoll(), report, pipelinePause());
   co_await checkCancellation();

@@ -185,7 +185,7 @@ TEST_F(OracleEntryTest, AWrongCodeIsRefusedAsTheSiteRefusesIt) {
 }
 
 // Tests the ways the code step stops for the user: a batch worker never prompts, Skip keeps the
-// application in Review, and a withdrawn prompt cancels the run.
+// application in Review, a withdrawn prompt cancels the run, and a page that moves on does not.
 TEST_F(OracleEntryTest, StopsForTheUser) {
   openEmailStep();
   EXPECT_EQ(blockOn(entry()), OracleEntryOutcome::advanced());
@@ -206,6 +206,13 @@ TEST_F(OracleEntryTest, StopsForTheUser) {
   browser_->prompts().resolveApplicationVerification(ApplicationVerificationResponse::cancelled());
   EXPECT_THROW(blockOn(withdrawn.value()), CancellationError);
   EXPECT_TRUE(record()["sign_ins"].empty());
+
+  // A page that moves on takes the prompt down with it: no stop, the next pass looks at the new page.
+  auto moved = spawn(entry());
+  ASSERT_TRUE(waitForPrompt());
+  openEmailStep();
+  EXPECT_EQ(blockOn(moved.value()), OracleEntryOutcome::advanced());
+  EXPECT_FALSE(browser_->prompts().applicationVerification->has_value());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cloud/desktop_service_error.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/sha256.h"
@@ -127,6 +128,53 @@ TEST_F(DocumentsTest, ConcurrentRequestsShareOneLoadAndAFailureIsRemembered) {
   reply(resumeReply());
   EXPECT_TRUE(namedCopyOf(blockOn(service_->documents(jobAt("http://a.example/3"), false, true)), resume_));
   EXPECT_EQ(server_.received().size(), 3u);
+}
+
+// Tests a request whose load a newer one of the same key superseded while it ran (another forced
+// refresh, the invalidation of a finished tailoring run): it is served the newer load's documents
+// rather than cancelled; a new scope of the cache still cancels it.
+TEST_F(DocumentsTest, ASupersededLoadServesTheNewerOne) {
+  struct Case {
+    const char* name;
+    std::function<Task<void>(std::shared_ptr<DesktopService>, std::string)> supersede;
+    bool cancelled;
+  };
+  const std::vector<Case> cases = {
+      {"forced refresh",
+       [](std::shared_ptr<DesktopService> service, std::string url) -> Task<void> {
+         (void)co_await service->documents(jobAt(url), false, true);
+       },
+       false},
+      {"invalidated",
+       [](std::shared_ptr<DesktopService> service, std::string url) -> Task<void> {
+         service->documentRequests.invalidate(DesktopService::documentCacheKey(url, false));
+         co_return;
+       },
+       false},
+      {"new scope",
+       [](std::shared_ptr<DesktopService> service, std::string) -> Task<void> {
+         service->documentRequests.activate("another scope");
+         co_return;
+       },
+       true},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = "http://superseded.example/" + std::to_string(++index);
+    // The superseded load may or may not have sent its request before it was dropped.
+    reply(resumeReply());
+    reply(resumeReply());
+    // Started in this order: the first request's load is running when the second task supersedes it.
+    auto first = spawn(service_->documents(jobAt(url)));
+    auto second = spawn(c.supersede(service_, url));
+    if (c.cancelled) {
+      EXPECT_THROW(blockOn(first.value()), CancellationError);
+    } else {
+      EXPECT_TRUE(namedCopyOf(blockOn(first.value()), resume_));
+    }
+    blockOn(second.value());
+  }
 }
 
 TEST_F(DocumentsTest, ReusableTailoredDocuments) {

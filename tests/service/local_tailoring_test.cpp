@@ -187,9 +187,87 @@ TEST_F(LocalTailoring, RetryAfterTheRunChanged) {
 
   replyRun({{"state", "idle"}});
   server_.replyJson(500, R"({"error":"The pipeline is busy."})");
+  replyRun({{"state", "idle"}});  // looked at again after the refusal: nothing holds the pipeline
   EXPECT_EQ(failureOf([&] { (void)blockOn(prepare()); }), "The pipeline is busy.");
   EXPECT_EQ(requestLines(), (std::vector<std::string>{"GET /api/pipeline", "GET /api/pipeline", "GET /api/pipeline",
-                                                      "GET /api/pipeline", "POST /api/pipeline/start"}));
+                                                      "GET /api/pipeline", "POST /api/pipeline/start",
+                                                      "GET /api/pipeline"}));
+}
+
+// Tests a start refused because another run took the pipeline between the look and the start (a
+// second worker's tailoring): the preparation waits for that run and starts its own, or follows the
+// run when it is this job's own; it does not fail.
+TEST(LocalTailoringTurn, ARefusedStartWaitsItsTurn) {
+  struct Case {
+    const char* name;
+    Json holder;                     // the run holding the pipeline after the refusal
+    std::vector<Json> afterRefusal;  // the replies after that look, up to the tailored run's end
+    std::vector<std::string> lines;
+    std::vector<std::string> statuses;
+  };
+  Json otherJob = tailorRun("running", std::nullopt, 7);
+  otherJob["job_url"] = "https://jobs.example/tailor/2";
+  otherJob["scope_label"] = "Designer";
+  Json otherDone = otherJob;
+  otherDone["state"] = "completed";
+  const std::vector<Case> cases = {
+      {"another job's run",
+       otherJob,
+       {otherDone, tailorRun("running"), tailorRun("completed", 0)},
+       {"GET /api/pipeline", "POST /api/pipeline/start", "GET /api/pipeline", "GET /api/pipeline",
+        "POST /api/pipeline/start", "GET /api/pipeline"},
+       {"Waiting for Designer to finish; application scanning continues…"}},
+      {"this job's own run",
+       tailorRun("running"),
+       {tailorRun("completed", 0)},
+       {"GET /api/pipeline", "POST /api/pipeline/start", "GET /api/pipeline", "GET /api/pipeline"},
+       {}},
+  };
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-tailoring-turn-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  const std::filesystem::path folder = pattern;
+  const std::string resume = (folder / "Tailored.pdf").string();
+  std::ofstream(resume) << "%PDF-1.4";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    DesktopService::Options options;
+    options.cloud = std::make_shared<FakeCloudAccount>();
+    // One pause for the wait on the other run; the pipeline monitor's pauses never end.
+    auto pauses = std::make_shared<int>(1);
+    options.pollPause = [pauses]() -> Task<void> {
+      if (*pauses > 0) {
+        --*pauses;
+        return []() -> Task<void> { co_return; }();
+      }
+      return closedPause();
+    };
+    auto service = DesktopService::create(server.url(), "TOKEN", options);
+    server.replyJson(200, Json{{"state", "idle"}}.dump());
+    server.replyJson(409, R"({"error":"A background task is already running. Wait for it to finish."})");
+    server.replyJson(200, c.holder.dump());
+    for (const Json& reply : c.afterRefusal) server.replyJson(200, reply.dump());
+    server.replyJson(200, R"({"us_only":true})");
+    server.replyJson(200, Json{{"profile", {{"name", "A"}, {"email_configured", true}, {"phone_configured", true},
+                                            {"resume_ready", true}}},
+                               {"stats", {{"total", 0}}}, {"jobs", Json::array()}}.dump());
+    server.replyJson(200, Json{{"resume", resume}, {"resume_is_tailored", true}}.dump());
+    std::vector<std::string> statuses;
+    const DocumentsResponse documents = blockOn(service->tailorResumeAndWait(
+        tailoredJob(), std::nullopt, [&statuses](std::string text) { statuses.push_back(std::move(text)); }));
+
+    EXPECT_EQ(documents.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
+    std::vector<std::string> lines;
+    for (const auto& received : server.received()) lines.push_back(received.head.substr(0, received.head.find(" HTTP/")));
+    // The run's end reloads the queue and then the job's documents.
+    ASSERT_GE(lines.size(), c.lines.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(c.lines.size())),
+              c.lines);
+    EXPECT_EQ(lines.back(), "POST /api/documents");
+    EXPECT_EQ(statuses, c.statuses);
+    service->stop();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Tests the waiter's polls: bridged failures, the sixth failure in a row, a run still running, and

@@ -103,18 +103,22 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
     progress.codeAttempts = 1;
     setMessage(*receiver, kOracleFindingEmail);
     std::optional<std::string> code;
+    bool pageMoved = false;
     try {
       code = co_await resolveOracleEmailVerification(receiver, worker, *progress.verificationRequest);
     } catch (const CancellationError&) {
-      throw;
+      // The lookup ends when its page is left; the page that moved on is looked at by the next pass.
+      if (entryPageAddress(*worker) == address) throw;
+      pageMoved = true;
     } catch (const std::exception&) {
       code = std::nullopt;  // the user is asked instead
     }
     check();
+    if (pageMoved) co_return OracleEntryOutcome::advanced();
     if (code) {
       const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
       check();
-      if (current.url != state.url) throw CancellationError();
+      if (current.url != state.url) co_return OracleEntryOutcome::advanced();  // the next pass looks at the new page
       if (current.stage != "code") co_return OracleEntryOutcome::advanced();
       const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, *code,
                                                                     worker->applicationFrame);
@@ -145,13 +149,17 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
   check();
   switch (answer.kind) {
     case ApplicationVerificationResponse::Case::skip: co_return OracleEntryOutcome::needsUser(kOracleCodeSkipped);
-    case ApplicationVerificationResponse::Case::cancelled: throw CancellationError();
+    case ApplicationVerificationResponse::Case::cancelled:
+      // A new page takes the prompt down with the page it was asked for: the next pass looks at it.
+      if (entryPageAddress(*worker) != address) co_return OracleEntryOutcome::advanced();
+      throw CancellationError();
     case ApplicationVerificationResponse::Case::code: break;
   }
   const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
   check();
   if (current.stage != "code") co_return OracleEntryOutcome::advanced();
-  if (current.url != state.url) throw CancellationError();
+  // Another code page than the one the code was asked for: the next pass asks for its own.
+  if (current.url != state.url) co_return OracleEntryOutcome::advanced();
   const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, answer.code,
                                                                 worker->applicationFrame);
   check();
