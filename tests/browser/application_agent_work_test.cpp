@@ -300,26 +300,37 @@ TEST(ApplicationAgentWork, ADoneEndsTheRunAndOnlyAFinalReviewChecksThePage) {
     return action;
   };
   using Report = std::optional<Work::FinishReport>;
+  using Labels = std::vector<std::string>;
   struct Case {
     const char* label;
     bool finalReview;
     EmbeddedBrowserAction action;
+    Labels questionsLeft;
     Report report;
   };
   const Case cases[] = {
-      {"a final review the agent hands to the user", true, done(std::nullopt, "needs_user"),
+      {"a final review the agent hands to the user", true, done(std::nullopt, "needs_user"), {},
        Work::FinishReport{false, Work::kUnresolvedReviewMessage, {}}},
-      {"an empty message stays empty", true, done("", "needs_user"), Work::FinishReport{false, "", {}}},
-      {"another letter case checks the page", true, done("x", "Needs_User"), std::nullopt},
-      {"no status checks the page", true, done("x", std::nullopt), std::nullopt},
-      {"a done outside a final review", false, done("Stuck on a question.", std::nullopt),
-       Work::FinishReport{false, "Stuck on a question.", {}}},
-      {"outside a final review without a message", false, done(std::nullopt, "needs_user"),
+      {"an empty message stays empty", true, done("", "needs_user"), {}, Work::FinishReport{false, "", {}}},
+      {"another letter case checks the page", true, done("x", "Needs_User"), {}, std::nullopt},
+      {"no status checks the page", true, done("x", std::nullopt), {}, std::nullopt},
+      {"a done handed to the user outside a final review keeps its words", false,
+       done("Answer Veteran Status*, then continue.", "needs_user"), {"Veteran Status*"},
+       Work::FinishReport{false, "Answer Veteran Status*, then continue.", {"Veteran Status*"}}},
+      {"an unchecked done never says the application is ready", false,
+       done("The application is ready for your review.", std::nullopt), {},
        Work::FinishReport{false, Work::kReviewBeforeContinuingMessage, {}}},
+      {"a status other than needs_user is no hand-over", false, done("All set.", "complete"), {},
+       Work::FinishReport{false, Work::kReviewBeforeContinuingMessage, {}}},
+      {"outside a final review without a message", false, done(std::nullopt, "needs_user"), {},
+       Work::FinishReport{false, Work::kReviewBeforeContinuingMessage, {}}},
+      {"the questions left are listed once each, in the page's order", false, done("Stuck.", "needs_user"),
+       {"Veteran Status*", "Start date*", "Veteran Status*"},
+       Work::FinishReport{false, "Stuck.", {"Veteran Status*", "Start date*"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Work::doneWithoutPageCheck(c.finalReview, c.action), c.report);
+    EXPECT_EQ(Work::doneWithoutPageCheck(c.finalReview, c.action, c.questionsLeft), c.report);
   }
   EXPECT_EQ(Work::reviewFinish(ApplicationReview{{}, true, false}),
             (Work::FinishReport{true, "Ready for your review and submission in this tab", {}}));

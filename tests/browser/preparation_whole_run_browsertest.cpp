@@ -15,6 +15,7 @@
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
 
 namespace tavix::testing {
 namespace preparation_whole_run_test {
@@ -96,6 +97,49 @@ TEST_F(PreparationWholeRunTest, AQuestionTheAccountCannotAnswerEndsTheRunListing
   }
   expectNothingSentToTheSite();
   EXPECT_FALSE(browser_->preparation().isPreparingInBrowser.get());
+}
+
+// Tests that a run on an application with a required sensitive question, which only the applicant
+// answers and no plan fills, ends not ready listing exactly that question in the run's missing list,
+// with the question left unchosen and the application unsent.
+TEST_F(PreparationWholeRunTest, ASensitiveQuestionLeftToTheApplicantIsTheRunsOnlyMissingItem) {
+  const TaskHandle<void> running = prepare(std::string(kPage) + "?veteran");
+  ASSERT_EQ(outcomeOf(running), "");
+
+  const json record = standIn_.runRecord(runID());
+  EXPECT_EQ(record.at("state"), "needs_user") << record.dump(1);
+  EXPECT_EQ(record.at("ready"), false);
+  EXPECT_THAT(record.at("missing").get<std::vector<std::string>>(),
+              ::testing::ElementsAre(::testing::HasSubstr("Veteran Status")));
+  EXPECT_THAT(record.at("message").get<std::string>(), ::testing::HasSubstr("Veteran Status"));
+  EXPECT_EQ(fieldValue("first_name"), "\"Avery\"");
+  EXPECT_EQ(fieldValue("veteran"), "\"\"") << "no answer was invented";
+  expectNothingSentToTheSite();
+}
+
+// Tests the end of a run on a batch employer's application (two steps, then a review page without
+// fields; the application asks for no résumé): the run carries both steps to the site and stops on
+// the review page when the agent answers done. That page is not taken for a checked final review,
+// so the run ends not ready, and its words ask for a review instead of repeating the agent's claim
+// that the application is ready; the site kept the steps and received no submission.
+TEST_F(PreparationWholeRunTest, AnUncheckedDoneOnABatchReviewPageNeverSaysTheApplicationIsReady) {
+  constexpr const char* kBatchHost = "careers.acme-analytics.test";
+  const TaskHandle<void> running = prepare(std::string(kBatchHost) + "/batch/apply.html");
+  ASSERT_EQ(outcomeOf(running), "");
+
+  const json record = standIn_.runRecord(runID());
+  EXPECT_EQ(record.at("ready"), false) << record.dump(1);
+  EXPECT_EQ(record.at("message"), "Review this application before continuing.") << record.dump(1);
+  EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Review this application before continuing.");
+  EXPECT_FALSE(tab_->review().applicationReview.get()) << "the review page was not checked";
+
+  const json site = server_.record(kBatchHost);
+  const json& steps = site.at("steps");
+  ASSERT_EQ(steps.size(), 2u) << site.dump(1);
+  EXPECT_EQ(steps[0].at("values").at("email"), "avery.quinn@example.com");
+  EXPECT_FALSE(steps[1].at("values").at("start").get<std::string>().empty());
+  EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
 }
 
 // Tests that an action the page keeps refusing is retried on the next two passes and the third

@@ -127,7 +127,7 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
     co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
     co_return StageOutcome::finished;
   }
-  if (const std::optional<AgentWork::FinishReport> report = AgentWork::doneWithoutPageCheck(finalReview, decision.action)) {
+  if (const std::optional<AgentWork::FinishReport> report = AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
     co_await run.finish(report->ready, report->message, report->missing);
     co_return StageOutcome::finished;
   }

@@ -133,10 +133,16 @@ bool doneGoesBack(const EmbeddedBrowserSnapshot& decided, const EmbeddedBrowserS
   return unscannedNow != unscannedQuestions(decided, scanned);
 }
 
-std::optional<FinishReport> doneWithoutPageCheck(bool finalReview, const EmbeddedBrowserAction& action) {
-  if (finalReview && action.reviewStatus != "needs_user") return std::nullopt;
+std::optional<FinishReport> doneWithoutPageCheck(bool finalReview, const EmbeddedBrowserAction& action,
+                                                 const std::vector<std::string>& questionsLeft) {
+  const bool handsToUser = action.reviewStatus == "needs_user";
+  if (finalReview && !handsToUser) return std::nullopt;
   const char* fallback = finalReview ? kUnresolvedReviewMessage : kReviewBeforeContinuingMessage;
-  return FinishReport{false, action.message.value_or(fallback), {}};
+  FinishReport report{false, handsToUser ? action.message.value_or(fallback) : fallback, {}};
+  for (const std::string& question : questionsLeft) {
+    if (std::ranges::find(report.missing, question) == report.missing.end()) report.missing.push_back(question);
+  }
+  return report;
 }
 
 FinishReport reviewFinish(const ApplicationReview& review) {

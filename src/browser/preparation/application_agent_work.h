@@ -115,8 +115,12 @@ struct FinishReport {
   bool operator==(const FinishReport&) const = default;
 };
 // The end of a done that is not checked on the page: a final review the agent hands to the user, or
-// a done outside a final review. None when the review page is to be checked.
-[[nodiscard]] std::optional<FinishReport> doneWithoutPageCheck(bool finalReview, const EmbeddedBrowserAction& action);
+// a done outside a final review. None when the review page is to be checked. Such a run is never
+// ready, so the agent's own words are kept only when it hands the application to the user; a done
+// that claims the application complete gets the plain request to review it. `questionsLeft` are the
+// required questions the page still shows unanswered (each listed once, in the page's order).
+[[nodiscard]] std::optional<FinishReport> doneWithoutPageCheck(bool finalReview, const EmbeddedBrowserAction& action,
+                                                               const std::vector<std::string>& questionsLeft);
 // The end the review page's findings give.
 [[nodiscard]] FinishReport reviewFinish(const ApplicationReview& review);
 
