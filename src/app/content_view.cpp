@@ -268,6 +268,7 @@ void ContentView::completeApplicationsPage() {
 }
 
 ContentView::~ContentView() {
+  closing_ = true;
   tourOverlay_.reset();
   forgetFocusBeforeTour();
   for (auto& connection : connections_) connection.disconnect();
@@ -460,7 +461,8 @@ void ContentView::showToast(const std::string& message) { toast_->show(message);
 void ContentView::selectJob(const Job& job) { selection_->select(job); }
 
 void ContentView::scheduleRender() {
-  if (pendingRender_.connected()) return;
+  // A change while the workspace is taken down draws nothing: no render may outlive it.
+  if (closing_ || pendingRender_.connected()) return;
   pendingRender_ = Glib::signal_idle().connect([this] {
     render();
     return false;

@@ -175,6 +175,7 @@ class ContentView : public Gtk::Overlay {
   bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
+  bool closing_ = false;
 };
 
 }  // namespace tavix

@@ -153,14 +153,15 @@ TEST_F(PreparationStepDriverTest, ADraftResumeIsTakenBackAndThePreparedOneSent) 
   EXPECT_THAT(eventNames(), ::testing::Contains("recover-draft-resume"));
   const DocumentsResponse documents = blockOn(service()->documents(job_));
   ASSERT_TRUE(documents.resume);
-  const std::string name = std::filesystem::path(*documents.resume).filename().string();
   const std::string hash = crypto::sha256Hex(std::string_view(files::readFile(*documents.resume)));
 
   ASSERT_TRUE(waitUntil([&] { return !server_.record(kLeverHost).at("files").empty(); }, 30s));
   const json files = server_.record(kLeverHost).at("files");
   ASSERT_EQ(files.size(), 1u) << files.dump(1);
-  EXPECT_EQ(files[0].at("name"), name);
+  // The bytes are the prepared résumé's; its upload name is the app's own for this application
+  // (from the applicant's name once the Context has it), so the name is read from the site.
   EXPECT_EQ(files[0].at("sha256"), hash);
+  const std::string name = files[0].at("name");
   EXPECT_EQ(run(tab_, "return !!document.getElementById('resume-draft');"), false);
 
   run(tab_, "document.getElementById('flow-next').click(); return true;");

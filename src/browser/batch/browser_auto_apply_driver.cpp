@@ -53,7 +53,10 @@ Task<void> BrowserAutoApplyDriver::prepareForAutoApply() { return auto_apply::pr
 
 Task<void> BrowserAutoApplyDriver::submitForAutoApply() { return auto_apply::submitForAutoApply(browser()); }
 
-void BrowserAutoApplyDriver::cancelAutoApplyPreparation() { auto_apply::cancelAutoApplyPreparation(*browser()); }
+void BrowserAutoApplyDriver::cancelAutoApplyPreparation() {
+  // A browser not made yet prepares nothing: stopping the queue makes none.
+  if (browser_) auto_apply::cancelAutoApplyPreparation(*browser_);
+}
 
 Task<void> BrowserAutoApplyDriver::saveAutoApplyReview(Job job, std::string message) {
   return auto_apply::saveAutoApplyReview(browser(), std::move(job), std::move(message));

@@ -2,6 +2,7 @@
 fixture family to its review page from the account's own plan, parks a question that plan cannot
 answer, and another account neither sees nor changes the runs; bad requests change nothing."""
 
+import json
 import os
 import unittest
 
@@ -165,7 +166,7 @@ class PreparationTest(unittest.TestCase):
             self.assertEqual(saved.read(), before)
         self.assertFalse(os.path.exists(os.path.join(self.service.reviews, run["id"] + ".events.jsonl")))
 
-    def test_a_new_run_of_a_job_replaces_the_accounts_earlier_run_of_it(self):
+    def test_a_new_run_of_a_job_supersedes_the_accounts_earlier_run_of_it(self):
         # The earlier run may be one that a killed copy of the application left "running".
         self.as_account("kim")
         kims = self.service.ok("POST", "/api/automation/embedded/start", {"job": job("https://a.example/5"), "tab_id": "K"})
@@ -177,7 +178,9 @@ class PreparationTest(unittest.TestCase):
         listed = [r for r in self.service.ok("GET", "/api/automation/reviews")["reviews"]
                   if r["job"]["url"] in ("https://a.example/5", "https://a.example/6")]
         self.assertEqual(sorted(r["id"] for r in listed), sorted([second["id"], other["id"]]))
-        self.assertFalse(os.path.exists(os.path.join(self.service.reviews, first["id"] + ".events.jsonl")))
+        # The earlier run keeps its own record, stopped, out of the reviews.
+        with open(os.path.join(self.service.reviews, first["id"] + ".json")) as saved:
+            self.assertEqual(json.load(saved)["state"], "stopped")
         # A review parked for the job later replaces that run too.
         parked = self.service.ok("POST", "/api/automation/park-review",
                                  {"job": job("https://a.example/5"), "message": "Saved in Review.", "engine": "embedded"})

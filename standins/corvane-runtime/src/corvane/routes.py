@@ -552,7 +552,8 @@ class Routes:
 
     def reviews(self, body):
         account = self._account()
-        return {"reviews": [_public(run) for run in self.store.reviews() if _owner(run) == account]}
+        return {"reviews": [_public(run) for run in self.store.reviews()
+                            if _owner(run) == account and not run.get("superseded_by")]}
 
     # Assist ----------------------------------------------------------------------------------
 

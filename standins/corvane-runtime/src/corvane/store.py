@@ -286,21 +286,21 @@ class Store:
             return run
 
     def replace_runs_of(self, run):
-        """The service keeps one run per application: a new run of a job replaces this copy's earlier
-        runs of the same job for the same account (a run left behind by a copy of the application that
-        was killed while it prepared, say), except runs already applied, which stay as the record."""
+        """The service keeps one review per application: a new run of a job supersedes this copy's
+        earlier runs of the same job for the same account (a run left behind by a copy of the
+        application that was killed while it prepared, say), except runs already applied. A
+        superseded run keeps its own record, stopped if it was still going, and leaves the reviews."""
         with self.lock:
             for other in self._load_folder(self.folders.reviews, read_only=False):
                 if (other.get("id") == run["id"] or other.get("state") == "applied"
+                        or other.get("superseded_by")
                         or other.get("account") != run.get("account")
                         or other.get("job", {}).get("url") != run["job"].get("url")):
                     continue
-                for path in (self._run_path(other["id"]),
-                             self.folders.reviews / (other["id"] + ".events.jsonl")):
-                    try:
-                        path.unlink()
-                    except FileNotFoundError:
-                        pass
+                if other.get("active") or other.get("state") == "running":
+                    other.update(state="stopped", active=False, message="Preparation stopped.")
+                other["superseded_by"] = run["id"]
+                self.save_run(other)
 
     def run(self, run_id):
         path = self._run_path(run_id)
