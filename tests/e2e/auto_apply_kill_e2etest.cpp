@@ -282,6 +282,8 @@ struct AutoApplyKill : Journey {
     std::map<std::string, int> saved;
     std::map<std::string, std::string> described;  // each job's saved reviews, for a failure's message
     for (const auto& review : savedReviews(broken)) {
+      // A run a later run of its job superseded keeps its own record but is no review any more.
+      if (review.contains("superseded_by")) continue;
       const std::string url = review.at("job").value("url", "");
       ++saved[url];
       described[url] += " [" + review.value("state", "") + ", " + review.value("engine", "") + ", tab " +
@@ -391,7 +393,9 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
   checkLeftState("at the end");
   EXPECT_TRUE(storedQueue().empty());
   std::vector<std::string> broken;
-  EXPECT_EQ(savedReviews(broken).size(), postingURLs().size());
+  const std::vector<json> saved = savedReviews(broken);
+  EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [](const json& review) { return !review.contains("superseded_by"); }),
+            static_cast<std::ptrdiff_t>(postingURLs().size()));
 }
 
 }  // namespace auto_apply_kill
