@@ -193,12 +193,8 @@ struct AutoApplyKill : Journey {
     env["TAVIX_REVIEW_DIRECTORY"] = reviews.string();
     env["GTK_MODULES"] = TAVIX_UI_DRIVER;
     // The local service reads the postings added by their addresses through the fixture sites' proxy.
-    gchar* pem = nullptr;
-    g_object_get(sites.tlsCertificate(), "certificate-pem", &pem, nullptr);
-    std::ofstream(home.path() / "sites-certificate.pem") << (pem ? pem : "");
-    g_free(pem);
     env["TAVIX_FIXTURE_SITES_PROXY"] = sites.proxyUri();
-    env["TAVIX_FIXTURE_SITES_CA"] = (home.path() / "sites-certificate.pem").string();
+    env["TAVIX_FIXTURE_SITES_CA"] = sitesCertificate().string();
     for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
   }
   void TearDown() override {

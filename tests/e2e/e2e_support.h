@@ -136,15 +136,22 @@ struct Journey : ::testing::Test {
   // stand-in and runs the checkout's Corvane stand-in, whose queue starts as the demo queue in a
   // folder of this run. Its web views reach the job-site hosts through the fixture proxy that the
   // bundle names, as under tools/run, over https too with the proxy's certificate.
-  void launch() {
-    initGtkmm();
+  // The fixture sites' certificate in a PEM file of this run, written on first use.
+  std::filesystem::path sitesCertificate() {
+    const std::filesystem::path file = home.path() / "sites-certificate.pem";
+    if (std::filesystem::exists(file)) return file;
     gchar* pem = nullptr;
     g_object_get(sites.tlsCertificate(), "certificate-pem", &pem, nullptr);
-    std::ofstream(home.path() / "sites-certificate.pem") << (pem ? pem : "");
+    std::ofstream(file) << (pem ? pem : "");
     g_free(pem);
+    return file;
+  }
+
+  void launch() {
+    initGtkmm();
     json info = {{"CFBundleIdentifier", "com.tavix.app"},
                  {development_proxy::kInfoKey, sites.proxyUri()},
-                 {development_proxy::kCertificateKey, (home.path() / "sites-certificate.pem").string()},
+                 {development_proxy::kCertificateKey, sitesCertificate().string()},
                  // The Phenom fixture's fields keep only a person's typing; as under tools/run, its
                  // host is named the Phenom careers site, whose fields the app types into natively.
                  {"TavixPhenomCareersHost", "careers.tavix-test-phenom.test"}};
@@ -156,7 +163,7 @@ struct Journey : ::testing::Test {
     setenv("TAVIX_REVIEW_DIRECTORY", (home.path() / "reviews").c_str(), 1);
     // The Corvane stand-in reads the postings of jobs added by their address through the same proxy.
     setenv("TAVIX_FIXTURE_SITES_PROXY", sites.proxyUri().c_str(), 1);
-    setenv("TAVIX_FIXTURE_SITES_CA", (home.path() / "sites-certificate.pem").c_str(), 1);
+    setenv("TAVIX_FIXTURE_SITES_CA", sitesCertificate().c_str(), 1);
 
     application = TavixApplication::create("com.tavix.app.test.e2e", Gio::APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
