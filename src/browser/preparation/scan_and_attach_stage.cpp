@@ -1,5 +1,5 @@
-// The stage after the step gate: the step's entry checks (a Lever posting that redirected, a
-// blocked page), the résumé repairs (a draft résumé taken back, a Workday application taken back to
+// The stage after the step gate: the step's entry checks (the gate's Oracle entry step that moved the
+// page on or needs the user, a Lever posting that redirected, a blocked page), the résumé repairs (a draft résumé taken back, a Workday application taken back to
 // its résumé step), the form scan, the résumé attachment, the Workday experience entries, the
 // SmartRecruiters history editors, and the start of approved filling. A step that changed the page
 // ends the pass so that the next one observes it afresh.
@@ -179,6 +179,21 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
   run.progress.beginPass();
   std::shared_ptr<BrowserModel> tab = run.tab;
   const EmbeddedBrowserSnapshot entry = stepOf(run);
+
+  // The gate's Oracle entry step acted on a page that its snapshot shows as it was before: an e-mail
+  // address or a code it submitted moves the page on, which the next pass observes.
+  const OracleEntryOutcome oracle = run.oracleOutcome.value_or(OracleEntryOutcome::unhandled());
+  run.oracleOutcome.reset();
+  switch (oracle.kind) {
+    case OracleEntryOutcome::Kind::advanced:
+      co_await sleepFor(350ms);
+      co_return StageOutcome::nextPass;
+    case OracleEntryOutcome::Kind::needsUser:
+      co_await run.finish(false, oracle.message);
+      co_return StageOutcome::finished;
+    case OracleEntryOutcome::Kind::unhandled:
+      break;
+  }
 
   if (ScanWork::redirectedAwayFromJob(run.job, entry)) {
     co_await run.finish(false, ScanWork::kRedirectedMessage);
