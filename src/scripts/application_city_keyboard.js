@@ -45,6 +45,18 @@ const qualifies = (text) => {
   if (stateField) return aliases.includes(shown);
   return shown.startsWith(`${query},`) && shown.length > query.length + 2;
 };
+// A city planned with its state ("Portland, OR", "Portland, Oregon"): the suggestion of that city in
+// that state is taken before the same city name in another state.
+const plannedState = stateField ? [] : dom.addressStateAliases("State", widget.normalized(value).split(",")[1] ?? "");
+const inPlannedState = (option) =>
+  plannedState.length > 0 &&
+  [option.textContent, option.getAttribute("value"), dom.text(option)].some((text) =>
+    widget
+      .normalized(text ?? "")
+      .split(",")
+      .slice(1)
+      .some((piece) => plannedState.includes(piece.trim())),
+  );
 const optionShown = () =>
   dom.all(owner, "[role=option],spl-select-option").some((option) => dom.visible(option));
 const committed = () => qualifies(input.value) && !optionShown();
@@ -92,8 +104,9 @@ const suggestions = kept.filter((option) => !kept.some((other) => other !== opti
 
 let point = null;
 if (operation === "target" && suggestions.length > 0 && (!stateField || suggestions.length === 1)) {
-  const inner = innerOptions(suggestions[0]);
-  const target = inner.length === 1 ? inner[0] : suggestions[0];
+  const chosen = suggestions.find(inPlannedState) ?? suggestions[0];
+  const inner = innerOptions(chosen);
+  const target = inner.length === 1 ? inner[0] : chosen;
   target.scrollIntoView({ block: "nearest", behavior: "instant" });
   point = widget.centre(target, true);
 }

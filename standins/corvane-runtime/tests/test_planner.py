@@ -32,6 +32,28 @@ class PlannerTest(unittest.TestCase):
                                     demo.DEMO_CONTEXT)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value])
 
+    def test_a_city_names_the_applicants_state_where_the_same_city_exists_in_several(self):
+        context = dict(demo.DEMO_CONTEXT, city="Portland", state="Oregon")
+        portlands = [{"label": "Portland, ME, United States", "value": "pme"},
+                     {"label": "Portland, OR, United States", "value": "por"}]
+        cases = [
+            ("a geocoded autocomplete", "https://jobs.smartrecruiters.com/Acme/1/apply/", field("c", "City*", "combobox"),
+             "Portland, OR"),
+            ("the listed options", "https://x.example/", field("c", "City", "select", portlands), "por"),
+            # A picker that searches the city's own name, and a typed city, get the city alone.
+            ("another site's picker", "https://acme.fa.us2.oraclecloud.com/", field("c", "City*", "combobox"),
+             "Portland"),
+            ("a text field", "https://jobs.smartrecruiters.com/Acme/1/apply/", field("c", "City"), "Portland"),
+        ]
+        for name, url, asked, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": url, "fields": [asked]}, context)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value])
+        # Without a state the profile knows, the city stays as it is.
+        plan = planner.plan({"url": "https://jobs.smartrecruiters.com/Acme/1/apply/",
+                             "fields": [field("c", "City*", "combobox")]}, dict(context, state=""))["plan"]
+        self.assertEqual([p.get("value") for p in plan["planned"]], ["Portland"])
+
     def test_answers_saved_in_context_come_before_the_rules(self):
         saved = {"  phone ": "+1 720 555 0199", "Favourite colour": "Teal", "Gender": "Female",
                  "Need sponsorship?": "No"}

@@ -139,6 +139,62 @@ def policy_for(url):
     return {"mode": "guided", "host": parts.hostname, "reason": demo.GUIDED}
 
 
+# The US states and the District of Columbia by name, for a city answered with its state.
+US_STATE_CODES = {
+    "alabama": "AL", "alaska": "AK", "arizona": "AZ", "arkansas": "AR", "california": "CA", "colorado": "CO",
+    "connecticut": "CT", "delaware": "DE", "district of columbia": "DC", "florida": "FL", "georgia": "GA",
+    "hawaii": "HI", "idaho": "ID", "illinois": "IL", "indiana": "IN", "iowa": "IA", "kansas": "KS",
+    "kentucky": "KY", "louisiana": "LA", "maine": "ME", "maryland": "MD", "massachusetts": "MA",
+    "michigan": "MI", "minnesota": "MN", "mississippi": "MS", "missouri": "MO", "montana": "MT",
+    "nebraska": "NE", "nevada": "NV", "new hampshire": "NH", "new jersey": "NJ", "new mexico": "NM",
+    "new york": "NY", "north carolina": "NC", "north dakota": "ND", "ohio": "OH", "oklahoma": "OK",
+    "oregon": "OR", "pennsylvania": "PA", "rhode island": "RI", "south carolina": "SC", "south dakota": "SD",
+    "tennessee": "TN", "texas": "TX", "utah": "UT", "vermont": "VT", "virginia": "VA", "washington": "WA",
+    "west virginia": "WV", "wisconsin": "WI", "wyoming": "WY",
+}
+# The job host whose city input is an address autocomplete backed by a geocoder.
+GEOCODED_CITY_HOSTS = {"jobs.smartrecruiters.com"}
+
+
+def _state_code(state):
+    state = (state or "").strip()
+    if state.upper() in US_STATE_CODES.values():
+        return state.upper()
+    return US_STATE_CODES.get(" ".join(state.split()).lower())
+
+
+def _is_city(field):
+    return _lookup_key(field) == "city"
+
+
+def _city_in_state(field, value, context, url):
+    """A city answered from the profile on a geocoded autocomplete names the applicant's state as
+    well ("Portland, OR"), and among listed options the city in that state is taken: the same city
+    name exists in several states."""
+    code = _state_code(context.get("state"))
+    if not code or not _is_city(field) or "," in value:
+        return value
+    options = field.get("options") or []
+    if options:
+        for option in options:
+            pieces = [piece.strip().upper() for piece in (option.get("label") or "").split(",")]
+            if len(pieces) > 1 and pieces[0].casefold() == value.strip().casefold() and code in pieces[1:]:
+                return option["value"]
+        return value
+    host = urlsplit(url if isinstance(url, str) else "").hostname
+    if (field.get("type") or "").lower() == "combobox" and host in GEOCODED_CITY_HOSTS:
+        return f"{value}, {code}"
+    return value
+
+
+def _lookup_key(field):
+    texts = [_text(field), _question(field.get("label")), (field.get("name") or "").strip().lower()]
+    for pattern, key in RULES:
+        if any(re.search(pattern, text) for text in texts):
+            return key
+    return None
+
+
 def _manual_reason(field, context):
     """Why the field goes to the user, or None with its answer when the rules can answer it."""
     text = _text(field)
@@ -151,6 +207,7 @@ def _manual_reason(field, context):
         return NO_ANSWER, None
     options = field.get("options") or []
     if options:
+        value = _city_in_state(field, value, context, None)
         value = _choose_option(value, options)
         if value is None:
             return NO_MATCHING_OPTION, None
@@ -210,6 +267,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         if reason is not None:
             manual.append(_planned(field, reason=reason))
         else:
+            value = _city_in_state(field, value, context, body.get("url"))
             planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",
                                     reason=DEMO_REASON if is_demo else "Matched the question to your saved context."))
     summary = {
