@@ -19,7 +19,12 @@
 //    ready_parallel (applications each last run left ready for review, of 9), questions (asked at
 //    the end of any batch; the bench keeps them in Review at once).
 // Each batch writes one line to standard error (its time, outcomes, the steps the sites kept by their
-// own records, the queue's last message) and one per outcome not ready for review.
+// own records, the queue's last message), one with the time the jobs' browsers spent showing the
+// tailoring wait and the wait for the local service's pipeline and how long the main loop stalled
+// (auto_apply_timeline.h), and one per outcome not ready for review. With TAVIX_BENCH_TIMELINE set,
+// each job's timeline follows: every driving call and every progress sentence, with its time since
+// the batch started. The memory case also writes what each process of the tree holds (resident,
+// anonymous, mapped files, shared, proportional) before, at the peak and after.
 // The memory case runs first, in a process that has run nothing else. Needs a display:
 //   tools/build --target auto_apply_bench && taskset -c 0-5 tools/lib/in-session build/bench/auto_apply_bench
 #include <benchmark/benchmark.h>
@@ -41,6 +46,7 @@
 #include "platform/async/task.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/worker_window.h"
+#include "auto_apply_timeline.h"
 #include "process_tree_memory.h"
 #include "queue/auto_apply_queue.h"
 #include "support/browser/fixture_server.h"
@@ -129,7 +135,9 @@ struct Sitting {
 
   Ran runBatch(const std::shared_ptr<BrowserModel>& owner, int workers, const std::vector<tavix::Job>& jobs) {
     const int stepsBefore = stepsKept();
-    auto driver = std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer());
+    auto timeline = std::make_shared<tavix::bench::BatchTimeline>();
+    auto driver = std::make_shared<tavix::bench::TimedDriver>(
+        std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer()), 0, timeline);
     auto queue = tavix::AutoApplyQueue::create(driver, nullptr, workers, std::nullopt);
     const auto started = std::chrono::steady_clock::now();
     queue->start(jobs, false);
@@ -146,6 +154,12 @@ struct Sitting {
                  jobs.size(), workers,
                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
                  queue->outcomes().get().size(), stepsKept() - stepsBefore, queue->message().get().c_str());
+    if (g_getenv("TAVIX_BENCH_TIMELINE")) timeline->print(stderr);
+    std::fprintf(stderr,
+                 "  the jobs' browsers together showed the tailoring wait %.0f ms and the wait for the pipeline %.0f ms; "
+                 "the main loop stalled %.0f ms in all (more than 50 ms at a time), %.0f ms at the longest\n",
+                 timeline->timeShowing("· Tailoring résumé"), timeline->timeShowing("· Waiting for "),
+                 timeline->stalledMs(), timeline->longestStallMs());
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};
     for (const auto& outcome : queue->outcomes().get()) {
       if (outcome.readyForReview) {
@@ -165,35 +179,57 @@ void closeTabs(BrowserModel& owner) {
   for (const auto& id : ids) owner.closeTab(id);
 }
 
+// One line per process of the tree: what it holds (megabytes).
+void printProcesses(const char* when, const std::vector<tavix::bench::ProcessMemory>& processes) {
+  std::fprintf(stderr, "memory %s:\n", when);
+  for (const auto& process : processes) {
+    std::fprintf(stderr, "  %7d %-16s rss %6.0f  anonymous %6.0f  files %6.0f  shared %5.0f  pss %6.0f\n", process.pid,
+                 process.name.c_str(), megabytes(process.rss), megabytes(process.anonymous), megabytes(process.files),
+                 megabytes(process.shared), megabytes(process.proportional));
+  }
+}
+
 void BM_NineApplicationsMemory(benchmark::State& state) {
   Sitting sitting;
   auto owner = sitting.owner();
   const auto jobs = sitting.freshJobs();
   runUntil([] { return false; }, 2s);  // let the processes settle
+  printProcesses("before the batch", tavix::bench::treeMemory());
   const long processesBefore = tavix::bench::treeProcessCount();
   const long before = tavix::bench::treeRssKilobytes();
   long peak = before;
   int ready = 0;
   for (auto _ : state) {
-    // Sampled from the main loop while the batch runs.
-    const guint sampler = g_timeout_add(250, +[](gpointer peakKilobytes) -> gboolean {
-      auto& highest = *static_cast<long*>(peakKilobytes);
-      highest = std::max(highest, tavix::bench::treeRssKilobytes());
+    // Sampled from the main loop while the batch runs; what each process held at the peak is kept.
+    struct Peak {
+      long kilobytes;
+      std::vector<tavix::bench::ProcessMemory> processes;
+    } highest{peak, {}};
+    const guint sampler = g_timeout_add(250, +[](gpointer data) -> gboolean {
+      auto& highest = *static_cast<Peak*>(data);
+      auto processes = tavix::bench::treeMemory();
+      long total = 0;
+      for (const auto& process : processes) total += process.rss;
+      if (total > highest.kilobytes) highest = {total, std::move(processes)};
       return G_SOURCE_CONTINUE;
-    }, &peak);
+    }, &highest);
     ready = sitting.runBatch(owner, kWorkers, jobs).ready;
     g_source_remove(sampler);
+    peak = highest.kilobytes;
+    printProcesses("at the peak", highest.processes);
   }
   // The workers' windows and pages are gone; their web processes end once their pages do.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore + kWorkers; }, 20s);
   runUntil([] { return false; }, 2s);
   const long after = tavix::bench::treeRssKilobytes();
   const long processesAfter = tavix::bench::treeProcessCount();
+  printProcesses("after the batch, its tabs kept", tavix::bench::treeMemory());
   closeTabs(*owner);
   // The web processes of closed pages end shortly after them.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore; }, 20s);
   runUntil([] { return false; }, 2s);
   const long tabsClosed = tavix::bench::treeRssKilobytes();
+  printProcesses("after the tabs were closed", tavix::bench::treeMemory());
   state.counters["ready"] = ready;
   state.counters["rss_before_mb"] = megabytes(before);
   state.counters["rss_peak_mb"] = megabytes(peak);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tavix::bench {
 
@@ -66,6 +67,38 @@ inline long treeRssKilobytes() {
   long total = 0;
   for (pid_t pid : processTree()) total += rssKilobytes(pid);
   return total;
+}
+
+// What one process of the tree holds, in kilobytes: its resident memory, the part of it that is its
+// own (anonymous: heaps, JavaScript, images; shared memory: buffers shared with another process) and
+// the part that is mapped files (the libraries, counted again in every process that maps them), and
+// its proportional share (Pss: each shared page divided among the processes that map it).
+struct ProcessMemory {
+  pid_t pid = 0;
+  std::string name;
+  long rss = 0;
+  long anonymous = 0;
+  long files = 0;
+  long shared = 0;
+  long proportional = 0;
+};
+
+inline long statusKilobytes(const std::string& status, const char* key) {
+  const auto at = status.find(std::string("\n") + key);
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 1 + std::string(key).size());
+}
+
+inline std::vector<ProcessMemory> treeMemory() {
+  std::vector<ProcessMemory> processes;
+  for (pid_t pid : processTree()) {
+    const std::string status = "\n" + procText(pid, "status");
+    ProcessMemory process{pid, procText(pid, "comm"), statusKilobytes(status, "VmRSS:"), statusKilobytes(status, "RssAnon:"),
+                          statusKilobytes(status, "RssFile:"), statusKilobytes(status, "RssShmem:"),
+                          statusKilobytes("\n" + procText(pid, "smaps_rollup"), "Pss:")};
+    if (!process.name.empty() && process.name.back() == '\n') process.name.pop_back();
+    if (process.rss > 0) processes.push_back(std::move(process));
+  }
+  return processes;
 }
 
 // The processes of the tree, this one included.
