@@ -9,7 +9,9 @@
 //    taken back and their web processes gone, with the prepared applications kept as the owner's
 //    tabs, and after those tabs are closed too. Counters in megabytes: rss_before_mb, rss_peak_mb
 //    (goal ≤ 1024), rss_after_mb and rss_after_ratio (after / before), rss_tabs_closed_mb and
-//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after.
+//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after. The same
+//    four as the tree's distinct memory, each page once (distinct_*_mb, distinct_tabs_closed_ratio;
+//    process_tree_memory.h): the resident sizes count WebKit's libraries once per web process.
 //  - BM_NineApplicationsSerialAndParallel: in one sitting, the batch alternately on one browser
 //    (the serial run of a queue of one: every job on the root browser) and on three hidden worker
 //    browsers (the parallel run), each run on a fresh root browser with nine fresh jobs, from the
@@ -31,11 +33,13 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/batch/browser_auto_apply_driver.h"
@@ -44,6 +48,7 @@
 #include "browser/default_browser_dependencies.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/task.h"
+#include "platform/process/memory_policy.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/worker_window.h"
 #include "auto_apply_timeline.h"
@@ -197,25 +202,38 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   printProcesses("before the batch", tavix::bench::treeMemory());
   const long processesBefore = tavix::bench::treeProcessCount();
   const long before = tavix::bench::treeRssKilobytes();
+  const long distinctBefore = tavix::bench::treeDistinctKilobytes();
   long peak = before;
+  long distinctPeak = distinctBefore;
   int ready = 0;
   for (auto _ : state) {
-    // Sampled from the main loop while the batch runs; what each process held at the peak is kept.
+    // Sampled on a thread of its own while the batch runs (reading every process's page tables on
+    // the main loop would stall the batch it measures). What each process held is read again
+    // whenever the total passed the last reading by 2 %, so the breakdown is of the peak or close to it.
     struct Peak {
-      long kilobytes;
+      long kilobytes = 0;
+      long detailedAt = 0;
       std::vector<tavix::bench::ProcessMemory> processes;
-    } highest{peak, {}};
-    const guint sampler = g_timeout_add(250, +[](gpointer data) -> gboolean {
-      auto& highest = *static_cast<Peak*>(data);
-      auto processes = tavix::bench::treeMemory();
-      long total = 0;
-      for (const auto& process : processes) total += process.rss;
-      if (total > highest.kilobytes) highest = {total, std::move(processes)};
-      return G_SOURCE_CONTINUE;
-    }, &highest);
+      long distinct = 0;
+    } highest{peak, 0, {}, distinctBefore};
+    std::atomic<bool> stop{false};
+    std::thread sampler([&] {
+      while (!stop) {
+        const long total = tavix::bench::treeRssKilobytes();
+        if (total > highest.kilobytes) highest.kilobytes = total;
+        if (total > highest.detailedAt + highest.detailedAt / 50) {
+          highest.detailedAt = total;
+          highest.processes = tavix::bench::treeMemory();
+          highest.distinct = std::max(highest.distinct, tavix::bench::treeDistinctKilobytes());
+        }
+        std::this_thread::sleep_for(250ms);
+      }
+    });
     ready = sitting.runBatch(owner, kWorkers, jobs).ready;
-    g_source_remove(sampler);
+    stop = true;
+    sampler.join();
     peak = highest.kilobytes;
+    distinctPeak = highest.distinct;
     printProcesses("at the peak", highest.processes);
   }
   // The workers' windows and pages are gone; their web processes end once their pages do.
@@ -223,12 +241,14 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   runUntil([] { return false; }, 2s);
   const long after = tavix::bench::treeRssKilobytes();
   const long processesAfter = tavix::bench::treeProcessCount();
+  const long distinctAfter = tavix::bench::treeDistinctKilobytes();
   printProcesses("after the batch, its tabs kept", tavix::bench::treeMemory());
   closeTabs(*owner);
   // The web processes of closed pages end shortly after them.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore; }, 20s);
   runUntil([] { return false; }, 2s);
   const long tabsClosed = tavix::bench::treeRssKilobytes();
+  const long distinctTabsClosed = tavix::bench::treeDistinctKilobytes();
   printProcesses("after the tabs were closed", tavix::bench::treeMemory());
   state.counters["ready"] = ready;
   state.counters["rss_before_mb"] = megabytes(before);
@@ -237,6 +257,11 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   state.counters["rss_after_ratio"] = static_cast<double>(after) / static_cast<double>(before);
   state.counters["rss_tabs_closed_mb"] = megabytes(tabsClosed);
   state.counters["rss_tabs_closed_ratio"] = static_cast<double>(tabsClosed) / static_cast<double>(before);
+  state.counters["distinct_before_mb"] = megabytes(distinctBefore);
+  state.counters["distinct_peak_mb"] = megabytes(distinctPeak);
+  state.counters["distinct_after_mb"] = megabytes(distinctAfter);
+  state.counters["distinct_tabs_closed_mb"] = megabytes(distinctTabsClosed);
+  state.counters["distinct_tabs_closed_ratio"] = static_cast<double>(distinctTabsClosed) / static_cast<double>(distinctBefore);
   state.counters["processes_before"] = static_cast<double>(processesBefore);
   state.counters["processes_after"] = static_cast<double>(processesAfter);
   state.counters["processes_tabs_closed"] = static_cast<double>(tavix::bench::treeProcessCount());
@@ -295,6 +320,8 @@ BENCHMARK(BM_NineApplicationsSerialAndParallel)->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator keeps what it is given back, as in the program.
+  tavix::keepFreedMemoryForReuse();
   benchmark::Initialize(&argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "auto_apply_bench needs a display (run it through tools/lib/in-session)\n");
