@@ -9,7 +9,9 @@
 //    taken back and their web processes gone, with the prepared applications kept as the owner's
 //    tabs, and after those tabs are closed too. Counters in megabytes: rss_before_mb, rss_peak_mb
 //    (goal ≤ 1024), rss_after_mb and rss_after_ratio (after / before), rss_tabs_closed_mb and
-//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after.
+//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after. The same
+//    four as the tree's distinct memory, each page once (distinct_*_mb, distinct_tabs_closed_ratio;
+//    process_tree_memory.h): the resident sizes count WebKit's libraries once per web process.
 //  - BM_NineApplicationsSerialAndParallel: in one sitting, the batch alternately on one browser
 //    (the serial run of a queue of one: every job on the root browser) and on three hidden worker
 //    browsers (the parallel run), each run on a fresh root browser with nine fresh jobs, from the
@@ -19,18 +21,25 @@
 //    ready_parallel (applications each last run left ready for review, of 9), questions (asked at
 //    the end of any batch; the bench keeps them in Review at once).
 // Each batch writes one line to standard error (its time, outcomes, the steps the sites kept by their
-// own records, the queue's last message) and one per outcome not ready for review.
+// own records, the queue's last message), one with the time the jobs' browsers spent showing the
+// tailoring wait and the wait for the local service's pipeline and how long the main loop stalled
+// (auto_apply_timeline.h), and one per outcome not ready for review. With TAVIX_BENCH_TIMELINE set,
+// each job's timeline follows: every driving call and every progress sentence, with its time since
+// the batch started. The memory case also writes what each process of the tree holds (resident,
+// anonymous, mapped files, shared, proportional) before, at the peak and after.
 // The memory case runs first, in a process that has run nothing else. Needs a display:
 //   tools/build --target auto_apply_bench && taskset -c 0-5 tools/lib/in-session build/bench/auto_apply_bench
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/batch/browser_auto_apply_driver.h"
@@ -39,8 +48,10 @@
 #include "browser/default_browser_dependencies.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/task.h"
+#include "platform/process/memory_policy.h"
 #include "platform_ui/web/web_context.h"
 #include "platform_ui/web/worker_window.h"
+#include "auto_apply_timeline.h"
 #include "process_tree_memory.h"
 #include "queue/auto_apply_queue.h"
 #include "support/browser/fixture_server.h"
@@ -129,7 +140,9 @@ struct Sitting {
 
   Ran runBatch(const std::shared_ptr<BrowserModel>& owner, int workers, const std::vector<tavix::Job>& jobs) {
     const int stepsBefore = stepsKept();
-    auto driver = std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer());
+    auto timeline = std::make_shared<tavix::bench::BatchTimeline>();
+    auto driver = std::make_shared<tavix::bench::TimedDriver>(
+        std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer()), 0, timeline);
     auto queue = tavix::AutoApplyQueue::create(driver, nullptr, workers, std::nullopt);
     const auto started = std::chrono::steady_clock::now();
     queue->start(jobs, false);
@@ -146,6 +159,12 @@ struct Sitting {
                  jobs.size(), workers,
                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
                  queue->outcomes().get().size(), stepsKept() - stepsBefore, queue->message().get().c_str());
+    if (g_getenv("TAVIX_BENCH_TIMELINE")) timeline->print(stderr);
+    std::fprintf(stderr,
+                 "  the jobs' browsers together showed the tailoring wait %.0f ms and the wait for the pipeline %.0f ms; "
+                 "the main loop stalled %.0f ms in all (more than 50 ms at a time), %.0f ms at the longest\n",
+                 timeline->timeShowing("· Tailoring résumé"), timeline->timeShowing("· Waiting for "),
+                 timeline->stalledMs(), timeline->longestStallMs());
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};
     for (const auto& outcome : queue->outcomes().get()) {
       if (outcome.readyForReview) {
@@ -165,35 +184,72 @@ void closeTabs(BrowserModel& owner) {
   for (const auto& id : ids) owner.closeTab(id);
 }
 
+// One line per process of the tree: what it holds (megabytes).
+void printProcesses(const char* when, const std::vector<tavix::bench::ProcessMemory>& processes) {
+  std::fprintf(stderr, "memory %s:\n", when);
+  for (const auto& process : processes) {
+    std::fprintf(stderr, "  %7d %-16s rss %6.0f  anonymous %6.0f  files %6.0f  shared %5.0f  pss %6.0f\n", process.pid,
+                 process.name.c_str(), megabytes(process.rss), megabytes(process.anonymous), megabytes(process.files),
+                 megabytes(process.shared), megabytes(process.proportional));
+  }
+}
+
 void BM_NineApplicationsMemory(benchmark::State& state) {
   Sitting sitting;
   auto owner = sitting.owner();
   const auto jobs = sitting.freshJobs();
   runUntil([] { return false; }, 2s);  // let the processes settle
+  printProcesses("before the batch", tavix::bench::treeMemory());
   const long processesBefore = tavix::bench::treeProcessCount();
   const long before = tavix::bench::treeRssKilobytes();
+  const long distinctBefore = tavix::bench::treeDistinctKilobytes();
   long peak = before;
+  long distinctPeak = distinctBefore;
   int ready = 0;
   for (auto _ : state) {
-    // Sampled from the main loop while the batch runs.
-    const guint sampler = g_timeout_add(250, +[](gpointer peakKilobytes) -> gboolean {
-      auto& highest = *static_cast<long*>(peakKilobytes);
-      highest = std::max(highest, tavix::bench::treeRssKilobytes());
-      return G_SOURCE_CONTINUE;
-    }, &peak);
+    // Sampled on a thread of its own while the batch runs (reading every process's page tables on
+    // the main loop would stall the batch it measures). What each process held is read again
+    // whenever the total passed the last reading by 2 %, so the breakdown is of the peak or close to it.
+    struct Peak {
+      long kilobytes = 0;
+      long detailedAt = 0;
+      std::vector<tavix::bench::ProcessMemory> processes;
+      long distinct = 0;
+    } highest{peak, 0, {}, distinctBefore};
+    std::atomic<bool> stop{false};
+    std::thread sampler([&] {
+      while (!stop) {
+        const long total = tavix::bench::treeRssKilobytes();
+        if (total > highest.kilobytes) highest.kilobytes = total;
+        if (total > highest.detailedAt + highest.detailedAt / 50) {
+          highest.detailedAt = total;
+          highest.processes = tavix::bench::treeMemory();
+          highest.distinct = std::max(highest.distinct, tavix::bench::treeDistinctKilobytes());
+        }
+        std::this_thread::sleep_for(250ms);
+      }
+    });
     ready = sitting.runBatch(owner, kWorkers, jobs).ready;
-    g_source_remove(sampler);
+    stop = true;
+    sampler.join();
+    peak = highest.kilobytes;
+    distinctPeak = highest.distinct;
+    printProcesses("at the peak", highest.processes);
   }
   // The workers' windows and pages are gone; their web processes end once their pages do.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore + kWorkers; }, 20s);
   runUntil([] { return false; }, 2s);
   const long after = tavix::bench::treeRssKilobytes();
   const long processesAfter = tavix::bench::treeProcessCount();
+  const long distinctAfter = tavix::bench::treeDistinctKilobytes();
+  printProcesses("after the batch, its tabs kept", tavix::bench::treeMemory());
   closeTabs(*owner);
   // The web processes of closed pages end shortly after them.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore; }, 20s);
   runUntil([] { return false; }, 2s);
   const long tabsClosed = tavix::bench::treeRssKilobytes();
+  const long distinctTabsClosed = tavix::bench::treeDistinctKilobytes();
+  printProcesses("after the tabs were closed", tavix::bench::treeMemory());
   state.counters["ready"] = ready;
   state.counters["rss_before_mb"] = megabytes(before);
   state.counters["rss_peak_mb"] = megabytes(peak);
@@ -201,6 +257,11 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   state.counters["rss_after_ratio"] = static_cast<double>(after) / static_cast<double>(before);
   state.counters["rss_tabs_closed_mb"] = megabytes(tabsClosed);
   state.counters["rss_tabs_closed_ratio"] = static_cast<double>(tabsClosed) / static_cast<double>(before);
+  state.counters["distinct_before_mb"] = megabytes(distinctBefore);
+  state.counters["distinct_peak_mb"] = megabytes(distinctPeak);
+  state.counters["distinct_after_mb"] = megabytes(distinctAfter);
+  state.counters["distinct_tabs_closed_mb"] = megabytes(distinctTabsClosed);
+  state.counters["distinct_tabs_closed_ratio"] = static_cast<double>(distinctTabsClosed) / static_cast<double>(distinctBefore);
   state.counters["processes_before"] = static_cast<double>(processesBefore);
   state.counters["processes_after"] = static_cast<double>(processesAfter);
   state.counters["processes_tabs_closed"] = static_cast<double>(tavix::bench::treeProcessCount());
@@ -259,6 +320,8 @@ BENCHMARK(BM_NineApplicationsSerialAndParallel)->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator keeps what it is given back, as in the program.
+  tavix::keepFreedMemoryForReuse();
   benchmark::Initialize(&argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "auto_apply_bench needs a display (run it through tools/lib/in-session)\n");

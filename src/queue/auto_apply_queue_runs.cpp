@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/async/task.h"
+#include "platform/process/memory_policy.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/job_address_keys.h"
 
@@ -316,6 +317,8 @@ Task<void> AutoApplyQueue::runParallel(std::vector<Job> jobs, Workers workers, s
       activeJobs_ = std::vector<Job>{};
       workerRunID_.reset();
     }
+    // The workers' pages and the batch's messages are let go now and just after.
+    returnFreedMemorySoon();
   };
 
   if (!live()) {

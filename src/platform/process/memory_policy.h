@@ -11,4 +11,11 @@ namespace tavix {
 // it exits. Call once, first thing in main().
 void keepFreedMemoryForReuse();
 
+// Gives the free memory that the allocator keeps back to the system, once, two seconds after the
+// first call (from the main loop; calls before then are the same one). For the end of work that
+// needed far more memory than what follows it, such as a parallel Auto Apply batch: its workers'
+// pages, screenshots and messages are freed when the batch is over, and under the policy above
+// the process would keep that footprint until it exits.
+void returnFreedMemorySoon();
+
 }  // namespace tavix
