@@ -7,6 +7,7 @@
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -111,10 +112,14 @@ void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {
 }
 
 void BrowserModel::resetApplicationState() {
-  // A verification prompt belongs to the page it was asked for; the root browser shows it.
+  // A verification prompt belongs to the page it was asked for; the root browser shows it. Another
+  // tab's page that changes leaves it (a batch's other tab must not end this one's preparation).
   const std::shared_ptr<BrowserModel> owner = tabOwner_.lock();
   BrowserModel& prompter = owner ? *owner : *this;
-  prompter.dependencies_.siteSessions->cancelApplicationVerification(prompter);
+  const std::optional<ApplicationVerificationRequest>& asked = prompter.prompts().applicationVerification.get();
+  if (!asked || asked->pageRevision.empty() || asked->pageRevision == pageRevision) {
+    prompter.dependencies_.siteSessions->cancelApplicationVerification(prompter);
+  }
   applicationPageLoaded = false;
   applicationDocumentCommitted = false;
   // The work of the old page ends with its session (each task resumes later, from the main queue).

@@ -43,6 +43,9 @@ struct ApplicationVerificationRequest {
   std::string employer;
   std::string origin;
   std::string message;
+  // The page revision of the tab whose page asks for the code: a reset of that tab's page withdraws
+  // the prompt, another tab's does not. Empty: any reset withdraws it.
+  std::string pageRevision;
   static ApplicationVerificationRequest make(std::string employer, std::string origin, std::string message);
   bool operator==(const ApplicationVerificationRequest&) const = default;
 };

@@ -228,6 +228,22 @@ TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
   ASSERT_TRUE(waitUntil([&] { return browser_->prompts().applicationVerification->has_value(); }));
   tab->resetApplicationState();
   EXPECT_EQ(blockOn(withdrawn.value()), ApplicationVerificationResponse::cancelled());
+
+  // A prompt asked for one tab's page stays while another tab's page changes (a batch's next tab),
+  // and goes with a change of its own page.
+  auto other = childTab();
+  waitForPage(other, kBlank);
+  auto request = ApplicationVerificationRequest::make("Acme", "https://acme.example", "Enter the code.");
+  request.pageRevision = tab->pageRevision;
+  auto asked = spawn(browser_->prompts().requestApplicationVerification(request));
+  ASSERT_TRUE(waitUntil([&] { return browser_->prompts().applicationVerification->has_value(); }));
+  other->resetApplicationState();
+  browser_->resetApplicationState();
+  EXPECT_TRUE(browser_->prompts().applicationVerification->has_value()) << "another page withdrew the prompt";
+  EXPECT_FALSE(asked.isDone());
+  tab->resetApplicationState();
+  EXPECT_EQ(blockOn(asked.value()), ApplicationVerificationResponse::cancelled());
+  EXPECT_FALSE(browser_->prompts().applicationVerification->has_value());
 }
 
 // Tests the promotion of stored popup answers into Context: Context is read afresh first, so an

@@ -144,6 +144,7 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
   auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
                                                       promptOrigin(state.url),
                                                       state.error.empty() ? kOracleCodePromptMessage : state.error);
+  request.pageRevision = worker->pageRevision;
   const ApplicationVerificationResponse answer =
       co_await receiver->prompts().requestApplicationVerification(std::move(request));
   check();
