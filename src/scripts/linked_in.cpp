@@ -25,6 +25,11 @@ const std::string& linkedInEasyApplyJobLinksScript() {
   return script;
 }
 
+const std::string& linkedInEasyApplyReviewStepScript() {
+  static const std::string script = loadScriptLiteral("linked_in_easy_apply_review_step.js");
+  return script;
+}
+
 const std::string& uiTarsSafeLinkedInClickScript() {
   static const std::string script = replacingAll(loadScriptLiteral("ui_tars_safe_linked_in_click.js"),
                                                  "__PORTAL_SEARCH_GUARD__", portalSearchGuardScript());

@@ -18,6 +18,7 @@
 #include "browser/linkedin/easy_apply_preparation.h"
 #include "browser/linkedin/visual_click_turn.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/review/submission_review.h"
 #include "learning/browser_learning_store.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
@@ -106,6 +107,8 @@ TEST_F(EasyApplyQueueTest, PreparesEasyApplyJobsThroughTheModalToTheirReview) {
   const Job second = addJob("4100000004");
   for (const Job& job : {first, second}) rememberAnswers(job);
   for (const Job& job : {first, external, second}) queue_->enqueue(job);
+  // The LinkedIn browser shows LinkedIn, as the workspace's LinkedIn page has it before a run.
+  load(browser_, secureSite(std::string(kHost) + "/jobs/"));
 
   queue_->startQueuedJobs();
   ASSERT_TRUE(waitUntil([&] {
@@ -119,11 +122,21 @@ TEST_F(EasyApplyQueueTest, PreparesEasyApplyJobsThroughTheModalToTheirReview) {
   EXPECT_EQ(outcomes[1].id, external.id);
   EXPECT_EQ(outcomes[1].reason, easy_apply::kNoEasyApply);
   EXPECT_EQ(outcomes[2].id, second.id);
-  // The two prepared jobs end with the review's own line, not a failure.
+  // The two prepared jobs are ready for the user's final review, with nothing left to complete: the
+  // modal's review step has no questions and is no failed scan.
   for (const std::size_t prepared : {0u, 2u}) {
-    const std::string& reason = outcomes[prepared].reason;
-    EXPECT_TRUE(reason == "Verified application ready to submit." || reason.starts_with("Needs you — complete "))
-        << reason;
+    EXPECT_TRUE(outcomes[prepared].readyForReview) << outcomes[prepared].reason;
+    EXPECT_EQ(outcomes[prepared].reason, "Verified application ready to submit.");
+  }
+  for (const auto& tab : browser_->tabs()) {
+    const auto& shown = tab->selectedJob.get();
+    if (tab == browser_ || !shown || (shown->id != first.id && shown->id != second.id)) continue;
+    SCOPED_TRACE(shown->id);
+    const auto& review = tab->review().applicationReview.get();
+    ASSERT_TRUE(review);
+    EXPECT_THAT(review->missing, ::testing::IsEmpty());
+    EXPECT_TRUE(review->canSubmit);
+    EXPECT_FALSE(review->submitted);
   }
 
   // What LinkedIn received: each application's three steps, in order, with the applicant's values.
@@ -154,6 +167,7 @@ TEST_F(EasyApplyQueueTest, PreparesEasyApplyJobsThroughTheModalToTheirReview) {
   ASSERT_EQ(files.size(), 2u) << record.dump();
   for (const json& file : files) EXPECT_EQ(file["sha256"], resumeDigest);
   EXPECT_TRUE(record.value("submissions", json::array()).empty()) << record.dump();
+  EXPECT_TRUE(record.value("refusals", json::array()).empty()) << "no step was refused: " << record.dump();
 
   // Each prepared application waits at the modal's review in its own tab.
   std::vector<std::string> reviewing;

@@ -1,5 +1,5 @@
 // The LinkedIn scripts on fixture LinkedIn pages: the selected-job messages, the session probe,
-// the sign-in, the Easy Apply link collector and the click gate of visual-model clicks.
+// the sign-in, the Easy Apply link collector, the review-step probe and the click gate of visual-model clicks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +165,40 @@ TEST(LinkedInClickGate, AcceptsAPointNearASafeControlOnly) {
   EXPECT_EQ(look.at("accepted"), true);
   EXPECT_EQ(look.at("clicked"), false);
   EXPECT_EQ(page.run("return window.clicks.next;"), 1);
+}
+
+// Tests the review-step probe: only a shown Easy Apply dialog with no control to answer and one enabled
+// "Submit application" is the modal's review step (which the scan plans with nothing to answer).
+TEST(LinkedInEasyApplyReviewStep, KnowsTheModalsReviewStep) {
+  // The fixture's step, made into the review: its question gone, its Next the final submit.
+  constexpr const char* kReview =
+      "document.querySelector('.jobs-easy-apply-modal__content').replaceChildren('Review your application');"
+      "const next = document.getElementById('next'); next.textContent = 'Submit application';"
+      "next.removeAttribute('aria-label');";
+  struct Case {
+    const char* name;
+    std::string setup;
+    bool review;
+  };
+  const Case cases[] = {
+      {"a step with a question and Next", "", false},
+      {"the review step", kReview, true},
+      {"the review step with a question left", std::string(kReview) +
+           "document.querySelector('.jobs-easy-apply-modal__content').insertAdjacentHTML('beforeend', "
+           "'<select id=\"follow\"><option>Yes</option></select>');", false},
+      {"the review step hidden", std::string(kReview) + "document.querySelector('[role=dialog]').style.display = 'none';",
+       false},
+      {"a disabled submit", std::string(kReview) + "document.getElementById('next').disabled = true;", false},
+      {"two submits", std::string(kReview) + "document.getElementById('back').textContent = 'Submit application';",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kEasyApply);
+    page.run(c.setup + " return true;");
+    EXPECT_EQ(page.run(linkedInEasyApplyReviewStepScript()), c.review);
+  }
 }
 
 // Tests the mended fault: a point on another control beside Next (Submit application, Back) or on an

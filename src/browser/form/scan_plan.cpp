@@ -19,6 +19,7 @@
 #include "platform/crypto/random.h"
 #include "platform/text/text.h"
 #include "scripts/frame_bridge.h"
+#include "scripts/linked_in.h"
 #include "scripts/scan_fields.h"
 #include "sites/application_routes.h"
 #include "sites/page_state_rules.h"
@@ -164,8 +165,16 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
       co_await draftPlan(std::move(fields), contextOnly);
       co_return;
     }
-    if (inspection && inspection->recognized) {
-      // A Workday step without questions: planned, with nothing to answer.
+    // A step without questions, planned with nothing to answer: a recognised Workday step, or the
+    // review step of LinkedIn's Easy Apply modal (the review pass rescans it like any other step).
+    bool withoutQuestions = inspection && inspection->recognized;
+    if (!withoutQuestions && browser().isLinkedInPage()) {
+      Task<json::Json> probing = browser().callInMainFrame(scripts::linkedInEasyApplyReviewStepScript());
+      const json::Json reviewStep = co_await std::move(probing);
+      if (!scanIsCurrent(revision, requestID)) co_return;
+      withoutQuestions = reviewStep == true;
+    }
+    if (withoutQuestions) {
       scannedFields.clear();
       answerDrafts = std::map<std::string, std::string>{};
       planUsesEmbeddedFrame = false;
