@@ -16,7 +16,7 @@
 //
 // Beside each scan, in the same frame and on the same page clock, its limit (counters figure_ms,
 // limit_ms, limit_ratio): a bare walk of the same page that finds every control and reads its
-// computed style and its box; where the form has comboboxes, also what the engine itself does to
+// computed style, its box, its labels' text and whether it is required; where the form has comboboxes, also what the engine itself does to
 // open, read and close each popup once (scroll it into view, the pointer sequence, each option's
 // style, box and text, Escape).
 //
@@ -186,7 +186,8 @@ const std::string& measuredScan() {
   return body;
 }
 
-// The limit of one scan: every control found, its computed style and box read; each combobox opened
+// The limit of one scan: every control found, its computed style, box, labels' text and requiredness
+// read; each combobox opened
 // as a pointer opens it, its options' style, box and text read once, and closed again.
 const std::string& bareWalk() {
   static const std::string body = R"JS(
@@ -197,8 +198,20 @@ const std::string& bareWalk() {
       const box = element.getBoundingClientRect();
       if (style.display !== "none" && style.visibility !== "hidden" && box.width + box.height > 0) boxes += 1;
     };
+    // What a field's record needs besides: the text of its labels and whether it is required.
+    let promptText = 0;
+    const prompt = (control) => {
+      for (const label of control.labels || []) promptText += label.textContent.length;
+      for (const id of (control.getAttribute("aria-labelledby") || "").split(" ")) {
+        if (id) promptText += document.getElementById(id)?.textContent.length || 0;
+      }
+      if (control.required || control.getAttribute("aria-required") === "true") promptText += 1;
+    };
     const controls = document.querySelectorAll("input, select, textarea, button, [role=combobox]");
-    for (const control of controls) read(control);
+    for (const control of controls) {
+      read(control);
+      prompt(control);
+    }
     let options = 0;
     for (const control of document.querySelectorAll("[role=combobox]")) {
       control.scrollIntoView({ block: "nearest" });
@@ -221,7 +234,7 @@ const std::string& bareWalk() {
       control.dispatchEvent(new KeyboardEvent("keyup", escape));
       control.blur();
     }
-    return JSON.stringify({ elapsed: performance.now() - start, controls: controls.length, boxes, options });
+    return JSON.stringify({ elapsed: performance.now() - start, controls: controls.length, boxes, options, promptText });
   )JS";
   return body;
 }

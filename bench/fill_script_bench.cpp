@@ -9,7 +9,7 @@
 // the scan's identity receipts) and reset before every fill; no attempt scope is given, so every
 // field is written each time.
 // Beside each fill, on the same page clock, its limit: the same values written straight into the
-// same controls with their input events (counters figure_ms, limit_ms, limit_ratio).
+// same controls with the events a user's input sends (counters figure_ms, limit_ms, limit_ratio).
 // TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
@@ -230,8 +230,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
     return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
   )JS";
   // The limit: the same values written straight into the same controls, each with the events a
-  // user's input sends (input and change; a click on a choice; a press that opens a picker and one
-  // on its option), after the same reset, timed on the same page clock.
+  // user's input sends (input and change; a click on a choice, which sends its own input and change;
+  // a press that opens a picker and one on its option, each the whole pointer sequence at a point of
+  // the target's box, as a pointer sends it), after the same reset, timed on the same page clock.
   json writes = json::array();
   for (const auto& field : fields) {
     for (const auto& item : plan) {
@@ -244,6 +245,17 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const sent = (control) => {
       control.dispatchEvent(new Event("input", { bubbles: true }));
       control.dispatchEvent(new Event("change", { bubbles: true }));
+    };
+    // A press as a pointer makes it: the whole sequence, at a point of the target's box.
+    const press = (target) => {
+      const box = target.getBoundingClientRect();
+      const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 4, clientY: box.top + 4, button: 0 };
+      const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
+      target.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
+      target.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+      target.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
+      target.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
+      target.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
     };
     let written = 0;
     for (const write of writes) {
@@ -266,9 +278,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
         written += 1;
       } else if (write.type === "combobox") {
         const picker = controls[0].closest(".picker");
-        picker.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        press(controls[0]);
         const option = [...picker.querySelectorAll("[role=option]")].find((o) => o.textContent === write.value);
-        option.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        press(option);
         written += picker.querySelector(".single-value")?.textContent === write.value ? 1 : 0;
       }
     }

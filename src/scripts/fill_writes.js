@@ -221,6 +221,17 @@ const heldPage = (() => {
     forgetAll();
   };
 
+  // The portal guard's memo of form verdicts, kept while the page's DOM stays as it is (a form's
+  // verdict reads only its attributes, controls and captions); undefined while answers are read
+  // afresh, so that the guard works each form out again.
+  let verdicts = null;
+  const formVerdicts = () => {
+    settle();
+    if (!steady) return undefined;
+    if (!verdicts || verdicts.epoch !== epoch) verdicts = { epoch, scan: portalSearchScan() };
+    return verdicts.scan;
+  };
+
   // Whether the element is shown (dom.visible), kept while nothing can have changed it.
   const shown = (element) => {
     settle();
@@ -249,7 +260,7 @@ const heldPage = (() => {
     return value;
   };
 
-  return { begin, end, shown, remember };
+  return { begin, end, shown, remember, formVerdicts };
 })();
 
 function canFill(element) {
@@ -261,7 +272,7 @@ function canFill(element) {
 
 function writable(element, check, passing) {
   if (dom.closest(element, '[hidden],[inert],[aria-hidden="true"]')) return false;
-  if (isPortalSearchControl(element)) return false;
+  if (isPortalSearchControl(element, heldPage.formVerdicts())) return false;
   if (element.disabled === true || elementMatches(element, ":disabled") || element.readOnly === true) return false;
   if (element.getAttribute("aria-disabled") === "true") return false;
   if (typeof check === "function" && !callSafely(check)) return false;

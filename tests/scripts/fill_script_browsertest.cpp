@@ -286,8 +286,8 @@ class FillSeesWhatWritesChange : public ::testing::TestWithParam<ChangeCase> {};
 
 // Tests that the fill judges each control as the page shows it when the control's turn comes, after
 // the writes before it: a question the page reveals for an answer (by script or by a style rule for
-// the checked choice) is written, and one it hides once another is answered is neither written nor
-// counted.
+// the checked choice) is written, and one it hides once another is answered, or whose form a write
+// turns into a job search, is neither written nor counted.
 TEST_P(FillSeesWhatWritesChange, JudgesEachControlAsShownWhenItsTurnComes) {
   const ChangeCase& c = GetParam();
   ScriptPage page;
@@ -331,6 +331,8 @@ constexpr const char* kContact =
 const std::string kContactStyled =
     std::string("<style>#email:not(:placeholder-shown) ~ #phone{display:none}</style>") + kContact;
 
+const std::string kContactForm = std::string("<form>") + kContact + "</form>";
+
 const ChangeCase kChanges[] = {
     {"revealed by script", kVisaScripted.c_str(),
      R"(for (const choice of document.querySelectorAll("[name=visa]")) {
@@ -343,6 +345,11 @@ const ChangeCase kChanges[] = {
      kContactPlan, 1, {"Phone"}, {{"email", "ada@example.org"}, {"phone", ""}}},
     {"hidden by a style rule for a filled field", kContactStyled.c_str(), "", kContactPlan, 1, {"Phone"},
      {{"email", "ada@example.org"}, {"phone", ""}}},
+    {"its form turned into a job search by a write", kContactForm.c_str(),
+     R"(document.querySelector("#email").addEventListener("input", () => {
+          document.querySelector("form").insertAdjacentHTML("beforeend", "<button type=submit>Search jobs</button>");
+        });)",
+     kContactPlan, 1, {"Phone"}, {{"email", "ada@example.org"}, {"phone", ""}}},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillSeesWhatWritesChange, ::testing::ValuesIn(kChanges),
                          tavix::testing::caseName<ChangeCase>);
