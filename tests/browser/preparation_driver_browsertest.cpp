@@ -1,13 +1,15 @@
 // Tests of the preparation driver on fixture applications with the Corvane stand-in as the local
 // service: runs started and resumed there, the résumé prepared once per call, the step gate's wait
 // for the employer's next step and its stops, the run guard's cancellations, a second start on the
-// same browsers, and the pass limit. What the local service received is read from its own record
-// (its saved reviews and its event log); the stages after the gate are replaced by a small stage of
-// the test, so that these tests see the gate alone.
+// same browsers, the pass limit, and a page that the site moves on under a step. What the local
+// service received is read from its own record (its saved reviews and its event log); the stages
+// after the gate are replaced by a small stage of the test, so that these tests see the gate alone.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,34 @@ Task<StageOutcome> finishAtStep(PreparationRun& run, std::shared_ptr<Reached> re
 Task<StageOutcome> nextPassAtStep(PreparationRun& run, std::shared_ptr<Reached> reached) {
   ++reached->passes;
   co_return StageOutcome::nextPass;
+}
+
+// The pages that move on under the steps of a run: how many passes still see their page move on,
+// and the page (its revision) that the waiting pass noted, with the wait the test ends once the
+// site has moved that page on.
+struct PageMoves {
+  int remaining = 0;
+  std::string revision;
+  std::optional<Continuation<void>> moved;
+};
+
+// The stage after the gate whose page the site moves on while it works: it notes the page, waits for
+// the test to have moved it on, then checks its page as a step does after an await. A pass whose page
+// stayed finishes the run ready.
+Task<StageOutcome> stepUnderAMovingPage(PreparationRun& run, std::shared_ptr<Reached> reached,
+                                        std::shared_ptr<PageMoves> moves) {
+  ++reached->passes;
+  reached->observations.push_back(*run.observation);
+  if (moves->remaining > 0) {
+    --moves->remaining;
+    moves->revision = run.tab->pageRevision;
+    Continuation<void> moved;
+    moves->moved = moved;
+    co_await moved;
+    run.tab->preparation().checkPreparationPage(moves->revision);
+  }
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
 }
 
 class PreparationDriverTest : public BrowserFixture {
@@ -299,6 +329,68 @@ TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
   const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
   EXPECT_EQ(review.message, "Reached the application step limit. Your progress is saved in this tab.");
   EXPECT_FALSE(review.ready);
+}
+
+// Tests a page that the site moves on while a step works on it: the run takes the new page in its
+// next pass and goes on (the local service never hears a stop), as long as the pass limit allows;
+// a run that is stopped while its page moves on is stopped all the same.
+TEST_F(PreparationDriverTest, APageThatMovesOnUnderAStepIsTakenUpInTheNextPass) {
+  struct Case {
+    const char* name;
+    int moves;
+    int passLimit;
+    bool stopWhileMoving;
+    const char* outcome;
+    int passes;
+    const char* message;  // of the saved review; none: the run was stopped
+    bool ready;
+  };
+  const Case cases[] = {
+      {"one step's page moves on", 1, kPreparationPassLimit, false, "", 2, kReachedStep, true},
+      {"every step's page moves on", 5, 3, false, "", 3,
+       "Reached the application step limit. Your progress is saved in this tab.", false},
+      {"the run is stopped while its page moves on", 1, kPreparationPassLimit, true, "cancelled", 1, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser_->embeddedApplicationTab.reset();
+    reached_ = std::make_shared<Reached>();
+    select(kOnePage);
+    auto moves = std::make_shared<PageMoves>();
+    moves->remaining = c.moves;
+    PreparationOptions options;
+    options.passLimit = c.passLimit;
+    options.afterGate = [reached = reached_, moves](PreparationRun& run) {
+      return stepUnderAMovingPage(run, reached, moves);
+    };
+    const TaskHandle<void> running = start(options);
+    const auto tab = applicationTab();
+    for (int move = 1; move <= std::min(c.moves, c.passLimit); ++move) {
+      ASSERT_TRUE(waitUntil([&] { return moves->moved.has_value() || running.isDone(); }, 120s));
+      ASSERT_FALSE(running.isDone()) << "the run ended before pass " << move << " saw its page move on";
+      const std::string noted = moves->revision;
+      run(tab, "setTimeout(() => location.assign('?moved=" + std::to_string(move) + "'), 0); return true;");
+      ASSERT_TRUE(waitUntil([&] { return tab->pageRevision != noted && !tab->isLoading.get(); }, 60s));
+      if (c.stopWhileMoving) browser_->preparation().embeddedPreparationID.reset();
+      Continuation<void> moved = *moves->moved;
+      moves->moved.reset();
+      moved.resume();
+    }
+    EXPECT_EQ(outcomeOf(running), c.outcome);
+    EXPECT_EQ(reached_->passes, c.passes);
+    ASSERT_TRUE(tab->preparation().embeddedRunID);
+    const std::string runID = *tab->preparation().embeddedRunID;
+    const BrowserReviewRun review = savedReview(runID);
+    if (c.message) {
+      EXPECT_EQ(review.message, c.message);
+      EXPECT_EQ(review.ready, c.ready);
+      EXPECT_NE(standIn_.runRecord(runID)["state"], "stopped") << "a moved page stops no run";
+      EXPECT_THAT(reached_->observations.back().url, ::testing::HasSubstr("?moved=" + std::to_string(c.passes - 1)))
+          << "the last pass worked on the page the site moved on to";
+    } else {
+      EXPECT_EQ(review.state, "stopped");
+    }
+  }
 }
 
 }  // namespace preparation_driver_test

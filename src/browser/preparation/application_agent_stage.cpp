@@ -76,7 +76,7 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   }
   std::vector<PlannedField> unanswered;
   if (run.progress.scanReady) unanswered = co_await tab->form().missingAutoApplyQuestions();
-  if (unanswered.empty()) std::rethrow_exception(failure);
+  if (unanswered.empty()) run.endWith(failure);
   co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
   co_return StageOutcome::finished;
 }

@@ -107,7 +107,7 @@ Task<void> startRun(PreparationRun& run) {
   run.model.preparation().browserAutomationResult = started;
   run.tab->preparation().browserAutomationResult = started;
   // The new tab may still be loading its first page; a notice on a page that moved on is the gate's.
-  co_await unlessPageChanged(
+  co_await run.unlessPageChanged(
       ApplicationPageRecovery::dismissCookieNotice(run.tab->webFrames(), run.tab->applicationFrame));
 }
 
@@ -170,7 +170,7 @@ Task<StageOutcome> workdayBeforeTailoring(PreparationRun& run) {
   const Clock::time_point deadline = Clock::now() + kWorkdayWindow;
   std::set<std::string> clickedApplyKeys;
   while (Clock::now() < deadline) {
-    const std::optional<PassEnd> end = co_await unlessPageChanged(workdayPass(run, clickedApplyKeys));
+    const std::optional<PassEnd> end = co_await run.unlessPageChanged(workdayPass(run, clickedApplyKeys));
     if (end == PassEnd::verified) {
       co_await run.recordEvent("authenticate-employer", signInResult(true));
       co_return StageOutcome::nextStage;
@@ -238,7 +238,7 @@ Task<StageOutcome> verifyEmployerSignIn(PreparationRun& run) {
   const Clock::time_point deadline = Clock::now() + kVerificationWindow;
   std::set<std::string> clickedEntryKeys;
   while (Clock::now() < deadline) {
-    const std::optional<PassEnd> end = co_await unlessPageChanged(verificationPass(run, clickedEntryKeys));
+    const std::optional<PassEnd> end = co_await run.unlessPageChanged(verificationPass(run, clickedEntryKeys));
     if (end == PassEnd::finished) co_return StageOutcome::finished;
     if (end == PassEnd::verified) {
       co_await run.recordEvent("authenticate-employer", signInResult(true));

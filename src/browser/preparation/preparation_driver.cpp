@@ -40,7 +40,7 @@ Task<void> drive(PreparationRun& run) {
   if (tailored == StageOutcome::finished) co_return;
   for (run.pass = 0; run.pass < run.options.passLimit; ++run.pass) {
     // A page that moved on under the pass is looked at again: the next gate waits for it to load.
-    const std::optional<StageOutcome> pass = co_await unlessPageChanged(runPass(run));
+    const std::optional<StageOutcome> pass = co_await run.unlessPageChanged(runPass(run));
     if (pass == StageOutcome::finished) co_return;
     run.check();
   }

@@ -129,6 +129,34 @@ void PreparationRun::check() const {
   if (!showsJob(*tab, job)) throw CancellationError();
 }
 
+PreparationRun::PageMark PreparationRun::markPage() const {
+  if (!tab) return {};
+  return {tab.get(), tab->pageRevision};
+}
+
+bool PreparationRun::pageMovedOn(const PageMark& before, const std::exception_ptr& error) const {
+  if (error == endingFailure_) return false;
+  if (isPageChange(error)) return true;
+  try {
+    std::rethrow_exception(error);
+  } catch (const CancellationError&) {
+    // Only a cancellation the run itself does not stand behind is a page check's.
+  } catch (...) {
+    return false;
+  }
+  try {
+    check();
+  } catch (const CancellationError&) {
+    return false;
+  }
+  return tab && (tab.get() != before.tab || tab->pageRevision != before.revision);
+}
+
+void PreparationRun::endWith(std::exception_ptr failure) {
+  endingFailure_ = failure;
+  std::rethrow_exception(failure);
+}
+
 std::function<void()> PreparationRun::checker() const {
   return [this] { check(); };
 }

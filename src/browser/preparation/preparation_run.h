@@ -60,22 +60,8 @@ struct PreparedResume {
 [[nodiscard]] std::optional<std::string> currentPageURL(const BrowserModel& tab);
 
 // Whether `error` is a page call's that ended because the page moved on under it: the frame navigated
-// to another document or went, or the application page changed. A stage sees it as a page change (the
-// page is looked at again in the next pass), never as the run's failure.
+// to another document or went, or the application page changed.
 [[nodiscard]] bool isPageChange(const std::exception_ptr& error);
-
-// Awaits `work`; none when it ended with a page change, which is not thrown on.
-template <typename T>
-Task<std::optional<T>> unlessPageChanged(Task<T> work) {
-  std::exception_ptr failure;
-  try {
-    co_return co_await std::move(work);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!isPageChange(failure)) std::rethrow_exception(failure);
-  co_return std::nullopt;
-}
 
 class PreparationRun {
  public:
@@ -106,6 +92,18 @@ class PreparationRun {
   void check() const;
   // `check` as the argument of the long operations the driver awaits.
   [[nodiscard]] std::function<void()> checker() const;
+
+  // The one rule for a page that moves on under a stretch of the run's work (a pass, a sign-in
+  // pass): awaits `work` and answers none when it ended because the page changed, so that the caller
+  // looks at the new page in its next pass. A page change is a page call's (`isPageChange`), or a
+  // cancellation that a page check of the work threw while the run itself is still current (the
+  // guard passes) and its working tab shows another page than when the work began. Every other
+  // error, a stop of the run among them, is thrown on.
+  template <typename T>
+  Task<std::optional<T>> unlessPageChanged(Task<T> work);
+  // Throws `failure` on as the end of the run, which no page change rule takes for a page change (a
+  // stage's retries over a changing page are spent).
+  [[noreturn]] void endWith(std::exception_ptr failure);
 
   // Reports the end of the run to the local service (not ready while a kept résumé waits for the
   // user), then shows the service's record on the browsers of the run, clears their preparing flags
@@ -164,7 +162,16 @@ class PreparationRun {
   PreparationRun(BrowserModel& model, std::shared_ptr<DesktopService> service, Job job,
                  std::optional<BrowserReviewRun> resuming, PreparationOptions options);
 
+  // The working tab and the revision of the page it shows, taken when a stretch of work begins.
+  struct PageMark {
+    const BrowserModel* tab = nullptr;
+    std::string revision;
+  };
+  [[nodiscard]] PageMark markPage() const;
+  [[nodiscard]] bool pageMovedOn(const PageMark& before, const std::exception_ptr& error) const;
+
   CancellationTokenPtr cancellation_;
+  std::exception_ptr endingFailure_;  // what `endWith` threw
   std::optional<std::string> accountSubject_;
   bool connected_ = false;
   bool cleanedUp_ = false;
@@ -181,5 +188,18 @@ class PreparationRun {
   // The application agent's failed actions since its last successful one, across passes.
   std::int64_t failedActionCount = 0;
 };
+
+template <typename T>
+Task<std::optional<T>> PreparationRun::unlessPageChanged(Task<T> work) {
+  const PageMark before = markPage();
+  std::exception_ptr failure;
+  try {
+    co_return co_await std::move(work);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!pageMovedOn(before, failure)) std::rethrow_exception(failure);
+  co_return std::nullopt;
+}
 
 }  // namespace tavix

@@ -62,6 +62,18 @@ std::vector<std::string> pathPieces(const std::string& url) {
   return site_urls::segments(g_uri_get_path(uri.get()));
 }
 
+// Whether a page call ended because the page moved on under it (another document, or no frame).
+bool pageMovedOn(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FrameCallError& failure) {
+    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
+           failure.kind() == FrameCallError::Kind::kFrameGone;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool offers(const WorkdayVerificationSelection& selection, const std::string& messageID) {
   for (const auto& choice : selection.choices) {
     if (choice.id == messageID) return true;
@@ -102,11 +114,20 @@ struct Resolution {
   void checkPage() const {
     if (pageAddress(*worker) != expected) throw CancellationError();
   }
-  // Inspects the worker's page on `origin`: none while what the script saw is not what the tab shows.
+  // Inspects the worker's page on `origin`: none while what the script saw is not what the tab shows,
+  // also when the page moved on under the script (a site's own redirect, a load that replaced it).
   Task<std::optional<WorkdayLoginInspection>> inspectCurrent(std::string origin, std::string current) {
-    WorkdayLoginInspection inspection = co_await worker->signIn().inspectWorkdayLogin(std::move(origin));
+    Task<WorkdayLoginInspection> inspecting = worker->signIn().inspectWorkdayLogin(std::move(origin));
+    std::optional<WorkdayLoginInspection> inspection;
+    std::exception_ptr failure;
+    try {
+      inspection = co_await std::move(inspecting);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
     co_await checkScope();
-    if (inspection.url != current || pageAddress(*worker) != current) co_return std::nullopt;
+    if (!inspection || inspection->url != current || pageAddress(*worker) != current) co_return std::nullopt;
     co_return inspection;
   }
 
