@@ -151,7 +151,9 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   std::optional<std::int64_t> catalogNextOffset;
   std::vector<std::string> catalogCompanyScope;
   std::optional<std::int64_t> pipelineStartingJobCount;
-  std::optional<PipelineRun> pendingTailoringRun;
+  // The local tailoring run each job's preparation waits for or last waited for, by job URL: batch
+  // workers tailor different jobs at once, and one job's outcome must not drop another's run.
+  std::map<std::string, PipelineRun> pendingTailoringRuns;
   std::optional<TaskHandle<void>> pipelineMonitorTask;
   std::optional<std::string> finalizedPipelineIdentity;
   bool syncingAppliedHistory = false;
@@ -283,7 +285,7 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   static Task<Job> completeTailoringSnapshot(Job job, std::function<Task<Job>(Job)> load);
   // A tailored résumé for the job, which the preparation attaches: the cloud's for a job that has
   // none to reuse, or without a cloud account the outcome of a local "tailor-job" run that is
-  // started, adopted, or reconnected to after a failed wait (pendingTailoringRun). Progress goes to
+  // started, adopted, or reconnected to after a failed wait (pendingTailoringRuns). Progress goes to
   // `status`; a failure says that no fields were filled.
   Task<DocumentsResponse> tailorResumeAndWait(Job job, std::optional<std::string> applicationID,
                                               std::function<void(std::string)> status);

@@ -246,21 +246,21 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
   // The run to follow: the one a retry reconnects to, else this job's run already under way, else
   // a new one once the pipeline is free.
   std::optional<PipelineRun> chosen;
-  if (pendingTailoringRun && pendingTailoringRun->jobURL == job.url) {
-    if (!TailoringWaiter::sameRun(current, *pendingTailoringRun)) {
-      pendingTailoringRun.reset();
+  if (const auto pending = pendingTailoringRuns.find(job.url); pending != pendingTailoringRuns.end()) {
+    if (!TailoringWaiter::sameRun(current, pending->second)) {
+      pendingTailoringRuns.erase(pending);
       throw DesktopServiceError::server(
           "The previous tailoring run is no longer tracked. Review the current pipeline, then Retry to reconnect or "
           "start a fresh run.");
     }
-    chosen = *pendingTailoringRun;
+    chosen = pending->second;
   } else {
     // The local service runs one background task at a time: a start it refuses because another run
     // took the pipeline in between (another worker's tailoring) waits for that run and starts again.
     PipelineRun seen = current;
     while (!chosen) {
       if (seen.isRunning() && seen.action == "tailor-job" && seen.jobURL == job.url) {
-        pendingTailoringRun = seen;
+        pendingTailoringRuns.insert_or_assign(job.url, seen);
         chosen = seen;
         break;
       }
@@ -283,7 +283,7 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
       }
       const auto& started = pipeline.get();
       if (!started || !started->startedAt) throw DesktopServiceError::invalidResponse();
-      pendingTailoringRun = *started;
+      pendingTailoringRuns.insert_or_assign(job.url, *started);
       chosen = *started;
     }
   }
@@ -296,11 +296,11 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
     DocumentsResponse documents = co_await this->documents(job, false, true);
     co_await checkCancellation();
     const bool usable = documents.reusableTailoredResumeURL().has_value();
-    pendingTailoringRun.reset();
+    pendingTailoringRuns.erase(job.url);
     if (!usable) throw DesktopServiceError::server("Tailoring did not produce a usable résumé PDF. No fields were filled.");
     co_return documents;
   }
-  pendingTailoringRun.reset();
+  pendingTailoringRuns.erase(job.url);
   std::optional<Job> reloaded;
   try {
     reloaded = co_await detail(job);

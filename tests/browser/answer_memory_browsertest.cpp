@@ -48,6 +48,14 @@ class AnswerMemoryTest : public BrowserFixture {
     ASSERT_EQ(tab->form().assistState->kind, ApplicationForm::AssistState::Case::planned)
         << tab->form().assistState->message;
   }
+  // Opens the questions popup from a running task, as the end of a batch does; the waiting task and
+  // the popup's request id, which is empty when the popup did not show.
+  std::pair<TaskHandle<AutoApplyQuestionResponse>, std::string> ask(const std::shared_ptr<BrowserModel>& tab,
+                                                                    std::vector<AutoApplyQuestion> questions) {
+    auto waiting = spawn(tab->prompts().requestAutoApplyAnswers(std::move(questions)));
+    if (!waitUntil([&] { return tab->prompts().autoApplyQuestions->has_value(); })) return {std::move(waiting), ""};
+    return {std::move(waiting), tab->prompts().autoApplyQuestions.get()->id};
+  }
   static std::optional<PlannedField> find(const std::vector<PlannedField>& fields, const std::string& label) {
     for (const auto& field : fields) {
       if (field.label.find(label) != std::string::npos) return field;
@@ -74,9 +82,8 @@ TEST_F(AnswerMemoryTest, PopupAnswersAndTheConsentPreferenceReachTheNextPlan) {
   ASSERT_TRUE(consent) << "the consent checkbox stays manual while the preference is off";
 
   AutoApplyQuestion question{.id = "motivation", .field = *asked, .jobs = {*first->selectedJob.get()}};
-  auto waiting = spawn(first->prompts().requestAutoApplyAnswers({question}));
-  ASSERT_TRUE(waitUntil([&] { return first->prompts().autoApplyQuestions->has_value(); }));
-  const std::string requestID = first->prompts().autoApplyQuestions.get()->id;
+  auto [waiting, requestID] = ask(first, {question});
+  ASSERT_FALSE(requestID.empty()) << "the popup did not show";
   ASSERT_TRUE(blockOn(first->prompts().submitAutoApplyQuestions(requestID, {{"motivation", "  Data platforms at scale "}})))
       << first->prompts().autoApplyQuestionError->value_or("");
   EXPECT_EQ(blockOn(waiting.value()).answers.at("motivation"), "Data platforms at scale");
@@ -110,9 +117,8 @@ TEST_F(AnswerMemoryTest, TypedPopupAnswersWithoutAContextFormAreWrittenAtOnce) {
   const Job second = jobAt("job-2", "https://b.example/2");
   PlannedField field{.id = "f", .label = kMemoryMotivation, .type = "textarea"};
   AutoApplyQuestion question{.id = "motivation", .field = field, .jobs = {first, second}};
-  auto waiting = spawn(tab->prompts().requestAutoApplyAnswers({question}));
-  ASSERT_TRUE(waitUntil([&] { return tab->prompts().autoApplyQuestions->has_value(); }));
-  const std::string requestID = tab->prompts().autoApplyQuestions.get()->id;
+  auto [waiting, requestID] = ask(tab, {question});
+  ASSERT_FALSE(requestID.empty()) << "the popup did not show";
   const std::string scope = tab->workdayCredentialScope();
 
   tab->prompts().saveAutoApplyQuestionDraft(requestID, question, "Growth");
@@ -128,6 +134,30 @@ TEST_F(AnswerMemoryTest, TypedPopupAnswersWithoutAContextFormAreWrittenAtOnce) {
   EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
 }
 
+// Tests that a popup answer to a question any employer may ask is saved in the account's Context,
+// as the local service keeps it, and answers the same question when the next application asks it.
+TEST_F(AnswerMemoryTest, APopupAnswerSavedInContextAnswersTheNextApplicationThatAsksIt) {
+  const auto tab = freshBrowser();
+  const PlannedField field{.id = "pets", .label = "How many pets do you have?", .type = "text",
+                           .reason = "No approved answer is stored.", .required = true};
+  const AutoApplyQuestion question{.id = "pets", .field = field, .jobs = {jobAt("job-1", "https://a.example/1")}};
+  auto [waiting, requestID] = ask(tab, {question});
+  ASSERT_FALSE(requestID.empty()) << "the popup did not show";
+  ASSERT_TRUE(blockOn(tab->prompts().submitAutoApplyQuestions(requestID, {{"pets", " Two "}})))
+      << tab->prompts().autoApplyQuestionError->value_or("");
+  EXPECT_EQ(blockOn(waiting.value()).answers.at("pets"), "Two");
+  EXPECT_EQ(corvane_.contextAnswers(), (json{{{"question", "How many pets do you have?"}, {"answer", "Two"}}}));
+
+  // Another employer's form asks it again, in its own words.
+  const FormField asked{.id = "p2", .label = "How many pets do you have? *", .name = "", .tag = "input",
+                        .type = "text", .required = true, .options = {}};
+  const PlanResponse next = blockOn(corvane_.service()->plan("https://b.example/2", {asked}, true));
+  const auto planned = find(next.plan.planned, "pets");
+  ASSERT_TRUE(planned) << "the saved answer is not planned";
+  EXPECT_EQ(planned->value, "Two");
+  EXPECT_EQ(planned->source, "context answer");
+}
+
 // Tests the missing-question scan after a plan: the page reports the required questions it still
 // shows unanswered among the answerable fields; a consent checkbox is never sent or reported.
 TEST_F(AnswerMemoryTest, TheMissingQuestionScanReportsUnansweredRequiredQuestions) {
@@ -138,6 +168,37 @@ TEST_F(AnswerMemoryTest, TheMissingQuestionScanReportsUnansweredRequiredQuestion
   for (const auto& field : missing) EXPECT_TRUE(AutoApplyQuestion::answerable(field)) << field.label;
   EXPECT_TRUE(find(missing, "First name")) << "a required planned field whose control is still empty";
   EXPECT_FALSE(find(missing, "I agree"));
+}
+
+// Tests which unanswered required questions the end of a batch may ask: the work-authorisation
+// question with no stored answer is reported missing, so it is parked for the popup; the same
+// question marked by the planner as sensitive stays for the applicant on the site and is not.
+TEST_F(AnswerMemoryTest, TheMissingQuestionScanLeavesSensitiveQuestionsToTheSite) {
+  const auto tab = freshBrowser();
+  scan(tab);
+  const FieldPlan scanned = *tab->form().plan.get();
+  const auto authorisation = find(scanned.planned, "legally authorized to work");
+  ASSERT_TRUE(authorisation) << "the demo applicant's answer plans the question";
+  const struct {
+    const char* name;
+    std::string reason;
+    bool asked;
+  } cases[] = {
+      {"no stored answer", "No approved answer is stored.", true},
+      {"sensitive", "This question asks for sensitive personal information. Answer it on the site.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldPlan plan;
+    PlannedField manual = *authorisation;
+    manual.value.reset();
+    manual.source.reset();
+    manual.reason = c.reason;
+    plan.manual.push_back(manual);
+    tab->form().plan = plan;
+    const std::vector<PlannedField> missing = blockOn(tab->form().missingAutoApplyQuestions());
+    EXPECT_EQ(find(missing, "legally authorized to work").has_value(), c.asked);
+  }
 }
 
 // Tests that saved-Context recovery asks the planner once per question and page: a second call

@@ -115,16 +115,25 @@ class CorvaneStandIn {
   // stand-in's next plan answers from it. Written whole and renamed into place, so the stand-in
   // never reads half of it.
   void saveContextAnswer(const std::string& question, const std::string& answer) {
-    savedAnswers_.push_back({{"question", question}, {"answer", answer}});
+    nlohmann::json saved = contextAnswers();  // with those the application saved through the stand-in
+    saved.push_back({{"question", question}, {"answer", answer}});
     const std::filesystem::path file = data_ / "standin" / "saved-answers.json";
     const std::filesystem::path written = data_ / "standin" / ".saved-answers.json.writing";
     std::filesystem::create_directories(file.parent_path());
     {
       std::ofstream out(written, std::ios::trunc);
-      out << nlohmann::json{{"answers", savedAnswers_}}.dump();
+      out << nlohmann::json{{"answers", saved}}.dump();
       if (!out) throw std::runtime_error("cannot write the stand-in's saved answers");
     }
     std::filesystem::rename(written, file);
+  }
+
+  // The answers saved in the account's Context, as the stand-in keeps them: [{"question", "answer"}].
+  [[nodiscard]] nlohmann::json contextAnswers() const {
+    std::ifstream file(data_ / "standin" / "saved-answers.json");
+    if (!file) return nlohmann::json::array();
+    const nlohmann::json kept = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+    return kept.is_object() && kept.contains("answers") ? kept["answers"] : nlohmann::json::array();
   }
 
   // The bodies of the plan requests the stand-in answered, oldest first.
@@ -154,7 +163,6 @@ class CorvaneStandIn {
   std::string token_;
   GPid pid_ = 0;
   std::shared_ptr<DesktopService> service_;
-  nlohmann::json savedAnswers_ = nlohmann::json::array();
 };
 
 }  // namespace tavix::testing

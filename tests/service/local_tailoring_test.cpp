@@ -101,7 +101,7 @@ TEST_F(LocalTailoring, StartsARunAndReturnsItsTailoredResume) {
   EXPECT_EQ(documents.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
   ASSERT_TRUE(documents.resume);
   EXPECT_TRUE(std::filesystem::exists(*documents.resume));
-  EXPECT_FALSE(DesktopServiceTestPeer::pendingTailoringRun(*service_));
+  EXPECT_TRUE(DesktopServiceTestPeer::pendingTailoringRuns(*service_).empty());
   EXPECT_TRUE(service_->cloudTailoringJobs.get().empty());
   EXPECT_EQ(service_->resumeDocumentsUpdatedJobURL, std::optional<std::string>(kTailoredURL));
   EXPECT_GT(service_->resumeDocumentsRevision.get(), revision);
@@ -161,7 +161,7 @@ TEST_F(LocalTailoring, AdoptedRunOutcomes) {
       (void)blockOn(service->tailorResumeAndWait(tailoredJob(), std::nullopt, [](std::string) {}));
     });
     EXPECT_EQ(failure, c.failure);
-    EXPECT_FALSE(DesktopServiceTestPeer::pendingTailoringRun(*service));
+    EXPECT_TRUE(DesktopServiceTestPeer::pendingTailoringRuns(*service).empty());
     for (const auto& received : server.received()) {
       EXPECT_EQ(received.head.find("/api/pipeline/start"), std::string::npos);
     }
@@ -176,14 +176,15 @@ TEST_F(LocalTailoring, RetryAfterTheRunChanged) {
   replyRun(tailorRun("running", std::nullopt, 99));
   EXPECT_EQ(failureOf([&] { (void)blockOn(prepare()); }),
             "The tailoring run changed. No fields were filled. Review the pipeline before retrying.");
-  ASSERT_TRUE(DesktopServiceTestPeer::pendingTailoringRun(*service_));
-  EXPECT_EQ(DesktopServiceTestPeer::pendingTailoringRun(*service_)->pid, std::optional<std::int64_t>(41));
+  const auto& kept = DesktopServiceTestPeer::pendingTailoringRuns(*service_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.at(kTailoredURL).pid, std::optional<std::int64_t>(41));
 
   replyRun(tailorRun("running", std::nullopt, 99));
   EXPECT_EQ(failureOf([&] { (void)blockOn(prepare()); }),
             "The previous tailoring run is no longer tracked. Review the current pipeline, then Retry to reconnect or "
             "start a fresh run.");
-  EXPECT_FALSE(DesktopServiceTestPeer::pendingTailoringRun(*service_));
+  EXPECT_TRUE(DesktopServiceTestPeer::pendingTailoringRuns(*service_).empty());
 
   replyRun({{"state", "idle"}});
   server_.replyJson(500, R"({"error":"The pipeline is busy."})");
@@ -267,6 +268,100 @@ TEST(LocalTailoringTurn, ARefusedStartWaitsItsTurn) {
     EXPECT_EQ(statuses, c.statuses);
     service->stop();
   }
+  std::filesystem::remove_all(folder);
+}
+
+// One worker's tailoring, its failure kept in `failure`.
+Task<void> tailorAndKeepFailure(std::shared_ptr<DesktopService> service, Job job,
+                                std::function<void(std::string)> status, std::string* failure) {
+  try {
+    (void)co_await service->tailorResumeAndWait(std::move(job), std::nullopt, std::move(status));
+  } catch (const std::exception& error) {
+    *failure = error.what();
+  }
+}
+
+// Tests two batch workers tailoring two jobs on the one pipeline: B's run starts while A waits for
+// its own, and B's wait loses the service. A's run then ends; B's run must stay remembered, so that
+// B's retry reconnects to it and reads its résumé instead of starting a second run.
+TEST(LocalTailoringWorkers, OneJobsOutcomeKeepsAnotherJobsRun) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-tailoring-workers-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  const std::filesystem::path folder = pattern;
+  const std::string resume = (folder / "Tailored.pdf").string();
+  std::ofstream(resume) << "%PDF-1.4";
+  const std::string otherURL = "https://jobs.example/tailor/2";
+  Json otherJob = tailoredJob().toJson();
+  otherJob["id"] = "other-job";
+  otherJob["url"] = otherURL;
+  otherJob["target_url"] = otherURL + "/apply";
+  Json otherRun = tailorRun("running", std::nullopt, 52);
+  otherRun["job_url"] = otherURL;
+  Json otherDone = otherRun;
+  otherDone["state"] = "completed";
+  otherDone["exit_code"] = 0;
+
+  ScriptedServer server;
+  DesktopService::Options options;
+  options.cloud = std::make_shared<FakeCloudAccount>();
+  // A waiter's pause follows its status line at once; the first one (A's) is where worker B runs.
+  // The pipeline monitor's pauses, which no status precedes, never end.
+  struct Turns {
+    bool statusShown = false;
+    std::function<Task<void>()> workerB;
+  };
+  auto turns = std::make_shared<Turns>();
+  options.pollPause = [turns]() -> Task<void> {
+    if (!turns->statusShown) return closedPause();
+    turns->statusShown = false;
+    if (auto worker = std::exchange(turns->workerB, nullptr)) return worker();
+    return []() -> Task<void> { co_return; }();
+  };
+  auto service = DesktopService::create(server.url(), "TOKEN", options);
+  const auto status = [turns](std::string) { turns->statusShown = true; };
+  const auto refreshReplies = [&server] {
+    server.replyJson(200, R"({"us_only":true})");
+    server.replyJson(200, Json{{"profile", {{"name", "A"}, {"email_configured", true}, {"phone_configured", true},
+                                            {"resume_ready", true}}},
+                               {"stats", {{"total", 0}}}, {"jobs", Json::array()}}.dump());
+  };
+  std::string failureB = "no failure";
+  turns->workerB = [&] { return tailorAndKeepFailure(service, Job::fromJson(otherJob), status, &failureB); };
+
+  server.replyJson(200, Json{{"state", "idle"}}.dump());    // A looks at the pipeline
+  server.replyJson(200, tailorRun("running").dump());       // A starts its run
+  server.replyJson(200, tailorRun("running").dump());       // A's first poll: still running
+  server.replyJson(200, tailorRun("completed", 0).dump());  // B looks: A's run has ended
+  server.replyJson(200, otherRun.dump());                   // B starts its run
+  for (int poll = 0; poll < 6; ++poll) server.replyJson(502, R"({"error":"Bad gateway"})");  // B loses the service
+  server.replyJson(200, tailorRun("completed", 0).dump());  // A's next poll
+  refreshReplies();
+  server.replyJson(200, Json{{"resume", resume}, {"resume_is_tailored", true}}.dump());
+  const DocumentsResponse documentsA = blockOn(service->tailorResumeAndWait(tailoredJob(), std::nullopt, status));
+
+  EXPECT_EQ(documentsA.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
+  EXPECT_EQ(failureB,
+            "Cannot check tailoring status. The run may still be working; Retry will reconnect without starting "
+            "another run.");
+  const auto& kept = DesktopServiceTestPeer::pendingTailoringRuns(*service);
+  ASSERT_EQ(kept.size(), 1u) << "A's outcome dropped B's run";
+  EXPECT_EQ(kept.begin()->first, otherURL);
+
+  // B's retry, after its run finished meanwhile: it reconnects and starts nothing.
+  const std::size_t before = server.received().size();
+  server.replyJson(200, otherDone.dump());
+  server.replyJson(200, otherDone.dump());
+  refreshReplies();
+  server.replyJson(200, Json{{"resume", resume}, {"resume_is_tailored", true}}.dump());
+  const DocumentsResponse documentsB =
+      blockOn(service->tailorResumeAndWait(Job::fromJson(otherJob), std::nullopt, status));
+  EXPECT_EQ(documentsB.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
+  const auto received = server.received();
+  for (std::size_t i = before; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].head.find("/api/pipeline/start"), std::string::npos) << "B's retry started a second run";
+  }
+  EXPECT_TRUE(DesktopServiceTestPeer::pendingTailoringRuns(*service).empty());
+  service->stop();
   std::filesystem::remove_all(folder);
 }
 

@@ -151,7 +151,7 @@ class DesktopServiceTestPeer {
   static const std::string& token(DesktopService& s) { return s.token_; }
   static bool hasCloudSessionRefreshTask(DesktopService& s) { return s.cloudSessionRefreshTask_.has_value(); }
   static bool startInFlight(DesktopService& s) { return s.localServiceStartupTask_.has_value(); }
-  static std::optional<PipelineRun>& pendingTailoringRun(DesktopService& s) { return s.pendingTailoringRun; }
+  static std::map<std::string, PipelineRun>& pendingTailoringRuns(DesktopService& s) { return s.pendingTailoringRuns; }
 };
 
 // The running children of this process whose command line runs the Corvane service.

@@ -17,6 +17,7 @@ import urllib.request
 
 import support
 from corvane import applicant
+from corvane.refusal import BadRequest
 
 CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
 PASSWORD = "correct horse battery"
@@ -159,6 +160,25 @@ class AccountApplicantTest(unittest.TestCase):
         status, refusal = self.service.call("POST", "/api/documents", {"url": APPLY})
         self.assertEqual((status, refusal["error"]), (404, "No résumé is saved in your Context. Upload one in Context."))
 
+    def test_saved_answers_go_to_the_signed_in_accounts_own_context(self):
+        own = self.cloud.account("sav.er@example.org", JO_FACTS)
+        other = self.cloud.account("oth.er@example.org", JO_FACTS)
+        self.hand_over(own)
+        reply = self.service.ok("POST", "/api/answers/save", {"url": APPLY, "answers": [
+            {"id": "fc", "label": "Favourite colour", "type": "text", "value": "Teal"}, {"id": "x", "value": "no label"}]})
+        self.assertEqual(reply, {"saved": 1, "skipped": 1})
+        saved = self.cloud.call("GET", "v1/context", token=own)["answers"]
+        self.assertEqual([(a["question"], a["answer"]) for a in saved], [("Favourite colour", "Teal")])
+        self.assertEqual(self.cloud.call("GET", "v1/context", token=other)["answers"], [])
+        planned = {p["id"]: (p["value"], p["source"]) for p in plan(self.service)["plan"]["planned"]}
+        self.assertEqual(planned["fc"], ("Teal", "context answer"))
+
+        self.hand_over(other)
+        self.assertNotIn("fc", {p["id"] for p in plan(self.service)["plan"]["planned"]})
+        self.hand_over("")
+        status, refusal = self.service.call("POST", "/api/answers/save", {"url": APPLY, "answers": []})
+        self.assertEqual((status, refusal["error"]), (403, "Sign in to Tavix Cloud to save your answers."))
+
     def test_without_a_session_there_is_no_applicant(self):
         self.hand_over("")
         self.assertEqual(self.service.ok("GET", "/api/bootstrap")["profile"]["name"], "Not signed in")
@@ -253,6 +273,35 @@ class StandaloneTest(unittest.TestCase):
                 self.assertEqual([p["reason"] for p in reply["manual"]], ["No approved answer is stored."])
                 self.assertIn("saved answers", stderr.getvalue())
                 self.assertEqual(store.saved_answers_path.read_text(), damaged, "the file is left as it was")
+
+    def test_the_standalone_account_saves_answers_that_the_next_plan_uses(self):
+        routes, store, folder = support.in_process(clock=lambda: 0)
+        self.addCleanup(folder.cleanup)
+        store.cloud_address = None
+        colour = {"url": APPLY, "fields": [FORM[-1]], "context_only": True}
+        save = {"url": APPLY, "answers": [{"id": "fc", "label": "Favourite colour *", "type": "text", "value": "Teal"},
+                                          {"id": "blank", "label": "  ", "type": "text", "value": "x"},
+                                          {"id": "none", "label": "Pet", "type": "text"}]}
+        self.assertEqual(routes.save_answers(save), {"saved": 1, "skipped": 2})
+        # A later answer to the same question, written otherwise, replaces it.
+        self.assertEqual(routes.save_answers({"url": APPLY, "answers": [
+            {"id": "fc", "label": "FAVOURITE   colour", "type": "text", "value": "Amber"}]}), {"saved": 1, "skipped": 0})
+        self.assertEqual(json.loads(store.saved_answers_path.read_text()),
+                         {"answers": [{"question": "Favourite colour *", "answer": "Amber"}]})
+        planned = routes.plan(colour)["plan"]["planned"]
+        self.assertEqual([(p["id"], p["value"], p["source"]) for p in planned], [("fc", "Amber", "context answer")])
+
+        for damaged in ("{\"answers\": [", "[]"):
+            with self.subTest(damaged=damaged):
+                store.saved_answers_path.write_text(damaged)
+                with self.assertRaises(BadRequest) as refused:
+                    routes.save_answers(save)
+                self.assertEqual(refused.exception.status, 409)
+                self.assertEqual(store.saved_answers_path.read_text(), damaged, "the file is left as it was")
+        for body in ({"url": APPLY}, {"url": APPLY, "answers": {}}, {"answers": []}):
+            with self.subTest(body=body):
+                with self.assertRaises(BadRequest):
+                    routes.save_answers(body)
 
 
 if __name__ == "__main__":

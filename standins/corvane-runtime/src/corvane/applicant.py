@@ -132,11 +132,19 @@ class Cloud:
         self._me = None
 
     def _get(self, path, query=None):
+        return self._call(path, query=query)
+
+    def _call(self, path, query=None, body=None):
+        """GET `path`, or POST `body` as JSON to it; the cloud's JSON object reply."""
         import urllib.error
         import urllib.request
         address = self.base + path + ("?" + urlencode(query) if query else "")
-        request = urllib.request.Request(address, headers={"Authorization": "Bearer " + self.token,
-                                                            "Accept": "application/json"})
+        headers = {"Authorization": "Bearer " + self.token, "Accept": "application/json"}
+        data = None
+        if body is not None:
+            data = json.dumps(body).encode("utf-8")
+            headers["Content-Type"] = "application/json"
+        request = urllib.request.Request(address, data=data, headers=headers, method="GET" if data is None else "POST")
         try:
             with _direct().open(request, timeout=CLOUD_TIMEOUT) as reply:
                 raw = reply.read(LARGEST_RESUME * 2)
@@ -181,6 +189,14 @@ class Cloud:
         name = context.get("full_name") or (me.get("email") if isinstance(me.get("email"), str) else "") or "Applicant"
         return Applicant(demo=False, name=name, context=context, saved_answers=answers,
                          resume_ready=cloud_context.get("resume_ready") is True)
+
+    def save_answers(self, job_url, answers):
+        """Saves answers in the signed-in account's own Context; (saved, skipped) as the cloud counts them."""
+        reply = self._call("v1/context/answers/save", body={"answers": answers, "profile_fields": [], "job_id": job_url})
+        saved, skipped = reply.get("saved"), reply.get("skipped")
+        if not isinstance(saved, int) or not isinstance(skipped, int):
+            raise CloudFailure("Tavix Cloud did not say how many answers it saved.")
+        return saved, skipped
 
     def base_resume(self, job_url):
         """The account's résumé as (file name, bytes), checked as the application checks a

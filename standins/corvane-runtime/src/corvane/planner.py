@@ -62,7 +62,7 @@ def _text(field):
 def _lookup(field, context):
     # The label (without its required marker) and the name are also tried alone, so that a rule for
     # a whole label ("^name$") can match one of them.
-    texts = [_text(field), _question(field.get("label")), (field.get("name") or "").strip().lower()]
+    texts = [_text(field), question_key(field.get("label")), (field.get("name") or "").strip().lower()]
     for pattern, key in RULES:
         if any(re.search(pattern, text) for text in texts) and context.get(key):
             return context[key]
@@ -217,7 +217,7 @@ def _manual_reason(field, context):
 SAVED_ANSWER = "The answer you saved in Context for this question."
 
 
-def _question(text):
+def question_key(text):
     """A question as saved answers are matched: any case and spacing, without the required marker
     ("*" or "✱") or colon a page's label ends with."""
     return re.sub(r"[\s*✱:]+$", "", " ".join((text or "").split()).lower())
@@ -238,13 +238,13 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
     section, index and key) is answered from that entry. `skills`, the résumé's skills, answer a
     skills prompt. `is_demo` marks the answers of the demo applicant as such."""
     history = history if history is not None else {"work": [], "education": []}
-    saved = {_question(question): answer for question, answer in (saved_answers or {}).items()}
+    saved = {question_key(question): answer for question, answer in (saved_answers or {}).items()}
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
         if (field.get("type") or "").lower() in IGNORED_TYPES:
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
-        answer = saved.get(_question(field.get("label")))
+        answer = saved.get(question_key(field.get("label")))
         if answer is not None and not SENSITIVE.search(_text(field)):
             options = field.get("options") or []
             value = _choose_option(answer, options) if options else answer

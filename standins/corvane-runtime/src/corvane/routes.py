@@ -154,6 +154,7 @@ class Routes:
             ("GET", "/api/automation/reviews"): self.reviews,
             ("POST", "/api/documents"): self.documents,
             ("POST", "/api/assist/plan"): self.plan,
+            ("POST", "/api/answers/save"): self.save_answers,
             ("POST", "/api/assist/resume-upload"): self.resume_upload,
             ("POST", "/api/assist/visual-proposal"): self.visual_proposal,
         }
@@ -568,6 +569,14 @@ class Routes:
             person = self.store.applicant()
         return planner.plan(body, person.context, person.saved_answers, person.history, is_demo=person.demo,
                             skills=person.skills)
+
+    def save_answers(self, body):
+        """Keeps reviewed answers in the signed-in account's Context, where the next plan reads them."""
+        url = field(body, "url", str)
+        answers = field(body, "answers", list)
+        with _cloud_refusals():
+            saved, skipped = self.store.save_answers(url, answers)
+        return {"saved": saved, "skipped": skipped}
 
     def documents(self, body):
         """The job's documents: the applicant's base résumé, which is also the résumé of a job

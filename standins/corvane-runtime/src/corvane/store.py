@@ -14,13 +14,17 @@ import uuid
 from contextlib import contextmanager
 from pathlib import Path
 
-from . import applicant, atomic, demo, documents
+from . import applicant, atomic, demo, documents, planner
+from .refusal import BadRequest
 
 _RUN_ID = re.compile(r"^[A-Za-z0-9_-]{1,80}$")
 
 
 class NotFound(Exception):
     pass
+
+
+DAMAGED_ANSWERS = "The answers saved in Context could not be read; nothing was saved."
 
 
 def write_json(path: Path, value):
@@ -177,6 +181,44 @@ class Store:
             return {}
         _, answers = applicant.context_of({"answers": value["answers"]})
         return answers
+
+    def save_answers(self, job_url, answers):
+        """Saves reviewed answers (planned fields: a `label` and a `value`) in the signed-in account's
+        own Context: the cloud's when the service has one, else the standalone account's
+        saved-answers.json. An answer replaces the one saved for the same question (any case and
+        spacing); one without a question or a text value is skipped. Returns (saved, skipped).
+        Raises applicant.CloudFailure; a damaged file is refused (409) and left as it is."""
+        if self.cloud_address:
+            if not self.cloud_access_token:
+                raise applicant.CloudFailure("Sign in to Tavix Cloud to save your answers.", 401)
+            return self._cloud().save_answers(job_url, answers)
+        with self.lock:
+            try:
+                kept = read_json(self.saved_answers_path)
+            except FileNotFoundError:
+                kept = {"answers": []}
+            except (OSError, ValueError, RecursionError):
+                raise BadRequest(DAMAGED_ANSWERS, status=409) from None
+            if not isinstance(kept, dict) or not isinstance(kept.get("answers"), list):
+                raise BadRequest(DAMAGED_ANSWERS, status=409)
+            saved = skipped = 0
+            for answer in answers:
+                label = answer.get("label") if isinstance(answer, dict) else None
+                value = answer.get("value") if isinstance(answer, dict) else None
+                if not isinstance(label, str) or not label.strip() or not isinstance(value, str):
+                    skipped += 1
+                    continue
+                question = planner.question_key(label)
+                entry = next((item for item in kept["answers"] if isinstance(item, dict)
+                              and isinstance(item.get("question"), str)
+                              and planner.question_key(item["question"]) == question), None)
+                if entry is None:
+                    entry = {"question": " ".join(label.split())}
+                    kept["answers"].append(entry)
+                entry["answer"] = value
+                saved += 1
+            write_json(self.saved_answers_path, kept)
+            return saved, skipped
 
     def profile(self):
         """The profile summary of the queue load. A cloud that does not answer leaves the queue
