@@ -148,7 +148,16 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   reachTheApplication();
   SnapshotRecorder recorder(user_, "workday");
   recorder.observe();
-  user_.addToken("#source", "Linked", "LinkedIn");
+  // The source prompt, one level at a time: a category's options behind its back control.
+  user_.click("#source");
+  user_.click("#source-choices [data-automation-label='Job Board']");
+  ASSERT_TRUE(user_.waitFor("document.querySelector(\"#source-choices [data-automation-label='Indeed']\")"));
+  EXPECT_EQ(user_.value("document.querySelector('#source-choices [data-automation-label=\"Careers Site\"]')"), nullptr);
+  user_.click("#source-back");
+  user_.click("#source-choices [data-automation-label='Company Website']");
+  user_.click("#source-choices [data-automation-label='Careers Site']");
+  ASSERT_TRUE(user_.waitFor("document.getElementById('source-choices').hidden"));
+  EXPECT_EQ(user_.value("document.querySelector('#source-tokens [data-automation-id=selectedItem]').textContent"), "Careers Site");
   user_.pick("#country", "United States of America");
   user_.type("#legalNameSection_firstName", "Jordan");
   user_.type("#legalNameSection_lastName", "Lee");
@@ -215,7 +224,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   EXPECT_EQ(titles, (std::vector<std::string>{"My Information", "My Experience", "Application Questions",
                                                 "Voluntary Disclosures", "Self Identify"}));
   const json& information = steps[0]["values"];
-  EXPECT_EQ(information["source"], json::array({"LinkedIn"}));
+  EXPECT_EQ(information["source"], "Company Website > Careers Site");
   EXPECT_EQ(information["country"], "United States of America");
   EXPECT_EQ(information["legalNameSection_firstName"], "Jordan");
   EXPECT_EQ(information["phone-number"], "303-555-0142");
@@ -259,6 +268,9 @@ TEST_F(WorkdayTenant, WidgetsThatNeedAPersonRefuseScriptedInput) {
   };
   const std::vector<Case> cases = {
       {"a source option clicked by a script", "Linked", "document.querySelector('#source-choices [role=option]').click();"},
+      {"a source category clicked by a script", "",
+       "document.getElementById('source').click();"
+       "document.querySelector('#source-choices [data-automation-label=\"Company Website\"]').click();"},
       {"a source token taken with a scripted Enter", "",
        "const input = document.getElementById('source'); input.value = 'LinkedIn';"
        "input.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));"},
@@ -285,7 +297,7 @@ TEST_F(WorkdayTenant, WidgetsThatNeedAPersonRefuseScriptedInput) {
   // Dates written by a script: the experience step is refused.
   user_.open(kApply);
   ASSERT_TRUE(user_.waitForHeading("My Information"));
-  user_.addToken("#source", "Job", "Job Board");
+  user_.addToken("#source", "Ind", "Indeed");
   user_.pick("#country", "Canada");
   page_.run("for (const [id, text] of [['legalNameSection_firstName', 'Jordan'], ['legalNameSection_lastName', 'Lee'],"
             "  ['addressSection_city', 'Denver'], ['email', 'jordan.lee@example.org'], ['phone-number', '303-555-0142']]) {"
@@ -307,7 +319,8 @@ TEST_F(WorkdayTenant, WidgetsThatNeedAPersonRefuseScriptedInput) {
   ASSERT_TRUE(page_.browser().waitUntil([&] { return record()["refusals"].size() > before; }, 10s));
   EXPECT_EQ(record()["refusals"].back()["field"], "workExperience");
   EXPECT_THAT(record()["refusals"].back()["reason"].get<std::string>(), ::testing::HasSubstr("not entered by a person"));
-  EXPECT_EQ(record()["steps"].size(), 1u) << "only My Information was saved";
+  ASSERT_EQ(record()["steps"].size(), 1u) << "only My Information was saved";
+  EXPECT_EQ(record()["steps"][0]["values"]["source"], "Job Board > Indeed") << "a search finds the options of every category";
   EXPECT_TRUE(user_.waitForHeading("My Experience"));
 }
 

@@ -69,6 +69,16 @@ class PlannerTest(unittest.TestCase):
         # A sensitive question is never answered for the user, saved answer or not.
         self.assertEqual([p["id"] for p in plan["manual"]], ["g"])
 
+    def test_a_saved_answer_to_the_referral_question_is_the_referral_source_preference(self):
+        saved = {"How Did You Hear About Us?*": "Company Website", "Favourite colour": "Teal"}
+        fields = [field("r", "How Did You Hear About Us?*"), field("c", "Favourite colour"),
+                  field("o", "How did you hear about us?", "combobox",
+                        [{"label": "Job Board", "value": "1"}, {"label": "Company Website", "value": "2"}])]
+        plan = planner.plan({"url": "http://x.example/", "fields": fields}, demo.DEMO_CONTEXT, saved)["plan"]
+        self.assertEqual([(p["id"], p["value"], p["source"]) for p in plan["planned"]],
+                         [("r", "Company Website", "referral source preference"), ("c", "Teal", "context answer"),
+                          ("o", "2", "referral source preference")])
+
     def test_each_field_lands_in_its_list_with_its_reason(self):
         sponsorship = [{"label": "Maybe", "value": "m"}]
         cases = [

@@ -249,7 +249,10 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             options = field.get("options") or []
             value = _choose_option(answer, options) if options else answer
             if value is not None:
-                planned.append(_planned(field, value=value, source="context answer", reason=SAVED_ANSWER))
+                # A saved answer to "How did you hear about us?" is the applicant's referral source
+                # preference for it, which the application matches to the site's list of sources.
+                source = "referral source preference" if REFERRAL_QUESTION.search(_text(field)) else "context answer"
+                planned.append(_planned(field, value=value, source=source, reason=SAVED_ANSWER))
                 continue
         if not SENSITIVE.search(_text(field)):
             value = _history_value(field, history)
