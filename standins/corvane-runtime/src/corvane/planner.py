@@ -188,7 +188,7 @@ def _city_in_state(field, value, context, url):
 
 
 def _lookup_key(field):
-    texts = [_text(field), _question(field.get("label")), (field.get("name") or "").strip().lower()]
+    texts = [_text(field), question_key(field.get("label")), (field.get("name") or "").strip().lower()]
     for pattern, key in RULES:
         if any(re.search(pattern, text) for text in texts):
             return key
