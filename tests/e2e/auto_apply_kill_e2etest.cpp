@@ -261,9 +261,11 @@ struct AutoApplyKill : Journey {
     return later != review.end() && later->is_string() && fs::exists(reviews / (later->get<std::string>() + ".json"));
   }
 
-  // Whether the program's Auto Apply is over: nothing queued and no progress shown, after it showed some.
+  // Whether the program's Auto Apply is over, once it was started: nothing queued (a job leaves the
+  // queue when it is done) and no progress shown. A batch that ended between two looks of the
+  // driver showed no progress at all.
   bool batchOver(const Program& program) const {
-    return storedQueue().empty() && program.lastShown("autoApply.progressText") == std::optional<std::string>("");
+    return storedQueue().empty() && program.lastShown("autoApply.progressText").value_or("").empty();
   }
 
   // What every site received: submissions by application.
