@@ -417,6 +417,10 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // Cloud session.
   Task<void> syncCloudSession();
   Task<void> syncAutomationSession();
+  // Hands the signed-in session to the local service unless this copy of it has it already: the
+  // workspace is usable as soon as the account connects, before the hand-over that follows the
+  // connection, and the service refuses the account's reviews until it has the session.
+  Task<void> handOverCloudSessionIfNeeded();
   void startCloudSessionRefresh();
 
   Task<void> refreshReviewsAfterChange();
@@ -468,6 +472,9 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   std::string token_;
   std::optional<std::string> baseURL_;
   std::optional<TaskHandle<void>> cloudSessionRefreshTask_;
+  // The session revision and the local service address of the last hand-over of a signed-in
+  // session; none after a hand-over of no session.
+  std::optional<std::pair<std::string, std::string>> sessionHandedOver_;
 };
 
 namespace detail {

@@ -51,6 +51,7 @@ Task<void> DesktopService::ensureLocalService() {
   if (childRunning()) process_->terminate();
   process_.reset();
   baseURL_.reset();
+  sessionHandedOver_.reset();  // a new copy of the service starts without the session
 
   const std::string id = crypto::randomUuid();
   // The start belongs to no caller: it ends by itself or through stop(), and it clears its own

@@ -124,6 +124,7 @@ Task<void> DesktopService::parkApplicationReview(Job job, std::string message, s
   body["engine"] = "embedded";
   if (tabID) body["tab_id"] = *tabID;
   if (url) body["url"] = *url;
+  co_await handOverCloudSessionIfNeeded();
   (void)co_await request<BrowserReviewRun>("/api/automation/park-review", "POST", std::move(body));
   co_await refreshReviewsAfterChange();
 }
@@ -140,6 +141,7 @@ Task<void> DesktopService::refreshReviewsAfterChange() {
 
 Task<void> DesktopService::refreshApplicationReviews() {
   const std::string scope = documentCacheScope();
+  co_await handOverCloudSessionIfNeeded();
   auto list = co_await request<BrowserReviewList>("/api/automation/reviews");
   if (documentCacheScope() != scope) throw CancellationError();
   std::vector<BrowserReviewRun> ordered(list.reviews.rbegin(), list.reviews.rend());

@@ -29,12 +29,25 @@ Task<std::string> DesktopService::sendLocal(std::string path, std::string method
 }
 
 Task<void> DesktopService::syncCloudSession() {
+  const bool signedIn = cloud_->connected();
+  const std::string revision = cloud_->sessionRevision();
   std::string accessToken;
-  if (cloud_->connected()) accessToken = co_await cloud_->accessTokenForLocalService();
+  if (signedIn) accessToken = co_await cloud_->accessTokenForLocalService();
   json::Json body = json::Json::object();
   body["access_token"] = accessToken;
   (void)co_await request<ServiceAck>("/api/cloud/session", "POST", std::move(body));
+  if (signedIn) {
+    sessionHandedOver_.emplace(revision, baseURL_.value_or(""));
+  } else {
+    sessionHandedOver_.reset();
+  }
   if (!cloudSessionRefreshTask_) startCloudSessionRefresh();
+}
+
+Task<void> DesktopService::handOverCloudSessionIfNeeded() {
+  if (!cloud_->configured() || !cloud_->connected()) co_return;
+  if (sessionHandedOver_ == std::make_pair(cloud_->sessionRevision(), baseURL_.value_or(""))) co_return;
+  co_await syncCloudSession();
 }
 
 void DesktopService::startCloudSessionRefresh() {

@@ -5,8 +5,12 @@
 // in Review at the Corvane stand-in and published to the owner. What the sites received is read
 // from their own records; the saved reviews from the stand-in.
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,12 +30,38 @@ constexpr const char* kWidgets = "careers.example-widgets.test";
 constexpr const char* kNorthwind = "www.northwind-careers.test";
 constexpr const char* kAcme = "careers.acme-analytics.test";
 
+// How a preparation ends its tab's web process.
+enum class Crash {
+  terminate,  // WebKit's own call, as a page that hangs is ended
+  kill,       // kill -9 of the process by its process id, as the system ends one that crashed
+};
+
+// The file in which the tests' web-process extension lists the process of each page (see
+// web_process_ids/), when the suite loads it.
+std::string webProcessIDsFile() {
+  return (std::filesystem::temp_directory_path() / ("tavix-web-process-ids-" + std::to_string(::getpid()))).string();
+}
+
+// The process that shows `view`'s page now: the last one the extension listed for its page id.
+std::optional<pid_t> webProcessOf(WebKitWebView* view) {
+  std::ifstream in(webProcessIDsFile());
+  std::optional<pid_t> found;
+  std::uint64_t page = 0;
+  long process = 0;
+  while (in >> page >> process) {
+    if (page == webkit_web_view_get_page_id(view)) found = static_cast<pid_t>(process);
+  }
+  return found;
+}
+
 // What the test's preparations saw, across workers.
 struct Preparations {
   int running = 0;
   int mostAtOnce = 0;
   std::set<BrowserModel*> browsers;  // the browsers the preparations ran on
   std::string crashOn;               // a job whose address contains this ends its web process
+  Crash crash = Crash::terminate;
+  std::optional<pid_t> killed;       // the web process a kill ended
 };
 
 // Waits for the application tab's page and its main frame.
@@ -80,7 +110,13 @@ Task<void> prepareInTab(BrowserModel& model, std::shared_ptr<Preparations> seen)
   worker->preparation().preparationMessage = std::string("Filling in the application…");
   co_await pageShown(tab);
   if (!seen->crashOn.empty() && tab->selectedJob.get()->url.find(seen->crashOn) != std::string::npos) {
-    webkit_web_view_terminate_web_process(tab->webView());
+    if (seen->crash == Crash::kill) {
+      seen->killed = webProcessOf(tab->webView());
+      if (!seen->killed) throw std::runtime_error("no web process listed for the page");
+      ::kill(*seen->killed, SIGKILL);
+    } else {
+      webkit_web_view_terminate_web_process(tab->webView());
+    }
     co_await sleepFor(std::chrono::hours(1));  // ended by the watch of the web process
   }
   const json header = co_await tab->callInMainFrame(kFillSteps, applicantValues());
@@ -90,6 +126,17 @@ Task<void> prepareInTab(BrowserModel& model, std::shared_ptr<Preparations> seen)
 
 class AutoApplyBatchTest : public BrowserFixture {
  protected:
+  // The application's extension and the one that lists the process of each page.
+  static void SetUpTestSuite() {
+    ::setenv("TAVIX_WEBEXT_DIR", TAVIX_WEBEXT_WITH_PROCESS_IDS_DIR, 1);
+    ::setenv("TAVIX_TEST_WEB_PROCESS_IDS", webProcessIDsFile().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove(webProcessIDsFile());
+    ::unsetenv("TAVIX_WEBEXT_DIR");
+    ::unsetenv("TAVIX_TEST_WEB_PROCESS_IDS");
+  }
+
   AutoApplyBatchTest() { browser_->setService(service()); }
 
   const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
@@ -164,8 +211,11 @@ TEST_F(AutoApplyBatchTest, ThreeWorkersPrepareTheBatchAndTheOwnerKeepsTheirTabs)
   for (const auto& outcome : queue->outcomes().get()) EXPECT_FALSE(outcome.applied);
 }
 
-TEST_F(AutoApplyBatchTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessageAndTheBatchGoesOn) {
+class AutoApplyBatchCrashTest : public AutoApplyBatchTest, public ::testing::WithParamInterface<Crash> {};
+
+TEST_P(AutoApplyBatchCrashTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessageAndTheBatchGoesOn) {
   seen_->crashOn = "apply-2.html";
+  seen_->crash = GetParam();
   auto queue = makeQueue();
   const std::vector<Job> jobs =
       addJobs({std::string(kWidgets) + "/batch/apply-2.html", std::string(kNorthwind) + "/batch/apply.html",
@@ -186,7 +236,14 @@ TEST_F(AutoApplyBatchTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessageAndT
     EXPECT_NE(steps[0].at("application"), "widgets-batch-2");
     EXPECT_TRUE(submissionsOf(host).empty());
   }
+  if (GetParam() == Crash::kill) EXPECT_TRUE(seen_->killed.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, AutoApplyBatchCrashTest, ::testing::Values(Crash::terminate, Crash::kill),
+                         [](const ::testing::TestParamInfo<Crash>& info) {
+                           return info.param == Crash::kill ? std::string("KilledByItsProcessID")
+                                                            : std::string("TerminatedByWebKit");
+                         });
 
 }  // namespace auto_apply_batch_test
 }  // namespace tavix::testing

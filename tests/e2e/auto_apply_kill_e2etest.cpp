@@ -140,7 +140,7 @@ class Program {
   // kill -9 of the program alone; waits until it is gone.
   void killHard() {
     ::kill(pid_, SIGKILL);
-    runUntil([&] { return status_.has_value(); }, 30s);
+    EXPECT_TRUE(runUntil([&] { return status_.has_value(); }, 30s)) << "the killed program did not end within 30 s";
   }
   // Whether any process of its group (its web processes, its local service) is still there.
   [[nodiscard]] bool groupAlive() const { return ::kill(-pid_, 0) == 0; }
@@ -253,9 +253,19 @@ struct AutoApplyKill : Journey {
     return all;
   }
 
-  // Whether the program's Auto Apply is over: nothing queued and no progress shown, after it showed some.
+  // Whether a later run of its job replaced `review`: the service marks the earlier runs before it
+  // writes the new one, so a mark naming a run that was never written (the service ended between
+  // the two) replaces nothing.
+  bool superseded(const json& review) const {
+    const auto later = review.find("superseded_by");
+    return later != review.end() && later->is_string() && fs::exists(reviews / (later->get<std::string>() + ".json"));
+  }
+
+  // Whether the program's Auto Apply is over, once it was started: nothing queued (a job leaves the
+  // queue when it is done) and no progress shown. A batch that ended between two looks of the
+  // driver showed no progress at all.
   bool batchOver(const Program& program) const {
-    return storedQueue().empty() && program.lastShown("autoApply.progressText") == std::optional<std::string>("");
+    return storedQueue().empty() && program.lastShown("autoApply.progressText").value_or("").empty();
   }
 
   // What every site received: submissions by application.
@@ -279,7 +289,7 @@ struct AutoApplyKill : Journey {
     std::map<std::string, std::string> described;  // each job's saved reviews, for a failure's message
     for (const auto& review : savedReviews(broken)) {
       // A run a later run of its job superseded keeps its own record but is no review any more.
-      if (review.contains("superseded_by")) continue;
+      if (superseded(review)) continue;
       const std::string url = review.at("job").value("url", "");
       ++saved[url];
       described[url] += " [" + review.value("state", "") + ", " + review.value("engine", "") + ", tab " +
@@ -336,12 +346,12 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
       ASSERT_TRUE(runUntil([&] { return program->did(script.size() - batchSteps.size()) || program->failure() ||
                                         !program->running(); },
                            240s))
-          << program->output();
+          << "waited 240 s for the program to queue the nine\n" << program->output();
       ASSERT_FALSE(program->failure()) << *program->failure() << "\n" << program->output();
       first = false;
     }
     ASSERT_TRUE(runUntil([&] { return program->did(startStep) || program->failure() || !program->running(); }, 240s))
-        << program->output();
+        << "waited 240 s for the program to start Auto Apply\n" << program->output();
     ASSERT_FALSE(program->failure()) << *program->failure() << "\n" << program->output();
     ASSERT_TRUE(program->running()) << program->output();
 
@@ -356,7 +366,8 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
           return events(*program) >= at || !program->running() || batchOver(*program);
         },
         240s);
-    ASSERT_TRUE(reached) << "the run neither reached event " << at << " nor ended; events: " << events(*program);
+    ASSERT_TRUE(reached) << "waited 240 s for event " << at << " or the end of the batch; events: " << events(*program)
+                         << "\n" << program->output();
     ASSERT_TRUE(program->running()) << "the program ended by itself:\n" << program->output();
     if (events(*program) < at) {
       std::printf("the batch ended before event %zu after %d kills; queued again\n", at, killed);
@@ -370,10 +381,18 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
     ++killed;
     std::printf("kill %d at event %zu\n", killed, at);
     // Its web processes and its local service end with it.
-    EXPECT_TRUE(runUntil([&] { return !program->groupAlive(); }, 30s)) << "processes of the killed program stayed";
+    EXPECT_TRUE(runUntil([&] { return !program->groupAlive(); }, 30s))
+        << "waited 30 s for the processes of the killed program to end";
     program.reset();
     checkLeftState("after kill " + std::to_string(killed) + " at event " + std::to_string(at));
     if (HasFailure()) return;
+    // A kill that left nothing queued came after the batch had prepared all nine (questions it
+    // had not asked yet go with the program; their applications stay saved in Review): the batch
+    // is done, and a restart would have nothing to start. The next start queues the nine again.
+    if (storedQueue().empty()) {
+      std::printf("kill %d left nothing queued: the batch is done; queued again\n", killed);
+      requeue = true;
+    }
   }
 
   // A last run goes on with what is left and answers the questions; then every job is in Review,
@@ -383,14 +402,14 @@ TEST_F(AutoApplyKill, KillNineAtRandomMomentsOfABatchLosesDuplicatesAndSubmitsNo
   if (!storedQueue().empty()) {
     auto program = start(script);
     ASSERT_TRUE(runUntil([&] { return batchOver(*program) || program->failure() || !program->running(); }, 280s))
-        << program->output();
+        << "waited 280 s for the last run to finish the batch\n" << program->output();
     ASSERT_FALSE(program->failure()) << *program->failure();
   }
   checkLeftState("at the end");
   EXPECT_TRUE(storedQueue().empty());
   std::vector<std::string> broken;
   const std::vector<json> saved = savedReviews(broken);
-  EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [](const json& review) { return !review.contains("superseded_by"); }),
+  EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [&](const json& review) { return !superseded(review); }),
             static_cast<std::ptrdiff_t>(postingURLs().size()));
 }
 

@@ -191,6 +191,46 @@ TEST_F(RunsAndAssist, FinishAndParkSucceedWhenOnlyTheReloadFails) {
   EXPECT_EQ(park["url"], "http://a.example/10/x");
 }
 
+// Tests that the account's reviews and a park hand the signed-in session to the local service
+// first when that copy of the service has not had it: the workspace is usable as soon as the
+// account connects, before the hand-over that follows the connection, and a batch started then
+// found its reviews refused. Once handed over, the session is not sent again until it changes.
+TEST_F(RunsAndAssist, ReviewsAndParksHandTheSessionOverOncePerSession) {
+  cloud_->configured_ = true;
+  cloud_->connected_ = true;
+  const std::string noReviews = json::Json{{"reviews", json::Json::array()}}.dump();
+  const auto requestLines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& each : server_.received()) lines.push_back(each.head.substr(0, each.head.find(" HTTP/")));
+    return lines;
+  };
+  server_.replyJson(200, R"({"ok": true})");
+  server_.replyJson(200, noReviews);
+  server_.replyJson(200, noReviews);
+  blockOn(service_->refreshApplicationReviews());
+  blockOn(service_->refreshApplicationReviews());
+  server_.replyJson(200, runJson("run-1", "http://a.example/1").dump());
+  server_.replyJson(200, noReviews);
+  blockOn(service_->parkApplicationReview(job("http://a.example/1"), "Parked.", std::nullopt, std::nullopt));
+  EXPECT_EQ(requestLines(), (std::vector<std::string>{"POST /api/cloud/session", "GET /api/automation/reviews",
+                                                      "GET /api/automation/reviews", "POST /api/automation/park-review",
+                                                      "GET /api/automation/reviews"}));
+  EXPECT_EQ(json::parse(server_.received()[0].body)["access_token"], "ACCESS");
+
+  // A new session (another sign-in) is handed over again; a signed-out account hands over nothing.
+  cloud_->revision_ = "R2";
+  server_.replyJson(200, R"({"ok": true})");
+  server_.replyJson(200, noReviews);
+  blockOn(service_->refreshApplicationReviews());
+  cloud_->connected_ = false;
+  server_.replyJson(200, noReviews);
+  blockOn(service_->refreshApplicationReviews());
+  const auto lines = requestLines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"POST /api/cloud/session", "GET /api/automation/reviews",
+                                      "GET /api/automation/reviews"}));
+}
+
 // Tests that a park whose reply is not a review run fails and does not reload the list.
 TEST_F(RunsAndAssist, ParkWithAnInvalidReplyFails) {
   server_.replyJson(200, R"({"ok": true})");

@@ -466,6 +466,61 @@ class ReviewDeletionTest(unittest.TestCase):
                          [("other", True)])
 
 
+class OneReviewPerJobTest(unittest.TestCase):
+    """A job has one review however its runs follow each other, and also when the service ends
+    (its application killed) while a new run of the job is being written."""
+
+    def setUp(self):
+        self.routes, self.store, folder = support.in_process(lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        self.job = next(j for j in self.routes.bootstrap({})["jobs"] if j.get("state") != "archived")
+
+    def park(self):
+        return self.routes.park_review({"job": self.job, "message": "Parked.", "engine": "embedded"})["id"]
+
+    def start(self):
+        return self.routes.start_run({"job": self.job, "tab_id": "tab-1"})["id"]
+
+    def listed(self):
+        return [r["id"] for r in self.routes.reviews({})["reviews"]]
+
+    def test_each_new_run_of_a_job_replaces_its_review(self):
+        for make in (self.park, self.start, self.park, self.start):
+            latest = make()
+            self.assertEqual(self.listed(), [latest])
+        stopped = [r for r in self.store.reviews() if r.get("state") == "stopped"]
+        self.assertEqual(len(stopped), 1, "the earlier running run is stopped when replaced")
+
+    def test_a_service_ended_at_any_write_of_a_new_run_leaves_one_review(self):
+        class Ended(BaseException):
+            pass
+
+        save = self.store.save_run
+        for make in (self.park, self.start):
+            # A new run writes the earlier review and itself; the service may end before each write.
+            for ending_at in range(2):
+                with self.subTest(make.__name__, ending_at=ending_at):
+                    earlier = self.park()
+                    writes = []
+
+                    def ending(run):
+                        if len(writes) == ending_at:
+                            raise Ended()
+                        writes.append(run["id"])
+                        save(run)
+
+                    self.store.save_run = ending
+                    try:
+                        with self.assertRaises(Ended):
+                            make()
+                    finally:
+                        self.store.save_run = save
+                    self.assertEqual(self.listed(), [earlier])
+                    # The next run of the job replaces it as usual.
+                    latest = make()
+                    self.assertEqual(self.listed(), [latest])
+
+
 class StorageTest(unittest.TestCase):
     def test_reviews_survive_a_restart_and_other_copies_reviews_are_read_only(self):
         first = support.Service()

@@ -475,9 +475,7 @@ class Routes:
             run["parallel_batch_id"] = batch
         if model:
             run["decision_model"] = model
-        started = self.store.new_run(run)
-        self.store.replace_runs_of(started)
-        return _public(started)
+        return _public(self.store.new_run(run))
 
     def resume_run(self, body):
         revalidate = field(body, "revalidate", bool)
@@ -547,14 +545,12 @@ class Routes:
                "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        parked = self.store.new_run(run)
-        self.store.replace_runs_of(parked)
-        return _public(parked)
+        return _public(self.store.new_run(run))
 
     def reviews(self, body):
         account = self._account()
         return {"reviews": [_public(run) for run in self.store.reviews()
-                            if _owner(run) == account and not run.get("superseded_by")]}
+                            if _owner(run) == account and not self.store.is_superseded(run)]}
 
     # Assist ----------------------------------------------------------------------------------
 

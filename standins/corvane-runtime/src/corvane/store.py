@@ -321,28 +321,41 @@ class Store:
         return self.folders.reviews / (run_id + ".json")
 
     def new_run(self, fields):
+        """A new run, saved as the job's one review: the service keeps one
+        review per application, so it supersedes this copy's earlier runs of the same job for the
+        same account (a run left behind by a copy of the application that was killed while it
+        prepared, say), except runs already applied. A superseded run keeps its own record, stopped
+        if it was still going, and leaves the reviews.
+
+        The earlier runs are marked before the new one is written. A process ended between the two
+        leaves them marked by a run that was never written, which supersedes nothing (see
+        `is_superseded`): at every moment the job has exactly one review."""
         with self.lock:
             run = {"id": uuid.uuid4().hex, "created_at": time.time()}
             run.update(fields)
+            self._supersede_earlier_runs(run)
             self.save_run(run)
             return run
 
-    def replace_runs_of(self, run):
-        """The service keeps one review per application: a new run of a job supersedes this copy's
-        earlier runs of the same job for the same account (a run left behind by a copy of the
-        application that was killed while it prepared, say), except runs already applied. A
-        superseded run keeps its own record, stopped if it was still going, and leaves the reviews."""
-        with self.lock:
-            for other in self._load_folder(self.folders.reviews, read_only=False):
-                if (other.get("id") == run["id"] or other.get("state") == "applied"
-                        or other.get("superseded_by")
-                        or other.get("account") != run.get("account")
-                        or other.get("job", {}).get("url") != run["job"].get("url")):
-                    continue
-                if other.get("active") or other.get("state") == "running":
-                    other.update(state="stopped", active=False, message="Preparation stopped.")
-                other["superseded_by"] = run["id"]
-                self.save_run(other)
+    def _supersede_earlier_runs(self, run):
+        for other in self._load_folder(self.folders.reviews, read_only=False):
+            if (other.get("id") == run["id"] or other.get("state") == "applied"
+                    or self.is_superseded(other)
+                    or other.get("account") != run.get("account")
+                    or other.get("job", {}).get("url") != run["job"].get("url")):
+                continue
+            if other.get("active") or other.get("state") == "running":
+                other.update(state="stopped", active=False, message="Preparation stopped.")
+            other["superseded_by"] = run["id"]
+            self.save_run(other)
+
+    def is_superseded(self, run):
+        """Whether a later run that exists replaced `run`; one that names a run never written (its
+        process ended before writing it) is still a review."""
+        later = run.get("superseded_by")
+        if not isinstance(later, str) or not _RUN_ID.match(later):
+            return False
+        return (self.folders.reviews / (later + ".json")).exists()
 
     def run(self, run_id):
         path = self._run_path(run_id)
