@@ -25,7 +25,7 @@ ILSE_HISTORY = {
     ],
     "education": [
         {"school": "Oregon State University", "degree": "B.S. Computer Science",
-         "field_of_study": "Computer Science", "dates": "2018"},
+         "field_of_study": "Computer Science", "dates": "2018", "end_date": "2018"},
     ],
 }
 EMPTY = {"work": [], "education": []}
@@ -91,7 +91,7 @@ class HistoryTest(unittest.TestCase):
              {"work": [], "education": [
                  {"school": "Reed College", "degree": "Bachelor of Science in Biology", "field_of_study": "Biology",
                   "dates": "2012 - 2016"},
-                 {"school": "Portland State University", "degree": "MBA", "dates": "2019"}]}),
+                 {"school": "Portland State University", "degree": "MBA", "dates": "2019", "end_date": "2019"}]}),
             ("a section ended by another heading keeps its entries out",
              ["PROJECTS", "Freight Map, Personal (2020 - 2021)", "EXPERIENCE",
               "Intern, Tailspin Toys (2017 - 2017)", "CERTIFICATIONS", "AWS Certified, Amazon (2022 - 2025)"],

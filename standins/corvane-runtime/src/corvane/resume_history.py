@@ -229,6 +229,8 @@ def _school(line):
     if not found:
         return None
     if dates:
+        if "end" not in dates:
+            dates["end_date"] = dates["dates"][-4:]  # a lone year is the year the school ended
         dates.pop("end", None)
         found.update(dates)
     return found
