@@ -29,10 +29,11 @@ from collections import OrderedDict
 MAX_LINES = 400
 MAX_ENTRIES = 32  # the editors number their entries from 0 to 31
 MAX_STREAM = 8 * 1024 * 1024
+MAX_INFLATED = 32 * 1024 * 1024  # the bytes inflated from all of a PDF's streams
 
 # --- Text ----------------------------------------------------------------------------------------
 
-_STREAM = re.compile(rb"<<(.*?)>>\s*stream\r?\n(.*?)\r?\nendstream", re.S)
+_STREAM_START = re.compile(rb"(?<![A-Za-z])stream\r?\n")
 _TOKEN = re.compile(rb"\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>|\[|\]|/[^\s/\[\]()<>]+|[^\s\[\]()<>/]+", re.S)
 _ESCAPE = re.compile(rb"\\([0-7]{1,3}|.)", re.S)
 _ESCAPES = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"b": b"\b", b"f": b"\f"}
@@ -88,13 +89,25 @@ def _stream_lines(content):
 
 
 def _pdf_lines(data):
-    lines = []
-    for dictionary, stream in _STREAM.findall(data):
+    """The lines of the PDF's content streams, in file order. A stream's dictionary is read from
+    its object's start; the streams read and the bytes inflated are bounded, so that no file, however
+    made, keeps the service busy."""
+    lines, position, budget = [], 0, MAX_INFLATED
+    while len(lines) < MAX_LINES and budget > 0:
+        start = _STREAM_START.search(data, position)
+        end = data.find(b"endstream", start.end()) if start else -1
+        if end < 0:
+            break
+        position = end + len(b"endstream")
+        dictionary = data[max(0, start.start() - 2048):start.start()]
+        dictionary = dictionary[max(0, dictionary.rfind(b"obj")):]
+        stream = data[start.end():end]
         if b"/FlateDecode" in dictionary:
             try:
-                stream = zlib.decompressobj().decompress(stream, MAX_STREAM)
+                stream = zlib.decompressobj().decompress(stream, min(MAX_STREAM, budget))
             except zlib.error:
                 continue
+            budget -= len(stream)
         elif b"/Filter" in dictionary:
             continue  # an image, or an encoding not read here
         if b"BT" in stream:
