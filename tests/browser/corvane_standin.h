@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,7 +28,9 @@ namespace tavix::testing {
 
 class CorvaneStandIn {
  public:
-  CorvaneStandIn() {
+  // `environment`: more variables for its process, such as TAVIX_CLOUD_AI_URL, the cloud it asks
+  // for the signed-in account's applicant.
+  explicit CorvaneStandIn(const std::vector<std::pair<std::string, std::string>>& extraEnvironment = {}) {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-standin-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the stand-in");
     data_ = pattern;
@@ -49,6 +52,9 @@ class CorvaneStandIn {
     environment = g_environ_setenv(environment, "CORVANE_DIR", data_.c_str(), TRUE);
     environment = g_environ_setenv(environment, "CORVANE_RELEASE", "test-release", TRUE);
     environment = g_environ_unsetenv(environment, "PYTHONPATH");
+    for (const auto& [name, value] : extraEnvironment) {
+      environment = g_environ_setenv(environment, name.c_str(), value.c_str(), TRUE);
+    }
     GError* error = nullptr;
     const bool started = g_spawn_async(
         runtime.c_str(), const_cast<char**>(argv), environment,
@@ -88,6 +94,8 @@ class CorvaneStandIn {
   CorvaneStandIn& operator=(const CorvaneStandIn&) = delete;
 
   [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] const std::string& token() const { return token_; }
   [[nodiscard]] const std::shared_ptr<DesktopService>& service() const { return service_; }
   // Holds every request unanswered until resume() (the stand-in's process stops; the kernel still
   // accepts connections).

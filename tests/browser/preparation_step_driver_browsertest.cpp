@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/browser_test_support.h"
@@ -19,6 +20,7 @@
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation/preparation_state.h"
+#include "cloud/cloud_test_support.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 
@@ -57,7 +59,11 @@ Task<StageOutcome> stepThenFinish(PreparationRun& run) {
 
 class PreparationStepDriverTest : public BrowserFixture {
  protected:
-  PreparationStepDriverTest() { browser_->setService(service()); }
+  // `standInEnvironment`: more variables for the stand-in's process.
+  explicit PreparationStepDriverTest(const std::vector<std::pair<std::string, std::string>>& standInEnvironment = {})
+      : standIn_(standInEnvironment) {
+    browser_->setService(service());
+  }
 
   const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
 
@@ -85,6 +91,12 @@ class PreparationStepDriverTest : public BrowserFixture {
     }
     ADD_FAILURE() << "the local service has no review of run " << runID();
     return {};
+  }
+  // The entries the SmartRecruiters fixture saved, from its record: each step and its values.
+  static std::vector<json> savedEntries(const json& site) {
+    std::vector<json> saved;
+    for (const json& step : site.at("steps")) saved.push_back(json{{"step", step.at("step")}, {"values", step.at("values")}});
+    return saved;
   }
   std::vector<std::string> eventNames() {
     std::vector<std::string> names;
@@ -184,8 +196,7 @@ TEST_F(PreparationStepDriverTest, SmartRecruitersHistoryEditorsAreFilledAndSaved
   EXPECT_TRUE(site.at("refusals").empty()) << site.at("refusals").dump(1);
 
   // The stand-in's demo applicant: two jobs, the first to the present, and one school.
-  std::vector<json> saved;
-  for (const json& step : site.at("steps")) saved.push_back(json{{"step", step.at("step")}, {"values", step.at("values")}});
+  const std::vector<json> saved = savedEntries(site);
   EXPECT_THAT(saved, ::testing::ElementsAre(
                          json{{"step", "Experience"},
                               {"values", {{"title", "Software Engineer"}, {"company", "Adventure Works"},
@@ -206,6 +217,72 @@ TEST_F(PreparationStepDriverTest, SmartRecruitersHistoryEditorsAreFilledAndSaved
     if (event.at("event") == "prepare-native-form") created.push_back(event.at("result").at("created"));
   }
   EXPECT_EQ(std::count(created.begin(), created.end(), true), 6) << ::testing::PrintToString(created);
+}
+
+// The cloud stand-in, started before the local one that asks it (a base class is made before the
+// members of the classes that derive from it).
+struct CloudFirst {
+  test::CloudStandIn cloud_;
+};
+
+// A SmartRecruiters run for an account made in the cloud with its own résumé, the local service
+// launched with the cloud's address and handed the account's session, as the application does.
+class SignedInStepDriverTest : public CloudFirst, public PreparationStepDriverTest {
+ protected:
+  SignedInStepDriverTest() : PreparationStepDriverTest({{"TAVIX_CLOUD_AI_URL", cloud_.api()}}) {}
+
+  // Signs up `email` with its name and e-mail saved in onboarding and `resume` (a PDF) chosen as
+  // its résumé, and hands its session to the local service.
+  void signInWithOwnResume(const std::string& email, const std::string& fullName, const std::string& resume) {
+    cloud_.configure({{"signup_session", true}});
+    const test::HttpReply signedUp = cloud_.call("POST", "v1/auth/sign-up", {{"email", email}, {"password", "correct horse battery"}});
+    ASSERT_EQ(signedUp.status, 200) << signedUp.body.dump();
+    const std::string token = signedUp.body.at("session").at("access_token");
+    const json facts = json::array({{{"id", "n"}, {"key", "personal.full_name"}, {"value", fullName}, {"kind", "text"}},
+                                    {{"id", "e"}, {"key", "personal.email"}, {"value", email}, {"kind", "text"}}});
+    ASSERT_EQ(cloud_.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token).status, 200);
+    const test::HttpReply document =
+        test::httpSend(cloud_.port(), "POST", "v1/documents?filename=Own-Resume.pdf", resume, "application/pdf", token);
+    ASSERT_EQ(document.status, 201) << document.body.dump();
+    const std::string id = document.body.at("id");
+    ASSERT_EQ(cloud_.call("POST", "v1/context/resume/" + id, json::object(), token).status, 200);
+    ASSERT_EQ(test::httpCall(standIn_.port(), "POST", "api/cloud/session", {{"access_token", token}}, standIn_.token()).status,
+              200);
+  }
+};
+
+// Tests that the history editors are filled from the signed-in account's own résumé: two jobs
+// under EXPERIENCE and one school under EDUCATION, read by the local service, reach the site as
+// the résumé gives them (nothing of the demo applicant's history).
+TEST_F(SignedInStepDriverTest, SmartRecruitersHistoryEditorsTakeTheAccountsOwnResumeHistory) {
+  const std::string shown =
+      "BT /F1 11 Tf 72 720 Td 14 TL (Ilse Marten) ' (EXPERIENCE) ' "
+      "(Data Engineer, Columbia Freight Analytics, Portland, OR \\(2021 - Present\\)) ' "
+      "(- Built the shipment data pipelines in Python.) ' "
+      "(Backend Developer, Willamette Software, Salem, OR \\(2018 - 2021\\)) ' (EDUCATION) ' "
+      "(Oregon State University - B.S. Computer Science \\(2018\\)) ' ET";
+  const std::string resume = "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" + shown +
+                             "\nendstream\nendobj\n%%EOF\n";
+  signInWithOwnResume("ilse.marten@example.org", "Ilse Marten", resume);
+
+  PreparationOptions options;
+  options.afterGate = stepThenFinish;
+  ASSERT_EQ(prepare(kSmartHistory, options), "");
+  const json site = server_.record(kSmartHost);
+  EXPECT_TRUE(site.at("refusals").empty()) << site.at("refusals").dump(1);
+  const std::vector<json> saved = savedEntries(site);
+  EXPECT_THAT(saved, ::testing::ElementsAre(
+                         json{{"step", "Experience"},
+                              {"values", {{"title", "Data Engineer"}, {"company", "Columbia Freight Analytics"},
+                                          {"description", "Built the shipment data pipelines in Python."},
+                                          {"to", ""}, {"current", true}}}},
+                         json{{"step", "Experience"},
+                              {"values", {{"title", "Backend Developer"}, {"company", "Willamette Software"},
+                                          {"description", ""}, {"to", "2021"}, {"current", false}}}},
+                         json{{"step", "Education"},
+                              {"values", {{"institution", "Oregon State University"}, {"major", "Computer Science"},
+                                          {"degree", "B.S. Computer Science"}, {"to", "2018"}}}}))
+      << site.dump(1);
 }
 
 }  // namespace preparation_step_driver_test

@@ -16,8 +16,9 @@ import urllib.error
 import urllib.request
 
 import support
-from corvane import applicant
+from corvane import applicant, documents
 from corvane.refusal import BadRequest
+from test_resume_history import ILSE_HISTORY, ILSE_LINES
 
 CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
 PASSWORD = "correct horse battery"
@@ -132,6 +133,35 @@ class AccountApplicantTest(unittest.TestCase):
             self.assertNotIn(demo_value, json.dumps(reply))
 
         self.assertEqual(resume_of(self.service), JO_RESUME)
+
+    def test_an_accounts_history_is_read_from_its_own_resume_and_no_other_account_sees_it(self):
+        def placed(fid, section, index, key):
+            return dict(form_field(fid, key), historySection=section, historyIndex=index, historyKey=key)
+
+        fields = [placed("t0", "work", 0, "title"), placed("c0", "work", 0, "company"),
+                  placed("n0", "work", 0, "current"), placed("e1", "work", 1, "end_date"),
+                  placed("s0", "education", 0, "school"), placed("f0", "education", 0, "field_of_study")]
+        ilse = self.cloud.account("ilse.marten@example.org", [("personal.full_name", "Ilse Marten")],
+                                  ("Ilse-Marten-Resume.pdf", documents._pdf(ILSE_LINES)))
+        scanned = self.cloud.account("cy@example.org", [("personal.full_name", "Cy Example")],
+                                     ("scan.pdf", b"%PDF-1.4\n% a scanned page, no text"))
+        no_resume = self.cloud.account("dee@example.org", [("personal.full_name", "Dee Example")])
+        expected = {
+            ilse: (ILSE_HISTORY, {"t0": "Data Engineer", "c0": "Columbia Freight Analytics", "n0": "Yes",
+                                  "e1": "2021", "s0": "Oregon State University", "f0": "Computer Science"}),
+            scanned: ({"work": [], "education": []}, {}),
+            no_resume: ({"work": [], "education": []}, {}),
+        }
+        for token in (ilse, scanned, no_resume, ilse):
+            history, values = expected[token]
+            with self.subTest(token=token):
+                self.hand_over(token)
+                reply = self.service.ok("POST", "/api/assist/plan", {"url": APPLY, "fields": fields,
+                                                                     "context_only": True})["plan"]
+                self.assertEqual(reply["summary"]["resume_history"], history)
+                self.assertEqual({p["id"]: p["value"] for p in reply["planned"]}, values)
+                self.assertEqual((reply["summary"]["work_history_count"], reply["summary"]["education_history_count"]),
+                                 (len(history["work"]), len(history["education"])))
 
     def test_each_account_gets_its_own_resume_and_the_demo_account_the_marked_demo(self):
         first = self.cloud.account("ann@example.org", [("personal.full_name", "Ann Example")],

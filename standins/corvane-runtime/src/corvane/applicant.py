@@ -10,10 +10,11 @@ import base64
 import binascii
 import json
 import re
+import sys
 from typing import Optional
 from urllib.parse import urlencode
 
-from . import demo, documents
+from . import demo, documents, resume_history
 
 CLOUD_TIMEOUT = 10  # seconds per request to the cloud
 _direct_opener = None
@@ -49,7 +50,6 @@ PROFILE_KEYS = {
 }
 
 DEMO_MARK = " (demo applicant)"
-NO_HISTORY = {"work": [], "education": []}
 
 
 class CloudFailure(Exception):
@@ -71,7 +71,7 @@ class Applicant:
         self.name = name
         self.context = context                                  # planner keys -> values
         self.saved_answers = {} if saved_answers is None else saved_answers  # question -> answer saved in Context
-        self.history = dict(NO_HISTORY) if history is None else history
+        self.history = resume_history.empty() if history is None else history
         self.skills = skills                                    # the résumé's skills
         self.resume_ready = resume_ready
         self.signed_in = signed_in
@@ -177,7 +177,9 @@ class Cloud:
         """Whether the signed-in account is a demo account, whose applicant is the demo applicant."""
         return self.me().get("applicant") == "demo"
 
-    def applicant(self):
+    def applicant(self, job_url=None):
+        """The signed-in account's applicant; given the address of the job being prepared, with the
+        work and education history of the account's own résumé."""
         if self.is_demo():
             # The demo applicant's facts, with the answers the user saved in this account's Context.
             person = demo_applicant()
@@ -187,8 +189,27 @@ class Cloud:
         cloud_context = self._get("v1/context")
         context, answers = context_of(cloud_context)
         name = context.get("full_name") or (me.get("email") if isinstance(me.get("email"), str) else "") or "Applicant"
-        return Applicant(demo=False, name=name, context=context, saved_answers=answers,
-                         resume_ready=cloud_context.get("resume_ready") is True)
+        person = Applicant(demo=False, name=name, context=context, saved_answers=answers,
+                           resume_ready=cloud_context.get("resume_ready") is True)
+        if job_url is not None:
+            person.history = self.resume_history(job_url)
+        return person
+
+    def resume_history(self, job_url):
+        """The history of the account's own résumé. No résumé, or one that did not arrive whole,
+        gives an empty history (logged); an expired session is refused."""
+        subject = self.me().get("subject")
+        if not isinstance(subject, str) or not subject:
+            raise CloudFailure("Tavix Cloud did not say which account is signed in.")
+        try:
+            name, data = self.base_resume(job_url)
+        except CloudFailure as failure:
+            if failure.status == 401:
+                raise
+            if failure.status != 404:
+                sys.stderr.write("corvane: the résumé's history was not read: %s\n" % failure)
+            return resume_history.empty()
+        return resume_history.of_resume(subject, name, data)
 
     def save_answers(self, job_url, answers):
         """Saves answers in the signed-in account's own Context; (saved, skipped) as the cloud counts them."""

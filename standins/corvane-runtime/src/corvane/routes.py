@@ -562,7 +562,7 @@ class Routes:
         field(body, "application_id", str, required=False)
         self.store.record_plan_request(body)
         with _cloud_refusals():
-            person = self.store.applicant()
+            person = self.store.applicant(body["url"])
         return planner.plan(body, person.context, person.saved_answers, person.history, is_demo=person.demo,
                             skills=person.skills)
 

@@ -152,17 +152,18 @@ class Store:
     def _cloud(self):
         return applicant.Cloud(self.cloud_address, self.cloud_access_token)
 
-    def applicant(self):
+    def applicant(self, job_url=None):
         """The applicant of the signed-in account (read from the cloud with the handed-over session),
         the demo applicant when the service runs on its own or the account is a demo account, or
-        no one while no account is signed in. Raises applicant.CloudFailure."""
+        no one while no account is signed in. Given the job being prepared, an account's applicant
+        has the history of its own résumé. Raises applicant.CloudFailure."""
         if not self.cloud_address:
             person = applicant.demo_applicant()
             person.saved_answers = self.standalone_saved_answers()
             return person
         if not self.cloud_access_token:
             return applicant.signed_out()
-        return self._cloud().applicant()
+        return self._cloud().applicant(job_url)
 
     def standalone_saved_answers(self):
         """The standalone account's saved answers, question -> answer, read afresh for every request

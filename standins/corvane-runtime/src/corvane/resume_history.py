@@ -1,0 +1,309 @@
+"""The work and education history of the signed-in account's own résumé.
+
+The text is read from a PDF's content streams (plain or Flate-compressed; the strings shown with
+Tj, TJ, ' and ") or from a DOCX's paragraphs. The history is read from the common plain layouts:
+
+- a section starts at a heading line: EXPERIENCE, WORK EXPERIENCE, PROFESSIONAL EXPERIENCE,
+  EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon; another
+  common heading (SKILLS, SUMMARY, PROJECTS, CERTIFICATIONS, …) ends it;
+- a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
+  "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
+  by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
+  (2021 - Present)". A dated line that names only the title takes the company from the next line.
+  Bullet lines after it (and lines that continue them) are its description;
+- a school is a line with the school and the degree, in either order, and a year or a range:
+  "Oregon State University - B.S. Computer Science (2018)". A line with only the degree completes
+  the school line before it.
+
+Anything else is skipped. A résumé without such sections, or whose text cannot be read (a scanned
+one, one with fonts that hide their characters), has an empty history.
+"""
+
+import copy
+import io
+import re
+import threading
+import zlib
+from collections import OrderedDict
+
+MAX_LINES = 400
+MAX_ENTRIES = 32  # the editors number their entries from 0 to 31
+MAX_STREAM = 8 * 1024 * 1024
+MAX_INFLATED = 32 * 1024 * 1024  # the bytes inflated from all of a PDF's streams
+
+# --- Text ----------------------------------------------------------------------------------------
+
+_STREAM_START = re.compile(rb"(?<![A-Za-z])stream\r?\n")
+_TOKEN = re.compile(rb"\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>|\[|\]|/[^\s/\[\]()<>]+|[^\s\[\]()<>/]+", re.S)
+_ESCAPE = re.compile(rb"\\([0-7]{1,3}|.)", re.S)
+_ESCAPES = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"b": b"\b", b"f": b"\f"}
+_WORD = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+
+
+def _unescaped(match):
+    code = match.group(1)
+    if b"0" <= code[:1] <= b"7":
+        return bytes([int(code, 8) & 0xFF])
+    return _ESCAPES.get(code, code)
+
+
+def _string(token):
+    if token.startswith(b"("):
+        return _ESCAPE.sub(_unescaped, token[1:-1])
+    digits = re.sub(rb"\s", b"", token[1:-1])
+    try:
+        return bytes.fromhex((digits + b"0" * (len(digits) % 2)).decode("ascii"))
+    except ValueError:
+        return b""
+
+
+def _stream_lines(content):
+    """The lines a content stream shows: a line ends at every line move and text block end."""
+    lines, line, operands, in_array = [], [], [], False
+    for token in _TOKEN.findall(content):
+        if token == b"[":
+            in_array, operands = True, []
+        elif token == b"]":
+            in_array = False
+        elif token[:1] in (b"(", b"<"):
+            operands.append(_string(token))
+        elif in_array:
+            try:
+                if float(token) < -200:  # a wide gap inside a TJ array reads as a space
+                    operands.append(b" ")
+            except ValueError:
+                pass
+        elif token in (b"Tj", b"TJ"):
+            line.extend(operands)
+            operands = []
+        elif token in (b"'", b'"'):
+            lines.append(b"".join(line))
+            line, operands = operands, []
+        elif token in (b"T*", b"Td", b"TD", b"Tm", b"ET"):
+            lines.append(b"".join(line))
+            line, operands = [], []
+        elif token[:1] != b"/" and not re.fullmatch(rb"[-+.\d]+", token):
+            operands = []
+    lines.append(b"".join(line))
+    return [line.decode("latin-1") for line in lines]
+
+
+def _pdf_lines(data):
+    """The lines of the PDF's content streams, in file order. A stream's dictionary is read from
+    its object's start; the streams read and the bytes inflated are bounded, so that no file, however
+    made, keeps the service busy."""
+    lines, position, budget = [], 0, MAX_INFLATED
+    while len(lines) < MAX_LINES and budget > 0:
+        start = _STREAM_START.search(data, position)
+        end = data.find(b"endstream", start.end()) if start else -1
+        if end < 0:
+            break
+        position = end + len(b"endstream")
+        dictionary = data[max(0, start.start() - 2048):start.start()]
+        dictionary = dictionary[max(0, dictionary.rfind(b"obj")):]
+        stream = data[start.end():end]
+        if b"/FlateDecode" in dictionary:
+            try:
+                stream = zlib.decompressobj().decompress(stream, min(MAX_STREAM, budget))
+            except zlib.error:
+                continue
+            budget -= len(stream)
+        elif b"/Filter" in dictionary:
+            continue  # an image, or an encoding not read here
+        if b"BT" in stream:
+            lines.extend(_stream_lines(stream))
+    return lines
+
+
+def _docx_lines(data):
+    import zipfile
+    from xml.etree import ElementTree
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            if archive.getinfo("word/document.xml").file_size > MAX_STREAM:
+                return []
+            root = ElementTree.fromstring(archive.read("word/document.xml"))
+    except (zipfile.BadZipFile, KeyError, ElementTree.ParseError, OSError, RuntimeError):
+        return []
+    return ["".join(node.text or "" for node in paragraph.iter(_WORD + "t")) for paragraph in root.iter(_WORD + "p")]
+
+
+def resume_lines(name, data):
+    """The résumé's non-empty lines in reading order, white space collapsed; [] when it has none."""
+    raw = _docx_lines(data) if name.lower().endswith(".docx") else _pdf_lines(data)
+    lines = []
+    for line in raw:
+        # Glyph numbers of fonts without a character map read as control characters: not text.
+        if any(ord(char) < 0x20 and char not in "\t\n\r" for char in line):
+            continue
+        line = " ".join(line.split())
+        if any(char.isalnum() for char in line):
+            lines.append(line)
+    return lines[:MAX_LINES]
+
+
+def empty():
+    return {"work": [], "education": []}
+
+
+# --- History -------------------------------------------------------------------------------------
+
+_WORK_HEADINGS = {"EXPERIENCE", "WORK EXPERIENCE", "PROFESSIONAL EXPERIENCE", "EMPLOYMENT", "EMPLOYMENT HISTORY",
+                  "WORK HISTORY"}
+_EDUCATION_HEADINGS = {"EDUCATION"}
+_OTHER_HEADINGS = {"SKILLS", "TECHNICAL SKILLS", "SUMMARY", "PROFESSIONAL SUMMARY", "PROFILE", "OBJECTIVE", "PROJECTS",
+                   "CERTIFICATIONS", "CERTIFICATES", "AWARDS", "HONORS", "PUBLICATIONS", "LANGUAGES", "INTERESTS",
+                   "REFERENCES", "VOLUNTEERING", "VOLUNTEER EXPERIENCE", "CONTACT", "ACTIVITIES"}
+_BULLET = re.compile(r"^[\u2022\u00b7\u25aa\u2023\u25e6\u25cf\u2013\u2014\x95*-]\s*")
+_MONTH_NAMES = ("jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec")
+_MONTH = (r"(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sept?(?:ember)?"
+          r"|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?")
+_POINT = r"(?:\b(%s)\s+|\b(0?[1-9]|1[0-2])/)?\b((?:19|20)\d{2})\b" % _MONTH
+_DATES = re.compile(r"\(?\s*%s(?:\s*(?:-|\u2013|\u2014|\bto\b)\s*(?:%s|\b(present|current|now|today)\b))?\s*\)?"
+                    % (_POINT, _POINT), re.IGNORECASE)
+_SEPARATOR = re.compile(r"\s*,\s*|\s+[|\u00b7\u2013\u2014-]\s+|\s+at\s+|\t")
+_DEGREE = re.compile(
+    r"^(?:[BMA]\.?\s?(?:S|A|Sc|Eng|F\.?A)\.?|MBA|Ph\.?\s?D\.?|BSc|MSc|Bachelor(?:'s)?|Master(?:'s)?|Associate(?:'s)?"
+    r"|Doctor(?:ate)?|Diploma|Certificate)(?=[\s,]|$)(?:\s+(?:of|in)\s+(?:Science|Arts|Engineering|Fine Arts"
+    r"|Business Administration)\b)?(?:\s*(?:in\b|of\b|[,:-]))?\s*(.*)$", re.IGNORECASE)
+_SCHOOL = re.compile(r"\b(university|college|institute|school|academy|polytechnic)\b", re.IGNORECASE)
+
+
+def _heading(line):
+    """"work", "education" or "other" for a heading line, else None."""
+    text = " ".join(line.rstrip(":").split()).upper()
+    if text in _WORK_HEADINGS:
+        return "work"
+    if text in _EDUCATION_HEADINGS:
+        return "education"
+    if text in _OTHER_HEADINGS:
+        return "other"
+    return None
+
+
+def _month(name, number):
+    if name:
+        return "%02d" % (_MONTH_NAMES.index(name[:3].lower()) + 1)
+    return "%02d" % int(number) if number else None
+
+
+def _dates(line):
+    """(the line without its dates, the dates' keys) for the line's last date or date range, else
+    (line, None)."""
+    found = None
+    for found in _DATES.finditer(line):
+        pass
+    if found is None:
+        return line, None
+    s_name, s_number, s_year, e_name, e_number, e_year, present = found.groups()
+    start = found.group(0).strip().strip("()").strip()
+    start_text = re.split(r"\s*(?:-|\u2013|\u2014|\bto\b)\s*", start, maxsplit=1, flags=re.IGNORECASE)
+    keys = {"dates": " - ".join(start_text)}
+    month = _month(s_name, s_number)
+    if month:
+        keys.update(start_month=month, start_year=s_year)
+    if e_year or present:
+        keys["end"] = e_year
+    rest = (line[:found.start()] + " " + line[found.end():]).strip(" ,|\u00b7\u2013\u2014-")
+    return rest, keys
+
+
+def _parts(text):
+    return [part for part in _SEPARATOR.split(text) if part.strip(" .")]
+
+
+def _job(line):
+    rest, dates = _dates(line)
+    if dates is None or "end" not in dates:
+        return None
+    parts = _parts(rest)
+    if not parts:
+        return None
+    dates.pop("end")
+    entry = {"title": parts[0]}
+    if len(parts) > 1:
+        entry["company"] = parts[1]
+    entry.update(dates)
+    return entry
+
+
+def _school(line):
+    """The school, degree, field and dates a line of the education section names (any of them)."""
+    rest, dates = _dates(line)
+    found = {}
+    for part in _parts(rest):
+        degree = _DEGREE.match(part)
+        if degree and "degree" not in found:
+            found["degree"] = part
+            if degree.group(1):
+                found["field_of_study"] = degree.group(1).strip(" ,")
+        elif "school" not in found and (_SCHOOL.search(part) or not found):
+            found["school"] = part
+    if not found:
+        return None
+    if dates:
+        if "end" not in dates:
+            dates["end_date"] = dates["dates"][-4:]  # a lone year is the year the school ended
+        dates.pop("end", None)
+        found.update(dates)
+    return found
+
+
+def history_of(lines):
+    """The résumé's history {"work": [...], "education": [...]} from its lines, with the keys the
+    planner answers history fields from."""
+    history = empty()
+    section, entry = None, None
+    for line in lines:
+        heading = _heading(line)
+        if heading:
+            section, entry = (heading if heading != "other" else None), None
+            continue
+        if section == "work":
+            bullet = _BULLET.match(line)
+            job = None if bullet else _job(line)
+            if job:
+                entry = job
+                if len(history["work"]) < MAX_ENTRIES:
+                    history["work"].append(entry)
+            elif entry is not None and not bullet and "company" not in entry:
+                parts = _parts(line)
+                entry["company"] = parts[0] if parts else line
+            elif entry is not None:
+                text = line[bullet.end():] if bullet else line
+                entry["description"] = (entry.get("description", "") + " " + text).strip()
+        elif section == "education" and not _BULLET.match(line):
+            school = _school(line)
+            if not school:
+                continue
+            if entry is not None and "school" not in school and "degree" not in entry:
+                entry.update({k: v for k, v in school.items() if k not in entry})
+            elif len(history["education"]) < MAX_ENTRIES:
+                entry = school
+                history["education"].append(entry)
+    history["education"] = [e for e in history["education"] if e.get("school")]
+    return history
+
+
+# --- Per account and résumé ------------------------------------------------------------------------
+
+_cache = OrderedDict()
+_cache_lock = threading.Lock()
+CACHED = 16
+
+
+def of_resume(account, name, data):
+    """The history of `account`'s résumé (`name`, `data`), read once per account and résumé; a
+    copy, so that no answer changes what is kept."""
+    import hashlib
+    key = (account, hashlib.sha256(data).hexdigest())
+    with _cache_lock:
+        if key in _cache:
+            _cache.move_to_end(key)
+            return copy.deepcopy(_cache[key])
+    history = history_of(resume_lines(name, data))
+    with _cache_lock:
+        _cache[key] = history
+        while len(_cache) > CACHED:
+            _cache.popitem(last=False)
+    return copy.deepcopy(history)

@@ -1,0 +1,127 @@
+"""Tests of reading the work and education history out of an account's own résumé."""
+
+import io
+import unittest
+import zipfile
+import zlib
+
+import support  # noqa: F401  (puts the service's source folder on the path)
+from corvane import documents, resume_history
+
+ILSE_LINES = [
+    "Ilse Marten", "ilse.marten@example.org", "",
+    "EXPERIENCE",
+    "Data Engineer, Columbia Freight Analytics, Portland, OR (2021 - Present)",
+    "- Built the shipment data pipelines in Python and SQL.",
+    "Backend Developer, Willamette Software, Salem, OR (2018 - 2021)",
+    "EDUCATION",
+    "Oregon State University - B.S. Computer Science (2018)",
+]
+ILSE_HISTORY = {
+    "work": [
+        {"title": "Data Engineer", "company": "Columbia Freight Analytics", "dates": "2021 - Present",
+         "description": "Built the shipment data pipelines in Python and SQL."},
+        {"title": "Backend Developer", "company": "Willamette Software", "dates": "2018 - 2021"},
+    ],
+    "education": [
+        {"school": "Oregon State University", "degree": "B.S. Computer Science",
+         "field_of_study": "Computer Science", "dates": "2018", "end_date": "2018"},
+    ],
+}
+EMPTY = {"work": [], "education": []}
+
+
+def compressed_pdf(content):
+    """A PDF whose one content stream is Flate-compressed, as word processors write them."""
+    data = zlib.compress(content)
+    return (b"%PDF-1.5\n1 0 obj\n<< /Length " + str(len(data)).encode() + b" /Filter /FlateDecode >>\nstream\n"
+            + data + b"\nendstream\nendobj\n%%EOF\n")
+
+
+def docx(paragraphs):
+    body = "".join('<w:p><w:r><w:t>%s</w:t></w:r></w:p>' % text for text in paragraphs)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        archive.writestr("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/'
+                         'wordprocessingml/2006/main"><w:body>%s</w:body></w:document>' % body)
+    return out.getvalue()
+
+
+class ResumeTextTest(unittest.TestCase):
+    def test_the_lines_of_pdfs_and_docx_files_and_none_of_unreadable_ones(self):
+        cases = [
+            ("the stand-in's own PDF", "cv.pdf", documents._pdf(["EDUCATION", "Reed College (2016)"]),
+             ["EDUCATION", "Reed College (2016)"]),
+            ("a compressed stream with a kerned TJ array and escapes", "cv.pdf",
+             compressed_pdf(b"BT /F1 11 Tf 72 700 Td [(Work)-20( )(History)] TJ 0 -14 Td "
+                            b"[(Analyst)-400(\\(2019 - 2020\\))] TJ ET"),
+             ["Work History", "Analyst (2019 - 2020)"]),
+            ("a DOCX", "CV.DOCX", docx(["EXPERIENCE", "", "Nurse, Providence, Portland, OR (2015 - 2019)"]),
+             ["EXPERIENCE", "Nurse, Providence, Portland, OR (2015 - 2019)"]),
+            ("a scanned PDF: only an image stream", "scan.pdf",
+             b"%PDF-1.4\n1 0 obj\n<< /Filter /DCTDecode /Length 4 >>\nstream\n\xff\xd8\xff\xe0\nendstream\n", []),
+            ("glyph numbers without a character map", "cv.pdf",
+             compressed_pdf(b"BT <00230041004C> Tj ET"), []),
+            ("a damaged compressed stream", "cv.pdf", b"%PDF-1.5\n<< /Filter /FlateDecode >>\nstream\nBT x\nendstream", []),
+            ("a DOCX that is not a zip", "cv.docx", b"PK\x03\x04 cut short", []),
+        ]
+        for name, filename, data, lines in cases:
+            with self.subTest(name):
+                self.assertEqual(resume_history.resume_lines(filename, data), lines)
+
+
+class HistoryTest(unittest.TestCase):
+    def test_layouts_read_into_the_planners_history_keys(self):
+        cases = [
+            ("entries in parentheses after commas, a bullet as the description", ILSE_LINES, ILSE_HISTORY),
+            ("bars, month names, a heading with a colon and a wrapped bullet",
+             ["Work Experience:", "Analyst | Rose City Logistics | Salem, OR | March 2018 \u2013 June 2021",
+              "\u2022 Forecast the weekly freight volumes", "for twelve depots.", "Skills", "Python"],
+             {"work": [{"title": "Analyst", "company": "Rose City Logistics", "dates": "March 2018 - June 2021",
+                        "start_month": "03", "start_year": "2018",
+                        "description": "Forecast the weekly freight volumes for twelve depots."}],
+              "education": []}),
+            ("the title with its dates, the company on the next line, numeric months",
+             ["PROFESSIONAL EXPERIENCE", "Site Reliability Engineer 09/2020 - Present", "Fabrikam, Remote"],
+             {"work": [{"title": "Site Reliability Engineer", "company": "Fabrikam", "dates": "09/2020 - Present",
+                        "start_month": "09", "start_year": "2020"}], "education": []}),
+            ("the degree first, a range, and a degree completing the school line before it",
+             ["Education", "Bachelor of Science in Biology, Reed College, Portland, OR (2012 - 2016)",
+              "Portland State University", "MBA, 2019"],
+             {"work": [], "education": [
+                 {"school": "Reed College", "degree": "Bachelor of Science in Biology", "field_of_study": "Biology",
+                  "dates": "2012 - 2016"},
+                 {"school": "Portland State University", "degree": "MBA", "dates": "2019", "end_date": "2019"}]}),
+            ("a section ended by another heading keeps its entries out",
+             ["PROJECTS", "Freight Map, Personal (2020 - 2021)", "EXPERIENCE",
+              "Intern, Tailspin Toys (2017 - 2017)", "CERTIFICATIONS", "AWS Certified, Amazon (2022 - 2025)"],
+             {"work": [{"title": "Intern", "company": "Tailspin Toys", "dates": "2017 - 2017"}], "education": []}),
+            ("no sections", ["Jo Seeker", "Leeds", "Data Engineer, Acme (2020 - Present)"], EMPTY),
+            ("sections without dated entries", ["EXPERIENCE", "Many things.", "EDUCATION", "- Self-taught"], EMPTY),
+            ("no text", [], EMPTY),
+        ]
+        for name, lines, history in cases:
+            with self.subTest(name):
+                self.assertEqual(resume_history.history_of(lines), history)
+
+    def test_entries_beyond_what_the_editors_number_are_left_out(self):
+        lines = ["EXPERIENCE"] + ["Role %d, Company %d (2000 - 2001)" % (n, n) for n in range(40)]
+        work = resume_history.history_of(lines)["work"]
+        self.assertEqual((len(work), work[-1]["title"]), (resume_history.MAX_ENTRIES, "Role 31"))
+
+
+class PerAccountTest(unittest.TestCase):
+    def test_each_account_gets_the_history_of_its_own_resume_and_a_change_is_read_again(self):
+        ilse = documents._pdf(ILSE_LINES)
+        other = documents._pdf(["EXPERIENCE", "Welder, Contoso Metals (2010 - 2012)"])
+        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
+        self.assertEqual(resume_history.of_resume("account-bo", "Bo.pdf", other)["work"][0]["title"], "Welder")
+        self.assertEqual(resume_history.of_resume("account-cy", "Cy.pdf", b"%PDF-1.4 scanned"), EMPTY)
+        # A new résumé of the same account is read afresh; what an answer changes is not kept.
+        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", other)["work"][0]["title"], "Welder")
+        resume_history.of_resume("account-ilse", "Ilse.pdf", ilse)["work"].clear()
+        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
+
+
+if __name__ == "__main__":
+    unittest.main()
