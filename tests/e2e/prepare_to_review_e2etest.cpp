@@ -150,8 +150,9 @@ std::vector<Family> families() {
 std::vector<Family> familiesStoppingEarlier() {
   return {
       // Types the e-mail and stops with "The employer's email or terms step needs attention.":
-      // the terms are the applicant's own to accept. Once they tick the box and continue, the run
-      // ends at once with "Preparation stopped." before any step reaches the site.
+      // the terms are the applicant's own to accept. Once they tick the box and continue, the code
+      // is asked and entered and the run stops on "Contact Information" with "Questions are ready
+      // for your review." naming State* and Postal Code*, which the applicant's data does not hold.
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf"},
        "Platform Engineer", "Tavix Test Cloud",
