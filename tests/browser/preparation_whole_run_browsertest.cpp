@@ -204,8 +204,9 @@ TEST_F(PreparationWholeRunTest, CancellingMidRunLeavesNoMarkOfTheRunOnTheTab) {
 }
 
 // Tests the demo queue's Workday application: each step is filled with the account's own answers
-// and saved with "Save and Continue" in order up to Review, the run ends, and nothing is submitted.
-// The steps are read from the tenant's own record.
+// and saved with "Save and Continue" once, in order, up to Review. The tenant asks for no résumé,
+// so the run has no résumé step to go back to: it ends on the Review step, which it never leaves,
+// with nothing missing, and nothing is submitted. The steps are read from the tenant's own record.
 TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
   constexpr const char* kDemoHost = "northwind.wd5.myworkdayjobs.com";
   const TaskHandle<void> running =
@@ -215,9 +216,8 @@ TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
   const json site = server_.record(kDemoHost);
   std::vector<std::string> steps;
   for (const json& step : site.at("steps")) steps.push_back(step.at("step"));
-  ASSERT_GE(steps.size(), 3u) << site.dump(1);
-  EXPECT_THAT(std::vector<std::string>(steps.begin(), steps.begin() + 3),
-              ::testing::ElementsAre("My Information", "My Experience", "Application Questions"));
+  ASSERT_THAT(steps, ::testing::ElementsAre("My Information", "My Experience", "Application Questions"))
+      << site.dump(1) << standIn_.runRecord(runID()).dump(1);
   const json& information = site.at("steps")[0].at("values");
   EXPECT_EQ(information.value("legalNameSection_firstName", ""), "Avery") << information.dump();
   EXPECT_EQ(information.value("email", ""), "avery.quinn@example.com") << information.dump();
@@ -225,6 +225,12 @@ TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
   EXPECT_EQ(questions.value("workAuthorization", ""), "Yes") << questions.dump();
   EXPECT_EQ(questions.value("sponsorship", ""), "No") << questions.dump();
   EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
+
+  const json record = standIn_.runRecord(runID());
+  EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  EXPECT_TRUE(eventsNamed("recover-resume-step").empty()) << "the run never walks back from Review";
+  EXPECT_EQ(run(tab_, "return document.querySelector('[data-automation-id=pageHeader]')?.textContent ?? null;"),
+            "Review");
 }
 
 // Tests a Workday step whose "Save and Continue" takes the click and never advances: the run does

@@ -42,11 +42,15 @@ struct Applicant {
   std::string resumeName;
 };
 
-// The applicant's own choice of `option` in the control `id`: a list, a radio group or a picker
-// whose options open on a click.
+// The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
+// ("Yes" ticks it) or a picker whose options open on a click.
 constexpr const char* kChooseOnThePage = R"(
   const element = document.getElementById(id);
   if (!element) return false;
+  if (element.type === 'checkbox') {
+    if (element.checked !== (option === 'Yes')) element.click();
+    return element.checked === (option === 'Yes');
+  }
   if (element.tagName === 'SELECT') {
     element.value = option;
     element.dispatchEvent(new Event('change', {bubbles: true}));
@@ -145,9 +149,10 @@ std::vector<Family> families() {
 // where its comment says (run them with --gtest_also_run_disabled_tests).
 std::vector<Family> familiesStoppingEarlier() {
   return {
-      // Stops on the posting with "No next step was found on this page.": the driver's Oracle entry
-      // (Apply, e-mail and code before tailoring) is for the one employer's Oracle host, which the
-      // fixture serves only for other jobs, and the decider clicks no "Apply Now".
+      // Types the e-mail and stops with "The employer's email or terms step needs attention.":
+      // the terms are the applicant's own to accept. Once they tick the box and continue, the code
+      // is asked and entered and the run stops on "Contact Information" with "Questions are ready
+      // for your review." naming State* and Postal Code*, which the applicant's data does not hold.
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf"},
        "Platform Engineer", "Tavix Test Cloud",
@@ -155,7 +160,8 @@ std::vector<Family> familiesStoppingEarlier() {
        "tavix-test.fa.us2.oraclecloud.com",
        "2",
        {{"Contact Information", {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}}}},
-       {}},
+       {},
+       {{{"email or terms step"}, {{"terms", "Yes"}}}}},
       // Passes the account wall (the account made from the sheet, its activation mail read from the
       // applicant's Gmail inbox, signed in) and fills "My Information", then stops with "Review the
       // fields the website did not confirm: How Did You Hear About Us?*": the applicant's saved answer

@@ -51,7 +51,12 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
     }
   }
   const bool workday = tab->isWorkdayApplication();
-  if (workday && step.final && !run.resumeAttached) run.keptExistingResume = true;
+  if (step.hasForm && step.hasResume) run.progress.resumeUploadSeen = true;
+  if (step.hasForm && !ScanWork::backControl(step)) run.progress.firstStepSeen = true;
+  // An application this run walked from its first step without meeting a résumé upload has no
+  // résumé step: there is nothing to verify, and going Back would only undo the saved steps.
+  const bool withoutResumeStep = run.progress.firstStepSeen && !run.progress.resumeUploadSeen;
+  if (workday && step.final && !run.resumeAttached && !withoutResumeStep) run.keptExistingResume = true;
   if (!ScanWork::returnsToResumeStep(run.keptExistingResume, workday, step, run.progress.returnsToResumeStep)) {
     co_return std::nullopt;
   }

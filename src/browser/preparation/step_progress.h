@@ -16,6 +16,8 @@ namespace tavix {
 struct StepProgress {
   // ---- Carried from pass to pass ----
   int returnsToResumeStep = 0;     // Back clicks towards the résumé step, at most six a run
+  bool firstStepSeen = false;      // a form step without a Back control, where the application starts
+  bool resumeUploadSeen = false;   // a step with a résumé upload control
   std::int64_t failedScans = 0;    // form scans failed in a row
 
   // ---- One pass ----
