@@ -40,6 +40,8 @@ struct Applicant {
   std::string phone;
   std::string city;
   std::string resumeName;
+  std::string state = "";       // saved only when given
+  std::string postalCode = "";  // saved only when given
 };
 
 // The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
@@ -142,6 +144,22 @@ std::vector<Family> families() {
         {"Voluntary Information", {{"veteran", "I choose not to self-identify"}}}},
        {},
        {{{"Veteran Status*"}, {{"veteran", "I choose not to self-identify"}}}}},
+      // The e-mail is typed and the run stops with "The employer's email or terms step needs
+      // attention.": the terms are the applicant's own to accept. Once they tick the box, the code is
+      // asked and entered; later the run leaves the notice period to the applicant, whose saved
+      // answer is to another wording of the question.
+      {"Oracle",
+       {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf", "Colorado",
+        "80302"},
+       "Platform Engineer", "Tavix Test Cloud",
+       "https://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/",
+       "tavix-test.fa.us2.oraclecloud.com",
+       "CX-2",
+       {{"Contact Information",
+         {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}, {"state", "Colorado"},
+          {"city", "Boulder"}, {"postalCode", "80302"}}}},
+       {},
+       {{{"email or terms step"}, {{"terms", "Yes"}}}, {{"Notice period*"}, {{"noticePeriod", "2 weeks"}}}}},
   };
 }
 
@@ -149,19 +167,6 @@ std::vector<Family> families() {
 // where its comment says (run them with --gtest_also_run_disabled_tests).
 std::vector<Family> familiesStoppingEarlier() {
   return {
-      // Types the e-mail and stops with "The employer's email or terms step needs attention.":
-      // the terms are the applicant's own to accept. Once they tick the box and continue, the code
-      // is asked and entered and the run stops on "Contact Information" with "Questions are ready
-      // for your review." naming State* and Postal Code*, which the applicant's data does not hold.
-      {"Oracle",
-       {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf"},
-       "Platform Engineer", "Tavix Test Cloud",
-       "https://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/",
-       "tavix-test.fa.us2.oraclecloud.com",
-       "2",
-       {{"Contact Information", {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}}}},
-       {},
-       {{{"email or terms step"}, {{"terms", "Yes"}}}}},
       // Passes the account wall (the account made from the sheet, its activation mail read from the
       // applicant's Gmail inbox, signed in) and fills "My Information", then stops with "Review the
       // fields the website did not confirm: How Did You Hear About Us?*": the applicant's saved answer
@@ -254,6 +259,10 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
              {"work_authorization.legally_authorized_to_work", "Yes"},
              {"work_authorization.require_sponsorship", "No"}}) {
       facts.push_back({{"key", key}, {"value", value}});
+    }
+    if (!applicant.state.empty()) facts.push_back({{"key", "personal.province_state"}, {"value", applicant.state}});
+    if (!applicant.postalCode.empty()) {
+      facts.push_back({{"key", "personal.postal_code"}, {"value", applicant.postalCode}});
     }
     const test::HttpReply onboarded =
         cloud.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token);
