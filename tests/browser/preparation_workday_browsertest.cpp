@@ -184,10 +184,9 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 // résumé on My Experience and adds and fills one entry per job and school of the résumé, then goes
 // on to the Review step without submitting. The tenant's record shows the file it received and the
 // entries of each step it accepted.
-// Disabled until the run gets past My Information: the fill now walks the tenant's source prompt
-// (category, then its careers option, each by a native click after the page refused the script's),
-// but the run then stops with "The website did not commit the approved choice. Observe the control
-// before retrying." from an agent action on that step, and never reaches My Experience.
+// Disabled until the run gets past My Experience: My Information is filled and saved (its source
+// prompt walked by native clicks), then the run stops with "Review education: existing entries could
+// not be uniquely matched to the résumé." and My Experience is never accepted.
 TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheResumeAndItsHistory) {
   existingAccount();
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");

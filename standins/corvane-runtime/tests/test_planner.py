@@ -197,6 +197,16 @@ class AgentTest(unittest.TestCase):
                 {"id": "4", "label": "City", "type": "text", "value": "Chicagoland", "field_id": "f-city"},
                 next_button], approved=[{"label": "City", "value": "Chicago", "field_id": "f-city"}]),
              ("input", "4", "Chicago")),
+            # A source prompt shows the site's own option as a token beside its emptied search box.
+            ("a source prompt the page holds answered", self.snapshot(controls=[
+                {"id": "4", "label": "How did you hear about us?*", "type": "text", "value": "", "field_id": "f-src"},
+                next_button], approved=[{"label": "How did you hear about us?*", "value": "LinkedIn",
+                                         "field_id": "f-src"}]), ("click", "3", None)),
+            ("a source prompt the page counts missing", self.snapshot(controls=[
+                {"id": "4", "label": "How did you hear about us?*", "type": "text", "value": "", "field_id": "f-src"},
+                next_button], missing=["How did you hear about us?*"], approved=[
+                {"label": "How did you hear about us?*", "value": "LinkedIn", "field_id": "f-src"}]),
+             ("input", "4", "LinkedIn")),
             ("a selection list", self.snapshot(controls=[menu], approved=[
                 {"label": "Country", "value": "Peru", "field_id": "f-c"}]), ("select", "6", "Peru")),
             ("a radio button", self.snapshot(controls=[yes, no], approved=[

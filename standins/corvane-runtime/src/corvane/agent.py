@@ -98,6 +98,21 @@ def _field_action(row, controls, capabilities):
     return {"kind": kind, "target": control["id"], "value": value}
 
 
+# "How did you hear about us?": the application matches the applicant's preference to the site's
+# own (often nested) list of sources, so the choice it commits is the site's option, not the answer's
+# words.
+_SOURCE_QUESTION = re.compile(r"how did you (hear|learn)|referral source", re.IGNORECASE)
+
+
+def _source_prompt_answered(row, controls, missing):
+    """Whether the page already holds a choice for a source question: a prompt shows its choice as a
+    token beside an emptied search input, which the page then no longer counts as missing."""
+    if not _SOURCE_QUESTION.search(row.get("label") or ""):
+        return False
+    targets = [c for c in _controls_of(row, controls) if _usable(c)]
+    return bool(targets) and (row.get("label") or "").casefold() not in missing
+
+
 def _park(message):
     return {"kind": "done", "message": message, "review_status": "needs_user"}
 
@@ -114,7 +129,10 @@ def decide(snapshot, run):
     usable = [c for c in controls if _usable(c)]
     attempts = run.setdefault("attempts", {})
     refused = []
+    missing = {(label or "").casefold() for label in snapshot.get("missing") or []}
     for row in snapshot.get("approved") or []:
+        if _source_prompt_answered(row, controls, missing):
+            continue
         action = _field_action(row, controls, snapshot.get("capabilities") or [])
         if action is None:
             continue
