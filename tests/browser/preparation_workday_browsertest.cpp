@@ -185,8 +185,9 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 // on to the Review step without submitting. The tenant's record shows the file it received and the
 // entries of each step it accepted.
 // Disabled until the run gets past My Experience: My Information is filled and saved (its source
-// prompt walked by native clicks), then the run stops with "Review education: existing entries could
-// not be uniquely matched to the résumé." and My Experience is never accepted.
+// prompt walked by native clicks), the work and education entries are added, then the skills
+// keyboard stops with "Workday did not clear the previous skill query." after a skill the tenant
+// does not list, and My Experience is never accepted.
 TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheResumeAndItsHistory) {
   existingAccount();
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
