@@ -145,7 +145,11 @@ TEST_F(ManualPreparationTest, PreparesAOnePageFormForReviewWithoutSubmitting) {
   EXPECT_EQ(value("#first_name"), "Avery");
   EXPECT_EQ(value("#last_name"), "Quinn");
   EXPECT_EQ(value("#email"), "avery.quinn@example.com");
-  EXPECT_EQ(browser_->attachment().preparedResume, documents.resume);
+  // The upload takes the applicant's name once the Context has loaded it, in the tailored résumé's
+  // folder; its bytes are the tailored résumé's.
+  ASSERT_TRUE(browser_->attachment().preparedResume);
+  EXPECT_EQ(std::filesystem::path(*browser_->attachment().preparedResume).parent_path(),
+            std::filesystem::path(*documents.resume).parent_path());
   EXPECT_EQ(browser_->attachment().preparedResumeHash, digest);
   EXPECT_EQ(run(browser_, "return document.getElementById('resume').files.length;").get<int>(), 1);
 
