@@ -87,18 +87,8 @@ Task<bool> runFormAgent(PreparationRun& run) {
 
 Task<StageOutcome> recoverContextAndFormAgent(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
-  const OracleEntryOutcome oracle = run.oracleOutcome.value_or(OracleEntryOutcome::unhandled());
-  run.oracleOutcome.reset();
-  switch (oracle.kind) {
-    case OracleEntryOutcome::Kind::advanced:
-      co_await sleepFor(350ms);
-      co_return StageOutcome::nextPass;
-    case OracleEntryOutcome::Kind::needsUser:
-      co_await run.finish(false, oracle.message);
-      co_return StageOutcome::finished;
-    case OracleEntryOutcome::Kind::unhandled:
-      break;
-  }
+  const std::optional<StageOutcome> oracle = co_await run.actOnOracleOutcome();
+  if (oracle) co_return *oracle;
 
   ApplicationForm::SavedContextRecovery recovery =
       co_await tab->form().recoverSavedContext(run.progress.missingQuestions, run.contextSearch, run.checker());

@@ -11,6 +11,7 @@
 #include "browser/review/submission_review.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "cloud/desktop_service_error.h"
+#include "platform/async/awaiters.h"
 #include "platform/crypto/random.h"
 #include "platform_ui/web/frame_info.h"
 #include "service/cloud_account.h"
@@ -155,6 +156,22 @@ bool PreparationRun::pageMovedOn(const PageMark& before, const std::exception_pt
 void PreparationRun::endWith(std::exception_ptr failure) {
   endingFailure_ = failure;
   std::rethrow_exception(failure);
+}
+
+Task<std::optional<StageOutcome>> PreparationRun::actOnOracleOutcome() {
+  const OracleEntryOutcome oracle = oracleOutcome.value_or(OracleEntryOutcome::unhandled());
+  oracleOutcome.reset();
+  switch (oracle.kind) {
+    case OracleEntryOutcome::Kind::advanced:
+      co_await sleepFor(std::chrono::milliseconds(350));
+      co_return StageOutcome::nextPass;
+    case OracleEntryOutcome::Kind::needsUser:
+      co_await finish(false, oracle.message);
+      co_return StageOutcome::finished;
+    case OracleEntryOutcome::Kind::unhandled:
+      break;
+  }
+  co_return std::nullopt;
 }
 
 std::function<void()> PreparationRun::checker() const {

@@ -110,6 +110,10 @@ class PreparationRun {
   // and sets the message on the driver's browser and the working tab. Does nothing before the run
   // exists. Throws the guard's cancellation and the request's error; publishes nothing then.
   Task<void> finish(bool ready, std::string message, std::vector<std::string> missing = {});
+  // Takes the held outcome of an Oracle entry step and acts on it: an e-mail or code it submitted
+  // moves the page on (350 ms, then the next pass), a step that needs the user finishes the run. None
+  // when the entry left the page to the stages (or no outcome is held).
+  Task<std::optional<StageOutcome>> actOnOracleOutcome();
   // A milestone of the run at the local service; never fails, and does nothing before the run exists.
   Task<void> recordEvent(std::string event, json::Json result);
   // The employer's Workday sign-in for the working tab, lent the attempted sign-ins and the guard:

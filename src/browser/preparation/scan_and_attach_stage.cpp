@@ -187,18 +187,8 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
 
   // The gate's Oracle entry step acted on a page that its snapshot shows as it was before: an e-mail
   // address or a code it submitted moves the page on, which the next pass observes.
-  const OracleEntryOutcome oracle = run.oracleOutcome.value_or(OracleEntryOutcome::unhandled());
-  run.oracleOutcome.reset();
-  switch (oracle.kind) {
-    case OracleEntryOutcome::Kind::advanced:
-      co_await sleepFor(350ms);
-      co_return StageOutcome::nextPass;
-    case OracleEntryOutcome::Kind::needsUser:
-      co_await run.finish(false, oracle.message);
-      co_return StageOutcome::finished;
-    case OracleEntryOutcome::Kind::unhandled:
-      break;
-  }
+  const std::optional<StageOutcome> oracle = co_await run.actOnOracleOutcome();
+  if (oracle) co_return *oracle;
 
   if (ScanWork::redirectedAwayFromJob(run.job, entry)) {
     co_await run.finish(false, ScanWork::kRedirectedMessage);
