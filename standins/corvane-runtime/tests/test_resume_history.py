@@ -20,8 +20,9 @@ ILSE_LINES = [
 ILSE_HISTORY = {
     "work": [
         {"title": "Data Engineer", "company": "Columbia Freight Analytics", "dates": "2021 - Present",
-         "description": "Built the shipment data pipelines in Python and SQL."},
-        {"title": "Backend Developer", "company": "Willamette Software", "dates": "2018 - 2021"},
+         "start_year": "2021", "description": "Built the shipment data pipelines in Python and SQL."},
+        {"title": "Backend Developer", "company": "Willamette Software", "dates": "2018 - 2021",
+         "start_year": "2018", "end_year": "2021"},
     ],
     "education": [
         {"school": "Oregon State University", "degree": "B.S. Computer Science",
@@ -78,7 +79,7 @@ class HistoryTest(unittest.TestCase):
              ["Work Experience:", "Analyst | Rose City Logistics | Salem, OR | March 2018 \u2013 June 2021",
               "\u2022 Forecast the weekly freight volumes", "for twelve depots.", "Skills", "Python"],
              {"work": [{"title": "Analyst", "company": "Rose City Logistics", "dates": "March 2018 - June 2021",
-                        "start_month": "03", "start_year": "2018",
+                        "start_month": "03", "start_year": "2018", "end_month": "06", "end_year": "2021",
                         "description": "Forecast the weekly freight volumes for twelve depots."}],
               "education": []}),
             ("the title with its dates, the company on the next line, numeric months",
@@ -90,12 +91,13 @@ class HistoryTest(unittest.TestCase):
               "Portland State University", "MBA, 2019"],
              {"work": [], "education": [
                  {"school": "Reed College", "degree": "Bachelor of Science in Biology", "field_of_study": "Biology",
-                  "dates": "2012 - 2016"},
+                  "dates": "2012 - 2016", "start_year": "2012", "end_year": "2016"},
                  {"school": "Portland State University", "degree": "MBA", "dates": "2019", "end_date": "2019"}]}),
             ("a section ended by another heading keeps its entries out",
              ["PROJECTS", "Freight Map, Personal (2020 - 2021)", "EXPERIENCE",
               "Intern, Tailspin Toys (2017 - 2017)", "CERTIFICATIONS", "AWS Certified, Amazon (2022 - 2025)"],
-             {"work": [{"title": "Intern", "company": "Tailspin Toys", "dates": "2017 - 2017"}], "education": []}),
+             {"work": [{"title": "Intern", "company": "Tailspin Toys", "dates": "2017 - 2017",
+                       "start_year": "2017", "end_year": "2017"}], "education": []}),
             ("no sections", ["Jo Seeker", "Leeds", "Data Engineer, Acme (2020 - Present)"], EMPTY),
             ("sections without dated entries", ["EXPERIENCE", "Many things.", "EDUCATION", "- Self-taught"], EMPTY),
             ("no text", [], EMPTY),

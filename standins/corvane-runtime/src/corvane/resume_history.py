@@ -202,6 +202,13 @@ def _dates(line):
     month = _month(s_name, s_number)
     if month:
         keys.update(start_month=month, start_year=s_year)
+    elif e_year or present:
+        keys["start_year"] = s_year  # a range's first year is when it began; a lone year may be its end
+    if e_year:
+        keys["end_year"] = e_year
+        end_month = _month(e_name, e_number)
+        if end_month:
+            keys["end_month"] = end_month
     if e_year or present:
         keys["end"] = e_year
     rest = (line[:found.start()] + " " + line[found.end():]).strip(" ,|\u00b7\u2013\u2014-")
