@@ -40,6 +40,22 @@ class DeciderRulesTest(unittest.TestCase):
         kinds = [agent.decide(snapshot, run).get("review_status", "click") for _ in range(3)]
         self.assertEqual(kinds, ["click", "click", "needs_user"])
 
+    def test_an_answer_the_page_does_not_take_is_entered_twice_then_parked_across_scans(self):
+        # Each pass reads the page again and tags its fields anew; the same field's answer still
+        # counts its earlier tries, and a second field of the same label has its own.
+        run = {}
+
+        def snapshot(scan):
+            return {"url": "https://careers.example/apply", "controls": [
+                control("0", "Month", "text", field_id="%s-1" % scan),
+                control("1", "Month", "text", field_id="%s-2" % scan, value="06")],
+                "approved": [{"field_id": "%s-1" % scan, "label": "Month", "value": "03"},
+                             {"field_id": "%s-2" % scan, "label": "Month", "value": "06"}]}
+        actions = [agent.decide(snapshot(scan), run) for scan in ("a", "b", "c")]
+        self.assertEqual([(a["kind"], a.get("target")) for a in actions[:2]], [("input", "0"), ("input", "0")])
+        self.assertEqual(actions[2].get("review_status"), "needs_user", actions[2])
+        self.assertIn("Month", actions[2]["message"])
+
     def test_a_country_shown_under_another_name_is_not_entered_again(self):
         cases = [("United States", "United States of America", None), ("united kingdom", "UK", None),
                  ("United States", "Canada", "input"), ("United Kingdom", "United States", "input")]

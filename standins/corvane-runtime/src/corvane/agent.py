@@ -130,13 +130,18 @@ def decide(snapshot, run):
     attempts = run.setdefault("attempts", {})
     refused = []
     missing = {(label or "").casefold() for label in snapshot.get("missing") or []}
+    seen_labels = {}
     for row in snapshot.get("approved") or []:
+        # Which field this is: its label and its place among the rows of that label. The field ids
+        # are the page's tags of one scan and change when the application reads the page again.
+        label = row.get("label") or ""
+        place = seen_labels[label] = seen_labels.get(label, 0) + 1
         if _source_prompt_answered(row, controls, missing):
             continue
         action = _field_action(row, controls, snapshot.get("capabilities") or [])
         if action is None:
             continue
-        key = "%s|%s|%s" % (row.get("field_id") or "", row.get("label") or "", row["value"])
+        key = "%s#%d|%s" % (label, place, row["value"])
         if attempts.get(key, 0) >= MAX_ATTEMPTS:
             refused.append(row.get("label") or "a field")
             continue
