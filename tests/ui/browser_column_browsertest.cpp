@@ -649,6 +649,8 @@ TEST_P(SheetClosingTest, ClosingAnswersAPendingRequestWithSkip) {
   Gtk::Window* sheet = sheets[c.sheet];
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(widget_test::runUntil([&] { return sheet->get_mapped(); }));
+  sheet->present();  // the keyboard goes to the sheet, as a window manager gives it to a new dialog
+  EXPECT_TRUE(widget_test::runUntil([&] { return sheet->is_active(); }, 20s)) << "the sheet has the keyboard";
   EXPECT_TRUE(sheet->get_modal());
   EXPECT_EQ(sheet->get_transient_for(), &frontWindow_);
 
@@ -679,6 +681,8 @@ TEST_P(SheetClosingTest, ClosingAnswersAPendingRequestWithSkip) {
   Gtk::Window* after[] = {column_->questionsSheet(), column_->workdaySignInSheet(), column_->verificationSheet()};
   EXPECT_EQ(after[c.sheet], nullptr) << "the sheet went away";
   EXPECT_EQ(outcome(), c.answer);
+  // The window under it has the keyboard again: a run that goes on types into its pages.
+  EXPECT_TRUE(widget_test::runUntil([&] { return frontWindow_.is_active(); })) << "the window stayed without focus";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -38,9 +38,15 @@ void BrowserColumn::presentSheet(Sheet& sheet, const std::optional<std::string>&
                                  const std::function<void()>& skip) {
   if (sheet.window && sheet.requestID != id.value_or("")) {
     // Hidden now, released on a later turn: this may run inside one of the window's own signals.
+    const bool hadFocus = sheet.window->is_active();
     sheet.window->hide();
     Glib::signal_idle().connect_once([window = sheet.window.release()] { delete window; });
     sheet.requestID.clear();
+    // The window under the sheet takes the keyboard back: the pages a run goes on with take native
+    // key presses and clicks only in the active window, and without a window manager to hand the
+    // focus back it would stay with the sheet that is gone.
+    auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (hadFocus && parent && parent->get_is_toplevel() && parent->get_visible()) parent->present();
     // A request that replaced the shown one is pending itself and must not be skipped.
     if (!id) skip();
   }
