@@ -32,6 +32,7 @@ constexpr const char* kDraftPosting = "jobs.lever.co/tavixtest/9d4b6e21-0c3f-4a8
 constexpr const char* kCareersHost = "careers.tavix-test.test";
 constexpr const char* kSmartHost = "jobs.smartrecruiters.com";
 constexpr const char* kSmartHistory = "jobs.smartrecruiters.com/TavixTest/900200-platform-engineer/apply/";
+constexpr const char* kSmartSteps = "jobs.smartrecruiters.com/TavixTest/900100-backend-engineer/apply/";
 constexpr const char* kRedirected =
     "The selected job redirected to a general list or a different role. Skipped before filling another application.";
 constexpr const char* kReachedStep = "Ready for your review.";
@@ -231,16 +232,26 @@ class SignedInStepDriverTest : public CloudFirst, public PreparationStepDriverTe
  protected:
   SignedInStepDriverTest() : PreparationStepDriverTest({{"TAVIX_CLOUD_AI_URL", cloud_.api()}}) {}
 
-  // Signs up `email` with its name and e-mail saved in onboarding and `resume` (a PDF) chosen as
+  // Signs up `email` with its name and e-mail saved in onboarding, and `facts` (profile keys and
+  // values) and `answers` (saved questions and answers) beside them, and `resume` (a PDF) chosen as
   // its résumé, and hands its session to the local service.
-  void signInWithOwnResume(const std::string& email, const std::string& fullName, const std::string& resume) {
+  void signInWithOwnResume(const std::string& email, const std::string& fullName, const std::string& resume,
+                           const std::vector<std::pair<std::string, std::string>>& facts = {},
+                           const std::vector<std::pair<std::string, std::string>>& answers = {}) {
     cloud_.configure({{"signup_session", true}});
     const test::HttpReply signedUp = cloud_.call("POST", "v1/auth/sign-up", {{"email", email}, {"password", "correct horse battery"}});
     ASSERT_EQ(signedUp.status, 200) << signedUp.body.dump();
     const std::string token = signedUp.body.at("session").at("access_token");
-    const json facts = json::array({{{"id", "n"}, {"key", "personal.full_name"}, {"value", fullName}, {"kind", "text"}},
-                                    {{"id", "e"}, {"key", "personal.email"}, {"value", email}, {"kind", "text"}}});
-    ASSERT_EQ(cloud_.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token).status, 200);
+    json profile = json::array({{{"id", "n"}, {"key", "personal.full_name"}, {"value", fullName}, {"kind", "text"}},
+                                {{"id", "e"}, {"key", "personal.email"}, {"value", email}, {"kind", "text"}}});
+    for (const auto& [key, value] : facts) profile.push_back({{"id", key}, {"key", key}, {"value", value}, {"kind", "text"}});
+    ASSERT_EQ(cloud_.call("POST", "v1/onboarding", {{"profile_fields", profile}, {"complete", true}}, token).status, 200);
+    if (!answers.empty()) {
+      json saved = json::array();
+      for (const auto& [question, answer] : answers) saved.push_back({{"label", question}, {"value", answer}, {"type", "text"}});
+      const test::HttpReply reply = cloud_.call("POST", "v1/context", {{"answers", saved}}, token);
+      ASSERT_EQ(reply.status, 200) << reply.body.dump();
+    }
     const test::HttpReply document =
         test::httpSend(cloud_.port(), "POST", "v1/documents?filename=Own-Resume.pdf", resume, "application/pdf", token);
     ASSERT_EQ(document.status, 201) << document.body.dump();
@@ -249,21 +260,26 @@ class SignedInStepDriverTest : public CloudFirst, public PreparationStepDriverTe
     ASSERT_EQ(test::httpCall(standIn_.port(), "POST", "api/cloud/session", {{"access_token", token}}, standIn_.token()).status,
               200);
   }
+
+  // Ilse Marten's own one-page résumé: two jobs under EXPERIENCE, the first to the present, and one
+  // school under EDUCATION.
+  static std::string ownResume() {
+    const std::string shown =
+        "BT /F1 11 Tf 72 720 Td 14 TL (Ilse Marten) ' (EXPERIENCE) ' "
+        "(Data Engineer, Columbia Freight Analytics, Portland, OR \\(2021 - Present\\)) ' "
+        "(- Built the shipment data pipelines in Python.) ' "
+        "(Backend Developer, Willamette Software, Salem, OR \\(2018 - 2021\\)) ' (EDUCATION) ' "
+        "(Oregon State University - B.S. Computer Science \\(2018\\)) ' ET";
+    return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" + shown +
+           "\nendstream\nendobj\n%%EOF\n";
+  }
 };
 
 // Tests that the history editors are filled from the signed-in account's own résumé: two jobs
 // under EXPERIENCE and one school under EDUCATION, read by the local service, reach the site as
 // the résumé gives them (nothing of the demo applicant's history).
 TEST_F(SignedInStepDriverTest, SmartRecruitersHistoryEditorsTakeTheAccountsOwnResumeHistory) {
-  const std::string shown =
-      "BT /F1 11 Tf 72 720 Td 14 TL (Ilse Marten) ' (EXPERIENCE) ' "
-      "(Data Engineer, Columbia Freight Analytics, Portland, OR \\(2021 - Present\\)) ' "
-      "(- Built the shipment data pipelines in Python.) ' "
-      "(Backend Developer, Willamette Software, Salem, OR \\(2018 - 2021\\)) ' (EDUCATION) ' "
-      "(Oregon State University - B.S. Computer Science \\(2018\\)) ' ET";
-  const std::string resume = "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" + shown +
-                             "\nendstream\nendobj\n%%EOF\n";
-  signInWithOwnResume("ilse.marten@example.org", "Ilse Marten", resume);
+  signInWithOwnResume("ilse.marten@example.org", "Ilse Marten", ownResume());
 
   PreparationOptions options;
   options.afterGate = stepThenFinish;
@@ -283,6 +299,42 @@ TEST_F(SignedInStepDriverTest, SmartRecruitersHistoryEditorsTakeTheAccountsOwnRe
                               {"values", {{"institution", "Oregon State University"}, {"major", "Computer Science"},
                                           {"degree", "B.S. Computer Science"}, {"to", "2018"}}}}))
       << site.dump(1);
+}
+
+// Tests a whole run for the signed-in account on SmartRecruiters' application in steps: on its
+// Experience step each of the account's own résumé entries (two jobs, one school) is added through
+// its section's editor and saved as a card of its own, one editor at a time over several passes,
+// and the run goes on to the Review step, ready. The site's record holds the entries once each, as
+// the résumé gives them, and no submission.
+TEST_F(SignedInStepDriverTest, AWholeRunSavesTheAccountsOwnResumeHistoryOnItsWayToReview) {
+  signInWithOwnResume("ilse.marten@example.org", "Ilse Marten", ownResume(),
+                      {{"personal.phone", "503-555-0186"},
+                       {"personal.city", "Seattle"},
+                       {"personal.country", "United States"},
+                       {"work_authorization.legally_authorized_to_work", "Yes"},
+                       {"work_authorization.require_sponsorship", "No"}},
+                      {{"What is your notice period?*", "Two weeks"}});
+
+  ASSERT_EQ(prepare(kSmartSteps), "");
+  const json site = server_.record(kSmartHost);
+  const BrowserReviewRun review = savedReview();
+  EXPECT_TRUE(review.ready) << review.message << " " << ::testing::PrintToString(review.missing) << site.dump(1);
+  EXPECT_TRUE(site.at("refusals").empty()) << site.at("refusals").dump(1);
+  EXPECT_TRUE(site.at("submissions").empty()) << "nothing is ever submitted";
+  json experience;
+  for (const json& step : site.at("steps")) {
+    if (step.at("step") == "Experience") experience = step.at("values");
+  }
+  ASSERT_TRUE(experience.is_object()) << "the Experience step never reached the site: " << site.dump(1);
+  EXPECT_EQ(experience.at("experience"),
+            json::array({{{"title", "Data Engineer"}, {"company", "Columbia Freight Analytics"},
+                          {"description", "Built the shipment data pipelines in Python."}, {"to", ""}, {"current", true}},
+                         {{"title", "Backend Developer"}, {"company", "Willamette Software"}, {"description", ""},
+                          {"to", "2021"}, {"current", false}}}));
+  EXPECT_EQ(experience.at("education"),
+            json::array({{{"institution", "Oregon State University"}, {"major", "Computer Science"},
+                          {"degree", "B.S. Computer Science"}, {"to", "2018"}}}));
+  EXPECT_EQ(run(tab_, "return document.title;"), "Review - Backend Engineer");
 }
 
 }  // namespace preparation_step_driver_test

@@ -66,15 +66,20 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
 
   ASSERT_TRUE(user_.waitForHeading("Experience"));
   recorder.observe();
+  // Each history entry is typed into its section's editor and saved as a card.
   user_.click("#experience-add");
   user_.type("#experience-1--title", "Backend Developer");
   user_.type("#experience-1--company", "Northwind");
   user_.type("#experience-1--description", "Payments services in Go.");
-  user_.type("#experience-1--from-month", "01");
-  user_.type("#experience-1--from-year", "2020");
+  user_.type("#experience-1--to", "2023");
+  user_.click("[aria-label='Save experience']");
+  ASSERT_TRUE(user_.waitFor("!!document.querySelector('[aria-label=\"Delete experience Backend Developer at Northwind\"]')"));
   user_.click("#education-add");
   user_.type("#education-1--institution", "University of Illinois");
   user_.type("#education-1--major", "Computer Science");
+  user_.type("#education-1--degree", "B.S. Computer Science");
+  user_.click("[aria-label='Save education']");
+  ASSERT_TRUE(user_.waitFor("!document.querySelector('.entry-editor')"));
   user_.attach("#resume", "Riley_Chen.pdf", "%PDF-1.4 Riley Chen");
   ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Riley_Chen.pdf'"));
   next();
@@ -98,8 +103,10 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   const json experience = stepValues(host, "Experience");
   EXPECT_EQ(experience["experience"][0]["title"], "Backend Developer");
   EXPECT_EQ(experience["experience"][0]["description"], "Payments services in Go.");
-  EXPECT_EQ(experience["experience"][0]["from"], "01/2020");
+  EXPECT_EQ(experience["experience"][0]["to"], "2023");
+  EXPECT_EQ(experience["experience"][0]["current"], false);
   EXPECT_EQ(experience["education"][0]["institution"], "University of Illinois");
+  EXPECT_EQ(experience["education"][0]["degree"], "B.S. Computer Science");
   EXPECT_EQ(stepValues(host, "Screening questions"),
             json({{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}));
   EXPECT_TRUE(record(host)["refusals"].empty()) << record(host)["refusals"].dump(1);
