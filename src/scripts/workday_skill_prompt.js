@@ -19,6 +19,15 @@ if (operation === 'finish') {
   removeGuard();
   return {};
 }
+// The page's own count of the key presses it took (their key-ups, modifiers aside): the driver
+// waits on it, as a key reaches the page after the native sender returned.
+if (!window.__tavixSkillKeyCounter) {
+  const counter = { keyUps: 0 };
+  window.__tavixSkillKeyCounter = counter;
+  window.addEventListener('keyup', (event) => {
+    if (event.isTrusted && !['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) counter.keyUps += 1;
+  }, true);
+}
 if (window.__tavixSkillSubmitGuard && window.__tavixSkillSubmitGuard.lease !== pickerLease) {
   return { valid: false, guardConflict: true };
 }
@@ -270,6 +279,7 @@ return {
   ownerIdentity,
   pageURL: location.href,
   focused: document.activeElement === working,
+  keyUps: window.__tavixSkillKeyCounter.keyUps,
   value: String(working.value ?? ''),
   committed,
   matches: options.length,

@@ -117,11 +117,21 @@ class PreparationWorkdayTest : public BrowserFixture {
     return found;
   }
   std::string finalMessage() {
+    const std::optional<BrowserReviewRun> review = finalReview();
+    return review ? review->message : "(no review)";
+  }
+  // The questions the run's review leaves to the applicant.
+  std::vector<std::string> finalMissing() {
+    const std::optional<BrowserReviewRun> review = finalReview();
+    return review ? review->missing : std::vector<std::string>{};
+  }
+  // The run's review as the local service keeps it, or none.
+  std::optional<BrowserReviewRun> finalReview() {
     blockOn(standIn_.service()->refreshApplicationReviews());
     for (const auto& review : standIn_.service()->applicationReviews.get()) {
-      if (review.id == tab_->preparation().embeddedRunID) return review.message;
+      if (review.id == tab_->preparation().embeddedRunID) return review;
     }
-    return "(no review)";
+    return std::nullopt;
   }
 
   CorvaneStandIn standIn_;
@@ -183,18 +193,21 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 // Information (its prompt answered from the account's saved Context answer), attaches the prepared
 // résumé on My Experience and adds and fills one entry per job and school of the résumé, then goes
 // on to the Review step without submitting. The tenant's record shows the file it received and the
-// entries of each step it accepted.
-// Disabled until the run gets past My Experience: My Information is filled and saved (its source
-// prompt walked by native clicks), the work and education entries are added, then the skills
-// keyboard stops with "Workday did not clear the previous skill query." after a skill the tenant
-// does not list, and My Experience is never accepted.
+// entries of each step it accepted; a skill the tenant does not list (the résumé's AWS) is left
+// out, and no key typed for the Field of Study lands in the Skills search.
+// Disabled until the run gets past My Experience: My Information is saved, the entries are added
+// and the skills committed (Go and Python; AWS unavailable), then the run ends "Questions are ready
+// for your review." naming "Degree*", "Month" and "Year" of the résumé's entries, and My Experience
+// is never accepted.
 TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheResumeAndItsHistory) {
   existingAccount();
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
   const std::string failure = prepareWith({});
   const json site = record();
   ASSERT_EQ(failure, "") << site.dump(1);
-  EXPECT_EQ(finalMessage(), kReachedStep) << ::testing::PrintToString(eventNames()) << site.dump(1);
+  EXPECT_EQ(finalMessage(), kReachedStep) << ::testing::PrintToString(finalMissing())
+                                          << ::testing::PrintToString(eventNames())
+                                          << ::testing::PrintToString(eventsNamed("fill-resume-skills")) << site.dump(1);
 
   const DocumentsResponse documents = blockOn(standIn_.service()->documents(job_));
   ASSERT_TRUE(documents.resume);
@@ -215,6 +228,9 @@ TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheRe
   EXPECT_EQ(experience.at("workExperience")[1].at("companyName"), "Blue Yonder Airlines");
   ASSERT_EQ(experience.at("education").size(), 1u) << experience.dump(1);
   EXPECT_EQ(experience.at("education")[0].at("schoolName"), "University of Colorado");
+  EXPECT_EQ(experience.at("education")[0].at("fieldOfStudy"), json::array({"Computer Science"}));
+  // The résumé's Golang is the tenant's Go; its AWS is not offered and is left out, not replaced.
+  EXPECT_EQ(experience.at("skills"), json::array({"Go", "Python"}));
   EXPECT_EQ(experience.at("resume"), site.at("files")[0].at("name"));
   EXPECT_TRUE(site.at("submissions").empty()) << "nothing is submitted";
 }

@@ -6,8 +6,8 @@
 // prepare control; it answers only what the app asks the user (the employer's code from the
 // applicant's mail, the sensitive questions on the page) and waits for the run's own end. Then the
 // site's own record must hold the applicant's values and résumé and no submission, and the app must
-// show the prepared application. The Oracle and Workday journeys stop earlier and are registered
-// disabled, each with where it stops.
+// show the prepared application. The Workday journey stops earlier and is registered disabled,
+// with where it stops.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -169,9 +169,12 @@ std::vector<Family> familiesStoppingEarlier() {
   return {
       // Passes the account wall (the account made from the sheet, its activation mail read from the
       // applicant's Gmail inbox, signed in) and fills "My Information", then stops with "Review the
-      // fields the website did not confirm: How Did You Hear About Us?*": the applicant's saved answer
-      // ("LinkedIn") is not committed in the tenant's source prompt. The later stops are the sensitive
-      // questions the stand-in's planner leaves to the applicant.
+      // fields the website did not confirm: How Did You Hear About Us?*", although the continued run
+      // saves the step with the applicant's "LinkedIn" as the tenant's source, nobody having chosen it
+      // on the page. The continued run then ends "Questions are ready for your review."
+      // on My Experience, naming the empty entries' "Job Title*", "Company*", "Month", "Year",
+      // "School or University*" and "Degree*". The later stops are the sensitive questions the
+      // stand-in's planner leaves to the applicant.
       {"Workday",
        {"Taylor Brooks", "taylor.brooks@example.net", "617-555-0123", "Boston", "Taylor-Brooks-Resume.pdf"},
        "Platform Engineer", "Tavix Test Workday",
@@ -179,7 +182,7 @@ std::vector<Family> familiesStoppingEarlier() {
        "tavix-test.wd5.myworkdayjobs.com",
        "R-20001",
        {{"My Information",
-         {{"legalNameSection_firstName", "Taylor"}, {"legalNameSection_lastName", "Brooks"},
+         {{"source", "LinkedIn"}, {"legalNameSection_firstName", "Taylor"}, {"legalNameSection_lastName", "Brooks"},
           {"email", "taylor.brooks@example.net"}, {"phone-number", "617-555-0123"}}},
         {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}, {"relocation", "No"}}},
         {"Voluntary Disclosures", {{"veteranStatus", "I am not a protected veteran"}}},

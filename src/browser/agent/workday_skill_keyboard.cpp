@@ -146,6 +146,21 @@ class SkillFill {
     throw DesktopServiceError::server(kPickerNotClosed);
   }
 
+  // The page takes a key after the sender returns, and a probe may overtake it: waits until the
+  // page counted `pressed` more key presses than in `before` (a probe's state), for up to 3 s, so that
+  // no typed key lands after the driver moved on, in the next value's search or another field.
+  // Returns the last state read.
+  Task<json::Json> keysTaken(const std::string& value, const json::Json& before, std::int64_t pressed) {
+    const auto start = integerOf(before, "keyUps");
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (true) {
+      json::Json current = co_await state("inspect", value);
+      const auto now = integerOf(current, "keyUps");
+      if (!start || !now || *now >= *start + pressed || Clock::now() >= deadline) co_return current;
+      co_await sleepFor(milliseconds(40));
+    }
+  }
+
   void typeQuery(const std::string& text) {
     for (const char character : text) {
       const auto key = WorkdayNativeInput::typedKey(static_cast<unsigned char>(character));
@@ -177,10 +192,8 @@ class SkillFill {
         co_await sleepFor(milliseconds(75));
         const json::Json again = co_await state("prepare", value);
         if (!isTrue(again, "valid") || textOf(again, "sourceIdentity") != source) {
-          {
-      co_await finishQuietly(value);
-      co_return false;
-    }
+          co_await finishQuietly(value);
+          co_return false;
         }
         prepared = again;
         if (isTrue(again, "popupOpen") || Clock::now() >= deadline) break;
@@ -193,11 +206,11 @@ class SkillFill {
     }
     (void)co_await state("guard", value);
     const json::Json cleared = co_await state("clear", value);
+    json::Json emptied = cleared;
     if (const auto text = textOf(cleared, "value"); text && !text->empty()) {
       keys_.send(WorkdayNativeInput::Keys::deleteBackward);
+      emptied = co_await keysTaken(value, cleared, 1);
     }
-    co_await sleepFor(milliseconds(80));
-    const json::Json emptied = co_await state("inspect", value);
     if (textOf(emptied, "value") != std::string()) {
       throw DesktopServiceError::server("Workday did not clear the previous skill query.");
     }
@@ -207,6 +220,7 @@ class SkillFill {
       throw DesktopServiceError::server("The Skills search could not regain focus.");
     }
     typeQuery(typed);
+    (void)co_await keysTaken(value, refocused, static_cast<std::int64_t>(typed.size()) + 1);
     const auto deadline = Clock::now() + milliseconds(2200);
     json::Json search;
     while (true) {
@@ -243,11 +257,15 @@ class SkillFill {
       committed = isTrue(search, "committed");
     }
     const json::Json leftover = co_await state("inspect", value);
+    json::Json before = leftover;
+    std::int64_t pressed = 1;
     if (const auto text = textOf(leftover, "value"); text && !text->empty()) {
-      (void)co_await state("clear", value);
+      before = co_await state("clear", value);
       keys_.send(WorkdayNativeInput::Keys::deleteBackward);
+      ++pressed;
     }
     keys_.send(WorkdayNativeInput::Keys::escape);
+    (void)co_await keysTaken(value, before, pressed);
     co_await closePrompt(value);
     if (timedOut) {
       (void)co_await state("remember-timeout", value, textOf(prepared, "sourceIdentity").value_or(""),
