@@ -809,9 +809,15 @@ const dom = (() => {
     ) {
       return [committed.label];
     }
-    let scope = parent(element);
-    for (let level = 0; scope && level < 5; level += 1, scope = parent(scope)) {
+    // The scopes the walk below may read; without a token in the widest of them it finds none, and
+    // no box needs to be read.
+    const scopes = [];
+    for (let scope = parent(element); scope && scopes.length < 5; scope = parent(scope)) {
       if (matches(scope, 'form,body,fieldset,[role="listbox"]')) break;
+      scopes.push(scope);
+    }
+    if (!scopes.length || !one(scopes[scopes.length - 1], TOKEN_SELECTOR)) return [];
+    for (const scope of scopes) {
       const scopeShown = visible(scope);
       const pickers = all(scope, '[role="combobox"]').filter(
         (picker) =>

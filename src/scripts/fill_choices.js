@@ -130,7 +130,14 @@ function comboboxRoots(control) {
   return roots;
 }
 
+// The options a picker offers: read once per state of the page (its DOM and the focused element, on
+// which a Workday list's root depends), since the procedure asks again before and after pointing at
+// the option while nothing has changed.
 function comboboxOptions(control) {
+  return heldPage.remember(answerKey(control, "options"), document.activeElement, () => readComboboxOptions(control)).slice();
+}
+
+function readComboboxOptions(control) {
   const found = [];
   const add = (node) => {
     const option = node.tagName === "SPL-SELECT-OPTION" ? dom.one(node, '[role="option"]') || node : node;
@@ -468,7 +475,7 @@ async function clickAndCommit(state, found) {
   state.option = option;
   const category = state.careerSource && COMPANY_WEBSITE.test(referralLabel(option));
   if (category) state.desired.delete(normalized(referralLabel(option)));
-  const before = new Map(comboboxOptions(control).map((entry) => [entry, referralLabel(entry)]));
+  const before = category ? new Map(comboboxOptions(control).map((entry) => [entry, referralLabel(entry)])) : null;
 
   dispatchMouseSequence(target);
   if (state.schoolPrompt) {

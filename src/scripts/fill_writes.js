@@ -48,7 +48,21 @@ function directLabel(element) {
     .trim();
 }
 
+// A key of heldPage.remember for one kind of answer about an element.
+const answerKeys = new WeakMap();
+function answerKey(element, kind) {
+  let keys = answerKeys.get(element);
+  if (!keys) answerKeys.set(element, (keys = {}));
+  return (keys[kind] ||= {});
+}
+
+// The answers a choice stands for; read once while the page's DOM stays as it is, since a group's
+// procedure matches every choice against each requested answer and checks the result again.
 function choiceValues(choice) {
+  return heldPage.remember(answerKey(choice, "values"), null, () => readChoiceValues(choice));
+}
+
+function readChoiceValues(choice) {
   const values = [
     choice.value,
     choice.getAttribute("data-value"),
@@ -750,8 +764,11 @@ async function fillItem(item, index) {
   const label = itemLabel(item);
   const planned = plannedText(item);
 
+  // The control as the page shows it now; found once, since nothing below changes the page before
+  // the write.
+  let control;
   if (requireIdentity && item.type !== "radio-group" && item.type !== "checkbox-group") {
-    const control = resolveField(item);
+    control = resolveField(item);
     const receipt = scannedReceipt(item);
     if (!control || !receipt || receipt.element !== control || !receiptValid(receipt)) {
       inspectChoice("identity-rejected", item, index, control);
@@ -763,7 +780,7 @@ async function fillItem(item, index) {
   if (item.type === "checkbox-group") return fillCheckboxGroup(item);
   if (item.type === "radio-group") return fillRadioGroup(item);
 
-  const control = resolveField(item);
+  if (control === undefined) control = resolveField(item);
   const fillable = canFill(control);
   if (fillable && fillScope && alreadyHolds(item, control, planned)) return counted();
   if (fillable && !allowWrite(item, [control], planned)) return;
