@@ -330,7 +330,8 @@
 
   // --- Choice labels --------------------------------------------------------------------------
 
-  const optionLabel = (control) => {
+  const optionLabel = (control) => dom.heldRead("optionLabel", control, () => optionLabelNow(control));
+  const optionLabelNow = (control) => {
     if (is(control, "button[aria-pressed]")) return clip(attr(control, "aria-label")) || dom.text(control);
     const wrapper = dom.closest(
       control,
@@ -763,6 +764,8 @@
   };
 
   const readOptions = async (control) => {
+    // Focusing and pressing the control runs the page's own code.
+    dom.releaseReads();
     await openCombobox(control);
     checkPoint();
     const options = await collectComboboxOptions(control);
@@ -805,6 +808,11 @@
 
   // --- Checkbox groups ------------------------------------------------------------------------
 
+  // From here the scan changes nothing on the page but its own tags until it opens a popup, so the
+  // library holds its reads of labels and text, and the scan its option labels, for each stretch
+  // between the scan's waits (see holdReads): on a long form every control's labels are otherwise
+  // read again by each rule that asks.
+  dom.holdReads();
   const fields = [];
   const groupMembers = new Set();
   const groupRecords = [];
@@ -1043,6 +1051,7 @@
 
   for (let index = 0; index < kept.length; index += 1) {
     checkPoint();
+    dom.holdReads();
     const control = kept[index];
     const id = `vorn-${idTime()}-${index}`;
     control.setAttribute("data-vorn-apply-field", id);
@@ -1216,6 +1225,7 @@
     }
   }
   const groupReceipts = new Map();
+  dom.holdReads();
   for (const record of groupRecords) {
     const { field, attribute, containerOf, fallback } = record;
     if (!fields.includes(field)) continue;
@@ -1262,6 +1272,7 @@ groupLabel(container, members, fallback) === scannedLabel,
     });
   }
   window.__tavixScannedChoiceGroups = groupReceipts;
+  dom.releaseReads();
 
   return fields;
 })()
