@@ -494,7 +494,7 @@ const dom = (() => {
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
       // or an ancestor; so when it passes, those ancestor tests hold too.
       if (!element.checkVisibility(CHECK_VISIBILITY)) return false;
-      const box = rectOf(element);
+      const box = heldRead("box", element, () => rectOf(element));
       return !!box && box.width > 0 && box.height > 0;
     }
     // Without the browser's check (or for a box-less display: contents element): one walk up the
