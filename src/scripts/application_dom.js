@@ -98,12 +98,15 @@ const dom = (() => {
   // slotted node or the top of a shadow tree the flat tree follows the DOM, so the browser's own
   // closest() answers for that stretch; the walk only checks where the stretch ends.
   const closest = (element, selector) => {
-    if (heldReads && inFlatDocument(element)) {
+    if (heldReads && isElement(element) && flatDocument(element.ownerDocument)) {
+      // A miss may still have flat-tree ancestors past the top of a closed shadow tree.
+      let hit;
       try {
-        return element.closest(selector);
+        hit = element.closest(selector);
       } catch (_) {
         return null;
       }
+      if (hit || element.getRootNode() === element.ownerDocument) return hit;
     }
     if (!isElement(element)) {
       for (let node = element; node; node = parent(node)) {
@@ -191,6 +194,10 @@ const dom = (() => {
     }
     const found = [];
     for (let index = 0; index < matched.length; index += 1) found.push(matched[index]);
+    if (heldReads) {
+      const doc = root.nodeType === 9 ? root : root.ownerDocument;
+      if (flatDocument(doc) && (root === doc || (isElement(root) && root.getRootNode() === doc))) return found;
+    }
     const hosts = root.querySelectorAll(HOSTS_AND_SLOTS);
     if (!hosts.length && !(isElement(root) && (root.shadowRoot || root.tagName === "SLOT"))) return found;
     return deeper(root, selector, query, found, hosts);
@@ -278,13 +285,11 @@ const dom = (() => {
   const releaseReads = () => {
     heldReads = null;
   };
-  // Whether, while reads are held, the element is in its document's own tree and that document's
-  // flat tree is its DOM tree (no element in it hosts an open shadow root or is a slot): the
-  // browser's own tree walks then answer for the flat tree. Worked out once per document and stretch.
-  const inFlatDocument = (element) => {
-    if (!isElement(element) || !element.isConnected) return false;
-    const doc = element.ownerDocument;
-    if (element.getRootNode() !== doc) return false;
+  // Whether, while reads are held, the document's flat tree is its DOM tree: no element in it hosts
+  // an open shadow root or is a slot. For an element in the document's own tree the browser's tree
+  // walks and queries then answer for the flat tree. Worked out once per document and stretch.
+  const flatDocument = (doc) => {
+    if (!heldReads || !doc?.documentElement) return false;
     return heldRead("flatDocument", doc.documentElement, () => {
       const found = doc.querySelectorAll(HOSTS_AND_SLOTS);
       for (let index = 0; index < found.length; index += 1) {
@@ -318,7 +323,7 @@ const dom = (() => {
     if (element.shadowRoot || element.tagName === "SLOT" || element.ownerDocument?.contentType !== "text/html") {
       return false;
     }
-    if (heldReads && inFlatDocument(element)) return true;
+    if (heldReads && flatDocument(element.ownerDocument) && element.getRootNode() === element.ownerDocument) return true;
     if (!element.firstElementChild) return true;
     const found = element.querySelectorAll(HOSTS_AND_SLOTS);
     for (let index = 0; index < found.length; index += 1) {
@@ -678,7 +683,8 @@ const dom = (() => {
     return !!content && (LONE_STAR.test(content) || FED_CONTENT.test(content));
   };
   const documentMayDrawStar = () => {
-    const print = sheetsPrint();
+    // A script's held reads change no style sheet.
+    const print = heldReads ? heldRead("sheetsPrint", document.documentElement, sheetsPrint) : sheetsPrint();
     if (starRules.print !== print) starRules = { print, maybe: anyStyleRule(drawsStar) };
     return starRules.maybe;
   };
