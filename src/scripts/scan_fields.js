@@ -297,6 +297,8 @@
                 !dom.contains(control, other),
             );
           if (neighbour) break;
+          // Copying custom elements runs their constructors, the page's own code.
+          dom.releaseReads();
           const copy = node.cloneNode(true);
           for (const stripped of copy.querySelectorAll(STRIPPED_FROM_PROMPT)) stripped.remove();
           const prompt = clip(copy.textContent, 2000);
