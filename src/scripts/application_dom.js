@@ -98,6 +98,16 @@ const dom = (() => {
   // slotted node or the top of a shadow tree the flat tree follows the DOM, so the browser's own
   // closest() answers for that stretch; the walk only checks where the stretch ends.
   const closest = (element, selector) => {
+    if (heldReads && isElement(element) && flatDocument(element.ownerDocument)) {
+      // A miss may still have flat-tree ancestors past the top of a closed shadow tree.
+      let hit;
+      try {
+        hit = element.closest(selector);
+      } catch (_) {
+        return null;
+      }
+      if (hit || element.getRootNode() === element.ownerDocument) return hit;
+    }
     if (!isElement(element)) {
       for (let node = element; node; node = parent(node)) {
         if (matches(node, selector)) return node;
@@ -184,6 +194,10 @@ const dom = (() => {
     }
     const found = [];
     for (let index = 0; index < matched.length; index += 1) found.push(matched[index]);
+    if (heldReads) {
+      const doc = root.nodeType === 9 ? root : root.ownerDocument;
+      if (flatDocument(doc) && (root === doc || (isElement(root) && root.getRootNode() === doc))) return found;
+    }
     const hosts = root.querySelectorAll(HOSTS_AND_SLOTS);
     if (!hosts.length && !(isElement(root) && (root.shadowRoot || root.tagName === "SLOT"))) return found;
     return deeper(root, selector, query, found, hosts);
@@ -251,6 +265,54 @@ const dom = (() => {
   };
 
   // ---------------------------------------------------------------------------------------------
+  // Reads held for one stretch
+
+  // A script that asks many questions of a page it does not change meanwhile (a field scan between
+  // its popups) holds the answers of its costliest pure reads: each answer is worked out once per
+  // element and kind until the script's current synchronous stretch ends, that is until its next
+  // await, when the page's own code may run again. The script lets go earlier itself, before
+  // anything of its own that runs page code (focusing, scrolling or pressing a control). Nothing
+  // is held unless a script asks, so every other read is as fresh as before.
+  let heldReads = null;
+  const holdReads = () => {
+    if (heldReads) return;
+    const held = new Map();
+    heldReads = held;
+    queueMicrotask(() => {
+      if (heldReads === held) heldReads = null;
+    });
+  };
+  const releaseReads = () => {
+    heldReads = null;
+  };
+  // Whether, while reads are held, the document's flat tree is its DOM tree: no element in it hosts
+  // an open shadow root or is a slot. For an element in the document's own tree the browser's tree
+  // walks and queries then answer for the flat tree. Worked out once per document and stretch.
+  const flatDocument = (doc) => {
+    if (!heldReads || !doc?.documentElement) return false;
+    return heldRead("flatDocument", doc.documentElement, () => {
+      const found = doc.querySelectorAll(HOSTS_AND_SLOTS);
+      for (let index = 0; index < found.length; index += 1) {
+        if (found[index].shadowRoot || found[index].tagName === "SLOT") return false;
+      }
+      return true;
+    });
+  };
+  // The answer of `read` for the element, kept under `kind` while reads are held.
+  const heldRead = (kind, element, read) => {
+    if (!heldReads || !isElement(element)) return read();
+    let kept = heldReads.get(kind);
+    if (!kept) {
+      kept = new WeakMap();
+      heldReads.set(kind, kept);
+    }
+    if (kept.has(element)) return kept.get(element);
+    const answer = read();
+    kept.set(element, answer);
+    return answer;
+  };
+
+  // ---------------------------------------------------------------------------------------------
   // Text and labels
 
   const CHOICE_SKIPPED = '[role="tooltip"],[aria-hidden="true"],[hidden]';
@@ -261,6 +323,7 @@ const dom = (() => {
     if (element.shadowRoot || element.tagName === "SLOT" || element.ownerDocument?.contentType !== "text/html") {
       return false;
     }
+    if (heldReads && flatDocument(element.ownerDocument) && element.getRootNode() === element.ownerDocument) return true;
     if (!element.firstElementChild) return true;
     const found = element.querySelectorAll(HOSTS_AND_SLOTS);
     for (let index = 0; index < found.length; index += 1) {
@@ -309,7 +372,10 @@ const dom = (() => {
     read(element);
     return clean(result);
   };
-  const text = (element, limit) => flatText(element, false, limit);
+  const text = (element, limit) =>
+    limit === undefined || limit === Infinity
+      ? heldRead("text", element, () => flatText(element, false))
+      : flatText(element, false, limit);
   const choiceText = (element) => flatText(element, true);
 
   // Elements named by an ARIA reference attribute, looked up in the element's own root node.
@@ -337,7 +403,9 @@ const dom = (() => {
       .join(" ");
   };
 
-  const labels = (element) => {
+  // A fresh array each call: callers may change what they are given.
+  const labels = (element) => (heldReads ? heldRead("labels", element, () => labelsNow(element)).slice() : labelsNow(element));
+  const labelsNow = (element) => {
     if (!isElement(element)) return [];
     const result = [];
     let own = null;
@@ -431,7 +499,7 @@ const dom = (() => {
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
       // or an ancestor; so when it passes, those ancestor tests hold too.
       if (!element.checkVisibility(CHECK_VISIBILITY)) return false;
-      const box = rectOf(element);
+      const box = heldRead("box", element, () => rectOf(element));
       return !!box && box.width > 0 && box.height > 0;
     }
     // Without the browser's check (or for a box-less display: contents element): one walk up the
@@ -615,7 +683,8 @@ const dom = (() => {
     return !!content && (LONE_STAR.test(content) || FED_CONTENT.test(content));
   };
   const documentMayDrawStar = () => {
-    const print = sheetsPrint();
+    // A script's held reads change no style sheet.
+    const print = heldReads ? heldRead("sheetsPrint", document.documentElement, sheetsPrint) : sheetsPrint();
     if (starRules.print !== print) starRules = { print, maybe: anyStyleRule(drawsStar) };
     return starRules.maybe;
   };
@@ -1348,6 +1417,9 @@ const dom = (() => {
     choiceText,
     labels,
     labelPromptText,
+    holdReads,
+    releaseReads,
+    heldRead,
     labelledBy,
     visibleText,
     visible,

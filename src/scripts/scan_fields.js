@@ -149,7 +149,8 @@
 
   // The outermost offset parent of an element in a fixed layer is that layer (a fixed box has no
   // offset parent); of any other element it is the body.
-  const fixedLayer = (element) => {
+  // The controls of a form share their offset parents, so the answer is kept per first one.
+  const outermostFixed = (element) => {
     let outermost = element;
     while (outermost.offsetParent) outermost = outermost.offsetParent;
     try {
@@ -158,11 +159,15 @@
       return false;
     }
   };
+  const fixedLayer = (element) => {
+    const first = element.offsetParent;
+    return first ? dom.heldRead("fixedLayer", first, () => outermostFixed(first)) : outermostFixed(element);
+  };
   // Boxes that no person can reach: wholly above or left of the page's origin (moved off-screen,
   // where no scrolling brings them), or in a fixed layer wholly outside the window (a closed
   // slide-in panel). Anti-spam traps hide their fields this way.
   const reachable = (element) => {
-    const box = element.getBoundingClientRect();
+    const box = dom.heldRead("box", element, () => element.getBoundingClientRect());
     if (box.right > 0 && box.bottom > 0 && box.left < innerWidth && box.top < innerHeight) return true;
     if (box.right + scrollX <= 0 || box.bottom + scrollY <= 0) return false;
     return !fixedLayer(element);
@@ -292,6 +297,8 @@
                 !dom.contains(control, other),
             );
           if (neighbour) break;
+          // Copying custom elements runs their constructors, the page's own code.
+          dom.releaseReads();
           const copy = node.cloneNode(true);
           for (const stripped of copy.querySelectorAll(STRIPPED_FROM_PROMPT)) stripped.remove();
           const prompt = clip(copy.textContent, 2000);
@@ -330,7 +337,8 @@
 
   // --- Choice labels --------------------------------------------------------------------------
 
-  const optionLabel = (control) => {
+  const optionLabel = (control) => dom.heldRead("optionLabel", control, () => optionLabelNow(control));
+  const optionLabelNow = (control) => {
     if (is(control, "button[aria-pressed]")) return clip(attr(control, "aria-label")) || dom.text(control);
     const wrapper = dom.closest(
       control,
@@ -763,6 +771,8 @@
   };
 
   const readOptions = async (control) => {
+    // Focusing and pressing the control runs the page's own code.
+    dom.releaseReads();
     await openCombobox(control);
     checkPoint();
     const options = await collectComboboxOptions(control);
@@ -805,6 +815,11 @@
 
   // --- Checkbox groups ------------------------------------------------------------------------
 
+  // From here the scan changes nothing on the page but its own tags until it opens a popup, so the
+  // library holds its reads of labels and text, and the scan its option labels, for each stretch
+  // between the scan's waits (see holdReads): on a long form every control's labels are otherwise
+  // read again by each rule that asks.
+  dom.holdReads();
   const fields = [];
   const groupMembers = new Set();
   const groupRecords = [];
@@ -975,11 +990,7 @@
   const RESUME_IMPORT = /auto[\s-]*fill|apply[\s-]*with[\s-]*resume|import\s+(?:your\s+)?profile/;
   const resumeImportUpload = (control) => inputType(control) === "file" && RESUME_IMPORT.test(dom.uploadLabel(control));
 
-  const singleCandidates = uniqueElements([
-    dom.all(scanRoot, "input, select, textarea"),
-    dom.all(scanRoot, '[role="combobox"]'),
-    workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
-  ]).filter((control) => {
+  const singleCandidate = (control) => {
     // Cheap exclusions first: the portal guard queries the control's whole form.
     if (groupMembers.has(control)) return false;
     const workdayPicker = workdayHost && is(control, dom.workdayPickerSelector);
@@ -993,8 +1004,18 @@
     }
     if (dom.closest(dom.parent(control), '[role="combobox"]')) return false;
     return shown(control) && !isPortalSearchControl(control, guardScan) && !resumeImportUpload(control);
-  });
-  const kept = singleCandidates.slice(0, Math.max(0, MAX_FIELDS - fields.length));
+  };
+  // The first candidates that pass, as many as the fields still allowed; the rest are not tested.
+  const kept = [];
+  const room = Math.max(0, MAX_FIELDS - fields.length);
+  for (const control of uniqueElements([
+    dom.all(scanRoot, "input, select, textarea"),
+    dom.all(scanRoot, '[role="combobox"]'),
+    workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
+  ])) {
+    if (kept.length >= room) break;
+    if (singleCandidate(control)) kept.push(control);
+  }
 
   const TEXT_TYPES = ["text", "email", "tel", "url", "search", "textarea"];
   const isTextInput = (control) =>
@@ -1043,6 +1064,7 @@
 
   for (let index = 0; index < kept.length; index += 1) {
     checkPoint();
+    dom.holdReads();
     const control = kept[index];
     const id = `vorn-${idTime()}-${index}`;
     control.setAttribute("data-vorn-apply-field", id);
@@ -1216,6 +1238,7 @@
     }
   }
   const groupReceipts = new Map();
+  dom.holdReads();
   for (const record of groupRecords) {
     const { field, attribute, containerOf, fallback } = record;
     if (!fields.includes(field)) continue;
@@ -1262,6 +1285,7 @@ groupLabel(container, members, fallback) === scannedLabel,
     });
   }
   window.__tavixScannedChoiceGroups = groupReceipts;
+  dom.releaseReads();
 
   return fields;
 })()

@@ -283,6 +283,47 @@ TEST(FieldScanner, ReportsAtMost250FieldsGroupsFirst) {
   EXPECT_EQ(page.run("return document.getElementById('q240').hasAttribute('data-vorn-apply-field');"), false);
 }
 
+// The scan keeps what it reads of labels and text while nothing but itself runs; opening a popup
+// runs the page's code, which may change any other question.
+TEST(FieldScanner, WhatAnOpenedPopupChangesIsReadAfterIt) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.getElementById("root").innerHTML = `<form>
+      <label id="pick-label" for="pick">Preferred office</label>
+      <div class="picker"><input id="pick" name="pick" role="combobox" aria-haspopup="listbox"
+        aria-expanded="false" aria-labelledby="pick-label" aria-controls="pick-menu"></div>
+      <label for="city" id="city-label">Home city</label><input id="city" name="city" type="text">
+      <label for="notes" id="notes-label">Notes</label><input id="notes" name="notes" type="text"></form>`;
+    const pick = document.getElementById("pick");
+    pick.parentElement.addEventListener("mousedown", () => {
+      if (document.getElementById("pick-menu")) return;
+      // The site marks the next question required and renames another once an office is offered.
+      document.getElementById("city-label").textContent = "Home city *";
+      document.getElementById("notes-label").replaceWith(Object.assign(document.createElement("label"),
+        { htmlFor: "notes", textContent: "Anything else we should know" }));
+      const menu = Object.assign(document.createElement("div"), { id: "pick-menu", role: "listbox" });
+      menu.setAttribute("role", "listbox");
+      menu.innerHTML = '<div role="option">Berlin</div><div role="option">Lisbon</div>';
+      pick.parentElement.appendChild(menu);
+      pick.setAttribute("aria-expanded", "true");
+    });
+    pick.addEventListener("keydown", (event) => {
+      if (event.key !== "Escape") return;
+      document.getElementById("pick-menu")?.remove();
+      pick.setAttribute("aria-expanded", "false");
+    });
+    return true;
+  )JS");
+  const json fields = page.scan();
+  ASSERT_EQ(fields.size(), 3u) << fields.dump();
+  EXPECT_EQ(fields[0].at("options"), options({{"Berlin", "Berlin"}, {"Lisbon", "Lisbon"}}));
+  EXPECT_EQ(fields[1].at("name"), "city");
+  EXPECT_EQ(fields[1].at("required"), true) << "the star the popup added";
+  EXPECT_EQ(fields[2].at("name"), "notes");
+  EXPECT_EQ(fields[2].at("label"), "Anything else we should know");
+}
+
 TEST(FieldScanner, ANewerScanCancelsTheOneWaitingOnACombobox) {
   ScriptPage page;
   page.open(kSinglePageForm);
