@@ -3,7 +3,8 @@
 // elements it found in window.__tavixOracleEntry; "email" enters the approved address (ticking the
 // terms checkbox only when allowTerms) and "code" the code, each only for the latest inspection
 // while the page still shows its address, then clicks the one Continue button. Refusals that need
-// the user answer false; a changed page throws. Arguments: operation, observationID, expectedURL,
+// the user answer false; a changed page throws. A refusal still on the page when a code goes in is
+// left out of the next inspections' error: it is not the site's answer to that code. Arguments: operation, observationID, expectedURL,
 // email, allowTerms, code. Runs after the DOM library, as the body of an async function.
 const ORACLE_DOMAIN = "oraclecloud.com";
 const APPLY_ROUTE = /\/CandidateExperience\/.+\/job\/[^/]+\/apply(?:\/|$)/;
@@ -125,6 +126,17 @@ const setValue = (element, value) => {
   element.dispatchEvent(new Event("change", { bubbles: true }));
 };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The page's visible refusals, and the text nodes that hold their words: a refusal the site shows
+// again writes its words anew, even when they are the same words.
+const errorElements = () => dom
+  .all(document, "[role=alert],[aria-live=assertive],.error-message,.validation-error")
+  .filter((element) => dom.visible(element) && /incorrect|invalid|expired|try again/i.test(clean(dom.text(element))));
+const textNodes = (element) => {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  while (walker.nextNode()) nodes.push(walker.currentNode);
+  return nodes;
+};
 
 if (op === "inspect") {
   if (!supported) {
@@ -133,11 +145,11 @@ if (op === "inspect") {
   }
   const id = crypto.randomUUID ? crypto.randomUUID() : `${Date.now()}-${Math.random()}`;
   const text = bodyText();
-  const error = dom
-    .all(document, "[role=alert],[aria-live=assertive],.error-message,.validation-error")
-    .filter((element) => dom.visible(element))
+  // An error the page still showed when the last code went in is no answer to that code.
+  const stale = window.__tavixOracleStaleErrors;
+  const error = errorElements()
+    .filter((element) => !stale || textNodes(element).some((node) => !stale.has(node)))
     .map((element) => clean(dom.text(element)))
-    .filter((message) => /incorrect|invalid|expired|try again/i.test(message))
     .join(" ")
     .slice(0, 300);
   const receipt = { id, url: location.href, stage: "none", email: null, terms: null, button: null, codes: [],
@@ -208,5 +220,11 @@ if (op === "email" && !sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
 const button = receipt.button;
 if (!button.isConnected || button.disabled || button.getAttribute("aria-disabled") === "true") return false;
 if (!CONTINUE_CAPTION.test(labelOf(button))) throw new Error("This is not a verification Continue button.");
+if (op === "code") {
+  // The refusal of an earlier code stays on the page until the site answers this one.
+  const stale = new WeakSet();
+  for (const element of errorElements()) textNodes(element).forEach((node) => stale.add(node));
+  window.__tavixOracleStaleErrors = stale;
+}
 button.click();
 return true;

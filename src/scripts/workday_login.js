@@ -373,9 +373,16 @@ if (loginOperation === 'prepare-native-submit') {
   }, 30000);
   const diagnostics = {
     enter: false, enterTrusted: false, enterPrevented: false, click: false, clickTrusted: false,
-    submit: false, submitPrevented: false, hasForm: !!secret.form, focused: false,
+    submit: false, submitPrevented: false, hasForm: !!secret.form, focused: false, spaceHandled: false,
   };
   window.__tavixAuthDiagnostics = diagnostics;
+  // The button's click from a Space press comes with the key's release, after the listeners here.
+  const onKeyUp = (event) => {
+    if (event.key !== ' ' && event.code !== 'Space') return;
+    document.removeEventListener('keyup', onKeyUp, true);
+    diagnostics.spaceHandled = true;
+  };
+  document.addEventListener('keyup', onKeyUp, true);
   const onKey = (event) => {
     if (event.key !== ' ' && event.code !== 'Space') return;
     button.removeEventListener('keydown', onKey);

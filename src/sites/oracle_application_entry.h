@@ -21,7 +21,9 @@
 namespace tavix {
 
 // What the page script's inspection found: "none", "email" or "code", under a fresh identifier
-// ("" on an unsupported page), with the page's address and its error text (at most 300 characters).
+// ("" on an unsupported page), with the page's address and its error text (at most 300 characters;
+// a refusal the page still shows from before the last code went in is left out: it answers no code
+// of this pass).
 struct OracleEntryState {
   std::string id;
   std::string url;

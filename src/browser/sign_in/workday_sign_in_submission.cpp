@@ -32,7 +32,10 @@ constexpr auto kPointerRetryAfter = 3s;
 constexpr auto kWatchPause = 350ms;
 constexpr int kSheetPasses = 20;
 constexpr auto kSheetPause = 50ms;
-constexpr auto kSpacePause = 250ms;
+constexpr auto kSpacePause = 100ms;
+constexpr int kSpacePasses = 30;
+// Whether the page saw the Space press come up on it (the prepared sign-in records it).
+constexpr const char* kSpaceHandled = "return window.__tavixAuthDiagnostics?.spaceHandled === true;";
 constexpr int kReadyPasses = 3;
 
 constexpr const char* kButtonChanged = "The Workday sign-in button changed before activation.";
@@ -174,8 +177,24 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
     }
     if (result.contains("focused") && result["focused"] == true) {
       WorkdayNativeInput::activateFocusedButton(view, worker->applicationFrame, check);
-      co_await sleepFor(kSpacePause);
-      check();
+      // The web process takes the key in its own time. The button's point for a click is asked for
+      // once the page saw the key come up (a click the press made is on the page's record by then),
+      // so that a slow page is not clicked again while it signs in with the press; a press that
+      // never arrives leaves the click to make after the limit.
+      for (int pass = 0; pass < kSpacePasses; ++pass) {
+        co_await sleepFor(kSpacePause);
+        check();
+        Task<json::Json> seen = worker->callInApplicationFrame(kSpaceHandled);
+        json::Json handled;
+        try {
+          handled = co_await std::move(seen);
+        } catch (const CancellationError&) {
+          throw;
+        } catch (...) {
+          break;  // the page changed: the point script below finds out what is left
+        }
+        if (handled == true) break;
+      }
     }
     json::Json point;
     std::string pointScript = scripts::workdaySignInButtonPointScript();
