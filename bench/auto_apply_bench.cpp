@@ -11,7 +11,10 @@
 //    the proportional set size (pss_*: each shared page divided among the processes that map it,
 //    so the sum counts every page once; the goal's measure: pss_peak_mb ≤ 1024 and
 //    pss_tabs_closed_ratio ≤ 1.05) and the resident sum beside it (rss_*: WebKit's libraries
-//    counted again in every web process). processes_before, processes_after, processes_tabs_closed.
+//    counted again in every web process), and each page once within the tree (distinct_*: what
+//    the proportional sum is when no process outside the tree maps the same libraries; on a
+//    machine where other WebKit programs run, Pss gives them their share of those pages).
+//    processes_before, processes_after, processes_tabs_closed.
 //  - BM_NineApplicationsSerialAndParallel/standalone and /signed_in: in one sitting, the batch
 //    alternately on one browser (the serial run of a queue of one: every job on the root browser)
 //    and on three hidden worker browsers (the parallel run), each run on a fresh root browser with
@@ -137,11 +140,6 @@ struct SignedInAccount {
   static void expect(const tavix::test::HttpReply& reply, const char* what) {
     if (reply.status != 200) throw std::runtime_error(std::string("the cloud stand-in refused ") + what + ": " + reply.body.dump());
   }
-
-  // The local service's process asks this cloud for the signed-in account's applicant.
-  std::vector<std::pair<std::string, std::string>> localServiceEnvironment() const {
-    return {{"TAVIX_CLOUD_AI_URL", cloud.api()}};
-  }
 };
 
 // The fixture sites, the tabs' web context and the local service of one sitting, on the standalone
@@ -157,9 +155,7 @@ struct Sitting {
   double loadMax = 0;
 
   explicit Sitting(std::unique_ptr<SignedInAccount> signedIn = nullptr)
-      : account(std::move(signedIn)),
-        standIn(account ? account->localServiceEnvironment() : std::vector<std::pair<std::string, std::string>>{},
-                account ? account->account : nullptr) {
+      : account(std::move(signedIn)), standIn(localServiceEnvironment(), account ? account->account : nullptr) {
     // The queue's load hands the account's session to the local service, as at the start of the program.
     if (account) tavix::blockOn(standIn.service()->refresh());
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
@@ -170,6 +166,14 @@ struct Sitting {
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "http");
     store = tavix::WebsiteDataStore::make(context, false);
     g_object_unref(context);
+  }
+
+  // The local service reads the postings of jobs added by address through the fixture sites' proxy
+  // (their title and description, which tailoring needs), and asks the account's cloud for its applicant.
+  std::vector<std::pair<std::string, std::string>> localServiceEnvironment() const {
+    std::vector<std::pair<std::string, std::string>> environment{{"TAVIX_FIXTURE_SITES_PROXY", server.proxyUri()}};
+    if (account) environment.emplace_back("TAVIX_CLOUD_AI_URL", account->cloud.api());
+    return environment;
   }
 
   // A root browser on its home page, in a window of its own that shows its active tab, as the
@@ -278,11 +282,16 @@ void printProcesses(const char* when, const std::vector<tavix::bench::ProcessMem
   }
 }
 
-// The tree's memory by both measures, in kilobytes.
+// The tree's memory by three measures, in kilobytes: the proportional sum, the resident sum, and
+// each page once within the tree (what the proportional sum would be with no other process sharing
+// the tree's libraries).
 struct TreeMemory {
   long pss = 0;
   long rss = 0;
-  static TreeMemory now() { return {tavix::bench::treePssKilobytes(), tavix::bench::treeRssKilobytes()}; }
+  long distinct = 0;
+  static TreeMemory now() {
+    return {tavix::bench::treePssKilobytes(), tavix::bench::treeRssKilobytes(), tavix::bench::treeDistinctKilobytes()};
+  }
 };
 
 void BM_NineApplicationsMemory(benchmark::State& state) {
@@ -311,6 +320,7 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
         const TreeMemory total = TreeMemory::now();
         sampled.highest.pss = std::max(sampled.highest.pss, total.pss);
         sampled.highest.rss = std::max(sampled.highest.rss, total.rss);
+        sampled.highest.distinct = std::max(sampled.highest.distinct, total.distinct);
         if (total.pss > sampled.detailedAt + sampled.detailedAt / 50) {
           sampled.detailedAt = total.pss;
           sampled.processes = tavix::bench::treeMemory();
@@ -338,7 +348,8 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   printProcesses("after the tabs were closed", tavix::bench::treeMemory());
   state.counters["ready"] = ready;
   const auto ratio = [](long part, long whole) { return static_cast<double>(part) / static_cast<double>(whole); };
-  for (const auto& [name, measure] : {std::pair{"pss", &TreeMemory::pss}, std::pair{"rss", &TreeMemory::rss}}) {
+  for (const auto& [name, measure] : {std::pair{"pss", &TreeMemory::pss}, std::pair{"rss", &TreeMemory::rss},
+                                      std::pair{"distinct", &TreeMemory::distinct}}) {
     const std::string prefix(name);
     state.counters[prefix + "_before_mb"] = megabytes(before.*measure);
     state.counters[prefix + "_peak_mb"] = megabytes(peak.*measure);

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -109,6 +111,41 @@ inline long treePssKilobytes() {
   long total = 0;
   for (pid_t pid : processTree()) total += statusKilobytes("\n" + procText(pid, "smaps_rollup"), "Pss:");
   return total;
+}
+
+// The memory the tree occupies, each page once within the tree, in kilobytes: every process's own resident memory
+// (anonymous and shared) and every mapped file's resident pages once, as the most that any process
+// of the tree has of that file resident. The sum of the processes' resident memory counts a library
+// again in every process that maps it (WebKit's libraries, some 140 MB, in every web process); this
+// counts it once, and at most what one process has of it (a file's pages that two processes touched
+// apart are counted once too, so this is a floor where they differ). Unlike the proportional sum,
+// it does not depend on what other processes of the machine map the same libraries: Pss divides a
+// page among every process that maps it, those outside the tree too (other WebKit programs).
+inline long treeDistinctKilobytes() {
+  std::map<std::string, long> files;  // mapped file -> its largest resident size in one process
+  long own = 0;
+  for (pid_t pid : processTree()) {
+    const std::string status = "\n" + procText(pid, "status");
+    own += statusKilobytes(status, "RssAnon:") + statusKilobytes(status, "RssShmem:");
+    std::map<std::string, long> mine;
+    std::istringstream smaps(procText(pid, "smaps"));
+    std::string mapped;
+    for (std::string line; std::getline(smaps, line);) {
+      if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+        // "start-end perms offset dev inode [path]": a file mapping has an inode other than 0 and a path.
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, mapped);
+        if (inode == "0" || mapped.empty() || mapped.find("(deleted)") != std::string::npos) mapped.clear();
+      } else if (!mapped.empty() && line.rfind("Rss:", 0) == 0) {
+        mine[mapped] += std::atol(line.c_str() + 4);
+      }
+    }
+    for (const auto& [file, kilobytes] : mine) files[file] = std::max(files[file], kilobytes);
+  }
+  for (const auto& [file, kilobytes] : files) own += kilobytes;
+  return own;
 }
 
 // The processes of the tree, this one included.
