@@ -3,32 +3,39 @@
 // each job its own address). The queue drives a root browser's BrowserAutoApplyDriver with the
 // embedded preparation driver, against the Corvane stand-in as the local service, with every pause
 // of the preparation as the application has it. Nothing is submitted.
-//  - BM_NineApplicationsMemory (one parallel batch, three workers): the resident memory of the whole
-//    tree (this process, WebKit's web and network processes, the stand-in) before the batch, its
-//    peak while the workers prepare (sampled every 250 ms), after the batch once the workers are
-//    taken back and their web processes gone, with the prepared applications kept as the owner's
-//    tabs, and after those tabs are closed too. Counters in megabytes: rss_before_mb, rss_peak_mb
-//    (goal ≤ 1024), rss_after_mb and rss_after_ratio (after / before), rss_tabs_closed_mb and
-//    rss_tabs_closed_ratio (goal within 5 %: ≤ 1.05), processes_before, processes_after. The same
-//    four as the tree's distinct memory, each page once (distinct_*_mb, distinct_tabs_closed_ratio;
-//    process_tree_memory.h): the resident sizes count WebKit's libraries once per web process.
-//  - BM_NineApplicationsSerialAndParallel: in one sitting, the batch alternately on one browser
-//    (the serial run of a queue of one: every job on the root browser) and on three hidden worker
-//    browsers (the parallel run), each run on a fresh root browser with nine fresh jobs, from the
-//    queue's start to its end (the end-of-batch step included). Counters: serial_ms and
-//    parallel_ms (medians of the runs that gave every job an outcome; incomplete_runs counts the
-//    others), ratio = parallel / serial (goal ≤ 0.4), ready_serial and
-//    ready_parallel (applications each last run left ready for review, of 9), questions (asked at
-//    the end of any batch; the bench keeps them in Review at once).
-// Each batch writes one line to standard error (its time, outcomes, the steps the sites kept by their
-// own records, the queue's last message), one with the time the jobs' browsers spent showing the
-// tailoring wait and the wait for the local service's pipeline and how long the main loop stalled
-// (auto_apply_timeline.h), and one per outcome not ready for review. With TAVIX_BENCH_TIMELINE set,
-// each job's timeline follows: every driving call and every progress sentence, with its time since
-// the batch started. The memory case also writes what each process of the tree holds (resident,
-// anonymous, mapped files, shared, proportional) before, at the peak and after.
+//  - BM_NineApplicationsMemory (one parallel batch, three workers, the standalone account): the
+//    memory of the whole tree (this process, WebKit's web and network processes, the stand-in)
+//    before the batch, its peak while the workers prepare (sampled every 250 ms), after the batch
+//    once the workers are taken back and their web processes gone, with the prepared applications
+//    kept as the owner's tabs, and after those tabs are closed too. Two measures, in megabytes:
+//    the proportional set size (pss_*: each shared page divided among the processes that map it,
+//    so the sum counts every page once; the goal's measure: pss_peak_mb ≤ 1024 and
+//    pss_tabs_closed_ratio ≤ 1.05) and the resident sum beside it (rss_*: WebKit's libraries
+//    counted again in every web process), and each page once within the tree (distinct_*: what
+//    the proportional sum is when no process outside the tree maps the same libraries; on a
+//    machine where other WebKit programs run, Pss gives them their share of those pages).
+//    processes_before, processes_after, processes_tabs_closed.
+//  - BM_NineApplicationsSerialAndParallel/standalone and /signed_in: in one sitting, the batch
+//    alternately on one browser (the serial run of a queue of one: every job on the root browser)
+//    and on three hidden worker browsers (the parallel run), each run on a fresh root browser with
+//    nine fresh jobs, from the queue's start to its end (the end-of-batch step included). The
+//    standalone account tailors each résumé with a run of the local service's pipeline, one run at
+//    a time; the signed-in account (the cloud stand-in, an account with its own résumé) with one
+//    cloud request per job, side by side. Counters: serial_ms and parallel_ms (medians of the runs
+//    that gave every job an outcome; incomplete_runs counts the others), ratio = parallel / serial
+//    (goal ≤ 0.4), ready_serial and ready_parallel (applications each last run left ready for
+//    review, of 9), questions (asked at the end of any batch; the bench keeps them in Review at
+//    once), load_min and load_max (the one-minute load average at the runs' starts and ends).
+// Each batch writes one line to standard error (its time, the load average at its start and end,
+// its outcomes, the steps the sites kept by their own records, the queue's last message), one with
+// the time the jobs' browsers spent showing the tailoring wait and the wait for the local service's
+// pipeline and how long the main loop stalled (auto_apply_timeline.h), and one per outcome not ready
+// for review. With TAVIX_BENCH_TIMELINE set, each job's timeline follows: every driving call and
+// every progress sentence, with its time since the batch started. The memory case also writes what
+// each process of the tree holds (resident, anonymous, mapped files, shared, proportional) before,
+// at the peak and after.
 // The memory case runs first, in a process that has run nothing else. Needs a display:
-//   tools/build --target auto_apply_bench && taskset -c 0-5 tools/lib/in-session build/bench/auto_apply_bench
+//   tools/build --target auto_apply_bench && tools/lib/in-session build/bench/auto_apply_bench
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -47,6 +54,10 @@
 #include "browser/corvane_standin.h"
 #include "browser/default_browser_dependencies.h"
 #include "browser/prompts/browser_prompts.h"
+#include "cloud/cloud_test_support.h"
+#include "cloud/hosted_account_model.h"
+#include "cloud/keychain_refresh_token_store.h"
+#include "platform/keychain/keychain.h"
 #include "platform/async/task.h"
 #include "platform/process/memory_policy.h"
 #include "platform_ui/web/web_context.h"
@@ -76,15 +87,77 @@ void runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
 
 double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.0; }
 
-// The fixture sites, the tabs' web context and the local service of one sitting.
+// The one-minute load average of the machine.
+double loadAverage() {
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  return load;
+}
+
+// An account signed in to the cloud stand-in, with its own name, e-mail address, résumé and the
+// answer the batch applications ask for beyond those (its earliest start date), and the client's
+// cloud account object signed in to it, as the application holds it after sign-in.
+struct SignedInAccount {
+  static constexpr const char* kEmail = "rosa.lindqvist@example.org";
+  static constexpr const char* kPassword = "correct horse battery";
+  tavix::test::CloudStandIn cloud;
+  tavix::HostedAccountModel model{tavix::HostedConnectionConfiguration(cloud.api()),
+                                  std::make_shared<tavix::KeychainRefreshTokenStore>(
+                                      std::make_shared<tavix::InMemoryKeychain>())};
+  std::shared_ptr<tavix::CloudAccount> account = tavix::hostedCloudAccount(model);
+
+  SignedInAccount() {
+    cloud.configure({{"signup_session", true}});
+    const auto signedUp = cloud.call("POST", "v1/auth/sign-up", {{"email", kEmail}, {"password", kPassword}});
+    if (signedUp.status != 200) throw std::runtime_error("the cloud stand-in refused the sign-up: " + signedUp.body.dump());
+    const std::string token = signedUp.body.at("session").at("access_token");
+    const nlohmann::json facts = nlohmann::json::array(
+        {{{"id", "n"}, {"key", "personal.full_name"}, {"value", "Rosa Lindqvist"}, {"kind", "text"}},
+         {{"id", "e"}, {"key", "personal.email"}, {"value", kEmail}, {"kind", "text"}}});
+    expect(cloud.call("POST", "v1/onboarding", {{"profile_fields", facts}, {"complete", true}}, token), "the onboarding");
+    const std::string shown =
+        "BT /F1 11 Tf 72 720 Td 14 TL (Rosa Lindqvist) ' (EXPERIENCE) ' "
+        "(Site Reliability Engineer, Harbor Freight Systems, Gothenburg \\(2020 - Present\\)) ' "
+        "(- Ran the deployment pipelines and the on-call rota of twelve services.) ' ET";
+    const std::string resume = "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" +
+                               shown + "\nendstream\nendobj\n%%EOF\n";
+    const auto document =
+        tavix::test::httpSend(cloud.port(), "POST", "v1/documents?filename=Rosa-Lindqvist.pdf", resume, "application/pdf", token);
+    if (document.status != 201) throw std::runtime_error("the cloud stand-in refused the résumé: " + document.body.dump());
+    expect(cloud.call("POST", "v1/context/resume/" + document.body.at("id").get<std::string>(), nlohmann::json::object(), token),
+           "the résumé's choice");
+    const nlohmann::json answer = {{"label", "Earliest start date"}, {"value", "Four weeks after an offer"},
+                                   {"type", "text"}, {"options", nlohmann::json::array()}};
+    expect(cloud.call("POST", "v1/context/answers/save",
+                      {{"answers", nlohmann::json::array({answer})}, {"profile_fields", nlohmann::json::array()}}, token),
+           "the saved answer");
+    if (!tavix::blockOn(model.signIn(kEmail, kPassword))) throw std::runtime_error("no sign-in: " + model.status.get());
+  }
+
+  static void expect(const tavix::test::HttpReply& reply, const char* what) {
+    if (reply.status != 200) throw std::runtime_error(std::string("the cloud stand-in refused ") + what + ": " + reply.body.dump());
+  }
+};
+
+// The fixture sites, the tabs' web context and the local service of one sitting, on the standalone
+// account or, given one, on a signed-in cloud account.
 struct Sitting {
+  std::unique_ptr<SignedInAccount> account;
   tavix::testing::FixtureServer server{std::filesystem::path(TAVIX_SOURCE_DIR) / "fixtures"};
   std::shared_ptr<tavix::WebsiteDataStore> store;
   tavix::testing::CorvaneStandIn standIn;
   int batches = 0;
   int questions = 0;
+  double loadMin = 1e9;
+  double loadMax = 0;
 
-  Sitting() {
+  explicit Sitting(std::unique_ptr<SignedInAccount> signedIn = nullptr)
+      : account(std::move(signedIn)), standIn(localServiceEnvironment(), account ? account->account : nullptr) {
+    // The queue's load hands the account's session to the local service, as at the start of the program.
+    if (account) tavix::blockOn(standIn.service()->refresh());
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     tavix::useHttpProxy(data, server.proxyUri(), {"127.0.0.1", "localhost", "::1"});
     WebKitWebContext* context = tavix::makeWebContext(data);
@@ -93,6 +166,14 @@ struct Sitting {
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "http");
     store = tavix::WebsiteDataStore::make(context, false);
     g_object_unref(context);
+  }
+
+  // The local service reads the postings of jobs added by address through the fixture sites' proxy
+  // (their title and description, which tailoring needs), and asks the account's cloud for its applicant.
+  std::vector<std::pair<std::string, std::string>> localServiceEnvironment() const {
+    std::vector<std::pair<std::string, std::string>> environment{{"TAVIX_FIXTURE_SITES_PROXY", server.proxyUri()}};
+    if (account) environment.emplace_back("TAVIX_CLOUD_AI_URL", account->cloud.api());
+    return environment;
   }
 
   // A root browser on its home page, in a window of its own that shows its active tab, as the
@@ -140,6 +221,7 @@ struct Sitting {
 
   Ran runBatch(const std::shared_ptr<BrowserModel>& owner, int workers, const std::vector<tavix::Job>& jobs) {
     const int stepsBefore = stepsKept();
+    const double loadAtStart = loadAverage();
     auto timeline = std::make_shared<tavix::bench::BatchTimeline>();
     auto driver = std::make_shared<tavix::bench::TimedDriver>(
         std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer()), 0, timeline);
@@ -155,10 +237,16 @@ struct Sitting {
         throw std::runtime_error("the batch did not end: " + queue->message().get());
       }
     }
-    std::fprintf(stderr, "batch of %zu jobs on %d worker(s): %.0f ms, %zu outcomes, %d steps kept by the sites; \"%s\"\n",
-                 jobs.size(), workers,
+    const double loadAtEnd = loadAverage();
+    loadMin = std::min({loadMin, loadAtStart, loadAtEnd});
+    loadMax = std::max({loadMax, loadAtStart, loadAtEnd});
+    std::fprintf(stderr,
+                 "batch of %zu jobs on %d worker(s), %s account: %.0f ms, load average %.1f -> %.1f, %zu outcomes, "
+                 "%d steps kept by the sites; \"%s\"\n",
+                 jobs.size(), workers, account ? "signed-in" : "standalone",
                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
-                 queue->outcomes().get().size(), stepsKept() - stepsBefore, queue->message().get().c_str());
+                 loadAtStart, loadAtEnd, queue->outcomes().get().size(), stepsKept() - stepsBefore,
+                 queue->message().get().c_str());
     if (g_getenv("TAVIX_BENCH_TIMELINE")) timeline->print(stderr);
     std::fprintf(stderr,
                  "  the jobs' browsers together showed the tailoring wait %.0f ms and the wait for the pipeline %.0f ms; "
@@ -194,6 +282,18 @@ void printProcesses(const char* when, const std::vector<tavix::bench::ProcessMem
   }
 }
 
+// The tree's memory by three measures, in kilobytes: the proportional sum, the resident sum, and
+// each page once within the tree (what the proportional sum would be with no other process sharing
+// the tree's libraries).
+struct TreeMemory {
+  long pss = 0;
+  long rss = 0;
+  long distinct = 0;
+  static TreeMemory now() {
+    return {tavix::bench::treePssKilobytes(), tavix::bench::treeRssKilobytes(), tavix::bench::treeDistinctKilobytes()};
+  }
+};
+
 void BM_NineApplicationsMemory(benchmark::State& state) {
   Sitting sitting;
   auto owner = sitting.owner();
@@ -201,30 +301,29 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
   runUntil([] { return false; }, 2s);  // let the processes settle
   printProcesses("before the batch", tavix::bench::treeMemory());
   const long processesBefore = tavix::bench::treeProcessCount();
-  const long before = tavix::bench::treeRssKilobytes();
-  const long distinctBefore = tavix::bench::treeDistinctKilobytes();
-  long peak = before;
-  long distinctPeak = distinctBefore;
+  const TreeMemory before = TreeMemory::now();
+  TreeMemory peak = before;
   int ready = 0;
   for (auto _ : state) {
     // Sampled on a thread of its own while the batch runs (reading every process's page tables on
     // the main loop would stall the batch it measures). What each process held is read again
-    // whenever the total passed the last reading by 2 %, so the breakdown is of the peak or close to it.
+    // whenever the proportional total passed the last reading by 2 %, so the breakdown is of the
+    // peak or close to it.
     struct Peak {
-      long kilobytes = 0;
+      TreeMemory highest;
       long detailedAt = 0;
       std::vector<tavix::bench::ProcessMemory> processes;
-      long distinct = 0;
-    } highest{peak, 0, {}, distinctBefore};
+    } sampled{peak, 0, {}};
     std::atomic<bool> stop{false};
     std::thread sampler([&] {
       while (!stop) {
-        const long total = tavix::bench::treeRssKilobytes();
-        if (total > highest.kilobytes) highest.kilobytes = total;
-        if (total > highest.detailedAt + highest.detailedAt / 50) {
-          highest.detailedAt = total;
-          highest.processes = tavix::bench::treeMemory();
-          highest.distinct = std::max(highest.distinct, tavix::bench::treeDistinctKilobytes());
+        const TreeMemory total = TreeMemory::now();
+        sampled.highest.pss = std::max(sampled.highest.pss, total.pss);
+        sampled.highest.rss = std::max(sampled.highest.rss, total.rss);
+        sampled.highest.distinct = std::max(sampled.highest.distinct, total.distinct);
+        if (total.pss > sampled.detailedAt + sampled.detailedAt / 50) {
+          sampled.detailedAt = total.pss;
+          sampled.processes = tavix::bench::treeMemory();
         }
         std::this_thread::sleep_for(250ms);
       }
@@ -232,36 +331,33 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
     ready = sitting.runBatch(owner, kWorkers, jobs).ready;
     stop = true;
     sampler.join();
-    peak = highest.kilobytes;
-    distinctPeak = highest.distinct;
-    printProcesses("at the peak", highest.processes);
+    peak = sampled.highest;
+    printProcesses("at the peak", sampled.processes);
   }
   // The workers' windows and pages are gone; their web processes end once their pages do.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore + kWorkers; }, 20s);
   runUntil([] { return false; }, 2s);
-  const long after = tavix::bench::treeRssKilobytes();
+  const TreeMemory after = TreeMemory::now();
   const long processesAfter = tavix::bench::treeProcessCount();
-  const long distinctAfter = tavix::bench::treeDistinctKilobytes();
   printProcesses("after the batch, its tabs kept", tavix::bench::treeMemory());
   closeTabs(*owner);
   // The web processes of closed pages end shortly after them.
   runUntil([&] { return tavix::bench::treeProcessCount() <= processesBefore; }, 20s);
   runUntil([] { return false; }, 2s);
-  const long tabsClosed = tavix::bench::treeRssKilobytes();
-  const long distinctTabsClosed = tavix::bench::treeDistinctKilobytes();
+  const TreeMemory tabsClosed = TreeMemory::now();
   printProcesses("after the tabs were closed", tavix::bench::treeMemory());
   state.counters["ready"] = ready;
-  state.counters["rss_before_mb"] = megabytes(before);
-  state.counters["rss_peak_mb"] = megabytes(peak);
-  state.counters["rss_after_mb"] = megabytes(after);
-  state.counters["rss_after_ratio"] = static_cast<double>(after) / static_cast<double>(before);
-  state.counters["rss_tabs_closed_mb"] = megabytes(tabsClosed);
-  state.counters["rss_tabs_closed_ratio"] = static_cast<double>(tabsClosed) / static_cast<double>(before);
-  state.counters["distinct_before_mb"] = megabytes(distinctBefore);
-  state.counters["distinct_peak_mb"] = megabytes(distinctPeak);
-  state.counters["distinct_after_mb"] = megabytes(distinctAfter);
-  state.counters["distinct_tabs_closed_mb"] = megabytes(distinctTabsClosed);
-  state.counters["distinct_tabs_closed_ratio"] = static_cast<double>(distinctTabsClosed) / static_cast<double>(distinctBefore);
+  const auto ratio = [](long part, long whole) { return static_cast<double>(part) / static_cast<double>(whole); };
+  for (const auto& [name, measure] : {std::pair{"pss", &TreeMemory::pss}, std::pair{"rss", &TreeMemory::rss},
+                                      std::pair{"distinct", &TreeMemory::distinct}}) {
+    const std::string prefix(name);
+    state.counters[prefix + "_before_mb"] = megabytes(before.*measure);
+    state.counters[prefix + "_peak_mb"] = megabytes(peak.*measure);
+    state.counters[prefix + "_after_mb"] = megabytes(after.*measure);
+    state.counters[prefix + "_after_ratio"] = ratio(after.*measure, before.*measure);
+    state.counters[prefix + "_tabs_closed_mb"] = megabytes(tabsClosed.*measure);
+    state.counters[prefix + "_tabs_closed_ratio"] = ratio(tabsClosed.*measure, before.*measure);
+  }
   state.counters["processes_before"] = static_cast<double>(processesBefore);
   state.counters["processes_after"] = static_cast<double>(processesAfter);
   state.counters["processes_tabs_closed"] = static_cast<double>(tavix::bench::treeProcessCount());
@@ -272,8 +368,8 @@ double medianOf(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void BM_NineApplicationsSerialAndParallel(benchmark::State& state) {
-  Sitting sitting;
+void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn) {
+  Sitting sitting(signedIn ? std::make_unique<SignedInAccount>() : nullptr);
   std::vector<double> serial;
   std::vector<double> parallel;
   int readySerial = 0;
@@ -300,6 +396,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state) {
     }
   }
   state.counters["incomplete_runs"] = incomplete;
+  state.counters["load_min"] = sitting.loadMin;
+  state.counters["load_max"] = sitting.loadMax;
   if (serial.empty() || parallel.empty()) {
     state.SkipWithError("no complete serial or parallel run");
     return;
@@ -315,7 +413,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NineApplicationsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NineApplicationsSerialAndParallel)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NineApplicationsSerialAndParallel, standalone, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NineApplicationsSerialAndParallel, signed_in, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// Resident memory and number of this process and all its descendants (WebKit's web and network
-// processes, also behind bwrap), from /proc.
+// Memory (resident and proportional) and number of this process and all its descendants (WebKit's
+// web and network processes, also behind bwrap), from /proc.
 #pragma once
 
 #include <dirent.h>
@@ -104,12 +104,23 @@ inline std::vector<ProcessMemory> treeMemory() {
   return processes;
 }
 
-// The memory the tree occupies, each page once, in kilobytes: every process's own resident memory
+// The tree's proportional set size, in kilobytes: every process's Pss (smaps_rollup), in which a
+// page shared by several processes counts a share in each, so the sum counts every page once.
+// The resident sum counts WebKit's libraries (some 140 MB) again in every web process.
+inline long treePssKilobytes() {
+  long total = 0;
+  for (pid_t pid : processTree()) total += statusKilobytes("\n" + procText(pid, "smaps_rollup"), "Pss:");
+  return total;
+}
+
+// The memory the tree occupies, each page once within the tree, in kilobytes: every process's own resident memory
 // (anonymous and shared) and every mapped file's resident pages once, as the most that any process
 // of the tree has of that file resident. The sum of the processes' resident memory counts a library
 // again in every process that maps it (WebKit's libraries, some 140 MB, in every web process); this
 // counts it once, and at most what one process has of it (a file's pages that two processes touched
-// apart are counted once too, so this is a floor where they differ).
+// apart are counted once too, so this is a floor where they differ). Unlike the proportional sum,
+// it does not depend on what other processes of the machine map the same libraries: Pss divides a
+// page among every process that maps it, those outside the tree too (other WebKit programs).
 inline long treeDistinctKilobytes() {
   std::map<std::string, long> files;  // mapped file -> its largest resident size in one process
   long own = 0;

@@ -17,6 +17,8 @@
 
 namespace tavix {
 
+class HostedAccountModel;
+
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
 // A conditional download of a job's documents: no data means "not modified, keep your copy".
@@ -66,5 +68,7 @@ class CloudAccount {
 
 // The shared cloud account of the process.
 [[nodiscard]] std::shared_ptr<CloudAccount> hostedCloudAccount();
+// The cloud account of a given account object (one of its own configuration), which must outlive it.
+[[nodiscard]] std::shared_ptr<CloudAccount> hostedCloudAccount(HostedAccountModel& model);
 
 }  // namespace tavix

@@ -63,4 +63,8 @@ std::shared_ptr<CloudAccount> hostedCloudAccount() {
   return account;
 }
 
+std::shared_ptr<CloudAccount> hostedCloudAccount(HostedAccountModel& model) {
+  return std::make_shared<HostedCloudAccount>(model);
+}
+
 }  // namespace tavix

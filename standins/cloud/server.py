@@ -2,17 +2,20 @@
 """Stand-in for the Tavix Cloud API, for tests and the demo. Python 3 standard library only.
 
     python3 server.py --port 0 --data DIR [--keep-port] [--demo-account] [--access-ttl S] [--refresh-ttl S]
-                      [--code-ttl S] [--test-hooks]
+                      [--code-ttl S] [--tailoring-seconds S] [--test-hooks]
 
 Binds 127.0.0.1 only. When it is ready it prints "LISTENING <port>" on standard output and
 writes the port to DIR/port. With --test-hooks it also answers the /test/ requests below,
 which tests use to read state and shape the next replies:
 
     GET  /test/code?email=E     the newest e-mail code sent to E (also in DIR/outbox.jsonl)
-    GET  /test/stats            {"requests": {"POST v1/auth/refresh": 2, ...}}
+    GET  /test/stats            {"requests": {"POST v1/auth/refresh": 2, ...},
+                                 "tailoring": {"running": 1, "most_at_once": 3}}
     POST /test/config           {"access_ttl": 2, "refresh_delay_ms": 500, "signup_session": true,
                                  "onboarding_complete": true,    (accounts made afterwards skip onboarding)
-                                 "demo_applicant": true}         (... and have the demo applicant)
+                                 "demo_applicant": true,         (... and have the demo applicant)
+                                 "tailoring_ms": 0}              (the made-up tailoring time, also of the
+                                                                  tailorings waiting now)
     POST /test/faults           {"path": "v1/me", "status": 401, "count": 1, "body": {...}}
     POST /test/revoke-access    every access token given out so far stops being accepted
 """
@@ -46,6 +49,10 @@ LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
 # The name under which the local service presents its built-in demo applicant.
 DEMO_APPLICANT_NAME = "Avery Quinn (demo applicant)"
+
+# How long a tailoring takes here, made up: as long as a run of the local service's pipeline (four
+# seconds); the model a real service asks takes longer.
+DEFAULT_TAILORING_SECONDS = 4.0
 
 
 def profile_summary(account, context):
@@ -99,16 +106,35 @@ def parse_body(raw):
 class Service:
     """What the handler threads share: the store, its lock, counters and test settings."""
 
-    def __init__(self, store, test_hooks):
+    def __init__(self, store, test_hooks, tailoring_seconds=DEFAULT_TAILORING_SECONDS):
         self.store = store
         self.test_hooks = test_hooks
         self.lock = threading.Lock()
+        # The made-up time a tailoring takes, and the tailorings waiting it out now and at most at once.
+        self.tailoring_seconds = tailoring_seconds
+        self.tailoring_changed = threading.Condition(self.lock)
+        self.tailoring_running = 0
+        self.tailoring_most_at_once = 0
         self.requests = Counter()
         self.faults = []
         self.refresh_delay = 0.0
         self.signup_session = False
         self.onboarding_complete = False
         self.demo_applicant = False
+
+    def wait_made_up_tailoring_time(self):
+        """Waits out the made-up time of one tailoring. The lock is free meanwhile, so other requests,
+        other tailorings too, are served side by side. A change of the time (test/config) applies to
+        the waits under way, counted from their start."""
+        with self.tailoring_changed:
+            self.tailoring_running += 1
+            self.tailoring_most_at_once = max(self.tailoring_most_at_once, self.tailoring_running)
+            started = time.monotonic()
+            try:
+                while (left := started + self.tailoring_seconds - time.monotonic()) > 0:
+                    self.tailoring_changed.wait(left)
+            finally:
+                self.tailoring_running -= 1
 
     def take_fault(self, path):
         with self.lock:
@@ -371,6 +397,9 @@ class Handler(BaseHTTPRequestHandler):
         if not isinstance(job, dict):
             raise Refusal(400, "invalid_request", "Send the job as an object.")
         with self.service.lock:
+            self.service.store.resume_lines(subject)  # an account without a readable résumé is refused at once
+        self.service.wait_made_up_tailoring_time()
+        with self.service.lock:
             envelope = data.tailoring(job_id, job, self.service.store.resume_lines(subject))
             self.service.store.state.setdefault("tailored", {}).setdefault(subject, {})[job_id] = {
                 "title": (job.get("title") or "").strip() if isinstance(job.get("title"), str) else "",
@@ -492,7 +521,9 @@ class Handler(BaseHTTPRequestHandler):
             if path == "test/code":
                 return {"code": service.store.latest_code((query.get("email") or [""])[0])}
             if path == "test/stats":
-                return {"requests": dict(service.requests)}
+                return {"requests": dict(service.requests),
+                        "tailoring": {"running": service.tailoring_running,
+                                      "most_at_once": service.tailoring_most_at_once}}
             if path == "test/config":
                 if "access_ttl" in body:
                     service.store.lifetimes.access = int(body["access_ttl"])
@@ -508,6 +539,9 @@ class Handler(BaseHTTPRequestHandler):
                     service.onboarding_complete = bool(body["onboarding_complete"])
                 if "demo_applicant" in body:
                     service.demo_applicant = bool(body["demo_applicant"])
+                if "tailoring_ms" in body:
+                    service.tailoring_seconds = max(0.0, float(body["tailoring_ms"]) / 1000)
+                    service.tailoring_changed.notify_all()
                 return {"ok": True}
             if path == "test/faults":
                 try:
@@ -592,6 +626,8 @@ def main(argv=None):
     parser.add_argument("--access-ttl", type=int, default=900, help="access token lifetime, seconds")
     parser.add_argument("--refresh-ttl", type=int, default=30 * 86400, help="refresh token lifetime")
     parser.add_argument("--code-ttl", type=int, default=600, help="e-mail code lifetime, seconds")
+    parser.add_argument("--tailoring-seconds", type=float, default=DEFAULT_TAILORING_SECONDS,
+                        help="the made-up time one tailoring takes (tailorings run side by side)")
     parser.add_argument("--test-hooks", action="store_true", help="answer the /test/ requests")
     parser.add_argument("--keep-port", action="store_true",
                         help="listen on the port of the previous start (DIR/port) when it is free, so "
@@ -606,7 +642,9 @@ def main(argv=None):
     port_file = os.path.join(args.data, "port")
     server = listen(previous_port(port_file) if args.keep_port else None, args.port)
     server.daemon_threads = True
-    server.service = Service(store, args.test_hooks)
+    if args.tailoring_seconds < 0:
+        parser.error("--tailoring-seconds must not be negative")
+    server.service = Service(store, args.test_hooks, args.tailoring_seconds)
     port = server.server_address[1]
     with open(port_file + ".tmp", "w", encoding="utf-8") as f:
         f.write(f"{port}\n")

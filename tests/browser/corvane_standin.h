@@ -29,8 +29,10 @@ namespace tavix::testing {
 class CorvaneStandIn {
  public:
   // `environment`: more variables for its process, such as TAVIX_CLOUD_AI_URL, the cloud it asks
-  // for the signed-in account's applicant.
-  explicit CorvaneStandIn(const std::vector<std::pair<std::string, std::string>>& extraEnvironment = {}) {
+  // for the signed-in account's applicant. `cloud`: the client's cloud account (none configured
+  // when not given).
+  explicit CorvaneStandIn(const std::vector<std::pair<std::string, std::string>>& extraEnvironment = {},
+                          std::shared_ptr<CloudAccount> cloud = nullptr) {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-standin-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the stand-in");
     data_ = pattern;
@@ -67,7 +69,7 @@ class CorvaneStandIn {
       throw std::runtime_error("cannot start the Corvane stand-in: " + message);
     }
     DesktopService::Options options;
-    options.cloud = std::make_shared<FakeCloudAccount>();
+    options.cloud = cloud ? std::move(cloud) : std::make_shared<FakeCloudAccount>();
     options.unitTestHost = true;
     service_ = DesktopService::create(url(), token_, options);
     bool healthy = false;

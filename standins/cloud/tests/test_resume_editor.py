@@ -23,7 +23,7 @@ DESCRIPTION = "We are hiring a backend developer to build payment APIs in Go and
 class ResumeEditorTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
-        self.cloud = StandIn(self.folder.name)
+        self.cloud = StandIn(self.folder.name, "--tailoring-seconds", "0")
         self.cloud.call("POST", "test/config", {"signup_session": True})
 
     def tearDown(self):

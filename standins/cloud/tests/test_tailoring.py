@@ -8,6 +8,8 @@ import os
 import re
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -57,7 +59,7 @@ def shown_lines(pdf):
 class TailoringTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
-        self.cloud = test_server.StandIn(self.folder.name)
+        self.cloud = test_server.StandIn(self.folder.name, "--tailoring-seconds", "0")
         self.cloud.call("POST", "test/config", {"signup_session": True})
 
     def tearDown(self):
@@ -193,6 +195,43 @@ class TailoringTest(unittest.TestCase):
         self.assertEqual(self.get("v1/jobs/tailored-source?job_id=" + urllib.parse.quote(JOB_URL, safe=""), token)[0],
                          404)
         self.assertEqual(self.cloud.call("POST", "v1/jobs/tailor", {"job_id": JOB_URL, "job": JOB})[0], 401)
+
+    def wait_for_tailorings(self, running):
+        """Waits until `running` tailorings are under way at once, by the stand-in's own count."""
+        deadline = time.monotonic() + 10
+        while self.cloud.call("GET", "test/stats")[1]["tailoring"]["running"] != running:
+            self.assertLess(time.monotonic(), deadline, "the stand-in never ran %d tailorings at once" % running)
+            time.sleep(0.02)
+
+    def test_tailorings_run_side_by_side_and_other_requests_are_served_meanwhile(self):
+        # Two accounts' tailorings that would take a minute each: both are under way at once, and the
+        # account's other requests are answered while they wait. Then the made-up time is taken away
+        # and each gets its own résumé.
+        accounts = {"noor@example.org": ("Noor-CV.pdf", NOOR), "bram@example.org": ("Bram-CV.pdf", BRAM)}
+        tokens = {email: self.account(email, (name, "application/pdf", compressed_pdf(lines)))
+                  for email, (name, lines) in accounts.items()}
+        self.cloud.call("POST", "test/config", {"tailoring_ms": 60000})
+        answers = {}
+        threads = [threading.Thread(target=lambda e=email: answers.update({e: self.tailor(tokens[e])}))
+                   for email in accounts]
+        for thread in threads:
+            thread.start()
+        try:
+            self.wait_for_tailorings(2)
+            status, me = self.cloud.call("GET", "v1/me", token=tokens["noor@example.org"])
+            self.assertEqual((status, me["email"]), (200, "noor@example.org"))
+            self.assertEqual(answers, {})
+        finally:
+            self.cloud.call("POST", "test/config", {"tailoring_ms": 0})
+            for thread in threads:
+                thread.join(timeout=10)
+        for email, (_, lines) in accounts.items():
+            with self.subTest(email):
+                status, envelope = answers[email]
+                self.assertEqual(status, 200)
+                pdf = base64.b64decode(envelope["transfer"]["resume"]["content_base64"])
+                self.assertEqual(sorted(shown_lines(pdf)), sorted(lines))
+        self.assertEqual(self.cloud.call("GET", "test/stats")[1]["tailoring"], {"running": 0, "most_at_once": 2})
 
 
 if __name__ == "__main__":
