@@ -16,63 +16,19 @@ which becomes the job's tailored résumé, so a later documents download returns
 
 import hashlib
 import re
-import zlib
 
 import data
+import resume_text
 from store import Refusal
 
 ACTIONS = {"manual", "ai", "undo", "redo", "layout"}
 LONGEST_POINT = 4000
 LONGEST_CONDITIONS = 2000
 
-STREAM = re.compile(rb"<<(.*?)>>\s*stream\r?\n(.*?)\r?\nendstream", re.S)
-# A string shown with Tj, ' or " (or the strings of a TJ array), or a text operator that starts a new line.
-TEXT_OPERATION = re.compile(rb"\((?:\\.|[^\\)])*\)\s*(?:Tj|'|\")|\[(?:[^\]])*\]\s*TJ|T\*|Td|TD|ET")
-LITERAL = re.compile(rb"\(((?:\\.|[^\\)])*)\)")
-ESCAPES = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"b": b"\b", b"f": b"\f", b"(": b"(", b")": b")", b"\\": b"\\"}
-
-
-def unescape(literal):
-    out, i = bytearray(), 0
-    while i < len(literal):
-        if literal[i:i + 1] == b"\\" and i + 1 < len(literal):
-            nxt = literal[i + 1:i + 2]
-            octal = re.match(rb"[0-7]{1,3}", literal[i + 1:i + 4])
-            if octal:
-                out.append(int(octal.group(0), 8) & 0xFF)
-                i += 1 + len(octal.group(0))
-                continue
-            out += ESCAPES.get(nxt, nxt)
-            i += 2
-            continue
-        out += literal[i:i + 1]
-        i += 1
-    return bytes(out)
-
 
 def pdf_lines(pdf):
-    """The text lines of a simple PDF (literal strings shown by the text operators, in plain or
-    Flate-compressed content streams); [] when there are none. Fonts with glyph codes of their own
-    (subset fonts) give no readable text and are skipped."""
-    lines = []
-    for dictionary, stream in STREAM.findall(pdf or b""):
-        if b"/FlateDecode" in dictionary:
-            try:
-                stream = zlib.decompress(stream)
-            except zlib.error:
-                continue
-        current = b""
-        for operation in TEXT_OPERATION.finditer(stream):
-            token = operation.group(0)
-            if token in (b"T*", b"Td", b"TD", b"ET") or token.endswith((b"'", b'"')):
-                if current.strip():
-                    lines.append(current)
-                current = b""
-            current += b"".join(unescape(s) for s in LITERAL.findall(token) if not token in (b"T*", b"Td", b"TD", b"ET"))
-        if current.strip():
-            lines.append(current)
-    texts = [line.decode("latin-1").strip() for line in lines]
-    return [text for text in texts if text and all(ch.isprintable() for ch in text)]
+    """The text lines of a PDF (see resume_text); [] when it has none."""
+    return resume_text.resume_lines("pdf", pdf or b"")
 
 
 def page_count(pdf):
@@ -84,11 +40,11 @@ def own_resume(store, subject):
     found = store.base_resume(subject)
     if found is None:
         raise Refusal(404, "no_resume", "No résumé is saved in your Context. Upload one in Context.")
-    _, pdf = found
-    lines = pdf_lines(pdf)
+    entry, resume = found
+    lines = resume_text.resume_lines(entry["kind"], resume)
     if not lines:
         raise Refusal(422, "no_text", "Your résumé has no readable text to edit.")
-    return pdf, lines
+    return resume, lines
 
 
 def tailored_record(store, subject, job_id):

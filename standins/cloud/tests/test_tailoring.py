@@ -233,6 +233,18 @@ class TailoringTest(unittest.TestCase):
                 self.assertEqual(sorted(shown_lines(pdf)), sorted(lines))
         self.assertEqual(self.cloud.call("GET", "test/stats")[1]["tailoring"], {"running": 0, "most_at_once": 2})
 
+    def test_a_custom_resume_and_its_editor_read_a_docx_resume(self):
+        token = self.account("bram@example.org", ("Bram-CV.docx", "application/vnd.openxmlformats-officedocument."
+                                                  "wordprocessingml.document", docx(BRAM)))
+        request = {"title": "Ledger Clerk", "company": "Acme", "description": JOB["full_description"] * 2,
+                   "conditions": "", "request_id": "B1"}
+        status, reply = self.cloud.call("POST", "v1/jobs/custom-resume", request, token)
+        self.assertEqual(status, 200, reply)
+        self.assertEqual(shown_lines(base64.b64decode(reply["transfer"]["resume"]["content_base64"])), BRAM)
+        status, reply = self.cloud.call("POST", "v1/jobs/resume-editor", {"job_id": reply["job"]["url"],
+                                                                         "action": "load"}, token)
+        self.assertEqual((status, [p["text"] for p in reply["editor"]["points"]]), (200, BRAM[1:]))
+
 
 if __name__ == "__main__":
     unittest.main()

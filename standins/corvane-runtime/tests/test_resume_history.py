@@ -1,9 +1,6 @@
 """Tests of reading the work and education history out of an account's own résumé."""
 
-import io
 import unittest
-import zipfile
-import zlib
 
 import support  # noqa: F401  (puts the service's source folder on the path)
 from corvane import documents, resume_history
@@ -30,45 +27,6 @@ ILSE_HISTORY = {
     ],
 }
 EMPTY = {"work": [], "education": []}
-
-
-def compressed_pdf(content):
-    """A PDF whose one content stream is Flate-compressed, as word processors write them."""
-    data = zlib.compress(content)
-    return (b"%PDF-1.5\n1 0 obj\n<< /Length " + str(len(data)).encode() + b" /Filter /FlateDecode >>\nstream\n"
-            + data + b"\nendstream\nendobj\n%%EOF\n")
-
-
-def docx(paragraphs):
-    body = "".join('<w:p><w:r><w:t>%s</w:t></w:r></w:p>' % text for text in paragraphs)
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w") as archive:
-        archive.writestr("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/'
-                         'wordprocessingml/2006/main"><w:body>%s</w:body></w:document>' % body)
-    return out.getvalue()
-
-
-class ResumeTextTest(unittest.TestCase):
-    def test_the_lines_of_pdfs_and_docx_files_and_none_of_unreadable_ones(self):
-        cases = [
-            ("the stand-in's own PDF", "cv.pdf", documents._pdf(["EDUCATION", "Reed College (2016)"]),
-             ["EDUCATION", "Reed College (2016)"]),
-            ("a compressed stream with a kerned TJ array and escapes", "cv.pdf",
-             compressed_pdf(b"BT /F1 11 Tf 72 700 Td [(Work)-20( )(History)] TJ 0 -14 Td "
-                            b"[(Analyst)-400(\\(2019 - 2020\\))] TJ ET"),
-             ["Work History", "Analyst (2019 - 2020)"]),
-            ("a DOCX", "CV.DOCX", docx(["EXPERIENCE", "", "Nurse, Providence, Portland, OR (2015 - 2019)"]),
-             ["EXPERIENCE", "Nurse, Providence, Portland, OR (2015 - 2019)"]),
-            ("a scanned PDF: only an image stream", "scan.pdf",
-             b"%PDF-1.4\n1 0 obj\n<< /Filter /DCTDecode /Length 4 >>\nstream\n\xff\xd8\xff\xe0\nendstream\n", []),
-            ("glyph numbers without a character map", "cv.pdf",
-             compressed_pdf(b"BT <00230041004C> Tj ET"), []),
-            ("a damaged compressed stream", "cv.pdf", b"%PDF-1.5\n<< /Filter /FlateDecode >>\nstream\nBT x\nendstream", []),
-            ("a DOCX that is not a zip", "cv.docx", b"PK\x03\x04 cut short", []),
-        ]
-        for name, filename, data, lines in cases:
-            with self.subTest(name):
-                self.assertEqual(resume_history.resume_lines(filename, data), lines)
 
 
 class HistoryTest(unittest.TestCase):

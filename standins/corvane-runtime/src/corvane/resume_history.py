@@ -1,7 +1,7 @@
 """The work and education history of the signed-in account's own résumé.
 
-The text is read from a PDF's content streams (plain or Flate-compressed; the strings shown with
-Tj, TJ, ' and ") or from a DOCX's paragraphs. The history is read from the common plain layouts:
+The text is read by resume_text (a PDF's content streams or a DOCX's paragraphs). The history is
+read from the common plain layouts:
 
 - a section starts at a heading line: EXPERIENCE, WORK EXPERIENCE, PROFESSIONAL EXPERIENCE,
   EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon; another
@@ -20,126 +20,13 @@ one, one with fonts that hide their characters), has an empty history.
 """
 
 import copy
-import io
 import re
 import threading
-import zlib
 from collections import OrderedDict
 
-MAX_LINES = 400
+from . import resume_text
+
 MAX_ENTRIES = 32  # the editors number their entries from 0 to 31
-MAX_STREAM = 8 * 1024 * 1024
-MAX_INFLATED = 32 * 1024 * 1024  # the bytes inflated from all of a PDF's streams
-
-# --- Text ----------------------------------------------------------------------------------------
-
-_STREAM_START = re.compile(rb"(?<![A-Za-z])stream\r?\n")
-_TOKEN = re.compile(rb"\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>|\[|\]|/[^\s/\[\]()<>]+|[^\s\[\]()<>/]+", re.S)
-_ESCAPE = re.compile(rb"\\([0-7]{1,3}|.)", re.S)
-_ESCAPES = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"b": b"\b", b"f": b"\f"}
-_WORD = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
-
-
-def _unescaped(match):
-    code = match.group(1)
-    if b"0" <= code[:1] <= b"7":
-        return bytes([int(code, 8) & 0xFF])
-    return _ESCAPES.get(code, code)
-
-
-def _string(token):
-    if token.startswith(b"("):
-        return _ESCAPE.sub(_unescaped, token[1:-1])
-    digits = re.sub(rb"\s", b"", token[1:-1])
-    try:
-        return bytes.fromhex((digits + b"0" * (len(digits) % 2)).decode("ascii"))
-    except ValueError:
-        return b""
-
-
-def _stream_lines(content):
-    """The lines a content stream shows: a line ends at every line move and text block end."""
-    lines, line, operands, in_array = [], [], [], False
-    for token in _TOKEN.findall(content):
-        if token == b"[":
-            in_array, operands = True, []
-        elif token == b"]":
-            in_array = False
-        elif token[:1] in (b"(", b"<"):
-            operands.append(_string(token))
-        elif in_array:
-            try:
-                if float(token) < -200:  # a wide gap inside a TJ array reads as a space
-                    operands.append(b" ")
-            except ValueError:
-                pass
-        elif token in (b"Tj", b"TJ"):
-            line.extend(operands)
-            operands = []
-        elif token in (b"'", b'"'):
-            lines.append(b"".join(line))
-            line, operands = operands, []
-        elif token in (b"T*", b"Td", b"TD", b"Tm", b"ET"):
-            lines.append(b"".join(line))
-            line, operands = [], []
-        elif token[:1] != b"/" and not re.fullmatch(rb"[-+.\d]+", token):
-            operands = []
-    lines.append(b"".join(line))
-    return [line.decode("latin-1") for line in lines]
-
-
-def _pdf_lines(data):
-    """The lines of the PDF's content streams, in file order. A stream's dictionary is read from
-    its object's start; the streams read and the bytes inflated are bounded, so that no file, however
-    made, keeps the service busy."""
-    lines, position, budget = [], 0, MAX_INFLATED
-    while len(lines) < MAX_LINES and budget > 0:
-        start = _STREAM_START.search(data, position)
-        end = data.find(b"endstream", start.end()) if start else -1
-        if end < 0:
-            break
-        position = end + len(b"endstream")
-        dictionary = data[max(0, start.start() - 2048):start.start()]
-        dictionary = dictionary[max(0, dictionary.rfind(b"obj")):]
-        stream = data[start.end():end]
-        if b"/FlateDecode" in dictionary:
-            try:
-                stream = zlib.decompressobj().decompress(stream, min(MAX_STREAM, budget))
-            except zlib.error:
-                continue
-            budget -= len(stream)
-        elif b"/Filter" in dictionary:
-            continue  # an image, or an encoding not read here
-        if b"BT" in stream:
-            lines.extend(_stream_lines(stream))
-    return lines
-
-
-def _docx_lines(data):
-    import zipfile
-    from xml.etree import ElementTree
-    try:
-        with zipfile.ZipFile(io.BytesIO(data)) as archive:
-            if archive.getinfo("word/document.xml").file_size > MAX_STREAM:
-                return []
-            root = ElementTree.fromstring(archive.read("word/document.xml"))
-    except (zipfile.BadZipFile, KeyError, ElementTree.ParseError, OSError, RuntimeError):
-        return []
-    return ["".join(node.text or "" for node in paragraph.iter(_WORD + "t")) for paragraph in root.iter(_WORD + "p")]
-
-
-def resume_lines(name, data):
-    """The résumé's non-empty lines in reading order, white space collapsed; [] when it has none."""
-    raw = _docx_lines(data) if name.lower().endswith(".docx") else _pdf_lines(data)
-    lines = []
-    for line in raw:
-        # Glyph numbers of fonts without a character map read as control characters: not text.
-        if any(ord(char) < 0x20 and char not in "\t\n\r" for char in line):
-            continue
-        line = " ".join(line.split())
-        if any(char.isalnum() for char in line):
-            lines.append(line)
-    return lines[:MAX_LINES]
 
 
 def empty():
@@ -308,7 +195,7 @@ def of_resume(account, name, data):
         if key in _cache:
             _cache.move_to_end(key)
             return copy.deepcopy(_cache[key])
-    history = history_of(resume_lines(name, data))
+    history = history_of(resume_text.resume_lines(resume_text.kind_of(name), data))
     with _cache_lock:
         _cache[key] = history
         while len(_cache) > CACHED:
