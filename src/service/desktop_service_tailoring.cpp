@@ -290,7 +290,17 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
   const PipelineRun final = co_await TailoringWaiter::wait(*chosen, pipelinePoll(), report, pipelinePause());
   co_await checkCancellation();
   co_await finalizePipeline(final);
-  if (final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0)) {
+  const bool endedUnseen = final.state == TailoringWaiter::kEndedUnseen;
+  if (endedUnseen) {
+    // Its outcome is the job's documents: a tailored copy made by it, or the attempt's failure below.
+    DocumentsResponse documents = co_await this->documents(job, false, true);
+    co_await checkCancellation();
+    if (documents.reusableTailoredResumeURL()) {
+      pendingTailoringRuns.erase(job.url);
+      co_return documents;
+    }
+  }
+  if (!endedUnseen && final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0)) {
     // Read afresh: the documents remembered from before the run name no tailored copy, and the
     // run's finalisation that forgets them may still be on its way in another task.
     DocumentsResponse documents = co_await this->documents(job, false, true);
@@ -349,6 +359,11 @@ Task<PipelineRun> TailoringWaiter::wait(PipelineRun expected, std::function<Task
     if (polled) {
       failures = 0;
       if (!sameRun(*polled, expected)) {
+        if (polled->action == expected.action && polled->jobURL != expected.jobURL) {
+          PipelineRun ended = std::move(expected);
+          ended.state = kEndedUnseen;
+          co_return ended;
+        }
         throw DesktopServiceError::server(
             "The tailoring run changed. No fields were filled. Review the pipeline before retrying.");
       }

@@ -365,6 +365,45 @@ TEST(LocalTailoringWorkers, OneJobsOutcomeKeepsAnotherJobsRun) {
   std::filesystem::remove_all(folder);
 }
 
+// Tests a run that ends between two polls while another worker's tailoring of another job takes the
+// pipeline: the service shows only that run, and the job's own tailored résumé is its outcome.
+TEST(LocalTailoringWorkers, ARunEndedUnseenIsReadFromTheJobsDocuments) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-tailoring-unseen-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  const std::filesystem::path folder = pattern;
+  const std::string resume = (folder / "Tailored.pdf").string();
+  std::ofstream(resume) << "%PDF-1.4";
+  Json otherRun = tailorRun("running", std::nullopt, 52);
+  otherRun["job_url"] = "https://jobs.example/tailor/2";
+  otherRun["started_at"] = "2026-01-01T10:00:09Z";
+
+  ScriptedServer server;
+  DesktopService::Options options;
+  options.cloud = std::make_shared<FakeCloudAccount>();
+  auto statusShown = std::make_shared<bool>(false);
+  // A waiter's pause follows its status line and ends at once; the pipeline monitor's never end.
+  options.pollPause = [statusShown]() -> Task<void> {
+    if (!std::exchange(*statusShown, false)) return closedPause();
+    return []() -> Task<void> { co_return; }();
+  };
+  auto service = DesktopService::create(server.url(), "TOKEN", options);
+  server.replyJson(200, Json{{"state", "idle"}}.dump());  // the pipeline is free
+  server.replyJson(200, tailorRun("running").dump());     // the run starts
+  server.replyJson(200, tailorRun("running").dump());     // first poll: still running
+  server.replyJson(200, otherRun.dump());                 // next poll: another job's run holds the pipeline
+  server.replyJson(200, R"({"us_only":true})");
+  server.replyJson(200, Json{{"profile", {{"name", "A"}, {"email_configured", true}, {"phone_configured", true},
+                                          {"resume_ready", true}}},
+                             {"stats", {{"total", 0}}}, {"jobs", Json::array()}}.dump());
+  server.replyJson(200, Json{{"resume", resume}, {"resume_is_tailored", true}}.dump());
+  const DocumentsResponse documents = blockOn(service->tailorResumeAndWait(
+      tailoredJob(), std::nullopt, [statusShown](std::string) { *statusShown = true; }));
+  EXPECT_EQ(documents.sourceResumeName, std::optional<std::string>("Tailored.pdf"));
+  EXPECT_TRUE(DesktopServiceTestPeer::pendingTailoringRuns(*service).empty());
+  service->stop();
+  std::filesystem::remove_all(folder);
+}
+
 // Tests the waiter's polls: bridged failures, the sixth failure in a row, a run still running, and
 // a run that is not the expected one.
 TEST(TailoringWaiterTest, Polls) {
@@ -391,6 +430,14 @@ TEST(TailoringWaiterTest, Polls) {
        {running, running}},
       {"another run", {tailorRun("running", std::nullopt, 7)}, "The tailoring run changed. No fields were filled. Review the pipeline before retrying.",
        {}},
+      // One run at a time: another worker's tailoring of another job means this one ended unseen.
+      {"another job's run", {tailorRun("running"), [] {
+         Json other = tailorRun("running", std::nullopt, 52);
+         other["job_url"] = "http://other.example/jobs/2";
+         other["started_at"] = "2026-01-01T10:00:09Z";
+         return other;
+       }()},
+       TailoringWaiter::kEndedUnseen, {running}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
