@@ -29,7 +29,7 @@ constexpr const char* kPostingPath = "tavix-test.wd5.myworkdayjobs.com/en-US/car
 constexpr const char* kApplyPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
 constexpr const char* kEmail = "ilse.marten@example.org";
 constexpr const char* kPassword = "Ilse-Marten-2026!";
-constexpr const char* kReachedStep = "Ready for your review.";
+constexpr const char* kReachedStep = "Past My Experience.";
 
 std::filesystem::path freshMailSpool() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
@@ -58,9 +58,9 @@ std::string onePagePdf(const std::vector<std::string>& lines) {
 // The stages after the gate: the driver's own, until the tenant shows a step after My Experience,
 // where the run finishes ready (the later steps ask what this test does not follow).
 Task<StageOutcome> untilPastMyExperience(PreparationRun& run) {
-  const json::Json heading = co_await run.tab->callInMainFrame(
-      "return document.querySelector('[data-automation-id=\"pageHeader\"]')?.textContent ?? '';");
-  if (heading.is_string() && heading != "My Information" && heading != "My Experience" && heading != "") {
+  const json step = co_await run.tab->callInMainFrame(
+      "return document.querySelector('[data-automation-id=\"progressBarActiveStep\"]')?.textContent ?? '';");
+  if (step == "Application Questions" || step == "Voluntary Disclosures" || step == "Self Identify" || step == "Review") {
     co_await run.finish(true, kReachedStep);
     co_return StageOutcome::finished;
   }
