@@ -40,7 +40,18 @@ for (const element of observedElements) {
   }
 }
 
-// 6. Control records.
+// 6. Control records. Workday empties a multi-select's search input once its choice becomes a
+// token: the tokens are then the input's value, or every answer already entered there reads as
+// missing and is entered again.
+const workdayTokenTexts = (element) => {
+  if (!workdayJobSiteHost || element.tagName !== 'INPUT') return [];
+  const container = dom.closest(element, '[data-automation-id="multiSelectContainer"]');
+  if (!container) return [];
+  return dom.all(container, '[data-automation-id="selectedItem"]')
+    .filter((token) => dom.visible(token))
+    .map((token) => clean(dom.text(token)) || clean(token.getAttribute('aria-label')).replace(/,\s*press delete to clear value$/i, ''))
+    .filter((text) => text !== '');
+};
 const viewportWidth = window.innerWidth;
 const viewportHeight = window.innerHeight;
 const fieldIDs = [];
@@ -60,6 +71,7 @@ const observedControls = observedElements.map((element, index) => {
   if (!(element.tagName === 'INPUT' && inputType === 'password')) {
     const committed = dom.committedChoiceValues(element).join('; ');
     value = clean(committed || (typeof element.value === 'string' ? element.value : '') || element.getAttribute('aria-valuetext') || '');
+    if (value === '') value = workdayTokenTexts(element).join('; ');
   }
   let checked = null;
   if (element.tagName === 'INPUT' && (inputType === 'radio' || inputType === 'checkbox')) checked = element.checked;

@@ -24,16 +24,28 @@ function withoutDegreeStatus(text) {
   return normalized(text).replace(DEGREE_STATUS_SUFFIX, "").trim();
 }
 
-// The degree a value names: null unless the question asks for a degree and the value has a level.
+// The title a value's leading abbreviation stands for ("B.S. Computer Science", "MSc in Physics"),
+// or null: a résumé often writes its degree that way, and a menu writes it out.
+function abbreviatedDegreeTitle(value) {
+  const first = /^\s*([a-z]{1,4}(?:\.\s?[a-z]{1,3})*\.?)(?=\s|,|$)/i.exec(String(value));
+  if (!first) return null;
+  const bare = first[1].replace(/[.\s]/g, "").toLowerCase();
+  const titles = Object.keys(SHORT_DEGREES).filter((title) => SHORT_DEGREES[title].includes(bare));
+  return titles.length === 1 ? titles[0] : null;
+}
+
+// The degree a value names: null unless the question asks for a degree and the value has a level,
+// written out or through its title's abbreviation.
 function degreeOf(item, value) {
   if (!/\bdegree\b/i.test(itemLabel(item))) return null;
-  const lower = String(value).toLowerCase();
+  const abbreviated = abbreviatedDegreeTitle(value);
+  const lower = String(abbreviated ?? value).toLowerCase();
   const level = DEGREE_LEVELS.find((name) => new RegExp(`\\b${name}`).test(lower));
   if (!level) return null;
   return {
     level,
     ongoing: DEGREE_ONGOING.test(value),
-    title: withoutDegreeStatus(String(value).split(/\s+in\s+/i)[0]),
+    title: abbreviated ?? withoutDegreeStatus(String(value).split(/\s+in\s+/i)[0]),
   };
 }
 

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/text/text.h"
 
@@ -87,6 +89,45 @@ bool isSystemField(const PlannedField& field) {
 }
 
 }  // namespace ApplicationSystemDate
+
+namespace ApplicationHistoryDates {
+
+namespace {
+
+// "start" or "end" and "month" or "year" of a history date part; none for any other field.
+std::optional<std::pair<std::string, std::string>> datePart(const PlannedField& field) {
+  if (!field.historySection || !field.historyIndex || !field.historyKey) return std::nullopt;
+  const std::string& key = *field.historyKey;
+  for (const char* end : {"start", "end"}) {
+    for (const char* part : {"month", "year"}) {
+      if (key == std::string(end) + "_" + part) return std::pair<std::string, std::string>(end, part);
+    }
+  }
+  return std::nullopt;
+}
+
+bool answered(const PlannedField& field) {
+  return field.value && field.value->find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+FieldPlan requiringPartlyAnsweredDates(FieldPlan plan) {
+  for (PlannedField& field : plan.manual) {
+    const auto part = datePart(field);
+    if (!part || field.required.value_or(false)) continue;
+    const bool partnerAnswered = std::ranges::any_of(plan.planned, [&](const PlannedField& other) {
+      const auto otherPart = datePart(other);
+      return otherPart && otherPart->first == part->first && otherPart->second != part->second &&
+             other.historySection == field.historySection && other.historyIndex == field.historyIndex &&
+             answered(other);
+    });
+    if (partnerAnswered) field.required = true;
+  }
+  return plan;
+}
+
+}  // namespace ApplicationHistoryDates
 
 namespace ApplicationQuestionRecovery {
 

@@ -1,5 +1,6 @@
 // The rules a preparation applies to the answers of a plan: the current-date fields answered by this
-// computer's date and the approved answers a recovery may restore.
+// computer's date, the history date parts a partly answered date needs, and the approved answers a
+// recovery may restore.
 #pragma once
 
 #include <map>
@@ -28,6 +29,15 @@ struct Day {
 // A current-date field answered by this computer's date.
 [[nodiscard]] bool isSystemField(const PlannedField& field);
 }  // namespace ApplicationSystemDate
+
+namespace ApplicationHistoryDates {
+// The plan with every manual month or year of a résumé history entry (history keys "start_month",
+// "start_year", "end_month", "end_year") marked required when the planned list answers the other part
+// of the same date of the same entry: a page takes no date of a year alone (a résumé's "2018 - 2021"
+// gives the years, the months are the applicant's), so the missing part is a question for the
+// applicant even where the page does not mark the date required.
+[[nodiscard]] FieldPlan requiringPartlyAnsweredDates(FieldPlan plan);
+}  // namespace ApplicationHistoryDates
 
 namespace ApplicationQuestionRecovery {
 // The approved fields, planned first then manual, with drafts and reviewed edits applied.

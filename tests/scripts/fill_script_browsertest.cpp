@@ -505,6 +505,15 @@ const DegreeCase kDegrees[] = {
      "MS - Master of Science"},
     {"Bare level", "Bachelor of Arts in History", {"Associate's", "Bachelor's", "Master's"}, "Bachelor's"},
     {"Two exact rows", "Master of Science", {"Master of Science", "Master of Science"}, std::nullopt},
+    // A résumé's abbreviation stands for its title: the written-out row, else the bare level.
+    {"Abbreviated answer takes the bare level", "B.S. Computer Science",
+     {"Associate's Degree", "Bachelor's Degree", "Master's Degree"}, "Bachelor's Degree"},
+    {"Abbreviated answer takes its written-out title", "MSc in Physics",
+     {"Master of Arts", "Master of Science", "Master's Degree"}, "Master of Science"},
+    {"Abbreviated answer is no other title of its level", "B.S. Computer Science",
+     {"Bachelor of Arts", "Master of Science"}, std::nullopt},
+    {"Abbreviated ongoing answer keeps its status", "M.S. Statistics (Expected 2027)",
+     {"Master's Degree", "Master's Degree (In Progress)"}, "Master's Degree (In Progress)"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillDegree, ::testing::ValuesIn(kDegrees), tavix::testing::caseName<DegreeCase>);
 

@@ -139,13 +139,21 @@ TEST(ObservePage, CapsTheControlListButNotTheMissingAnswers) {
   EXPECT_TRUE(contains(snapshot.at("missing"), "Late question"));
 }
 
+// Tests that a Workday search field whose choices became tokens (the input emptied) holds them as
+// its value: it is not missing, and its control record shows them, so that no answer already
+// entered is entered again.
 TEST(ObservePage, WorkdayTokenIsTheSearchFieldsValue) {
   ScriptPage page;
   page.open("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/fill-skills.html");
   page.run("document.getElementById('skills-input').required = true;");
-  EXPECT_TRUE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
-  page.run("window.addToken('Python');");
-  EXPECT_FALSE(contains(page.run(embeddedBrowserObservationScript()).at("missing"), "Type to Add Skills"));
+  json snapshot = page.run(embeddedBrowserObservationScript());
+  EXPECT_TRUE(contains(snapshot.at("missing"), "Type to Add Skills"));
+  ASSERT_NE(control(snapshot, "Type to Add Skills"), nullptr) << snapshot.at("controls").dump(1);
+  EXPECT_EQ(control(snapshot, "Type to Add Skills")->at("value"), "");
+  page.run("window.addToken('Python'); window.addToken('Go');");
+  snapshot = page.run(embeddedBrowserObservationScript());
+  EXPECT_FALSE(contains(snapshot.at("missing"), "Type to Add Skills"));
+  EXPECT_EQ(control(snapshot, "Type to Add Skills")->at("value"), "Python; Go");
 }
 
 TEST(ObservePage, EmployerListingOffersOnlyItsOwnApplyLink) {

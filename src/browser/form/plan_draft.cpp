@@ -1,7 +1,7 @@
 // Plan drafting: one scan's raw fields decoded, the choices of reviewed-choice pickers read from the
 // page, the plan request to the local service, and what the application knows laid over the reply
-// in a fixed order (popup and remembered answers, the saved residence, today's date, consent
-// checkboxes) before the plan, the scanned fields and fresh answer drafts are published together.
+// in a fixed order (popup and remembered answers, the saved residence, today's date, the history
+// date parts a partly answered date needs, consent checkboxes) before the plan, the scanned fields and fresh answer drafts are published together.
 // Also an application frame's scan result: the frame it names becomes the application frame and
 // its fields are drafted, one scan request at a time.
 #include <set>
@@ -86,6 +86,7 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
   browser().dependencies().answerOverrides->applyPopupAnswerOverrides(browser());
   if (plan.get()) plan = browser().dependencies().answerOverrides->applySavedResidence(browser(), *plan.get());
   if (plan.get()) plan = ApplicationSystemDate::applying(*plan.get(), fields, ApplicationSystemDate::today());
+  if (plan.get()) plan = ApplicationHistoryDates::requiringPartlyAnsweredDates(*plan.get());
   const std::shared_ptr<BrowserModel> owner = browser().tabOwner();
   const BrowserModel& preferenceHolder = owner ? *owner : browser();
   const bool checkboxes = preferenceHolder.dependencies().answerMemory->automaticCheckboxesEnabled();
