@@ -1,6 +1,7 @@
 """Rules of the decider that the fixture flows do not reach: a posting page without fields of its own
 is opened through its Apply control, twice at most (never an Apply control on a page with fields, nor
-one the page marks final); a picker that shows the approved country under another of its names is
+one the page marks final); a picker that shows the approved answer in its own words (the country
+under another of its names, the level of an abbreviated degree) is
 left alone."""
 
 import unittest
@@ -56,9 +57,12 @@ class DeciderRulesTest(unittest.TestCase):
         self.assertEqual(actions[2].get("review_status"), "needs_user", actions[2])
         self.assertIn("Month", actions[2]["message"])
 
-    def test_a_country_shown_under_another_name_is_not_entered_again(self):
+    def test_an_answer_the_site_shows_in_its_own_words_is_not_entered_again(self):
         cases = [("United States", "United States of America", None), ("united kingdom", "UK", None),
-                 ("United States", "Canada", "input"), ("United Kingdom", "United States", "input")]
+                 ("United States", "Canada", "input"), ("United Kingdom", "United States", "input"),
+                 # A degree menu shows the level the résumé's abbreviation names.
+                 ("B.S. Computer Science", "Bachelor's Degree", None), ("MBA", "Master's Degree", None),
+                 ("B.S. Computer Science", "Master's Degree", "input"), ("B.S. Computer Science", "Select One", "input")]
         for approved, shown, kind in cases:
             with self.subTest(approved=approved, shown=shown):
                 snapshot = {"url": "https://careers.example/apply", "controls": [

@@ -50,14 +50,31 @@ def _same(left, right):
     return left == right or any(left in names and right in names for names in _COUNTRY_NAMES)
 
 
+# A degree as a résumé abbreviates it, and the level a site's degree menu names instead.
+_DEGREE_ABBREVIATION = re.compile(
+    r"^(?:(b\.?\s?s\.?c?|b\.?\s?a|b\.?\s?eng)|(m\.?\s?s\.?c?|m\.?\s?a|m\.?\s?eng|mba)|(ph\.?\s?d)"
+    r"|(a\.?\s?s|a\.?\s?a))\.?(?=\s|$)")
+_DEGREE_LEVELS = ("bachelor", "master", "doctor", "associate")
+
+
+def _same_degree(shown, value):
+    """Whether `shown` is the level of the degree `value` abbreviates ("Bachelor's Degree" for "B.S.
+    Computer Science"), as the application's fill chooses it."""
+    found = _DEGREE_ABBREVIATION.match(value)
+    if not found:
+        return False
+    level = _DEGREE_LEVELS[next(i for i, group in enumerate(found.groups()) if group)]
+    return shown.startswith(level) and not any(other in shown for other in _DEGREE_LEVELS if other != level)
+
+
 def _shows(shown, value):
     """Whether a field showing `shown` holds the answer `value`: the same text, or the site's own
-    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States"), or
-    the country under another of its names."""
+    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States"), the
+    country under another of its names, or the level of an abbreviated degree."""
     if _same(shown, value):
         return True
     shown, value = _plain(shown), _plain(value)
-    return bool(value) and shown.startswith(value + ",")
+    return bool(value) and (shown.startswith(value + ",") or _same_degree(shown, value))
 
 
 def _controls_of(row, controls):
