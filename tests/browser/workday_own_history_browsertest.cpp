@@ -182,12 +182,7 @@ class WorkdayOwnHistoryTest : public CloudFirst, public BrowserFixture {
 // her school reach the tenant as the résumé gives them; the degree the résumé abbreviates ("B.S.")
 // is the tenant's "Bachelor's Degree", her field of study is committed, and the months the résumé
 // leaves out are those she gave in the questions popup; no question is left for her.
-// Disabled until the form agent takes a committed degree caption for the résumé's degree: the fill
-// now chooses "Bachelor's Degree" for "B.S. Computer Science", but the approved answer the agent is
-// sent is still the résumé's text, which the picker does not show, so the agent selects the degree
-// again, twice, and parks the run with "The page did not take the approved answer for Degree …"
-// before My Experience is saved.
-TEST_F(WorkdayOwnHistoryTest, DISABLED_MyExperienceIsAcceptedWithTheResumesJobsSchoolAndDates) {
+TEST_F(WorkdayOwnHistoryTest, MyExperienceIsAcceptedWithTheResumesJobsSchoolAndDates) {
   signInWithOwnResume(onePagePdf({
       "Ilse Marten",
       "Portland, Oregon | ilse.marten@example.org | +1 503 555 0142",
