@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,9 +93,15 @@ class PreparationWorkdayTest : public BrowserFixture {
     return prepareWith(std::move(options));
   }
   // Runs the driver for the posting's job to its end with `options` (empty: the driver's own stages).
-  std::string prepareWith(PreparationOptions options) {
+  // `months`: what the applicant gave in the questions popup for the résumé's entries (history
+  // placement "section:index:key" → answer), the months the résumé leaves out.
+  std::string prepareWith(PreparationOptions options, const std::map<std::string, std::string>& months = {}) {
     job_ = blockOn(standIn_.service()->addJob(posting_, false));
     driver_->selectedJob = job_;
+    driver_->prompts().ensurePopupAnswerScope();
+    for (const auto& [placement, month] : months) {
+      driver_->prompts().popupAnswerOverrides[job_.url]["history:" + placement] = month;
+    }
     const TaskHandle<void> running = spawn(prepareInsideTavix(*driver_, std::nullopt, options));
     EXPECT_TRUE(waitUntil([&] { return driver_->embeddedApplicationTab != nullptr; }));
     tab_ = driver_->embeddedApplicationTab;
@@ -191,23 +198,27 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 
 // Tests the whole run on the tenant with the driver's own stages: signed in, the run fills My
 // Information (its prompt answered from the account's saved Context answer), attaches the prepared
-// résumé on My Experience and adds and fills one entry per job and school of the résumé, then goes
-// on to the Review step without submitting. The tenant's record shows the file it received and the
-// entries of each step it accepted; a skill the tenant does not list (the résumé's AWS) is left
-// out, and no key typed for the Field of Study lands in the Skills search.
-// Disabled until the run gets past My Experience: My Information is saved, the entries are added
-// and the skills committed (Go and Python; AWS unavailable), then the run ends "Questions are ready
-// for your review." naming "Degree*", "Month" and "Year" of the résumé's entries, and My Experience
-// is never accepted.
-TEST_F(PreparationWorkdayTest, DISABLED_TheDriverWalksTheTenantToReviewWithTheResumeAndItsHistory) {
+// résumé on My Experience and adds and fills one entry per job and school of the résumé (the months
+// the résumé leaves out given by the applicant), answers Application Questions from the Context and
+// stops on Voluntary Disclosures, whose consent and self-identification are the applicant's own:
+// the run names exactly those. The tenant's record shows the file it received and the entries of
+// each step it accepted; a skill the tenant does not list (the résumé's AWS) is left out, no key
+// typed for the Field of Study lands in the Skills search, and nothing is submitted.
+TEST_F(PreparationWorkdayTest, TheDriverWalksTheTenantToTheApplicantsOwnQuestionsWithTheResumeAndItsHistory) {
   existingAccount();
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
-  const std::string failure = prepareWith({});
+  standIn_.saveContextAnswer("Are you willing to relocate?", "No");
+  // The résumé's second job says "2018 - 2021": the months are the applicant's.
+  const std::string failure = prepareWith({}, {{"work:1:start_month", "6"}, {"work:1:end_month", "5"}});
   const json site = record();
   ASSERT_EQ(failure, "") << site.dump(1);
-  EXPECT_EQ(finalMessage(), kReachedStep) << ::testing::PrintToString(finalMissing())
-                                          << ::testing::PrintToString(eventNames())
-                                          << ::testing::PrintToString(eventsNamed("fill-resume-skills")) << site.dump(1);
+  EXPECT_THAT(finalMissing(), ::testing::UnorderedElementsAre(
+                                  "I have read and consent to the terms and conditions*", "Gender Select One Required",
+                                  "Ethnicity Select One Required", "Veteran Status Select One Required"))
+      << finalMessage() << ::testing::PrintToString(eventNames()) << site.dump(1);
+  std::vector<std::string> accepted;
+  for (const json& step : site.at("steps")) accepted.push_back(step.at("step"));
+  EXPECT_THAT(accepted, ::testing::Contains("Application Questions")) << site.at("steps").dump(1);
 
   const DocumentsResponse documents = blockOn(standIn_.service()->documents(job_));
   ASSERT_TRUE(documents.resume);

@@ -57,6 +57,19 @@ class DeciderRulesTest(unittest.TestCase):
         self.assertEqual(actions[2].get("review_status"), "needs_user", actions[2])
         self.assertIn("Month", actions[2]["message"])
 
+    def test_a_list_answer_the_site_committed_as_its_own_entries_is_not_entered_again(self):
+        approved = [{"field_id": "f1", "label": "Type to Add Skills", "value": "Python\nGolang\nAWS"}]
+        cases = [("tokens of the site's entries", "Go; Python", [], "1"),
+                 ("nothing committed", "", [], "input"),
+                 ("the page still counts it missing", "Go; Python", ["Type to Add Skills"], "input")]
+        for name, shown, missing, expected in cases:
+            with self.subTest(name):
+                snapshot = {"url": "https://careers.example/apply", "missing": missing, "approved": approved,
+                            "controls": [control("0", "Type to Add Skills", "text", field_id="f1", value=shown),
+                                         control("1", "Save and Continue", "button")]}
+                action = agent.decide(snapshot, {})
+                self.assertEqual(action.get("target") if expected == "1" else action["kind"], expected, action)
+
     def test_an_answer_the_site_shows_in_its_own_words_is_not_entered_again(self):
         cases = [("United States", "United States of America", None), ("united kingdom", "UK", None),
                  ("United States", "Canada", "input"), ("United Kingdom", "United States", "input"),

@@ -130,6 +130,18 @@ def _source_prompt_answered(row, controls, missing):
     return bool(targets) and (row.get("label") or "").casefold() not in missing
 
 
+def _list_answered(row, controls, missing):
+    """Whether a list answer (one item a line, as résumé skills) is in place: the application matches
+    each item to the site's own catalogue and commits the site's entries as tokens, leaving out an
+    item the site does not list, so a field showing tokens that the page no longer counts as missing
+    holds it."""
+    if "\n" not in (row.get("value") or "").strip():
+        return False
+    targets = [c for c in _controls_of(row, controls) if _usable(c)]
+    return (bool(targets) and bool(_plain(targets[0].get("value")))
+            and (row.get("label") or "").casefold() not in missing)
+
+
 def _park(message):
     return {"kind": "done", "message": message, "review_status": "needs_user"}
 
@@ -153,7 +165,7 @@ def decide(snapshot, run):
         # are the page's tags of one scan and change when the application reads the page again.
         label = row.get("label") or ""
         place = seen_labels[label] = seen_labels.get(label, 0) + 1
-        if _source_prompt_answered(row, controls, missing):
+        if _source_prompt_answered(row, controls, missing) or _list_answered(row, controls, missing):
             continue
         action = _field_action(row, controls, snapshot.get("capabilities") or [])
         if action is None:
