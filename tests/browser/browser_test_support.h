@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "browser/browser_model.h"
@@ -35,6 +37,16 @@ namespace tavix::testing {
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
+
+// A mail spool of its own for a test whose sites send e-mail, named before the fixture sites and
+// the stand-in start (they read TAVIX_FIXTURE_MAIL_SPOOL).
+inline std::filesystem::path freshMailSpool() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
+  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
+  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
+  return spool;
+}
 
 class BrowserFixture : public ::testing::Test {
  protected:

@@ -33,14 +33,6 @@ constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kPassword = "Avery-Quinn-2026!";
 constexpr const char* kReachedStep = "Ready for your review.";
 
-std::filesystem::path freshMailSpool() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
-  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
-  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
-  return spool;
-}
-
 // The stage after the gate: on the first pass (with `signOut`) the site signs the user out and
 // shows its page again; otherwise the run finishes ready.
 Task<StageOutcome> afterTheGate(PreparationRun& run, std::shared_ptr<int> passes, bool signOut) {

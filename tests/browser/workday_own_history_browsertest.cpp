@@ -31,14 +31,6 @@ constexpr const char* kEmail = "ilse.marten@example.org";
 constexpr const char* kPassword = "Ilse-Marten-2026!";
 constexpr const char* kReachedStep = "Past My Experience.";
 
-std::filesystem::path freshMailSpool() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
-  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
-  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
-  return spool;
-}
-
 // A one-page PDF résumé whose content stream shows `lines`, one a line.
 std::string onePagePdf(const std::vector<std::string>& lines) {
   std::string shown = "BT /F1 11 Tf 72 720 Td 14 TL";

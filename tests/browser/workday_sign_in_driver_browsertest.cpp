@@ -35,15 +35,6 @@ bool showsSignIn(const std::shared_ptr<BrowserModel>& tab) {
   return title != nullptr && std::string(title).starts_with("Sign In");
 }
 
-// A mail spool of its own for each test, named before the fixture sites and the stand-in start.
-std::filesystem::path freshMailSpool() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavix-mail-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the mail spool");
-  const auto spool = std::filesystem::path(pattern) / "spool.jsonl";
-  ::setenv("TAVIX_FIXTURE_MAIL_SPOOL", spool.c_str(), 1);
-  return spool;
-}
-
 class WorkdaySignInDriverTest : public BrowserFixture {
  protected:
   WorkdaySignInDriverTest() : BrowserFixture(freshMailSpool()) {
