@@ -803,9 +803,12 @@ TEST(PageMessages, ChannelSurvivesGarbageCollection) {
   browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'count', n: 1}); return true;");
   ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 1; }, 5s));
 
+  // The web process collects all the time here, several times slower than usual: its back-stop
+  // is sized for that on a loaded machine.
   EXPECT_EQ(browser.run("const probe = new WeakRef({});"
                         "while (probe.deref() !== undefined) await new Promise(resolve => setTimeout(resolve, 5));"
-                        "return 'collected';"),
+                        "return 'collected';",
+                        json::object(), 120s),
             "collected");
 
   browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'count', n: 2}); return true;");
