@@ -290,25 +290,19 @@ Task<DocumentsResponse> DesktopService::tailorResumeLocallyAndWait(Job job, std:
   const PipelineRun final = co_await TailoringWaiter::wait(*chosen, pipelinePoll(), report, pipelinePause());
   co_await checkCancellation();
   co_await finalizePipeline(final);
+  // A run that ended unseen has the job's documents for its outcome: a tailored copy made by it, or
+  // the attempt's failure below.
   const bool endedUnseen = final.state == TailoringWaiter::kEndedUnseen;
-  if (endedUnseen) {
-    // Its outcome is the job's documents: a tailored copy made by it, or the attempt's failure below.
-    DocumentsResponse documents = co_await this->documents(job, false, true);
-    co_await checkCancellation();
-    if (documents.reusableTailoredResumeURL()) {
-      pendingTailoringRuns.erase(job.url);
-      co_return documents;
-    }
-  }
-  if (!endedUnseen && final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0)) {
+  const bool completed = final.state == "completed" && final.exitCode == std::optional<std::int64_t>(0);
+  if (endedUnseen || completed) {
     // Read afresh: the documents remembered from before the run name no tailored copy, and the
     // run's finalisation that forgets them may still be on its way in another task.
     DocumentsResponse documents = co_await this->documents(job, false, true);
     co_await checkCancellation();
     const bool usable = documents.reusableTailoredResumeURL().has_value();
-    pendingTailoringRuns.erase(job.url);
-    if (!usable) throw DesktopServiceError::server("Tailoring did not produce a usable résumé PDF. No fields were filled.");
-    co_return documents;
+    if (usable || completed) pendingTailoringRuns.erase(job.url);
+    if (usable) co_return documents;
+    if (completed) throw DesktopServiceError::server("Tailoring did not produce a usable résumé PDF. No fields were filled.");
   }
   pendingTailoringRuns.erase(job.url);
   std::optional<Job> reloaded;
