@@ -6,8 +6,7 @@
 // prepare control; it answers only what the app asks the user (the employer's code from the
 // applicant's mail, the sensitive questions on the page) and waits for the run's own end. Then the
 // site's own record must hold the applicant's values and résumé and no submission, and the app must
-// show the prepared application. The Workday journey stops earlier and is registered disabled,
-// with where it stops.
+// show the prepared application.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -32,6 +31,8 @@ constexpr const char* kPrepare = "Scan + tailor, then fill";
 constexpr const char* kReady = "Ready for your review and submission in this tab";
 // The password the applicant chooses for an employer's own account.
 constexpr const char* kEmployerPassword = "Own-Employer-Pass#7";
+// A received value that stands for the day of the check, on this computer's clock ("MM/DD/YYYY").
+constexpr const char* kToday = "<today>";
 
 // The applicant of one journey: the facts saved in the cloud Context and the résumé uploaded there.
 struct Applicant {
@@ -42,6 +43,8 @@ struct Applicant {
   std::string resumeName;
   std::string state = "";       // saved only when given
   std::string postalCode = "";  // saved only when given
+  // The résumé's further lines (its experience and education), each a line of its text.
+  std::vector<std::string> history = {};
 };
 
 // The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
@@ -96,9 +99,21 @@ struct Family {
 
 // The résumé a journey's applicant uploads: a small PDF with the applicant's own lines.
 std::string resumeOf(const Applicant& applicant) {
-  const std::string text = "BT (" + applicant.fullName + ") Tj T* (" + applicant.email + ") Tj T* (Software engineer) Tj ET\n";
+  std::string text = "BT (" + applicant.fullName + ") Tj T* (" + applicant.email + ") Tj T* (Software engineer) Tj";
+  for (const std::string& line : applicant.history) text += " T* (" + line + ") Tj";
+  text += " ET\n";
   return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
          "endstream\nendobj\n%%EOF\n";
+}
+
+// Today's date on this computer's clock, as a date's month, day and year parts show it.
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%m/%d/%Y", &parts);
+  return text;
 }
 
 std::vector<Family> families() {
@@ -160,36 +175,39 @@ std::vector<Family> families() {
           {"city", "Boulder"}, {"postalCode", "80302"}}}},
        {},
        {{{"email or terms step"}, {{"terms", "Yes"}}}, {{"Notice period*"}, {{"noticePeriod", "2 weeks"}}}}},
-  };
-}
-
-// The families whose journey does not reach the review page yet, registered disabled; each stops
-// where its comment says (run them with --gtest_also_run_disabled_tests).
-std::vector<Family> familiesStoppingEarlier() {
-  return {
-      // Passes the account wall (the account made from the sheet, its activation mail read from the
-      // applicant's Gmail inbox, signed in) and fills "My Information", then stops with "Review the
-      // fields the website did not confirm: How Did You Hear About Us?*", although the continued run
-      // saves the step with the applicant's "LinkedIn" as the tenant's source, nobody having chosen it
-      // on the page. The continued run then ends "Questions are ready for your review."
-      // on My Experience, naming the empty entries' "Job Title*", "Company*", "Month", "Year",
-      // "School or University*" and "Degree*". The later stops are the sensitive questions the
-      // stand-in's planner leaves to the applicant.
+      // Behind its account wall: the account is made from the sheet, its activation mail read from the
+      // applicant's Gmail inbox, and signed in. The source prompt takes the applicant's saved "Company
+      // Website" as the careers site's leaf; My Experience gets the résumé's job and school; the run
+      // stops for the voluntary disclosures and the disability question, the applicant's own; the
+      // self-identification's date is today's.
       {"Workday",
-       {"Taylor Brooks", "taylor.brooks@example.net", "617-555-0123", "Boston", "Taylor-Brooks-Resume.pdf"},
+       {"Taylor Brooks", "taylor.brooks@example.net", "617-555-0123", "Boston", "Taylor-Brooks-Resume.pdf", "", "",
+        {"EXPERIENCE", "Platform Engineer, Harbor Point Logistics, Boston, MA, Mar 2020 - Present", "EDUCATION",
+         "Northeastern University - B.S. Computer Science 2019"}},
        "Platform Engineer", "Tavix Test Workday",
        "https://tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/",
        "tavix-test.wd5.myworkdayjobs.com",
        "R-20001",
        {{"My Information",
-         {{"source", "LinkedIn"}, {"legalNameSection_firstName", "Taylor"}, {"legalNameSection_lastName", "Brooks"},
-          {"email", "taylor.brooks@example.net"}, {"phone-number", "617-555-0123"}}},
+         {{"source", "Company Website > Careers Site"}, {"legalNameSection_firstName", "Taylor"},
+          {"legalNameSection_lastName", "Brooks"}, {"email", "taylor.brooks@example.net"},
+          {"phone-number", "617-555-0123"}}},
+        {"My Experience",
+         {{"workExperience",
+           {{{"jobTitle", "Platform Engineer"}, {"companyName", "Harbor Point Logistics"}, {"location", ""},
+             {"currentlyWorkHere", true}, {"startDate", "03/2020"}, {"endDate", ""}, {"roleDescription", ""}}}},
+          {"education",
+           {{{"schoolName", "Northeastern University"}, {"degree", "Bachelor's Degree"},
+             {"fieldOfStudy", {"Computer Science"}}}}}}},
         {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}, {"relocation", "No"}}},
         {"Voluntary Disclosures", {{"veteranStatus", "I am not a protected veteran"}}},
-        {"Self Identify", {{"selfIdentifiedName", "Taylor Brooks"}, {"disabilityStatus", "I do not want to answer"}}}},
+        {"Self Identify",
+         {{"selfIdentifiedName", "Taylor Brooks"}, {"selfIdentifiedDate", kToday},
+          {"disabilityStatus", "I do not want to answer"}}}},
        {},
-       {{{"Gender*", "Ethnicity*", "Veteran Status*"},
-         {{"gender", "I do not wish to answer"}, {"ethnicity", "I do not wish to answer"},
+       {{{"I have read and consent to the terms and conditions*", "Gender Select One Required",
+          "Ethnicity Select One Required", "Veteran Status Select One Required"},
+         {{"termsAndConditions", "Yes"}, {"gender", "I do not wish to answer"}, {"ethnicity", "I do not wish to answer"},
           {"veteranStatus", "I am not a protected veteran"}}},
         {{"Please check one of the boxes below*"}, {{"disabilityStatus", "I do not want to answer"}}}}},
   };
@@ -275,7 +293,7 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     for (const auto& [question, answer] : std::vector<std::pair<std::string, std::string>>{
              {"What is your notice period?*", "Two weeks"},
              {"What are your salary expectations?*", "$120,000"},
-             {"How Did You Hear About Us?*", "LinkedIn"},
+             {"How Did You Hear About Us?*", "Company Website"},
              {"Are you willing to relocate?*", "No"}}) {
       answers.push_back({{"label", question}, {"value", answer}, {"type", "text"}});
     }
@@ -424,7 +442,9 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
       if (entry["step"] == step) saved = entry["values"];
     }
     ASSERT_FALSE(saved.is_null()) << "no step \"" << step << "\" in " << seenBySite["steps"].dump(1);
-    for (const auto& [field, value] : values.items()) EXPECT_EQ(saved[field], value) << step << " / " << field;
+    for (const auto& [field, value] : values.items()) {
+      EXPECT_EQ(saved[field], value == kToday ? nlohmann::json(today()) : value) << step << " / " << field;
+    }
   }
   const nlohmann::json uploads = seenBySite["files"];
   ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
@@ -445,8 +465,6 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
 
 INSTANTIATE_TEST_SUITE_P(Families, PrepareToReview, ::testing::ValuesIn(families()),
                          testing::caseName<Family>);
-INSTANTIATE_TEST_SUITE_P(DISABLED_FamiliesStoppingEarlier, PrepareToReview,
-                         ::testing::ValuesIn(familiesStoppingEarlier()), testing::caseName<Family>);
 
 }  // namespace
 }  // namespace tavix

@@ -203,6 +203,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   recorder.observe();
   user_.type("#selfIdentifiedName", "Jordan Lee");
   user_.type("#selfIdentifiedDate-month", "12");
+  user_.type("#selfIdentifiedDate-day", "7");
   user_.type("#selfIdentifiedDate-year", "2026");
   user_.click("#disabilityStatus-2");
   next();
@@ -238,7 +239,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   EXPECT_EQ(experience["skills"], json::array({"Kubernetes"}));
   EXPECT_EQ(steps[2]["values"]["sponsorship"], "No");
   EXPECT_EQ(steps[3]["values"]["termsAndConditions"], true);
-  EXPECT_EQ(steps[4]["values"]["selfIdentifiedDate"], "12/2026");
+  EXPECT_EQ(steps[4]["values"]["selfIdentifiedDate"], "12/07/2026");
   EXPECT_EQ(steps[4]["values"]["disabilityStatus"], "I do not want to answer");
   ASSERT_EQ(record()["files"].size(), 1u);
   EXPECT_EQ(record()["files"][0]["name"], "Jordan_Lee_Resume.pdf");

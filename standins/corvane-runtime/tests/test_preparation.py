@@ -2,6 +2,7 @@
 fixture family to its review page from the account's own plan, parks a question that plan cannot
 answer, and another account neither sees nor changes the runs; bad requests change nothing."""
 
+import datetime
 import json
 import os
 import unittest
@@ -31,12 +32,19 @@ JO_ON_THE_PAGE_RECORDED = {"Phone country code*": "United Kingdom (+44)", "State
                            "Gender Select One Required": "I do not wish to answer",
                            "Ethnicity Select One Required": "I do not wish to answer",
                            "Veteran Status Select One Required": "I am not a protected veteran",
-                           "Month": "12", "Year": "2026",
                            "Please check one of the boxes below*": "I do not want to answer"}
+
+
+def today_parts():
+    """Today's month, day and year as the application writes a date's parts."""
+    today = datetime.date.today()
+    return {"month": "%02d" % today.month, "day": "%02d" % today.day, "year": str(today.year)}
+
+
 PARKED_ON_RECORDED = {
     "workday": [["I have read and consent to the terms and conditions*", "Gender Select One Required",
                  "Ethnicity Select One Required", "Veteran Status Select One Required"],
-                ["Month", "Year", "Please check one of the boxes below*"]],
+                ["Please check one of the boxes below*"]],
     "smartrecruiters": [["What is your notice period?*"]],
     "oracle": [["State*", "Postal Code*"], ["Notice period*"]],
     "phenom": [["What are your salary expectations?*"], ["Veteran Status*"]],
@@ -71,7 +79,14 @@ class PreparationTest(unittest.TestCase):
         """The approved answers of the signed-in account's plan for a step's scanned fields."""
         plan = self.service.ok("POST", "/api/assist/plan", {"url": "https://fixture.example/apply", "fields": fields,
                                                            "context_only": False})["plan"]
-        return {p["id"]: p["value"] for p in plan["planned"] if p.get("value")}
+        approved = {p["id"]: p["value"] for p in plan["planned"] if p.get("value")}
+        # The application itself answers a self-identification's date parts with today's date.
+        parts = today_parts()
+        for field in fields:
+            kind = field.get("type") or ""
+            if kind.startswith("workday-current-date-") and kind.rsplit("-", 1)[1] in parts:
+                approved[field["id"]] = parts[kind.rsplit("-", 1)[1]]
+        return approved
 
     def walk(self, page, run_id, on_the_page=None):
         """Asks for decisions and carries them out until the decider says done. When it parks
@@ -115,7 +130,8 @@ class PreparationTest(unittest.TestCase):
 
     def test_the_decider_walks_each_recorded_fixture_to_its_review_page(self):
         self.as_account("jo")
-        own_values = {value for _, value in JO} | {"Jo", "Seeker"}
+        # Jo's own values, and today's date, which the application gives a self-identification.
+        own_values = {value for _, value in JO} | {"Jo", "Seeker"} | set(today_parts().values())
         families = recorded_families()
         self.assertLessEqual({"workday", "smartrecruiters", "oracle", "phenom", "greenhouse", "lever"}, set(families))
         for family in families:
