@@ -220,7 +220,26 @@ const otherInputs = dom.all(root, 'input[type=file],textarea').some((element) =>
 const unsupported = !(creating || signingIn) || usernameFields.length !== 1 || readonlyField || unknownRequired
   || badAgreement || otherInputs;
 
-// 8–9. Errors and details.
+// 8–9. Errors and details. A refusal's words that were on the page when this page's latest
+// credential went in are no answer to that credential: the site's answer writes its words anew,
+// even when they are the same words.
+const refusalPattern = /(?:incorrect|wrong) (?:email|password)|invalid (?:email|password|user.?name|credentials)|(?:email|password).{0,60}(?:incorrect|invalid)|account (?:(?:is|might be|may be) )?locked|sign.in failed|unable to sign in|account (?:already )?exists|email.{0,40}(?:already|in use)|password.{0,50}(?:must|required|match|characters)/i;
+const refusalHolders = '[role=alert],[aria-live=assertive],[data-automation-id*=error],[data-automation-id*=Error]';
+const textNodesOf = (scope) => {
+  const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
+  const nodes = [];
+  while (walker.nextNode()) nodes.push(walker.currentNode);
+  return nodes;
+};
+const answeredRefusals = window.__tavixWorkdayAnsweredRefusals instanceof WeakSet ? window.__tavixWorkdayAnsweredRefusals : null;
+const refusalText = (scope) => {
+  const element = scope === document ? document.body : scope;
+  if (!answeredRefusals) return visibleText(element);
+  return clean(textNodesOf(element)
+    .filter((node) => !answeredRefusals.has(node) && node.parentElement && dom.visible(node.parentElement))
+    .map((node) => node.data)
+    .join(' '));
+};
 let state;
 let extra = {};
 let extraRefusal = null;
@@ -248,8 +267,8 @@ if (unsupported) {
       .some((element) => dom.visible(element) && (clean(dom.text(element)) !== '' || element.getAttribute('aria-invalid') === 'true'));
     state = failed ? 'registration-error' : 'registration';
   } else {
-    const text = visibleText(errorScope === document ? document.body : errorScope);
-    const failed = /(?:incorrect|wrong) (?:email|password)|invalid (?:email|password|user.?name|credentials)|(?:email|password).{0,60}(?:incorrect|invalid)|account (?:(?:is|might be|may be) )?locked|sign.in failed|unable to sign in|account (?:already )?exists|email.{0,40}(?:already|in use)|password.{0,50}(?:must|required|match|characters)/i.test(text);
+    const text = refusalText(errorScope);
+    const failed = refusalPattern.test(text);
     state = failed ? 'error' : 'credentials';
     // Only an error that says the e-mail or password is wrong refuses the credentials; any other
     // (a locked account, the site failing) says nothing about them.
@@ -356,6 +375,16 @@ if (unchecked.length) {
   if (consentBoxes.some((box) => !box.isConnected || !box.checked)) {
     throw new Error('The Workday consent checkbox did not stay selected.');
   }
+}
+
+// The refusals on the page now are answered by this credential going in (see 8–9).
+if (!creating) {
+  const answered = new WeakSet();
+  for (const holder of dom.all(document, refusalHolders)) textNodesOf(holder).forEach((node) => answered.add(node));
+  for (const node of textNodesOf(document.body)) {
+    if (refusalPattern.test(clean(node.data))) answered.add(node);
+  }
+  window.__tavixWorkdayAnsweredRefusals = answered;
 }
 
 // 16. A native click by the application.

@@ -4,9 +4,12 @@
 // when the inbox gives none, and a wrong code refused as the site refuses it. What the site
 // received is read from its own record.
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "browser/browser_test_support.h"
+#include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/oracle_entry_steps.h"
@@ -71,13 +74,24 @@ class OracleEntryTest : public ::testing::Test {
     return handleOracleApplicationEntry(browser_, browser_, std::string(" ") + kOracleAccountEmail + "\n", progress_, [] {});
   }
   // Calls the entry pass after pass, as the preparation driver does while the page is an Oracle
-  // page, until a call gives something else than `advanced`.
+  // page, until a call gives something else than `advanced`. As in the driver, a pass that the
+  // page's own navigation cut short (the site moving on after a code while the pass read the page)
+  // is followed by the next pass; any other failure ends the passes.
   Task<OracleEntryOutcome> passes() {
     for (;;) {
       while (browser_->isLoading.get()) co_await sleepFor(50ms);
-      const OracleEntryOutcome outcome = co_await entry();
-      if (outcome.kind != OracleEntryOutcome::Kind::advanced) co_return outcome;
-      ++advancedPasses_;
+      // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await
+      // twice when the awaited task throws.
+      Task<OracleEntryOutcome> pass = entry();
+      std::optional<OracleEntryOutcome> outcome;
+      std::exception_ptr failure;
+      try {
+        outcome = co_await std::move(pass);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure && !isPageChange(failure)) std::rethrow_exception(failure);
+      if (outcome && outcome->kind != OracleEntryOutcome::Kind::advanced) co_return *outcome;
       co_await sleepFor(100ms);
     }
   }
@@ -95,7 +109,6 @@ class OracleEntryTest : public ::testing::Test {
   Gtk::OffscreenWindow window_;
   std::shared_ptr<BrowserModel> browser_;
   OracleEntryProgress progress_;
-  int advancedPasses_ = 0;
 };
 
 // Tests that the e-mail step and the code step pass with the code the employer mailed, read from

@@ -13,11 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_test_support.h"
-#include "browser/corvane_standin.h"
-#include "browser/preparation/preparation_driver.h"
-#include "browser/preparation/preparation_state.h"
-#include "browser/prompts/browser_prompts.h"
+#include "browser/workday_tenant_fixture.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "sites/workday_sign_in_site.h"
@@ -25,9 +21,6 @@
 namespace tavix::testing {
 namespace preparation_workday_test {
 
-constexpr const char* kHost = "tavix-test.wd5.myworkdayjobs.com";
-constexpr const char* kPostingPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/";
-constexpr const char* kApplyPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
 // The stand-in's applicant when it runs without a cloud.
 constexpr const char* kEmail = "avery.quinn@example.com";
 constexpr const char* kPassword = "Avery-Quinn-2026!";
@@ -46,35 +39,9 @@ Task<StageOutcome> afterTheGate(PreparationRun& run, std::shared_ptr<int> passes
   co_return StageOutcome::finished;
 }
 
-class PreparationWorkdayTest : public BrowserFixture {
+class PreparationWorkdayTest : public WorkdayTenantFixture {
  protected:
-  PreparationWorkdayTest() : BrowserFixture(freshMailSpool()) {
-    fakes_->on.automaticCheckboxesEnabled = [] { return false; };
-    driver_ = BrowserModel::create(standIn_.service(), fakes_->dependencies(), store_);
-    show(driver_);
-    posting_ = secureSite(kPostingPath);
-    apply_ = secureSite(kApplyPath);
-  }
-  ~PreparationWorkdayTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(server_.sites().mailSpool().parent_path(), ignored);
-  }
-
-  json record() { return server_.record(kHost); }
-
-  // The applicant's verified account on the tenant and the shared sign-in saved for it.
-  void existingAccount() {
-    load(driver_, apply_);
-    const json created = run(driver_,
-                             "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
-                             " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
-                             {{"email", kEmail}, {"password", kPassword}});
-    ASSERT_EQ(created.at("status"), 201) << created.dump();
-    driver_->navigate(record()["mails"].back()["verification"]["url"].get<std::string>());
-    waitForPage(driver_, "/login/ok");
-    ASSERT_EQ(record()["accounts"][0]["verified"], true);
-    ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  }
+  PreparationWorkdayTest() : WorkdayTenantFixture(kEmail, kPassword) {}
 
   // Runs the driver for the posting's job to its end; the stages after the gate are the test's.
   std::string prepare(bool signOutOnce) {
@@ -83,23 +50,6 @@ class PreparationWorkdayTest : public BrowserFixture {
       return afterTheGate(run, passes, signOutOnce);
     };
     return prepareWith(std::move(options));
-  }
-  // Runs the driver for the posting's job to its end with `options` (empty: the driver's own stages).
-  // `months`: what the applicant gave in the questions popup for the résumé's entries (history
-  // placement "section:index:key" → answer), the months the résumé leaves out.
-  std::string prepareWith(PreparationOptions options, const std::map<std::string, std::string>& months = {}) {
-    job_ = blockOn(standIn_.service()->addJob(posting_, false));
-    driver_->selectedJob = job_;
-    driver_->prompts().ensurePopupAnswerScope();
-    for (const auto& [placement, month] : months) {
-      driver_->prompts().popupAnswerOverrides[job_.url]["history:" + placement] = month;
-    }
-    const TaskHandle<void> running = spawn(prepareInsideTavix(*driver_, std::nullopt, options));
-    EXPECT_TRUE(waitUntil([&] { return driver_->embeddedApplicationTab != nullptr; }));
-    tab_ = driver_->embeddedApplicationTab;
-    if (tab_) show(tab_);
-    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 240s)) << "the driver did not end";
-    return failureOf(running.value());
   }
 
   // The names of the local service's events of the run, in order.
@@ -115,38 +65,19 @@ class PreparationWorkdayTest : public BrowserFixture {
     }
     return found;
   }
-  std::string finalMessage() {
-    const std::optional<BrowserReviewRun> review = finalReview();
-    return review ? review->message : "(no review)";
-  }
   // The questions the run's review leaves to the applicant.
   std::vector<std::string> finalMissing() {
     const std::optional<BrowserReviewRun> review = finalReview();
     return review ? review->missing : std::vector<std::string>{};
   }
-  // The run's review as the local service keeps it, or none.
-  std::optional<BrowserReviewRun> finalReview() {
-    blockOn(standIn_.service()->refreshApplicationReviews());
-    for (const auto& review : standIn_.service()->applicationReviews.get()) {
-      if (review.id == tab_->preparation().embeddedRunID) return review;
-    }
-    return std::nullopt;
-  }
-
-  CorvaneStandIn standIn_;
-  std::shared_ptr<BrowserModel> driver_;
-  std::shared_ptr<BrowserModel> tab_;
-  Job job_;
   std::shared_ptr<int> passes_ = std::make_shared<int>(0);
-  std::string posting_;
-  std::string apply_;
 };
 
 // Tests that the driver clicks the posting's Apply control, signs in with the shared sign-in and
 // verifies the signed-in application before it asks for a résumé: the tenant records the one
 // sign-in, and the local service hears the sign-in's success before the résumé's preparation.
 TEST_F(PreparationWorkdayTest, OpensAndSignsInBeforeTailoring) {
-  existingAccount();
+  tenantAccount();
   ASSERT_EQ(prepare(/*signOutOnce=*/false), "");
   EXPECT_EQ(finalMessage(), kReachedStep);
   ASSERT_EQ(record()["sign_ins"].size(), 1u) << record().dump(1);
@@ -169,7 +100,7 @@ TEST_F(PreparationWorkdayTest, OpensAndSignsInBeforeTailoring) {
 // tailoring; once the site signed the user out mid-run, the next step's gate signs in again and
 // the run goes on.
 TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
-  existingAccount();
+  tenantAccount();
   load(driver_, apply_);
   ASSERT_EQ(run(driver_, "return await fixtureSite.post('sign-in', {email, password});",
                 {{"email", kEmail}, {"password", kPassword}})
@@ -197,7 +128,7 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 // each step it accepted; a skill the tenant does not list (the résumé's AWS) is left out, no key
 // typed for the Field of Study lands in the Skills search, and nothing is submitted.
 TEST_F(PreparationWorkdayTest, TheDriverWalksTheTenantToTheApplicantsOwnQuestionsWithTheResumeAndItsHistory) {
-  existingAccount();
+  tenantAccount();
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
   standIn_.saveContextAnswer("Are you willing to relocate?", "No");
   // The résumé's second job says "2018 - 2021": the months are the applicant's.

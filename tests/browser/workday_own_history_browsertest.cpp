@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "answers/auto_apply_question.h"
-#include "browser/browser_test_support.h"
-#include "browser/corvane_standin.h"
-#include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
-#include "browser/prompts/browser_prompts.h"
+#include "browser/workday_tenant_fixture.h"
 #include "cloud/cloud_test_support.h"
 
 namespace tavix::testing {
 namespace workday_own_history_test {
 
-constexpr const char* kHost = "tavix-test.wd5.myworkdayjobs.com";
-constexpr const char* kPostingPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/";
-constexpr const char* kApplyPath = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
 constexpr const char* kEmail = "ilse.marten@example.org";
 constexpr const char* kPassword = "Ilse-Marten-2026!";
 constexpr const char* kReachedStep = "Past My Experience.";
@@ -68,21 +61,9 @@ struct CloudFirst {
   test::CloudStandIn cloud_;
 };
 
-class WorkdayOwnHistoryTest : public CloudFirst, public BrowserFixture {
+class WorkdayOwnHistoryTest : public CloudFirst, public WorkdayTenantFixture {
  protected:
-  WorkdayOwnHistoryTest() : BrowserFixture(freshMailSpool()), standIn_({{"TAVIX_CLOUD_AI_URL", cloud_.api()}}) {
-    fakes_->on.automaticCheckboxesEnabled = [] { return false; };
-    driver_ = BrowserModel::create(standIn_.service(), fakes_->dependencies(), store_);
-    show(driver_);
-    posting_ = secureSite(kPostingPath);
-    apply_ = secureSite(kApplyPath);
-  }
-  ~WorkdayOwnHistoryTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(server_.sites().mailSpool().parent_path(), ignored);
-  }
-
-  json record() { return server_.record(kHost); }
+  WorkdayOwnHistoryTest() : WorkdayTenantFixture(kEmail, kPassword, {{"TAVIX_CLOUD_AI_URL", cloud_.api()}}) {}
 
   // Signs up the applicant with her name, e-mail, phone and city saved in onboarding, her referral
   // source saved in Context and `resume` (a PDF) chosen as her résumé, and hands the session to the
@@ -114,36 +95,12 @@ class WorkdayOwnHistoryTest : public CloudFirst, public BrowserFixture {
               200);
   }
 
-  // The applicant's verified account on the tenant and the shared sign-in saved for it.
-  void tenantAccount() {
-    load(driver_, apply_);
-    const json created = run(driver_,
-                             "return await fixtureSite.post('accounts', {email, password, password_confirmation: password,"
-                             " terms: true, return_to: location.pathname, confirm_path: '/en-US/careers/login/ok'});",
-                             {{"email", kEmail}, {"password", kPassword}});
-    ASSERT_EQ(created.at("status"), 201) << created.dump();
-    driver_->navigate(record()["mails"].back()["verification"]["url"].get<std::string>());
-    waitForPage(driver_, "/login/ok");
-    ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
-  }
-
   // Runs the driver to its end with the months the applicant gave for this job in the questions
-  // popup (history placement "section:index:key" → answer), which the résumé does not give.
-  // Answers the error the run ended with, "" when it returned.
+  // popup, which the résumé does not give; the stages after the gate stop past My Experience.
   std::string prepareWithMonths(const std::map<std::string, std::string>& months) {
-    const Job job = blockOn(standIn_.service()->addJob(posting_, false));
-    driver_->selectedJob = job;
-    BrowserPrompts& prompts = driver_->prompts();
-    prompts.ensurePopupAnswerScope();
-    for (const auto& [placement, month] : months) prompts.popupAnswerOverrides[job.url]["history:" + placement] = month;
     PreparationOptions options;
     options.afterGate = untilPastMyExperience;
-    const TaskHandle<void> running = spawn(prepareInsideTavix(*driver_, std::nullopt, options));
-    EXPECT_TRUE(waitUntil([&] { return driver_->embeddedApplicationTab != nullptr; }));
-    tab_ = driver_->embeddedApplicationTab;
-    if (tab_) show(tab_);
-    EXPECT_TRUE(waitUntil([&] { return running.isDone(); }, 300s)) << "the driver did not end";
-    return running.isDone() ? failureOf(running.value()) : "the driver did not end";
+    return prepareWith(std::move(options), months, 300s);
   }
 
   // The questions the run left for the applicant, by their history placement and label.
@@ -154,20 +111,6 @@ class WorkdayOwnHistoryTest : public CloudFirst, public BrowserFixture {
     }
     return left;
   }
-
-  std::string finalMessage() {
-    blockOn(standIn_.service()->refreshApplicationReviews());
-    for (const auto& review : standIn_.service()->applicationReviews.get()) {
-      if (review.id == tab_->preparation().embeddedRunID) return review.message;
-    }
-    return "(no review)";
-  }
-
-  CorvaneStandIn standIn_;
-  std::shared_ptr<BrowserModel> driver_;
-  std::shared_ptr<BrowserModel> tab_;
-  std::string posting_;
-  std::string apply_;
 };
 
 // Tests My Experience from the account's own résumé: her two jobs (the first to the present) and

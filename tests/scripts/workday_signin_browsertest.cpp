@@ -74,6 +74,18 @@ TEST(WorkdaySignIn, SubmitsTheObservedFormAndReportsASignInError) {
   EXPECT_EQ(page.run("return [document.getElementById('input-4').value, document.getElementById('input-5').value, window.signInSubmits];"),
             json::array({"ada@example.org", "Analytical-Engine-1843", 1}));
   EXPECT_EQ(login(page, "inspect").at("state"), "error");
+
+  // The refusal still on the page when the next credential goes in is no answer to it: the page
+  // reads as the sign-in form until the site answers, and its answer counts even in the same words.
+  page.run("window.failSignIn = false;");
+  const json again = login(page, "submit", login(page, "inspect"), kCredentials);
+  EXPECT_EQ(again.at("state"), "attempted");
+  EXPECT_EQ(page.run("return window.signInSubmits;"), 2);
+  EXPECT_EQ(login(page, "inspect").at("state"), "credentials");
+  page.run("document.getElementById('error').innerHTML = '<p role=\"alert\">Wrong email or password.</p>';");
+  const json answered = login(page, "inspect");
+  EXPECT_EQ(answered.at("state"), "error");
+  EXPECT_EQ(answered.at("credentialsRefused"), true);
 }
 
 TEST(WorkdaySignIn, PreparesANativeSubmitAndOffersOnePointerRetry) {
