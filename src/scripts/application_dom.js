@@ -303,7 +303,7 @@ const dom = (() => {
   // rounds of an open popup, with the page's own code running in the waits between them).
   // `unchanged()` is true when, since its previous call, no node, attribute or text of the
   // document changed, the focus stayed, the window was not resized and no animation or transition
-  // is running. The observer sees the document's own tree only, so a document with an open shadow
+  // ran at either look. The observer sees the document's own tree only, so a document with an open shadow
   // root or a slot is never taken as unchanged, nor is any document where the browser cannot
   // observe it or list its animations. Nothing here lays the page out. `stop()` ends the watch.
   const stillnessWatch = (doc) => {
@@ -325,12 +325,17 @@ const dom = (() => {
       observer = null;
     }
     let focused = doc?.activeElement;
+    // An animation running at either look may have moved the page between them.
+    let animating = true;
     const unchanged = () => {
       if (!observer) return false;
       const same = observer.takeRecords().length === 0 && !changed && doc.activeElement === focused;
+      const animatingNow = doc.getAnimations().some((animation) => animation.playState === "running");
+      const still = same && !animating && !animatingNow;
       changed = false;
       focused = doc.activeElement;
-      return same && !doc.getAnimations().some((animation) => animation.playState === "running") && flatNow(doc);
+      animating = animatingNow;
+      return still && flatNow(doc);
     };
     const stop = () => {
       observer?.disconnect();

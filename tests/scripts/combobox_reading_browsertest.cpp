@@ -52,7 +52,7 @@ TEST(ComboboxReading, ListsAreReadOnlyWhereThePickerPointsAndPlaceholdersNeverCo
 
 // A popup is read in rounds until it stays the same; rounds in which the page did not change are not
 // read again. Each of these popups changes after it opened, in a way a round must see: options
-// added by the page's timer, options shown by a delayed transition (no change of the DOM), an
+// added by the page's timer, an option that a delayed transition gives its height (no change of the DOM), an
 // hidden option uncovered.
 TEST(ComboboxReading, OptionsThatArriveAfterThePopupOpenedAreRead) {
   ScriptPage page;
@@ -60,10 +60,10 @@ TEST(ComboboxReading, OptionsThatArriveAfterThePopupOpenedAreRead) {
   page.run(R"JS(
     document.getElementById("root").innerHTML = `
       <style>
-        .list { display: none; }
-        .list.open { display: block; }
-        .late { visibility: hidden; }
-        .open .late { visibility: visible; transition: visibility 0s linear 300ms; }
+        .list { visibility: hidden; }
+        .list.open { visibility: visible; }
+        .late { height: 0; overflow: hidden; }
+        .open .late { height: 20px; transition: height 100ms linear 300ms; }
       </style>
       <label for="added">Office</label>
       <input id="added" name="added" role="combobox" aria-expanded="false" aria-controls="added-list">
