@@ -690,7 +690,8 @@
     return result;
   };
 
-  // Scrolls each scrollable list past what it already shows; true when some list moved.
+  // Scrolls each scrollable list past what it already shows: `moved` when some list moved,
+  // `touched` when some list was scrolled at all (its position set and a scroll event sent).
   const scrollLists = (control, roots) => {
     const nodes = [];
     for (const root of roots) {
@@ -699,6 +700,7 @@
       }
     }
     let moved = false;
+    let touched = false;
     for (const node of nodes) {
       const box = node.getBoundingClientRect();
       const style = getComputedStyle(node);
@@ -726,33 +728,51 @@
         Math.max(current + Math.max(120, node.clientHeight * 0.8), covered - node.clientHeight * 0.2),
       );
       if (next > current + 1) {
+        touched = true;
         node.scrollTop = next;
         node.dispatchEvent(new Event("scroll", { bubbles: true, composed: true }));
         if (node.scrollTop > current + 1) moved = true;
       }
     }
-    return moved;
+    return { moved, touched };
   };
 
+  // Reads the open popup's options in rounds, a wait apart, until four rounds in a row bring no new
+  // option and move no list. A round after one that scrolled no list, when the page has not changed
+  // at all since that one read it, would read the same options and scroll nothing: it is counted
+  // as quiet without reading again.
   const collectComboboxOptions = async (control) => {
     const kept = new Map();
-    let quietRounds = 0;
-    while (quietRounds < 4) {
-      checkPoint();
-      const roots = comboboxRoots(control);
-      let foundNew = false;
-      const texts = new Map();
-      for (const option of comboboxOptions(control, roots, texts)) {
-        const label = clip(texts.get(option));
-        if (!label) continue;
-        const value = clip(attr(option, "data-value")) || label;
-        const key = `${label.toLowerCase()}\u0000${value.toLowerCase()}`;
-        if (!kept.has(key)) foundNew = true;
-        kept.set(key, { label, value });
+    const watch = dom.stillnessWatch(document);
+    try {
+      let quietRounds = 0;
+      let lastTouchedNothing = false;
+      while (quietRounds < 4) {
+        checkPoint();
+        const unchanged = watch.unchanged();
+        if (lastTouchedNothing && unchanged) {
+          quietRounds += 1;
+          await wait(160);
+          continue;
+        }
+        const roots = comboboxRoots(control);
+        let foundNew = false;
+        const texts = new Map();
+        for (const option of comboboxOptions(control, roots, texts)) {
+          const label = clip(texts.get(option));
+          if (!label) continue;
+          const value = clip(attr(option, "data-value")) || label;
+          const key = `${label.toLowerCase()}\u0000${value.toLowerCase()}`;
+          if (!kept.has(key)) foundNew = true;
+          kept.set(key, { label, value });
+        }
+        const { moved, touched } = scrollLists(control, roots);
+        lastTouchedNothing = !touched;
+        quietRounds = moved || foundNew ? 0 : quietRounds + 1;
+        await wait(moved ? 55 : 160);
       }
-      const moved = scrollLists(control, roots);
-      quietRounds = moved || foundNew ? 0 : quietRounds + 1;
-      await wait(moved ? 55 : 160);
+    } finally {
+      watch.stop();
     }
     return [...kept.values()];
   };
