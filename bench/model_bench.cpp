@@ -8,6 +8,7 @@
 // The allocator keeps what it is given back (`keepFreedMemoryForReuse`), as in the program.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -150,10 +151,23 @@ std::size_t bareParse(simdjson::ondemand::parser& parser, const std::string& tex
 // while its replacement is decoded; that list is freed outside the timing, as the application frees
 // a replaced list on another thread than the one decoding. Beside each decoding, outside the
 // timing, the bare parse of the same text.
+//
+// Two decodings come first, untimed, as a running application has decoded its list before and
+// holds it: the first makes the list that the first timed decoding replaces, the second the memory
+// that list leaves free. Without them a case of 50,000 jobs is timed once (one decoding outlasts
+// the minimum time), and that once is the process's first touch of some 400 MB (parser buffers, the
+// list's array, the strings, the pages taken afresh from the system). Their time is reported apart
+// as `first_ms` (the first) and `second_ms`.
 void decodeReplacingTheList(benchmark::State& state, const std::string& text) {
   tavix::bench::LimitBeside limit;
   simdjson::ondemand::parser parser;
   std::vector<Job> previous;
+  for (const char* counter : {"first_ms", "second_ms"}) {
+    const auto start = std::chrono::steady_clock::now();
+    auto decoded = tavix::json::decodeText<std::vector<Job>>(text);
+    state.counters[counter] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    previous = std::move(decoded);
+  }
   for (auto _ : state) {
     auto decoded = limit.figure([&] { return tavix::json::decodeText<std::vector<Job>>(text); });
     benchmark::DoNotOptimize(decoded);

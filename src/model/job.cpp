@@ -51,7 +51,85 @@ Job decodeJob(const Object& object) {
   return job;
 }
 
+// The members a job reads, for the walk over a FastDocument's object (readMembers).
+enum class JobKey : std::size_t {
+  id, url, title, company, location, salary, site, state, description, policy, strategy, applicationURL,
+  targetURL, fitScore, scoreReasoning, candidateExperienceYears, requiredExperienceYears, experienceGapYears,
+  experienceFit, eligibility, fullDescription, hasResume, hasCoverLetter, needsHumanReason, needsHumanInstructions,
+  discoveredAt, postedAt, appliedAt, matchedSkills, skillMatchCount,
+};
+constexpr json::FastKeyTable kJobKeys({
+    "id", "url", "title", "company", "location", "salary", "site", "state", "description", "policy", "strategy",
+    "application_url", "target_url", "fit_score", "score_reasoning", "candidate_experience_years",
+    "required_experience_years", "experience_gap_years", "experience_fit", "eligibility", "full_description",
+    "has_resume", "has_cover_letter", "needs_human_reason", "needs_human_instructions", "discovered_at", "posted_at",
+    "applied_at", "matched_skills", "skill_match_count",
+});
+
 }  // namespace
+
+bool Job::readMembers(const json::FastValue& value, Job& job) {
+  using json::decode;
+  using Text = std::optional<std::string>;
+  using Number = std::optional<double>;
+  using Integer = std::optional<std::int64_t>;
+  if (value.kind() != json::ValueKind::object) return false;
+  // The required members seen, one bit each; a later duplicate replaces an earlier one's value.
+  std::uint32_t required = 0;
+  const auto mark = [&required](JobKey key) { required |= std::uint32_t{1} << static_cast<std::size_t>(key); };
+  constexpr std::uint32_t kAllRequired = (1u << static_cast<std::size_t>(JobKey::id)) |
+                                         (1u << static_cast<std::size_t>(JobKey::url)) |
+                                         (1u << static_cast<std::size_t>(JobKey::company)) |
+                                         (1u << static_cast<std::size_t>(JobKey::policy)) |
+                                         (1u << static_cast<std::size_t>(JobKey::targetURL)) |
+                                         (1u << static_cast<std::size_t>(JobKey::hasResume)) |
+                                         (1u << static_cast<std::size_t>(JobKey::hasCoverLetter));
+  try {
+    for (json::FastValue::Children members(value); !members.done();) {
+      const std::string_view name = members.take().string();
+      const json::FastValue member = members.take();
+      const std::size_t found = kJobKeys.find(name);
+      if (found == kJobKeys.kNotFound) continue;  // a member the job does not read
+      const auto key = static_cast<JobKey>(found);
+      switch (key) {
+        case JobKey::id: job.id = decode<std::string>(member); break;
+        case JobKey::url: job.url = decode<std::string>(member); break;
+        case JobKey::title: job.title = decode<Text>(member); break;
+        case JobKey::company: job.company = decode<std::string>(member); break;
+        case JobKey::location: job.location = decode<Text>(member); break;
+        case JobKey::salary: job.salary = decode<Text>(member); break;
+        case JobKey::site: job.site = decode<Text>(member); break;
+        case JobKey::state: job.state = decode<Text>(member); break;
+        case JobKey::description: job.description = decode<Text>(member); break;
+        case JobKey::policy: job.policy = decode<PolicyMode>(member); break;
+        case JobKey::strategy: job.discoveryStrategy = decode<Text>(member); break;
+        case JobKey::applicationURL: job.applicationURL = decode<Text>(member); break;
+        case JobKey::targetURL: job.targetURL = decode<std::string>(member); break;
+        case JobKey::fitScore: job.fitScore = decode<Integer>(member); break;
+        case JobKey::scoreReasoning: job.scoreReasoning = decode<Text>(member); break;
+        case JobKey::candidateExperienceYears: job.candidateExperienceYears = decode<Number>(member); break;
+        case JobKey::requiredExperienceYears: job.requiredExperienceYears = decode<Number>(member); break;
+        case JobKey::experienceGapYears: job.experienceGapYears = decode<Number>(member); break;
+        case JobKey::experienceFit: job.experienceFit = decode<Text>(member); break;
+        case JobKey::eligibility: job.eligibility = decode<Text>(member); break;
+        case JobKey::fullDescription: job.fullDescription = decode<Text>(member); break;
+        case JobKey::hasResume: job.hasResume = decode<bool>(member); break;
+        case JobKey::hasCoverLetter: job.hasCoverLetter = decode<bool>(member); break;
+        case JobKey::needsHumanReason: job.needsHumanReason = decode<Text>(member); break;
+        case JobKey::needsHumanInstructions: job.needsHumanInstructions = decode<Text>(member); break;
+        case JobKey::discoveredAt: job.discoveredAt = decode<Text>(member); break;
+        case JobKey::postedAt: job.postedAt = decode<Text>(member); break;
+        case JobKey::appliedAt: job.appliedAt = decode<Text>(member); break;
+        case JobKey::matchedSkills: job.matchedSkills = decode<std::optional<std::vector<std::string>>>(member); break;
+        case JobKey::skillMatchCount: job.skillMatchCount = decode<Integer>(member); break;
+      }
+      mark(key);
+    }
+  } catch (const json::DecodingError&) {
+    return false;  // the indexed reads name the error
+  }
+  return (required & kAllRequired) == kAllRequired;
+}
 
 Job Job::fromJson(const json::Json& object) { return decodeJob(object); }
 

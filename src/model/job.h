@@ -70,6 +70,8 @@ struct Job {
   // every other key optional (missing or null is absent); a wrong type fails either way.
   static Job fromJson(const json::Json& object);
   static Job fromJson(const json::FastObject& object);  // the same reads, for bulk decoding
+  // The same reads in one walk over the members; false on any fault (see json::MemberWalkRecord).
+  static bool readMembers(const json::FastValue& value, Job& job);
   // Absent optionals are left out; the seven required keys are always written.
   [[nodiscard]] json::Json toJson() const;
 

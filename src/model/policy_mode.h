@@ -21,6 +21,8 @@ struct PolicyMode {
   // Keys "mode" and "reason" (required strings) and "host" (optional string).
   static PolicyMode fromJson(const json::Json& object);
   static PolicyMode fromJson(const json::FastObject& object);
+  // The same reads in one walk over the members; false on any fault (see json::MemberWalkRecord).
+  static bool readMembers(const json::FastValue& value, PolicyMode& policy);
   [[nodiscard]] json::Json toJson() const;
 
   bool operator==(const PolicyMode&) const = default;

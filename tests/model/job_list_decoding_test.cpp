@@ -212,6 +212,37 @@ void expectSameDecoding(std::string_view seed, std::size_t count, std::uint32_t 
 // Tests the job list, the shape of the queue's bulk load.
 TEST(JobListDecoding, FastDecodingMatchesTheStrictReaders) { expectSameDecoding<std::vector<Job>>(kJobs, 6000, 1); }
 
+// Tests repeated members, which a record read in one walk over its members meets in document order:
+// the last one counts, whatever an earlier one held, and an earlier one's fault does not count.
+TEST(JobListDecoding, RepeatedMembersDecodeAsTheStrictReadersDecodeThem) {
+  const std::string job = R"({"id":"j","url":"u","company":"c","target_url":"t","has_resume":true,
+ "has_cover_letter":false,"policy":{"mode":"guided","reason":"r"})";
+  const struct {
+    std::string members;
+    bool decodes;
+  } kCases[] = {
+      {R"("id":1,"id":"k")", true},                    // a wrong type, then the right one
+      {R"("id":"k","id":null)", false},                // a required member, then null
+      {R"("id":"k","id":1)", false},                   // a required member, then a wrong type
+      {R"("title":"x","title":null)", true},           // an optional member, then null: absent
+      {R"("title":null,"title":"x")", true},
+      {R"("title":1,"title":"x")", true},
+      {R"("fit_score":7.5,"fit_score":7.0)", true},    // not an integer, then one
+      {R"("has_resume":null,"has_resume":false)", true},
+      {R"("policy":1,"policy":{"mode":"m","reason":"r"})", true},
+      {R"("policy":{"mode":"m","reason":"r"},"policy":{"mode":"m"})", false},
+      {R"("policy":{"mode":null,"mode":"m","reason":"r","host":1,"host":null})", true},
+      {R"("policy":{"mode":"m","reason":"r","reason":null})", false},
+      {R"("matched_skills":[1],"matched_skills":["Go"])", true},
+  };
+  for (const auto& [members, decodes] : kCases) {
+    const std::string text = "[" + job + "," + members + "}]";
+    const DecodingOutcome strict = decodingOutcome([&] { return json::decode<std::vector<Job>>(json::parse(text)); });
+    EXPECT_EQ(strict.encoded.has_value(), decodes) << text << "\n" << strict;
+    EXPECT_EQ(decodingOutcome([&] { return json::decodeText<std::vector<Job>>(text); }), strict) << text;
+  }
+}
+
 // Tests the bootstrap reply, which holds the list with its profile and statistics.
 TEST(JobListDecoding, FastBootstrapDecodingMatchesTheStrictReaders) {
   expectSameDecoding<BootstrapResponse>(kBootstrap, 4000, 2);

@@ -16,6 +16,7 @@
 // above bit 32, its element count, saturated at 2^24 - 1).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -163,6 +164,43 @@ class FastKey {
  private:
   std::string_view text_;
   std::size_t hash_;
+};
+
+// A record's member names, for reading an object in one walk over its members in document order
+// (instead of indexing every member first and looking each name up, as FastObject does): the table
+// is built while the program is compiled, and `find` tells which of the names a document's key is.
+template <std::size_t N>
+class FastKeyTable {
+ public:
+  static constexpr std::size_t kNotFound = N;
+
+  consteval FastKeyTable(const std::string_view (&keys)[N]) {  // NOLINT(google-explicit-constructor)
+    for (std::size_t i = 0; i < N; ++i) {
+      keys_[i] = keys[i];
+      std::size_t slot = hashKey(keys[i]) & kMask;
+      while (slots_[slot] != 0) {
+        if (keys_[slots_[slot] - 1] == keys[i]) throw "a name is in the table twice";  // fails compilation
+        slot = (slot + 1) & kMask;
+      }
+      slots_[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+  }
+
+  // The position of `key` in the table, or kNotFound.
+  [[nodiscard]] std::size_t find(std::string_view key) const noexcept {
+    for (std::size_t slot = hashKey(key) & kMask;; slot = (slot + 1) & kMask) {
+      if (slots_[slot] == 0) return kNotFound;
+      if (keys_[slots_[slot] - 1] == key) return slots_[slot] - 1;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = std::bit_ceil(4 * N);  // at most a quarter full
+  static constexpr std::size_t kMask = kSlots - 1;
+  static_assert(N < 255);
+
+  std::string_view keys_[N] = {};
+  std::uint8_t slots_[kSlots] = {};  // the key's position + 1, 0 when free
 };
 
 // A value read as a record: an object's members indexed by key, the last of duplicate keys

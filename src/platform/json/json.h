@@ -68,6 +68,17 @@ concept FastDecodableRecord = requires(const FastObject& object) {
   { T::fromJson(object) } -> std::convertible_to<T>;
 };
 
+// A record decoded in bulk may also read a FastDocument's object in one walk over its members
+// (`static bool readMembers(const FastValue&, T&)`, see FastKeyTable): true when every member it
+// read was as the rules want and every required one was there, and then `record` is the result;
+// false (bad input) sends the value to `fromJson(const FastObject&)`, which gives the same record
+// or the error that the rules name, for the first failing key in the record's own order.
+template <class T>
+concept MemberWalkRecord = FastDecodableRecord<T> && std::default_initializable<T> &&
+                           requires(const FastValue& value, T& record) {
+                             { T::readMembers(value, record) } -> std::same_as<bool>;
+                           };
+
 template <class T>
 concept EncodableRecord = requires(const T& record) {
   { record.toJson() } -> JsonValue;
@@ -528,6 +539,10 @@ T decodeValue(const V& value) {
       for (auto it = value.begin(); it != value.end(); ++it) add(it.key(), it.value());
     }
     return result;
+  } else if constexpr (kFast && MemberWalkRecord<T>) {
+    T record;
+    if (!T::readMembers(value, record)) record = T::fromJson(FastObject(value));
+    return record;
   } else if constexpr (kFast && FastDecodableRecord<T>) {
     return T::fromJson(FastObject(value));
   } else if constexpr (kFast && HasFastCodec<T>) {
