@@ -1,8 +1,10 @@
 // The browser core:
 //  - a new tab to the load-finished event of a fixture page: median of 20 tabs; beside each tab,
 //    untimed, its limit: the engine's own new view (a bare web view sharing the root view's web
-//    process, as a tab does) loading the same page in the same window to its load-finished event
-//    (counters figure_ms, limit_ms, limit_ratio);
+//    process, as a tab does, with the application's compositing default, as a tab has) loading the
+//    same page in the same window to its load-finished event (counters figure_ms, limit_ms,
+//    limit_ratio). With WebKit's default it would draw with hardware acceleration, and the
+//    shared web process would compile shaders in software while the next tab loads;
 //  - resident memory of a process and its WebKit processes with the root browser and three hidden
 //    tabs (each in an offscreen worker window) loaded, beside the same of bare web views: four views
 //    of the same web context, with the application's compositing default, loading the same pages in
@@ -90,10 +92,12 @@ void loadToFinish(WebKitWebView* view, const std::string& address) {
   if (!finished) throw std::runtime_error("a bare view did not finish loading " + address);
 }
 
-// The engine's own new view, the limit of a new tab: made beside the root view, shown in the
-// window, loaded to its load-finished event, then destroyed.
+// The engine's own new view, the limit of a new tab: made beside the root view with the compositing
+// setting every view of the application gets, shown in the window, loaded to its load-finished
+// event, then destroyed.
 void bareViewLoad(tavix::WorkerWindow& window, WebKitWebView* related, const std::string& address) {
   WebKitWebView* view = bareView(related, nullptr);
+  tavix::applyCompositingDefault(webkit_web_view_get_settings(view));
   window.show(view);
   loadToFinish(view, address);
   gtk_widget_destroy(GTK_WIDGET(view));

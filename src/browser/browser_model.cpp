@@ -129,21 +129,34 @@ BrowserModel::~BrowserModel() {
   g_object_unref(webView_);
 }
 
+namespace {
+
+// The user scripts every browser view carries, made once for the process: a user script cannot be
+// changed once made, and making one copies and converts its whole text (the frame bridge alone is
+// over a hundred kilobytes), which each new tab would otherwise do again before its load starts.
+const std::vector<WebKitUserScript*>& browserUserScripts() {
+  static const std::vector<WebKitUserScript*> scripts = [] {
+    auto make = [](const std::string& source, WebKitUserContentInjectedFrames frames,
+                   WebKitUserScriptInjectionTime time) {
+      return webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
+    };
+    return std::vector<WebKitUserScript*>{
+        make(automationCursorScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START),
+        make(frameScannerBridgeScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START),
+        // The "vornApply" channel is the web extension's, installed in every frame's page world so
+        // that each message carries the frame that posted it; registering a handler of that name
+        // here would hide it. The model hears the channel through its frame tracker.
+        make(linkedInSelectedJobScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END),
+    };
+  }();
+  return scripts;
+}
+
+}  // namespace
+
 void BrowserModel::buildWebView(WebKitWebView* opener) {
   contentManager_ = webkit_user_content_manager_new();
-  auto addScript = [&](const std::string& source, WebKitUserContentInjectedFrames frames,
-                       WebKitUserScriptInjectionTime time) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_, script);
-    webkit_user_script_unref(script);
-  };
-  addScript(automationCursorScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  addScript(frameScannerBridgeScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  // The "vornApply" channel is the web extension's, installed in every frame's page world so that
-  // each message carries the frame that posted it; registering a handler of that name here would
-  // hide it. The model hears the channel through its frame tracker (below).
-  addScript(linkedInSelectedJobScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+  for (WebKitUserScript* script : browserUserScripts()) webkit_user_content_manager_add_script(contentManager_, script);
 
   // Each view gets its own copy of the settings, so that turning on window opening for one click
   // never reaches the page that opened it or another tab.

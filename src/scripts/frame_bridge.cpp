@@ -9,10 +9,16 @@ namespace tavix::scripts {
 
 const std::string& frameScannerBridgeScript() {
   static const std::string script = [] {
+    // The scripts the bridge carries each begin a run with their own copy of the DOM library; here
+    // they make it with the bridge's one copy instead.
+    const auto sharingDom = [](const std::string& part) {
+      return replacingAll(part, applicationDOMScript(), "const dom = applicationDom();\n");
+    };
     std::string text = loadScriptLiteral("frame_scanner_bridge.js");
-    text = replacingAll(std::move(text), "__SCAN_FIELDS__", scanFieldsScript());
-    text = replacingAll(std::move(text), "__FRAME_NAVIGATION__", applicationFrameNavigationScript());
-    return replacingAll(std::move(text), "__RESUME_UPLOAD__", resumeUploadScript());
+    text = replacingAll(std::move(text), "__SCAN_FIELDS__", sharingDom(scanFieldsScript()));
+    text = replacingAll(std::move(text), "__FRAME_NAVIGATION__", sharingDom(applicationFrameNavigationScript()));
+    text = replacingAll(std::move(text), "__RESUME_UPLOAD__", sharingDom(resumeUploadScript()));
+    return replacingAll(std::move(text), "__APPLICATION_DOM__", applicationDOMScript());
   }();
   return script;
 }

@@ -34,6 +34,14 @@
     if (postSettled) apply(postSettled, channel, [message]);
   };
 
+  // The DOM library, made afresh by each run of the scan, the iCIMS check and the résumé upload
+  // below (each begins with `const dom = applicationDom();`). Its text is carried once: the bridge
+  // is parsed in every frame of every page, and three copies of the library were most of it.
+  const applicationDom = () => {
+    __APPLICATION_DOM__
+    return dom;
+  };
+
   // A full field scan of this frame; `eagerOptionDiscovery` is the scanner's argument.
   const scanThisFrame = async (eagerOptionDiscovery) => await __SCAN_FIELDS__;
 

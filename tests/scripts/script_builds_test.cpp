@@ -81,10 +81,15 @@ TEST(ScriptBuilds, EachScriptCarriesExactlyTheScriptsItIsBuiltFrom) {
   EXPECT_EQ(occurrences(scanFieldsScript(), portalSearchGuardScript()), 1u);
   EXPECT_EQ(occurrences(requestFrameScanScript(), applicationDOMScript()), 1u);
   EXPECT_EQ(occurrences(applicationFrameNavigationScript(), applicationDOMScript()), 1u);
+  // The bridge carries the DOM library once, and each of its scripts with that one copy made in
+  // place of its own.
   const std::string& bridge = frameScannerBridgeScript();
-  EXPECT_EQ(occurrences(bridge, scanFieldsScript()), 1u);
-  EXPECT_EQ(occurrences(bridge, applicationFrameNavigationScript()), 1u);
-  EXPECT_EQ(occurrences(bridge, resumeUploadScript()), 1u);
+  const std::string madeFromBridgeCopy = "const dom = applicationDom();\n";
+  EXPECT_EQ(occurrences(bridge, applicationDOMScript()), 1u);
+  EXPECT_EQ(occurrences(bridge, madeFromBridgeCopy), 3u);
+  for (const std::string* part : {&scanFieldsScript(), &applicationFrameNavigationScript(), &resumeUploadScript()}) {
+    EXPECT_EQ(occurrences(bridge, replacingAll(*part, applicationDOMScript(), madeFromBridgeCopy)), 1u);
+  }
   // Plain literals carry no library.
   EXPECT_EQ(requestFrameUploadScript().find("const dom"), std::string::npos);
   EXPECT_EQ(embeddedApplicationURLScript().find("const dom"), std::string::npos);
