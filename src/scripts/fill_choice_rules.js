@@ -128,7 +128,10 @@ function careerSourceQuestion(item, value) {
 // H6: a Workday referral question that the career-source driver answers with real clicks.
 function careerSourceHandOff(item, value) {
   if (!workdayHost || !CAREER_QUESTION.test(itemLabel(item))) return false;
-  const preference = String(item.source ?? "").toLowerCase() === "referral source preference";
+  const source = String(item.source ?? "").toLowerCase();
+  // The applicant's own answer (the questions popup, an edit) names the source as a preference does.
+  if ((source === "human popup" || source === "human edit") && String(value).trim()) return true;
+  const preference = source === "referral source preference";
   const options = Array.isArray(item.options) ? item.options.filter((option) => option && typeof option === "object") : [];
   const approved = (option) =>
     String(option.value ?? "") === value || String(option.label ?? "").toLowerCase() === value.toLowerCase();

@@ -210,6 +210,12 @@ std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const 
   return matching == 1 ? label : std::nullopt;
 }
 
+bool applicantsOwnAnswer(const PlannedField& field) {
+  if (!field.source || !field.value || text::trimWhitespaceAndNewlines(*field.value).empty()) return false;
+  const std::string source = text::lowercased(*field.source);
+  return source == "human popup" || source == "human edit";
+}
+
 std::string skillsProgressMessage(const std::string& fieldLabel, int done, int total) {
   if (fieldLabel == "Skills") return "Adding résumé skills\u2026 " + std::to_string(done) + "/" + std::to_string(total);
   return "Selecting résumé field of study\u2026";

@@ -79,6 +79,9 @@ namespace WorkdayHandOff {
 // The label of the one option of the field that matches `value` (its value exactly, or its label
 // ignoring case); none when no option or several match.
 [[nodiscard]] std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const std::string& value);
+// The applicant gave this answer herself, in the questions popup or by editing the field: her own
+// answer to a referral-source question names the source to choose, as a saved preference does.
+[[nodiscard]] bool applicantsOwnAnswer(const PlannedField& field);
 // The employer the career-source driver looks for: the job's company, unless it is blank or only
 // the host name of the job's address (what a job added by its link carries until its posting is
 // read), which names no employer; the driver then goes by the Workday tenant.

@@ -116,6 +116,32 @@ TEST_F(WorkdayWidgetFill, FillsEveryWidgetNatively) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "Selecting résumé field of study\u2026"), messages.end());
 }
 
+// Tests "How did you hear about us?" answered by the applicant herself, in the questions popup or by
+// editing the field: the source she chose is chosen, and "Company Website" takes the employer's
+// careers leaf as a saved preference does. The same source from the answer memory is not the
+// applicant's choice and is not chosen.
+TEST_F(WorkdayWidgetFill, ChoosesTheSourceTheApplicantGave) {
+  struct Case {
+    std::string value;
+    std::string source;
+    json committed;
+  };
+  const Case cases[] = {
+      {"Employee Referral", "human popup", {"Employee Referral"}},
+      {"Company Website", "human popup", {"Acme Careers"}},
+      {"Employee Referral", "human edit", {"Employee Referral"}},
+      {"Employee Referral", "answer memory", json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value + " from " + c.source);
+    open();
+    usePlan({answer("source-input", c.value, {{"source", c.source}})});
+    fill();
+    EXPECT_EQ(shown().at("source"), c.committed);
+    EXPECT_EQ(shown().at("submits"), 0);
+  }
+}
+
 // Tests the date check after typing: a date part lost once is typed again and the fill goes on
 // (the first attempt stays among the unverified fields); a part lost again stops the fill with its
 // message before the skills.

@@ -103,14 +103,18 @@ Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function
     const auto value = textOf(item, "value");
     if (!id || !value) continue;
     const PlannedField* field = WorkdayHandOff::sentField(run.sent, *id, *value);
-    if (!field || !ApplicationQuestionRecovery::approvedReferralPreference(*field)) continue;
+    if (!field) continue;
+    const bool ownAnswer = WorkdayHandOff::applicantsOwnAnswer(*field);
+    if (!ownAnswer && !ApplicationQuestionRecovery::approvedReferralPreference(*field)) continue;
     const PlannedField sent = *field;
     ++run.handedOff;
     const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
-    const std::optional<std::string> choiceLabel = WorkdayHandOff::approvedChoiceLabel(sent, *value);
+    // The applicant's own answer may name a leaf the scan never saw (the prompt shows categories first).
+    std::optional<std::string> choiceLabel = WorkdayHandOff::approvedChoiceLabel(sent, *value);
+    if (!choiceLabel && ownAnswer) choiceLabel = *value;
     std::optional<std::string> employer;
     if (const auto& job = browser().selectedJob.get()) employer = WorkdayHandOff::employerName(job->company, job->url);
-    const bool exact = ApplicationQuestionRecovery::allowsExactReferralOption(sent);
+    const bool exact = ownAnswer || ApplicationQuestionRecovery::allowsExactReferralOption(sent);
     const bool chosen =
         co_await WorkdayCareerSourceInput::fill(page, *id, choiceLabel, employer, exact, pageCheck);
     if (chosen) {
