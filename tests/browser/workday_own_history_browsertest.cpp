@@ -116,7 +116,8 @@ class WorkdayOwnHistoryTest : public CloudFirst, public WorkdayTenantFixture {
 // Tests My Experience from the account's own résumé: her two jobs (the first to the present) and
 // her school reach the tenant as the résumé gives them; the degree the résumé abbreviates ("B.S.")
 // is the tenant's "Bachelor's Degree", her field of study is committed, and the months the résumé
-// leaves out are those she gave in the questions popup; no question is left for her.
+// leaves out are those she gave in the questions popup; her résumé's skills that the tenant lists
+// are added and the others left out; no question is left for her.
 TEST_F(WorkdayOwnHistoryTest, MyExperienceIsAcceptedWithTheResumesJobsSchoolAndDates) {
   signInWithOwnResume(onePagePdf({
       "Ilse Marten",
@@ -159,6 +160,8 @@ TEST_F(WorkdayOwnHistoryTest, MyExperienceIsAcceptedWithTheResumesJobsSchoolAndD
   EXPECT_EQ(experience.at("education"),
             (json::array({{{"schoolName", "Oregon State University"}, {"degree", "Bachelor's Degree"},
                            {"fieldOfStudy", {"Computer Science"}}}})));
+  EXPECT_THAT(experience.at("skills").get<std::vector<std::string>>(),
+              ::testing::UnorderedElementsAre("Python", "Go", "C++", "SQL", "Kubernetes"));
   EXPECT_TRUE(site.at("submissions").empty()) << "nothing is submitted";
 }
 

@@ -134,13 +134,14 @@ class AccountApplicantTest(unittest.TestCase):
 
         self.assertEqual(resume_of(self.service), JO_RESUME)
 
-    def test_an_accounts_history_is_read_from_its_own_resume_and_no_other_account_sees_it(self):
+    def test_an_accounts_history_and_skills_are_read_from_its_own_resume_and_no_other_account_sees_them(self):
         def placed(fid, section, index, key):
             return dict(form_field(fid, key), historySection=section, historyIndex=index, historyKey=key)
 
         fields = [placed("t0", "work", 0, "title"), placed("c0", "work", 0, "company"),
                   placed("n0", "work", 0, "current"), placed("e1", "work", 1, "end_date"),
-                  placed("s0", "education", 0, "school"), placed("f0", "education", 0, "field_of_study")]
+                  placed("s0", "education", 0, "school"), placed("f0", "education", 0, "field_of_study"),
+                  form_field("sk", "Type to Add Skills", "workday-skills")]
         ilse = self.cloud.account("ilse.marten@example.org", [("personal.full_name", "Ilse Marten")],
                                   ("Ilse-Marten-Resume.pdf", documents._pdf(ILSE_LINES)))
         scanned = self.cloud.account("cy@example.org", [("personal.full_name", "Cy Example")],
@@ -148,7 +149,8 @@ class AccountApplicantTest(unittest.TestCase):
         no_resume = self.cloud.account("dee@example.org", [("personal.full_name", "Dee Example")])
         expected = {
             ilse: (ILSE_HISTORY, {"t0": "Data Engineer", "c0": "Columbia Freight Analytics", "n0": "Yes",
-                                  "e1": "2021", "s0": "Oregon State University", "f0": "Computer Science"}),
+                                  "e1": "2021", "s0": "Oregon State University", "f0": "Computer Science",
+                                  "sk": "Python\nSQL\nAirflow"}),
             scanned: ({"work": [], "education": []}, {}),
             no_resume: ({"work": [], "education": []}, {}),
         }

@@ -13,7 +13,10 @@ ILSE_LINES = [
     "Backend Developer, Willamette Software, Salem, OR (2018 - 2021)",
     "EDUCATION",
     "Oregon State University - B.S. Computer Science (2018)",
+    "SKILLS",
+    "Python, SQL; Airflow",
 ]
+ILSE_SKILLS = ["Python", "SQL", "Airflow"]
 ILSE_HISTORY = {
     "work": [
         {"title": "Data Engineer", "company": "Columbia Freight Analytics", "dates": "2021 - Present",
@@ -70,12 +73,39 @@ class HistoryTest(unittest.TestCase):
         self.assertEqual((len(work), work[-1]["title"]), (resume_history.MAX_ENTRIES, "Role 31"))
 
 
+class SkillsTest(unittest.TestCase):
+    def test_the_skills_sections_items_in_order_each_once(self):
+        cases = [
+            ("commas and semicolons", ILSE_LINES, ILSE_SKILLS),
+            ("labelled lines, bullets and bars, a repeat in another case",
+             ["Technical Skills:", "Languages: Go, Python", "\u2022 Cloud: AWS | Kubernetes", "- python"],
+             ["Go", "Python", "AWS", "Kubernetes"]),
+            ("another heading ends the section; skills named elsewhere are no skills",
+             ["SUMMARY", "Go and Python for ten years.", "SKILLS", "C++, CI/CD.", "EDUCATION", "Reed College, 2010"],
+             ["C++", "CI/CD"]),
+            ("an item too long to be a skill is left out",
+             ["SKILLS", "Rust, " + "a sentence that runs on far longer than the name of any skill could", "Go"],
+             ["Rust", "Go"]),
+            ("no skills section", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)"], []),
+        ]
+        for name, lines, skills in cases:
+            with self.subTest(name):
+                self.assertEqual(resume_history.skills_of(lines), skills)
+
+    def test_at_most_so_many_skills_are_read(self):
+        lines = ["SKILLS", ", ".join("Skill %d" % n for n in range(100))]
+        skills = resume_history.skills_of(lines)
+        self.assertEqual((len(skills), skills[-1]), (resume_history.MAX_SKILLS, "Skill 63"))
+
+
 class PerAccountTest(unittest.TestCase):
     def test_each_account_gets_the_history_of_its_own_resume_and_a_change_is_read_again(self):
         ilse = documents._pdf(ILSE_LINES)
         other = documents._pdf(["EXPERIENCE", "Welder, Contoso Metals (2010 - 2012)"])
         self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
+        self.assertEqual(resume_history.skills_of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_SKILLS)
         self.assertEqual(resume_history.of_resume("account-bo", "Bo.pdf", other)["work"][0]["title"], "Welder")
+        self.assertEqual(resume_history.skills_of_resume("account-bo", "Bo.pdf", other), [])
         self.assertEqual(resume_history.of_resume("account-cy", "Cy.pdf", b"%PDF-1.4 scanned"), EMPTY)
         # A new résumé of the same account is read afresh; what an answer changes is not kept.
         self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", other)["work"][0]["title"], "Welder")

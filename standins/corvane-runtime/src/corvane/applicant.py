@@ -192,12 +192,12 @@ class Cloud:
         person = Applicant(demo=False, name=name, context=context, saved_answers=answers,
                            resume_ready=cloud_context.get("resume_ready") is True)
         if job_url is not None:
-            person.history = self.resume_history(job_url)
+            person.history, person.skills = self.resume_facts(job_url)
         return person
 
-    def resume_history(self, job_url):
-        """The history of the account's own résumé. No résumé, or one that did not arrive whole,
-        gives an empty history (logged); an expired session is refused."""
+    def resume_facts(self, job_url):
+        """(history, skills) of the account's own résumé. No résumé, or one that did not arrive
+        whole, gives an empty history and no skills (logged); an expired session is refused."""
         subject = self.me().get("subject")
         if not isinstance(subject, str) or not subject:
             raise CloudFailure("Tavix Cloud did not say which account is signed in.")
@@ -208,8 +208,9 @@ class Cloud:
                 raise
             if failure.status != 404:
                 sys.stderr.write("corvane: the résumé's history was not read: %s\n" % failure)
-            return resume_history.empty()
-        return resume_history.of_resume(subject, name, data)
+            return resume_history.empty(), ()
+        return (resume_history.of_resume(subject, name, data),
+                tuple(resume_history.skills_of_resume(subject, name, data)))
 
     def save_answers(self, job_url, answers):
         """Saves answers in the signed-in account's own Context; (saved, skipped) as the cloud counts them."""

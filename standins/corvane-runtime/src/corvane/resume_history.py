@@ -17,6 +17,9 @@ read from the common plain layouts:
 
 Anything else is skipped. A résumé without such sections, or whose text cannot be read (a scanned
 one, one with fonts that hide their characters), has an empty history.
+
+The skills are the items of a SKILLS or TECHNICAL SKILLS section, apart by commas, semicolons, bars
+or bullets, one or more to a line; a line's label ("Languages: Go, Python") is left out.
 """
 
 import copy
@@ -179,6 +182,34 @@ def history_of(lines):
     return history
 
 
+# --- Skills ----------------------------------------------------------------------------------------
+
+_SKILLS_HEADINGS = {"SKILLS", "TECHNICAL SKILLS"}
+_SKILL_SEPARATOR = re.compile(r"\s*[,;|\u2022\u00b7]\s*")
+_SKILL_LABEL = re.compile(r"^[A-Za-z][\w &/+-]{0,40}:\s*")
+MAX_SKILLS = 64
+LONGEST_SKILL = 60
+
+
+def skills_of(lines):
+    """The résumé's skills, in its order, each once (compared ignoring case)."""
+    skills, seen, inside = [], set(), False
+    for line in lines:
+        if _heading(line):
+            inside = " ".join(line.rstrip(":").split()).upper() in _SKILLS_HEADINGS
+            continue
+        if not inside:
+            continue
+        text = _SKILL_LABEL.sub("", _BULLET.sub("", line.strip()))
+        for item in _SKILL_SEPARATOR.split(text):
+            item = item.strip().rstrip(".").strip()
+            if not item or len(item) > LONGEST_SKILL or item.lower() in seen or len(skills) == MAX_SKILLS:
+                continue
+            seen.add(item.lower())
+            skills.append(item)
+    return skills
+
+
 # --- Per account and résumé ------------------------------------------------------------------------
 
 _cache = OrderedDict()
@@ -186,18 +217,29 @@ _cache_lock = threading.Lock()
 CACHED = 16
 
 
-def of_resume(account, name, data):
-    """The history of `account`'s résumé (`name`, `data`), read once per account and résumé; a
-    copy, so that no answer changes what is kept."""
+def _read(account, name, data):
+    """(history, skills) of `account`'s résumé (`name`, `data`), read once per account and résumé;
+    copies, so that no answer changes what is kept."""
     import hashlib
     key = (account, hashlib.sha256(data).hexdigest())
     with _cache_lock:
         if key in _cache:
             _cache.move_to_end(key)
             return copy.deepcopy(_cache[key])
-    history = history_of(resume_text.resume_lines(resume_text.kind_of(name), data))
+    lines = resume_text.resume_lines(resume_text.kind_of(name), data)
+    facts = (history_of(lines), skills_of(lines))
     with _cache_lock:
-        _cache[key] = history
+        _cache[key] = facts
         while len(_cache) > CACHED:
             _cache.popitem(last=False)
-    return copy.deepcopy(history)
+    return copy.deepcopy(facts)
+
+
+def of_resume(account, name, data):
+    """The history of `account`'s résumé (`name`, `data`)."""
+    return _read(account, name, data)[0]
+
+
+def skills_of_resume(account, name, data):
+    """The skills of `account`'s résumé (`name`, `data`)."""
+    return _read(account, name, data)[1]
