@@ -66,11 +66,27 @@ constexpr json::FastKeyTable kJobKeys({
     "applied_at", "matched_skills", "skill_match_count",
 });
 
+// A text member read into its place, without a temporary: the decoding rules' own read for
+// anything but a string (absent for null, the error for another kind).
+void readText(const json::FastValue& member, std::string& field) {
+  if (member.kind() != json::ValueKind::string) {
+    field = json::decode<std::string>(member);
+    return;
+  }
+  field.assign(member.string());
+}
+void readText(const json::FastValue& member, std::optional<std::string>& field) {
+  if (member.kind() != json::ValueKind::string) {
+    field = json::decode<std::optional<std::string>>(member);
+    return;
+  }
+  field.emplace(member.string());
+}
+
 }  // namespace
 
 bool Job::readMembers(const json::FastValue& value, Job& job) {
   using json::decode;
-  using Text = std::optional<std::string>;
   using Number = std::optional<double>;
   using Integer = std::optional<std::int64_t>;
   if (value.kind() != json::ValueKind::object) return false;
@@ -92,34 +108,34 @@ bool Job::readMembers(const json::FastValue& value, Job& job) {
       if (found == kJobKeys.kNotFound) continue;  // a member the job does not read
       const auto key = static_cast<JobKey>(found);
       switch (key) {
-        case JobKey::id: job.id = decode<std::string>(member); break;
-        case JobKey::url: job.url = decode<std::string>(member); break;
-        case JobKey::title: job.title = decode<Text>(member); break;
-        case JobKey::company: job.company = decode<std::string>(member); break;
-        case JobKey::location: job.location = decode<Text>(member); break;
-        case JobKey::salary: job.salary = decode<Text>(member); break;
-        case JobKey::site: job.site = decode<Text>(member); break;
-        case JobKey::state: job.state = decode<Text>(member); break;
-        case JobKey::description: job.description = decode<Text>(member); break;
+        case JobKey::id: readText(member, job.id); break;
+        case JobKey::url: readText(member, job.url); break;
+        case JobKey::title: readText(member, job.title); break;
+        case JobKey::company: readText(member, job.company); break;
+        case JobKey::location: readText(member, job.location); break;
+        case JobKey::salary: readText(member, job.salary); break;
+        case JobKey::site: readText(member, job.site); break;
+        case JobKey::state: readText(member, job.state); break;
+        case JobKey::description: readText(member, job.description); break;
         case JobKey::policy: job.policy = decode<PolicyMode>(member); break;
-        case JobKey::strategy: job.discoveryStrategy = decode<Text>(member); break;
-        case JobKey::applicationURL: job.applicationURL = decode<Text>(member); break;
-        case JobKey::targetURL: job.targetURL = decode<std::string>(member); break;
+        case JobKey::strategy: readText(member, job.discoveryStrategy); break;
+        case JobKey::applicationURL: readText(member, job.applicationURL); break;
+        case JobKey::targetURL: readText(member, job.targetURL); break;
         case JobKey::fitScore: job.fitScore = decode<Integer>(member); break;
-        case JobKey::scoreReasoning: job.scoreReasoning = decode<Text>(member); break;
+        case JobKey::scoreReasoning: readText(member, job.scoreReasoning); break;
         case JobKey::candidateExperienceYears: job.candidateExperienceYears = decode<Number>(member); break;
         case JobKey::requiredExperienceYears: job.requiredExperienceYears = decode<Number>(member); break;
         case JobKey::experienceGapYears: job.experienceGapYears = decode<Number>(member); break;
-        case JobKey::experienceFit: job.experienceFit = decode<Text>(member); break;
-        case JobKey::eligibility: job.eligibility = decode<Text>(member); break;
-        case JobKey::fullDescription: job.fullDescription = decode<Text>(member); break;
+        case JobKey::experienceFit: readText(member, job.experienceFit); break;
+        case JobKey::eligibility: readText(member, job.eligibility); break;
+        case JobKey::fullDescription: readText(member, job.fullDescription); break;
         case JobKey::hasResume: job.hasResume = decode<bool>(member); break;
         case JobKey::hasCoverLetter: job.hasCoverLetter = decode<bool>(member); break;
-        case JobKey::needsHumanReason: job.needsHumanReason = decode<Text>(member); break;
-        case JobKey::needsHumanInstructions: job.needsHumanInstructions = decode<Text>(member); break;
-        case JobKey::discoveredAt: job.discoveredAt = decode<Text>(member); break;
-        case JobKey::postedAt: job.postedAt = decode<Text>(member); break;
-        case JobKey::appliedAt: job.appliedAt = decode<Text>(member); break;
+        case JobKey::needsHumanReason: readText(member, job.needsHumanReason); break;
+        case JobKey::needsHumanInstructions: readText(member, job.needsHumanInstructions); break;
+        case JobKey::discoveredAt: readText(member, job.discoveredAt); break;
+        case JobKey::postedAt: readText(member, job.postedAt); break;
+        case JobKey::appliedAt: readText(member, job.appliedAt); break;
         case JobKey::matchedSkills: job.matchedSkills = decode<std::optional<std::vector<std::string>>>(member); break;
         case JobKey::skillMatchCount: job.skillMatchCount = decode<Integer>(member); break;
       }

@@ -366,6 +366,17 @@ TEST(FastJson, ReadsAsTheParsedValueDoes) {
   }
 }
 
+// Tests that a record's table of names tells apart names alike in length and in their first,
+// middle and last bytes (they start at the same slot), and finds no name that is not in it.
+TEST(FastJson, KeyTableTellsAlikeNamesApart) {
+  static constexpr FastKeyTable kTable({"a", "abxya", "acxza", "adxwa", "", "b"});
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"a", 0}, {"abxya", 1}, {"acxza", 2}, {"adxwa", 3}, {"", 4}, {"b", 5},
+      {"aexva", kTable.kNotFound}, {"abxy", kTable.kNotFound}, {"abxyaa", kTable.kNotFound}, {"c", kTable.kNotFound},
+  };
+  for (const auto& [name, position] : cases) EXPECT_EQ(kTable.find(name), position) << '"' << name << '"';
+}
+
 // Tests that the error message names the path and says what was expected and found.
 TEST(JsonDecodingError, MessageNamesPathAndTypes) {
   try {

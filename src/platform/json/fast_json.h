@@ -177,7 +177,7 @@ class FastKeyTable {
   consteval FastKeyTable(const std::string_view (&keys)[N]) {  // NOLINT(google-explicit-constructor)
     for (std::size_t i = 0; i < N; ++i) {
       keys_[i] = keys[i];
-      std::size_t slot = hashKey(keys[i]) & kMask;
+      std::size_t slot = slotOf(keys[i]);
       while (slots_[slot] != 0) {
         if (keys_[slots_[slot] - 1] == keys[i]) throw "a name is in the table twice";  // fails compilation
         slot = (slot + 1) & kMask;
@@ -188,7 +188,7 @@ class FastKeyTable {
 
   // The position of `key` in the table, or kNotFound.
   [[nodiscard]] std::size_t find(std::string_view key) const noexcept {
-    for (std::size_t slot = hashKey(key) & kMask;; slot = (slot + 1) & kMask) {
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & kMask) {
       if (slots_[slot] == 0) return kNotFound;
       if (keys_[slots_[slot] - 1] == key) return slots_[slot] - 1;
     }
@@ -198,6 +198,19 @@ class FastKeyTable {
   static constexpr std::size_t kSlots = std::bit_ceil(4 * N);  // at most a quarter full
   static constexpr std::size_t kMask = kSlots - 1;
   static_assert(N < 255);
+
+  // A name's first slot, from its length and its first, middle and last bytes: every key of a
+  // document is looked up, so this stays a few instructions whatever the key's length (hashKey
+  // reads all of it). Names alike in those four collide and are told apart by probing.
+  static constexpr std::size_t slotOf(std::string_view key) noexcept {
+    std::uint64_t word = key.size();
+    if (!key.empty()) {
+      word |= std::uint64_t{static_cast<unsigned char>(key.front())} << 16 |
+              std::uint64_t{static_cast<unsigned char>(key[key.size() / 2])} << 24 |
+              std::uint64_t{static_cast<unsigned char>(key.back())} << 32;
+    }
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(kSlots)));
+  }
 
   std::string_view keys_[N] = {};
   std::uint8_t slots_[kSlots] = {};  // the key's position + 1, 0 when free
