@@ -335,7 +335,8 @@ const dom = (() => {
       changed = false;
       focused = doc.activeElement;
       animating = animatingNow;
-      return still && flatNow(doc);
+      // Within a stretch of held reads the document's shape is worked out once for the stretch.
+      return still && (heldReads ? flatDocument(doc) : flatNow(doc));
     };
     const stop = () => {
       observer?.disconnect();

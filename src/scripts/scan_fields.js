@@ -625,6 +625,8 @@
 
   const openCombobox = async (control) => {
     if (attr(control, "aria-expanded") === "true" || isPortalSearchControl(control, guardScan)) return;
+    // Scrolling, focusing and pressing the control run the page's own code.
+    dom.releaseReads();
     control.scrollIntoView({ block: "nearest" });
     const input = is(control, "input,textarea")
       ? control
@@ -740,7 +742,8 @@
   // Reads the open popup's options in rounds, a wait apart, until four rounds in a row bring no new
   // option and move no list. A round after one that scrolled no list, when the page has not changed
   // at all since that one read it, would read the same options and scroll nothing: it is counted
-  // as quiet without reading again.
+  // as quiet without reading again. A round's reads are held up to its scrolling of the lists, which
+  // runs the page's scroll handlers.
   const collectComboboxOptions = async (control) => {
     const kept = new Map();
     const watch = dom.stillnessWatch(document);
@@ -749,6 +752,7 @@
       let lastTouchedNothing = false;
       while (quietRounds < 4) {
         checkPoint();
+        dom.holdReads();
         const unchanged = watch.unchanged();
         if (lastTouchedNothing && unchanged) {
           quietRounds += 1;
@@ -766,6 +770,7 @@
           if (!kept.has(key)) foundNew = true;
           kept.set(key, { label, value });
         }
+        dom.releaseReads();
         const { moved, touched } = scrollLists(control, roots);
         lastTouchedNothing = !touched;
         quietRounds = moved || foundNew ? 0 : quietRounds + 1;
@@ -790,14 +795,15 @@
     await wait(20);
   };
 
+  // Within a scan's stretch of held reads: the page's code runs from the opening on, and the reads
+  // are held again once the popup is closed, for the rest of the stretch that follows.
   const readOptions = async (control) => {
-    // Focusing and pressing the control runs the page's own code.
-    dom.releaseReads();
     await openCombobox(control);
     checkPoint();
     const options = await collectComboboxOptions(control);
     await closeCombobox(control);
     checkPoint();
+    dom.holdReads();
     return options;
   };
 
