@@ -126,11 +126,17 @@ function careerSourceQuestion(item, value) {
 }
 
 // H6: a Workday referral question that the career-source driver answers with real clicks.
-function careerSourceHandOff(item, value) {
+function careerSourceHandOff(item, value, control) {
   if (!workdayHost || !CAREER_QUESTION.test(itemLabel(item))) return false;
   const source = String(item.source ?? "").toLowerCase();
-  // The applicant's own answer (the questions popup, an edit) names the source as a preference does.
-  if ((source === "human popup" || source === "human edit") && String(value).trim()) return true;
+  // The applicant's own answer (the questions popup, an edit) names the source as a preference
+  // does, on the site's source picker; her words for a text question are typed as they are.
+  if (source === "human popup" || source === "human edit") {
+    const picker =
+      item.type === "combobox" ||
+      (!!control && (dom.workdayMonikerInput(control) || elementMatches(control, dom.workdayPickerSelector)));
+    return picker && !!String(value).trim();
+  }
   const preference = source === "referral source preference";
   const options = Array.isArray(item.options) ? item.options.filter((option) => option && typeof option === "object") : [];
   const approved = (option) =>

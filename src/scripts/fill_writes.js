@@ -683,7 +683,7 @@ function widgetHandOff(item, control, value) {
     handOff("nativeTextInputs", { id, value, label });
     return true;
   }
-  if (careerSourceHandOff(item, value)) {
+  if (careerSourceHandOff(item, value, control)) {
     handOff("nativeCareerSources", { id, value });
     return true;
   }

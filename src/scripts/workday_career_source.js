@@ -218,10 +218,12 @@ if (committed) {
   const done = prompt ? doneButtons(prompt) : [];
   if (done.length !== 1) return { committed: true };
   target = { element: done[0], kind: 'done' };
-} else if (exactOnly && approvedToken && sourceValid && !pendingRequirement && prompt && doneButtons(prompt).length === 1) {
+} else if (exactOnly && approvedToken && prompt) {
   // The approved source is chosen and its prompt still lists it: close the prompt, as choosing it
   // again would take it back.
-  target = { element: doneButtons(prompt)[0], kind: 'done' };
+  const done = doneButtons(prompt);
+  if (done.length !== 1) return { committed: false, unavailable: true, kind: 'approved-source-chosen' };
+  target = { element: done[0], kind: 'done' };
 } else if (operation === 'prepare' && prompt && !ownPrompt && searchBoxes.length) {
   const done = doneButtons(prompt);
   if (done.length !== 1) return { committed: false, unavailable: true };

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/text/text.h"
 
@@ -198,7 +199,11 @@ std::optional<std::string> employerName(const std::string& company, const std::s
   return name;
 }
 
-std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const std::string& value) {
+namespace {
+
+// The options matching `value` (its value exactly, or its label ignoring case): how many, and the
+// label of the last.
+std::pair<int, std::optional<std::string>> matchingOptions(const PlannedField& field, const std::string& value) {
   std::optional<std::string> label;
   int matching = 0;
   for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {
@@ -207,6 +212,19 @@ std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const 
       label = option.label;
     }
   }
+  return {matching, label};
+}
+
+}  // namespace
+
+std::optional<std::string> approvedChoiceLabel(const PlannedField& field, const std::string& value) {
+  const auto [matching, label] = matchingOptions(field, value);
+  return matching == 1 ? label : std::nullopt;
+}
+
+std::optional<std::string> ownAnswerChoiceLabel(const PlannedField& field, const std::string& value) {
+  const auto [matching, label] = matchingOptions(field, value);
+  if (matching == 0) return value;
   return matching == 1 ? label : std::nullopt;
 }
 

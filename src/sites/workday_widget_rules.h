@@ -82,6 +82,10 @@ namespace WorkdayHandOff {
 // The applicant gave this answer herself, in the questions popup or by editing the field: her own
 // answer to a referral-source question names the source to choose, as a saved preference does.
 [[nodiscard]] bool applicantsOwnAnswer(const PlannedField& field);
+// The source the applicant's own answer names: the label of the one option that matches `value`,
+// `value` itself when no option matches (the picker may hold sources the scan did not list); none
+// when several match, since choosing among them would be a guess.
+[[nodiscard]] std::optional<std::string> ownAnswerChoiceLabel(const PlannedField& field, const std::string& value);
 // The employer the career-source driver looks for: the job's company, unless it is blank or only
 // the host name of the job's address (what a job added by its link carries until its posting is
 // read), which names no employer; the driver then goes by the Workday tenant.

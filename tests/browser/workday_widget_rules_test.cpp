@@ -180,6 +180,19 @@ TEST(WorkdayHandOffRules, SkillsPromptsSentFieldsAndChoiceLabels) {
   source.options = std::vector<FormOption>{{"Careers site", "a"}, {"CAREERS SITE", "b"}};
   EXPECT_EQ(WorkdayHandOff::approvedChoiceLabel(source, "careers site"), std::nullopt);
 
+  // The applicant's own answer names the one matching option, or itself where none matches; two
+  // options answering it leave nothing to choose.
+  EXPECT_TRUE(WorkdayHandOff::applicantsOwnAnswer(planned("s", "combobox", "LinkedIn", "Human Popup")));
+  EXPECT_TRUE(WorkdayHandOff::applicantsOwnAnswer(planned("s", "combobox", "LinkedIn", "human edit")));
+  EXPECT_FALSE(WorkdayHandOff::applicantsOwnAnswer(planned("s", "combobox", "LinkedIn", "answer memory")));
+  EXPECT_FALSE(WorkdayHandOff::applicantsOwnAnswer(planned("s", "combobox", " \n", "human popup")));
+  PlannedField own = planned("src", "combobox", "li", "human popup");
+  own.options = std::vector<FormOption>{{"LinkedIn", "li"}, {"Indeed", "in"}};
+  EXPECT_EQ(WorkdayHandOff::ownAnswerChoiceLabel(own, "li"), "LinkedIn");
+  EXPECT_EQ(WorkdayHandOff::ownAnswerChoiceLabel(own, "Employee Referral"), "Employee Referral");
+  own.options = std::vector<FormOption>{{"Indeed", "Employee Referral"}, {"Employee Referral", "er"}};
+  EXPECT_EQ(WorkdayHandOff::ownAnswerChoiceLabel(own, "Employee Referral"), std::nullopt);
+
   EXPECT_EQ(WorkdayHandOff::skillsProgressMessage("Skills", 3, 12), "Adding résumé skills\u2026 3/12");
   EXPECT_EQ(WorkdayHandOff::skillsProgressMessage("Field of Study", 0, 1), "Selecting résumé field of study\u2026");
 }

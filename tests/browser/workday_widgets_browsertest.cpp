@@ -117,29 +117,55 @@ TEST_F(WorkdayWidgetFill, FillsEveryWidgetNatively) {
 }
 
 // Tests "How did you hear about us?" answered by the applicant herself, in the questions popup or by
-// editing the field: the source she chose is chosen, and "Company Website" takes the employer's
-// careers leaf as a saved preference does. The same source from the answer memory is not the
-// applicant's choice and is not chosen.
+// editing the field: the source she chose is chosen once and the fill counts it filled (a second
+// click would take it back), and "Company Website" takes the employer's careers leaf as a saved
+// preference does. The same source from the answer memory is not the applicant's choice and is not
+// chosen; an answer two scanned options match is not guessed.
 TEST_F(WorkdayWidgetFill, ChoosesTheSourceTheApplicantGave) {
   struct Case {
     std::string value;
     std::string source;
+    json options;
     json committed;
+    bool filled;
   };
+  const json twoAnswering = json::array({{{"label", "Indeed"}, {"value", "Employee Referral"}},
+                                         {{"label", "Employee Referral"}, {"value", "er"}}});
   const Case cases[] = {
-      {"Employee Referral", "human popup", {"Employee Referral"}},
-      {"Company Website", "human popup", {"Acme Careers"}},
-      {"Employee Referral", "human edit", {"Employee Referral"}},
-      {"Employee Referral", "answer memory", json::array()},
+      {"Employee Referral", "human popup", nullptr, {"Employee Referral"}, true},
+      {"Company Website", "human popup", nullptr, {"Acme Careers"}, true},
+      {"Employee Referral", "human edit", nullptr, {"Employee Referral"}, true},
+      {"Employee Referral", "answer memory", nullptr, json::array(), false},
+      {"Employee Referral", "human popup", twoAnswering, json::array(), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value + " from " + c.source);
+    SCOPED_TRACE(c.value + " from " + c.source + (c.options.is_null() ? "" : " among two answering options"));
     open();
-    usePlan({answer("source-input", c.value, {{"source", c.source}})});
+    json extra = {{"source", c.source}};
+    if (!c.options.is_null()) extra["options"] = c.options;
+    usePlan({answer("source-input", c.value, extra)});
     fill();
     EXPECT_EQ(shown().at("source"), c.committed);
     EXPECT_EQ(shown().at("submits"), 0);
+    if (c.filled) EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
   }
+}
+
+// Tests a Workday text question about the source, answered by the applicant herself: her words are
+// typed into it, not handed to the source picker's driver.
+TEST_F(WorkdayWidgetFill, TypesTheApplicantsOwnWordsIntoATextQuestionAboutTheSource) {
+  open();
+  run(browser_,
+      "const box = document.createElement('div');"
+      "box.innerHTML = '<label for=\"source-other\">If other, how did you hear about us?</label>"
+      "<input type=\"text\" id=\"source-other\">';"
+      "document.querySelector('form, main, body').append(box); return true;");
+  fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
+  usePlan({answer("source-other", "A friend at the meetup", {{"source", "human popup"}})});
+  fill();
+  EXPECT_EQ(run(browser_, "return document.getElementById('source-other').value;"), "A friend at the meetup");
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+  EXPECT_EQ(shown().at("source"), json::array());
 }
 
 // Tests the date check after typing: a date part lost once is typed again and the fill goes on

@@ -109,9 +109,12 @@ Task<void> FormFiller::runWorkdayCareerSources(FillRun& run, const std::function
     const PlannedField sent = *field;
     ++run.handedOff;
     const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
-    // The applicant's own answer may name a leaf the scan never saw (the prompt shows categories first).
-    std::optional<std::string> choiceLabel = WorkdayHandOff::approvedChoiceLabel(sent, *value);
-    if (!choiceLabel && ownAnswer) choiceLabel = *value;
+    const std::optional<std::string> choiceLabel = ownAnswer ? WorkdayHandOff::ownAnswerChoiceLabel(sent, *value)
+                                                             : WorkdayHandOff::approvedChoiceLabel(sent, *value);
+    if (ownAnswer && !choiceLabel) {
+      run.failedLabels.push_back(sent.label);
+      continue;
+    }
     std::optional<std::string> employer;
     if (const auto& job = browser().selectedJob.get()) employer = WorkdayHandOff::employerName(job->company, job->url);
     const bool exact = ownAnswer || ApplicationQuestionRecovery::allowsExactReferralOption(sent);
