@@ -103,9 +103,9 @@ class PerAccountTest(unittest.TestCase):
         ilse = documents._pdf(ILSE_LINES)
         other = documents._pdf(["EXPERIENCE", "Welder, Contoso Metals (2010 - 2012)"])
         self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
-        self.assertEqual(resume_history.skills_of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_SKILLS)
+        self.assertEqual(resume_history.facts_of_resume("account-ilse", "Ilse.pdf", ilse)[1], ILSE_SKILLS)
         self.assertEqual(resume_history.of_resume("account-bo", "Bo.pdf", other)["work"][0]["title"], "Welder")
-        self.assertEqual(resume_history.skills_of_resume("account-bo", "Bo.pdf", other), [])
+        self.assertEqual(resume_history.facts_of_resume("account-bo", "Bo.pdf", other)[1], [])
         self.assertEqual(resume_history.of_resume("account-cy", "Cy.pdf", b"%PDF-1.4 scanned"), EMPTY)
         # A new résumé of the same account is read afresh; what an answer changes is not kept.
         self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", other)["work"][0]["title"], "Welder")

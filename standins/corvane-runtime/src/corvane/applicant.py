@@ -209,8 +209,8 @@ class Cloud:
             if failure.status != 404:
                 sys.stderr.write("corvane: the résumé's history was not read: %s\n" % failure)
             return resume_history.empty(), ()
-        return (resume_history.of_resume(subject, name, data),
-                tuple(resume_history.skills_of_resume(subject, name, data)))
+        history, skills = resume_history.facts_of_resume(subject, name, data)
+        return history, tuple(skills)
 
     def save_answers(self, job_url, answers):
         """Saves answers in the signed-in account's own Context; (saved, skipped) as the cloud counts them."""

@@ -59,9 +59,13 @@ _DEGREE = re.compile(
 _SCHOOL = re.compile(r"\b(university|college|institute|school|academy|polytechnic)\b", re.IGNORECASE)
 
 
+def _heading_text(line):
+    return " ".join(line.rstrip(":").split()).upper()
+
+
 def _heading(line):
     """"work", "education" or "other" for a heading line, else None."""
-    text = " ".join(line.rstrip(":").split()).upper()
+    text = _heading_text(line)
     if text in _WORK_HEADINGS:
         return "work"
     if text in _EDUCATION_HEADINGS:
@@ -196,7 +200,7 @@ def skills_of(lines):
     skills, seen, inside = [], set(), False
     for line in lines:
         if _heading(line):
-            inside = " ".join(line.rstrip(":").split()).upper() in _SKILLS_HEADINGS
+            inside = _heading_text(line) in _SKILLS_HEADINGS
             continue
         if not inside:
             continue
@@ -217,7 +221,7 @@ _cache_lock = threading.Lock()
 CACHED = 16
 
 
-def _read(account, name, data):
+def facts_of_resume(account, name, data):
     """(history, skills) of `account`'s résumé (`name`, `data`), read once per account and résumé;
     copies, so that no answer changes what is kept."""
     import hashlib
@@ -237,9 +241,4 @@ def _read(account, name, data):
 
 def of_resume(account, name, data):
     """The history of `account`'s résumé (`name`, `data`)."""
-    return _read(account, name, data)[0]
-
-
-def skills_of_resume(account, name, data):
-    """The skills of `account`'s résumé (`name`, `data`)."""
-    return _read(account, name, data)[1]
+    return facts_of_resume(account, name, data)[0]
