@@ -100,11 +100,14 @@ bool Job::readMembers(const json::FastValue& value, Job& job) {
                                          (1u << static_cast<std::size_t>(JobKey::targetURL)) |
                                          (1u << static_cast<std::size_t>(JobKey::hasResume)) |
                                          (1u << static_cast<std::size_t>(JobKey::hasCoverLetter));
+  // The order of the members of the list's previous job, on this thread.
+  thread_local decltype(kJobKeys)::Order order;
+  order.restart();
   try {
     for (json::FastValue::Children members(value); !members.done();) {
       const std::string_view name = members.take().string();
       const json::FastValue member = members.take();
-      const std::size_t found = kJobKeys.find(name);
+      const std::size_t found = order.find(kJobKeys, name);
       if (found == kJobKeys.kNotFound) continue;  // a member the job does not read
       const auto key = static_cast<JobKey>(found);
       switch (key) {

@@ -206,7 +206,9 @@ TEST_P(NativePageInput, KeyPressesTypeAndEdit) {
       5s));
   for (const auto& event : takeEvents()) {
     EXPECT_TRUE(event.at("trusted").get<bool>()) << event.dump();
-    if (event.at("type") == "keydown") EXPECT_EQ(event.at("keyCode"), 32) << event.dump();
+    if (event.at("type") == "keydown") {
+      EXPECT_EQ(event.at("keyCode"), 32) << event.dump();
+    }
   }
 }
 

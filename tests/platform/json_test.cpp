@@ -367,14 +367,43 @@ TEST(FastJson, ReadsAsTheParsedValueDoes) {
 }
 
 // Tests that a record's table of names tells apart names alike in length and in their first,
-// middle and last bytes (they start at the same slot), and finds no name that is not in it.
+// middle and last bytes (they start at the same slot), whichever byte of a short or a long name
+// differs, and finds no name that is not in it.
 TEST(FastJson, KeyTableTellsAlikeNamesApart) {
-  static constexpr FastKeyTable kTable({"a", "abxya", "acxza", "adxwa", "", "b"});
+  static constexpr FastKeyTable kTable(
+      {"a", "abxya", "acxza", "adxwa", "", "b", "abc", "abcdefghij", "abcdefghijklmnopq"});
   const std::pair<std::string_view, std::size_t> cases[] = {
-      {"a", 0}, {"abxya", 1}, {"acxza", 2}, {"adxwa", 3}, {"", 4}, {"b", 5},
+      {"a", 0}, {"abxya", 1}, {"acxza", 2}, {"adxwa", 3}, {"", 4}, {"b", 5}, {"abc", 6},
+      {"abcdefghij", 7}, {"abcdefghijklmnopq", 8},
       {"aexva", kTable.kNotFound}, {"abxy", kTable.kNotFound}, {"abxyaa", kTable.kNotFound}, {"c", kTable.kNotFound},
+      {"abxyb", kTable.kNotFound}, {"axc", kTable.kNotFound}, {"abcdefgXij", kTable.kNotFound},
+      {"abXdefghij", kTable.kNotFound}, {"abcXefghijklmnopq", kTable.kNotFound},
+      {"abcdefghijklXnopq", kTable.kNotFound}, {"abcdefghijklmnoXq", kTable.kNotFound},
   };
   for (const auto& [name, position] : cases) EXPECT_EQ(kTable.find(name), position) << '"' << name << '"';
+}
+
+// Tests that looking names up in the order of the records read before finds what the table finds,
+// whatever order, unknown names or repeats the next record brings.
+TEST(FastJson, KeyOrderFindsWhatTheTableFinds) {
+  static constexpr FastKeyTable kTable({"id", "url", "title", "a", "abxya", "acxza"});
+  const std::vector<std::vector<std::string_view>> records = {
+      {"id", "url", "title"},
+      {"id", "url", "title"},                   // the same order again: every guess holds
+      {"title", "id", "url"},                   // another order
+      {"id", "extra", "url", "title", "extra"},  // names the table lacks, between known ones
+      {"abxya", "acxza", "a", "abxy", ""},      // names alike in their first, middle and last bytes
+      {"url", "url", "id", "id"},               // repeats
+      {},
+      {"id", "acxza", "title"},
+  };
+  FastKeyTable<6>::Order order;
+  for (const auto& record : records) {
+    order.restart();
+    for (const std::string_view name : record) {
+      EXPECT_EQ(order.find(kTable, name), kTable.find(name)) << '"' << name << '"';
+    }
+  }
 }
 
 // Tests that the error message names the path and says what was expected and found.

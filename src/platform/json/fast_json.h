@@ -190,9 +190,36 @@ class FastKeyTable {
   [[nodiscard]] std::size_t find(std::string_view key) const noexcept {
     for (std::size_t slot = slotOf(key);; slot = (slot + 1) & kMask) {
       if (slots_[slot] == 0) return kNotFound;
-      if (keys_[slots_[slot] - 1] == key) return slots_[slot] - 1;
+      if (sameName(keys_[slots_[slot] - 1], key)) return slots_[slot] - 1;
     }
   }
+
+  // The order in which one sender's records give their members: which name followed which in the
+  // records read so far. A list's records come in one order, so each name is found by one
+  // comparison with the name that followed the one before it last time, and looked up in the
+  // table only when that guess misses. Names not in the table leave the order as it was.
+  class Order {
+   public:
+    // Starts a record: its first name is guessed to be the first name of the last record.
+    void restart() noexcept { previous_ = 0; }
+
+    // The position of the record's next name `key` in `table`, or kNotFound.
+    [[nodiscard]] std::size_t find(const FastKeyTable& table, std::string_view key) noexcept {
+      const std::size_t guess = following_[previous_];
+      std::size_t found = guess - 1;
+      if (guess == 0 || !sameName(table.keys_[found], key)) {
+        found = table.find(key);
+        if (found == kNotFound) return kNotFound;
+        following_[previous_] = static_cast<std::uint8_t>(found + 1);
+      }
+      previous_ = found + 1;
+      return found;
+    }
+
+   private:
+    std::uint8_t following_[N + 1] = {};  // by the previous name's position + 1 (0: none yet): the next's + 1
+    std::size_t previous_ = 0;
+  };
 
  private:
   static constexpr std::size_t kSlots = std::bit_ceil(4 * N);  // at most a quarter full
@@ -210,6 +237,30 @@ class FastKeyTable {
               std::uint64_t{static_cast<unsigned char>(key.back())} << 32;
     }
     return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(kSlots)));
+  }
+
+  // Whether two names are the same, compared in a few loads of up to eight bytes instead of a call
+  // to memcmp: member names are short, and every member of a document is compared once or more.
+  static constexpr bool sameName(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (std::is_constant_evaluated()) return a == b;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (load<std::uint64_t>(x + i) != load<std::uint64_t>(y + i)) return false;
+      }
+      return load<std::uint64_t>(x + n - 8) == load<std::uint64_t>(y + n - 8);
+    }
+    if (n >= 4) return load<std::uint32_t>(x) == load<std::uint32_t>(y) && load<std::uint32_t>(x + n - 4) == load<std::uint32_t>(y + n - 4);
+    return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
+  }
+  template <class Word>
+  static Word load(const char* bytes) noexcept {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
   }
 
   std::string_view keys_[N] = {};
