@@ -102,15 +102,15 @@ class PerAccountTest(unittest.TestCase):
     def test_each_account_gets_the_history_of_its_own_resume_and_a_change_is_read_again(self):
         ilse = documents._pdf(ILSE_LINES)
         other = documents._pdf(["EXPERIENCE", "Welder, Contoso Metals (2010 - 2012)"])
-        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
+        self.assertEqual(resume_history.facts_of_resume("account-ilse", "Ilse.pdf", ilse)[0], ILSE_HISTORY)
         self.assertEqual(resume_history.facts_of_resume("account-ilse", "Ilse.pdf", ilse)[1], ILSE_SKILLS)
-        self.assertEqual(resume_history.of_resume("account-bo", "Bo.pdf", other)["work"][0]["title"], "Welder")
+        self.assertEqual(resume_history.facts_of_resume("account-bo", "Bo.pdf", other)[0]["work"][0]["title"], "Welder")
         self.assertEqual(resume_history.facts_of_resume("account-bo", "Bo.pdf", other)[1], [])
-        self.assertEqual(resume_history.of_resume("account-cy", "Cy.pdf", b"%PDF-1.4 scanned"), EMPTY)
+        self.assertEqual(resume_history.facts_of_resume("account-cy", "Cy.pdf", b"%PDF-1.4 scanned")[0], EMPTY)
         # A new résumé of the same account is read afresh; what an answer changes is not kept.
-        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", other)["work"][0]["title"], "Welder")
-        resume_history.of_resume("account-ilse", "Ilse.pdf", ilse)["work"].clear()
-        self.assertEqual(resume_history.of_resume("account-ilse", "Ilse.pdf", ilse), ILSE_HISTORY)
+        self.assertEqual(resume_history.facts_of_resume("account-ilse", "Ilse.pdf", other)[0]["work"][0]["title"], "Welder")
+        resume_history.facts_of_resume("account-ilse", "Ilse.pdf", ilse)[0]["work"].clear()
+        self.assertEqual(resume_history.facts_of_resume("account-ilse", "Ilse.pdf", ilse)[0], ILSE_HISTORY)
 
 
 if __name__ == "__main__":

@@ -238,7 +238,3 @@ def facts_of_resume(account, name, data):
             _cache.popitem(last=False)
     return copy.deepcopy(facts)
 
-
-def of_resume(account, name, data):
-    """The history of `account`'s résumé (`name`, `data`)."""
-    return facts_of_resume(account, name, data)[0]
