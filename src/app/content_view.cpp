@@ -289,6 +289,9 @@ ContentView::~ContentView() {
   if (startTask_) startTask_->cancel();
   if (discoveryTask_) discoveryTask_->cancel();
   service_->stop();
+  // Stopping the queues asks the main browser for its prompts, which makes the applications page if
+  // the idle loop had not made it yet: its connections (the process-wide tour's among them) go too.
+  for (auto& connection : connections_) connection.disconnect();
 }
 
 void ContentView::on_map() {

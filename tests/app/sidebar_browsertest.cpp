@@ -21,6 +21,7 @@
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_progress.h"
 
 namespace tavix {
 namespace {
@@ -655,6 +656,31 @@ TEST(WorkspaceApplicationsPage, IsMadeWhenIdleOrAtOnceForABrowserCommand) {
     ASSERT_TRUE(runUntil([&] { return find(workspace, "workspace.browserColumn") != nullptr; }));
     EXPECT_NE(find(workspace, "workspace.detail"), nullptr);
   }
+  settle();
+}
+
+// A workspace taken down before the idle main loop made its applications page (a busy machine, a
+// sign-in that replaced it at once) still makes that page while it stops its queues; nothing of it
+// may stay connected to the process-wide tour, which the next workspace starts as it appears.
+TEST(WorkspaceTeardown, AWorkspaceGoneBeforeItsApplicationsPageLeavesNothingOnTheTour) {
+  initGtkmm();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  AppTheme::install();
+  DesktopService::Options options;
+  options.unitTestHost = true;
+  const std::shared_ptr<DesktopService> service = DesktopService::create(options);
+  auto& tour = PortalTourProgress::shared();
+  const std::size_t listeners = tour.step.willChange().size();
+  Gtk::Window window;
+  window.set_default_size(1440, 900);
+  {
+    ContentView workspace([&] { return service; });
+    window.add(workspace);
+    window.show_all();
+    ASSERT_TRUE(workspace.get_mapped());
+    window.remove();
+  }
+  EXPECT_EQ(tour.step.willChange().size(), listeners);
   settle();
 }
 
