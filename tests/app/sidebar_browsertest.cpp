@@ -663,12 +663,7 @@ TEST(WorkspaceApplicationsPage, IsMadeWhenIdleOrAtOnceForABrowserCommand) {
 // sign-in that replaced it at once) still makes that page while it stops its queues; nothing of it
 // may stay connected to the process-wide tour, which the next workspace starts as it appears.
 TEST(WorkspaceTeardown, AWorkspaceGoneBeforeItsApplicationsPageLeavesNothingOnTheTour) {
-  initGtkmm();
-  UserDefaults::setStandard(UserDefaults::inMemory());
-  AppTheme::install();
-  DesktopService::Options options;
-  options.unitTestHost = true;
-  const std::shared_ptr<DesktopService> service = DesktopService::create(options);
+  const std::shared_ptr<DesktopService> service = offlineService();
   auto& tour = PortalTourProgress::shared();
   const std::size_t listeners = tour.step.willChange().size();
   Gtk::Window window;
