@@ -171,6 +171,9 @@ TEST_F(OracleApplication, ACountrysChoiceDrawsTheStateAndCityAnew) {
   ASSERT_TRUE(user_.waitForHeading("Contact Information"));
   const auto choose = [&](const std::string& field, const std::string& typed) {
     user_.type("#" + field, typed);
+    // The whole text first: on a busy machine the list can show one match before the last keys land,
+    // and those keys draw it again under the click.
+    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').value === '" + typed + "'"));
     ASSERT_TRUE(user_.waitFor("document.querySelectorAll('#" + field + "-results td').length === 1"));
     user_.click("#" + field + "-results td");
     ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
