@@ -2,18 +2,11 @@
 
 #include <exception>
 
+#include "app/workspace_toast.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/text.h"
 
 namespace tavix {
-
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  return describeError(error, "The operation could not be completed.");
-}
-
-}  // namespace
 
 void JobSelection::select(const Job& job) {
   const bool applications = kind_ == PageKind::applications;
@@ -33,7 +26,9 @@ void JobSelection::select(const Job& job) {
         try {
           co_await resume(std::move(run));
         } catch (...) {
-          if (auto self = weak.lock(); self && self->ports_.showToast) self->ports_.showToast(describe(std::current_exception()));
+          if (auto self = weak.lock(); self && self->ports_.showToast) {
+            self->ports_.showToast(describeFailedOperation(std::current_exception()));
+          }
         }
       }(weak_from_this(), ports_.continueSavedReview, review));
       return;
@@ -70,7 +65,7 @@ Task<void> JobSelection::loadDetail(std::weak_ptr<JobSelection> weak, std::funct
       if (updateTab) updateTab(*loaded);
     }
   } else if (self->selectionID_ == job.id) {
-    const std::string message = describe(failure);
+    const std::string message = describeFailedOperation(failure);
     if (applications && text::localizedCaseInsensitiveContains(message, "expired")) {
       if (self->ports_.hideExpiredJob) self->ports_.hideExpiredJob(job);
       if (self->ports_.removeJobTabs) self->ports_.removeJobTabs(job.id);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/workspace_toast.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/task_core.h"
@@ -12,10 +13,6 @@
 namespace tavix {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  return describeError(error, "The operation could not be completed.");
-}
 
 std::optional<std::string> hostOf(const std::string& url) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -90,7 +87,7 @@ Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> url
       if (didAdd) didAdd(*job);
       progress.modify([&](auto& value) { value->added = static_cast<std::int64_t>(added.size()); });
     } else {
-      failures.push_back({url, describe(failure)});
+      failures.push_back({url, describeFailedOperation(failure)});
       progress.modify([&](auto& value) { value->failed = static_cast<std::int64_t>(failures.size()); });
     }
   }
@@ -105,7 +102,7 @@ Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> url
     } catch (const CancellationError&) {
       throw;
     } catch (...) {
-      refreshError = describe(std::current_exception());
+      refreshError = describeFailedOperation(std::current_exception());
     }
   }
   co_return outcome();

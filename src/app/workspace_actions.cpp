@@ -6,6 +6,7 @@
 
 #include "app/job_url_import.h"
 #include "cloud/desktop_service_error.h"
+#include "app/workspace_toast.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 #include "platform/text/text.h"
@@ -14,10 +15,6 @@
 namespace tavix {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  return describeError(error, "The operation could not be completed.");
-}
 
 // Stops a running or waiting queue with `message`; a queue that is not running is left alone.
 void stopIfActive(const std::shared_ptr<AutoApplyQueue>& queue, const std::string& message) {
@@ -102,7 +99,7 @@ Task<void> WorkspaceActions::deleteJob(Job job) {
   try {
     co_await ports_.deleteJob(job);
   } catch (...) {
-    failure = describe(std::current_exception());
+    failure = describeFailedOperation(std::current_exception());
   }
   if (closed_) co_return;
   if (failure) {
@@ -132,7 +129,7 @@ Task<void> WorkspaceActions::deleteAllJobs() {
   try {
     deleted = co_await ports_.deleteAllJobs();
   } catch (...) {
-    failure = describe(std::current_exception());
+    failure = describeFailedOperation(std::current_exception());
   }
   if (closed_) co_return;
   if (failure) {
@@ -171,7 +168,7 @@ Task<void> WorkspaceActions::addJob() {
       throw DesktopServiceError::server(WorkspaceTexts::kBatchStillRunning);
     }
   } catch (...) {
-    failure = describe(std::current_exception());
+    failure = describeFailedOperation(std::current_exception());
   }
   if (!failure) {
     // Several links join the general queue as they are added; a single link is only selected.
@@ -191,7 +188,7 @@ Task<void> WorkspaceActions::addJob() {
     } catch (const CancellationError&) {
       cancelled = true;
     } catch (...) {
-      failure = describe(std::current_exception());
+      failure = describeFailedOperation(std::current_exception());
     }
   }
   if (closed_) co_return;
@@ -237,7 +234,7 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
   try {
     urls = co_await self->ports_.discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
   } catch (...) {
-    failure = describe(std::current_exception());
+    failure = describeFailedOperation(std::current_exception());
   }
   if (self->closed_) co_return;
   if (failure) {
@@ -256,7 +253,7 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
       (void)co_await self->ports_.addJob(url, true);
       ++added;
     } catch (...) {
-      lastError = describe(std::current_exception());
+      lastError = describeFailedOperation(std::current_exception());
     }
     if (self->closed_) co_return;
   }
@@ -361,7 +358,7 @@ Task<void> WorkspaceActions::startPipelineAction(std::shared_ptr<WorkspaceAction
     co_await self->ports_.startPipeline(action);
     message = WorkspaceTexts::pipelineStarted(action);
   } catch (...) {
-    message = describe(std::current_exception());
+    message = describeFailedOperation(std::current_exception());
   }
   self->toast(message);
 }

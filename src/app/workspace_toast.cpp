@@ -1,6 +1,7 @@
 #include "app/workspace_toast.h"
 
 #include "platform/async/awaiters.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 
 namespace tavix {
@@ -16,6 +17,10 @@ void WorkspaceToast::show(std::string message) {
     auto self = weak.lock();
     if (self && self->toast.get() == shown) self->toast.set(std::nullopt);
   }(weak_from_this(), std::move(message)));
+}
+
+std::string describeFailedOperation(const std::exception_ptr& error) {
+  return describeError(error, "The operation could not be completed.");
 }
 
 }  // namespace tavix

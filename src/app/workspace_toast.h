@@ -5,6 +5,7 @@
 // by an older one's timer. No timer is ever cancelled.
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,5 +27,8 @@ class WorkspaceToast : public ObservableObject, public std::enable_shared_from_t
  private:
   WorkspaceToast() = default;
 };
+
+// What a toast says of an operation that failed: the error's own words, or a general sentence.
+[[nodiscard]] std::string describeFailedOperation(const std::exception_ptr& error);
 
 }  // namespace tavix

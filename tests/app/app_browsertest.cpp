@@ -36,8 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace widget_test;
 
-bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
-
 // The actions of every item of `model`, its sections and submenus included, in menu order.
 void collectActions(const Glib::RefPtr<Gio::MenuModel>& model, std::vector<std::string>& actions) {
   for (int item = 0; item < model->get_n_items(); ++item) {

@@ -49,6 +49,9 @@ W* find(Gtk::Widget& root, const std::string& name) {
   return nullptr;
 }
 
+// Shown on screen: visible and mapped (its window and every ancestor shown).
+inline bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
+
 inline std::string labelText(Gtk::Widget& root, const std::string& name) {
   auto* label = find<Gtk::Label>(root, name);
   return label ? std::string(label->get_text()) : "(missing " + name + ")";

@@ -29,8 +29,6 @@ namespace {
 using namespace widget_test;
 namespace fs = std::filesystem;
 
-bool visible(Gtk::Widget* widget) { return widget && widget->is_visible() && widget->get_mapped(); }
-
 // GNOME's order of an alert's buttons: "Cancel" before (left of) the destructive action.
 void expectCancelBeforeDestructive(Gtk::Button& cancel, Gtk::Button& destructive) {
   ASSERT_TRUE(runUntil([&] { return cancel.get_mapped() && destructive.get_mapped(); }));

@@ -17,7 +17,7 @@ using namespace e2e;
 using e2e::json;
 
 constexpr const char* kTailorEmail = "avery.tailors@example.com";
-constexpr const char* kReady = "Tailored résumé ready for Backend Engineer";
+constexpr const char* kTailoredToast = "Tailored résumé ready for Backend Engineer";
 
 struct TailoredResume : Journey {
   void SetUp() override {
@@ -59,7 +59,7 @@ TEST_F(TailoredResume, TailorFromTheCardThenFillAttachesTheTailoredFile) {
   std::set<std::string> toasts;
   ASSERT_TRUE(runUntil([&] {
     toasts.insert(toast());
-    return toasts.contains(kReady) && status() == "READY";
+    return toasts.contains(kTailoredToast) && status() == "READY";
   })) << status() << " " << ::testing::PrintToString(toasts);
   EXPECT_TRUE(showsText(*resumeCard(), "TAILORED RÉSUMÉ"));
   EXPECT_TRUE(showsText(*resumeCard(), "Generated for Backend Engineer"));

@@ -5,13 +5,10 @@
 #include "cloud/hosted_account_model.h"
 #include "model/wire_context.h"
 #include "platform/async/spawn.h"
+#include "ui/theme/app_theme.h"
 
 namespace tavix {
 namespace {
-
-void addClasses(Gtk::Widget& widget, std::initializer_list<std::string> classes) {
-  for (const auto& name : classes) widget.get_style_context()->add_class(name);
-}
 
 // A wrapping label that asks for no width of its own: it takes the width of its column and wraps
 // in it, instead of widening the column to its whole text.
@@ -55,11 +52,11 @@ ApplicantOnboardingView::ApplicantOnboardingView(HostedAccountModel& account, bo
   pack_start(*buildRail(), false, false);
   auto* rule = Gtk::make_managed<Gtk::Box>();
   rule->set_size_request(1, -1);
-  addClasses(*rule, {"hairline"});
+  addStyleClasses(*rule, {"hairline"});
   pack_start(*rule, false, false);
 
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  addClasses(*content, {"canvas"});
+  addStyleClasses(*content, {"canvas"});
   content->pack_start(*buildTopBar(), false, false);
   content->pack_start(*makeHairline(), false, false);
   steps_.add(*buildEssentialsStep(), "essentials");
@@ -109,7 +106,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
   auto* rail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   rail->set_name("onboarding.rail");
   rail->set_size_request(300, -1);
-  addClasses(*rail, {"signal-soft"});
+  addStyleClasses(*rail, {"signal-soft"});
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   for (auto setter : {&Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end, &Gtk::Widget::set_margin_top,
                       &Gtk::Widget::set_margin_bottom}) {
@@ -120,7 +117,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
 
   auto* brand = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 9);
   auto* tile = Gtk::make_managed<Gtk::Box>();
-  addClasses(*tile, {"brand-ink-tile"});
+  addStyleClasses(*tile, {"brand-ink-tile"});
   tile->add(*Gtk::make_managed<Gtk::Image>(AppTheme::brandMark()->scale_simple(34, 34, Gdk::INTERP_BILINEAR)));
   brand->pack_start(*tile, false, false);
   auto* wordmark = makeLabel("TAVIX", AppTheme::body(12, FontWeight::bold), "ink");
@@ -152,7 +149,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
     auto* marker = Gtk::make_managed<RebuiltBox>(Gtk::ORIENTATION_HORIZONTAL);
     marker->set_size_request(26, 26);
     marker->set_valign(Gtk::ALIGN_CENTER);
-    addClasses(*marker, {"rail-marker"});
+    addStyleClasses(*marker, {"rail-marker"});
     row->pack_start(*marker, false, false);
     railMarkers_.push_back(marker);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -201,7 +198,7 @@ Gtk::Widget* ApplicantOnboardingView::buildTopBar() {
   skipOrClose_->add(*skipLabel);
   skipOrClose_->set_name(editing_ ? "onboarding.close" : "onboarding.skip");
   skipOrClose_->set_valign(Gtk::ALIGN_CENTER);
-  addClasses(*skipOrClose_, {"plain-button"});
+  addStyleClasses(*skipOrClose_, {"plain-button"});
   skipOrClose_->signal_clicked().connect([this] {
     if (!editing_) {
       finish(true);
@@ -327,7 +324,7 @@ Gtk::Widget* ApplicantOnboardingView::buildResumeStep() {
   }
   resumeCard_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 13);
   resumeCard_->set_name("onboarding.resumeCard");
-  addClasses(*resumeCard_, {"resume-card"});
+  addStyleClasses(*resumeCard_, {"resume-card"});
   resumeCard_->set_size_request(680, -1);
   resumeSymbol_ = Gtk::make_managed<Gtk::Image>();
   resumeSymbol_->set_pixel_size(38);
