@@ -81,8 +81,8 @@ endfunction()
 # a target's sources are compiled TAVIX_UNITY_BATCH at a time as one translation unit, so the headers
 # and the template code they share are compiled once per batch. Batches of eight cost a third less
 # processor time than batches of four (the browser library and its suites: 465 s against 687 s),
-# and still keep a one-file change to one batch's rebuild. A source that cannot share a translation unit (clashing names
-# in anonymous namespaces, file-local macros) is set apart with
+# and still keep a one-file change to one batch's rebuild. A source that cannot share a translation
+# unit (clashing names in anonymous namespaces, file-local macros) is set apart with
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 function(tavix_use_unity target)
   if(TAVIX_UNITY_BUILD)

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "app/job_url_import.h"
-#include "cloud/desktop_service_error.h"
 #include "app/workspace_toast.h"
+#include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 #include "platform/text/text.h"

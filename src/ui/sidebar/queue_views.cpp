@@ -132,8 +132,8 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   dot->set_valign(Gtk::ALIGN_CENTER);
   const JobStateColour colour = jobStateColour(job.state);
   addStyleClasses(*dot, {"state-dot", colour == JobStateColour::amber    ? "amber"
-                                 : colour == JobStateColour::signal ? "signal"
-                                                                    : "muted"});
+                                       : colour == JobStateColour::signal ? "signal"
+                                                                          : "muted"});
   facts->pack_start(*dot, false, false);
   const char* factColour = selected ? "white-62" : "muted-ink";
   auto* where = makeLabel(job.displayState() + " · " + job.displayLocation(), AppTheme::body(9), factColour);
