@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "scripts/fixture_user.h"
@@ -45,6 +44,19 @@ class OracleApplication : public ::testing::Test {
     user_.type("#pin", code);
     user_.click("#verify");
   }
+  // Types `typed` into the location picker `field` and clicks the one row its catalogue answers,
+  // `option`. The whole text lands first: on a busy machine the catalogue can answer a prefix with
+  // that one row before the last keys land, and those keys would go into the input after the click.
+  void choose(const std::string& field, const std::string& typed, const std::string& option) {
+    const std::string input = "document.getElementById('" + field + "')";
+    const std::string rows = "document.querySelectorAll('#" + field + "-results td')";
+    user_.type("#" + field, typed);
+    ASSERT_TRUE(user_.waitFor(input + ".value === " + json(typed).dump()));
+    ASSERT_TRUE(user_.waitFor(rows + ".length === 1 && " + rows + "[0].textContent === " + json(option).dump()));
+    user_.click("#" + field + "-results td");
+    ASSERT_TRUE(user_.waitFor(input + ".value === " + json(option).dump() + " && " + input +
+                              ".getAttribute('aria-expanded') === 'false'"));
+  }
 
   ScriptPage page_;
   FixtureUser user_{page_.browser()};
@@ -71,15 +83,9 @@ TEST_F(OracleApplication, APersonEntersTheMailedCodeAndCompletesTheApplication) 
   user_.type("#lastName", "Ortiz");
   user_.type("#phoneNumber", "720-555-0199");
   // Each picker's catalogue answers the typed query with one row, which the person clicks.
-  for (const auto& [field, typed, option] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"country", "United S", "United States"}, {"state", "Colo", "Colorado"}, {"city", "Bou", "Boulder"}}) {
-    user_.type("#" + field, typed);
-    const std::string rows = "document.querySelectorAll('#" + field + "-results td')";
-    ASSERT_TRUE(user_.waitFor(rows + ".length === 1 && " + rows + "[0].textContent === " + json(option).dump()));
-    user_.click("#" + field + "-results td");
-    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').value === " + json(option).dump() +
-                              " && document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
-  }
+  ASSERT_NO_FATAL_FAILURE(choose("country", "United S", "United States"));
+  ASSERT_NO_FATAL_FAILURE(choose("state", "Colo", "Colorado"));
+  ASSERT_NO_FATAL_FAILURE(choose("city", "Bou", "Boulder"));
   user_.type("#postalCode", "80302");
   user_.click("#flow-next");
 
@@ -169,19 +175,9 @@ TEST_F(OracleApplication, ACountrysChoiceDrawsTheStateAndCityAnew) {
   enterEmail();
   enterCode(newestCode());
   ASSERT_TRUE(user_.waitForHeading("Contact Information"));
-  const auto choose = [&](const std::string& field, const std::string& typed) {
-    user_.type("#" + field, typed);
-    // The whole text first: on a busy machine the list can show one match before the last keys land,
-    // and those keys draw it again under the click.
-    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').value === '" + typed + "'"));
-    ASSERT_TRUE(user_.waitFor("document.querySelectorAll('#" + field + "-results td').length === 1"));
-    user_.click("#" + field + "-results td");
-    ASSERT_TRUE(user_.waitFor("document.getElementById('" + field + "').getAttribute('aria-expanded') === 'false'"));
-  };
-  choose("state", "Colo");
+  ASSERT_NO_FATAL_FAILURE(choose("state", "Colo", "Colorado"));
   page_.run("window.stateBefore = document.getElementById('state');");
-  EXPECT_EQ(user_.value("document.getElementById('state').value"), "Colorado");
-  choose("country", "Canada");
+  ASSERT_NO_FATAL_FAILURE(choose("country", "Canada", "Canada"));
   EXPECT_EQ(user_.value("[document.getElementById('state') === window.stateBefore, document.getElementById('state').value,"
                         " document.getElementById('city').value, document.getElementById('country').value]"),
             json::array({false, "", "", "Canada"}));
