@@ -24,7 +24,7 @@ Gtk::Button* makePrimaryButton(const std::string& title, const std::string& name
                                Gtk::Label*& titleLabel) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name(name);
-  addStyleClasses(*button, {"primary-button"});
+  addStyleClass(*button, "primary-button");
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->set_no_show_all(true);
@@ -42,16 +42,16 @@ Gtk::Button* makePrimaryButton(const std::string& title, const std::string& name
 HostedAuthenticationView::HostedAuthenticationView(HostedAccountModel& account)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), account_(account) {
   set_name("auth.screen");
-  addStyleClasses(*this, {"canvas"});
+  addStyleClass(*this, "canvas");
   pack_start(*buildIntroduction(), false, false);
   auto* divider = Gtk::make_managed<Gtk::Box>();
   divider->set_size_request(1, -1);
-  addStyleClasses(*divider, {"hairline"});
+  addStyleClass(*divider, "hairline");
   pack_start(*divider, false, false);
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  addStyleClasses(*scroller, {"canvas"});
+  addStyleClass(*scroller, "canvas");
   forms_.add(*buildCredentialsForm(), "credentials");
   forms_.add(*buildConfirmationForm(), "confirmation");
   forms_.set_size_request(430, -1);
@@ -102,7 +102,7 @@ void HostedAuthenticationView::scheduleRender() {
 Gtk::Widget* HostedAuthenticationView::buildIntroduction() {
   auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   panel->set_size_request(430, -1);
-  addStyleClasses(*panel, {"dark-panel"});
+  addStyleClass(*panel, "dark-panel");
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   column->set_margin_start(38);
   column->set_margin_end(38);
@@ -154,7 +154,7 @@ Gtk::Widget* HostedAuthenticationView::buildIntroduction() {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 11);
     auto* image = makeSymbol(symbol, 16);
     image->set_size_request(20, -1);
-    addStyleClasses(*image, {"benefit-symbol"});
+    addStyleClass(*image, "benefit-symbol");
     row->pack_start(*image, false, false);
     row->pack_start(*makeLabel(text, AppTheme::body(12, FontWeight::medium), "white-86"), false, false);
     benefits->pack_start(*row, false, false);
@@ -196,7 +196,7 @@ Gtk::Widget* HostedAuthenticationView::buildCredentialsForm() {
     auto* label = makeLabel(accountAccessModeTitle(mode), AppTheme::body(12, FontWeight::semibold));
     label->set_xalign(0.5);
     button->add(*label);
-    addStyleClasses(*button, {"mode-button"});
+    addStyleClass(*button, "mode-button");
     button->set_name(mode == AccountAccessMode::signIn ? "auth.mode.signIn" : "auth.mode.createAccount");
     button->signal_clicked().connect([this, mode] { selectMode(mode); });
     modes->pack_start(*button, true, true);
@@ -234,7 +234,7 @@ Gtk::Widget* HostedAuthenticationView::buildCredentialsForm() {
 
   modeLink_ = Gtk::make_managed<Gtk::Button>();
   modeLink_->set_name("auth.mode.switch");
-  addStyleClasses(*modeLink_, {"plain-button"});
+  addStyleClass(*modeLink_, "plain-button");
   auto* linkLabel = makeLabel("", AppTheme::body(11, FontWeight::semibold), "signal-text");
   modeLink_->add(*linkLabel);
   modeLink_->set_halign(Gtk::ALIGN_START);
@@ -255,10 +255,10 @@ Gtk::Widget* HostedAuthenticationView::buildConfirmationForm() {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 20);
   auto* backButton = Gtk::make_managed<Gtk::Button>();
   backButton->set_name("auth.back");
-  addStyleClasses(*backButton, {"plain-button"});
+  addStyleClass(*backButton, "plain-button");
   auto* backRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   auto* chevron = makeSymbol("chevron.left", 14);
-  addStyleClasses(*chevron, {"signal-text"});
+  addStyleClass(*chevron, "signal-text");
   backRow->pack_start(*chevron, false, false);
   backRow->pack_start(*makeLabel("Back", AppTheme::body(13), "signal-text"), false, false);
   backButton->add(*backRow);
@@ -294,7 +294,7 @@ Gtk::Widget* HostedAuthenticationView::buildConfirmationForm() {
 
   resend_ = Gtk::make_managed<Gtk::Button>();
   resend_->set_name("auth.resend");
-  addStyleClasses(*resend_, {"plain-button"});
+  addStyleClass(*resend_, "plain-button");
   resend_->add(*makeLabel("Send a new code", AppTheme::body(13), "signal-text"));
   resend_->set_halign(Gtk::ALIGN_START);
   resend_->signal_clicked().connect([this] { resend(); });

@@ -52,11 +52,11 @@ ApplicantOnboardingView::ApplicantOnboardingView(HostedAccountModel& account, bo
   pack_start(*buildRail(), false, false);
   auto* rule = Gtk::make_managed<Gtk::Box>();
   rule->set_size_request(1, -1);
-  addStyleClasses(*rule, {"hairline"});
+  addStyleClass(*rule, "hairline");
   pack_start(*rule, false, false);
 
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  addStyleClasses(*content, {"canvas"});
+  addStyleClass(*content, "canvas");
   content->pack_start(*buildTopBar(), false, false);
   content->pack_start(*makeHairline(), false, false);
   steps_.add(*buildEssentialsStep(), "essentials");
@@ -106,7 +106,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
   auto* rail = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   rail->set_name("onboarding.rail");
   rail->set_size_request(300, -1);
-  addStyleClasses(*rail, {"signal-soft"});
+  addStyleClass(*rail, "signal-soft");
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   for (auto setter : {&Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end, &Gtk::Widget::set_margin_top,
                       &Gtk::Widget::set_margin_bottom}) {
@@ -117,7 +117,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
 
   auto* brand = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 9);
   auto* tile = Gtk::make_managed<Gtk::Box>();
-  addStyleClasses(*tile, {"brand-ink-tile"});
+  addStyleClass(*tile, "brand-ink-tile");
   tile->add(*Gtk::make_managed<Gtk::Image>(AppTheme::brandMark()->scale_simple(34, 34, Gdk::INTERP_BILINEAR)));
   brand->pack_start(*tile, false, false);
   auto* wordmark = makeLabel("TAVIX", AppTheme::body(12, FontWeight::bold), "ink");
@@ -149,7 +149,7 @@ Gtk::Widget* ApplicantOnboardingView::buildRail() {
     auto* marker = Gtk::make_managed<RebuiltBox>(Gtk::ORIENTATION_HORIZONTAL);
     marker->set_size_request(26, 26);
     marker->set_valign(Gtk::ALIGN_CENTER);
-    addStyleClasses(*marker, {"rail-marker"});
+    addStyleClass(*marker, "rail-marker");
     row->pack_start(*marker, false, false);
     railMarkers_.push_back(marker);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -198,7 +198,7 @@ Gtk::Widget* ApplicantOnboardingView::buildTopBar() {
   skipOrClose_->add(*skipLabel);
   skipOrClose_->set_name(editing_ ? "onboarding.close" : "onboarding.skip");
   skipOrClose_->set_valign(Gtk::ALIGN_CENTER);
-  addStyleClasses(*skipOrClose_, {"plain-button"});
+  addStyleClass(*skipOrClose_, "plain-button");
   skipOrClose_->signal_clicked().connect([this] {
     if (!editing_) {
       finish(true);
@@ -324,7 +324,7 @@ Gtk::Widget* ApplicantOnboardingView::buildResumeStep() {
   }
   resumeCard_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 13);
   resumeCard_->set_name("onboarding.resumeCard");
-  addStyleClasses(*resumeCard_, {"resume-card"});
+  addStyleClass(*resumeCard_, "resume-card");
   resumeCard_->set_size_request(680, -1);
   resumeSymbol_ = Gtk::make_managed<Gtk::Image>();
   resumeSymbol_->set_pixel_size(38);

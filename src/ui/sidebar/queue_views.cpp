@@ -17,7 +17,7 @@ Gtk::Label* cardLabel(const std::string& text, const ThemeFont& font, bool selec
 Gtk::Button* iconButton(const std::string& name, const char* symbol, int frame, int pixels) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_name(name);
-  addStyleClasses(*button, {"row-icon-button"});
+  addStyleClass(*button, "row-icon-button");
   button->set_relief(Gtk::RELIEF_NONE);
   button->set_size_request(frame, frame);
   button->set_valign(Gtk::ALIGN_START);
@@ -41,14 +41,14 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   set_can_focus(true);
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 11);
-  addStyleClasses(*card, {"job-card"});
-  if (selected) addStyleClasses(*card, {"selected"});
+  addStyleClass(*card, "job-card");
+  if (selected) addStyleClass(*card, "selected");
 
   // The company monogram.
   auto* mark = makeLabel(companyMonogram(job.company), AppTheme::display(15, FontWeight::semibold),
                          selected ? "white-text" : "signal-text");
   mark->set_name("job.mark");
-  addStyleClasses(*mark, {"company-mark"});
+  addStyleClass(*mark, "company-mark");
   mark->set_size_request(34, 34);
   mark->set_xalign(0.5);
   mark->set_valign(Gtk::ALIGN_START);
@@ -71,7 +71,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   if (skillCount > 0) {
     auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 3);
     badge->set_name("job.skillsBadge");
-    addStyleClasses(*badge, {"skills-badge"});
+    addStyleClass(*badge, "skills-badge");
     badge->pack_start(*makeSymbol("sparkles", 8), false, false);
     badge->pack_start(*makeLabel(std::to_string(skillCount) + " skills", AppTheme::body(8, FontWeight::bold)), false, false);
     badge->set_valign(Gtk::ALIGN_CENTER);
@@ -90,7 +90,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
     const char* text = queued ? "Remove from Auto Apply" : "Add to Auto Apply";
     toggle->set_tooltip_text(text);
     toggle->get_accessible()->set_name(text);
-    addStyleClasses(*toggle, {selected ? "white-text" : "signal-text"});
+    addStyleClass(*toggle, selected ? "white-text" : "signal-text");
     const bool eligible = queued || !AutoApplyQueue::eligibleJobs({job}).empty();
     toggle->set_sensitive(autoApplyToggleEnabled(queued, inputs_.queueIsEditable, eligible));
     toggle->signal_clicked().connect([this] { inputs_.toggleAutoApply(); });
@@ -99,7 +99,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   auto* trash = iconButton("job.delete", "trash", 18, 10);
   trash->set_tooltip_text("Delete from application queue");
   trash->get_accessible()->set_name("Delete " + job.displayTitle());
-  addStyleClasses(*trash, {selected ? "white-80" : "coral-text"});
+  addStyleClass(*trash, selected ? "white-80" : "coral-text");
   trash->signal_clicked().connect([this] {
     if (inputs_.remove) inputs_.remove();
   });
@@ -131,9 +131,10 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
   dot->set_size_request(5, 5);
   dot->set_valign(Gtk::ALIGN_CENTER);
   const JobStateColour colour = jobStateColour(job.state);
-  addStyleClasses(*dot, {"state-dot", colour == JobStateColour::amber    ? "amber"
-                                       : colour == JobStateColour::signal ? "signal"
-                                                                          : "muted"});
+  addStyleClass(*dot, "state-dot");
+  addStyleClass(*dot, colour == JobStateColour::amber    ? "amber"
+                      : colour == JobStateColour::signal ? "signal"
+                                                         : "muted");
   facts->pack_start(*dot, false, false);
   const char* factColour = selected ? "white-62" : "muted-ink";
   auto* where = makeLabel(job.displayState() + " · " + job.displayLocation(), AppTheme::body(9), factColour);
@@ -211,7 +212,7 @@ QueueBucketHeader::QueueBucketHeader(const JobBucket& bucket) : Gtk::Box(Gtk::OR
   detail->set_ellipsize(Pango::ELLIPSIZE_END);
   auto* count = makeLabel(std::to_string(bucket.jobs.size()), AppTheme::body(8, FontWeight::bold), "muted-ink");
   count->set_name("bucket.count");
-  addStyleClasses(*count, {"count-capsule"});
+  addStyleClass(*count, "count-capsule");
   pack_start(*title, false, false);
   pack_start(*detail, true, true);
   detail->set_xalign(0);
@@ -236,7 +237,7 @@ EmptyQueue::EmptyQueue(std::function<void()> onDiscover) : Gtk::Box(Gtk::ORIENTA
   if (onDiscover) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name("queue.discover");
-    addStyleClasses(*button, {"discover-button"});
+    addStyleClass(*button, "discover-button");
     button->add(*makeLabel("Discover fresh jobs", AppTheme::body(10, FontWeight::semibold)));
     button->set_halign(Gtk::ALIGN_CENTER);
     button->set_margin_top(4);

@@ -488,10 +488,6 @@ void styleLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClas
 
 void addStyleClass(Gtk::Widget& widget, const std::string& name) { widget.get_style_context()->add_class(name); }
 
-void addStyleClasses(Gtk::Widget& widget, std::initializer_list<std::string> names) {
-  for (const auto& name : names) widget.get_style_context()->add_class(name);
-}
-
 void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on) {
   if (on) {
     widget.get_style_context()->add_class(name);

@@ -6,7 +6,6 @@
 
 #include <gtkmm.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -74,7 +73,6 @@ class AppTheme {
 // Gives a label made elsewhere (a member of a view) the looks makeLabel gives a new one.
 void styleLabel(Gtk::Label& label, const ThemeFont& font, const char* colourClass = nullptr);
 void addStyleClass(Gtk::Widget& widget, const std::string& name);
-void addStyleClasses(Gtk::Widget& widget, std::initializer_list<std::string> names);
 // Adds the style class `name` to `widget` when `on`, removes it otherwise.
 void setStyleClass(Gtk::Widget& widget, const std::string& name, bool on);
 // The same, wrapping its lines at about `maxWidthChars` characters.
