@@ -500,8 +500,12 @@ T decodeValue(const V& value) {
     const auto add = [&](const V& element) {
       try {
         using Element = typename T::value_type;
-        if constexpr (DecodableRecord<Element> || FastDecodableRecord<Element>) {
-          // Built in its place: a record is not made aside, moved in and destroyed.
+        if constexpr (kFast && MemberWalkRecord<Element>) {
+          // Read into its place: a record the conversion below makes is made aside, moved in and
+          // destroyed (the compiler does not build a conversion's result in the list's slot).
+          Element& record = result.emplace_back();
+          if (!Element::readMembers(element, record)) record = Element::fromJson(FastObject(element));
+        } else if constexpr (DecodableRecord<Element> || FastDecodableRecord<Element>) {
           result.emplace_back(Decoded<Element, V>{element});
         } else {
           result.push_back(decodeValue<Element>(element));
