@@ -289,8 +289,9 @@ ContentView::~ContentView() {
   if (startTask_) startTask_->cancel();
   if (discoveryTask_) discoveryTask_->cancel();
   service_->stop();
-  // Stopping the queues asks the main browser for its prompts, which makes the applications page if
-  // the idle loop had not made it yet: its connections (the process-wide tour's among them) go too.
+  // Connections made during the teardown go too: anything above that reaches for the main browser
+  // makes the applications page if the idle loop had not made it yet, and the page connects to the
+  // process-wide tour.
   for (auto& connection : connections_) connection.disconnect();
 }
 

@@ -660,8 +660,8 @@ TEST(WorkspaceApplicationsPage, IsMadeWhenIdleOrAtOnceForABrowserCommand) {
 }
 
 // A workspace taken down before the idle main loop made its applications page (a busy machine, a
-// sign-in that replaced it at once) still makes that page while it stops its queues; nothing of it
-// may stay connected to the process-wide tour, which the next workspace starts as it appears.
+// sign-in that replaced it at once): nothing of it may stay connected to the process-wide tour,
+// which the next workspace starts as it appears.
 TEST(WorkspaceTeardown, AWorkspaceGoneBeforeItsApplicationsPageLeavesNothingOnTheTour) {
   const std::shared_ptr<DesktopService> service = offlineService();
   auto& tour = PortalTourProgress::shared();

@@ -559,6 +559,18 @@ TEST_F(AutoApplyDriverTest, BatchStartWithdrawsThePopupAndDeferralLivesOnTheRoot
     EXPECT_FALSE(tab->signIn().defersAutoApplyPrompts);
     EXPECT_EQ(browser_->prompts().unavailableWorkdaySites.empty(), !c.keepsSites);
   }
+
+  // A driver that makes its browser on first use makes none to lift a deferral, and makes it to set one.
+  int made = 0;
+  BrowserAutoApplyDriver onDemand([&] { ++made; return browser_; }, prepare_);
+  browser_->signIn().defersAutoApplyPrompts = false;
+  onDemand.setAutoApplyPromptDeferral(false);
+  EXPECT_EQ(made, 0);
+  onDemand.setAutoApplyPromptDeferral(true);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(browser_->signIn().defersAutoApplyPrompts);
+  onDemand.setAutoApplyPromptDeferral(false);
+  EXPECT_FALSE(browser_->signIn().defersAutoApplyPrompts);
 }
 
 }  // namespace auto_apply_driver_test

@@ -79,6 +79,9 @@ void BrowserAutoApplyDriver::beginAutoApplyBatch() {
 }
 
 void BrowserAutoApplyDriver::setAutoApplyPromptDeferral(bool deferred) {
+  // A browser not made yet defers nothing: a queue stopped before it ran (a workspace closing) does
+  // not make one only to lift its deferral.
+  if (!deferred && !browser_) return;
   BrowserModel& root = popupOwner(*browser());
   if (root.signIn().defersAutoApplyPrompts && !deferred) root.prompts().unavailableWorkdaySites.clear();
   root.signIn().defersAutoApplyPrompts = deferred;
