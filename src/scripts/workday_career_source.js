@@ -1,10 +1,12 @@
 __DOM__
 // The career-source driver's script for Workday's "How did you hear about us?" picker. Arguments:
 // operation ("prepare", "observe", "keyboard-ready"), fieldID, approvedChoiceLabel, employerName,
-// allowExactApprovedSource. Each run reads the question, finds its prompt, picks one target (the
-// field to open, a category, the employer's careers leaf, the approved leaf, the Done button) and
-// clicks it through the page once; a target seen again is handed to the driver as a key request
-// or a point for a native click. Page state: window.__tavixCareerPicker.
+// allowExactApprovedSource, awaiting and settle. Each run reads the question, finds its prompt,
+// picks one target (the field to open, a category, the employer's careers leaf, the approved leaf,
+// the Done button) and clicks it through the page once; a target seen again is handed to the
+// driver as a key request or a point for a native click. Every answer carries the signature of its
+// decision; an "observe" given one (awaiting) first waits up to `settle` ms for a different decision.
+// Page state: window.__tavixCareerPicker.
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
 let tenant = '';
@@ -87,200 +89,260 @@ if (operation === 'prepare') {
 }
 const state = window.__tavixCareerPicker;
 if (!state || state.fieldID !== fieldID || state.url !== location.href) return {};
-let control = state.field && state.field.isConnected ? state.field : null;
-if (!control) {
-  const found = tagged();
-  control = found.length === 1 ? found[0] : state.domID ? dom.byId(state.domID, document) : null;
-}
+let control = null;
 const identityHolds = () => {
   const identities = window.__tavixScannedFieldIdentities;
   if (!identities || typeof identities.get !== 'function') return true;
   const receipt = identities.get(fieldID);
   return !!receipt && receipt.element === control && typeof receipt.valid === 'function' && receipt.valid();
 };
-if (!identityHolds()) return { committed: false, unavailable: true, kind: 'changed-question' };
 
-const hiddenAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"]');
-const blockedAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"],[disabled],[aria-disabled="true"]');
-const owner = control
-  ? dom.closest(control, '[data-automation-id="multiSelectContainer"]') || dom.closest(control, '[data-automation-id^="formField"]') || dom.parent(control)
-  : null;
-const boxed = (element) => {
-  const box = element.getBoundingClientRect();
-  return box.width > 0 && box.height > 0;
-};
-const painted =
-  !!control &&
-  dom.workdayMonikerInput(control) &&
-  !!owner &&
-  dom.visible(owner) &&
-  !blockedAround(control) &&
-  getComputedStyle(control).visibility === 'visible' &&
-  getComputedStyle(control).display !== 'none' &&
-  boxed(control);
-const tokenLabel = (token) =>
-  (token.getAttribute('aria-label') || dom.text(token)).replace(/,?\s*press delete to clear value\.?$/i, '').trim();
-const tokens = owner
-  ? dom
-      .all(owner, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"]')
-      .filter((token) => dom.visible(token) && !hiddenAround(token))
-  : [];
-const tokenLabels = tokens.map(tokenLabel);
-const approvedToken = tokenLabels.some((label) => matchesApproved(label) && !website(sourceLeaf(label)));
-const careersToken = tokenLabels.some(careers);
-const websiteToken = tokenLabels.some(website);
-const sourceValid =
-  !!control &&
-  !!owner &&
-  dom.visible(owner) &&
-  control.getAttribute('aria-invalid') !== 'true' &&
-  owner.getAttribute('aria-invalid') !== 'true' &&
-  (!dom.nativeInvalid(control) || (tokens.length > 0 && !control.value && control.validity && control.validity.valueMissing)) &&
-  !dom
-    .all(owner, '[role="alert"],[data-automation-id="errorMessage"]')
-    .some((alert) => dom.visible(alert) && dom.text(alert).trim());
-
-const mayServe = (element) =>
-  !element.closest(
-    '[data-automation-id="selectedItemList"],header,[role="banner"],nav,[role="navigation"],[role="search"],footer,[role="contentinfo"],[hidden],[inert],[aria-hidden="true"]',
-  );
-const searchBoxes = dom
-  .all(document, '[data-automation-id="responsiveMonikerPrompt"] input[data-automation-id="searchBox"]')
-  .filter((box) => dom.visible(box));
-let prompt = null;
-if (searchBoxes.length === 1) {
-  const around = searchBoxes[0].closest('[data-automation-id="responsiveMonikerPrompt"]');
-  if (around && mayServe(around)) prompt = around;
-} else if (control) {
-  if (state.opened) prompt = dom.workdayFocusedChoiceRoot(control);
-  if (!prompt) {
-    const ids = [control, owner]
-      .filter((element) => element)
-      .flatMap((element) => [element.getAttribute('aria-controls'), element.getAttribute('aria-owns')].join(' ').split(/\s+/))
-      .filter((id) => id);
-    const named = ids.map((id) => dom.byId(id, control)).filter((element) => element && dom.visible(element) && mayServe(element));
-    if (named.length === 1) prompt = named[0];
+// The page as it is now and what to do about it: {answer} when there is nothing to click, else
+// {target}; `shown` is whether a prompt is open and the chosen pills' labels. Every run reads the
+// page anew, so the driver's wait for a page's answer can look again at each change.
+const look = () => {
+  control = state.field && state.field.isConnected ? state.field : null;
+  if (!control) {
+    const found = tagged();
+    control = found.length === 1 ? found[0] : state.domID ? dom.byId(state.domID, document) : null;
   }
-  if (!prompt && state.opened) {
-    const optionSelector = '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"]';
-    let lists = dom
-      .all(document, '[role="listbox"],ul[role="list"],ol[role="list"]')
-      .filter((list) => dom.visible(list) && mayServe(list))
-      .filter((list) => list.getAttribute('role') === 'listbox' || dom.all(list, optionSelector).some((option) => dom.visible(option)));
-    lists = lists.filter((list) => !lists.some((other) => other !== list && list.contains(other)));
-    if (lists.length === 1) prompt = lists[0];
-  }
-}
-const doneButtons = (root) =>
-  dom.all(root, 'button').filter((button) => dom.visible(button) && !button.disabled && /^done$/i.test(dom.text(button).trim()));
-if (prompt) {
-  let level = prompt;
-  for (let depth = 0; level && depth < 6 && level !== document.body && level.tagName !== 'FORM'; depth += 1, level = dom.parent(level)) {
-    if (doneButtons(level).length) {
-      prompt = level;
-      break;
-    }
-  }
-}
-const ownPrompt =
-  !!prompt && dom.all(prompt, 'label,h1,h2,h3,[role="heading"]').some((heading) => QUESTION.test(dom.text(heading)));
-const keyboardEligible =
-  !!control &&
-  ((control.tagName === 'INPUT' && ['', 'text', 'search'].includes((control.getAttribute('type') || '').toLowerCase())) ||
-    (control.tagName === 'BUTTON' && (control.getAttribute('type') || '').toLowerCase() === 'button') ||
-    (control.tagName !== 'BUTTON' && control.getAttribute('role') === 'button'));
+  if (!identityHolds()) return { answer: { committed: false, unavailable: true, kind: 'changed-question' } };
 
-if (operation === 'keyboard-ready') {
-  return { keyboardReady: keyboardEligible && identityHolds() && document.activeElement === control && !prompt };
-}
-
-const pendingRequirement =
-  !!prompt &&
-  dom
-    .all(prompt, 'input,select,textarea,[aria-invalid="true"]')
-    .some((element) => element.getAttribute('aria-invalid') === 'true' || dom.nativeInvalid(element));
-const caption = control ? normalize(dom.visibleText(control)) : '';
-const expanded = !!control && control.getAttribute('aria-expanded') === 'true';
-const buttonReceipt =
-  !!control &&
-  control.matches(dom.workdayPickerSelector) &&
-  dom.visible(control) &&
-  !blockedAround(control) &&
-  !expanded &&
-  !prompt &&
-  (approved ? matchesApproved(caption) : careers(caption) || website(caption));
-const committed =
-  sourceValid &&
-  ((exactOnly ? approvedToken && !prompt && !expanded : approvedToken || careersToken || (websiteToken && !prompt)) || buttonReceipt);
-
-let target = null;
-if (committed) {
-  const done = prompt ? doneButtons(prompt) : [];
-  if (done.length !== 1) return { committed: true };
-  target = { element: done[0], kind: 'done' };
-} else if (exactOnly && approvedToken && prompt) {
-  // The approved source is chosen and its prompt still lists it: close the prompt, as choosing it
-  // again would take it back.
-  const done = doneButtons(prompt);
-  if (done.length !== 1) return { committed: false, unavailable: true, kind: 'approved-source-chosen' };
-  target = { element: done[0], kind: 'done' };
-} else if (operation === 'prepare' && prompt && !ownPrompt && searchBoxes.length) {
-  const done = doneButtons(prompt);
-  if (done.length !== 1) return { committed: false, unavailable: true };
-  target = { element: done[0], kind: 'dismiss' };
-} else {
-  const actionable = (element) => {
-    if (dom.visible(element)) return !element.closest('[disabled],[aria-disabled="true"]');
-    if (!prompt || !prompt.contains(element) || blockedAround(element)) return false;
-    for (let node = element; node && node.nodeType === 1; node = dom.parent(node)) {
-      const style = getComputedStyle(node);
-      if (style.display === 'none' || style.visibility !== 'visible' || style.contentVisibility === 'hidden') return false;
-    }
-    return boxed(element) && getComputedStyle(element).pointerEvents !== 'none';
+  const hiddenAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"]');
+  const blockedAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"],[disabled],[aria-disabled="true"]');
+  const owner = control
+    ? dom.closest(control, '[data-automation-id="multiSelectContainer"]') || dom.closest(control, '[data-automation-id^="formField"]') || dom.parent(control)
+    : null;
+  const boxed = (element) => {
+    const box = element.getBoundingClientRect();
+    return box.width > 0 && box.height > 0;
   };
-  let options = prompt
-    ? dom.all(prompt, '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"],li').filter(actionable)
+  const painted =
+    !!control &&
+    dom.workdayMonikerInput(control) &&
+    !!owner &&
+    dom.visible(owner) &&
+    !blockedAround(control) &&
+    getComputedStyle(control).visibility === 'visible' &&
+    getComputedStyle(control).display !== 'none' &&
+    boxed(control);
+  const tokenLabel = (token) =>
+    (token.getAttribute('aria-label') || dom.text(token)).replace(/,?\s*press delete to clear value\.?$/i, '').trim();
+  const tokens = owner
+    ? dom
+        .all(owner, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"]')
+        .filter((token) => dom.visible(token) && !hiddenAround(token))
     : [];
-  options = options.filter((option) => !options.some((other) => other !== option && option.contains(other)));
-  const leaves = options.filter((option) => labelsOf(option).some(careers));
-  const exact = options.filter((option) => labelsOf(option).some(matchesApproved));
-  const categories = options.filter((option) => labelsOf(option).some(website));
-  const signature = options.map((option) => compact(labelsOf(option)[0] || '')).sort().join('\u001f');
-  if (signature !== state.catalogSignature) {
-    state.catalogSignature = signature;
-    state.catalogSeenAt = Date.now();
+  const tokenLabels = tokens.map(tokenLabel);
+  const approvedToken = tokenLabels.some((label) => matchesApproved(label) && !website(sourceLeaf(label)));
+  const careersToken = tokenLabels.some(careers);
+  const websiteToken = tokenLabels.some(website);
+  const sourceValid =
+    !!control &&
+    !!owner &&
+    dom.visible(owner) &&
+    control.getAttribute('aria-invalid') !== 'true' &&
+    owner.getAttribute('aria-invalid') !== 'true' &&
+    (!dom.nativeInvalid(control) || (tokens.length > 0 && !control.value && control.validity && control.validity.valueMissing)) &&
+    !dom
+      .all(owner, '[role="alert"],[data-automation-id="errorMessage"]')
+      .some((alert) => dom.visible(alert) && dom.text(alert).trim());
+
+  const mayServe = (element) =>
+    !element.closest(
+      '[data-automation-id="selectedItemList"],header,[role="banner"],nav,[role="navigation"],[role="search"],footer,[role="contentinfo"],[hidden],[inert],[aria-hidden="true"]',
+    );
+  const searchBoxes = dom
+    .all(document, '[data-automation-id="responsiveMonikerPrompt"] input[data-automation-id="searchBox"]')
+    .filter((box) => dom.visible(box));
+  let prompt = null;
+  if (searchBoxes.length === 1) {
+    const around = searchBoxes[0].closest('[data-automation-id="responsiveMonikerPrompt"]');
+    if (around && mayServe(around)) prompt = around;
+  } else if (control) {
+    if (state.opened) prompt = dom.workdayFocusedChoiceRoot(control);
+    if (!prompt) {
+      const ids = [control, owner]
+        .filter((element) => element)
+        .flatMap((element) => [element.getAttribute('aria-controls'), element.getAttribute('aria-owns')].join(' ').split(/\s+/))
+        .filter((id) => id);
+      const named = ids.map((id) => dom.byId(id, control)).filter((element) => element && dom.visible(element) && mayServe(element));
+      if (named.length === 1) prompt = named[0];
+    }
+    if (!prompt && state.opened) {
+      const optionSelector = '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"]';
+      let lists = dom
+        .all(document, '[role="listbox"],ul[role="list"],ol[role="list"]')
+        .filter((list) => dom.visible(list) && mayServe(list))
+        .filter((list) => list.getAttribute('role') === 'listbox' || dom.all(list, optionSelector).some((option) => dom.visible(option)));
+      lists = lists.filter((list) => !lists.some((other) => other !== list && list.contains(other)));
+      if (lists.length === 1) prompt = lists[0];
+    }
   }
-  const pending = !!prompt && Date.now() - (state.catalogSeenAt || 0) < 1500;
-  const catalog = () => options.map((option) => (labelsOf(option)[0] || '').slice(0, 200)).slice(0, 120);
-  if (exact.length === 1) {
-    target = { element: exact[0], kind: labelsOf(exact[0]).some(website) ? 'category' : 'leaf' };
-  } else if (exact.length > 1) {
-    return { committed: false, unavailable: true };
-  } else if (exactOnly && options.length) {
-    return pending
-      ? { committed: false, kind: 'catalog-pending' }
-      : { committed: false, unavailable: true, kind: 'approved-source-unavailable' };
-  } else if (leaves.length === 1) {
-    target = { element: leaves[0], kind: 'leaf' };
-  } else if (!leaves.length && websiteToken && sourceValid && !pendingRequirement && prompt && doneButtons(prompt).length === 1) {
-    target = { element: doneButtons(prompt)[0], kind: 'done' };
-  } else if (!leaves.length && categories.length === 1) {
-    target = { element: categories[0], kind: 'category' };
-  } else if (!options.length && !prompt && control && (dom.visible(control) || painted)) {
-    target = { element: control, kind: 'open' };
-  } else if (options.length) {
-    return !leaves.length && pending
-      ? { committed: false, kind: 'catalog-pending' }
-      : { committed: false, unavailable: true, kind: 'catalog-unmatched', catalog: catalog() };
+  const doneButtons = (root) =>
+    dom.all(root, 'button').filter((button) => dom.visible(button) && !button.disabled && /^done$/i.test(dom.text(button).trim()));
+  if (prompt) {
+    let level = prompt;
+    for (let depth = 0; level && depth < 6 && level !== document.body && level.tagName !== 'FORM'; depth += 1, level = dom.parent(level)) {
+      if (doneButtons(level).length) {
+        prompt = level;
+        break;
+      }
+    }
   }
-}
-if (!target) return { committed: false };
+  const ownPrompt =
+    !!prompt && dom.all(prompt, 'label,h1,h2,h3,[role="heading"]').some((heading) => QUESTION.test(dom.text(heading)));
+  const keyboardEligible =
+    !!control &&
+    ((control.tagName === 'INPUT' && ['', 'text', 'search'].includes((control.getAttribute('type') || '').toLowerCase())) ||
+      (control.tagName === 'BUTTON' && (control.getAttribute('type') || '').toLowerCase() === 'button') ||
+      (control.tagName !== 'BUTTON' && control.getAttribute('role') === 'button'));
+
+  if (operation === 'keyboard-ready') {
+    return { answer: { keyboardReady: keyboardEligible && identityHolds() && document.activeElement === control && !prompt } };
+  }
+
+  const pendingRequirement =
+    !!prompt &&
+    dom
+      .all(prompt, 'input,select,textarea,[aria-invalid="true"]')
+      .some((element) => element.getAttribute('aria-invalid') === 'true' || dom.nativeInvalid(element));
+  const caption = control ? normalize(dom.visibleText(control)) : '';
+  const expanded = !!control && control.getAttribute('aria-expanded') === 'true';
+  const buttonReceipt =
+    !!control &&
+    control.matches(dom.workdayPickerSelector) &&
+    dom.visible(control) &&
+    !blockedAround(control) &&
+    !expanded &&
+    !prompt &&
+    (approved ? matchesApproved(caption) : careers(caption) || website(caption));
+  const committed =
+    sourceValid &&
+    ((exactOnly ? approvedToken && !prompt && !expanded : approvedToken || careersToken || (websiteToken && !prompt)) || buttonReceipt);
+
+  const decided = (answer, target = null) => ({ answer, target, keyboardEligible, shown: [!!prompt, tokenLabels] });
+  let target = null;
+  if (committed) {
+    const done = prompt ? doneButtons(prompt) : [];
+    if (done.length !== 1) return decided({ committed: true });
+    target = { element: done[0], kind: 'done' };
+  } else if (exactOnly && approvedToken && prompt) {
+    // The approved source is chosen and its prompt still lists it: close the prompt, as choosing it
+    // again would take it back.
+    const done = doneButtons(prompt);
+    if (done.length !== 1) return decided({ committed: false, unavailable: true, kind: 'approved-source-chosen' });
+    target = { element: done[0], kind: 'done' };
+  } else if (operation === 'prepare' && prompt && !ownPrompt && searchBoxes.length) {
+    const done = doneButtons(prompt);
+    if (done.length !== 1) return decided({ committed: false, unavailable: true });
+    target = { element: done[0], kind: 'dismiss' };
+  } else {
+    const actionable = (element) => {
+      if (dom.visible(element)) return !element.closest('[disabled],[aria-disabled="true"]');
+      if (!prompt || !prompt.contains(element) || blockedAround(element)) return false;
+      for (let node = element; node && node.nodeType === 1; node = dom.parent(node)) {
+        const style = getComputedStyle(node);
+        if (style.display === 'none' || style.visibility !== 'visible' || style.contentVisibility === 'hidden') return false;
+      }
+      return boxed(element) && getComputedStyle(element).pointerEvents !== 'none';
+    };
+    let options = prompt
+      ? dom.all(prompt, '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"],li').filter(actionable)
+      : [];
+    options = options.filter((option) => !options.some((other) => other !== option && option.contains(other)));
+    const leaves = options.filter((option) => labelsOf(option).some(careers));
+    const exact = options.filter((option) => labelsOf(option).some(matchesApproved));
+    const categories = options.filter((option) => labelsOf(option).some(website));
+    const signature = options.map((option) => compact(labelsOf(option)[0] || '')).sort().join('\u001f');
+    if (signature !== state.catalogSignature) {
+      state.catalogSignature = signature;
+      state.catalogSeenAt = Date.now();
+    }
+    const pending = !!prompt && Date.now() - (state.catalogSeenAt || 0) < 1500;
+    const catalog = () => options.map((option) => (labelsOf(option)[0] || '').slice(0, 200)).slice(0, 120);
+    if (exact.length === 1) {
+      target = { element: exact[0], kind: labelsOf(exact[0]).some(website) ? 'category' : 'leaf' };
+    } else if (exact.length > 1) {
+      return decided({ committed: false, unavailable: true });
+    } else if (exactOnly && options.length) {
+      return decided(
+        pending
+          ? { committed: false, kind: 'catalog-pending' }
+          : { committed: false, unavailable: true, kind: 'approved-source-unavailable' },
+      );
+    } else if (leaves.length === 1) {
+      target = { element: leaves[0], kind: 'leaf' };
+    } else if (!leaves.length && websiteToken && sourceValid && !pendingRequirement && prompt && doneButtons(prompt).length === 1) {
+      target = { element: doneButtons(prompt)[0], kind: 'done' };
+    } else if (!leaves.length && categories.length === 1) {
+      target = { element: categories[0], kind: 'category' };
+    } else if (!options.length && !prompt && control && (dom.visible(control) || painted)) {
+      target = { element: control, kind: 'open' };
+    } else if (options.length) {
+      return decided(
+        !leaves.length && pending
+          ? { committed: false, kind: 'catalog-pending' }
+          : { committed: false, unavailable: true, kind: 'catalog-unmatched', catalog: catalog() },
+      );
+    }
+  }
+  return decided(target ? null : { committed: false }, target);
+};
+
+// A decision as the driver compares it: the answer or the target, and what the page shows.
+const signatureOf = (view) =>
+  JSON.stringify([
+    view.answer,
+    view.target ? [view.target.kind, [...new Set(labelsOf(view.target.element).map(compact))].sort()] : null,
+    view.shown || null,
+  ]);
+// After a native click or key the driver names the decision that led to it (awaiting) and how long
+// the page may take to answer (settle, in ms): the page has answered once it leads to a different
+// decision, looked for at every change of the document and every 100 ms (a style alone may show or
+// hide a prompt); at the limit the page as it is then is the answer.
+const answered = () =>
+  new Promise((resolve, reject) => {
+    let ended = false;
+    let observer = null;
+    let poll = 0;
+    let limit = 0;
+    const end = () => {
+      ended = true;
+      observer.disconnect();
+      clearInterval(poll);
+      clearTimeout(limit);
+    };
+    const again = (last) => {
+      if (ended) return;
+      try {
+        const view = look();
+        if (!last && signatureOf(view) === awaiting) return;
+        end();
+        resolve(view);
+      } catch (error) {
+        end();
+        reject(error);
+      }
+    };
+    observer = new MutationObserver(() => again(false));
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    poll = setInterval(() => again(false), 100);
+    limit = setTimeout(() => again(true), settle);
+  });
+
+let view = look();
+if (operation === 'observe' && awaiting && settle > 0 && signatureOf(view) === awaiting) view = await answered();
+const signature = signatureOf(view);
+const reply = (answer) => ({ ...answer, signature });
+if (view.answer) return reply(view.answer);
+const { target, keyboardEligible } = view;
 
 const targetLabels = [...new Set(labelsOf(target.element).map(compact))].sort().join('\u001f');
-const signature = `${target.kind}\u0000${targetLabels}`;
+const attempt = `${target.kind}\u0000${targetLabels}`;
 state.attempted = state.attempted || new Set();
-if (!state.attempted.has(signature)) {
-  state.attempted.add(signature);
+if (!state.attempted.has(attempt)) {
+  state.attempted.add(attempt);
   if (target.kind === 'open') state.opened = true;
   const form = target.element.form || target.element.closest('form');
   const block = (event) => {
@@ -289,30 +351,30 @@ if (!state.attempted.has(signature)) {
   };
   if (form) form.addEventListener('submit', block, true);
   try {
-    if (!identityHolds()) return { committed: false, unavailable: true };
+    if (!identityHolds()) return reply({ committed: false, unavailable: true });
     if (target.kind === 'open') {
       target.element.focus({ preventScroll: true });
-      if (!identityHolds()) return { committed: false, unavailable: true };
+      if (!identityHolds()) return reply({ committed: false, unavailable: true });
     }
     target.element.click();
   } finally {
     if (form) form.removeEventListener('submit', block, true);
   }
-  return { committed: false, kind: `semantic-${target.kind}` };
+  return reply({ committed: false, kind: `semantic-${target.kind}` });
 }
 if (target.kind === 'open' && keyboardEligible && !state.keyboardAttempted) {
   state.keyboardAttempted = true;
   control.focus({ preventScroll: true });
-  if (!identityHolds()) return { committed: false, unavailable: true, kind: 'changed-question' };
-  return { committed: false, kind: 'keyboard-open', key: control.tagName === 'INPUT' ? 'ArrowDown' : 'Space' };
+  if (!identityHolds()) return reply({ committed: false, unavailable: true, kind: 'changed-question' });
+  return reply({ committed: false, kind: 'keyboard-open', key: control.tagName === 'INPUT' ? 'ArrowDown' : 'Space' });
 }
 target.element.scrollIntoView({ block: 'center', inline: 'nearest', behavior: 'instant' });
 await new Promise((resolve) => setTimeout(resolve, 80));
-if (!identityHolds() || !target.element.isConnected) return { committed: false, unavailable: true };
+if (!identityHolds() || !target.element.isConnected) return reply({ committed: false, unavailable: true });
 const box = target.element.getBoundingClientRect();
 const x = box.left + box.width / 2;
 const y = box.top + box.height / 2;
-if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return { committed: false };
+if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return reply({ committed: false });
 const top = document.elementFromPoint(x, y);
-if (!top || !(top === target.element || target.element.contains(top))) return { committed: false };
-return { committed: false, kind: target.kind, point: { x, y } };
+if (!top || !(top === target.element || target.element.contains(top))) return reply({ committed: false });
+return reply({ committed: false, kind: target.kind, point: { x, y } });

@@ -120,7 +120,8 @@ TEST_F(WorkdayWidgetFill, FillsEveryWidgetNatively) {
 // editing the field: the source she chose is chosen once and the fill counts it filled (a second
 // click would take it back), and "Company Website" takes the employer's careers leaf as a saved
 // preference does. The same source from the answer memory is not the applicant's choice and is not
-// chosen; an answer two scanned options match is not guessed.
+// chosen; an answer two scanned options match is not guessed. A tenant slow to show the chosen pill
+// (as on a busy machine) gets the one click too: the driver waits for the page's answer.
 TEST_F(WorkdayWidgetFill, ChoosesTheSourceTheApplicantGave) {
   struct Case {
     std::string value;
@@ -128,26 +129,35 @@ TEST_F(WorkdayWidgetFill, ChoosesTheSourceTheApplicantGave) {
     json options;
     json committed;
     bool filled;
+    int clicks;
+    int answerDelay = 0;  // ms from a click on a source to its pill
   };
   const json twoAnswering = json::array({{{"label", "Indeed"}, {"value", "Employee Referral"}},
                                          {{"label", "Employee Referral"}, {"value", "er"}}});
   const Case cases[] = {
-      {"Employee Referral", "human popup", nullptr, {"Employee Referral"}, true},
-      {"Company Website", "human popup", nullptr, {"Acme Careers"}, true},
-      {"Employee Referral", "human edit", nullptr, {"Employee Referral"}, true},
-      {"Employee Referral", "answer memory", nullptr, json::array(), false},
-      {"Employee Referral", "human popup", twoAnswering, json::array(), false},
+      {"Employee Referral", "human popup", nullptr, {"Employee Referral"}, true, 1},
+      {"Company Website", "human popup", nullptr, {"Acme Careers"}, true, 1},
+      {"Employee Referral", "human edit", nullptr, {"Employee Referral"}, true, 1},
+      {"Employee Referral", "answer memory", nullptr, json::array(), false, 0},
+      {"Employee Referral", "human popup", twoAnswering, json::array(), false, 0},
+      {"Employee Referral", "human popup", nullptr, {"Employee Referral"}, true, 1, 600},
+      {"Company Website", "human popup", nullptr, {"Acme Careers"}, true, 1, 600},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value + " from " + c.source + (c.options.is_null() ? "" : " among two answering options"));
+    SCOPED_TRACE(c.value + " from " + c.source + (c.options.is_null() ? "" : " among two answering options") +
+                 (c.answerDelay ? " on a slow tenant" : ""));
     open();
+    run(browser_, "window.sourceDelay = delay; return true;", {{"delay", c.answerDelay}});
     json extra = {{"source", c.source}};
     if (!c.options.is_null()) extra["options"] = c.options;
     usePlan({answer("source-input", c.value, extra)});
     fill();
     EXPECT_EQ(shown().at("source"), c.committed);
+    EXPECT_EQ(run(browser_, "return window.sourceClicks;"), c.clicks);
     EXPECT_EQ(shown().at("submits"), 0);
-    if (c.filled) EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+    if (c.filled) {
+      EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // The career-source prompt: the page script (workday_career_source.js) decides what to do next on
 // every run; the driver owns the loop, the budgets, the native input and the diagnostics.
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
@@ -12,8 +14,15 @@ namespace tavix::WorkdayCareerSourceInput {
 
 namespace {
 
+// Budgets against a page that never answers: page answers (each run of the script is one) and
+// native clicks.
 constexpr int kAttempts = 48;
 constexpr int kNativeClicks = 5;
+// How long the page may take to answer an action with a different decision: a native click or key
+// (its events may reach the page after the script's next run began, late on a busy machine), and a
+// click the page made itself or no action at all (a prompt still loading).
+constexpr std::chrono::milliseconds kNativeAnswerWait{2000};
+constexpr std::chrono::milliseconds kPageAnswerWait{100};
 
 bool isTrue(const json::Json& state, const char* key) {
   const auto found = state.find(key);
@@ -43,7 +52,14 @@ json::Json scriptArguments(const std::string& fieldID, const std::optional<std::
   return WidgetPage::arguments({{"fieldID", fieldID},
                                 {"approvedChoiceLabel", approvedChoiceLabel.value_or("")},
                                 {"employerName", employerName.value_or("")},
-                                {"allowExactApprovedSource", allowExactApprovedSource}});
+                                {"allowExactApprovedSource", allowExactApprovedSource},
+                                {"awaiting", ""},
+                                {"settle", 0}});
+}
+
+std::string signatureOf(const json::Json& state) {
+  const auto found = state.find("signature");
+  return found != state.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 void recordStep(const std::string& kind, const json::Json& state, bool hasPoint) {
@@ -59,10 +75,20 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
   WebKitWebView* view = page.view();
   if (!page.inMainFrame() || !WorkdayNativeInput::hasWindow(view)) co_return false;
   const json::Json base = scriptArguments(fieldID, approvedChoiceLabel, employerName, allowExactApprovedSource);
+  // The page's answer to the last action: the script's next decision once it differs from the one
+  // that led to the action (its signature), or the page as it is when `settle` ms passed.
+  std::string awaiting;
+  std::chrono::milliseconds settle{0};
   auto run = [&](const char* operation) -> Task<json::Json> {
     json::Json arguments = base;
     arguments["operation"] = operation;
+    arguments["awaiting"] = std::exchange(awaiting, std::string());
+    arguments["settle"] = std::exchange(settle, std::chrono::milliseconds{0}).count();
     co_return co_await page.state(scripts::workdayCareerSourceScript(), std::move(arguments));
+  };
+  auto awaitAnswer = [&](const json::Json& state, std::chrono::milliseconds wait) {
+    awaiting = signatureOf(state);
+    settle = wait;
   };
   int clicks = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -90,17 +116,22 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
         if (!WorkdayNativeInput::acceptsKeys(view)) co_return false;
         WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::downArrow, view, check);
       }
-      co_await sleepFor(std::chrono::milliseconds(250));
+      awaitAnswer(state, kNativeAnswerWait);
       continue;
     }
     if (!hasPoint) {
-      co_await sleepFor(std::chrono::milliseconds(100));
+      // A page that lost the question's state names no decision to await: it is looked at again soon.
+      if (signatureOf(state).empty()) {
+        co_await sleepFor(kPageAnswerWait);
+      } else {
+        awaitAnswer(state, kPageAnswerWait);
+      }
       continue;
     }
     if (clicks >= kNativeClicks) co_return false;
     WorkdayNativeInput::click(view, page.frame, *point, check);
     ++clicks;
-    co_await sleepFor(std::chrono::milliseconds(250));
+    awaitAnswer(state, kNativeAnswerWait);
   }
   co_return false;
 }
