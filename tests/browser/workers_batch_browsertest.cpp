@@ -236,7 +236,9 @@ TEST_P(AutoApplyBatchCrashTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessag
     EXPECT_NE(steps[0].at("application"), "widgets-batch-2");
     EXPECT_TRUE(submissionsOf(host).empty());
   }
-  if (GetParam() == Crash::kill) EXPECT_TRUE(seen_->killed.has_value());
+  if (GetParam() == Crash::kill) {
+    EXPECT_TRUE(seen_->killed.has_value());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, AutoApplyBatchCrashTest, ::testing::Values(Crash::terminate, Crash::kill),
