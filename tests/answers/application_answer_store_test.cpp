@@ -204,7 +204,9 @@ TEST_F(AnswerStoreTest, DamagedFileIsSetAsideAndAnswersGoOn) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(aside[0].filename().string().starts_with(path.filename().string() + ".corrupt-")) << aside[0];
     EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.keptAs);
-    if (before) EXPECT_EQ(files::readFile(aside[0]), *before);
+    if (before) {
+      EXPECT_EQ(files::readFile(aside[0]), *before);
+    }
 
     ASSERT_TRUE(store_->remember(kWhyUs, "Growth", "s", "u"));
     EXPECT_EQ(store_->load("s", "u").at("why do you want to work at this company?").value, "Growth");

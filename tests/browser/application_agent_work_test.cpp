@@ -177,7 +177,9 @@ TEST(ApplicationAgentWork, WithoutAutofillAFieldActionNeedsTheModelsAuthority) {
     decision.modelCalled = c.modelCalled;
     const std::optional<std::string> refusal = Work::authorizationRefusal(c.autofill, decision);
     EXPECT_EQ(refusal.has_value(), c.refused);
-    if (refusal) EXPECT_EQ(*refusal, Work::kUnauthorizedFieldAction);
+    if (refusal) {
+      EXPECT_EQ(*refusal, Work::kUnauthorizedFieldAction);
+    }
   }
 }
 

@@ -344,7 +344,9 @@ TEST_F(LearningStoreTest, DamagedEventsFilesLoseNothing) {
       EXPECT_FALSE(std::filesystem::exists(store->supervisedFile()));
       EXPECT_EQ(store->events->size(), 1u);  // the run's events stay in memory
     }
-    if (!elsewhere.empty()) EXPECT_EQ(files::readFile(folder() / "elsewhere.json"), elsewhere);
+    if (!elsewhere.empty()) {
+      EXPECT_EQ(files::readFile(folder() / "elsewhere.json"), elsewhere);
+    }
     store.reset();
   }
 }

@@ -25,12 +25,6 @@ std::vector<JobBucket> bucketsOf(std::vector<int> sizes) {
   return buckets;
 }
 
-std::size_t total(const std::vector<JobBucket>& buckets) {
-  std::size_t count = 0;
-  for (const auto& bucket : buckets) count += bucket.jobs.size();
-  return count;
-}
-
 std::vector<std::string> windowIDs(const std::vector<Job>& jobs) {
   std::vector<std::string> result;
   for (const auto& each : jobs) result.push_back(each.id);

@@ -205,9 +205,13 @@ TEST_F(WorkdayCredentialVaultTest, ADamagedRecordIsSetAsideAndTheOthersStay) {
         const auto aside = setAsideIn(damaged.parent_path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.keptAs);
-        if (before) EXPECT_TRUE(files::readFile(aside[0], 100u << 20) == *before) << "not kept byte for byte";
+        if (before) {
+          EXPECT_TRUE(files::readFile(aside[0], 100u << 20) == *before) << "not kept byte for byte";
+        }
       }
-      if (outsideBefore) EXPECT_EQ(files::readFile(outside), *outsideBefore) << "a link's target was changed";
+      if (outsideBefore) {
+        EXPECT_EQ(files::readFile(outside), *outsideBefore) << "a link's target was changed";
+      }
       EXPECT_EQ(vault().read(kScope, kEmployer), kCredential);
       EXPECT_EQ(vault().read(kScope, kShared), kCredential);
       EXPECT_EQ(vault().sites(kScope).size(), path == Path::write ? 3u : 2u);
