@@ -38,9 +38,10 @@ std::int64_t sizePageLimit(std::optional<std::int64_t> percent, std::optional<st
   if (!percent || *percent <= 0) return 1;
   const std::int64_t base = basePages.value_or(1);
   // Past 10 000 % every base of at least one page is over the cap; the bound keeps the product exact.
-  const __int128 grown = static_cast<__int128>(base) * (100 + std::min<std::int64_t>(*percent, 10'000));
-  __int128 limit = grown / 100 + (grown % 100 > 0 ? 1 : 0);
-  return static_cast<std::int64_t>(std::min<__int128>(limit, kMostPages));
+  __extension__ using Wide = __int128;  // a compiler extension, named once
+  const Wide grown = static_cast<Wide>(base) * (100 + std::min<std::int64_t>(*percent, 10'000));
+  Wide limit = grown / 100 + (grown % 100 > 0 ? 1 : 0);
+  return static_cast<std::int64_t>(std::min<Wide>(limit, kMostPages));
 }
 
 std::string sizeAction(bool originalSpacing, std::optional<bool> loadedSpacing) {
