@@ -5,7 +5,9 @@ __DOM__
 // picks one target (the field to open, a category, the employer's careers leaf, the approved leaf,
 // the Done button) and clicks it through the page once; a target seen again is handed to the
 // driver as a key request or a point for a native click. Every answer carries the signature of its
-// decision; an "observe" given one (awaiting) first waits up to `settle` ms for a different decision.
+// decision; an "observe" given one (awaiting) first waits up to `settle` ms for a different decision,
+// and when that decision is an action it answers "answered" without taking it: the driver, which may
+// have been stopped during the wait, checks and looks again before anything acts on the page.
 // Page state: window.__tavixCareerPicker.
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
@@ -332,10 +334,15 @@ const answered = () =>
   });
 
 let view = look();
-if (operation === 'observe' && awaiting && settle > 0 && signatureOf(view) === awaiting) view = await answered();
+let waited = false;
+if (operation === 'observe' && awaiting && settle > 0 && signatureOf(view) === awaiting) {
+  view = await answered();
+  waited = true;
+}
 const signature = signatureOf(view);
 const reply = (answer) => ({ ...answer, signature });
 if (view.answer) return reply(view.answer);
+if (waited) return reply({ committed: false, kind: 'answered' });
 const { target, keyboardEligible } = view;
 
 const targetLabels = [...new Set(labelsOf(target.element).map(compact))].sort().join('\u001f');

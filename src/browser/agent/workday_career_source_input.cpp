@@ -102,6 +102,9 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
     recordStep(kindText, state, hasPoint);
     if (isTrue(state, "committed")) co_return true;
     if (isTrue(state, "unavailable")) co_return false;
+    // The page answered the last action after a wait; the run may have been stopped meanwhile, so
+    // it is checked and the page looked at again before anything acts on it.
+    if (kindText == "answered") continue;
     if (kindText == "keyboard-open") {
       if (!WorkdayNativeInput::focus(view)) co_return false;
       if (!WorkdayNativeInput::hasWindow(view)) co_return false;
