@@ -20,6 +20,10 @@
 // open, read and close each popup once (scroll it into view, the pointer sequence, each option's
 // style, box and text, Escape).
 //
+// Every call runs as the application's frame calls do (through the web-process extension), so the
+// scanner's compiled code stays in the document between scans as it does in the application;
+// first_ms and first_ratio are the document's first scan, which compiles it, beside its limit.
+//
 // TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
@@ -45,10 +49,12 @@
 
 #include "limit_ratio.h"
 #include "scripts/scan_fields.h"
+#include "support/browser/browser_harness.h"
 
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 std::string readText(const std::string& path) {
   std::ifstream file(path);
@@ -59,58 +65,16 @@ std::string readText(const std::string& path) {
 }
 
 
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
-
+// The form in a web view of the application's own kind, with its web-process extension: every
+// call runs as the application's frame calls run, the body's code kept for the document's later
+// calls of the same text.
 struct Page {
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
+  tavix::testing::BrowserHarness browser;
 
-  explicit Page(const std::string& address) {
-    window = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 850);
-    view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
-    bool loaded = false;
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
-    }), &loaded);
-    const std::string form = readText(TAVIX_SOURCE_DIR "/fixtures/sites/bench.example-careers.test/apply/index.html");
-    webkit_web_view_load_html(view, form.c_str(), address.c_str());
-    runUntil([&] { return loaded; });
-  }
-  ~Page() { gtk_widget_destroy(window); }
+  explicit Page(const std::string& address) { browser.load(address); }
 
-  json call(const std::string& body) {
-    struct Result {
-      bool done = false;
-      std::string text;
-      std::string error;
-    } result;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* object, GAsyncResult* async, gpointer data) {
-          auto* out = static_cast<Result*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), async, &error);
-          if (value) {
-            char* text = jsc_value_to_string(value);
-            out->text = text;
-            g_free(text);
-            g_object_unref(value);
-          } else {
-            out->error = error ? error->message : "failed";
-            if (error) g_error_free(error);
-          }
-          out->done = true;
-        },
-        &result);
-    runUntil([&] { return result.done; });
-    if (!result.error.empty()) throw std::runtime_error(result.error);
-    return json::parse(result.text);
-  }
+  // Runs a body that returns its result as JSON text.
+  json call(const std::string& body) { return json::parse(browser.run(body, json::object(), 300s).get<std::string>()); }
 };
 
 struct StatLine {
@@ -250,6 +214,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
         std::chrono::duration<double, std::milli>(ms));
   };
   long limitTicks = 0;
+  double firstLimit = 0;
   const long ticksBefore = webProcessTicks();
   for (auto _ : state) {
     last = page.call(measuredScan());
@@ -265,8 +230,12 @@ void fullScan(benchmark::State& state, const std::string& address) {
       throw std::runtime_error("the bare walk read other options than the scan: " + bare.dump() + " " + last.dump());
     }
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
+    if (runs.size() == 1) firstLimit = bare.at("elapsed").get<double>();
   }
   limit.report(state);
+  // The document's first scan, which compiles the scanner: what a page's first scan costs.
+  state.counters["first_ms"] = runs.front();
+  state.counters["first_ratio"] = firstLimit > 0 ? runs.front() / firstLimit : 0;
   const double ticks = static_cast<double>(webProcessTicks() - ticksBefore - limitTicks);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
@@ -304,6 +273,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "field_scan_bench needs a display (run it through tools/lib/in-session)\n");
     return 1;
   }
+  Gtk::Main::init_gtkmm_internals();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -10,6 +10,9 @@
 // field is written each time.
 // Beside each fill, on the same page clock, its limit: the same values written straight into the
 // same controls with the events a user's input sends (counters figure_ms, limit_ms, limit_ratio).
+// Every call runs as the application's frame calls do (through the web-process extension), so the
+// fill script's compiled code stays in the document between fills as it does in the application;
+// first_ms and first_ratio are the document's first fill, which compiles it, beside its limit.
 // TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting.
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
@@ -32,10 +35,12 @@
 #include "limit_ratio.h"
 #include "scripts/fill_script.h"
 #include "scripts/scan_fields.h"
+#include "support/browser/browser_harness.h"
 
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 std::string generatedForm() {
   std::string html = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>Apply</title>
@@ -116,64 +121,17 @@ window.resetForm = () => {
   return html;
 }
 
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
-
+// The form in a web view of the application's own kind, with its web-process extension: every
+// call runs as the application's frame calls run (arguments as JSON values), the body's code kept
+// for the document's later calls of the same text.
 struct Page {
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
+  tavix::testing::BrowserHarness browser;
 
-  Page() {
-    window = gtk_offscreen_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 850);
-    view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
-    bool loaded = false;
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
-    }), &loaded);
-    webkit_web_view_load_html(view, generatedForm().c_str(), "http://bench.example-careers.test/apply");
-    runUntil([&] { return loaded; });
-  }
-  ~Page() { gtk_widget_destroy(window); }
+  Page() { browser.loadHtml(generatedForm(), "http://bench.example-careers.test/apply"); }
 
-  // Runs an async function body whose arguments are JSON literals, as the app's frame calls do; the
-  // body returns its result as JSON text.
+  // Runs an async function body that returns its result as JSON text.
   json call(const std::string& body, const json& arguments = json::object()) {
-    std::string names, values;
-    for (const auto& [name, value] : arguments.items()) {
-      names += (names.empty() ? "" : ", ") + name;
-      values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', true);
-    }
-    const std::string source = "return await (async function (" + names + ") {\n" + body + "\n})(" + values + ");";
-    struct Result {
-      bool done = false;
-      std::string text;
-      std::string error;
-    } result;
-    webkit_web_view_call_async_javascript_function(
-        view, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* object, GAsyncResult* async, gpointer data) {
-          auto* out = static_cast<Result*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), async, &error);
-          if (value) {
-            char* text = jsc_value_to_string(value);
-            out->text = text;
-            g_free(text);
-            g_object_unref(value);
-          } else {
-            out->error = error ? error->message : "failed";
-            if (error) g_error_free(error);
-          }
-          out->done = true;
-        },
-        &result);
-    runUntil([&] { return result.done; });
-    if (!result.error.empty()) throw std::runtime_error(result.error);
-    return json::parse(result.text);
+    return json::parse(browser.run(body, arguments, 300s).get<std::string>());
   }
 };
 
@@ -292,6 +250,7 @@ void BM_FillOf100Fields(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(ms));
   };
   std::vector<double> runs;
+  double firstLimit = 0;
   json last;
   for (auto _ : state) {
     last = page.call(body, arguments);
@@ -303,8 +262,12 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const json bare = page.call(bareBody, {{"writes", writes}});
     if (bare.at("written") != 100) throw std::runtime_error("the bare writes missed fields: " + bare.dump());
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
+    if (runs.size() == 1) firstLimit = bare.at("elapsed").get<double>();
   }
   limit.report(state);
+  // The document's first fill, which compiles the fill script: what a page's first fill costs.
+  state.counters["first_ms"] = runs.front();
+  state.counters["first_ratio"] = firstLimit > 0 ? runs.front() / firstLimit : 0;
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;
@@ -322,6 +285,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fill_script_bench needs a display (run it through tools/lib/in-session)\n");
     return 1;
   }
+  Gtk::Main::init_gtkmm_internals();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -80,8 +80,10 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   if (g_str_equal(name, webmsg::kFrameCallExpected)) {
     if (hasType(message, webmsg::kFrameCallExpectedType)) {
       const char* callId = nullptr;
-      g_variant_get(webkit_user_message_get_parameters(message), "(&s)", &callId);
-      expectAnswer(webkit_web_page_get_id(page), callId);
+      const char* body = nullptr;
+      const char* names = nullptr;
+      g_variant_get(webkit_user_message_get_parameters(message), "(&s&s&s)", &callId, &body, &names);
+      expectAnswer(webkit_web_page_get_id(page), callId, body, names);
     }
     return TRUE;
   }

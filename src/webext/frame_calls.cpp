@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "webext/extension_state.h"
@@ -148,6 +150,41 @@ std::string runnerSource(const std::string& body, const std::vector<std::string>
          "  __tavixFulfil(__tavixResult);\n})";
 }
 
+// A body of at least this many bytes keeps its compiled runner for the rest of its document (or
+// until newer ones push it out): the scanner and the fill are called several times on one page,
+// and a runner evaluated afresh starts its functions in the engine's slowest tier every time.
+// Shorter bodies compile in next to no time.
+constexpr std::size_t kKeptSourceBytes = 1024;
+constexpr std::size_t kKeptRunnersPerFrame = 12;
+
+// The runner of `source` in `context` (a new reference): the one compiled for it earlier in this
+// document and world, else a newly evaluated one, kept when the source is long. Each call of a
+// runner makes the body's functions afresh, so a kept one shares only compiled code between calls,
+// never values; it is held here, out of the page's reach. Null, with `error`, when the body does
+// not compile.
+JSCValue* runnerFor(FrameRecord& record, JSCContext* context, bool isolated, const std::string& source,
+                    std::string* error) {
+  std::vector<FrameRecord::KeptRunner>& kept = record.keptRunners;
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const FrameRecord::KeptRunner& entry) {
+    return entry.isolated == isolated && entry.source.size() == source.size() &&
+           jsc_value_get_context(entry.runner.get()) == context && entry.source == source;
+  });
+  if (found != kept.end()) {
+    std::rotate(found, found + 1, kept.end());
+    return JSC_VALUE(g_object_ref(kept.back().runner.get()));
+  }
+  JSCValue* runner = jsc_context_evaluate_with_source_uri(context, source.c_str(), -1, "tavix-frame-call", 1);
+  if (takeException(context, error) || runner == nullptr || !jsc_value_is_function(runner)) {
+    if (runner) g_object_unref(runner);
+    return nullptr;
+  }
+  if (source.size() >= kKeptSourceBytes) {
+    if (kept.size() >= kKeptRunnersPerFrame) kept.erase(kept.begin());
+    kept.push_back({isolated, source, std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(runner)), &g_object_unref)});
+  }
+  return runner;
+}
+
 }  // namespace
 
 std::string errorMessageOf(JSCValue* error) {
@@ -163,26 +200,79 @@ std::string errorMessageOf(JSCValue* error) {
 
 namespace {
 
-std::unordered_map<std::uint64_t, std::deque<std::string>>& expectedAnswers() {
-  static auto* instance = new std::unordered_map<std::uint64_t, std::deque<std::string>>();  // until the process ends
+// A main-frame call the UI process announced: its body waits here until the call's script starts
+// it (startExpectedCall), and its id until the call answers.
+struct ExpectedCall {
+  std::string callId;
+  std::optional<std::string> source;  // the body's function, until started
+};
+
+// Bodies kept per page for calls whose script has not started yet: a call starts right after its
+// announcement, so only calls whose script never ran leave theirs, and the oldest go first.
+constexpr std::size_t kMaxWaitingBodies = 16;
+
+std::unordered_map<std::uint64_t, std::deque<ExpectedCall>>& expectedAnswers() {
+  static auto* instance = new std::unordered_map<std::uint64_t, std::deque<ExpectedCall>>();  // until the process ends
   return *instance;
 }
 
 }  // namespace
 
-void expectAnswer(std::uint64_t pageId, std::string callId) {
-  std::deque<std::string>& expected = expectedAnswers()[pageId];
+void expectAnswer(std::uint64_t pageId, std::string callId, const std::string& body, const std::string& names) {
+  std::deque<ExpectedCall>& expected = expectedAnswers()[pageId];
   if (expected.size() >= webmsg::kMaxExpectedAnswers) expected.pop_front();
-  expected.push_back(std::move(callId));
+  std::optional<std::string> source;
+  std::vector<std::string> list;
+  for (std::size_t start = 0; start < names.size();) {
+    const std::size_t end = std::min(names.find(',', start), names.size());
+    list.push_back(names.substr(start, end - start));
+    start = end + 1;
+  }
+  // Names that are not identifiers leave the call without a body: it fails when it starts.
+  if (std::all_of(list.begin(), list.end(), isIdentifier)) {
+    std::string parameters;
+    for (const std::string& name : list) parameters += (parameters.empty() ? "" : ", ") + name;
+    source = "(async function (" + parameters + ") {\n" + body + "\n})";
+  }
+  expected.push_back({std::move(callId), std::move(source)});
+  std::size_t waiting = 0;
+  for (auto call = expected.rbegin(); call != expected.rend(); ++call) {
+    if (call->source && ++waiting > kMaxWaitingBodies) call->source.reset();
+  }
 }
 
 bool takeExpectedAnswer(std::uint64_t pageId, const std::string& callId) {
   const auto page = expectedAnswers().find(pageId);
   if (page == expectedAnswers().end()) return false;
-  const auto found = std::find(page->second.begin(), page->second.end(), callId);
+  const auto found = std::find_if(page->second.begin(), page->second.end(),
+                                  [&](const ExpectedCall& call) { return call.callId == callId; });
   if (found == page->second.end()) return false;
   page->second.erase(found);
   return true;
+}
+
+JSCValue* startExpectedCall(FrameRecord& record, JSCContext* context, const std::string& callId,
+                            const std::vector<JSCValue*>& values, std::string* error) {
+  const auto page = expectedAnswers().find(record.pageId);
+  std::optional<std::string> source;
+  if (page != expectedAnswers().end()) {
+    for (ExpectedCall& call : page->second) {
+      if (call.callId == callId) source = std::exchange(call.source, std::nullopt);
+    }
+  }
+  if (!source) {
+    *error = "the call's body was not announced";
+    return nullptr;
+  }
+  JSCValue* function = runnerFor(record, context, /*isolated=*/false, *source, error);
+  if (function == nullptr) {
+    if (error->empty()) *error = "the body does not compile";
+    return nullptr;
+  }
+  JSCValue* promise = jsc_value_function_callv(function, static_cast<guint>(values.size()),
+                                               const_cast<JSCValue**>(values.data()));
+  g_object_unref(function);
+  return promise;
 }
 
 void forgetExpectedAnswers(std::uint64_t pageId) { expectedAnswers().erase(pageId); }
@@ -248,10 +338,8 @@ void runFrameCall(WebKitUserMessage* message, bool isolated) {
   }
   if (!isolated) noteSettling(record->jsonWriter);
   const std::string source = runnerSource(body ? body : "", arguments.names);
-  JSCValue* runner = jsc_context_evaluate_with_source_uri(context, source.c_str(), -1,
-                                                          "tavix-frame-call", 1);
-  if (takeException(context, &error) || runner == nullptr || !jsc_value_is_function(runner)) {
-    if (runner) g_object_unref(runner);
+  JSCValue* runner = runnerFor(*record, context, isolated, source, &error);
+  if (runner == nullptr) {
     g_object_unref(context);
     return call->fail(CallErrorKind::kScript, error.empty() ? "the body does not compile" : error);
   }

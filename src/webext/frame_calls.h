@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
@@ -40,11 +41,19 @@ void runFrameCall(WebKitUserMessage* message, bool isolated);
 
 // The main-frame calls of a page that the UI process announced (Frame.CallExpected) and that have
 // not answered yet; an answer goes back only for one of them, once. At most
-// webmsg::kMaxExpectedAnswers are kept per page, the oldest forgotten first.
-void expectAnswer(std::uint64_t pageId, std::string callId);
+// webmsg::kMaxExpectedAnswers are kept per page, the oldest forgotten first. Each brings its body
+// and the names of its arguments (comma-separated), which the call's script starts once.
+void expectAnswer(std::uint64_t pageId, std::string callId, const std::string& body, const std::string& names);
 // True, and forgets it, when `callId` is expected from the page.
 bool takeExpectedAnswer(std::uint64_t pageId, const std::string& callId);
 void forgetExpectedAnswers(std::uint64_t pageId);
+
+// Starts the announced call `callId` of the frame's page in `context` (the page world of the
+// frame's document) with the argument values in order: the promise of its body, compiled once per
+// document (the runner kept as a Frame.Call's is). Null, with `error`, when the call was not
+// announced, was started already, or its body does not compile.
+JSCValue* startExpectedCall(FrameRecord& record, JSCContext* context, const std::string& callId,
+                            const std::vector<JSCValue*>& values, std::string* error);
 
 // The message of an error a page script threw (runs the page's `message` getter, if any).
 std::string errorMessageOf(JSCValue* error);

@@ -33,6 +33,14 @@ struct FrameRecord {
   // The current document's teaching-click arm, a function of the extension's script world; null
   // until the document's setup ran.
   std::shared_ptr<JSCValue> teachingArm;
+  // The current document's compiled call runners, most recently used last (frame_calls.cpp):
+  // a body called again in the same document and world runs the code compiled for it before.
+  struct KeptRunner {
+    bool isolated = false;
+    std::string source;
+    std::shared_ptr<JSCValue> runner;
+  };
+  std::vector<KeptRunner> keptRunners;
 };
 
 class FrameTable {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform_ui/web/call_messages.h"
 #include "platform_ui/web/web_messages.h"
@@ -55,7 +56,7 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // on Object.prototype or Array.prototype, or replaced both Promise.prototype's then and its
 // constructor, any of which decides what a promise or an await settles with.
 constexpr const char* kPageWorldSetup = R"JS(
-(function (post, postResult, settling, name, beginCall, settleCall, failCall, callChannelName) {
+(function (post, postResult, settling, name, beginCall, startCall, settleCall, failCall, callChannelName) {
   const handler = Object.freeze(Object.create(null, {
     postMessage: { value: post, enumerable: true },
     postResult: { value: postResult },
@@ -67,6 +68,7 @@ constexpr const char* kPageWorldSetup = R"JS(
     Object.defineProperty(window, callChannelName, {
       value: Object.freeze(Object.create(null, {
         begin: { value: beginCall },
+        start: { value: startCall },
         settle: { value: settleCall },
         fail: { value: failCall }
       }))
@@ -355,6 +357,26 @@ void onCallBegin(gpointer data) {
   if (record != nullptr && record->isMain && !record->hidden) noteSettling(record->jsonWriter);
 }
 
+// The call channel's start(callId, ...values): the promise of the announced body, run in the
+// document the main frame shows now. Throws when the call cannot start.
+JSCValue* onStartCall(GPtrArray* arguments, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  FrameRecord* record = state().frames->find(keyOf(data).frameId);
+  std::string error;
+  if (record == nullptr || !record->isMain || record->hidden) {
+    error = "the call's frame is not shown";
+  } else if (arguments->len == 0 || !jsc_value_is_string(JSC_VALUE(g_ptr_array_index(arguments, 0)))) {
+    error = "the call has no id";
+  } else {
+    const std::string callId = takeString(jsc_value_to_string(JSC_VALUE(g_ptr_array_index(arguments, 0))));
+    std::vector<JSCValue*> values;
+    for (guint index = 1; index < arguments->len; ++index) values.push_back(JSC_VALUE(g_ptr_array_index(arguments, index)));
+    if (JSCValue* promise = startExpectedCall(*record, context, callId, values, &error)) return promise;
+  }
+  jsc_context_throw(context, error.c_str());
+  return jsc_value_new_undefined(context);
+}
+
 void onSettleCall(const char* callId, JSCValue* value, gpointer data) { answerCall(callId, value, data, true); }
 void onFailCall(const char* callId, JSCValue* error, gpointer data) { answerCall(callId, error, data, false); }
 
@@ -420,6 +442,8 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
                                               &deleteKey, G_TYPE_NONE, 0);
   JSCValue* beginCall = jsc_value_new_function(context, "begin", G_CALLBACK(onCallBegin), new SharedKey(key),
                                                &deleteKey, G_TYPE_NONE, 0);
+  JSCValue* startCall = jsc_value_new_function_variadic(context, "start", G_CALLBACK(onStartCall),
+                                                        new SharedKey(key), &deleteKey, JSC_TYPE_VALUE);
   JSCValue* settleCall = jsc_value_new_function(context, "settle", G_CALLBACK(onSettleCall), new SharedKey(key),
                                                 &deleteKey, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
   JSCValue* failCall = jsc_value_new_function(context, "fail", G_CALLBACK(onFailCall), new SharedKey(key),
@@ -428,7 +452,8 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   JSCValue* channelName = jsc_value_new_string(context, webmsg::kCallChannelName);
   JSCValue* writer = jsc_value_function_call(setup, JSC_TYPE_VALUE, post, JSC_TYPE_VALUE, postResult,
                                              JSC_TYPE_VALUE, settling, JSC_TYPE_VALUE, name, JSC_TYPE_VALUE,
-                                             beginCall, JSC_TYPE_VALUE, settleCall, JSC_TYPE_VALUE, failCall,
+                                             beginCall, JSC_TYPE_VALUE, startCall, JSC_TYPE_VALUE, settleCall,
+                                             JSC_TYPE_VALUE, failCall,
                                              JSC_TYPE_VALUE, channelName, G_TYPE_NONE);
   std::string error;
   if (!takeException(context, &error) && jsc_value_is_function(writer)) {
@@ -440,6 +465,7 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
   g_object_unref(channelName);
   g_object_unref(failCall);
   g_object_unref(settleCall);
+  g_object_unref(startCall);
   g_object_unref(beginCall);
   g_object_unref(name);
   g_object_unref(settling);
@@ -544,6 +570,7 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   record.generation = state().frames->nextGeneration();
   record.hidden = false;
   record.jsonWriter.reset();
+  record.keptRunners.clear();
   const auto key = std::make_shared<DocumentKey>(DocumentKey{record.pageId, record.id, record.generation});
 
   std::string error = installPageWorld(frame, world, record, key);

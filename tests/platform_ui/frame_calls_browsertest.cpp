@@ -148,6 +148,63 @@ TEST(FrameCalls, RefusesBadArgumentsAndBrokenBodies) {
   }
 }
 
+// Tests that a long body called again in one document, whose compiled code the frame keeps, runs
+// with each call's own arguments and its own fresh locals, in the main frame and in a cross-origin
+// iframe alike; that in the main frame every call carries the user's activation, which file
+// choosers and pop-ups ask for; that the document a frame navigates to runs it in itself; and that
+// a long body that does not compile fails every time.
+TEST(FrameCalls, ALongBodyCalledAgainRunsWithItsOwnArguments) {
+  const std::string padding = "/*" + std::string(4096, '.') + "*/\n";
+  const std::string body = padding +
+                           "let calls = 0; calls += 1;\n"
+                           "const active = navigator.userActivation.isActive;\n"
+                           "window.__runs = (window.__runs || 0) + 1;\n"
+                           "return {value: typeof value === 'undefined' ? null : value, active,\n"
+                           "        total: typeof total === 'undefined' ? null : total,\n"
+                           "        calls, runs: window.__runs, title: document.title};";
+  struct Row {
+    json arguments;
+    json value;
+    json total;
+  };
+  const Row rows[] = {
+      {{{"value", 1}}, 1, nullptr},
+      {{{"value", "two"}}, "two", nullptr},
+      {{{"total", 5}}, nullptr, 5},
+      {{{"total", 6}, {"value", json::array({7})}}, json::array({7}), 6},
+      {json::object(), nullptr, nullptr},
+  };
+  const auto expectRows = [&](BrowserHarness& browser, const FrameInfo& frame, const std::string& title) {
+    int runs = 0;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.arguments.dump());
+      EXPECT_EQ(browser.call(frame, body, row.arguments),
+                json({{"value", row.value},
+                      {"active", frame.isMainFrame},
+                      {"total", row.total},
+                      {"calls", 1},
+                      {"runs", ++runs},
+                      {"title", title}}));
+    }
+  };
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
+  const FrameInfo main = *browser.webFrames().mainFrame();
+  for (const FrameInfo& frame : {main, child}) {
+    SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
+    expectRows(browser, frame, browser.call(frame, "return document.title;"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(callErrorKind(browser, frame, padding + "return (;"), FrameCallError::Kind::kScript);
+    }
+  }
+  // The documents the frames navigate to run the body in themselves.
+  browser.call(child, "location.href = 'other.html'; return true;");
+  expectRows(browser, browser.waitForFrame("/sites/engine/other.html"), "Other document");
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  expectRows(browser, *browser.webFrames().mainFrame(), browser.run("return document.title;"));
+}
+
 // Tests that a call pending in an iframe fails cleanly when the iframe is removed, and that a
 // later call into the removed frame fails as well, as an ordinary error.
 TEST(FrameCalls, CallIntoRemovedFrameFailsCleanly) {
@@ -654,7 +711,8 @@ TEST(HostilePage, APageSteersNoCallsResult) {
 }
 
 // Tests that the main frame's call channel stays the extension's: the page can neither replace nor
-// shadow it, nor answer a call it was not given; a call that throws fails with the error's message.
+// shadow it, nor answer or start a call it was not given; a call that throws fails with the
+// error's message.
 TEST(HostilePage, TheMainFramesCallChannelTakesOnlyItsCallsAnswers) {
   BrowserHarness browser;
   browser.load(pageWithCrossOriginChild(browser.server()));
@@ -671,8 +729,9 @@ TEST(HostilePage, TheMainFramesCallChannelTakesOnlyItsCallsAnswers) {
       "document.body.appendChild(script);"
       "tries.push(reported, typeof __tavixCallChannel);"
       "__tavixCallChannel.settle('0123456789abcdef0123456789abcdef', 'forged');"
+      "try { __tavixCallChannel.start('0123456789abcdef0123456789abcdef', 1); } catch (error) { tries.push(error.message); }"
       "return tries;");
-  EXPECT_EQ(tried, json({"object", "TypeError", "SyntaxError", "object"}));
+  EXPECT_EQ(tried, json({"object", "TypeError", "SyntaxError", "object", "the call's body was not announced"}));
   EXPECT_EQ(browser.run("return document.getElementById('main-input').value;"), "main value");
   try {
     browser.run("throw new Error('the page said no');");

@@ -14,9 +14,11 @@
 namespace tavix::webmsg {
 
 // UI process -> page, just before the call, on the same channel: only the answers of calls
-// announced so go back, once each. (callId): a random name a page cannot guess.
+// announced so go back, once each. (callId, body, argumentNames): callId is a random name a page
+// cannot guess; the call's script starts the body through the call channel's start(callId,
+// ...values), with the values in the order of argumentNames (comma-separated).
 inline constexpr const char* kFrameCallExpected = "Frame.CallExpected";
-inline constexpr const char* kFrameCallExpectedType = "(s)";
+inline constexpr const char* kFrameCallExpectedType = "(sss)";
 
 // Page -> UI process: the answer of an announced main-frame call.
 // (token, frameId, generation, callId, ok, resultJson, errorKind, errorMessage); errorKind is a
@@ -24,10 +26,12 @@ inline constexpr const char* kFrameCallExpectedType = "(s)";
 inline constexpr const char* kFrameCallAnswer = "Frame.CallAnswer";
 inline constexpr const char* kFrameCallAnswerType = "(tttsbsus)";
 
-// The main frame's call channel in the page world: a frozen object {begin(), settle(callId, value),
-// fail(callId, error)} held by a window property that the page can neither replace nor shadow
-// (not configurable, not writable). begin() marks the start of the call for the writer's check of
-// a `then` on the common prototypes.
+// The main frame's call channel in the page world: a frozen object {begin(), start(callId,
+// ...values), settle(callId, value), fail(callId, error)} held by a window property that the page
+// can neither replace nor shadow (not configurable, not writable). begin() marks the start of the
+// call for the writer's check of a `then` on the common prototypes; start() runs the announced
+// body once and gives its promise (the body's code stays compiled for the document's later calls
+// of the same text).
 inline constexpr const char* kCallChannelName = "__tavixCallChannel";
 
 // Main-frame calls a page keeps announced and unanswered at most (a call whose script never ran

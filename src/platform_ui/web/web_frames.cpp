@@ -515,8 +515,8 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
   // JSON.parse, and a literal needs no parsing by page code.
   std::string names, values;
   for (const auto& [name, value] : arguments.items()) {
-    names += (names.empty() ? "" : ", ") + name;
-    values += (values.empty() ? "" : ", ") + value.dump(-1, ' ', /*ensure_ascii=*/true);
+    names += (names.empty() ? "" : ",") + name;
+    values += ", " + value.dump(-1, ' ', /*ensure_ascii=*/true);
   }
   // What WebKit's call settles with is the page's to choose (a `then` on every object, a replaced
   // Promise.prototype.then, toJSON on the prototypes): the value goes back through the page
@@ -524,9 +524,12 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
   // own writer. An async function's caller cannot be read, so the page does not learn the call id.
   const std::string callId = randomCallId();
   const std::string channel = webmsg::kCallChannelName;
+  // The body itself goes to the extension with the announcement, which starts it when the channel
+  // asks: its compiled code stays in the document for the next call of the same text (a scan, a
+  // fill), out of the page's reach.
   const std::string source = "const __tavixChannel = " + channel + ";\n__tavixChannel.begin();\nlet __tavixResult;\n"
-                             "try {\n__tavixResult = await (async function (" + names + ") {\n" + body + "\n})(" +
-                             values + ");\n} catch (error) {\n__tavixChannel.fail('" + callId +
+                             "try {\n__tavixResult = await __tavixChannel.start('" + callId + "'" + values +
+                             ");\n} catch (error) {\n__tavixChannel.fail('" + callId +
                              "', error);\nreturn;\n}\n__tavixChannel.settle('" + callId + "', __tavixResult);";
 
   auto awaited = std::make_shared<Shared::AwaitedAnswer>();
@@ -538,7 +541,8 @@ Task<json> WebFrames::callMainFrame(std::shared_ptr<Shared> shared, FrameInfo fr
   shared->awaitedAnswers.emplace(callId, awaited);
   // Announced on the same channel just before the call: the extension answers announced calls only.
   webkit_web_view_send_message_to_page(
-      view, webkit_user_message_new(webmsg::kFrameCallExpected, g_variant_new(webmsg::kFrameCallExpectedType, callId.c_str())),
+      view, webkit_user_message_new(webmsg::kFrameCallExpected, g_variant_new(webmsg::kFrameCallExpectedType, callId.c_str(),
+                                                                               body.c_str(), names.c_str())),
       nullptr, nullptr, nullptr);
   webkit_web_view_call_async_javascript_function(
       view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr, cancellable.get(),

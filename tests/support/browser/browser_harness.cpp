@@ -65,6 +65,15 @@ void BrowserHarness::destroyView() {
 }
 
 void BrowserHarness::load(const std::string& url, std::chrono::milliseconds timeout) {
+  loadWith([&] { webkit_web_view_load_uri(view_, url.c_str()); }, url, timeout);
+}
+
+void BrowserHarness::loadHtml(const std::string& html, const std::string& baseUrl, std::chrono::milliseconds timeout) {
+  loadWith([&] { webkit_web_view_load_html(view_, html.c_str(), baseUrl.c_str()); }, baseUrl, timeout);
+}
+
+void BrowserHarness::loadWith(const std::function<void()>& start, const std::string& url,
+                              std::chrono::milliseconds timeout) {
   struct State {
     bool finished = false;
     std::string failure;
@@ -80,7 +89,7 @@ void BrowserHarness::load(const std::string& url, std::chrono::milliseconds time
     static_cast<State*>(data)->failure = std::string(uri ? uri : "") + ": " + (error ? error->message : "failed");
     return FALSE;
   }), &state);
-  webkit_web_view_load_uri(view_, url.c_str());
+  start();
   const bool done = waitUntil([&] { return state.finished && state.mainDocuments > 0; }, timeout);
   g_signal_handler_disconnect(view_, changed);
   g_signal_handler_disconnect(view_, failed);

@@ -70,6 +70,8 @@ class BrowserHarness {
   // time-outs here are back-stops sized for a loaded two-core machine starting WebKit's processes;
   // a healthy case finishes far sooner.
   void load(const std::string& url, std::chrono::milliseconds timeout = 60s);
+  // The same with `html` as the document's text, at the address `baseUrl`.
+  void loadHtml(const std::string& html, const std::string& baseUrl, std::chrono::milliseconds timeout = 60s);
 
   // Runs an async function body in the main frame; arguments are bound by name.
   nlohmann::json run(const std::string& body, nlohmann::json arguments = nlohmann::json::object(),
@@ -109,6 +111,8 @@ class BrowserHarness {
   Snapshot snapshot();
 
  private:
+  void loadWith(const std::function<void()>& start, const std::string& url, std::chrono::milliseconds timeout);
+
   Options options_;
   FixtureServer server_;
   WebKitWebContext* context_ = nullptr;
