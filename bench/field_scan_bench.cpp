@@ -39,7 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -106,16 +106,29 @@ std::optional<StatLine> readStat(const std::filesystem::path& path) {
   return stat;
 }
 
-// Processor time, in clock ticks, of the main threads of this process's web processes.
-long webProcessTicks() {
-  long total = 0;
+// Processor time, in clock ticks, of the main thread of each of this process's web processes.
+std::map<std::string, long> webProcessTicks() {
+  std::map<std::string, long> ticks;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const auto process = readStat(entry.path() / "stat");
     if (!process || process->parent != getpid() || process->command.rfind("WebKitWebProces", 0) != 0) continue;
-    if (const auto main = readStat(entry.path() / "task" / entry.path().filename() / "stat")) total += main->ticks;
+    if (const auto main = readStat(entry.path() / "task" / entry.path().filename() / "stat")) {
+      ticks[entry.path().filename()] = main->ticks;
+    }
   }
-  return total;
+  return ticks;
+}
+
+// The ticks the web processes of `after` spent since `before` (a process gone meanwhile, say the
+// previous benchmark's, is left out; a new one counts from its start).
+long ticksSince(const std::map<std::string, long>& before, const std::map<std::string, long>& after) {
+  long spent = 0;
+  for (const auto& [process, ticks] : after) {
+    const auto earlier = before.find(process);
+    spent += ticks - (earlier == before.end() ? 0 : earlier->second);
+  }
+  return spent;
 }
 
 std::string scannerText() {
@@ -215,7 +228,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
   };
   long limitTicks = 0;
   double firstLimit = 0;
-  const long ticksBefore = webProcessTicks();
+  const auto ticksBefore = webProcessTicks();
   for (auto _ : state) {
     last = page.call(measuredScan());
     const double ms = last.at("elapsed").get<double>();
@@ -223,9 +236,9 @@ void fullScan(benchmark::State& state, const std::string& address) {
     limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
     // The limit's processor time is left out of web_cpu_ms.
-    const long ticksBeforeLimit = webProcessTicks();
+    const auto ticksBeforeLimit = webProcessTicks();
     bare = page.call(bareWalk());
-    limitTicks += webProcessTicks() - ticksBeforeLimit;
+    limitTicks += ticksSince(ticksBeforeLimit, webProcessTicks());
     if (bare.at("options").get<double>() != last.at("options").get<double>()) {
       throw std::runtime_error("the bare walk read other options than the scan: " + bare.dump() + " " + last.dump());
     }
@@ -236,7 +249,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
   // The document's first scan, which compiles the scanner: what a page's first scan costs.
   state.counters["first_ms"] = runs.front();
   state.counters["first_ratio"] = firstLimit > 0 ? runs.front() / firstLimit : 0;
-  const double ticks = static_cast<double>(webProcessTicks() - ticksBefore - limitTicks);
+  const double ticks = static_cast<double>(ticksSince(ticksBefore, webProcessTicks()) - limitTicks);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;
@@ -273,7 +286,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "field_scan_bench needs a display (run it through tools/lib/in-session)\n");
     return 1;
   }
-  Gtk::Main::init_gtkmm_internals();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -285,7 +284,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fill_script_bench needs a display (run it through tools/lib/in-session)\n");
     return 1;
   }
-  Gtk::Main::init_gtkmm_internals();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

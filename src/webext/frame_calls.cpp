@@ -1,6 +1,7 @@
 #include "webext/frame_calls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -154,20 +155,25 @@ std::string runnerSource(const std::string& body, const std::vector<std::string>
 // until newer ones push it out): the scanner and the fill are called several times on one page,
 // and a runner evaluated afresh starts its functions in the engine's slowest tier every time.
 // Shorter bodies compile in next to no time.
-constexpr std::size_t kKeptSourceBytes = 1024;
+constexpr std::size_t kKeptBodyBytes = 1024;
 constexpr std::size_t kKeptRunnersPerFrame = 12;
 
 // The runner of `source` in `context` (a new reference): the one compiled for it earlier in this
-// document and world, else a newly evaluated one, kept when the source is long. Each call of a
-// runner makes the body's functions afresh, so a kept one shares only compiled code between calls,
-// never values; it is held here, out of the page's reach. Null, with `error`, when the body does
-// not compile.
-JSCValue* runnerFor(FrameRecord& record, JSCContext* context, bool isolated, const std::string& source,
+// document and world, else a newly evaluated one, kept when `keep`. Each call of a runner makes
+// the body's functions afresh, so a kept one shares only compiled code between calls, never
+// values; it is held here, out of the page's reach. Null, with `error`, when the body does not
+// compile.
+JSCValue* runnerFor(FrameRecord& record, JSCContext* context, bool isolated, const std::string& source, bool keep,
                     std::string* error) {
   std::vector<FrameRecord::KeptRunner>& kept = record.keptRunners;
+  // Runners of a document the frame no longer shows in this world (one shown again from the
+  // back-forward cache brings back its own global without a new document's signal) go: each
+  // holds that document's global, and with it the whole document.
+  std::erase_if(kept, [&](const FrameRecord::KeptRunner& entry) {
+    return entry.isolated == isolated && jsc_value_get_context(entry.runner.get()) != context;
+  });
   const auto found = std::find_if(kept.begin(), kept.end(), [&](const FrameRecord::KeptRunner& entry) {
-    return entry.isolated == isolated && entry.source.size() == source.size() &&
-           jsc_value_get_context(entry.runner.get()) == context && entry.source == source;
+    return entry.isolated == isolated && entry.source.size() == source.size() && entry.source == source;
   });
   if (found != kept.end()) {
     std::rotate(found, found + 1, kept.end());
@@ -178,7 +184,7 @@ JSCValue* runnerFor(FrameRecord& record, JSCContext* context, bool isolated, con
     if (runner) g_object_unref(runner);
     return nullptr;
   }
-  if (source.size() >= kKeptSourceBytes) {
+  if (keep) {
     if (kept.size() >= kKeptRunnersPerFrame) kept.erase(kept.begin());
     kept.push_back({isolated, source, std::shared_ptr<JSCValue>(JSC_VALUE(g_object_ref(runner)), &g_object_unref)});
   }
@@ -205,6 +211,7 @@ namespace {
 struct ExpectedCall {
   std::string callId;
   std::optional<std::string> source;  // the body's function, until started
+  bool keep = false;                  // the body is long enough to keep its runner
 };
 
 // Bodies kept per page for calls whose script has not started yet: a call starts right after its
@@ -234,7 +241,7 @@ void expectAnswer(std::uint64_t pageId, std::string callId, const std::string& b
     for (const std::string& name : list) parameters += (parameters.empty() ? "" : ", ") + name;
     source = "(async function (" + parameters + ") {\n" + body + "\n})";
   }
-  expected.push_back({std::move(callId), std::move(source)});
+  expected.push_back({std::move(callId), std::move(source), body.size() >= kKeptBodyBytes});
   std::size_t waiting = 0;
   for (auto call = expected.rbegin(); call != expected.rend(); ++call) {
     if (call->source && ++waiting > kMaxWaitingBodies) call->source.reset();
@@ -255,16 +262,19 @@ JSCValue* startExpectedCall(FrameRecord& record, JSCContext* context, const std:
                             const std::vector<JSCValue*>& values, std::string* error) {
   const auto page = expectedAnswers().find(record.pageId);
   std::optional<std::string> source;
+  bool keep = false;
   if (page != expectedAnswers().end()) {
     for (ExpectedCall& call : page->second) {
-      if (call.callId == callId) source = std::exchange(call.source, std::nullopt);
+      if (call.callId != callId) continue;
+      source = std::exchange(call.source, std::nullopt);
+      keep = call.keep;
     }
   }
   if (!source) {
     *error = "the call's body was not announced";
     return nullptr;
   }
-  JSCValue* function = runnerFor(record, context, /*isolated=*/false, *source, error);
+  JSCValue* function = runnerFor(record, context, /*isolated=*/false, *source, keep, error);
   if (function == nullptr) {
     if (error->empty()) *error = "the body does not compile";
     return nullptr;
@@ -338,7 +348,7 @@ void runFrameCall(WebKitUserMessage* message, bool isolated) {
   }
   if (!isolated) noteSettling(record->jsonWriter);
   const std::string source = runnerSource(body ? body : "", arguments.names);
-  JSCValue* runner = runnerFor(*record, context, isolated, source, &error);
+  JSCValue* runner = runnerFor(*record, context, isolated, source, std::strlen(body ? body : "") >= kKeptBodyBytes, &error);
   if (runner == nullptr) {
     g_object_unref(context);
     return call->fail(CallErrorKind::kScript, error.empty() ? "the body does not compile" : error);

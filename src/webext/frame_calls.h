@@ -49,9 +49,9 @@ bool takeExpectedAnswer(std::uint64_t pageId, const std::string& callId);
 void forgetExpectedAnswers(std::uint64_t pageId);
 
 // Starts the announced call `callId` of the frame's page in `context` (the page world of the
-// frame's document) with the argument values in order: the promise of its body, compiled once per
-// document (the runner kept as a Frame.Call's is). Null, with `error`, when the call was not
-// announced, was started already, or its body does not compile.
+// frame's document) with the argument values in order: the promise of its body, whose runner a
+// long body keeps as a Frame.Call's does. Null, with `error`, when the call was not announced, was
+// started already, or its body does not compile.
 JSCValue* startExpectedCall(FrameRecord& record, JSCContext* context, const std::string& callId,
                             const std::vector<JSCValue*>& values, std::string* error);
 

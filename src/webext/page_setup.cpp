@@ -363,7 +363,10 @@ JSCValue* onStartCall(GPtrArray* arguments, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   FrameRecord* record = state().frames->find(keyOf(data).frameId);
   std::string error;
-  if (record == nullptr || !record->isMain || record->hidden) {
+  JSCContext* shown = record != nullptr && record->frame != nullptr ? webkit_frame_get_js_context(record->frame) : nullptr;
+  const bool inShownDocument = shown == context;
+  if (shown) g_object_unref(shown);
+  if (record == nullptr || !record->isMain || record->hidden || !inShownDocument) {
     error = "the call's frame is not shown";
   } else if (arguments->len == 0 || !jsc_value_is_string(JSC_VALUE(g_ptr_array_index(arguments, 0)))) {
     error = "the call has no id";
@@ -382,6 +385,7 @@ void onFailCall(const char* callId, JSCValue* error, gpointer data) { answerCall
 
 void frameShownAgain(FrameRecord& record, DocumentKey& key, const char* url) {
   failPendingCalls(record, webmsg::CallErrorKind::kDocumentChanged, "the frame shows another document");
+  record.keptRunners.clear();  // they hold the document that was shown until now
   key.generation = state().frames->nextGeneration();
   record.generation = key.generation;
   record.hidden = false;

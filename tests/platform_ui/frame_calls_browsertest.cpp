@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -150,15 +151,20 @@ TEST(FrameCalls, RefusesBadArgumentsAndBrokenBodies) {
 
 // Tests that a long body called again in one document, whose compiled code the frame keeps, runs
 // with each call's own arguments and its own fresh locals, in the main frame and in a cross-origin
-// iframe alike; that in the main frame every call carries the user's activation, which file
-// choosers and pop-ups ask for; that the document a frame navigates to runs it in itself; and that
-// a long body that does not compile fails every time.
+// iframe alike; that in the main frame every call carries the user's gesture (its click on a file
+// input opens a chooser; the iframe's, run by the extension, opens none); that the document a
+// frame navigates to runs it in itself; and that a long body that does not compile fails every
+// time with the engine's syntax error.
 TEST(FrameCalls, ALongBodyCalledAgainRunsWithItsOwnArguments) {
   const std::string padding = "/*" + std::string(4096, '.') + "*/\n";
   const std::string body = padding +
                            "let calls = 0; calls += 1;\n"
                            "const active = navigator.userActivation.isActive;\n"
                            "window.__runs = (window.__runs || 0) + 1;\n"
+                           "const chooser = document.createElement('input');\n"
+                           "chooser.type = 'file';\n"
+                           "document.body.append(chooser);\n"
+                           "chooser.click();\n"
                            "return {value: typeof value === 'undefined' ? null : value, active,\n"
                            "        total: typeof total === 'undefined' ? null : total,\n"
                            "        calls, runs: window.__runs, title: document.title};";
@@ -188,14 +194,39 @@ TEST(FrameCalls, ALongBodyCalledAgainRunsWithItsOwnArguments) {
     }
   };
   BrowserHarness browser;
+  int choosers = 0;
+  g_signal_connect(browser.view(), "run-file-chooser",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) -> gboolean {
+                     ++*static_cast<int*>(data);
+                     webkit_file_chooser_request_cancel(request);
+                     return TRUE;
+                   }),
+                   &choosers);
+  // The main frame's rows each open a chooser; a chooser asked for after them comes last.
+  const auto expectChoosers = [&](int opened) {
+    EXPECT_TRUE(browser.waitUntil([&] { return choosers >= opened + 1; }, 10s));
+    EXPECT_EQ(choosers, opened + 1);
+    choosers = 0;
+  };
+  const std::string askChooser =
+      "const chooser = document.createElement('input'); chooser.type = 'file';"
+      "document.body.append(chooser); chooser.click(); return true;";
   browser.load(pageWithCrossOriginChild(browser.server()));
   const FrameInfo child = browser.waitForFrame("/sites/engine/child.html");
   const FrameInfo main = *browser.webFrames().mainFrame();
   for (const FrameInfo& frame : {main, child}) {
     SCOPED_TRACE(frame.isMainFrame ? "main frame" : "iframe");
     expectRows(browser, frame, browser.call(frame, "return document.title;"));
+    browser.run(askChooser);
+    expectChoosers(frame.isMainFrame ? static_cast<int>(std::size(rows)) : 0);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      EXPECT_EQ(callErrorKind(browser, frame, padding + "return (;"), FrameCallError::Kind::kScript);
+      try {
+        browser.call(frame, padding + "return (;");
+        ADD_FAILURE() << "the body compiled";
+      } catch (const FrameCallError& error) {
+        EXPECT_EQ(error.kind(), FrameCallError::Kind::kScript);
+        EXPECT_EQ(std::string(error.what()).rfind("SyntaxError", 0), 0u) << error.what();
+      }
     }
   }
   // The documents the frames navigate to run the body in themselves.

@@ -30,8 +30,8 @@ inline constexpr const char* kFrameCallAnswerType = "(tttsbsus)";
 // ...values), settle(callId, value), fail(callId, error)} held by a window property that the page
 // can neither replace nor shadow (not configurable, not writable). begin() marks the start of the
 // call for the writer's check of a `then` on the common prototypes; start() runs the announced
-// body once and gives its promise (the body's code stays compiled for the document's later calls
-// of the same text).
+// body once and gives its promise (a body of 1 KB or more keeps its compiled code for the
+// document's later calls of the same text).
 inline constexpr const char* kCallChannelName = "__tavixCallChannel";
 
 // Main-frame calls a page keeps announced and unanswered at most (a call whose script never ran

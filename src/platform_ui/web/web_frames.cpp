@@ -47,6 +47,13 @@ json normalizedArguments(json arguments) {
   return arguments;
 }
 
+// A body travels to the web process as GVariant text, which holds UTF-8 only and ends at a NUL.
+void checkBody(const std::string& body) {
+  if (!g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) {
+    throw FrameCallError(FrameCallError::Kind::kBadArguments, "the body is not UTF-8 text");
+  }
+}
+
 FrameCallError::Kind kindOf(webmsg::CallErrorKind kind) {
   switch (kind) {
     case webmsg::CallErrorKind::kScript: return FrameCallError::Kind::kScript;
@@ -472,6 +479,7 @@ Task<json> WebFrames::call(FrameInfo frame, std::string body, json arguments,
 
 Task<json> WebFrames::runCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body, json arguments,
                               std::chrono::milliseconds timeout) {
+  checkBody(body);
   arguments = normalizedArguments(std::move(arguments));
   if (shared->endedTokens.count(frame.processToken) != 0) {
     throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
@@ -494,6 +502,7 @@ Task<json> WebFrames::callIsolated(FrameInfo frame, std::string body, json argum
 
 Task<json> WebFrames::runIsolatedCall(std::shared_ptr<Shared> shared, FrameInfo frame, std::string body,
                                       json arguments, std::chrono::milliseconds timeout) {
+  checkBody(body);
   arguments = normalizedArguments(std::move(arguments));
   if (shared->endedTokens.count(frame.processToken) != 0) {
     throw FrameCallError(FrameCallError::Kind::kFrameGone, "the frame's web process ended");
