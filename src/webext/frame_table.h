@@ -41,6 +41,15 @@ struct FrameRecord {
     std::shared_ptr<JSCValue> runner;
   };
   std::vector<KeptRunner> keptRunners;
+  // Documents of this frame that went into the back-forward cache, oldest first, with their writer
+  // and teaching arm: a document shown again gets no new setup, and the record's own belong to
+  // the document shown since (page_setup.cpp).
+  struct CachedDocument {
+    std::weak_ptr<void> document;  // the document's key
+    std::shared_ptr<JSCValue> jsonWriter;
+    std::shared_ptr<JSCValue> teachingArm;
+  };
+  std::vector<CachedDocument> cachedDocuments;
 };
 
 class FrameTable {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -383,9 +384,38 @@ JSCValue* onStartCall(GPtrArray* arguments, gpointer data) {
 void onSettleCall(const char* callId, JSCValue* value, gpointer data) { answerCall(callId, value, data, true); }
 void onFailCall(const char* callId, JSCValue* error, gpointer data) { answerCall(callId, error, data, false); }
 
-void frameShownAgain(FrameRecord& record, DocumentKey& key, const char* url) {
+// Documents a frame keeps for the back-forward cache at most; the cache itself holds fewer.
+constexpr std::size_t kMaxCachedDocuments = 4;
+
+// The document `key` goes into the back-forward cache: its writer and teaching arm are kept
+// until it is shown again.
+void rememberCachedDocument(FrameRecord& record, const SharedKey& key) {
+  auto& cached = record.cachedDocuments;
+  std::erase_if(cached, [&](const FrameRecord::CachedDocument& document) {
+    return document.document.expired() || document.document.lock() == key;
+  });
+  if (cached.size() >= kMaxCachedDocuments) cached.erase(cached.begin());
+  cached.push_back({key, record.jsonWriter, record.teachingArm});
+}
+
+// The document `key` is shown again: its own writer and teaching arm come back. One the frame no
+// longer kept has none, and its calls and teaching clicks fail until it is loaded again, rather
+// than being written or armed with those of another document.
+void restoreCachedDocument(FrameRecord& record, const SharedKey& key) {
+  auto& cached = record.cachedDocuments;
+  const auto found = std::find_if(cached.begin(), cached.end(), [&](const FrameRecord::CachedDocument& document) {
+    return document.document.lock() == key;
+  });
+  record.jsonWriter = found == cached.end() ? nullptr : found->jsonWriter;
+  record.teachingArm = found == cached.end() ? nullptr : found->teachingArm;
+  if (found != cached.end()) cached.erase(found);
+}
+
+void frameShownAgain(FrameRecord& record, const SharedKey& shared, const char* url) {
+  DocumentKey& key = *shared;
   failPendingCalls(record, webmsg::CallErrorKind::kDocumentChanged, "the frame shows another document");
   record.keptRunners.clear();  // they hold the document that was shown until now
+  restoreCachedDocument(record, shared);
   key.generation = state().frames->nextGeneration();
   record.generation = key.generation;
   record.hidden = false;
@@ -403,13 +433,15 @@ void frameHidden(FrameRecord& record) {
 }
 
 void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
-  DocumentKey* key = static_cast<SharedKey*>(data)->get();
+  const SharedKey& shared = *static_cast<SharedKey*>(data);
+  DocumentKey* key = shared.get();
   FrameRecord* record = state().frames->find(key->frameId);
   if (record == nullptr || kind == nullptr) return;
   const std::string what = kind;
-  if (what == "shown") return frameShownAgain(*record, *key, payload);
+  if (what == "shown") return frameShownAgain(*record, shared, payload);
   if (record->generation != key->generation) return;
   if (what == "hidden") {
+    rememberCachedDocument(*record, shared);
     // A main frame goes on with the next document, which fails its calls when it starts.
     if (!record->isMain) frameHidden(*record);
     return;

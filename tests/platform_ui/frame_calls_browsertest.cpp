@@ -773,6 +773,37 @@ TEST(HostilePage, TheMainFramesCallChannelTakesOnlyItsCallsAnswers) {
   }
 }
 
+// Tests the mended fault: a page shown again from the back-forward cache kept the writer and the
+// teaching arm of the page shown before it, so its `then` on every object chose a call's result
+// (the other page's prototypes were checked) and the user's teaching click went unheard (the other
+// page was armed). Now the restored page has its own again.
+TEST(HostilePage, APageShownAgainHasItsOwnWriterAndTeachingArm) {
+  BrowserHarness browser;
+  browser.load(pageWithCrossOriginChild(browser.server()));
+  browser.run("window.__restored = 'from the cache'; return true;");
+  browser.load(browser.server().url("/sites/engine/other.html"));
+  std::optional<FrameInfo> shown;
+  sigc::connection appeared = browser.webFrames().signalFrameAppeared().connect([&](const FrameInfo& frame) {
+    if (frame.isMainFrame && frame.url.find("frames.html") != std::string::npos) shown = frame;
+  });
+  webkit_web_view_go_back(browser.view());
+  ASSERT_TRUE(browser.waitUntil([&] { return shown.has_value(); }, 30s));
+  appeared.disconnect();
+  ASSERT_EQ(browser.run("return window.__restored ?? 'loaded again';"), "from the cache");
+
+  std::vector<json> clicks;
+  browser.webFrames().signalTeachingClick().connect([&](const FrameInfo&, const json& click) { clicks.push_back(click); });
+  ASSERT_TRUE(blockOn(browser.webFrames().armTeachingClick(*shown)));
+  browser.click("#main-input");
+  EXPECT_TRUE(browser.waitUntil([&] { return !clicks.empty(); }, 10s)) << "the teaching click went unheard";
+
+  try {
+    browser.run("Object.prototype.then = function (settle) { settle('forged'); }; return true;");
+  } catch (const FrameCallError&) {
+  }
+  EXPECT_EQ(callErrorKind(browser, *shown, "return {a: 1};"), FrameCallError::Kind::kNotSerializable);
+}
+
 // Tests the mended fault: a page message and an iframe call's result had no size limit. A body
 // just over the bound is refused with an error in the page (a message) or a call error (a
 // result), and the next ordinary message still arrives.
