@@ -227,7 +227,6 @@ void fullScan(benchmark::State& state, const std::string& address) {
         std::chrono::duration<double, std::milli>(ms));
   };
   long limitTicks = 0;
-  double firstLimit = 0;
   const auto ticksBefore = webProcessTicks();
   for (auto _ : state) {
     last = page.call(measuredScan());
@@ -243,12 +242,9 @@ void fullScan(benchmark::State& state, const std::string& address) {
       throw std::runtime_error("the bare walk read other options than the scan: " + bare.dump() + " " + last.dump());
     }
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
-    if (runs.size() == 1) firstLimit = bare.at("elapsed").get<double>();
   }
   limit.report(state);
-  // The document's first scan, which compiles the scanner: what a page's first scan costs.
-  state.counters["first_ms"] = runs.front();
-  state.counters["first_ratio"] = firstLimit > 0 ? runs.front() / firstLimit : 0;
+  limit.reportFirst(state);
   const double ticks = static_cast<double>(ticksSince(ticksBefore, webProcessTicks()) - limitTicks);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;

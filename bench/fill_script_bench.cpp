@@ -249,7 +249,6 @@ void BM_FillOf100Fields(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(ms));
   };
   std::vector<double> runs;
-  double firstLimit = 0;
   json last;
   for (auto _ : state) {
     last = page.call(body, arguments);
@@ -261,12 +260,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const json bare = page.call(bareBody, {{"writes", writes}});
     if (bare.at("written") != 100) throw std::runtime_error("the bare writes missed fields: " + bare.dump());
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
-    if (runs.size() == 1) firstLimit = bare.at("elapsed").get<double>();
   }
   limit.report(state);
-  // The document's first fill, which compiles the fill script: what a page's first fill costs.
-  state.counters["first_ms"] = runs.front();
-  state.counters["first_ratio"] = firstLimit > 0 ? runs.front() / firstLimit : 0;
+  limit.reportFirst(state);
   std::sort(runs.begin(), runs.end());
   const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
   state.counters["median_ms"] = median;

@@ -4,7 +4,8 @@
 // moment. The ratio of their medians carries between machines where the figures do not.
 //
 // Counters: `figure_ms` (median of the iterations), `limit_ms` (median of the limit's runs) and
-// `limit_ratio` (figure_ms / limit_ms).
+// `limit_ratio` (figure_ms / limit_ms); with reportFirst, `first_ms` and `first_ratio` (the first
+// iteration alone).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -59,8 +60,19 @@ class LimitBeside {
     state.counters["limit_ratio"] = limit > 0 ? figure / limit : 0;
   }
 
+  // Sets `first_ms` and `first_ratio`: the first iteration's figure, and its ratio to the first
+  // limit (a document's first call, say, which makes what the later calls reuse); nothing when
+  // either side has no run.
+  void reportFirst(benchmark::State& state) const {
+    if (figures_.empty() || limits_.empty()) return;
+    const double figure = std::chrono::duration<double, std::milli>(figures_.front()).count();
+    const double limit = std::chrono::duration<double, std::milli>(limits_.front()).count();
+    state.counters["first_ms"] = figure;
+    state.counters["first_ratio"] = limit > 0 ? figure / limit : 0;
+  }
+
  private:
-  static double medianMs(std::vector<Clock::duration>& runs) {
+  static double medianMs(std::vector<Clock::duration> runs) {
     const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
     std::nth_element(runs.begin(), middle, runs.end());
     return std::chrono::duration<double, std::milli>(*middle).count();
