@@ -18,14 +18,18 @@
 // limit_ms, limit_ratio): a bare walk of the same page that finds every control and reads its
 // computed style, its box, its labels' text and whether it is required; where the form has comboboxes, also what the engine itself does to
 // open, read and close each popup once (scroll it into view, the pointer sequence, each option's
-// style, box and text, Escape).
+// style, box and text, Escape). The limit is the mean of as many walks as fill 20 ms of the page
+// clock (counter limit_walks), after one untimed walk.
 //
 // Every call runs as the application's frame calls do (through the web-process extension), so the
 // scanner's compiled code stays in the document between scans as it does in the application;
 // first_ms and first_ratio are the document's first scan, which compiles it, beside its limit.
 //
 // TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
-// texts can be compared in one binary and one sitting.
+// texts can be compared in one binary and one sitting. TAVIX_SCAN_SCRIPT_AGAINST=<file> also scans
+// with that file's text in the same page, in turns with the benchmark's own (each first every other
+// iteration), and reports against_ms (its median) and against_ratio (the median of each iteration's
+// own scan over the other's).
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -136,9 +140,18 @@ std::string scannerText() {
   return path != nullptr && *path != '\0' ? readText(path) : tavix::scripts::scanFieldsScript();
 }
 
-// One measured scan: the scanner's waits fire as microtasks and their requested delays are summed.
-const std::string& measuredScan() {
-  static const std::string body = R"JS(
+// The scanner text of TAVIX_SCAN_SCRIPT_AGAINST, when set: scanned beside the benchmark's own, in the
+// same page, in turns.
+std::optional<std::string> againstText() {
+  const char* path = std::getenv("TAVIX_SCAN_SCRIPT_AGAINST");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  return readText(path);
+}
+
+// One measured scan with `scanner`: the scanner's waits fire as microtasks and their requested
+// delays are summed.
+std::string measuredScan(const std::string& scanner) {
+  return R"JS(
     delete window.__vornApplyComboboxOptionCache;
     const realSetTimeout = window.setTimeout;
     const waits = [];
@@ -150,7 +163,7 @@ const std::string& measuredScan() {
     const start = performance.now();
     let fields;
     try {
-      fields = await )JS" + scannerText() + R"JS(;
+      fields = await )JS" + scanner + R"JS(;
     } finally {
       window.setTimeout = realSetTimeout;
     }
@@ -160,7 +173,6 @@ const std::string& measuredScan() {
                             fields: fields.length, comboboxes: comboboxes.length,
                             options: comboboxes.reduce((sum, field) => sum + field.options.length, 0) });
   )JS";
-  return body;
 }
 
 // The limit of one scan: every control found, its computed style, box, labels' text and requiredness
@@ -168,50 +180,64 @@ const std::string& measuredScan() {
 // as a pointer opens it, its options' style, box and text read once, and closed again.
 const std::string& bareWalk() {
   static const std::string body = R"JS(
+    const walk = () => {
+      let boxes = 0;
+      const read = (element) => {
+        const style = getComputedStyle(element);
+        const box = element.getBoundingClientRect();
+        if (style.display !== "none" && style.visibility !== "hidden" && box.width + box.height > 0) boxes += 1;
+      };
+      // What a field's record needs besides: the text of its labels and whether it is required.
+      let promptText = 0;
+      const prompt = (control) => {
+        for (const label of control.labels || []) promptText += label.textContent.length;
+        for (const id of (control.getAttribute("aria-labelledby") || "").split(" ")) {
+          if (id) promptText += document.getElementById(id)?.textContent.length || 0;
+        }
+        if (control.required || control.getAttribute("aria-required") === "true") promptText += 1;
+      };
+      const controls = document.querySelectorAll("input, select, textarea, button, [role=combobox]");
+      for (const control of controls) {
+        read(control);
+        prompt(control);
+      }
+      let options = 0;
+      for (const control of document.querySelectorAll("[role=combobox]")) {
+        control.scrollIntoView({ block: "nearest" });
+        control.focus({ preventScroll: true });
+        const box = control.getBoundingClientRect();
+        const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 12, clientY: box.top + 12, button: 0 };
+        const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
+        control.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
+        control.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+        control.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
+        control.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
+        control.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
+        const list = document.getElementById(control.getAttribute("aria-controls"));
+        for (const option of list ? list.querySelectorAll("[role=option]") : []) {
+          read(option);
+          if (option.textContent.trim()) options += 1;
+        }
+        const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true };
+        control.dispatchEvent(new KeyboardEvent("keydown", escape));
+        control.dispatchEvent(new KeyboardEvent("keyup", escape));
+        control.blur();
+      }
+      return { controls: controls.length, boxes, options, promptText };
+    };
+    // The first walk after a scan meets what the scan left behind (2-4 ms on the plain form, against
+    // about 1 for each walk after it), which neither side's time then counts. The walks timed after
+    // it fill at least 20 ms of the page clock, whose steps are a millisecond long, and their mean is
+    // the limit (one walk of the form with comboboxes alone takes longer than that).
+    walk();
     const start = performance.now();
-    let boxes = 0;
-    const read = (element) => {
-      const style = getComputedStyle(element);
-      const box = element.getBoundingClientRect();
-      if (style.display !== "none" && style.visibility !== "hidden" && box.width + box.height > 0) boxes += 1;
-    };
-    // What a field's record needs besides: the text of its labels and whether it is required.
-    let promptText = 0;
-    const prompt = (control) => {
-      for (const label of control.labels || []) promptText += label.textContent.length;
-      for (const id of (control.getAttribute("aria-labelledby") || "").split(" ")) {
-        if (id) promptText += document.getElementById(id)?.textContent.length || 0;
-      }
-      if (control.required || control.getAttribute("aria-required") === "true") promptText += 1;
-    };
-    const controls = document.querySelectorAll("input, select, textarea, button, [role=combobox]");
-    for (const control of controls) {
-      read(control);
-      prompt(control);
-    }
-    let options = 0;
-    for (const control of document.querySelectorAll("[role=combobox]")) {
-      control.scrollIntoView({ block: "nearest" });
-      control.focus({ preventScroll: true });
-      const box = control.getBoundingClientRect();
-      const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 12, clientY: box.top + 12, button: 0 };
-      const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
-      control.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
-      control.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
-      control.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
-      control.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
-      control.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
-      const list = document.getElementById(control.getAttribute("aria-controls"));
-      for (const option of list ? list.querySelectorAll("[role=option]") : []) {
-        read(option);
-        if (option.textContent.trim()) options += 1;
-      }
-      const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true };
-      control.dispatchEvent(new KeyboardEvent("keydown", escape));
-      control.dispatchEvent(new KeyboardEvent("keyup", escape));
-      control.blur();
-    }
-    return JSON.stringify({ elapsed: performance.now() - start, controls: controls.length, boxes, options, promptText });
+    let walks = 0;
+    let last;
+    do {
+      last = walk();
+      walks += 1;
+    } while (performance.now() - start < 20);
+    return JSON.stringify({ elapsed: (performance.now() - start) / walks, walks, ...last });
   )JS";
   return body;
 }
@@ -227,10 +253,26 @@ void fullScan(benchmark::State& state, const std::string& address) {
         std::chrono::duration<double, std::milli>(ms));
   };
   long limitTicks = 0;
+  const std::string scan = measuredScan(scannerText());
+  std::optional<std::string> against = againstText();
+  if (against) against = measuredScan(*against);
+  std::vector<double> againstRuns;
+  std::vector<double> pairRatios;
+  std::vector<double> walks;
   const auto ticksBefore = webProcessTicks();
   for (auto _ : state) {
-    last = page.call(measuredScan());
+    // The other text scans before the benchmark's own in every other iteration; its processor time
+    // is left out of web_cpu_ms.
+    const auto scanAgainst = [&] {
+      const auto ticksBeforeAgainst = webProcessTicks();
+      againstRuns.push_back(page.call(*against).at("elapsed").get<double>());
+      limitTicks += ticksSince(ticksBeforeAgainst, webProcessTicks());
+    };
+    if (against && runs.size() % 2 == 1) scanAgainst();
+    last = page.call(scan);
+    if (against && runs.size() % 2 == 0) scanAgainst();
     const double ms = last.at("elapsed").get<double>();
+    if (against && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
     runs.push_back(ms);
     limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
@@ -242,13 +284,17 @@ void fullScan(benchmark::State& state, const std::string& address) {
       throw std::runtime_error("the bare walk read other options than the scan: " + bare.dump() + " " + last.dump());
     }
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
+    walks.push_back(bare.at("walks").get<double>());
   }
   limit.report(state);
   limit.reportFirst(state);
   const double ticks = static_cast<double>(ticksSince(ticksBefore, webProcessTicks()) - limitTicks);
-  std::sort(runs.begin(), runs.end());
-  const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
-  state.counters["median_ms"] = median;
+  state.counters["median_ms"] = tavix::bench::median(runs);
+  state.counters["limit_walks"] = tavix::bench::median(walks);
+  if (against) {
+    state.counters["against_ms"] = tavix::bench::median(againstRuns);
+    state.counters["against_ratio"] = tavix::bench::median(pairRatios);
+  }
   state.counters["web_cpu_ms"] = ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / runs.size();
   state.counters["fields"] = last.at("fields").get<double>();
   state.counters["comboboxes"] = last.at("comboboxes").get<double>();

@@ -14,7 +14,11 @@
 // fill script's compiled code stays in the document between fills as it does in the application;
 // first_ms and first_ratio are the document's first fill, which compiles it, beside its limit.
 // TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
-// texts can be compared in one binary and one sitting.
+// texts can be compared in one binary and one sitting. TAVIX_FILL_SCRIPT_AGAINST=<file> also fills
+// with that file's text in the same page, in turns with the benchmark's own (each first every other
+// iteration), and reports against_ms (its median) and against_ratio (the median of each iteration's
+// own fill over the other's): two texts compared where they share the page, the process and the
+// moment, which two runs of the benchmark do not (their figures differ by half on a shared host).
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -134,14 +139,49 @@ struct Page {
   }
 };
 
-std::string fillText() {
-  const char* path = std::getenv("TAVIX_FILL_SCRIPT");
-  if (path == nullptr || *path == '\0') return tavix::scripts::fillScript();
+std::string readText(const char* path) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error(std::string("cannot read ") + path);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+std::string fillText() {
+  const char* path = std::getenv("TAVIX_FILL_SCRIPT");
+  return path == nullptr || *path == '\0' ? tavix::scripts::fillScript() : readText(path);
+}
+
+// The fill text of TAVIX_FILL_SCRIPT_AGAINST, when set: filled beside the benchmark's own, in the
+// same page, in turns.
+std::optional<std::string> againstText() {
+  const char* path = std::getenv("TAVIX_FILL_SCRIPT_AGAINST");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  return readText(path);
+}
+
+// One measured fill with `fill`, after the form's reset: the fill's waits run as microtasks and
+// their requested delays are summed.
+std::string measuredFill(const std::string& fill) {
+  return R"JS(
+    window.resetForm();
+    const realSetTimeout = window.setTimeout;
+    let waited = 0;
+    window.setTimeout = (callback, delay, ...rest) => {
+      waited += Number(delay) || 0;
+      queueMicrotask(() => callback(...rest));
+      return 0;
+    };
+    const start = performance.now();
+    let result;
+    try {
+      result = await )JS" + fill + R"JS(;
+    } finally {
+      window.setTimeout = realSetTimeout;
+    }
+    const elapsed = performance.now() - start;
+    return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
+  )JS";
 }
 
 json planFor(const json& fields) {
@@ -167,25 +207,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
   const json plan = planFor(fields);
   if (plan.size() != 100) throw std::runtime_error("the generated form has " + std::to_string(plan.size()) + " fields");
   const json arguments = tavix::scripts::fillScriptArguments(plan, std::nullopt);
-  const std::string body = R"JS(
-    window.resetForm();
-    const realSetTimeout = window.setTimeout;
-    let waited = 0;
-    window.setTimeout = (callback, delay, ...rest) => {
-      waited += Number(delay) || 0;
-      queueMicrotask(() => callback(...rest));
-      return 0;
-    };
-    const start = performance.now();
-    let result;
-    try {
-      result = await )JS" + fillText() + R"JS(;
-    } finally {
-      window.setTimeout = realSetTimeout;
-    }
-    const elapsed = performance.now() - start;
-    return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
-  )JS";
+  const std::string body = measuredFill(fillText());
+  std::optional<std::string> against = againstText();
+  if (against) against = measuredFill(*against);
   // The limit: the same values written straight into the same controls, each with the events a
   // user's input sends (input and change; a click on a choice, which sends its own input and change;
   // a press that opens a picker and one on its option, each the whole pointer sequence at a point of
@@ -249,11 +273,22 @@ void BM_FillOf100Fields(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(ms));
   };
   std::vector<double> runs;
+  std::vector<double> againstRuns;
+  std::vector<double> pairRatios;
   json last;
   for (auto _ : state) {
+    // The other text fills before the benchmark's own in every other iteration.
+    const auto fillAgainst = [&] {
+      const json other = page.call(*against, arguments);
+      if (other.at("filled") != 100) throw std::runtime_error("the other text did not fill every field: " + other.dump());
+      againstRuns.push_back(other.at("elapsed").get<double>());
+    };
+    if (against && runs.size() % 2 == 1) fillAgainst();
     last = page.call(body, arguments);
     if (last.at("filled") != 100) throw std::runtime_error("the fill did not fill every field: " + last.dump());
+    if (against && runs.size() % 2 == 0) fillAgainst();
     const double ms = last.at("elapsed").get<double>();
+    if (against && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
     runs.push_back(ms);
     limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
@@ -263,9 +298,11 @@ void BM_FillOf100Fields(benchmark::State& state) {
   }
   limit.report(state);
   limit.reportFirst(state);
-  std::sort(runs.begin(), runs.end());
-  const double median = runs.size() % 2 ? runs[runs.size() / 2] : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
-  state.counters["median_ms"] = median;
+  state.counters["median_ms"] = tavix::bench::median(runs);
+  if (against) {
+    state.counters["against_ms"] = tavix::bench::median(againstRuns);
+    state.counters["against_ratio"] = tavix::bench::median(pairRatios);
+  }
   state.counters["filled"] = last.at("filled").get<double>();
   state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
 }

@@ -82,6 +82,14 @@ class LimitBeside {
   std::vector<Clock::duration> limits_;
 };
 
+// The median of `values` (the mean of the middle two for an even count); 0 for none.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // For a figure that is not a time (memory, say): sets figure_<unit> and limit_<unit> to the medians
 // of `figures` and `limits`, and limit_ratio to their ratio; nothing when either side has no run.
 inline void reportLimitRatio(benchmark::State& state, std::vector<double> figures, std::vector<double> limits,
