@@ -13,6 +13,7 @@
 #include "browser/linkedin/linkedin_session.h"
 #include "platform/settings/user_defaults.h"
 #include "service/desktop_service.h"
+#include "support/test_support/loopback_port.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/copilot/copilot_panel.h"
 #include "ui/linkedin/linkedin_panel.h"
@@ -23,13 +24,18 @@ namespace {
 
 using namespace widget_test;
 
-constexpr const char* kClosedSite = "http://127.0.0.1:9";
+// LinkedIn's address: a closed port of this machine (not a well-known one, which WebKit refuses
+// before a load begins, so that the browser never shows it).
+const std::string& closedSite() {
+  static const std::string site = "http://127.0.0.1:" + std::to_string(tavix::testing::freeLoopbackPort());
+  return site;
+}
 
 Job employerJob() {
   Job job;
   job.id = "li-1";
-  job.url = std::string(kClosedSite) + "/jobs/view/4100000001/";
-  job.targetURL = std::string(kClosedSite) + "/careers/apply/1";
+  job.url = closedSite() + "/jobs/view/4100000001/";
+  job.targetURL = closedSite() + "/careers/apply/1";
   job.company = "Northwind";
   job.title = "Backend Engineer";
   job.policy = PolicyMode{"guided", std::nullopt, "Prepared in Tavix."};
@@ -62,7 +68,7 @@ struct LinkedInPageView : ::testing::Test {
     window.add(*workspace);
     window.show_all();
     service->state.set(DesktopService::State::connected());
-    workspace->linkedInBrowser()->linkedIn().siteAddress = kClosedSite;
+    workspace->linkedInBrowser()->linkedIn().siteAddress = closedSite();
     settle();
   }
   void TearDown() override {
@@ -88,7 +94,7 @@ TEST_F(LinkedInPageView, ShowsTheLinkedInBrowserAndItsInspector) {
   EXPECT_EQ(page().applicationInspector(), nullptr);
   EXPECT_TRUE(page().linkedInInspector()->get_mapped());
   EXPECT_FALSE(holdsClass(page(), "placeholder-column")) << "no placeholder is left on the page";
-  EXPECT_TRUE(runUntil([&] { return workspace->linkedInBrowser()->address.get().starts_with(kClosedSite); }))
+  EXPECT_TRUE(runUntil([&] { return workspace->linkedInBrowser()->address.get().starts_with(closedSite()); }))
       << "opening the page opens LinkedIn in its browser";
   screenshot(window, "linkedin_page");
 }

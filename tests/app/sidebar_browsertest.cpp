@@ -18,6 +18,7 @@
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
 #include "service/service_test_support.h"
+#include "support/test_support/loopback_port.h"
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
@@ -191,7 +192,8 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
 
   // "Jobs" on another page comes back to the applications page with every filter reset. The LinkedIn
   // page opens LinkedIn in its browser: here at a closed port of this machine.
-  workspace->linkedInBrowser()->linkedIn().siteAddress = "http://127.0.0.1:9";
+  workspace->linkedInBrowser()->linkedIn().siteAddress =
+      "http://127.0.0.1:" + std::to_string(tavix::testing::freeLoopbackPort());
   button("sidebar.page.LinkedIn").clicked();
   settle();
   EXPECT_EQ(workspace->page(), WorkspacePage::linkedIn);
