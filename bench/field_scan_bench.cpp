@@ -23,7 +23,8 @@
 //
 // Every call runs as the application's frame calls do (through the web-process extension), so the
 // scanner's compiled code stays in the document between scans as it does in the application;
-// first_ms and first_ratio are the document's first scan, which compiles it, beside its limit.
+// first_ms and first_ratio are the document's first scan, which compiles it, beside its limit (the
+// walks timed after the untimed one, which compiled the walk).
 //
 // TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting. TAVIX_SCAN_SCRIPT_AGAINST=<file> also scans
@@ -261,18 +262,20 @@ void fullScan(benchmark::State& state, const std::string& address) {
   std::vector<double> walks;
   const auto ticksBefore = webProcessTicks();
   for (auto _ : state) {
-    // The other text scans before the benchmark's own in every other iteration; its processor time
-    // is left out of web_cpu_ms.
+    // The other text scans before the benchmark's own in every other iteration, else after the
+    // limit's walk, which so always follows the own scan; its processor time is left out of
+    // web_cpu_ms, and it must find what the own scan finds.
+    const bool againstFirst = against && runs.size() % 2 == 1;
+    json other;
     const auto scanAgainst = [&] {
       const auto ticksBeforeAgainst = webProcessTicks();
-      againstRuns.push_back(page.call(*against).at("elapsed").get<double>());
+      other = page.call(*against);
       limitTicks += ticksSince(ticksBeforeAgainst, webProcessTicks());
+      againstRuns.push_back(other.at("elapsed").get<double>());
     };
-    if (against && runs.size() % 2 == 1) scanAgainst();
+    if (againstFirst) scanAgainst();
     last = page.call(scan);
-    if (against && runs.size() % 2 == 0) scanAgainst();
     const double ms = last.at("elapsed").get<double>();
-    if (against && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
     runs.push_back(ms);
     limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
@@ -285,6 +288,16 @@ void fullScan(benchmark::State& state, const std::string& address) {
     }
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
     walks.push_back(bare.at("walks").get<double>());
+    if (against && !againstFirst) scanAgainst();
+    if (against) {
+      for (const char* found : {"fields", "comboboxes", "options"}) {
+        if (other.at(found) != last.at(found)) {
+          throw std::runtime_error("the other text found other " + std::string(found) + ": " + other.dump() + " " + last.dump());
+        }
+      }
+      // A scan shorter than the clock's step reads 0 ms: such a pair says nothing.
+      if (ms > 0 && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
+    }
   }
   limit.report(state);
   limit.reportFirst(state);
@@ -293,7 +306,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
   state.counters["limit_walks"] = tavix::bench::median(walks);
   if (against) {
     state.counters["against_ms"] = tavix::bench::median(againstRuns);
-    state.counters["against_ratio"] = tavix::bench::median(pairRatios);
+    if (!pairRatios.empty()) state.counters["against_ratio"] = tavix::bench::median(pairRatios);
   }
   state.counters["web_cpu_ms"] = ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / runs.size();
   state.counters["fields"] = last.at("fields").get<double>();

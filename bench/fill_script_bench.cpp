@@ -277,31 +277,33 @@ void BM_FillOf100Fields(benchmark::State& state) {
   std::vector<double> pairRatios;
   json last;
   for (auto _ : state) {
-    // The other text fills before the benchmark's own in every other iteration.
+    // The other text fills before the benchmark's own in every other iteration, else after the
+    // bare writes, which so always follow the own fill.
+    const bool againstFirst = against && runs.size() % 2 == 1;
     const auto fillAgainst = [&] {
       const json other = page.call(*against, arguments);
       if (other.at("filled") != 100) throw std::runtime_error("the other text did not fill every field: " + other.dump());
       againstRuns.push_back(other.at("elapsed").get<double>());
     };
-    if (against && runs.size() % 2 == 1) fillAgainst();
+    if (againstFirst) fillAgainst();
     last = page.call(body, arguments);
     if (last.at("filled") != 100) throw std::runtime_error("the fill did not fill every field: " + last.dump());
-    if (against && runs.size() % 2 == 0) fillAgainst();
     const double ms = last.at("elapsed").get<double>();
-    if (against && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
     runs.push_back(ms);
     limit.addFigure(milliseconds(ms));
     state.SetIterationTime(ms / 1000.0);
     const json bare = page.call(bareBody, {{"writes", writes}});
     if (bare.at("written") != 100) throw std::runtime_error("the bare writes missed fields: " + bare.dump());
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
+    if (against && !againstFirst) fillAgainst();
+    if (against && ms > 0 && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
   }
   limit.report(state);
   limit.reportFirst(state);
   state.counters["median_ms"] = tavix::bench::median(runs);
   if (against) {
     state.counters["against_ms"] = tavix::bench::median(againstRuns);
-    state.counters["against_ratio"] = tavix::bench::median(pairRatios);
+    if (!pairRatios.empty()) state.counters["against_ratio"] = tavix::bench::median(pairRatios);
   }
   state.counters["filled"] = last.at("filled").get<double>();
   state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
