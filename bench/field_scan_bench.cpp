@@ -28,9 +28,7 @@
 //
 // TAVIX_SCAN_SCRIPT=<file> runs the scanner text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting. TAVIX_SCAN_SCRIPT_AGAINST=<file> also scans
-// with that file's text in the same page, in turns with the benchmark's own (each first every other
-// iteration), and reports against_ms (its median) and against_ratio (the median of each iteration's
-// own scan over the other's).
+// with that file's text in the same page, in turns with the benchmark's own (texts_in_turns.h).
 // Needs a display: tools/lib/in-session build/bench/field_scan_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -38,10 +36,8 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,9 +46,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "limit_ratio.h"
+#include "texts_in_turns.h"
 #include "scripts/scan_fields.h"
 #include "support/browser/browser_harness.h"
 
@@ -60,14 +58,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string readText(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 
 // The form in a web view of the application's own kind, with its web-process extension: every
@@ -134,19 +124,6 @@ long ticksSince(const std::map<std::string, long>& before, const std::map<std::s
     spent += ticks - (earlier == before.end() ? 0 : earlier->second);
   }
   return spent;
-}
-
-std::string scannerText() {
-  const char* path = std::getenv("TAVIX_SCAN_SCRIPT");
-  return path != nullptr && *path != '\0' ? readText(path) : tavix::scripts::scanFieldsScript();
-}
-
-// The scanner text of TAVIX_SCAN_SCRIPT_AGAINST, when set: scanned beside the benchmark's own, in the
-// same page, in turns.
-std::optional<std::string> againstText() {
-  const char* path = std::getenv("TAVIX_SCAN_SCRIPT_AGAINST");
-  if (path == nullptr || *path == '\0') return std::nullopt;
-  return readText(path);
 }
 
 // One measured scan with `scanner`: the scanner's waits fire as microtasks and their requested
@@ -254,26 +231,24 @@ void fullScan(benchmark::State& state, const std::string& address) {
         std::chrono::duration<double, std::milli>(ms));
   };
   long limitTicks = 0;
-  const std::string scan = measuredScan(scannerText());
-  std::optional<std::string> against = againstText();
-  if (against) against = measuredScan(*against);
-  std::vector<double> againstRuns;
-  std::vector<double> pairRatios;
+  const std::string scan =
+      measuredScan(tavix::bench::fileTextNamedBy("TAVIX_SCAN_SCRIPT").value_or(tavix::scripts::scanFieldsScript()));
+  std::optional<std::string> otherScan = tavix::bench::fileTextNamedBy("TAVIX_SCAN_SCRIPT_AGAINST");
+  if (otherScan) otherScan = measuredScan(*otherScan);
+  tavix::bench::TextsInTurns turns(std::move(otherScan));
   std::vector<double> walks;
   const auto ticksBefore = webProcessTicks();
   for (auto _ : state) {
-    // The other text scans before the benchmark's own in every other iteration, else after the
-    // limit's walk, which so always follows the own scan; its processor time is left out of
-    // web_cpu_ms, and it must find what the own scan finds.
-    const bool againstFirst = against && runs.size() % 2 == 1;
+    // The other text's processor time is left out of web_cpu_ms, and it must find what the own scan
+    // finds.
+    const bool otherFirst = turns.otherFirst(runs.size());
     json other;
-    const auto scanAgainst = [&] {
-      const auto ticksBeforeAgainst = webProcessTicks();
-      other = page.call(*against);
-      limitTicks += ticksSince(ticksBeforeAgainst, webProcessTicks());
-      againstRuns.push_back(other.at("elapsed").get<double>());
+    const auto scanOther = [&] {
+      const auto ticksBeforeOther = webProcessTicks();
+      other = page.call(turns.other());
+      limitTicks += ticksSince(ticksBeforeOther, webProcessTicks());
     };
-    if (againstFirst) scanAgainst();
+    if (otherFirst) scanOther();
     last = page.call(scan);
     const double ms = last.at("elapsed").get<double>();
     runs.push_back(ms);
@@ -288,15 +263,14 @@ void fullScan(benchmark::State& state, const std::string& address) {
     }
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
     walks.push_back(bare.at("walks").get<double>());
-    if (against && !againstFirst) scanAgainst();
-    if (against) {
+    if (turns && !otherFirst) scanOther();
+    if (turns) {
       for (const char* found : {"fields", "comboboxes", "options"}) {
         if (other.at(found) != last.at(found)) {
           throw std::runtime_error("the other text found other " + std::string(found) + ": " + other.dump() + " " + last.dump());
         }
       }
-      // A scan shorter than the clock's step reads 0 ms: such a pair says nothing.
-      if (ms > 0 && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
+      turns.add(ms, other.at("elapsed").get<double>());
     }
   }
   limit.report(state);
@@ -304,10 +278,7 @@ void fullScan(benchmark::State& state, const std::string& address) {
   const double ticks = static_cast<double>(ticksSince(ticksBefore, webProcessTicks()) - limitTicks);
   state.counters["median_ms"] = tavix::bench::median(runs);
   state.counters["limit_walks"] = tavix::bench::median(walks);
-  if (against) {
-    state.counters["against_ms"] = tavix::bench::median(againstRuns);
-    if (!pairRatios.empty()) state.counters["against_ratio"] = tavix::bench::median(pairRatios);
-  }
+  turns.report(state);
   state.counters["web_cpu_ms"] = ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / runs.size();
   state.counters["fields"] = last.at("fields").get<double>();
   state.counters["comboboxes"] = last.at("comboboxes").get<double>();

@@ -15,28 +15,23 @@
 // first_ms and first_ratio are the document's first fill, which compiles it, beside its limit.
 // TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting. TAVIX_FILL_SCRIPT_AGAINST=<file> also fills
-// with that file's text in the same page, in turns with the benchmark's own (each first every other
-// iteration), and reports against_ms (its median) and against_ratio (the median of each iteration's
-// own fill over the other's): two texts compared where they share the page, the process and the
-// moment, which two runs of the benchmark do not (their figures differ by half on a shared host).
+// with that file's text in the same page, in turns with the benchmark's own (texts_in_turns.h).
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "limit_ratio.h"
+#include "texts_in_turns.h"
 #include "scripts/fill_script.h"
 #include "scripts/scan_fields.h"
 #include "support/browser/browser_harness.h"
@@ -139,27 +134,6 @@ struct Page {
   }
 };
 
-std::string readText(const char* path) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error(std::string("cannot read ") + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string fillText() {
-  const char* path = std::getenv("TAVIX_FILL_SCRIPT");
-  return path == nullptr || *path == '\0' ? tavix::scripts::fillScript() : readText(path);
-}
-
-// The fill text of TAVIX_FILL_SCRIPT_AGAINST, when set: filled beside the benchmark's own, in the
-// same page, in turns.
-std::optional<std::string> againstText() {
-  const char* path = std::getenv("TAVIX_FILL_SCRIPT_AGAINST");
-  if (path == nullptr || *path == '\0') return std::nullopt;
-  return readText(path);
-}
-
 // One measured fill with `fill`, after the form's reset: the fill's waits run as microtasks and
 // their requested delays are summed.
 std::string measuredFill(const std::string& fill) {
@@ -207,9 +181,11 @@ void BM_FillOf100Fields(benchmark::State& state) {
   const json plan = planFor(fields);
   if (plan.size() != 100) throw std::runtime_error("the generated form has " + std::to_string(plan.size()) + " fields");
   const json arguments = tavix::scripts::fillScriptArguments(plan, std::nullopt);
-  const std::string body = measuredFill(fillText());
-  std::optional<std::string> against = againstText();
-  if (against) against = measuredFill(*against);
+  const std::string body =
+      measuredFill(tavix::bench::fileTextNamedBy("TAVIX_FILL_SCRIPT").value_or(tavix::scripts::fillScript()));
+  std::optional<std::string> otherFill = tavix::bench::fileTextNamedBy("TAVIX_FILL_SCRIPT_AGAINST");
+  if (otherFill) otherFill = measuredFill(*otherFill);
+  tavix::bench::TextsInTurns turns(std::move(otherFill));
   // The limit: the same values written straight into the same controls, each with the events a
   // user's input sends (input and change; a click on a choice, which sends its own input and change;
   // a press that opens a picker and one on its option, each the whole pointer sequence at a point of
@@ -273,19 +249,16 @@ void BM_FillOf100Fields(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(ms));
   };
   std::vector<double> runs;
-  std::vector<double> againstRuns;
-  std::vector<double> pairRatios;
   json last;
   for (auto _ : state) {
-    // The other text fills before the benchmark's own in every other iteration, else after the
-    // bare writes, which so always follow the own fill.
-    const bool againstFirst = against && runs.size() % 2 == 1;
-    const auto fillAgainst = [&] {
-      const json other = page.call(*against, arguments);
+    const bool otherFirst = turns.otherFirst(runs.size());
+    double otherMs = 0;
+    const auto fillOther = [&] {
+      const json other = page.call(turns.other(), arguments);
       if (other.at("filled") != 100) throw std::runtime_error("the other text did not fill every field: " + other.dump());
-      againstRuns.push_back(other.at("elapsed").get<double>());
+      otherMs = other.at("elapsed").get<double>();
     };
-    if (againstFirst) fillAgainst();
+    if (otherFirst) fillOther();
     last = page.call(body, arguments);
     if (last.at("filled") != 100) throw std::runtime_error("the fill did not fill every field: " + last.dump());
     const double ms = last.at("elapsed").get<double>();
@@ -295,16 +268,13 @@ void BM_FillOf100Fields(benchmark::State& state) {
     const json bare = page.call(bareBody, {{"writes", writes}});
     if (bare.at("written") != 100) throw std::runtime_error("the bare writes missed fields: " + bare.dump());
     limit.addLimit(milliseconds(bare.at("elapsed").get<double>()));
-    if (against && !againstFirst) fillAgainst();
-    if (against && ms > 0 && againstRuns.back() > 0) pairRatios.push_back(ms / againstRuns.back());
+    if (turns && !otherFirst) fillOther();
+    if (turns) turns.add(ms, otherMs);
   }
   limit.report(state);
   limit.reportFirst(state);
   state.counters["median_ms"] = tavix::bench::median(runs);
-  if (against) {
-    state.counters["against_ms"] = tavix::bench::median(againstRuns);
-    if (!pairRatios.empty()) state.counters["against_ratio"] = tavix::bench::median(pairRatios);
-  }
+  turns.report(state);
   state.counters["filled"] = last.at("filled").get<double>();
   state.counters["excluded_wait_ms"] = last.at("waited").get<double>();
 }

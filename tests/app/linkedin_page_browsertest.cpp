@@ -27,7 +27,7 @@ using namespace widget_test;
 // LinkedIn's address: a closed port of this machine (not a well-known one, which WebKit refuses
 // before a load begins, so that the browser never shows it).
 const std::string& closedSite() {
-  static const std::string site = "http://127.0.0.1:" + std::to_string(tavix::testing::freeLoopbackPort());
+  static const std::string site = tavix::testing::closedLoopbackAddress();
   return site;
 }
 

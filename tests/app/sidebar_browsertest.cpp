@@ -192,8 +192,7 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
 
   // "Jobs" on another page comes back to the applications page with every filter reset. The LinkedIn
   // page opens LinkedIn in its browser: here at a closed port of this machine.
-  workspace->linkedInBrowser()->linkedIn().siteAddress =
-      "http://127.0.0.1:" + std::to_string(tavix::testing::freeLoopbackPort());
+  workspace->linkedInBrowser()->linkedIn().siteAddress = tavix::testing::closedLoopbackAddress();
   button("sidebar.page.LinkedIn").clicked();
   settle();
   EXPECT_EQ(workspace->page(), WorkspacePage::linkedIn);

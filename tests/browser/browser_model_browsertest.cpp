@@ -298,7 +298,7 @@ TEST_F(BrowserModelTest, FailureBeforeCommitEndsLoadingAndSkipsFinishedWork) {
   load(browser_, site(kApply));
   ASSERT_TRUE(waitUntil([&] { return finishedPages == 1; }));
 
-  browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
+  browser_->navigate(closedLoopbackAddress() + "/unreachable");
   browser_->pendingRescanAfterNavigation = true;
   ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::failed; }));
   EXPECT_FALSE(browser_->isLoading.get());

@@ -380,7 +380,7 @@ TEST_F(BrowserColumnTest, ProgressFollowsTheLoadAndAFailureShowsItsMessage) {
   ASSERT_NE(find("browser.loadFailure"), nullptr);
   EXPECT_FALSE(find("browser.loadFailure")->get_visible()) << "a loaded page shows no failure";
 
-  browser_->navigate("http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/unreachable");
+  browser_->navigate(closedLoopbackAddress() + "/unreachable");
   ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == ApplicationForm::AssistState::Case::failed; }, 20s));
   const std::string message = browser_->form().assistState->message;
   EXPECT_FALSE(message.empty());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace tavix::testing {
 
@@ -27,5 +28,8 @@ inline int freeLoopbackPort() {
   ::close(probe);
   return ntohs(address.sin_port);
 }
+
+// "http://127.0.0.1:<port>" for a port that nothing listens on: an address whose loads fail at once.
+inline std::string closedLoopbackAddress() { return "http://127.0.0.1:" + std::to_string(freeLoopbackPort()); }
 
 }  // namespace tavix::testing
