@@ -243,6 +243,51 @@ TEST(JobListDecoding, RepeatedMembersDecodeAsTheStrictReadersDecodeThem) {
   }
 }
 
+// Tests the list read in pieces cut at `},{`: a piece that is not JSON sends the text the whole
+// way, and whatever the pieces read is what the strict readers read. The list holds cuts that are
+// wrong: inside strings, plain and escaped, and between the objects of an element's own list.
+TEST(JobListDecoding, PiecesReadWhatTheWholeTextHolds) {
+  const std::string trap = R"({"id":"j3","url":"u3","company":"C},{","title":"x\"},{\"id\":\"j9\"","target_url":"t3",
+ "policy":{"mode":"guided","reason":"r"},"has_resume":true,"has_cover_letter":false,"extra":[{"a":1},{"b":[{},{}]}]})";
+  // The second job of kJobs reads in one walk (the first one's 7.0 for an integer does not).
+  const std::string_view plain = kJobs.substr(kJobs.find("{\"id\":\"j2\""), kJobs.rfind('}') - kJobs.find("{\"id\":\"j2\"") + 1);
+  const std::string seed = "[" + std::string(plain) + "," + trap + "," + std::string(plain) + "," + trap + "]";
+  const auto strictOf = [](const std::string& text) {
+    return decodingOutcome([&] { return json::decode<std::vector<Job>>(json::parse(text)); });
+  };
+  ASSERT_TRUE(strictOf(seed).encoded.has_value()) << strictOf(seed);
+
+  // Every place the first cut can be looked for from, so that each boundary, the wrong ones too,
+  // is taken first by one of them; then a few sizes over texts that break or change the seed.
+  std::size_t read = 0;
+  std::size_t refused = 0;
+  for (std::size_t pieceBytes = 1; 2 * pieceBytes <= seed.size(); ++pieceBytes) {
+    const auto pieces = json::detail::decodeInPieces<std::vector<Job>>(seed, pieceBytes);
+    if (!pieces) {
+      ++refused;
+      continue;
+    }
+    ++read;
+    ASSERT_EQ(decodingOutcome([&] { return *pieces; }), strictOf(seed)) << "pieces of " << pieceBytes;
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(refused, 0u);  // some first cut fell inside a string or an element's own list
+
+  std::mt19937 random(4);
+  std::vector<std::string> texts = edgeTexts(seed);
+  for (std::size_t i = 0; i < 3000; ++i) texts.push_back(mutate(seed, random));
+  std::size_t readMutated = 0;
+  for (const std::string& text : texts) {
+    for (const std::size_t pieceBytes : {1, 5, 64, 300}) {
+      const auto pieces = json::detail::decodeInPieces<std::vector<Job>>(text, pieceBytes);
+      if (!pieces) continue;
+      ++readMutated;
+      ASSERT_EQ(decodingOutcome([&] { return *pieces; }), strictOf(text)) << "pieces of " << pieceBytes << ": " << text;
+    }
+  }
+  EXPECT_GT(readMutated, texts.size() / 10);
+}
+
 // Tests the bootstrap reply, which holds the list with its profile and statistics.
 TEST(JobListDecoding, FastBootstrapDecodingMatchesTheStrictReaders) {
   expectSameDecoding<BootstrapResponse>(kBootstrap, 4000, 2);

@@ -147,4 +147,42 @@ FastDocument::FastDocument(FastDocument&& other) noexcept
 
 FastDocument::~FastDocument() { giveBack(std::move(parser_)); }
 
+// ---- ListPieces ----
+
+namespace {
+constexpr bool isJsonWhiteSpace(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+constexpr std::string_view kBoundary = "},{";
+}  // namespace
+
+std::optional<ListPieces> ListPieces::of(std::string_view text, std::size_t pieceBytes) {
+  while (!text.empty() && isJsonWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isJsonWhiteSpace(text.back())) text.remove_suffix(1);
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  if (pieceBytes == 0 || inner.size() < 2 * pieceBytes || inner.find(kBoundary, pieceBytes) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return ListPieces(inner, pieceBytes);
+}
+
+bool ListPieces::next(std::string& piece) {
+  if (at_ > inner_.size()) return false;
+  std::size_t end = inner_.size();
+  std::size_t following = inner_.size() + 1;
+  if (inner_.size() - at_ > pieceBytes_) {
+    const std::size_t cut = inner_.find(kBoundary, at_ + pieceBytes_);
+    if (cut != std::string_view::npos) {
+      end = cut + 1;           // the piece keeps its closing brace
+      following = cut + 2;     // the next one starts at the opening brace, the comma left out
+    }
+  }
+  piece.reserve(end - at_ + 2 + FastDocument::kPadding);
+  piece.assign(1, '[');
+  piece.append(inner_.substr(at_, end - at_));
+  piece.push_back(']');
+  if (firstBytes_ == 0) firstBytes_ = end - at_ + 1;
+  at_ = following;
+  return true;
+}
+
 }  // namespace tavix::json

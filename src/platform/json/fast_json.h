@@ -336,4 +336,37 @@ class FastDocument {
   FastValue root_;
 };
 
+// A long JSON list of objects read in pieces of a few hundred kilobytes, each cut at a boundary
+// between two elements (the bytes `},{`) and given as a list of its own. Each piece is parsed and
+// read while its text, tape and strings are still in the processor's cache, where the whole text
+// parsed at once has left the cache before its tape is read.
+//
+// A cut can only be taken in the wrong place (inside a string, or between the objects of an
+// element's own list): then a piece is not JSON (a string left open, a list closed too often or too
+// few times) and the parser refuses it. So a reader that accepts every piece has read the same
+// elements as the whole text holds; one that meets any refusal reads the whole text instead.
+class ListPieces {
+ public:
+  static constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+  // The pieces of `text`, or nullopt when it is not a list (white space aside) at least twice
+  // `pieceBytes` long, or has no boundary past its first piece.
+  [[nodiscard]] static std::optional<ListPieces> of(std::string_view text, std::size_t pieceBytes = kPieceBytes);
+
+  // The next piece as a list, in `piece`, with FastDocument::kPadding bytes of room after it;
+  // false after the last.
+  bool next(std::string& piece);
+
+  // How many pieces of the size of the first the whole text holds.
+  [[nodiscard]] double piecesOfTheFirst() const noexcept { return firstBytes_ ? double(inner_.size()) / firstBytes_ : 1; }
+
+ private:
+  ListPieces(std::string_view inner, std::size_t pieceBytes) noexcept : inner_(inner), pieceBytes_(pieceBytes) {}
+
+  std::string_view inner_;  // between the brackets
+  std::size_t pieceBytes_;
+  std::size_t at_ = 0;
+  std::size_t firstBytes_ = 0;
+};
+
 }  // namespace tavix::json

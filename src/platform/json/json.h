@@ -231,10 +231,47 @@ constexpr bool decodesFast() {
     return FastDecodableRecord<T>;
   }
 }
+
+// True for lists of records that read in one walk over their members: their long texts are read in
+// pieces (ListPieces).
+template <class T>
+constexpr bool decodesInPieces() {
+  if constexpr (kIsVector<T>) {
+    return MemberWalkRecord<typename T::value_type>;
+  } else {
+    return false;
+  }
+}
+
+// The list `text` holds, read in pieces; nullopt when it is not cut into pieces, or any piece is
+// refused or holds an element that does not read in one walk (then the whole text is decoded,
+// whose result or error stands).
+template <class T>
+std::optional<T> decodeInPieces(std::string_view text, std::size_t pieceBytes = ListPieces::kPieceBytes) {
+  using Element = typename T::value_type;
+  std::optional<ListPieces> pieces = ListPieces::of(text, pieceBytes);
+  if (!pieces) return std::nullopt;
+  T list;
+  std::string piece;
+  for (bool first = true; pieces->next(piece); first = false) {
+    const std::optional<FastDocument> document = FastDocument::parse(piece, true);
+    if (!document) return std::nullopt;
+    const FastValue root = document->root();
+    if (root.kind() != ValueKind::array) return std::nullopt;
+    for (FastValue::Children elements(root); !elements.done();) {
+      if (!Element::readMembers(elements.take(), list.emplace_back())) return std::nullopt;
+    }
+    // Room for as many elements a piece as the first held, and an eighth more.
+    if (first) list.reserve(static_cast<std::size_t>(static_cast<double>(list.size()) * pieces->piecesOfTheFirst() * 1.125) + 1);
+  }
+  if (list.capacity() > 2 * list.size() + 16) list.shrink_to_fit();
+  return list;
+}
 }  // namespace detail
 
 // Parses and decodes in one step. Types that read from a FastObject are parsed by simdjson, with
-// the same result and the same error as parse() and decode() give. A std::string whose capacity
+// the same result and the same error as parse() and decode() give; a long list of records that
+// read in one walk is parsed in pieces (ListPieces). A std::string whose capacity
 // leaves FastDocument::kPadding bytes after the text is parsed where it lies (the HTTP client
 // reserves them); any other text is copied first.
 template <class T, class Text>
@@ -243,6 +280,9 @@ T decodeText(const Text& text) {
   if constexpr (detail::decodesFast<T>()) {
     bool padded = false;
     if constexpr (std::is_same_v<Text, std::string>) padded = text.capacity() - text.size() >= FastDocument::kPadding;
+    if constexpr (detail::decodesInPieces<T>()) {
+      if (auto list = detail::decodeInPieces<T>(view)) return std::move(*list);
+    }
     if (const auto document = FastDocument::parse(view, padded)) return decode<T>(document->root());
     // Refused by simdjson: the strict parser says why, or accepts what only it reads (see fast_json.h).
   }
