@@ -1,8 +1,9 @@
 // The job model on a 10,000-job list with a realistic field mix: decoding, date parsing with a
 // cold and a warm cache, every derived value, and the built-in skill matcher on its own.
 //
-// The decoding of 10,000 jobs is timed beside its limit, a bare on-demand parse of the same text
-// that reads every field (counters figure_ms, limit_ms, limit_ratio; see limit_ratio.h).
+// The decoding of 10,000 jobs, as a bare list and in the reply that carries the whole queue, is
+// timed beside its limit, a bare on-demand parse of the same text that reads every field (counters
+// figure_ms, limit_ms, limit_ratio; see limit_ratio.h).
 //
 // Run: build-*/bench/model_bench
 // The allocator keeps what it is given back (`keepFreedMemoryForReuse`), as in the program.
@@ -20,6 +21,7 @@
 #include "limit_ratio.h"
 #include "model/job.h"
 #include "model/job_date_parser.h"
+#include "model/wire_queue.h"
 #include "platform/process/memory_policy.h"
 
 namespace {
@@ -158,18 +160,19 @@ std::size_t bareParse(simdjson::ondemand::parser& parser, const std::string& tex
 // the minimum time), and that once is the process's first touch of some 400 MB (parser buffers, the
 // list's array, the strings, the pages taken afresh from the system). Their time is reported apart
 // as `first_ms` (the first) and `second_ms`.
+template <class Decoded = std::vector<Job>>
 void decodeReplacingTheList(benchmark::State& state, const std::string& text) {
   tavix::bench::LimitBeside limit;
   simdjson::ondemand::parser parser;
-  std::vector<Job> previous;
+  Decoded previous;
   for (const char* counter : {"first_ms", "second_ms"}) {
     const auto start = std::chrono::steady_clock::now();
-    auto decoded = tavix::json::decodeText<std::vector<Job>>(text);
+    auto decoded = tavix::json::decodeText<Decoded>(text);
     state.counters[counter] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     previous = std::move(decoded);
   }
   for (auto _ : state) {
-    auto decoded = limit.figure([&] { return tavix::json::decodeText<std::vector<Job>>(text); });
+    auto decoded = limit.figure([&] { return tavix::json::decodeText<Decoded>(text); });
     benchmark::DoNotOptimize(decoded);
     limit.limit(state, [&] { benchmark::DoNotOptimize(bareParse(parser, text)); });
     state.PauseTiming();
@@ -186,6 +189,34 @@ void BM_DecodeJobsFromText(benchmark::State& state) {
   state.counters["bytes_per_job"] = static_cast<double>(text.size()) / kJobCount;
 }
 BENCHMARK(BM_DecodeJobsFromText)->Unit(benchmark::kMillisecond);
+
+// The same 10,000 jobs in the reply that carries the whole queue, as the local service writes it:
+// its profile and statistics first, the jobs last, ", " between them.
+const std::string& bootstrapText() {
+  static const std::string text = [] {
+    std::mt19937 random(11);
+    std::string written = R"({"profile": {"name": "Ann", "email_configured": true, "phone_configured": true, )"
+                          R"("resume_ready": true, "location": "Berlin"}, "stats": {"total": 10000, "scored": 9000, )"
+                          R"("applied": 1000, "needs_human": 0}, "jobs": [)";
+    for (std::size_t i = 0; i < kJobCount; ++i) {
+      if (i) written += ", ";
+      written += makeJob(i, random).dump();
+    }
+    written += "]}";
+    std::string padded;
+    padded.reserve(written.size() + tavix::json::FastDocument::kPadding);
+    padded.assign(written);
+    return padded;
+  }();
+  return text;
+}
+
+void BM_DecodeBootstrapFromText(benchmark::State& state) {
+  const std::string& text = bootstrapText();
+  decodeReplacingTheList<tavix::BootstrapResponse>(state, text);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeBootstrapFromText)->Unit(benchmark::kMillisecond);
 
 // How decoding grows with the list: 1,000, 10,000 and 50,000 jobs, time per job reported.
 void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {

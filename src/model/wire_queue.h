@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/job.h"
@@ -45,6 +46,10 @@ struct BootstrapResponse {
   ProfileSummary profile;
   PipelineStats stats;
   std::vector<Job> jobs;
+
+  // The service writes the jobs last; a long list of them is read in pieces (json::LongListRecord).
+  static constexpr std::string_view kLongListMember = "jobs";
+  static std::vector<Job>& longList(BootstrapResponse& reply) { return reply.jobs; }
 
   static BootstrapResponse fromJson(const json::Json& object);
   static BootstrapResponse fromJson(const json::FastObject& object);

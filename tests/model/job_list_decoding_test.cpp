@@ -243,49 +243,150 @@ TEST(JobListDecoding, RepeatedMembersDecodeAsTheStrictReadersDecodeThem) {
   }
 }
 
-// Tests the list read in pieces cut at `},{`: a piece that is not JSON sends the text the whole
-// way, and whatever the pieces read is what the strict readers read. The list holds cuts that are
-// wrong: inside strings, plain and escaped, and between the objects of an element's own list.
-TEST(JobListDecoding, PiecesReadWhatTheWholeTextHolds) {
-  const std::string trap = R"({"id":"j3","url":"u3","company":"C},{","title":"x\"},{\"id\":\"j9\"","target_url":"t3",
+// Jobs that hold the cuts a list read in pieces must refuse: `},{` inside strings, plain and
+// escaped, and between the objects of a job's own list.
+const std::string kTrapJob = R"({"id":"j3","url":"u3","company":"C},{","title":"x\"},{\"id\":\"j9\"","target_url":"t3",
  "policy":{"mode":"guided","reason":"r"},"has_resume":true,"has_cover_letter":false,"extra":[{"a":1},{"b":[{},{}]}]})";
-  // The second job of kJobs reads in one walk (the first one's 7.0 for an integer does not).
-  const std::string_view plain = kJobs.substr(kJobs.find("{\"id\":\"j2\""), kJobs.rfind('}') - kJobs.find("{\"id\":\"j2\"") + 1);
-  const std::string seed = "[" + std::string(plain) + "," + trap + "," + std::string(plain) + "," + trap + "]";
+
+// The jobs of kJobs and the trap job, twice, as one list's elements joined by `separator`.
+std::string trapList(std::string_view separator) {
+  const std::string_view jobs = kJobs.substr(kJobs.find('{'), kJobs.rfind('}') + 1 - kJobs.find('{'));
+  std::string list = "[";
+  for (int round = 0; round < 2; ++round) {
+    if (round) list += separator;
+    list += std::string(jobs) + std::string(separator) + kTrapJob;
+  }
+  return list + "]";
+}
+
+// A reply's text, as the service writes it: the jobs last.
+std::string bootstrapText(std::string_view list, std::string_view profileExtra = "") {
+  return R"({"profile": {"name": "Ann", "email_configured": true, "phone_configured": false, "resume_ready": true)" +
+         std::string(profileExtra) + R"(}, "stats": {"total": 2, "scored": 1, "applied": 0, "needs_human": 1}, "jobs": )" +
+         std::string(list) + "}";
+}
+
+// Runs `inPieces(text, pieceBytes)` from every place the first cut can be looked for, and over the
+// text's edge texts and mutations at a few piece sizes: what it reads is what the strict readers
+// read; `cuts(text, pieceBytes)` tells whether the text is cut into pieces at all.
+template <class T, class InPieces, class Cuts>
+void expectPiecesReadAsTheStrictReaders(const std::string& seed, InPieces inPieces, Cuts cuts, std::uint32_t randomSeed) {
   const auto strictOf = [](const std::string& text) {
-    return decodingOutcome([&] { return json::decode<std::vector<Job>>(json::parse(text)); });
+    return decodingOutcome([&] { return encodable(json::decode<T>(json::parse(text))); });
   };
   ASSERT_TRUE(strictOf(seed).encoded.has_value()) << strictOf(seed);
-
-  // Every place the first cut can be looked for from, so that each boundary, the wrong ones too,
-  // is taken first by one of them; then a few sizes over texts that break or change the seed.
+  // Each boundary, the wrong ones too, is the first cut from one of these places.
   std::size_t read = 0;
   std::size_t refused = 0;
   for (std::size_t pieceBytes = 1; 2 * pieceBytes <= seed.size(); ++pieceBytes) {
-    const auto pieces = json::detail::decodeInPieces<std::vector<Job>>(seed, pieceBytes);
+    if (!cuts(seed, pieceBytes)) continue;
+    const std::optional<T> pieces = inPieces(seed, pieceBytes);
     if (!pieces) {
       ++refused;
       continue;
     }
     ++read;
-    ASSERT_EQ(decodingOutcome([&] { return *pieces; }), strictOf(seed)) << "pieces of " << pieceBytes;
+    ASSERT_EQ(decodingOutcome([&] { return encodable(*pieces); }), strictOf(seed)) << "pieces of " << pieceBytes;
   }
   EXPECT_GT(read, 0u);
-  EXPECT_GT(refused, 0u);  // some first cut fell inside a string or an element's own list
+  EXPECT_GT(refused, 0u);  // some first cut fell inside a string or a job's own list
 
-  std::mt19937 random(4);
+  std::mt19937 random(randomSeed);
   std::vector<std::string> texts = edgeTexts(seed);
-  for (std::size_t i = 0; i < 3000; ++i) texts.push_back(mutate(seed, random));
+  for (std::size_t i = 0; i < 2000; ++i) texts.push_back(mutate(seed, random));
   std::size_t readMutated = 0;
   for (const std::string& text : texts) {
     for (const std::size_t pieceBytes : {1, 5, 64, 300}) {
-      const auto pieces = json::detail::decodeInPieces<std::vector<Job>>(text, pieceBytes);
+      const std::optional<T> pieces = inPieces(text, pieceBytes);
       if (!pieces) continue;
       ++readMutated;
-      ASSERT_EQ(decodingOutcome([&] { return *pieces; }), strictOf(text)) << "pieces of " << pieceBytes << ": " << text;
+      ASSERT_EQ(decodingOutcome([&] { return encodable(*pieces); }), strictOf(text))
+          << "pieces of " << pieceBytes << ": " << text;
     }
   }
   EXPECT_GT(readMutated, texts.size() / 10);
+}
+
+// Tests the list read in pieces: a piece that is not JSON sends the text the whole way, and
+// whatever the pieces read is what the strict readers read, written compactly or as the service
+// writes it (", " between the jobs).
+TEST(JobListDecoding, PiecesReadWhatTheWholeTextHolds) {
+  for (const std::string_view separator : {",", ", ", "\n ,\t"}) {
+    SCOPED_TRACE(::testing::Message() << "separator \"" << separator << "\"");
+    expectPiecesReadAsTheStrictReaders<std::vector<Job>>(
+        trapList(separator),
+        [](const std::string& text, std::size_t pieceBytes) {
+          return json::detail::decodeInPieces<std::vector<Job>>(text, pieceBytes);
+        },
+        [](const std::string& text, std::size_t pieceBytes) { return json::ListPieces::of(text, pieceBytes).has_value(); },
+        5);
+  }
+}
+
+// Tests the reply whose last member is the list, cut out of the reply's text: the reply read from
+// the rest with the pieces' jobs in its list, or the whole way where the list's name is first
+// written elsewhere (inside a string, or in a member of its own).
+TEST(JobListDecoding, APiecesReplyReadsWhatTheWholeReplyHolds) {
+  const auto inPieces = [](const std::string& text, std::size_t pieceBytes) {
+    return json::detail::decodeRecordInPieces<BootstrapResponse>(text, pieceBytes);
+  };
+  const auto cuts = [](const std::string& text, std::size_t pieceBytes) {
+    std::string rest;
+    return json::ListPieces::ofLastMember(text, "jobs", rest, pieceBytes).has_value();
+  };
+  expectPiecesReadAsTheStrictReaders<BootstrapResponse>(bootstrapText(trapList(", ")), inPieces, cuts, 6);
+
+  // With no wrong cut in the list: the name written inside a string is not the name, one of a
+  // member of the profile's own sends the reply the whole way.
+  const std::string_view jobs = kJobs.substr(kJobs.find('{'), kJobs.rfind('}') + 1 - kJobs.find('{'));
+  const std::string plainList = "[" + std::string(jobs) + ", " + std::string(jobs) + ", " + std::string(jobs) + "]";
+  const struct {
+    std::string profileExtra;
+    bool inPieces;
+  } kCases[] = {
+      {R"(, "note": "\"jobs\": [")", true},
+      {R"(, "jobs": [{}, {}])", false},
+  };
+  for (const auto& [profileExtra, readInPieces] : kCases) {
+    const std::string text = bootstrapText(plainList, profileExtra);
+    const DecodingOutcome strict = decodingOutcome([&] { return encodable(json::decode<BootstrapResponse>(json::parse(text))); });
+    ASSERT_TRUE(strict.encoded.has_value()) << text;
+    ASSERT_TRUE(cuts(text, 64)) << text;
+    const std::optional<BootstrapResponse> pieces = inPieces(text, 64);
+    EXPECT_EQ(pieces.has_value(), readInPieces) << text;
+    if (pieces) EXPECT_EQ(decodingOutcome([&] { return encodable(*pieces); }), strict) << text;
+    EXPECT_EQ(decodingOutcome([&] { return encodable(json::decodeText<BootstrapResponse>(text)); }), strict) << text;
+  }
+}
+
+// Tests lists long enough for the default pieces, as the service writes them, through decodeText:
+// they take the pieces way and decode as the strict readers decode them, and a fault in a late job
+// is reported by the whole way with that job's index.
+TEST(JobListDecoding, LongListsTakeThePiecesWay) {
+  std::string list = "[";
+  for (int i = 0; i < 4000; ++i) {
+    if (i) list += ", ";
+    list += R"({"id": "job-)" + std::to_string(i) + R"(", "url": "https://jobs.example.com/)" + std::to_string(i) +
+            R"(", "company": "Acme", "title": "Engineer \u00e9 )" + std::to_string(i % 40) +
+            R"(", "policy": {"mode": "guided", "reason": "Safe."}, "target_url": "https://jobs.example.com/apply", )"
+            R"("has_resume": false, "has_cover_letter": true, "fit_score": )" + std::to_string(i % 11) +
+            R"(, "description": "Build services, ship APIs and review designs with the team."})";
+  }
+  list += "]";
+  ASSERT_GT(list.size(), 2 * json::ListPieces::kPieceBytes);
+  const std::string reply = bootstrapText(list);
+  ASSERT_TRUE(json::detail::decodeInPieces<std::vector<Job>>(list).has_value());
+  ASSERT_TRUE(json::detail::decodeRecordInPieces<BootstrapResponse>(reply).has_value());
+  EXPECT_EQ(decodingOutcome([&] { return json::decodeText<std::vector<Job>>(list); }),
+            decodingOutcome([&] { return json::decode<std::vector<Job>>(json::parse(list)); }));
+  EXPECT_EQ(decodingOutcome([&] { return encodable(json::decodeText<BootstrapResponse>(reply)); }),
+            decodingOutcome([&] { return encodable(json::decode<BootstrapResponse>(json::parse(reply))); }));
+
+  std::string faulty = reply;
+  faulty.replace(faulty.rfind(R"("has_resume": false)"), 19, R"("has_resume": 0)");
+  const DecodingOutcome outcome = decodingOutcome([&] { return json::decodeText<BootstrapResponse>(faulty); });
+  EXPECT_EQ(outcome, decodingOutcome([&] { return json::decode<BootstrapResponse>(json::parse(faulty)); }));
+  EXPECT_EQ(outcome.path, "jobs[3999].has_resume");
 }
 
 // Tests the bootstrap reply, which holds the list with its profile and statistics.

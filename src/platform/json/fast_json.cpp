@@ -150,8 +150,29 @@ FastDocument::~FastDocument() { giveBack(std::move(parser_)); }
 // ---- ListPieces ----
 
 namespace {
+
 constexpr bool isJsonWhiteSpace(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-constexpr std::string_view kBoundary = "},{";
+
+std::size_t skipWhiteSpace(std::string_view text, std::size_t at) noexcept {
+  while (at < text.size() && isJsonWhiteSpace(text[at])) ++at;
+  return at;
+}
+
+// The first boundary between two objects at or after `from`: the position of a `}` that white space
+// aside is followed by a comma and a `{` (whose position goes to `following`), or npos.
+std::size_t findBoundary(std::string_view text, std::size_t from, std::size_t& following) noexcept {
+  for (std::size_t close = text.find('}', from); close != std::string_view::npos; close = text.find('}', close + 1)) {
+    std::size_t at = skipWhiteSpace(text, close + 1);
+    if (at >= text.size() || text[at] != ',') continue;
+    at = skipWhiteSpace(text, at + 1);
+    if (at < text.size() && text[at] == '{') {
+      following = at;
+      return close;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<ListPieces> ListPieces::of(std::string_view text, std::size_t pieceBytes) {
@@ -159,10 +180,44 @@ std::optional<ListPieces> ListPieces::of(std::string_view text, std::size_t piec
   while (!text.empty() && isJsonWhiteSpace(text.back())) text.remove_suffix(1);
   if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
   const std::string_view inner = text.substr(1, text.size() - 2);
-  if (pieceBytes == 0 || inner.size() < 2 * pieceBytes || inner.find(kBoundary, pieceBytes) == std::string_view::npos) {
+  std::size_t following = 0;
+  if (pieceBytes == 0 || inner.size() < 2 * pieceBytes ||
+      findBoundary(inner, pieceBytes, following) == std::string_view::npos) {
     return std::nullopt;
   }
   return ListPieces(inner, pieceBytes);
+}
+
+std::optional<ListPieces> ListPieces::ofLastMember(std::string_view text, std::string_view name, std::string& rest,
+                                                   std::size_t pieceBytes) {
+  // The list's closing bracket: nothing after it but white space and the record's closing brace.
+  std::size_t end = text.size();
+  while (end > 0 && isJsonWhiteSpace(text[end - 1])) --end;
+  if (end == 0 || text[end - 1] != '}') return std::nullopt;
+  std::size_t close = end - 1;
+  while (close > 0 && isJsonWhiteSpace(text[close - 1])) --close;
+  if (close == 0 || text[close - 1] != ']') return std::nullopt;
+  close -= 1;
+  // The member's name where it is first written, with an unescaped opening quote, then its colon
+  // and the list's opening bracket.
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted.append(1, '"').append(name).append(1, '"');
+  const std::size_t key = text.find(quoted);
+  if (key == std::string_view::npos || key >= close) return std::nullopt;
+  std::size_t backslashes = 0;
+  while (backslashes < key && text[key - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 != 0) return std::nullopt;
+  std::size_t open = skipWhiteSpace(text, key + quoted.size());
+  if (open >= close || text[open] != ':') return std::nullopt;
+  open = skipWhiteSpace(text, open + 1);
+  if (open >= close || text[open] != '[') return std::nullopt;
+  std::optional<ListPieces> pieces = of(text.substr(open, close + 1 - open), pieceBytes);
+  if (!pieces) return std::nullopt;
+  rest.assign(text.substr(0, open));
+  rest.append("[]");
+  rest.append(text.substr(close + 1));
+  return pieces;
 }
 
 bool ListPieces::next(std::string& piece) {
@@ -170,17 +225,18 @@ bool ListPieces::next(std::string& piece) {
   std::size_t end = inner_.size();
   std::size_t following = inner_.size() + 1;
   if (inner_.size() - at_ > pieceBytes_) {
-    const std::size_t cut = inner_.find(kBoundary, at_ + pieceBytes_);
+    std::size_t start = 0;
+    const std::size_t cut = findBoundary(inner_, at_ + pieceBytes_, start);
     if (cut != std::string_view::npos) {
-      end = cut + 1;           // the piece keeps its closing brace
-      following = cut + 2;     // the next one starts at the opening brace, the comma left out
+      end = cut + 1;        // the piece keeps its closing brace
+      following = start;    // the next one starts at the opening brace; the comma is left out
     }
   }
   piece.reserve(end - at_ + 2 + FastDocument::kPadding);
   piece.assign(1, '[');
   piece.append(inner_.substr(at_, end - at_));
   piece.push_back(']');
-  if (firstBytes_ == 0) firstBytes_ = end - at_ + 1;
+  if (firstBytes_ == 0) firstBytes_ = following - at_;
   at_ = following;
   return true;
 }

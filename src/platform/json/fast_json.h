@@ -336,10 +336,11 @@ class FastDocument {
   FastValue root_;
 };
 
-// A long JSON list of objects read in pieces of a few hundred kilobytes, each cut at a boundary
-// between two elements (the bytes `},{`) and given as a list of its own. Each piece is parsed and
-// read while its text, tape and strings are still in the processor's cache, where the whole text
-// parsed at once has left the cache before its tape is read.
+// A long JSON list of objects read in pieces, each cut at a boundary between two elements (a `}`,
+// a comma and a `{`, with or without white space between them) once it is a few hundred kilobytes
+// long, and given as a list of its own. Each piece is parsed and read while its text, tape and
+// strings are still in the processor's cache, where the whole text parsed at once has left the
+// cache before its tape is read. (A piece with one element larger than that is as large as it.)
 //
 // A cut can only be taken in the wrong place (inside a string, or between the objects of an
 // element's own list): then a piece is not JSON (a string left open, a list closed too often or too
@@ -353,12 +354,27 @@ class ListPieces {
   // `pieceBytes` long, or has no boundary past its first piece.
   [[nodiscard]] static std::optional<ListPieces> of(std::string_view text, std::size_t pieceBytes = kPieceBytes);
 
+  // The pieces of the list that an object's last member `name` holds, as the object's text is
+  // written: the list ends the text, white space and the object's closing brace aside, and `"name"`
+  // where it is first written, with a colon after it, opens it. `rest` receives the object's text
+  // with `[]` in the list's place. Nullopt as for `of`, or when the text is not written so.
+  //
+  // If `rest` and every piece are JSON, the whole text is JSON and holds the object of `rest` with
+  // the pieces' elements in that list: the `[]` stands outside any string (nothing after it but
+  // white space and a brace could close one), so its name is the member's; and as the last member
+  // of the outermost object it is the one the rules keep among repeated names.
+  [[nodiscard]] static std::optional<ListPieces> ofLastMember(std::string_view text, std::string_view name,
+                                                              std::string& rest,
+                                                              std::size_t pieceBytes = kPieceBytes);
+
   // The next piece as a list, in `piece`, with FastDocument::kPadding bytes of room after it;
   // false after the last.
   bool next(std::string& piece);
 
-  // How many pieces of the size of the first the whole text holds.
-  [[nodiscard]] double piecesOfTheFirst() const noexcept { return firstBytes_ ? double(inner_.size()) / firstBytes_ : 1; }
+  // How many pieces of the size of the first the whole list holds.
+  [[nodiscard]] double piecesOfTheFirst() const noexcept {
+    return firstBytes_ ? static_cast<double>(inner_.size()) / static_cast<double>(firstBytes_) : 1;
+  }
 
  private:
   ListPieces(std::string_view inner, std::size_t pieceBytes) noexcept : inner_(inner), pieceBytes_(pieceBytes) {}
@@ -366,7 +382,7 @@ class ListPieces {
   std::string_view inner_;  // between the brackets
   std::size_t pieceBytes_;
   std::size_t at_ = 0;
-  std::size_t firstBytes_ = 0;
+  std::size_t firstBytes_ = 0;  // of the list's text the first piece took, its separator included
 };
 
 }  // namespace tavix::json

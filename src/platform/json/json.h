@@ -243,35 +243,77 @@ constexpr bool decodesInPieces() {
   }
 }
 
+// Reads the pieces' elements into `list`; false when a piece is refused or holds an element that
+// does not read in one walk.
+template <class Element>
+bool readPieces(ListPieces& pieces, std::vector<Element>& list) {
+  std::string piece;
+  for (bool first = true; pieces.next(piece); first = false) {
+    const std::optional<FastDocument> document = FastDocument::parse(piece, true);
+    if (!document) return false;
+    const FastValue root = document->root();
+    if (root.kind() != ValueKind::array) return false;
+    for (FastValue::Children elements(root); !elements.done();) {
+      if (!Element::readMembers(elements.take(), list.emplace_back())) return false;
+    }
+    // Room for as many elements a piece as the first held, and an eighth more. A small first piece
+    // before large ones overstates it, by at most the size of a record a byte of its text: less
+    // address space than the parser's buffers for the whole text would take.
+    if (first) list.reserve(static_cast<std::size_t>(static_cast<double>(list.size()) * pieces.piecesOfTheFirst() * 1.125) + 1);
+  }
+  if (list.capacity() > 2 * list.size() + 16) list.shrink_to_fit();
+  return true;
+}
+
 // The list `text` holds, read in pieces; nullopt when it is not cut into pieces, or any piece is
 // refused or holds an element that does not read in one walk (then the whole text is decoded,
 // whose result or error stands).
 template <class T>
 std::optional<T> decodeInPieces(std::string_view text, std::size_t pieceBytes = ListPieces::kPieceBytes) {
-  using Element = typename T::value_type;
   std::optional<ListPieces> pieces = ListPieces::of(text, pieceBytes);
   if (!pieces) return std::nullopt;
   T list;
-  std::string piece;
-  for (bool first = true; pieces->next(piece); first = false) {
-    const std::optional<FastDocument> document = FastDocument::parse(piece, true);
-    if (!document) return std::nullopt;
-    const FastValue root = document->root();
-    if (root.kind() != ValueKind::array) return std::nullopt;
-    for (FastValue::Children elements(root); !elements.done();) {
-      if (!Element::readMembers(elements.take(), list.emplace_back())) return std::nullopt;
-    }
-    // Room for as many elements a piece as the first held, and an eighth more.
-    if (first) list.reserve(static_cast<std::size_t>(static_cast<double>(list.size()) * pieces->piecesOfTheFirst() * 1.125) + 1);
-  }
-  if (list.capacity() > 2 * list.size() + 16) list.shrink_to_fit();
+  if (!readPieces(*pieces, list)) return std::nullopt;
   return list;
+}
+}  // namespace detail
+
+// A record whose text may end with a long list of records (a reply that carries the whole queue):
+// it names that member (`kLongListMember`) and gives the list (`longList`), whose elements read
+// in one walk. decodeText reads such a list in pieces (ListPieces::ofLastMember).
+template <class T>
+concept LongListRecord = requires(T& record) {
+  { T::kLongListMember } -> std::convertible_to<std::string_view>;
+  requires detail::decodesInPieces<std::remove_cvref_t<decltype(T::longList(record))>>();
+};
+
+template <class T, class Text>
+T decodeText(const Text& text);
+
+namespace detail {
+// The record `text` holds, its long list read in pieces; nullopt as for decodeInPieces, or when
+// the record's text is not written so that its list can be cut out (see ListPieces::ofLastMember).
+template <LongListRecord T>
+std::optional<T> decodeRecordInPieces(std::string_view text, std::size_t pieceBytes = ListPieces::kPieceBytes) {
+  std::string rest;
+  std::optional<ListPieces> pieces = ListPieces::ofLastMember(text, T::kLongListMember, rest, pieceBytes);
+  if (!pieces) return std::nullopt;
+  std::optional<T> record;
+  try {
+    record.emplace(decodeText<T>(rest));  // its list too short for pieces: the whole way
+  } catch (const DecodingError&) {
+    return std::nullopt;
+  }
+  auto& list = T::longList(*record);
+  if (!list.empty() || !readPieces(*pieces, list)) return std::nullopt;
+  return record;
 }
 }  // namespace detail
 
 // Parses and decodes in one step. Types that read from a FastObject are parsed by simdjson, with
 // the same result and the same error as parse() and decode() give; a long list of records that
-// read in one walk is parsed in pieces (ListPieces). A std::string whose capacity
+// read in one walk, alone or as the last member of a LongListRecord, is parsed in pieces
+// (ListPieces). A std::string whose capacity
 // leaves FastDocument::kPadding bytes after the text is parsed where it lies (the HTTP client
 // reserves them); any other text is copied first.
 template <class T, class Text>
@@ -282,6 +324,8 @@ T decodeText(const Text& text) {
     if constexpr (std::is_same_v<Text, std::string>) padded = text.capacity() - text.size() >= FastDocument::kPadding;
     if constexpr (detail::decodesInPieces<T>()) {
       if (auto list = detail::decodeInPieces<T>(view)) return std::move(*list);
+    } else if constexpr (LongListRecord<T>) {
+      if (auto record = detail::decodeRecordInPieces<T>(view)) return std::move(*record);
     }
     if (const auto document = FastDocument::parse(view, padded)) return decode<T>(document->root());
     // Refused by simdjson: the strict parser says why, or accepts what only it reads (see fast_json.h).
