@@ -359,6 +359,44 @@ TEST(JobListDecoding, APiecesReplyReadsWhatTheWholeReplyHolds) {
   }
 }
 
+// Tests depth near the limit: a job whose unread member nests `levels` lists or objects, in a bare
+// list and in the reply, where the list sits one level deeper. A piece nests as deep as the whole
+// text, so the pieces way refuses what the strict parser refuses as too deep, and reads what it
+// reads.
+TEST(JobListDecoding, PiecesMeetTheDepthLimitOfTheWholeText) {
+  const std::string_view plain = kJobs.substr(kJobs.find(R"({"id":"j2")"), kJobs.rfind('}') + 1 - kJobs.find(R"({"id":"j2")"));
+  const auto deepJob = [&](std::size_t levels, bool objects) {
+    std::string member = objects ? "{}" : "[]";
+    for (std::size_t level = 1; level < levels; ++level) member = objects ? R"({"a":)" + member + "}" : "[" + member + "]";
+    return std::string(plain.substr(0, plain.size() - 1)) + R"(,"x":)" + member + "}";
+  };
+  std::size_t refusedByBoth = 0;
+  std::size_t readByBoth = 0;
+  for (const bool objects : {false, true}) {
+    for (std::size_t levels = 505; levels <= 513; ++levels) {
+      const std::string list = "[" + std::string(plain) + ", " + deepJob(levels, objects) + ", " + std::string(plain) + "]";
+      const std::string reply = bootstrapText(list);
+      const DecodingOutcome strictList = decodingOutcome([&] { return json::decode<std::vector<Job>>(json::parse(list)); });
+      const DecodingOutcome strictReply =
+          decodingOutcome([&] { return encodable(json::decode<BootstrapResponse>(json::parse(reply))); });
+      for (const std::size_t pieceBytes : {16, 200}) {
+        SCOPED_TRACE(::testing::Message() << levels << (objects ? " objects" : " lists") << ", pieces of " << pieceBytes);
+        if (const auto pieces = json::detail::decodeInPieces<std::vector<Job>>(list, pieceBytes)) {
+          EXPECT_EQ(decodingOutcome([&] { return *pieces; }), strictList);
+        }
+        if (const auto pieces = json::detail::decodeRecordInPieces<BootstrapResponse>(reply, pieceBytes)) {
+          EXPECT_EQ(decodingOutcome([&] { return encodable(*pieces); }), strictReply);
+          ++readByBoth;
+        } else if (!strictReply.encoded) {
+          ++refusedByBoth;
+        }
+      }
+    }
+  }
+  EXPECT_GT(readByBoth, 0u);     // the range holds depths both ways read
+  EXPECT_GT(refusedByBoth, 0u);  // and depths both refuse
+}
+
 // Tests lists long enough for the default pieces, as the service writes them, through decodeText:
 // they take the pieces way and decode as the strict readers decode them, and a fault in a late job
 // is reported by the whole way with that job's index.

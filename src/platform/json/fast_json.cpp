@@ -217,6 +217,7 @@ std::optional<ListPieces> ListPieces::ofLastMember(std::string_view text, std::s
   rest.assign(text.substr(0, open));
   rest.append("[]");
   rest.append(text.substr(close + 1));
+  pieces->levels_ = 2;  // the list inside the object
   return pieces;
 }
 
@@ -232,10 +233,10 @@ bool ListPieces::next(std::string& piece) {
       following = start;    // the next one starts at the opening brace; the comma is left out
     }
   }
-  piece.reserve(end - at_ + 2 + FastDocument::kPadding);
-  piece.assign(1, '[');
+  piece.reserve(end - at_ + 2 * levels_ + FastDocument::kPadding);
+  piece.assign(levels_, '[');
   piece.append(inner_.substr(at_, end - at_));
-  piece.push_back(']');
+  piece.append(levels_, ']');
   if (firstBytes_ == 0) firstBytes_ = following - at_;
   at_ = following;
   return true;

@@ -362,14 +362,18 @@ class ListPieces {
   // If `rest` and every piece are JSON, the whole text is JSON and holds the object of `rest` with
   // the pieces' elements in that list: the `[]` stands outside any string (nothing after it but
   // white space and a brace could close one), so its name is the member's; and as the last member
-  // of the outermost object it is the one the rules keep among repeated names.
+  // of the outermost object it is the one the rules keep among repeated names. Each piece nests as
+  // deep as the list does in the whole text (see next), so the depth limit stands as it would.
   [[nodiscard]] static std::optional<ListPieces> ofLastMember(std::string_view text, std::string_view name,
                                                               std::string& rest,
                                                               std::size_t pieceBytes = kPieceBytes);
 
   // The next piece as a list, in `piece`, with FastDocument::kPadding bytes of room after it;
-  // false after the last.
+  // false after the last. A member's list is given inside one list more (`[[…]]`), so that a piece
+  // nests as deep as the whole text and meets the same depth limit.
   bool next(std::string& piece);
+  // How many lists a piece opens before its elements: 1 for a list, 2 for a member's.
+  [[nodiscard]] std::size_t levels() const noexcept { return levels_; }
 
   // How many pieces of the size of the first the whole list holds.
   [[nodiscard]] double piecesOfTheFirst() const noexcept {
@@ -381,6 +385,7 @@ class ListPieces {
 
   std::string_view inner_;  // between the brackets
   std::size_t pieceBytes_;
+  std::size_t levels_ = 1;
   std::size_t at_ = 0;
   std::size_t firstBytes_ = 0;  // of the list's text the first piece took, its separator included
 };

@@ -251,7 +251,12 @@ bool readPieces(ListPieces& pieces, std::vector<Element>& list) {
   for (bool first = true; pieces.next(piece); first = false) {
     const std::optional<FastDocument> document = FastDocument::parse(piece, true);
     if (!document) return false;
-    const FastValue root = document->root();
+    FastValue root = document->root();
+    for (std::size_t level = 1; level < pieces.levels(); ++level) {  // the one list around a member's
+      if (root.kind() != ValueKind::array || root.sizeHint() != 1) return false;
+      const FastValue inner = FastValue::Children(root).take();
+      root = inner;
+    }
     if (root.kind() != ValueKind::array) return false;
     for (FastValue::Children elements(root); !elements.done();) {
       if (!Element::readMembers(elements.take(), list.emplace_back())) return false;
