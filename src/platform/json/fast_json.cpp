@@ -237,6 +237,10 @@ bool ListPieces::next(std::string& piece) {
   piece.assign(levels_, '[');
   piece.append(inner_.substr(at_, end - at_));
   piece.append(levels_, ']');
+  // The room the parser reads past the end, written once so that it reads no uninitialised bytes.
+  const std::size_t size = piece.size();
+  piece.append(FastDocument::kPadding, ' ');
+  piece.resize(size);
   if (firstBytes_ == 0) firstBytes_ = following - at_;
   at_ = following;
   return true;
