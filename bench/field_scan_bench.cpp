@@ -129,35 +129,19 @@ long ticksSince(const std::map<std::string, long>& before, const std::map<std::s
 // One measured scan with `scanner`: the scanner's waits fire as microtasks and their requested
 // delays are summed.
 std::string measuredScan(const std::string& scanner) {
-  return R"JS(
-    delete window.__vornApplyComboboxOptionCache;
-    const realSetTimeout = window.setTimeout;
-    const waits = [];
-    window.setTimeout = (callback, delay, ...rest) => {
-      waits.push(Number(delay) || 0);
-      queueMicrotask(() => callback(...rest));
-      return 0;
-    };
-    const start = performance.now();
-    let fields;
-    try {
-      fields = await )JS" + scanner + R"JS(;
-    } finally {
-      window.setTimeout = realSetTimeout;
-    }
-    const elapsed = performance.now() - start;
-    const comboboxes = fields.filter((field) => field.type === "combobox");
+  return tavix::bench::measuredRun("delete window.__vornApplyComboboxOptionCache;", scanner, R"JS(
+    const comboboxes = result.filter((field) => field.type === "combobox");
     return JSON.stringify({ elapsed, waits: waits.length, waited: waits.reduce((sum, ms) => sum + ms, 0),
-                            fields: fields.length, comboboxes: comboboxes.length,
+                            fields: result.length, comboboxes: comboboxes.length,
                             options: comboboxes.reduce((sum, field) => sum + field.options.length, 0) });
-  )JS";
+  )JS");
 }
 
 // The limit of one scan: every control found, its computed style, box, labels' text and requiredness
 // read; each combobox opened
 // as a pointer opens it, its options' style, box and text read once, and closed again.
 const std::string& bareWalk() {
-  static const std::string body = R"JS(
+  static const std::string body = std::string(tavix::bench::kPressScript) + R"JS(
     const walk = () => {
       let boxes = 0;
       const read = (element) => {
@@ -183,14 +167,7 @@ const std::string& bareWalk() {
       for (const control of document.querySelectorAll("[role=combobox]")) {
         control.scrollIntoView({ block: "nearest" });
         control.focus({ preventScroll: true });
-        const box = control.getBoundingClientRect();
-        const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 12, clientY: box.top + 12, button: 0 };
-        const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
-        control.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
-        control.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
-        control.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
-        control.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
-        control.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
+        press(control, 12);
         const list = document.getElementById(control.getAttribute("aria-controls"));
         for (const option of list ? list.querySelectorAll("[role=option]") : []) {
           read(option);

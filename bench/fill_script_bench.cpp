@@ -137,25 +137,10 @@ struct Page {
 // One measured fill with `fill`, after the form's reset: the fill's waits run as microtasks and
 // their requested delays are summed.
 std::string measuredFill(const std::string& fill) {
-  return R"JS(
-    window.resetForm();
-    const realSetTimeout = window.setTimeout;
-    let waited = 0;
-    window.setTimeout = (callback, delay, ...rest) => {
-      waited += Number(delay) || 0;
-      queueMicrotask(() => callback(...rest));
-      return 0;
-    };
-    const start = performance.now();
-    let result;
-    try {
-      result = await )JS" + fill + R"JS(;
-    } finally {
-      window.setTimeout = realSetTimeout;
-    }
-    const elapsed = performance.now() - start;
-    return JSON.stringify({ elapsed, waited, filled: result.filled, failed: result.failed.length });
-  )JS";
+  return tavix::bench::measuredRun("window.resetForm();", fill, R"JS(
+    return JSON.stringify({ elapsed, waited: waits.reduce((sum, ms) => sum + ms, 0), filled: result.filled,
+                            failed: result.failed.length });
+  )JS");
 }
 
 json planFor(const json& fields) {
@@ -196,23 +181,12 @@ void BM_FillOf100Fields(benchmark::State& state) {
       if (item.at("id") == field.at("id")) writes.push_back({{"type", item.at("type")}, {"name", field.at("name")}, {"value", item.at("value")}});
     }
   }
-  const std::string bareBody = R"JS(
+  const std::string bareBody = std::string(tavix::bench::kPressScript) + R"JS(
     window.resetForm();
     const start = performance.now();
     const sent = (control) => {
       control.dispatchEvent(new Event("input", { bubbles: true }));
       control.dispatchEvent(new Event("change", { bubbles: true }));
-    };
-    // A press as a pointer makes it: the whole sequence, at a point of the target's box.
-    const press = (target) => {
-      const box = target.getBoundingClientRect();
-      const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + 4, clientY: box.top + 4, button: 0 };
-      const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
-      target.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
-      target.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
-      target.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
-      target.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
-      target.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
     };
     let written = 0;
     for (const write of writes) {
@@ -235,9 +209,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
         written += 1;
       } else if (write.type === "combobox") {
         const picker = controls[0].closest(".picker");
-        press(controls[0]);
+        press(controls[0], 4);
         const option = [...picker.querySelectorAll("[role=option]")].find((o) => o.textContent === write.value);
-        press(option);
+        press(option, 4);
         written += picker.querySelector(".single-value")?.textContent === write.value ? 1 : 0;
       }
     }

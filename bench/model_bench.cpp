@@ -93,6 +93,14 @@ Json makeJob(std::size_t i, std::mt19937& random) {
   return job;
 }
 
+// `written` with the room after it that the HTTP client leaves for the JSON reader.
+std::string withParserRoom(const std::string& written) {
+  std::string text;
+  text.reserve(written.size() + tavix::json::FastDocument::kPadding);
+  text.assign(written);
+  return text;
+}
+
 // The text of a list of `count` jobs, with the room after it that the HTTP client leaves for the
 // JSON reader. Written job by job, so that no parsed tree of the whole list is made and freed: its
 // millions of small blocks would leave the allocator's lists long for the timed decoding.
@@ -107,8 +115,7 @@ const std::string& jobListText(std::size_t count = kJobCount) {
       written += makeJob(i, random).dump();
     }
     written += ']';
-    text.reserve(written.size() + tavix::json::FastDocument::kPadding);
-    text.assign(written);
+    text = withParserRoom(written);
   }
   return text;
 }
@@ -203,10 +210,7 @@ const std::string& bootstrapText() {
       written += makeJob(i, random).dump();
     }
     written += "]}";
-    std::string padded;
-    padded.reserve(written.size() + tavix::json::FastDocument::kPadding);
-    padded.assign(written);
-    return padded;
+    return withParserRoom(written);
   }();
   return text;
 }

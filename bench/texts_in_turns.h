@@ -1,7 +1,8 @@
 // Page-script texts for the scan and fill benchmarks: the text of a file that an environment
-// variable names, and a second text run in turns with a benchmark's own in the same page, so that
-// the two share the page, the web process and the moment (two runs of a benchmark differ by up to
-// half on a shared host).
+// variable names; one measured run of a script with its waits taken out; the pointer press that
+// both limits make; and a second text run in turns with a benchmark's own in the same page, so
+// that the two share the page, the web process and the moment (two runs of a benchmark differ by up
+// to half on a shared host).
 //
 // Counters of TextsInTurns: `against_ms` (the other text's median) and `against_ratio` (the median
 // over the iterations of the own text's figure over the other's; below 1 the own text is faster).
@@ -16,10 +17,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "limit_ratio.h"
+#include "support/browser/microtask_waits.h"
 
 namespace tavix::bench {
 
@@ -33,6 +36,31 @@ inline std::optional<std::string> fileTextNamedBy(const char* variable) {
   text << file.rdbuf();
   return text.str();
 }
+
+// A call body that runs `prelude`, then awaits `script` into `result` with its waits taken out
+// (their requested delays in `waits`) and times it into `elapsed` (ms); `report` then returns what
+// the benchmark reads from those three.
+inline std::string measuredRun(std::string_view prelude, const std::string& script, std::string_view report) {
+  return std::string(prelude) +
+         tavix::testing::awaitWithoutWaits(script, "const start = performance.now();",
+                                           "const elapsed = performance.now() - start;") +
+         std::string(report);
+}
+
+// `press(target, inset)`: a press as a pointer makes it, the whole sequence at `inset` pixels into
+// the target's box.
+inline constexpr std::string_view kPressScript = R"JS(
+    const press = (target, inset) => {
+      const box = target.getBoundingClientRect();
+      const common = { bubbles: true, cancelable: true, composed: true, clientX: box.left + inset, clientY: box.top + inset, button: 0 };
+      const pointer = { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true };
+      target.dispatchEvent(new PointerEvent("pointerdown", { ...pointer, buttons: 1 }));
+      target.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+      target.dispatchEvent(new PointerEvent("pointerup", { ...pointer, buttons: 0 }));
+      target.dispatchEvent(new MouseEvent("mouseup", { ...common, buttons: 0 }));
+      target.dispatchEvent(new MouseEvent("click", { ...common, buttons: 0 }));
+    };
+)JS";
 
 // A benchmark's other text, when one is given: it runs before the own text in every other
 // iteration (the second, the fourth, …), else after the iteration's limit, which so always follows

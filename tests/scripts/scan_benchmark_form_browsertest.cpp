@@ -7,28 +7,18 @@
 #include <string>
 
 #include "scripts/script_page.h"
+#include "support/browser/microtask_waits.h"
 
 namespace tavix::scripts::testing {
 namespace {
 
+using tavix::testing::awaitWithoutWaits;
+
 // One scan with the waits fired as microtasks (the form renders its pickers synchronously), and
 // everything it left, with the time stamp of the identifiers taken out.
 json recordOfScan(ScriptPage& page) {
-  return page.run(R"JS(
-    const realSetTimeout = window.setTimeout;
-    const waits = [];
-    window.setTimeout = (callback, delay, ...rest) => {
-      waits.push(Number(delay) || 0);
-      queueMicrotask(() => callback(...rest));
-      return 0;
-    };
-    let fields;
-    try {
-      fields = await )JS" + scanFieldsScript() +
-                      R"JS(;
-    } finally {
-      window.setTimeout = realSetTimeout;
-    }
+  return page.run(awaitWithoutWaits(scanFieldsScript()) + R"JS(
+    const fields = result;
     const stamp = /^vorn-((?:group-|radio-)?)[0-9a-z]+-/;
     const plain = (id) => String(id).replace(stamp, "vorn-$1T-");
     const tags = [];
