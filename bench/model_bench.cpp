@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "model/job.h"
 #include "model/job_date_parser.h"
 #include "model/wire_queue.h"
+#include "platform/async/awaiters.h"
 #include "platform/process/memory_policy.h"
 
 namespace {
@@ -232,6 +234,61 @@ void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeJobsFromTextGrowth)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A list decoded as the application decodes a reply: on a thread of its pool, the caller waiting.
+std::vector<Job> decodeOnPool(const std::string& text) {
+  std::promise<std::vector<Job>> decoded;
+  std::future<std::vector<Job>> result = decoded.get_future();
+  tavix::detail::submitToPool([&] {
+    try {
+      decoded.set_value(tavix::json::decodeText<std::vector<Job>>(text));
+    } catch (...) {
+      decoded.set_exception(std::current_exception());
+    }
+  });
+  return result.get();
+}
+
+// The same growth read in one run: the lists of 10,000 and of 50,000 jobs decoded in turns (the
+// order swapped every iteration) on the application's pool, each replacing its own list as above,
+// so that both sizes meet the machine at the same moments. Counters: `small_ms` and `large_ms` (the
+// medians of the two sizes' decodings) and `growth`, their ratio: 5 is linear, the goal at most 5.5.
+void BM_DecodeGrowthInTurns(benchmark::State& state) {
+  constexpr std::size_t kSmall = 10000;
+  constexpr std::size_t kLarge = 50000;
+  const std::string& small = jobListText(kSmall);
+  const std::string& large = jobListText(kLarge);
+  std::vector<Job> heldSmall;
+  std::vector<Job> heldLarge;
+  for (int untimed = 0; untimed < 2; ++untimed) {
+    heldSmall = decodeOnPool(small);
+    heldLarge = decodeOnPool(large);
+  }
+  std::vector<double> smallRuns;
+  std::vector<double> largeRuns;
+  const auto decode = [&](const std::string& text, std::vector<Job>& held, std::vector<double>& runs) {
+    const auto start = std::chrono::steady_clock::now();
+    auto decoded = decodeOnPool(text);
+    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(decoded);
+    state.PauseTiming();
+    held = std::move(decoded);
+    state.ResumeTiming();
+  };
+  bool smallFirst = true;
+  for (auto _ : state) {
+    if (smallFirst) decode(small, heldSmall, smallRuns);
+    decode(large, heldLarge, largeRuns);
+    if (!smallFirst) decode(small, heldSmall, smallRuns);
+    smallFirst = !smallFirst;
+  }
+  const double smallMs = tavix::bench::median(smallRuns);
+  const double largeMs = tavix::bench::median(largeRuns);
+  state.counters["small_ms"] = smallMs;
+  state.counters["large_ms"] = largeMs;
+  state.counters["growth"] = smallMs > 0 ? largeMs / smallMs : 0;
+}
+BENCHMARK(BM_DecodeGrowthInTurns)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 // The same list through the strict parser's value (nlohmann), the way decodeText went before it
 // parsed job lists with simdjson, and still goes for texts simdjson refuses.
