@@ -29,7 +29,7 @@ Task<void> DesktopService::refreshQueue() {
   if (!(state.get() == State::connected())) state = State::connected();
   co_await syncAppliedHistory();
 
-  std::vector<Job> working = local.jobs;
+  std::vector<Job> working = std::move(local.jobs);
   if (cloud_->configured() && cloud_->connected()) {
     std::optional<BootstrapResponse> remote;
     try {
@@ -101,6 +101,8 @@ Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
     if (isAppliedJob(job)) publishedApplied.insert_or_assign(job.url, job);
   }
   std::vector<Job> result;
+  result.reserve(static_cast<std::size_t>(
+      std::count_if(given.begin(), given.end(), [&](const Job& job) { return allowed.count(job.targetURL) > 0; })));
   for (auto& job : given) {
     if (!allowed.count(job.targetURL)) continue;
     const auto kept = isAppliedJob(job) ? publishedApplied.end() : publishedApplied.find(job.url);
