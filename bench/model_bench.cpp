@@ -4,26 +4,31 @@
 // The decoding of 10,000 jobs, as a bare list and in the reply that carries the whole queue, is
 // timed beside its limit, a bare on-demand parse of the same text that reads every field (counters
 // figure_ms, limit_ms, limit_ratio; see limit_ratio.h).
+// How the decoding grows from 10,000 to 50,000 jobs is also read in one run, the two sizes decoded
+// in turns off the main thread (DecodeGrowthInTurns, counter growth).
 //
 // Run: build-*/bench/model_bench
 // The allocator keeps what it is given back (`keepFreedMemoryForReuse`), as in the program.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <simdjson.h>
+#include <sys/resource.h>
 
 #include "limit_ratio.h"
 #include "model/job.h"
 #include "model/job_date_parser.h"
 #include "model/wire_queue.h"
-#include "platform/async/awaiters.h"
 #include "platform/process/memory_policy.h"
 
 namespace {
@@ -235,58 +240,123 @@ void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJobsFromTextGrowth)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// A list decoded as the application decodes a reply: on a thread of its pool, the caller waiting.
-std::vector<Job> decodeOnPool(const std::string& text) {
-  std::promise<std::vector<Job>> decoded;
-  std::future<std::vector<Job>> result = decoded.get_future();
-  tavix::detail::submitToPool([&] {
-    try {
-      decoded.set_value(tavix::json::decodeText<std::vector<Job>>(text));
-    } catch (...) {
-      decoded.set_exception(std::current_exception());
+// A thread of its own that runs one job at a time for its caller, who waits. Its allocations come
+// from an allocator arena of its own (glibc gives each new thread one while it has arenas to give),
+// so what it decodes and frees leaves the other threads' heaps as they were.
+class DecodingThread {
+ public:
+  DecodingThread() : thread_([this] { run(); }) {}
+  ~DecodingThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
     }
-  });
-  return result.get();
+    wake_.notify_all();
+    thread_.join();
+  }
+  DecodingThread(const DecodingThread&) = delete;
+  DecodingThread& operator=(const DecodingThread&) = delete;
+
+  std::vector<Job> decode(const std::string& text) {
+    std::packaged_task<std::vector<Job>()> task([&text] { return tavix::json::decodeText<std::vector<Job>>(text); });
+    std::future<std::vector<Job>> result = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      job_ = std::move(task);
+      pending_ = true;
+    }
+    wake_.notify_all();
+    return result.get();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return pending_ || stopping_; });
+      if (pending_) {
+        auto job = std::move(job_);
+        pending_ = false;
+        lock.unlock();
+        job();
+        lock.lock();
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::packaged_task<std::vector<Job>()> job_;
+  bool pending_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
-// The same growth read in one run: the lists of 10,000 and of 50,000 jobs decoded in turns (the
-// order swapped every iteration) on the application's pool, each replacing its own list as above,
-// so that both sizes meet the machine at the same moments. Counters: `small_ms` and `large_ms` (the
-// medians of the two sizes' decodings) and `growth`, their ratio: 5 is linear, the goal at most 5.5.
+// The growth read in one run: the lists of 10,000 and of 50,000 jobs decoded in turns (10,000 then
+// 50,000 in one iteration, the other way round in the next), each replacing its own list as above,
+// so that both sizes meet the machine at the same moments. The application decodes one queue at a
+// time, off the main thread; here each size is decoded on a thread of its own, so that each size's
+// heap is what a program decoding only that size would have (decoded in turns in one heap, the
+// 10,000-job lists took two to three times as long, faulting no more, after a change of nothing but
+// the benchmark's own small allocations).
+// Counters (read these, not the benchmark's own times, which count the waiting thread): `small_ms`
+// and `large_ms`, the medians of the two sizes' decodings; `growth`, their ratio (5 is linear, the
+// goal at most 5.5); `small_us_per_job` and `large_us_per_job`; and `small_faults` and
+// `large_faults`, the process's page faults during a decoding (medians).
 void BM_DecodeGrowthInTurns(benchmark::State& state) {
   constexpr std::size_t kSmall = 10000;
   constexpr std::size_t kLarge = 50000;
   const std::string& small = jobListText(kSmall);
   const std::string& large = jobListText(kLarge);
-  std::vector<Job> heldSmall;
-  std::vector<Job> heldLarge;
+  struct Size {
+    const std::string& text;
+    DecodingThread thread;
+    std::vector<Job> held;
+    std::vector<double> ms;
+    std::vector<double> faults;
+  };
+  Size smallSize{small, {}, {}, {}, {}};
+  Size largeSize{large, {}, {}, {}, {}};
   for (int untimed = 0; untimed < 2; ++untimed) {
-    heldSmall = decodeOnPool(small);
-    heldLarge = decodeOnPool(large);
+    for (Size* size : {&smallSize, &largeSize}) size->held = size->thread.decode(size->text);
   }
-  std::vector<double> smallRuns;
-  std::vector<double> largeRuns;
-  const auto decode = [&](const std::string& text, std::vector<Job>& held, std::vector<double>& runs) {
+  // The list a decoding replaces is freed on the benchmark's thread, as the application frees a
+  // replaced list elsewhere than where it was decoded; its memory goes back to the arena it came from.
+  const auto decode = [&](Size& size) {
+    const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
-    auto decoded = decodeOnPool(text);
-    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    auto decoded = size.thread.decode(size.text);
+    size.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    size.faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
     benchmark::DoNotOptimize(decoded);
     state.PauseTiming();
-    held = std::move(decoded);
+    size.held = std::move(decoded);
     state.ResumeTiming();
   };
   bool smallFirst = true;
   for (auto _ : state) {
-    if (smallFirst) decode(small, heldSmall, smallRuns);
-    decode(large, heldLarge, largeRuns);
-    if (!smallFirst) decode(small, heldSmall, smallRuns);
+    if (smallFirst) decode(smallSize);
+    decode(largeSize);
+    if (!smallFirst) decode(smallSize);
     smallFirst = !smallFirst;
   }
-  const double smallMs = tavix::bench::median(smallRuns);
-  const double largeMs = tavix::bench::median(largeRuns);
+  const double smallMs = tavix::bench::median(smallSize.ms);
+  const double largeMs = tavix::bench::median(largeSize.ms);
   state.counters["small_ms"] = smallMs;
   state.counters["large_ms"] = largeMs;
   state.counters["growth"] = smallMs > 0 ? largeMs / smallMs : 0;
+  state.counters["small_us_per_job"] = smallMs * 1000 / kSmall;
+  state.counters["large_us_per_job"] = largeMs * 1000 / kLarge;
+  state.counters["small_faults"] = tavix::bench::median(smallSize.faults);
+  state.counters["large_faults"] = tavix::bench::median(largeSize.faults);
 }
 BENCHMARK(BM_DecodeGrowthInTurns)->Iterations(31)->Unit(benchmark::kMillisecond);
 
