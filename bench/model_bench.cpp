@@ -240,9 +240,10 @@ void BM_DecodeJobsFromTextGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJobsFromTextGrowth)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// A thread of its own that runs one job at a time for its caller, who waits. Its allocations come
-// from an allocator arena of its own (glibc gives each new thread one while it has arenas to give),
-// so what it decodes and frees leaves the other threads' heaps as they were.
+// A thread of its own that decodes one list at a time for its caller, who waits, and times the
+// decoding itself (not the hand-off). Its allocations come from an allocator arena of its own (glibc
+// gives each new thread one while it has arenas to give), so what it decodes leaves the other
+// threads' heaps as they were.
 class DecodingThread {
  public:
   DecodingThread() : thread_([this] { run(); }) {}
@@ -257,8 +258,14 @@ class DecodingThread {
   DecodingThread(const DecodingThread&) = delete;
   DecodingThread& operator=(const DecodingThread&) = delete;
 
-  std::vector<Job> decode(const std::string& text) {
-    std::packaged_task<std::vector<Job>()> task([&text] { return tavix::json::decodeText<std::vector<Job>>(text); });
+  // The list `text` holds; `milliseconds` receives the decoding's time on this thread.
+  std::vector<Job> decode(const std::string& text, double& milliseconds) {
+    std::packaged_task<std::vector<Job>()> task([&text, &milliseconds] {
+      const auto start = std::chrono::steady_clock::now();
+      auto decoded = tavix::json::decodeText<std::vector<Job>>(text);
+      milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      return decoded;
+    });
     std::future<std::vector<Job>> result = task.get_future();
     {
       std::lock_guard lock(mutex_);
@@ -305,7 +312,7 @@ long minorFaults() {
 // so that both sizes meet the machine at the same moments. The application decodes one queue at a
 // time, off the main thread; here each size is decoded on a thread of its own, so that each size's
 // heap is what a program decoding only that size would have (decoded in turns in one heap, the
-// 10,000-job lists took two to three times as long, faulting no more, after a change of nothing but
+// 10,000-job lists took two to five times as long, faulting no more, after a change of nothing but
 // the benchmark's own small allocations).
 // Counters (read these, not the benchmark's own times, which count the waiting thread): `small_ms`
 // and `large_ms`, the medians of the two sizes' decodings; `growth`, their ratio (5 is linear, the
@@ -326,15 +333,19 @@ void BM_DecodeGrowthInTurns(benchmark::State& state) {
   Size smallSize{small, {}, {}, {}, {}};
   Size largeSize{large, {}, {}, {}, {}};
   for (int untimed = 0; untimed < 2; ++untimed) {
-    for (Size* size : {&smallSize, &largeSize}) size->held = size->thread.decode(size->text);
+    for (Size* size : {&smallSize, &largeSize}) {
+      double ignored = 0;
+      size->held = size->thread.decode(size->text, ignored);
+    }
   }
   // The list a decoding replaces is freed on the benchmark's thread, as the application frees a
-  // replaced list elsewhere than where it was decoded; its memory goes back to the arena it came from.
+  // replaced list elsewhere than where it was decoded; nearly all its memory goes back to the arena
+  // it came from (a few small blocks stay in the freeing thread's cache).
   const auto decode = [&](Size& size) {
     const long faultsBefore = minorFaults();
-    const auto start = std::chrono::steady_clock::now();
-    auto decoded = size.thread.decode(size.text);
-    size.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    double milliseconds = 0;
+    auto decoded = size.thread.decode(size.text, milliseconds);
+    size.ms.push_back(milliseconds);
     size.faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
     benchmark::DoNotOptimize(decoded);
     state.PauseTiming();
