@@ -66,27 +66,28 @@ Task<void> DesktopService::refreshQueue() {
 }
 
 Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
+  // The distinct targets in the order they first appear, checked in batches; each batch's request
+  // carries the jobs whose targets it holds, in the list's order (one pass over the list, instead
+  // of one a batch).
   std::vector<std::string> targets;
+  std::vector<json::Json> batchEntries;
   {
-    std::set<std::string> distinct;
+    std::map<std::string, std::size_t> batchOf;
     for (const auto& job : given) {
-      if (distinct.insert(job.targetURL).second) targets.push_back(job.targetURL);
+      auto [at, added] = batchOf.try_emplace(job.targetURL, targets.size() / kSourceCheckBatch);
+      if (added) targets.push_back(job.targetURL);
+      if (at->second == batchEntries.size()) batchEntries.push_back(json::Json::array());
+      json::Json entry = json::Json::object();
+      entry["url"] = job.targetURL;
+      entry["location"] = job.location.value_or("");
+      entry["state"] = job.state.value_or("");
+      batchEntries[at->second].push_back(std::move(entry));
     }
   }
   std::set<std::string> allowed;
   for (std::size_t start = 0; start < targets.size(); start += kSourceCheckBatch) {
     const auto end = std::min(targets.size(), start + kSourceCheckBatch);
-    const std::set<std::string> batch(targets.begin() + static_cast<std::ptrdiff_t>(start),
-                                      targets.begin() + static_cast<std::ptrdiff_t>(end));
-    json::Json entries = json::Json::array();
-    for (const auto& job : given) {
-      if (!batch.count(job.targetURL)) continue;
-      json::Json entry = json::Json::object();
-      entry["url"] = job.targetURL;
-      entry["location"] = job.location.value_or("");
-      entry["state"] = job.state.value_or("");
-      entries.push_back(std::move(entry));
-    }
+    json::Json entries = std::move(batchEntries[start / kSourceCheckBatch]);
     json::Json body = json::Json::object();
     body["urls"] = std::vector<std::string>(targets.begin() + static_cast<std::ptrdiff_t>(start),
                                             targets.begin() + static_cast<std::ptrdiff_t>(end));

@@ -2,6 +2,10 @@
 // against a scripted server.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "cloud/desktop_service_error.h"
 #include "service/local_service_launch.h"
 #include "service_test_support.h"
@@ -261,10 +265,15 @@ TEST_F(QueueLoad, ConcurrentRefreshesShareOneLoad) {
   EXPECT_EQ(server_.received().size(), 5u);
 }
 
-// Tests that the source check sends at most 2000 distinct target URLs per request.
+// Tests that the source check sends at most 2000 distinct target URLs per request, each request with
+// the jobs whose targets it holds, in the list's order (later jobs share targets of every batch).
 TEST_F(QueueLoad, SourceCheckBatches) {
   json::Json jobs = json::Json::array();
-  for (int i = 0; i < 4500; ++i) jobs.push_back(jobJson("u" + std::to_string(i), "t" + std::to_string(i), "scored"));
+  std::vector<std::string> targetOfJob;
+  for (int i = 0; i < 5000; ++i) {
+    targetOfJob.push_back("t" + std::to_string(i < 4500 ? i : (i - 4500) * 9));
+    jobs.push_back(jobJson("u" + std::to_string(i), targetOfJob.back(), "scored"));
+  }
   service_->jobs.set({Job::fromJson(jobJson("old", "old", "scored"))});  // on screen: only one publication
   server_.replyJson(200, R"({"us_only": true})");
   server_.replyJson(200, bootstrapJson(jobs).dump());
@@ -273,7 +282,18 @@ TEST_F(QueueLoad, SourceCheckBatches) {
   const auto received = server_.received();
   ASSERT_EQ(received.size(), 5u);
   std::vector<std::size_t> sizes;
-  for (std::size_t i = 2; i < received.size(); ++i) sizes.push_back(json::parse(received[i].body)["urls"].size());
+  for (std::size_t i = 2; i < received.size(); ++i) {
+    const json::Json body = json::parse(received[i].body);
+    sizes.push_back(body["urls"].size());
+    const std::set<std::string> urls(body["urls"].begin(), body["urls"].end());
+    std::vector<std::string> expected;
+    for (const auto& target : targetOfJob) {
+      if (urls.count(target)) expected.push_back(target);
+    }
+    std::vector<std::string> sent;
+    for (const auto& entry : body["jobs"]) sent.push_back(entry["url"].get<std::string>());
+    EXPECT_EQ(sent, expected) << "request " << i;
+  }
   EXPECT_EQ(sizes, (std::vector<std::size_t>{2000, 2000, 500}));
   EXPECT_TRUE(service_->jobs->empty());
 }
