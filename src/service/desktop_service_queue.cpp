@@ -101,16 +101,16 @@ Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
   for (const auto& job : jobs.get()) {
     if (isAppliedJob(job)) publishedApplied.insert_or_assign(job.url, job);
   }
-  std::vector<Job> result;
-  result.reserve(static_cast<std::size_t>(
-      std::count_if(given.begin(), given.end(), [&](const Job& job) { return allowed.count(job.targetURL) > 0; })));
+  // The allowed jobs, in place; a job applied on screen stays as shown unless the new one is applied.
+  std::erase_if(given, [&](const Job& job) { return allowed.count(job.targetURL) == 0; });
+  if (given.capacity() > 2 * given.size()) given.shrink_to_fit();
   for (auto& job : given) {
-    if (!allowed.count(job.targetURL)) continue;
-    const auto kept = isAppliedJob(job) ? publishedApplied.end() : publishedApplied.find(job.url);
-    result.push_back(kept == publishedApplied.end() ? std::move(job) : kept->second);
+    if (isAppliedJob(job)) continue;
+    const auto kept = publishedApplied.find(job.url);
+    if (kept != publishedApplied.end()) job = kept->second;
   }
-  if (result != jobs.get()) {
-    jobs = std::move(result);
+  if (given != jobs.get()) {
+    jobs = std::move(given);
     jobsRevision = jobsRevision.get() + 1;
   }
 }
