@@ -67,8 +67,7 @@ Task<void> DesktopService::refreshQueue() {
 
 Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
   // The distinct targets in the order they first appear, checked in batches; each batch's request
-  // carries the jobs whose targets it holds, in the list's order (one pass over the list, instead
-  // of one a batch).
+  // carries the jobs whose targets it holds, in the list's order, all sorted in one pass.
   std::vector<std::string> targets;
   std::vector<json::Json> batchEntries;
   {
