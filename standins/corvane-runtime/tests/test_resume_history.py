@@ -3,7 +3,8 @@
 import unittest
 
 import support  # noqa: F401  (puts the service's source folder on the path)
-from corvane import documents, resume_history
+from corvane import documents, resume_history, resume_text
+from resume_table import RESUMES, resume_bytes
 
 ILSE_LINES = [
     "Ilse Marten", "ilse.marten@example.org", "",
@@ -86,6 +87,8 @@ class SkillsTest(unittest.TestCase):
             ("an item too long to be a skill is left out",
              ["SKILLS", "Rust, " + "a sentence that runs on far longer than the name of any skill could", "Go"],
              ["Rust", "Go"]),
+            ("a heading with its items on the same line, and a section after it",
+             ["Skills: Go, Java", "Languages: English", "CERTIFICATIONS", "BLS"], ["Go", "Java", "English"]),
             ("no skills section", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)"], []),
         ]
         for name, lines, skills in cases:
@@ -96,6 +99,16 @@ class SkillsTest(unittest.TestCase):
         lines = ["SKILLS", ", ".join("Skill %d" % n for n in range(100))]
         skills = resume_history.skills_of(lines)
         self.assertEqual((len(skills), skills[-1]), (resume_history.MAX_SKILLS, "Skill 63"))
+
+
+class ResumeTableTest(unittest.TestCase):
+    def test_each_tools_resume_gives_its_jobs_school_and_skills(self):
+        for name, (tool, says) in RESUMES.items():
+            with self.subTest(name, tool=tool):
+                lines = resume_text.resume_lines(resume_text.kind_of(name), resume_bytes(name))
+                self.assertEqual(lines[:2], [says["name"], says["contact"]])
+                self.assertEqual(resume_history.history_of(lines), {"work": says["work"], "education": says["education"]})
+                self.assertEqual(resume_history.skills_of(lines), says["skills"])
 
 
 class PerAccountTest(unittest.TestCase):
