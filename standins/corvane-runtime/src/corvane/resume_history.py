@@ -60,6 +60,11 @@ _DEGREE = re.compile(
 _SCHOOL = re.compile(r"\b(university|college|institute|school|academy|polytechnic)\b", re.IGNORECASE)
 
 
+def starts_with_bullet(line):
+    """Whether the line starts with a bullet mark ("•", "-", "*", …)."""
+    return bool(_BULLET.match(line))
+
+
 def _heading_text(line):
     return " ".join(line.rstrip(":").split()).upper()
 
