@@ -187,6 +187,23 @@ class AccountApplicantTest(unittest.TestCase):
                     "rt": current["title"], "rc": current["company"], "cc": current["company"], "ln": person,
                     "lo": "Columbus, OH", "w1": says["work"][1]["company"], "sc": says["education"][0]["school"]})
 
+    def test_the_queues_matched_skills_are_the_accounts_own_skills_each_posting_matches(self):
+        # Chidi's résumé lists Go, Java, Kafka, PostgreSQL and Docker. The demo queue's backend
+        # posting asks for Python, Go and PostgreSQL; its order-platform posting for C++, Python
+        # and SQL, the demo applicant's skills, which are no one else's.
+        chidi = self.cloud.account("chidi.okafor@example.com", [("personal.full_name", "Chidi Okafor")],
+                                   ("okafor-word.docx", resume_bytes("okafor-word.docx")))
+        nobody = self.cloud.account("no.resume@example.com", [("personal.full_name", "Noa Resume")])
+        cases = [(chidi, {"demo-greenhouse-1": ["Go", "PostgreSQL"], "demo-workday-1": []}),
+                 (nobody, {"demo-greenhouse-1": [], "demo-workday-1": []})]
+        for token, expected in cases:
+            with self.subTest(token=token):
+                self.hand_over(token)
+                jobs = {job["id"]: job for job in self.service.ok("GET", "/api/bootstrap")["jobs"]}
+                self.assertEqual({key: jobs[key]["matched_skills"] for key in expected}, expected)
+                self.assertEqual({key: jobs[key]["skill_match_count"] for key in expected},
+                                 {key: len(value) for key, value in expected.items()})
+
     def test_each_account_gets_its_own_resume_and_the_demo_account_the_marked_demo(self):
         first = self.cloud.account("ann@example.org", [("personal.full_name", "Ann Example")],
                                    ("CV.pdf", b"%PDF-1.4 Ann"))

@@ -111,6 +111,24 @@ class ResumeTableTest(unittest.TestCase):
                 self.assertEqual(resume_history.skills_of(lines), says["skills"])
 
 
+class MatchedSkillsTest(unittest.TestCase):
+    def test_the_applicants_skills_that_a_posting_names(self):
+        mine = ["Go", "c++", "SQL", "Docker", "Epic EHR"]
+        cases = [
+            ("the posting's skills in its order, spelled as the applicant spells them",
+             {"skills": ["SQL", "C++", "Python"]}, ["SQL", "c++"]),
+            ("the applicant's skills its text names as words",
+             {"title": "Go developer", "description": "Ship Docker images; Epic EHR a plus."}, ["Go", "Docker", "Epic EHR"]),
+            ("a skill inside another word is not named",
+             {"description": "Google Cloud, PostgreSQL, ongoing Dockerfile work, going to C++17"}, []),
+            ("a posting of nothing the applicant knows", {"skills": ["Kafka"], "description": "Kafka streams."}, []),
+        ]
+        for name, posting, matched in cases:
+            with self.subTest(name):
+                self.assertEqual(resume_history.matched_skills(mine, posting), matched)
+        self.assertEqual(resume_history.matched_skills([], {"skills": ["Go"]}), [])
+
+
 class PerAccountTest(unittest.TestCase):
     def test_each_account_gets_the_history_of_its_own_resume_and_a_change_is_read_again(self):
         ilse = documents._pdf(ILSE_LINES)

@@ -277,6 +277,32 @@ def skills_of(lines):
     return skills
 
 
+# --- The skills a posting matches ------------------------------------------------------------------
+
+def _named_in(skill, text):
+    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill.lower()), text) is not None
+
+
+def matched_skills(skills, posting):
+    """The applicant's skills that a posting matches, spelled as the applicant spells them: those
+    among the posting's own skills, in the posting's order, then the applicant's other skills that
+    its title or description names as words. Each once, compared ignoring case."""
+    mine = {}
+    for skill in skills:
+        if isinstance(skill, str) and skill.strip():
+            mine.setdefault(skill.strip().lower(), skill.strip())
+    found = {}
+    for skill in posting.get("skills") or []:
+        if isinstance(skill, str) and skill.strip().lower() in mine:
+            found.setdefault(skill.strip().lower(), mine[skill.strip().lower()])
+    text = " ".join(posting.get(key) for key in ("title", "description", "full_description")
+                    if isinstance(posting.get(key), str)).lower()
+    for key, skill in mine.items():
+        if key not in found and _named_in(skill, text):
+            found[key] = skill
+    return list(found.values())
+
+
 # --- Per account and résumé ------------------------------------------------------------------------
 
 _cache = OrderedDict()
