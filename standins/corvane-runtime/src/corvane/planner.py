@@ -43,7 +43,38 @@ RULES = [
      "current_title"),
     (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)(?: obtained| earned)?"
      r"|highest (?:level of )?education(?: completed)?", "degree"),
+    (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
 ]
+
+# A degree's level, by how a résumé writes the degree, and the words a site's list of levels starts
+# an option with.
+DEGREE_LEVELS = [
+    ("Doctorate", r"ph\.?\s?d\b|doctor|d\.?phil\b|ed\.?d\b", r"doctor|ph\.?\s?d"),
+    ("Master's Degree", r"m\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|mba\b|msn\b|master", r"master"),
+    ("Bachelor's Degree", r"b\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|bsn\b|bba\b|bachelor", r"bachelor"),
+    ("Associate's Degree", r"a\.?\s?(?:s|a)\b\.?|associate", r"associate"),
+]
+
+
+def _degree_level(degree):
+    """(the level's name, the words its options start with) of a degree as a résumé writes it, or None."""
+    for name, written, listed in DEGREE_LEVELS:
+        if re.match(written, degree.strip(), re.IGNORECASE):
+            return name, listed
+    return None
+
+
+def _degree_option(degree, options):
+    """The option of a list of degree levels that the degree is: one starting with its level's word,
+    not one still in progress."""
+    level = _degree_level(degree)
+    if level is None:
+        return None
+    for option in options:
+        label = (option.get("label") or "").strip().lower()
+        if re.match(level[1], label) and "progress" not in label:
+            return option["value"]
+    return None
 
 _REQUIRED_MARK = r"[\s*✱:]"
 # The words a question is asked in around the subject a rule names.
@@ -280,6 +311,8 @@ def _resume_facts(history):
                 facts["%s_%s" % (prefix, key)] = entry[key]
     if schools and isinstance(schools[0].get("degree"), str) and schools[0]["degree"]:
         facts["degree"] = schools[0]["degree"]
+    if schools and isinstance(schools[0].get("school"), str) and schools[0]["school"]:
+        facts["school"] = schools[0]["school"]
     return facts
 
 
@@ -315,10 +348,17 @@ def _manual_reason(field, context, resume_facts):
         return NO_ANSWER, None, None
     if field.get("options"):
         value = _city_in_state(field, value, context, None)
-    value = _fitted(field, value)
-    if value is None:
+    fitted = _fitted(field, value)
+    if _rule_key(field) == "degree":
+        # A list of degree levels, or a picker that offers them, takes the degree's level.
+        level = _degree_level(value)
+        if field.get("options"):
+            fitted = fitted or _degree_option(value, field["options"])
+        elif level and (field.get("type") or "").lower() == "combobox":
+            fitted = level[0]
+    if fitted is None:
         return NO_MATCHING_OPTION, None, None
-    return None, value, source
+    return None, fitted, source
 
 
 SAVED_ANSWER = "The answer you saved in Context for this question."
