@@ -223,18 +223,23 @@ class _Objects:
 
     def __init__(self, data):
         self.data = data
-        self.offsets = {}
-        for match in self._OBJECT.finditer(data):
-            self.offsets.setdefault(int(match.group(1)), match.end())
+        self.offsets = {}  # number -> (where its value starts, where the next object starts)
+        starts = [(int(match.group(1)), match.end(), match.start()) for match in self._OBJECT.finditer(data)]
+        for index, (number, start, _) in enumerate(starts):
+            end = starts[index + 1][2] if index + 1 < len(starts) else len(data)
+            self.offsets.setdefault(number, (start, end))
         self.packed = {}   # number -> the bytes of an object kept in an object stream
         self.streams = {}  # number -> the decoded body of a stream object
+        self.fonts = {}    # number -> the _Font of a font object
         self._cache = {}
 
     def get(self, number):
+        """The object's value, read once and only from its own bytes (up to the next object)."""
         if number not in self._cache:
             self._cache[number] = None  # a reference back to an object being read ends there
             if number in self.offsets:
-                self._cache[number] = _value(self.data, self.offsets[number])
+                start, end = self.offsets[number]
+                self._cache[number] = _value(self.data[start:end])
             elif number in self.packed:
                 self._cache[number] = _value(self.packed[number])
         return self._cache[number]
@@ -372,6 +377,15 @@ DEFAULT_FONT = _Font()
 
 
 def _font_of(objects, value):
+    """The font a page's resources name, read once for every page that names it."""
+    if isinstance(value, _Ref):
+        if value.number not in objects.fonts:
+            objects.fonts[value.number] = _read_font(objects, value)
+        return objects.fonts[value.number]
+    return _read_font(objects, value)
+
+
+def _read_font(objects, value):
     font = objects.dictionary(value)
     to_unicode = font.get("ToUnicode")
     if isinstance(to_unicode, _Ref) and to_unicode.number in objects.streams:
@@ -416,10 +430,8 @@ MAX_PAGES = 64
 def _fonts_by_stream(objects):
     """The fonts of each page's content streams, by the streams' object numbers, and those of every
     page together (for streams of no page found)."""
-    starts = sorted(objects.offsets.values()) + [len(objects.data)]
-    ends = dict(zip(starts, starts[1:]))
-    pages = [number for number, offset in objects.offsets.items()
-             if _PAGE.search(objects.data, offset, min(ends[offset], offset + 4096))]
+    pages = [number for number, (start, end) in objects.offsets.items()
+             if _PAGE.search(objects.data, start, min(end, start + 4096))]
     pages += [number for number, body in objects.packed.items() if _PAGE.search(body, 0, 4096)]
     by_stream, everything = {}, {}
     for number in pages[:MAX_PAGES]:
