@@ -143,6 +143,11 @@ class PlannerTest(unittest.TestCase):
             ("a range's first year", placed("y", "Year", "work", 1, "start_year"), ("planned", "2018", "résumé")),
             ("a range's last year", placed("y", "Year", "work", 1, "end_year"), ("planned", "2021", "résumé")),
             ("no last year to the present", placed("y", "Year", "work", 0, "end_year"), ("manual", None, None)),
+            # An entry's control is answered from that entry only.
+            ("a job's place is not where the applicant lives", placed("l", "Location", "work", 0, "location"),
+             ("manual", None, None)),
+            ("a second school's degree is not the first's", placed("d", "Degree", "education", 1, "degree"),
+             ("manual", None, None)),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),

@@ -443,6 +443,11 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
                 else:
                     planned.append(_planned(field, value=value, source="résumé", reason=FROM_HISTORY))
                 continue
+            if field.get("historySection") in ("work", "education"):
+                # A control of one history entry ("Location" of a job, "Degree" of a second school)
+                # is that entry's: what the applicant's current place or first school says is no answer.
+                manual.append(_planned(field, reason=NO_ANSWER))
+                continue
             if REFERRAL_QUESTION.search(_text(field)) and context.get("referral_source"):
                 planned.append(_planned(field, value=context["referral_source"], source="referral source preference",
                                         reason=FROM_PREFERENCE))
