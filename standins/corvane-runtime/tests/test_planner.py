@@ -260,7 +260,8 @@ class PlannerTest(unittest.TestCase):
             ("a leading star and a note", field("a", "* How did you hear about us? If not applicable, write N/A"),
              "LinkedIn"),
             ("where the applicant found the job", field("a", "Where did you find this posting?"), "LinkedIn"),
-            ("a remark in parentheses", field("a", "Desired Salary (USD)*"), "95000"),
+            ("a remark on how to answer", field("a", "Desired Salary (optional)*"), "95000"),
+            ("a remark that asks another question", field("a", "Desired Salary (EUR)"), None),
             ("another question", field("a", "How many years of SQL do you have?"), None),
         ]
         for name, form_field, value in cases:

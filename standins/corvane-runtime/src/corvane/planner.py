@@ -370,13 +370,18 @@ def question_key(text):
     return re.sub(r"[\s*✱:]+$", "", " ".join((text or "").split()).lower())
 
 
+# A trailing remark on how to answer, which leaves the question the same ("(select all that apply)");
+# another remark ("(USD)") may make it another question.
+_HOW_TO_ANSWER = re.compile(r"\s*\((?:optional|required|select|choose|check|tick|pick|please|if applicable)[^()]*\)$")
+
+
 def _question_identity(text):
     """What makes two wordings one question: the question in any case and spacing, without required
-    markers at either end, a closing question mark and a trailing remark in parentheses."""
+    markers at either end, a closing question mark and a trailing remark on how to answer."""
     text = " ".join((text or "").split()).lower()
     text = re.sub(r"^%s+|%s+$" % (_REQUIRED_MARK, _REQUIRED_MARK), "", text)
     for _ in range(3):
-        text = re.sub(r"\s*\([^()]*\)$", "", text).rstrip(" ?.:*✱")
+        text = _HOW_TO_ANSWER.sub("", text).rstrip(" ?.:*✱")
     return text
 
 
