@@ -83,11 +83,10 @@ _TRAILING = re.compile(r"\s*(?:\([^()]*\)|please)$")
 
 
 def _core(text):
-    """The subject of a question: its words in lower case, without a required marker at either end,
-    a closing question mark or colon, a trailing remark in parentheses ("(optional)", "(select
-    all that apply)") and the words it is asked in ("What is your …")."""
-    text = " ".join((text or "").replace("_", " ").split()).lower()
-    text = re.sub(r"^%s+|%s+$" % (_REQUIRED_MARK, _REQUIRED_MARK), "", text)
+    """The subject of a question: the question as _question_identity gives it, without any trailing
+    remark in parentheses ("Email (for example name@example.com)") and the words it is asked in
+    ("What is your …")."""
+    text = _question_identity((text or "").replace("_", " "))
     for _ in range(3):
         text = _TRAILING.sub("", text).rstrip(" ?.:*✱")
     return _ASKING.sub("", text)
@@ -140,11 +139,6 @@ SENSITIVE_QUESTION = "This question asks for sensitive personal information. Ans
 
 def _text(field):
     return " ".join([field.get("label") or "", field.get("name") or ""]).lower()
-
-
-def _lookup(field, context):
-    key = _rule_key(field)
-    return context.get(key) or None if key else None
 
 
 # The control types whose answer is one of their options (a combobox without options is a typed
@@ -299,8 +293,8 @@ def _city_in_state(field, value, context, url):
 
 def _resume_facts(history):
     """The facts a question may ask that the résumé gives: the title and company of its current
-    job (the first dated to the present), those of its most recent job (the first listed) and the
-    degree of its first school."""
+    job (the first dated to the present), those of its most recent job (the first listed), and the
+    degree and name of its first school."""
     work = [entry for entry in history.get("work") or [] if isinstance(entry, dict)]
     schools = [entry for entry in history.get("education") or [] if isinstance(entry, dict)]
     current = next((entry for entry in work if _PRESENT.search(entry.get("dates") or "")), None)
