@@ -1,9 +1,10 @@
 """The text of an uploaded résumé, line by line, and its sections, jobs and skills, read by the
 reader the local service's stand-in keeps (standins/corvane-runtime/src/corvane/resume_text.py and
 resume_history.py), so that both stand-ins read a résumé alike: `resume_lines(kind, data)` with kind
-"pdf" or "docx", `layout_of(lines)`, `history_of(lines)`, `skills_of(lines)`, `starts_with_bullet(line)` and `matched_skills(skills, posting)`, and the demo
-applicant's skills. The cloud
-stand-in runs from the checkout, next to that folder; only the standard library is needed."""
+"pdf" or "docx", `layout_of(lines)`, `history_of(lines)`, `skills_of(lines)`,
+`starts_with_bullet(line)` and `matched_skills(skills, posting)`, and the demo applicant's skills.
+The cloud stand-in runs from the checkout, next to that folder; only the standard library is
+needed."""
 
 import os
 import sys

@@ -448,7 +448,7 @@ def _fonts_by_stream(objects):
     return by_stream, everything
 
 
-# --- Lines ---------------------------------------------------------------------------------------
+# --- The lines a page shows ----------------------------------------------------------------------
 
 _NEXT_LINE = {b"T*", b"'", b'"'}
 _GAP = object()  # a wide gap inside a TJ array
