@@ -9,8 +9,11 @@ import re
 
 import resume_text
 
-# The demo applicant's résumé lines: its name, then its experience bullets.
-DEMO_RESUME_LINES = ["Avery Quinn", "Mentored two interns through their first releases.",
+# The demo applicant's résumé lines: its name and contact line, then its current job (the demo
+# history's first) with its bullets.
+DEMO_RESUME_LINES = ["Avery Quinn", "avery.quinn@example.com · Denver, CO", "EXPERIENCE",
+                     "Software Engineer, Adventure Works (2021 - Present)",
+                     "Mentored two interns through their first releases.",
                      "Built internal APIs for the billing platform.", "Led the migration of batch jobs to a queue.",
                      "Maintained the deployment scripts."]
 
