@@ -8,6 +8,8 @@ GET v1/jobs/catalog-detail.
 
 import datetime
 
+import resume_text
+
 PAGE_SIZE = 20
 GENERATION = 1  # the catalog's generation; the postings never change while the stand-in runs
 
@@ -126,6 +128,16 @@ def search(criteria, today):
             "reset": reset, "next_offset": following if following < len(matches) else None,
             "refreshed_at": GENERATION, "target_roles": roles, "skill_keywords": skills,
             "priority_companies": companies}
+
+
+def with_matched_skills(jobs, skills):
+    """The postings with the applicant's skills that each matches (`matched_skills`, the skills of
+    the account's own résumé), so that a row shows the applicant's skills, not the posting's."""
+    found = []
+    for job in jobs:
+        matched = resume_text.matched_skills(skills, job)
+        found.append(dict(job, matched_skills=matched, skill_match_count=len(matched)))
+    return found
 
 
 def detail(url, today):

@@ -9,8 +9,11 @@ import re
 
 import resume_text
 
-# The demo applicant's résumé lines: its name, then its experience bullets.
-DEMO_RESUME_LINES = ["Avery Quinn", "Mentored two interns through their first releases.",
+# The demo applicant's résumé lines: its name and contact line, then its current job (the demo
+# history's first) with its bullets.
+DEMO_RESUME_LINES = ["Avery Quinn", "avery.quinn@example.com · Denver, CO", "EXPERIENCE",
+                     "Software Engineer, Adventure Works (2021 - Present)",
+                     "Mentored two interns through their first releases.",
                      "Built internal APIs for the billing platform.", "Led the migration of batch jobs to a queue.",
                      "Maintained the deployment scripts."]
 
@@ -19,7 +22,8 @@ def etag_of(body):
 
 
 def pdf_with_lines(lines):
-    """A small, valid one-page PDF showing the lines."""
+    """A small, valid one-page PDF showing the lines, in the font's WinAnsi encoding (which has the
+    typographic dashes, quotes and bullets résumés use; another character shows as "?")."""
     text = " ".join("(%s) Tj T*" % line.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
                     for line in lines)
     stream = "BT /F1 11 Tf 14 TL 72 720 Td %s ET" % text
@@ -32,7 +36,7 @@ def pdf_with_lines(lines):
     offsets = []
     for number, body in enumerate(objects, 1):
         offsets.append(len(out))
-        out += ("%d 0 obj\n%s\nendobj\n" % (number, body)).encode("latin-1", "replace")
+        out += ("%d 0 obj\n%s\nendobj\n" % (number, body)).encode("cp1252", "replace")
     start = len(out)
     out += ("xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)).encode()
     out += b"".join(("%010d 00000 n \n" % offset).encode() for offset in offsets)
@@ -70,22 +74,58 @@ def job_keywords(job):
     return list(dict.fromkeys(words(" ".join(p for p in parts if isinstance(p, str)))))
 
 
+def _bullets(placed):
+    """A job's bullets as runs of its detail lines: a line that starts with a bullet mark begins a
+    bullet and the lines after it continue it; a job whose lines have no marks has a line a bullet."""
+    marked = any(resume_text.starts_with_bullet(line) for line, *_ in placed)
+    bullets = []
+    for item in placed:
+        if not bullets or not marked or resume_text.starts_with_bullet(item[0]):
+            bullets.append([])
+        bullets[-1].append(item)
+    return bullets
+
+
+def job_bullets(lines):
+    """{job number: (the job's entry, the positions of its bullets' lines, bullet by bullet)} of the
+    résumé's work sections, as the résumé reader places each line."""
+    history = resume_text.history_of(lines)["work"]
+    details = {}
+    for position, (line, _, job, role) in enumerate(resume_text.layout_of(lines)):
+        if role == "detail" and job is not None:
+            details.setdefault(job, []).append((line, position))
+    return {job: (history[job] if job < len(history) else {}, [[p for _, p in bullet] for bullet in _bullets(placed)])
+            for job, placed in details.items()}
+
+
 def tailored_lines(lines, keywords):
-    """The résumé's own lines for the job: the first (the applicant's name) stays first, the others
-    are ordered by how many of the job's keywords they hold, most first, ties in their own order.
-    Nothing is rewritten or added."""
+    """The résumé's own lines for the job: within each job, its bullets ordered by how many of the
+    job's keywords they hold, most first, ties in their own order. Every other line keeps its place,
+    so each line stays in its section and each bullet under its own job, and the contact lines under
+    the name. Nothing is rewritten or added."""
     wanted = set(keywords)
-    ranked = sorted(enumerate(lines[1:]), key=lambda item: (-len(wanted & set(words(item[1]))), item[0]))
-    return lines[:1] + [line for _, line in ranked]
+    ordered = list(lines)
+    for _, bullets in job_bullets(lines).values():
+        slots = [position for bullet in bullets for position in bullet]
+        ranked = sorted(bullets, key=lambda bullet: -len(wanted & set(words(" ".join(lines[p] for p in bullet)))))
+        for slot, position in zip(slots, [position for bullet in ranked for position in bullet]):
+            ordered[slot] = lines[position]
+    return ordered
 
 
 def reorder_changes(lines, ordered):
-    """The changes a tailoring made, one per bullet whose place now holds another of the résumé's own
-    lines: its number, the line the résumé had there and the line the tailored one has. The résumé's
-    lines carry no roles, so every bullet is counted under one "Experience" section."""
-    changes = [{"role_id": "experience", "role": "Experience", "company": "", "bullet_number": number,
-                "original": before, "tailored": after}
-               for number, (before, after) in enumerate(zip(lines[1:], ordered[1:]), 1) if before != after]
+    """The changes a tailoring made, one per bullet whose place now holds another of the job's own
+    bullets: its job, its number in the job, the bullet the résumé had there and the one the
+    tailored résumé has."""
+    changes = []
+    for job, (entry, bullets) in sorted(job_bullets(lines).items()):
+        for number, bullet in enumerate(bullets, 1):
+            before = " ".join(lines[p] for p in bullet)
+            after = " ".join(ordered[p] for p in bullet)
+            if before != after:
+                changes.append({"role_id": "experience-%d" % job, "role": entry.get("title", ""),
+                                "company": entry.get("company", ""), "bullet_number": number,
+                                "original": before, "tailored": after})
     return {"experience_change_count": len(changes), "skill_category_change_count": 0,
             "experience_changes": changes, "technical_skill_changes": []}
 

@@ -486,6 +486,7 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, "invalid_request", str(wrong)) from None
         with self.service.lock:
             self.service.store.remember_found_jobs(subject, page["jobs"])
+            page = dict(page, jobs=catalog.with_matched_skills(page["jobs"], self.service.store.applicant_skills(subject)))
         # A GET carries an entity tag, so the same criteria are answered "not modified".
         return self.etagged(page) if self.command == "GET" else (200, page)
 
@@ -499,6 +500,7 @@ class Handler(BaseHTTPRequestHandler):
                 return 200, None
             account = self.service.store.account_by_subject(subject)
             context = self.service.store.context(subject)
+            jobs = catalog.with_matched_skills(jobs, self.service.store.applicant_skills(subject))
         return 200, {"profile": profile_summary(account, context), "stats": {"total": len(jobs)}, "jobs": jobs}
 
     def catalog_policy(self, body):

@@ -432,6 +432,15 @@ class Store:
             raise Refusal(422, "no_resume_text", UNREADABLE_RESUME)
         return lines
 
+    def applicant_skills(self, subject):
+        """The skills of the account's applicant: those its own résumé lists (none without a readable
+        résumé), or the demo applicant's for a demo account."""
+        account = self.account_by_subject(subject)
+        if account is not None and account.get("demo_applicant"):
+            return list(resume_text.DEMO_SKILLS)
+        found = self.base_resume(subject)
+        return resume_text.skills_of(resume_text.resume_lines(found[0]["kind"], found[1])) if found else []
+
     def tailored(self, subject, job_id):
         """The job's tailored résumé as kept ({"title", "envelope"}), or None."""
         kept = self.state.get("tailored", {}).get(subject, {}).get(job_id)

@@ -8,6 +8,7 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,6 +20,11 @@ from test_server import StandIn  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "corvane-runtime", "src"))
 from corvane.applicant import demo_applicant  # noqa: E402
+
+# The résumés of the local stand-in's tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "corvane-runtime", "tests"))
+import resume_table  # noqa: E402
 
 TODAY = datetime.date(2026, 12, 15)
 
@@ -116,6 +122,33 @@ class CatalogRequestsTest(unittest.TestCase):
         # Per account, and only for a signed-in one.
         self.assertEqual(self.cloud.call("GET", "v1/bootstrap", token=other), (200, None))
         self.assertEqual(self.cloud.call("GET", "v1/bootstrap")[0], 401)
+
+    def with_resume(self, email, name):
+        token = self.signed_in(email)
+        request = urllib.request.Request("http://127.0.0.1:%d/v1/documents?filename=%s" % (self.cloud.port, name),
+                                         data=resume_table.resume_bytes(name), method="POST")
+        request.add_header("Content-Type", resume_table.content_type(name))
+        request.add_header("Authorization", "Bearer " + token)
+        with urllib.request.urlopen(request, timeout=10) as response:
+            document = json.loads(response.read())
+        self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, token=token)
+        return token
+
+    def test_a_postings_matched_skills_are_the_accounts_own_skills_it_matches(self):
+        # Chidi's résumé lists Go, Java, Kafka, PostgreSQL and Docker; Dana's Python, SQL, Tableau
+        # and Forecasting. A backend posting asks for Go, Python and PostgreSQL.
+        accounts = {"chidi@example.com": ("okafor-word.docx", ["Go", "PostgreSQL"]),
+                    "dana@example.com": ("harper-libreoffice.pdf", ["Python"]),
+                    "none@example.com": (None, [])}
+        criteria = {"roles": ["Backend Engineer"], "limit": 3}
+        for email, (name, matched) in accounts.items():
+            with self.subTest(email):
+                token = self.with_resume(email, name) if name else self.signed_in(email)
+                _, page = self.cloud.call("POST", "v1/jobs/catalog-search", criteria, token=token)
+                _, boot = self.cloud.call("GET", "v1/bootstrap", token=token)
+                for job in page["jobs"] + boot["jobs"]:
+                    self.assertEqual(job["skills"], ["Go", "Python", "PostgreSQL"])
+                    self.assertEqual((job["matched_skills"], job["skill_match_count"]), (matched, len(matched)))
 
 
 class ProfileSummaryTest(unittest.TestCase):

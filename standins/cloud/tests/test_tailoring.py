@@ -20,6 +20,14 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_server  # noqa: E402
 
+# The résumés the local stand-in's tests keep, each written by another tool, and the reader of
+# their sections.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "corvane-runtime", "tests"))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import resume_table  # noqa: E402
+import resume_text  # noqa: E402
+
 PASSWORD = "correct horse"
 JOB_URL = "http://jobs.lever.co/northwind/8b2f4c1a"
 JOB = {"title": "Data Engineer", "company": "Northwind", "skills": ["Kafka", "PostgreSQL"],
@@ -28,7 +36,8 @@ JOB = {"title": "Data Engineer", "company": "Northwind", "skills": ["Kafka", "Po
 
 # Two applicants with nothing in common but their trade. Noor's résumé is a compressed PDF written
 # with TJ arrays, as word processors write them; Bram's is a DOCX.
-NOOR = ["Noor Haddad", "Taught chemistry at Westbrook Academy.", "Streamed lab sensor readings through Kafka.",
+NOOR = ["Noor Haddad", "noor.haddad@example.org", "EXPERIENCE", "Chemistry Teacher, Westbrook Academy (2016 - Present)",
+        "Taught chemistry to four year groups.", "Streamed lab sensor readings through Kafka.",
         "Kept the school's PostgreSQL gradebook healthy."]
 BRAM = ["Bram Okafor", "Ran the night shift at a bakery cooperative.", "Moved the ledger from paper to PostgreSQL."]
 
@@ -119,28 +128,65 @@ class TailoringTest(unittest.TestCase):
                     self.assertIn(line, source.decode())
                 # Tailoring again gives the same file.
                 self.assertEqual(self.tailor(tokens[email]), (200, envelope))
-        # Lines that name the job's keywords come first, after the name; nothing is rewritten.
+        # A job's bullets that name the job's keywords come first under it; nothing is rewritten.
         _, envelope = self.tailor(tokens["noor@example.org"])
         lines = shown_lines(base64.b64decode(envelope["transfer"]["resume"]["content_base64"]))
-        self.assertEqual(lines, [NOOR[0], NOOR[3], NOOR[2], NOOR[1]])
-        # The changes name each bullet whose place now holds another line, before and after.
+        self.assertEqual(lines, NOOR[:4] + [NOOR[6], NOOR[5], NOOR[4]])
+        # The changes name each bullet whose place now holds another of its job's, before and after.
         changes = envelope["documents"]["tailoring_changes"]
-        self.assertEqual([(c["bullet_number"], c["original"], c["tailored"]) for c in changes["experience_changes"]],
-                         [(1, NOOR[1], NOOR[3]), (3, NOOR[3], NOOR[1])])
+        self.assertEqual([(c["role"], c["company"], c["bullet_number"], c["original"], c["tailored"])
+                          for c in changes["experience_changes"]],
+                         [("Chemistry Teacher", "Westbrook Academy", 1, NOOR[4], NOOR[6]),
+                          ("Chemistry Teacher", "Westbrook Academy", 3, NOOR[6], NOOR[4])])
         self.assertEqual((changes["experience_change_count"], changes["skill_category_change_count"]), (2, 0))
         # A résumé whose lines already stand in the job's order reports no change.
         token = self.account("ines@example.org", ("Ines-CV.pdf", "application/pdf",
-                                                  compressed_pdf([NOOR[0], NOOR[3], NOOR[2], NOOR[1]])))
+                                                  compressed_pdf(NOOR[:4] + [NOOR[6], NOOR[5], NOOR[4]])))
         _, envelope = self.tailor(token)
         self.assertEqual(envelope["documents"]["tailoring_changes"]["experience_changes"], [])
         self.assertEqual(envelope["documents"]["tailoring_changes"]["experience_change_count"], 0)
+
+    def test_tailoring_keeps_every_line_in_its_section_and_each_bullet_under_its_own_job(self):
+        # A job whose keywords are spread over the résumés' skills lines, header and later bullets.
+        job = {"title": "Analyst", "skills": ["Python", "SQL", "Tableau", "Kafka", "SolidWorks", "Telemetry"],
+               "full_description": "Columbus team: cut month-end reporting hours, plan rider trips, certify rotors "
+                                   "by fatigue study, train new graduates on telemetry monitors, Epic EHR."}
+
+        def sections(lines):
+            """Each line's section and job, and its text for every line that is not a job's bullet;
+            the bullets of each job as a sorted list."""
+            fixed, bullets = [], {}
+            for line, section, job_number, role in resume_text.layout_of(lines):
+                if role == "detail":
+                    fixed.append((section, job_number, "bullet"))
+                    bullets.setdefault(job_number, []).append(line)
+                else:
+                    fixed.append((section, job_number, line))
+            return fixed, {number: sorted(found) for number, found in bullets.items()}
+
+        for number, name in enumerate(resume_table.RESUMES):
+            with self.subTest(name):
+                data = resume_table.resume_bytes(name)
+                token = self.account("tailored%d@example.org" % number, (name, resume_table.content_type(name), data))
+                status, envelope = self.cloud.call("POST", "v1/jobs/tailor", {"job_id": JOB_URL, "job": job}, token)
+                self.assertEqual(status, 200, envelope)
+                original = resume_text.resume_lines("docx" if name.endswith(".docx") else "pdf", data)
+                tailored = resume_text.resume_lines("pdf", base64.b64decode(
+                    envelope["transfer"]["resume"]["content_base64"]))
+                self.assertEqual(sections(tailored), sections(original))
+                self.assertEqual(tailored[:2], original[:2])  # the name, and the contact line under it
+                # The job's keywords did reorder the first job's bullets.
+                self.assertNotEqual(tailored, original)
+                changes = envelope["documents"]["tailoring_changes"]["experience_changes"]
+                self.assertEqual({(c["role"], c["company"]) for c in changes},
+                                 {(entry["title"], entry["company"]) for entry in resume_table.RESUMES[name][1]["work"][:1]})
 
     def test_the_base_source_is_made_from_the_accounts_own_resume(self):
         token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))
         status, source = self.get("v1/context/resume/source", token)
         self.assertEqual(status, 200)
         self.assertIn("\\section*{Noor Haddad}", source.decode())
-        self.assertIn("\\item Taught chemistry at Westbrook Academy.", source.decode())
+        self.assertIn("\\item Taught chemistry to four year groups.", source.decode())
 
     def test_an_account_without_readable_text_gets_a_refusal_and_nothing_is_kept(self):
         cases = [("no résumé", None, 404, "no_resume"),

@@ -18,6 +18,7 @@ import urllib.request
 import support
 from corvane import applicant, documents
 from corvane.refusal import BadRequest
+from resume_table import RESUMES, content_type, resume_bytes
 from test_resume_history import ILSE_HISTORY, ILSE_LINES
 
 CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
@@ -64,7 +65,7 @@ class Cloud:
         if resume:
             name, data = resume
             document = self.call("POST", "v1/documents?filename=" + name, raw=data, token=token,
-                                 content_type="application/pdf")
+                                 content_type=content_type(name) if name.endswith(".docx") else "application/pdf")
             self.call("POST", "v1/context/resume/" + document["id"], {"conversion_failed": True}, token)
         return token
 
@@ -164,6 +165,44 @@ class AccountApplicantTest(unittest.TestCase):
                 self.assertEqual({p["id"]: p["value"] for p in reply["planned"]}, values)
                 self.assertEqual((reply["summary"]["work_history_count"], reply["summary"]["education_history_count"]),
                                  (len(history["work"]), len(history["education"])))
+
+    def test_a_new_account_gets_the_jobs_and_school_of_its_resume_whatever_tool_wrote_it(self):
+        fields = [form_field("rt", "Most Recent Job Title"), form_field("rc", "Most Recent Company*"),
+                  form_field("cc", "Current company"), form_field("ln", "Legal Name"),
+                  form_field("lo", "Current Location"),
+                  dict(form_field("w1", "Company"), historySection="work", historyIndex=1, historyKey="company"),
+                  dict(form_field("sc", "School"), historySection="education", historyIndex=0, historyKey="school")]
+        for number, (name, (tool, says)) in enumerate(RESUMES.items()):
+            with self.subTest(name, tool=tool):
+                person = says["name"].title()
+                token = self.cloud.account("table-%d@example.org" % number, [
+                    ("personal.full_name", person), ("personal.city", "Columbus"), ("personal.province_state", "OH")],
+                    (name, resume_bytes(name)))
+                self.hand_over(token)
+                reply = self.service.ok("POST", "/api/assist/plan", {"url": APPLY, "fields": fields,
+                                                                     "context_only": True})["plan"]
+                self.assertEqual(reply["summary"]["resume_history"], {"work": says["work"], "education": says["education"]})
+                current = says["work"][0]
+                self.assertEqual({p["id"]: p["value"] for p in reply["planned"]}, {
+                    "rt": current["title"], "rc": current["company"], "cc": current["company"], "ln": person,
+                    "lo": "Columbus, OH", "w1": says["work"][1]["company"], "sc": says["education"][0]["school"]})
+
+    def test_the_queues_matched_skills_are_the_accounts_own_skills_each_posting_matches(self):
+        # Chidi's résumé lists Go, Java, Kafka, PostgreSQL and Docker. The demo queue's backend
+        # posting asks for Python, Go and PostgreSQL; its order-platform posting for C++, Python
+        # and SQL, the demo applicant's skills, which are no one else's.
+        chidi = self.cloud.account("chidi.okafor@example.com", [("personal.full_name", "Chidi Okafor")],
+                                   ("okafor-word.docx", resume_bytes("okafor-word.docx")))
+        nobody = self.cloud.account("no.resume@example.com", [("personal.full_name", "Noa Resume")])
+        cases = [(chidi, {"demo-greenhouse-1": ["Go", "PostgreSQL"], "demo-workday-1": []}),
+                 (nobody, {"demo-greenhouse-1": [], "demo-workday-1": []})]
+        for token, expected in cases:
+            with self.subTest(token=token):
+                self.hand_over(token)
+                jobs = {job["id"]: job for job in self.service.ok("GET", "/api/bootstrap")["jobs"]}
+                self.assertEqual({key: jobs[key]["matched_skills"] for key in expected}, expected)
+                self.assertEqual({key: jobs[key]["skill_match_count"] for key in expected},
+                                 {key: len(value) for key, value in expected.items()})
 
     def test_each_account_gets_its_own_resume_and_the_demo_account_the_marked_demo(self):
         first = self.cloud.account("ann@example.org", [("personal.full_name", "Ann Example")],

@@ -143,6 +143,11 @@ class PlannerTest(unittest.TestCase):
             ("a range's first year", placed("y", "Year", "work", 1, "start_year"), ("planned", "2018", "résumé")),
             ("a range's last year", placed("y", "Year", "work", 1, "end_year"), ("planned", "2021", "résumé")),
             ("no last year to the present", placed("y", "Year", "work", 0, "end_year"), ("manual", None, None)),
+            # An entry's control is answered from that entry only.
+            ("a job's place is not where the applicant lives", placed("l", "Location", "work", 0, "location"),
+             ("manual", None, None)),
+            ("a second school's degree is not the first's", placed("d", "Degree", "education", 1, "degree"),
+             ("manual", None, None)),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
@@ -158,6 +163,111 @@ class PlannerTest(unittest.TestCase):
         plan = planner.plan({"url": "http://x.example/", "fields": [field("s", "Skills", "workday-skills")]},
                             demo.DEMO_CONTEXT)["plan"]
         self.assertEqual([p["id"] for p in plan["manual"]], ["s"])
+
+    def test_a_rule_answers_only_the_whole_question_it_names(self):
+        # An applicant in Ohio whose profile names no current job: the résumé's jobs answer it.
+        context = {"full_name": "Dana Harper", "first_name": "Dana", "last_name": "Harper", "phone": "(614) 555-0148",
+                   "email": "dana.harper@example.net", "city": "Columbus", "state": "OH"}
+        devices = [{"label": "Mobile", "value": "m"}, {"label": "Home", "value": "h"}]
+        codes = [{"label": "United States (+1)", "value": "US"}, {"label": "Canada (+1)", "value": "CA"}]
+        cases = [
+            ("a phone number", field("a", "Mobile phone number*"), "(614) 555-0148"),
+            ("a phone number by the control's name", field("a", "", name="candidate.phoneNumber"), "(614) 555-0148"),
+            # Both are pickers whose options the page lists only once opened.
+            ("a phone's device type is not the number", field("a", "Phone Device Type*", "combobox"), None),
+            ("a phone's country code is not the number", field("a", "Phone country code*", "combobox"), None),
+            ("nor when its options are listed", field("a", "Phone Device Type", "select", devices), None),
+            ("nor a country code's", field("a", "Phone country code", "select", codes), None),
+            ("the legal name", field("a", "Legal Name*"), "Dana Harper"),
+            ("a legal first name", field("a", "Legal first name"), "Dana"),
+            ("the company of a reference is not the current company", field("a", "Company name of your reference"),
+             None),
+            ("an e-mail address asked in words", field("a", "What is your email address?"), "dana.harper@example.net"),
+            ("the current location", field("a", "Current Location*"), "Columbus, OH"),
+            ("where the applicant lives", field("a", "Where are you currently located?"), "Columbus, OH"),
+        ]
+        for name, form_field, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
+
+    def test_the_current_job_and_degree_come_from_the_resume_when_the_context_does_not_say(self):
+        history = {"work": [{"title": "Senior Data Analyst", "company": "Buckeye Freight Systems",
+                             "dates": "March 2021 - Present"},
+                            {"title": "Data Analyst", "company": "Scioto Health Partners", "dates": "2017 - 2021"}],
+                   "education": [{"school": "The Ohio State University", "degree": "Bachelor of Science in Statistics"}]}
+        ended = {"work": [dict(history["work"][1])], "education": []}
+        degrees = [{"label": "Bachelor of Science in Statistics", "value": "bs"}, {"label": "Other", "value": "o"}]
+        cases = [
+            ("the most recent title", history, field("a", "Most Recent Job Title*"), ("Senior Data Analyst", "résumé")),
+            ("the most recent company", history, field("a", "Most Recent Company"), ("Buckeye Freight Systems", "résumé")),
+            ("the current company", history, field("a", "Current company"), ("Buckeye Freight Systems", "résumé")),
+            ("the current title", history, field("a", "Current title"), ("Senior Data Analyst", "résumé")),
+            ("the degree", history, field("a", "Degree Type", "select", degrees), ("bs", "résumé")),
+            ("the degree's level from a list of levels", history, field("a", "Highest degree obtained*", "select", [
+                {"label": "Select One", "value": ""}, {"label": "Master's Degree", "value": "m"},
+                {"label": "Bachelor's Degree (In Progress)", "value": "bp"}, {"label": "Bachelor's Degree", "value": "b"}]),
+             ("b", "résumé")),
+            ("the degree's level in a picker of levels", history, field("a", "Highest degree obtained", "combobox"),
+             ("Bachelor's Degree", "résumé")),
+            ("the degree as written", history, field("a", "Degree"), ("Bachelor of Science in Statistics", "résumé")),
+            ("the school attended most recently", history, field("a", "Which university did you attend most recently?"),
+             ("The Ohio State University", "résumé")),
+            ("the latest job that ended is the most recent", ended, field("a", "Most recent employer"),
+             ("Scioto Health Partners", "résumé")),
+            ("but no current company", ended, field("a", "Current employer"), None),
+            ("the profile's own current company comes first", history, field("a", "Current company"),
+             ("Northwind", "applicant context")),
+        ]
+        for name, resume_history, form_field, expected in cases:
+            with self.subTest(name):
+                context = {"current_company": "Northwind"} if "profile" in name else {}
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context,
+                                    history=resume_history)["plan"]
+                self.assertEqual([(p["value"], p["source"]) for p in plan["planned"]], [expected] if expected else [])
+
+    def test_an_answer_for_a_choice_control_is_one_of_its_options(self):
+        none_of_these = [{"label": "None of the above", "value": "n"}, {"label": "Not applicable", "value": "na"}]
+        yes_no = [{"label": "Yes, I am authorized", "value": "y"}, {"label": "No", "value": "n"}]
+        degrees = [{"label": "Bachelor's Degree", "value": "b"}, {"label": "Master's Degree", "value": "m"}]
+        placed = dict(field("d", "Degree", "select", degrees), historySection="education", historyIndex=0,
+                      historyKey="degree")
+        cases = [
+            ("an answer inside an option's words is not that option",
+             field("a", "Will you require sponsorship?", "select", none_of_these), None),
+            ("an option that starts with the answer", field("a", "Are you authorized to work in the US?", "radio-group",
+                                                            yes_no), "y"),
+            ("a list without options takes no answer", field("a", "Email", "select-one"), None),
+            ("a check box takes only yes or no", field("a", "Email", "checkbox"), None),
+            ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver"),
+            ("a résumé entry's value that no option is", placed, None),
+        ]
+        for name, form_field, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, demo.DEMO_CONTEXT,
+                                    history=demo.DEMO_HISTORY)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
+                if value is None:
+                    self.assertEqual([p["reason"] for p in plan["manual"]], [planner.NO_MATCHING_OPTION])
+
+    def test_a_saved_answer_serves_its_question_in_other_words(self):
+        saved = {"How did you hear about us?": "LinkedIn", "Desired salary": "95000"}
+        sources = [{"label": "Indeed", "value": "1"}, {"label": "LinkedIn", "value": "2"}]
+        cases = [
+            ("this job", field("a", "How did you hear about this job?"), "LinkedIn"),
+            ("this opportunity, one or more", field("a", "How did you hear about this opportunity? (select all that apply)",
+                                                    "checkbox-group", sources), "2"),
+            ("a leading star and a note", field("a", "* How did you hear about us? If not applicable, write N/A"),
+             "LinkedIn"),
+            ("where the applicant found the job", field("a", "Where did you find this posting?"), "LinkedIn"),
+            ("a remark on how to answer", field("a", "Desired Salary (optional)*"), "95000"),
+            ("a remark that asks another question", field("a", "Desired Salary (EUR)"), None),
+            ("another question", field("a", "How many years of SQL do you have?"), None),
+        ]
+        for name, form_field, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, {}, saved)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
     def test_policy_of_an_address_that_is_not_a_web_page_is_manual(self):
         self.assertEqual(planner.policy_for("file:///etc/passwd")["mode"], "manual")

@@ -3,7 +3,8 @@
 import unittest
 
 import support  # noqa: F401  (puts the service's source folder on the path)
-from corvane import documents, resume_history
+from corvane import documents, resume_history, resume_text
+from resume_table import RESUMES, resume_bytes
 
 ILSE_LINES = [
     "Ilse Marten", "ilse.marten@example.org", "",
@@ -86,6 +87,8 @@ class SkillsTest(unittest.TestCase):
             ("an item too long to be a skill is left out",
              ["SKILLS", "Rust, " + "a sentence that runs on far longer than the name of any skill could", "Go"],
              ["Rust", "Go"]),
+            ("a heading with its items on the same line, and a section after it",
+             ["Skills: Go, Java", "Languages: English", "CERTIFICATIONS", "BLS"], ["Go", "Java", "English"]),
             ("no skills section", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)"], []),
         ]
         for name, lines, skills in cases:
@@ -96,6 +99,34 @@ class SkillsTest(unittest.TestCase):
         lines = ["SKILLS", ", ".join("Skill %d" % n for n in range(100))]
         skills = resume_history.skills_of(lines)
         self.assertEqual((len(skills), skills[-1]), (resume_history.MAX_SKILLS, "Skill 63"))
+
+
+class ResumeTableTest(unittest.TestCase):
+    def test_each_tools_resume_gives_its_jobs_school_and_skills(self):
+        for name, (tool, says) in RESUMES.items():
+            with self.subTest(name, tool=tool):
+                lines = resume_text.resume_lines(resume_text.kind_of(name), resume_bytes(name))
+                self.assertEqual(lines[:2], [says["name"], says["contact"]])
+                self.assertEqual(resume_history.history_of(lines), {"work": says["work"], "education": says["education"]})
+                self.assertEqual(resume_history.skills_of(lines), says["skills"])
+
+
+class MatchedSkillsTest(unittest.TestCase):
+    def test_the_applicants_skills_that_a_posting_names(self):
+        mine = ["Go", "c++", "SQL", "Docker", "Epic EHR"]
+        cases = [
+            ("the posting's skills in its order, spelled as the applicant spells them",
+             {"skills": ["SQL", "C++", "Python"]}, ["SQL", "c++"]),
+            ("the applicant's skills its text names as words",
+             {"title": "Go developer", "description": "Ship Docker images; Epic EHR a plus."}, ["Go", "Docker", "Epic EHR"]),
+            ("a skill inside another word is not named",
+             {"description": "Google Cloud, PostgreSQL, ongoing Dockerfile work, going to C++17"}, []),
+            ("a posting of nothing the applicant knows", {"skills": ["Kafka"], "description": "Kafka streams."}, []),
+        ]
+        for name, posting, matched in cases:
+            with self.subTest(name):
+                self.assertEqual(resume_history.matched_skills(mine, posting), matched)
+        self.assertEqual(resume_history.matched_skills([], {"skills": ["Go"]}), [])
 
 
 class PerAccountTest(unittest.TestCase):

@@ -103,6 +103,9 @@ class ResumeTextTest(unittest.TestCase):
              plain_pdf(b"BT (Hex) Tj " + b"<0a" * 50000), ["Hex"]),
             ("an inline image without its end",
              plain_pdf(b"BT (Image) Tj ET BI ID " + b"(Tj " * 50000), ["Image"]),
+            ("page objects whose dictionaries never close, each naming every other as its parent",
+             b"%PDF-1.4\n" + b"".join(b"%d 0 obj << /Type /Page /Parent %d 0 R /Resources [ (" % (n, n + 1)
+                                     for n in range(20000)) + plain_pdf(b"BT (Pages) Tj ET")[9:], ["Pages"]),
             ("a compressed stream that inflates far beyond what is read",
              compressed_pdf(b"BT (Top) Tj ET " + b" " * (2 * resume_text.MAX_STREAM)), ["Top"]),
         ]

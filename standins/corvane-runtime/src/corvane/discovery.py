@@ -10,7 +10,7 @@ applicant's skills; tailoring gives the job a résumé; tracking reads nothing.
 import datetime
 import time
 
-from . import demo
+from . import demo, resume_history
 
 RUN_SECONDS = 4  # how long a pipeline run stays "running"
 ACTIONS = ("discover", "daily-discover", "tailor-job", "track")
@@ -101,16 +101,18 @@ def postings(now):
 
 
 def applicant_skills(applicant):
-    """The catalog skills the applicant's title and work history name."""
+    """The applicant's skills: those its résumé lists, then the catalog skills its title and work
+    history name as words (PostgreSQL names no SQL)."""
     text = " ".join([applicant.context.get("current_title", "")] +
                     [entry.get("description", "") + " " + entry.get("title", "")
                      for entry in applicant.history.get("work", [])]).lower()
-    return [skill for skill in _SKILLS if skill.lower() in text]
+    return list(applicant.skills) + resume_history.matched_skills(_SKILLS, {"description": text})
 
 
 def score(job, skills):
-    """A fit score from 0 to 10: five for the role, plus the skills the applicant shares."""
-    shared = [s for s in job.get("skills", []) if s in skills]
+    """A fit score from 0 to 10: five for the role, plus the skills of the applicant's that the
+    posting matches (resume_history.matched_skills)."""
+    shared = resume_history.matched_skills(skills, job)
     return min(10, 5 + 2 * len(shared)), shared
 
 

@@ -13,32 +13,114 @@ from urllib.parse import urlsplit
 
 from . import demo
 
-# Ordered: the first rule whose pattern matches the field's label or name wins. The questions about
-# sponsorship and the right to work come first: they often name the country or state they ask about.
-RULES = [
+# Ordered: the first rule whose pattern matches the field's question wins. The questions about
+# sponsorship and the right to work come first, searched anywhere in the question: they often name
+# the country or state they ask about. Every other rule matches the whole question (its core, see
+# _core), so that "Phone Device Type" or "Phone country code" is not the phone number and "Company
+# name of your reference" is not the current company.
+SEARCHED_RULES = [
     (r"sponsor", "sponsorship"),
     (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
-    (r"\bfirst\s*name\b|\bgiven\s*name\b", "first_name"),
-    (r"\blast\s*name\b|\bfamily\s*name\b|\bsurname\b", "last_name"),
-    (r"\bfull\s*name\b|^name$|\byour\s*name\b", "full_name"),
-    (r"e-?mail", "email"),
-    (r"\bphone\b|\bmobile\b|\btelephone\b", "phone"),
-    (r"linkedin", "linkedin"),
-    (r"\bwebsite\b|\bportfolio\b", "website"),
-    (r"\bzip\b|\bpostal\b", "postal_code"),
-    (r"\bcity\b", "city"),
-    (r"\bstate\b|\bprovince\b", "state"),
-    (r"\bcountry\b", "country"),
-    (r"\baddress\b", "address"),
-    (r"\bsalary\b|\bcompensation\b", "salary"),
-    (r"notice period|\bstart date\b|available to start", "notice_period"),
-    (r"current (employer|company)", "current_company"),
-    (r"current (job )?title", "current_title"),
 ]
+RULES = [
+    (r"(?:legal |preferred )?(?:first|given) name(?:\(s\))?", "first_name"),
+    (r"(?:legal )?(?:last|family) name|surname", "last_name"),
+    (r"(?:full |legal |applicant |full legal )?name|legal name|first and last name", "full_name"),
+    (r"e-?mail(?: address)?", "email"),
+    (r"(?:(?:mobile|cell|home|primary|contact) )?(?:phone|telephone|mobile|cell)(?: (?:number|no\.?))?", "phone"),
+    (r"linkedin(?: profile)?(?: url| link| address)?", "linkedin"),
+    (r"(?:personal )?(?:website|portfolio)(?: url| link)?", "website"),
+    (r"zip(?: code)?|postal code|postcode|zip ?(?:/|or) ?postal code", "postal_code"),
+    (r"(?:current )?(?:city|town)(?: of residence)?|city ?/ ?town|town ?/ ?city", "city"),
+    (r"state|province|state ?(?:/|or) ?province|state ?/ ?region", "state"),
+    (r"country(?: of residence)?|country ?/ ?region", "country"),
+    (r"(?:street |home |mailing |current )?address(?: line 1)?", "address"),
+    (r"(?:current )?location|where are you (?:currently )?(?:located|based)|(?:current )?city(?:,| and) state", "location"),
+    (r"(?:desired |expected )?(?:salary|compensation|pay)(?: expectations?| requirements?| range)?", "salary"),
+    (r"notice period|(?:earliest |desired )?start date|when (?:can|could) you start|available to start", "notice_period"),
+    (r"(?:current|most recent|present|latest) (?:company|employer)(?: name)?", "current_company"),
+    (r"(?:current|most recent|present|latest) (?:job |position )?title|(?:current|most recent) (?:position|role|job)",
+     "current_title"),
+    (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)(?: obtained| earned)?"
+     r"|highest (?:level of )?education(?: completed)?", "degree"),
+    (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
+]
+
+# A degree's level, by how a résumé writes the degree, and the words a site's list of levels starts
+# an option with.
+DEGREE_LEVELS = [
+    ("Doctorate", r"ph\.?\s?d\b|doctor|d\.?phil\b|ed\.?d\b", r"doctor|ph\.?\s?d"),
+    ("Master's Degree", r"m\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|mba\b|msn\b|master", r"master"),
+    ("Bachelor's Degree", r"b\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|bsn\b|bba\b|bachelor", r"bachelor"),
+    ("Associate's Degree", r"a\.?\s?(?:s|a)\b\.?|associate", r"associate"),
+]
+
+
+def _degree_level(degree):
+    """(the level's name, the words its options start with) of a degree as a résumé writes it, or None."""
+    for name, written, listed in DEGREE_LEVELS:
+        if re.match(written, degree.strip(), re.IGNORECASE):
+            return name, listed
+    return None
+
+
+def _degree_option(degree, options):
+    """The option of a list of degree levels that the degree is: one starting with its level's word,
+    not one still in progress."""
+    level = _degree_level(degree)
+    if level is None:
+        return None
+    for option in options:
+        label = (option.get("label") or "").strip().lower()
+        if re.match(level[1], label) and "progress" not in label:
+            return option["value"]
+    return None
+
+_REQUIRED_MARK = r"[\s*✱:]"
+# The words a question is asked in around the subject a rule names.
+_ASKING = re.compile(r"^(?:please )?(?:enter |provide |type |list )?(?:what is |what's |what are )?(?:your )?")
+_TRAILING = re.compile(r"\s*(?:\([^()]*\)|please)$")
+
+
+def _core(text):
+    """The subject of a question: the question as _question_identity gives it, without any trailing
+    remark in parentheses ("Email (for example name@example.com)") and the words it is asked in
+    ("What is your …")."""
+    text = _question_identity((text or "").replace("_", " "))
+    for _ in range(3):
+        text = _TRAILING.sub("", text).rstrip(" ?.:*✱")
+    return _ASKING.sub("", text)
+
+
+def _name_words(name):
+    """A control's name as words: its last part ("job_application[first_name]" gives "first name",
+    "candidate.phoneNumber" gives "phone number")."""
+    parts = [part for part in re.split(r"[\[\].]", name or "") if part.strip()]
+    if not parts:
+        return ""
+    return " ".join(re.sub(r"(?<=[a-z])(?=[A-Z])", " ", parts[-1]).replace("-", " ").replace("_", " ").split()).lower()
+
+
+def _rule_key(field):
+    """The applicant fact a field asks for, or None: by its label, else (a label that no rule
+    names, or none) by its name."""
+    label = field.get("label") or ""
+    for text in (label, field.get("name") or ""):
+        lowered = " ".join(text.lower().split())
+        for pattern, key in SEARCHED_RULES:
+            if re.search(pattern, lowered):
+                return key
+        core = _core(text) if text is label else _name_words(text)
+        for pattern, key in RULES:
+            if re.fullmatch(pattern, core):
+                return key
+    return None
+
 
 # "How did you hear about us?": answered with the applicant's referral source preference, which the
 # application matches to the site's own (often nested) list of sources.
-REFERRAL_QUESTION = re.compile(r"how did you (hear|learn)|referral source")
+REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\b.{0,60}\b(?:hear|learn|find|discover)\b"
+                               r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
 
@@ -59,28 +141,43 @@ def _text(field):
     return " ".join([field.get("label") or "", field.get("name") or ""]).lower()
 
 
-def _lookup(field, context):
-    # The label (without its required marker) and the name are also tried alone, so that a rule for
-    # a whole label ("^name$") can match one of them.
-    texts = [_text(field), question_key(field.get("label")), (field.get("name") or "").strip().lower()]
-    for pattern, key in RULES:
-        if any(re.search(pattern, text) for text in texts) and context.get(key):
-            return context[key]
-    return None
+# The control types whose answer is one of their options (a combobox without options is a typed
+# autocomplete: it takes text), and the two answers of a bare check box.
+CHOICE_TYPES = {"select", "select-one", "select-multiple", "radio-group", "checkbox-group", "combobox"}
+_CHECKBOX_ANSWERS = {"yes": "Yes", "no": "No"}
 
 
 def _choose_option(value, options):
-    wanted = value.strip().lower()
+    """The value of the option the answer names: its value or its label, any case and spacing;
+    else an option whose label starts with the answer as a whole word before a comma, dash or
+    parenthesis ("Yes, I am authorized" for "Yes"). None when no option is the answer."""
+    wanted = " ".join(value.split()).lower()
+    if not wanted:
+        return None
+    for key in ("value", "label"):
+        for option in options:
+            if " ".join((option.get(key) or "").split()).lower() == wanted:
+                return option["value"]
+    lead = re.compile(r"%s\s*[,;:(\u2013\u2014-]" % re.escape(wanted))
     for option in options:
-        if option.get("value", "").strip().lower() == wanted:
-            return option["value"]
-    for option in options:
-        if option.get("label", "").strip().lower() == wanted:
-            return option["value"]
-    for option in options:
-        if wanted and wanted in option.get("label", "").lower():
+        if lead.match(" ".join((option.get("label") or "").split()).lower()):
             return option["value"]
     return None
+
+
+def _fitted(field, value):
+    """The value a control can take for the answer: one of a choice control's options, "Yes" or
+    "No" for a bare check box, the answer itself for a text control; None when the control cannot
+    take it."""
+    options = field.get("options") or []
+    kind = (field.get("type") or "").lower()
+    if options:
+        return _choose_option(value, options)
+    if kind == "checkbox":
+        return _CHECKBOX_ANSWERS.get(value.strip().lower())
+    if kind in CHOICE_TYPES - {"combobox"}:
+        return None  # a list with no options takes no answer
+    return value
 
 
 def _planned(field, **extra):
@@ -171,7 +268,7 @@ def _state_code(state):
 
 
 def _is_city(field):
-    return _lookup_key(field) == "city"
+    return _rule_key(field) == "city"
 
 
 def _city_in_state(field, value, context, url):
@@ -194,31 +291,68 @@ def _city_in_state(field, value, context, url):
     return value
 
 
-def _lookup_key(field):
-    texts = [_text(field), question_key(field.get("label")), (field.get("name") or "").strip().lower()]
-    for pattern, key in RULES:
-        if any(re.search(pattern, text) for text in texts):
-            return key
-    return None
+def _resume_facts(history):
+    """The facts a question may ask that the résumé gives: the title and company of its current
+    job (the first dated to the present), those of its most recent job (the first listed), and the
+    degree and name of its first school."""
+    work = [entry for entry in history.get("work") or [] if isinstance(entry, dict)]
+    schools = [entry for entry in history.get("education") or [] if isinstance(entry, dict)]
+    current = next((entry for entry in work if _PRESENT.search(entry.get("dates") or "")), None)
+    facts = {}
+    for prefix, entry in (("current", current), ("recent", work[0] if work else None)):
+        for key in ("title", "company"):
+            if entry and isinstance(entry.get(key), str) and entry[key]:
+                facts["%s_%s" % (prefix, key)] = entry[key]
+    if schools and isinstance(schools[0].get("degree"), str) and schools[0]["degree"]:
+        facts["degree"] = schools[0]["degree"]
+    if schools and isinstance(schools[0].get("school"), str) and schools[0]["school"]:
+        facts["school"] = schools[0]["school"]
+    return facts
 
 
-def _manual_reason(field, context):
-    """Why the field goes to the user, or None with its answer when the rules can answer it."""
+def _answer(field, context, resume_facts):
+    """(the fact, its source) a rule gives the field: the applicant's context first, then the
+    résumé; (None, None) when none does."""
+    key = _rule_key(field)
+    if key is None:
+        return None, None
+    if context.get(key):
+        return context[key], "context"
+    if key in ("current_title", "current_company"):
+        # A question about the most recent job takes the latest job when none runs to the present.
+        recent = "recent_" + key[len("current_"):]
+        value = resume_facts.get(key) or (resume_facts.get(recent) if re.search(r"most recent|latest", _text(field))
+                                          else None)
+        return (value, "résumé") if value else (None, None)
+    if resume_facts.get(key):
+        return resume_facts[key], "résumé"
+    return None, None
+
+
+def _manual_reason(field, context, resume_facts):
+    """Why the field goes to the user, or (None, its answer, the answer's source) when the rules
+    can answer it."""
     text = _text(field)
     if SENSITIVE.search(text):
-        return SENSITIVE_QUESTION, None
+        return SENSITIVE_QUESTION, None, None
     if WORK_EXAMPLE.search(text):
-        return MISSING_WORK_EXAMPLE, None
-    value = _lookup(field, context)
+        return MISSING_WORK_EXAMPLE, None, None
+    value, source = _answer(field, context, resume_facts)
     if value is None:
-        return NO_ANSWER, None
-    options = field.get("options") or []
-    if options:
+        return NO_ANSWER, None, None
+    if field.get("options"):
         value = _city_in_state(field, value, context, None)
-        value = _choose_option(value, options)
-        if value is None:
-            return NO_MATCHING_OPTION, None
-    return None, value
+    fitted = _fitted(field, value)
+    if _rule_key(field) == "degree":
+        # A list of degree levels, or a picker that offers them, takes the degree's level.
+        level = _degree_level(value)
+        if field.get("options"):
+            fitted = fitted or _degree_option(value, field["options"])
+        elif level and (field.get("type") or "").lower() == "combobox":
+            fitted = level[0]
+    if fitted is None:
+        return NO_MATCHING_OPTION, None, None
+    return None, fitted, source
 
 
 SAVED_ANSWER = "The answer you saved in Context for this question."
@@ -230,10 +364,43 @@ def question_key(text):
     return re.sub(r"[\s*✱:]+$", "", " ".join((text or "").split()).lower())
 
 
+# A trailing remark on how to answer, which leaves the question the same ("(select all that apply)");
+# another remark ("(USD)") may make it another question.
+_HOW_TO_ANSWER = re.compile(r"\s*\((?:optional|required|select|choose|check|tick|pick|please|if applicable)[^()]*\)$")
+
+
+def _question_identity(text):
+    """What makes two wordings one question: the question in any case and spacing, without required
+    markers at either end, a closing question mark and a trailing remark on how to answer."""
+    text = " ".join((text or "").split()).lower()
+    text = re.sub(r"^%s+|%s+$" % (_REQUIRED_MARK, _REQUIRED_MARK), "", text)
+    for _ in range(3):
+        text = _HOW_TO_ANSWER.sub("", text).rstrip(" ?.:*✱")
+    return text
+
+
+def _saved_answer(field, saved):
+    """The answer saved in Context for the field's question: saved under the same question (any
+    case and spacing, required markers, a closing question mark or a remark in parentheses apart),
+    or, for a question about how the applicant heard of the job, the answer saved for any such
+    question ("How did you hear about us?" answers "How did you hear about this job?")."""
+    label = field.get("label")
+    identity = _question_identity(label)
+    for question, answer in saved:
+        if _question_identity(question) == identity and identity:
+            return answer
+    if REFERRAL_QUESTION.search(label or ""):
+        for question, answer in saved:
+            if REFERRAL_QUESTION.search(question):
+                return answer
+    return None
+
+
 DEMO_REASON = "Matched the question to the demo applicant's details."
 
 
 FROM_HISTORY = "Taken from the same entry of the résumé's history."
+FROM_RESUME = "Taken from the jobs and schools of your résumé."
 FROM_SKILLS = "The skills listed on the résumé."
 FROM_PREFERENCE = "The referral source you prefer to give."
 
@@ -242,19 +409,24 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
     """`saved_answers` maps questions (any case and spacing) to the answers the user saved in
     Context; a field asking one of them is planned with that answer ahead of the rules. `history`
     is the applicant's work and education history: a field placed in one of its entries (history
-    section, index and key) is answered from that entry. `skills`, the résumé's skills, answer a
-    skills prompt. `is_demo` marks the answers of the demo applicant as such."""
+    section, index and key) is answered from that entry, and a question about the current or most
+    recent job or the degree from the résumé when the context does not say. `skills`, the résumé's
+    skills, answer a skills prompt. `is_demo` marks the answers of the demo applicant as such.
+    Every answer for a choice control is one of its options."""
     history = history if history is not None else {"work": [], "education": []}
-    saved = {question_key(question): answer for question, answer in (saved_answers or {}).items()}
+    context = dict(context)
+    if context.get("city") and not context.get("location"):
+        context["location"] = ", ".join(v for v in (context["city"], context.get("state")) if v)
+    resume_facts = _resume_facts(history)
+    saved = [(question, answer) for question, answer in (saved_answers or {}).items()]
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
         if (field.get("type") or "").lower() in IGNORED_TYPES:
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
-        answer = saved.get(question_key(field.get("label")))
+        answer = _saved_answer(field, saved)
         if answer is not None and not SENSITIVE.search(_text(field)):
-            options = field.get("options") or []
-            value = _choose_option(answer, options) if options else answer
+            value = _fitted(field, answer)
             if value is not None:
                 # A saved answer to "How did you hear about us?" is the applicant's referral source
                 # preference for it, which the application matches to the site's list of sources.
@@ -264,7 +436,16 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         if not SENSITIVE.search(_text(field)):
             value = _history_value(field, history)
             if value is not None:
-                planned.append(_planned(field, value=value, source="résumé", reason=FROM_HISTORY))
+                value = _fitted(field, value)
+                if value is None:
+                    manual.append(_planned(field, reason=NO_MATCHING_OPTION))
+                else:
+                    planned.append(_planned(field, value=value, source="résumé", reason=FROM_HISTORY))
+                continue
+            if field.get("historySection") in ("work", "education"):
+                # A control of one history entry ("Location" of a job, "Degree" of a second school)
+                # is that entry's: what the applicant's current place or first school says is no answer.
+                manual.append(_planned(field, reason=NO_ANSWER))
                 continue
             if REFERRAL_QUESTION.search(_text(field)) and context.get("referral_source"):
                 planned.append(_planned(field, value=context["referral_source"], source="referral source preference",
@@ -273,9 +454,11 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             if (field.get("type") or "").lower() == "workday-skills" and skills:
                 planned.append(_planned(field, value="\n".join(skills), source="résumé skills", reason=FROM_SKILLS))
                 continue
-        reason, value = _manual_reason(field, context)
+        reason, value, source = _manual_reason(field, context, resume_facts)
         if reason is not None:
             manual.append(_planned(field, reason=reason))
+        elif source == "résumé":
+            planned.append(_planned(field, value=value, source="résumé", reason=FROM_RESUME))
         else:
             value = _city_in_state(field, value, context, body.get("url"))
             planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",

@@ -41,6 +41,7 @@ def empty():
 _WORK_HEADINGS = {"EXPERIENCE", "WORK EXPERIENCE", "PROFESSIONAL EXPERIENCE", "EMPLOYMENT", "EMPLOYMENT HISTORY",
                   "WORK HISTORY"}
 _EDUCATION_HEADINGS = {"EDUCATION"}
+_SKILLS_HEADINGS = {"SKILLS", "TECHNICAL SKILLS"}
 _OTHER_HEADINGS = {"SKILLS", "TECHNICAL SKILLS", "SUMMARY", "PROFESSIONAL SUMMARY", "PROFILE", "OBJECTIVE", "PROJECTS",
                    "CERTIFICATIONS", "CERTIFICATES", "AWARDS", "HONORS", "PUBLICATIONS", "LANGUAGES", "INTERESTS",
                    "REFERENCES", "VOLUNTEERING", "VOLUNTEER EXPERIENCE", "CONTACT", "ACTIVITIES"}
@@ -53,10 +54,15 @@ _DATES = re.compile(r"\(?\s*%s(?:\s*(?:-|\u2013|\u2014|\bto\b)\s*(?:%s|\b(presen
                     % (_POINT, _POINT), re.IGNORECASE)
 _SEPARATOR = re.compile(r"\s*,\s*|\s+[|\u00b7\u2013\u2014-]\s+|\s+at\s+|\t")
 _DEGREE = re.compile(
-    r"^(?:[BMA]\.?\s?(?:S|A|Sc|Eng|F\.?A)\.?|MBA|Ph\.?\s?D\.?|BSc|MSc|Bachelor(?:'s)?|Master(?:'s)?|Associate(?:'s)?"
+    r"^(?:[BMA]\.?\s?(?:S|A|Sc|Eng|F\.?A)\.?|BSN|MSN|BBA|MBA|Ph\.?\s?D\.?|BSc|MSc|Bachelor(?:'s)?|Master(?:'s)?|Associate(?:'s)?"
     r"|Doctor(?:ate)?|Diploma|Certificate)(?=[\s,]|$)(?:\s+(?:of|in)\s+(?:Science|Arts|Engineering|Fine Arts"
     r"|Business Administration)\b)?(?:\s*(?:in\b|of\b|[,:-]))?\s*(.*)$", re.IGNORECASE)
 _SCHOOL = re.compile(r"\b(university|college|institute|school|academy|polytechnic)\b", re.IGNORECASE)
+
+
+def starts_with_bullet(line):
+    """Whether the line starts with a bullet mark ("•", "-", "*", …)."""
+    return bool(_BULLET.match(line))
 
 
 def _heading_text(line):
@@ -150,37 +156,95 @@ def _school(line):
     return found
 
 
+def _line_heading(line, in_skills):
+    """(kind, heading text, the rest) for a heading line: a line that is a heading, or one that
+    starts a section with its content ("Skills: Python, SQL"); inside a skills section a label such
+    as "Languages: Go" is a label of skills, no heading. None for any other line."""
+    kind = _heading(line)
+    if kind:
+        return kind, _heading_text(line), ""
+    label, colon, rest = line.partition(":")
+    kind = _heading(label) if colon and rest.strip() else None
+    if kind and not (in_skills and kind == "other"):
+        return kind, _heading_text(label), rest.strip()
+    return None
+
+
+def _headed(lines):
+    """(heading, text) for each line: a heading gives (kind, heading text) and no text, and its
+    content on the same line, if any, follows as a line of its own; any other line gives (None,
+    the line)."""
+    in_skills = False
+    for line in lines:
+        heading = _line_heading(line, in_skills)
+        if heading is None:
+            yield None, line
+            continue
+        in_skills = heading[1] in _SKILLS_HEADINGS
+        yield heading[:2], None
+        if heading[2]:
+            yield None, heading[2]
+
+
+def _placed(lines):
+    """(line, section, job, role, read) for each line: section counts the headings met so far (0
+    before the first), job numbers the jobs of the work sections from 0 (None outside a job), role
+    is "heading", "job" (the dated line of a job), "company" (a job's company on a line of its own),
+    "detail" (a bullet or the text under a job), "school" (a line of an education entry) or "text",
+    and read is what a job's or a school's line names."""
+    section, kind, job, has_company, jobs, in_skills = 0, None, None, False, 0, False
+    for line in lines:
+        heading = _line_heading(line, in_skills)
+        if heading:
+            section, kind, job, in_skills = section + 1, heading[0], None, heading[1] in _SKILLS_HEADINGS
+            yield line, section, None, "heading", None
+            continue
+        role, read = "text", None
+        if kind == "work":
+            bullet = _BULLET.match(line)
+            read = None if bullet else _job(line)
+            if read:
+                job, jobs, has_company, role = jobs, jobs + 1, "company" in read, "job"
+            elif job is not None and not bullet and not has_company:
+                has_company, role = True, "company"
+            elif job is not None:
+                role = "detail"
+        elif kind == "education" and not _BULLET.match(line):
+            read = _school(line)
+            role = "school" if read else "text"
+        yield line, section, job, role, read
+
+
+def layout_of(lines):
+    """Each line's place in the résumé, (line, section, job, role), as _placed reads it: what a
+    tailoring keeps in place."""
+    return [placed[:4] for placed in _placed(lines)]
+
+
 def history_of(lines):
     """The résumé's history {"work": [...], "education": [...]} from its lines, with the keys the
     planner answers history fields from."""
     history = empty()
-    section, entry = None, None
-    for line in lines:
-        heading = _heading(line)
-        if heading:
-            section, entry = (heading if heading != "other" else None), None
-            continue
-        if section == "work":
+    entry = None
+    for line, _, _, role, read in _placed(lines):
+        if role in ("heading", "job"):
+            entry = None
+        if role == "job":
+            entry = read
+            if len(history["work"]) < MAX_ENTRIES:
+                history["work"].append(entry)
+        elif role == "company":
+            parts = _parts(line)
+            entry["company"] = parts[0] if parts else line
+        elif role == "detail":
             bullet = _BULLET.match(line)
-            job = None if bullet else _job(line)
-            if job:
-                entry = job
-                if len(history["work"]) < MAX_ENTRIES:
-                    history["work"].append(entry)
-            elif entry is not None and not bullet and "company" not in entry:
-                parts = _parts(line)
-                entry["company"] = parts[0] if parts else line
-            elif entry is not None:
-                text = line[bullet.end():] if bullet else line
-                entry["description"] = (entry.get("description", "") + " " + text).strip()
-        elif section == "education" and not _BULLET.match(line):
-            school = _school(line)
-            if not school:
-                continue
-            if entry is not None and "school" not in school and "degree" not in entry:
-                entry.update({k: v for k, v in school.items() if k not in entry})
+            text = line[bullet.end():] if bullet else line
+            entry["description"] = (entry.get("description", "") + " " + text).strip()
+        elif role == "school":
+            if entry is not None and "school" not in read and "degree" not in entry:
+                entry.update({k: v for k, v in read.items() if k not in entry})
             elif len(history["education"]) < MAX_ENTRIES:
-                entry = school
+                entry = read
                 history["education"].append(entry)
     history["education"] = [e for e in history["education"] if e.get("school")]
     return history
@@ -188,7 +252,6 @@ def history_of(lines):
 
 # --- Skills ----------------------------------------------------------------------------------------
 
-_SKILLS_HEADINGS = {"SKILLS", "TECHNICAL SKILLS"}
 _SKILL_SEPARATOR = re.compile(r"\s*[,;|\u2022\u00b7]\s*")
 _SKILL_LABEL = re.compile(r"^[A-Za-z][\w &/+-]{0,40}:\s*")
 MAX_SKILLS = 64
@@ -198,9 +261,9 @@ LONGEST_SKILL = 60
 def skills_of(lines):
     """The résumé's skills, in its order, each once (compared ignoring case)."""
     skills, seen, inside = [], set(), False
-    for line in lines:
-        if _heading(line):
-            inside = _heading_text(line) in _SKILLS_HEADINGS
+    for heading, line in _headed(lines):
+        if heading:
+            inside = heading[1] in _SKILLS_HEADINGS
             continue
         if not inside:
             continue
@@ -212,6 +275,32 @@ def skills_of(lines):
             seen.add(item.lower())
             skills.append(item)
     return skills
+
+
+# --- The skills a posting matches ------------------------------------------------------------------
+
+def _named_in(skill, text):
+    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill.lower()), text) is not None
+
+
+def matched_skills(skills, posting):
+    """The applicant's skills that a posting matches, spelled as the applicant spells them: those
+    among the posting's own skills, in the posting's order, then the applicant's other skills that
+    its title or description names as words. Each once, compared ignoring case."""
+    mine = {}
+    for skill in skills:
+        if isinstance(skill, str) and skill.strip():
+            mine.setdefault(skill.strip().lower(), skill.strip())
+    found = {}
+    for skill in posting.get("skills") or []:
+        if isinstance(skill, str) and skill.strip().lower() in mine:
+            found.setdefault(skill.strip().lower(), mine[skill.strip().lower()])
+    text = " ".join(posting.get(key) for key in ("title", "description", "full_description")
+                    if isinstance(posting.get(key), str)).lower()
+    for key, skill in mine.items():
+        if key not in found and _named_in(skill, text):
+            found[key] = skill
+    return list(found.values())
 
 
 # --- Per account and résumé ------------------------------------------------------------------------

@@ -1,12 +1,13 @@
 """The requests the service answers: one function per (method, path)."""
 
 import base64
+import sys
 import binascii
 import time
 from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
 
-from . import VERSION, agent, applicant, demo, discovery, planner, posting
+from . import VERSION, agent, applicant, demo, discovery, planner, posting, resume_history
 from .refusal import BadRequest  # noqa: F401 (the endpoints' refusal, also reached as routes.BadRequest)
 from .store import NotFound
 
@@ -176,7 +177,28 @@ class Routes:
 
     def bootstrap(self, body):
         jobs = self.store.jobs()
-        return {"profile": self.store.profile(), "stats": _stats(jobs), "jobs": jobs}
+        return {"profile": self.store.profile(), "stats": _stats(jobs), "jobs": self._with_matched_skills(jobs)}
+
+    def _with_matched_skills(self, jobs):
+        """The queue with each job's matched skills: the skills of the signed-in account's own
+        résumé that the posting matches (none while no account is signed in or its résumé lists
+        none). The demo applicant's queue keeps the skills the demo queue gives it."""
+        if not jobs:
+            return jobs
+        try:
+            person = self.store.applicant(jobs[0].get("url"))
+        except applicant.CloudFailure as failure:
+            sys.stderr.write("corvane: the applicant's skills were not read: %s\n" % failure)
+            person = None
+        if person is not None and person.demo:
+            return jobs
+        skills = discovery.applicant_skills(person) if person is not None and person.signed_in else []
+        matched = []
+        for job in jobs:
+            posting = dict(job, full_description=job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")))
+            found = resume_history.matched_skills(skills, posting)
+            matched.append(dict(job, matched_skills=found, skill_match_count=len(found)))
+        return matched
 
     def allowed_sources(self, body):
         urls = field(body, "urls", list)
@@ -343,16 +365,18 @@ class Routes:
 
     # Pipeline, directory, discovery and GPT search -------------------------------------------
 
-    def _applicant_skills(self):
+    def _applicant_skills(self, url):
+        """The signed-in applicant's skills, read from its résumé (asked for with the address of a
+        posting, as every request for the account's base résumé names one)."""
         try:
-            return discovery.applicant_skills(self.store.applicant())
+            return discovery.applicant_skills(self.store.applicant(url))
         except applicant.CloudFailure:
             return []
 
     def _add_found(self, found, strategy, limit):
         """Adds the found postings that the queue does not hold yet, scored by the applicant's
         skills; returns the jobs as stored."""
-        skills = self._applicant_skills()
+        skills = self._applicant_skills(found[0]["url"]) if found else []
         added = []
         with self.store.editing_jobs() as jobs:
             held = {j.get("url") for j in jobs}
