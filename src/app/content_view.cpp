@@ -59,7 +59,7 @@ Gtk::Widget* makeVerticalRule() {
 }  // namespace
 
 ContentView::ContentView(ServiceFactory makeService)
-    : service_(makeService()), toast_(WorkspaceToast::create()) {
+    : service_(makeService()), toast_(WorkspaceToast::create()), storeNotices_(StoreNoticeToasts::attach(toast_)) {
   set_name("workspace");
   get_style_context()->add_class("canvas");
   // Escape ends the guided tour, wherever in the workspace the keyboard is.
