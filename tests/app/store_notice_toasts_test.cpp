@@ -28,7 +28,9 @@ std::vector<std::pair<std::string, Clock::time_point>> shownUntilCleared(Workspa
   });
   if (toast.toast.get()) shown.emplace_back(*toast.toast.get(), Clock::now());
   const auto deadline = Clock::now() + 30s;
-  while (!cleared && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+  while (!cleared && Clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
   connection.disconnect();
   return shown;
 }
@@ -41,18 +43,18 @@ TEST(StoreNoticeToasts, ShowEachNoticeInTurnForItsLifetime) {
   store_notices::post("A saved sign-in could not be read (toast case two).");
   auto toast = WorkspaceToast::create();
   constexpr auto kLifetime = 300ms;
+  const auto attached = Clock::now();
   auto notices = StoreNoticeToasts::attach(toast, kLifetime);
   EXPECT_EQ(toast->toast.get(), "Your settings could not be read (toast case one).");
   store_notices::post("Answers could not be read (toast case three).");
   EXPECT_EQ(toast->toast.get(), "Your settings could not be read (toast case one).");
 
-  const auto started = Clock::now();
   const auto shown = shownUntilCleared(*toast, 3);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, "Your settings could not be read (toast case one).");
   EXPECT_EQ(shown[1].first, "A saved sign-in could not be read (toast case two).");
   EXPECT_EQ(shown[2].first, "Answers could not be read (toast case three).");
-  EXPECT_GE(shown[1].second - started, kLifetime - 50ms);  // the first was shown before this began
+  EXPECT_GE(shown[1].second - attached, kLifetime);
   EXPECT_GE(shown[2].second - shown[1].second, kLifetime);
   store_notices::setDelegate({});
 }
