@@ -59,10 +59,10 @@ class ApplicationAnswerStore {
   // The application's answers by override key; empty when none were stored. A damaged file (not
   // an answer file, over its size or answer limit, an entry outside its limits, or not a regular
   // file: a symbolic link, a folder) is set aside as "<name>.corrupt-<UTC time>", named in the log
-  // and in a notice for the user (store_notices.h), and reads as empty, so the application's new answers are kept again. Throws DesktopServiceError
-  // "Saved application answers could not be read." for a file of a later version, which stays as
-  // it is; errors of reading a file that may be good (no permission, too many open files) as they
-  // come.
+  // and in a notice for the user (store_notices.h), and reads as empty, so the application's new
+  // answers are kept again. Throws DesktopServiceError "Saved application answers could not be
+  // read." for a file of a later version, which stays as it is; errors of reading a file that may
+  // be good (no permission, too many open files) as they come.
   [[nodiscard]] std::map<std::string, Entry> load(const std::string& scope, const std::string& jobURL) const;
   // Stores the accepted answer of an answerable field that is not reusable (reusable answers belong
   // to Context) under its override key, beside the answers load() reads; false, writing nothing,

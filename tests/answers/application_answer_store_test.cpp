@@ -12,6 +12,7 @@
 
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
+#include "support/test_support/left_temporaries.h"
 #include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
@@ -244,14 +245,8 @@ TEST_F(AnswerStoreTest, ItsFirstUseTightensTheFolderAndClearsKilledWrites) {
     std::filesystem::remove_all(store_->directory());
     ASSERT_TRUE(store_->remember(kWhyUs, "first", "s", "u"));
     const auto file = store_->file("s", "u");
-    const auto temporary = [&](const std::string& suffix, bool old) {
-      const auto path = file.parent_path() / ("." + file.filename().string() + ".tmp-" + suffix);
-      files::writeAtomically(path, std::string_view("{\"version\""));
-      if (old) std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-      return path;
-    };
-    const auto killed = temporary("Ab12Cd", true);
-    const auto live = temporary("Xy34Zw", false);
+    const auto killed = temporaryBeside(file, "Ab12Cd", true);
+    const auto live = temporaryBeside(file, "Xy34Zw", false);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(file.parent_path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(store_->directory().c_str(), 0755), 0);

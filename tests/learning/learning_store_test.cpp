@@ -19,6 +19,7 @@
 #include "platform/json/foundation_writer.h"
 #include "platform/text/text.h"
 #include "support/test_support/child_role.h"
+#include "support/test_support/left_temporaries.h"
 #include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
@@ -391,16 +392,10 @@ TEST_F(LearningStoreTest, OpeningTightensTheFolderAndClearsKilledWrites) {
   files::writeAtomically(frame, std::string_view("\xFF\xD8"), 0644);
   files::writeAtomically(folder() / Store::kSupervisedFileName, std::string_view("{}\n"), 0644);
   ASSERT_EQ(::chmod(eventsFile().c_str(), 0644), 0);
-  const auto temporary = [&](const std::filesystem::path& file, const std::string& suffix, bool old) {
-    const auto path = file.parent_path() / ("." + file.filename().string() + ".tmp-" + suffix);
-    files::writeAtomically(path, std::string_view("[{"));
-    if (old) std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    return path;
-  };
-  const auto killedEvents = temporary(eventsFile(), "Ab12Cd", true);
-  const auto killedFrame = temporary(frame, "Ab12Cd", true);
-  const auto live = temporary(eventsFile(), "Xy34Zw", false);
-  const auto foreign = temporary(folder() / "notes.txt", "Ab12Cd", true);
+  const auto killedEvents = temporaryBeside(eventsFile(), "Ab12Cd", true);
+  const auto killedFrame = temporaryBeside(frame, "Ab12Cd", true);
+  const auto live = temporaryBeside(eventsFile(), "Xy34Zw", false);
+  const auto foreign = temporaryBeside(folder() / "notes.txt", "Ab12Cd", true);
 
   auto store = open();
   EXPECT_EQ(store->events->size(), 1u);

@@ -20,6 +20,7 @@
 
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
+#include "support/test_support/left_temporaries.h"
 #include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
@@ -675,12 +676,6 @@ TEST_F(SettingsFileTest, TightensModesWhenOpened) {
 // one while no other copy holds the lock, only those not changed for minutes while one does (its
 // save may be writing one now); temporaries of other files and names of another form stay.
 TEST_F(SettingsFileTest, ClearsTheTemporariesOfKilledSaves) {
-  const auto temporary = [&](const std::string& name, bool old) {
-    const fs::path path = file_.parent_path() / name;
-    files::writeAtomically(path, std::string_view(R"({"format":1,"values":{}})"));
-    if (old) fs::last_write_time(path, fs::file_time_type::clock::now() - files::kStaleTemporaryAge - 1min);
-    return path;
-  };
   struct Case {
     const char* label;
     bool lockHeldElsewhere;
@@ -689,11 +684,10 @@ TEST_F(SettingsFileTest, ClearsTheTemporariesOfKilledSaves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     resetFolder(R"({"format":1,"values":{"k":{"bool":true}}})");
-    const fs::path old = temporary(".defaults.json.tmp-Ab12Cd", true);
-    const fs::path fresh = temporary(".defaults.json.tmp-Xy34Zw", false);
-    const std::vector<fs::path> others{temporary(".elsewhere.json.tmp-Ab12Cd", true),
-                                       temporary("defaults.json.tmp-Ab12Cd", true),
-                                       temporary(".defaults.json.tmp-Ab1", true)};
+    const fs::path old = testing::temporaryBeside(file_, "Ab12Cd", true);
+    const fs::path fresh = testing::temporaryBeside(file_, "Xy34Zw", false);
+    const std::vector<fs::path> others{testing::temporaryBeside(file_.parent_path() / "elsewhere.json", "Ab12Cd", true),
+                                       testing::temporaryBeside(file_, "Ab1", true)};
     std::optional<LockHolder> holder;
     if (c.lockHeldElsewhere) holder.emplace(file_.string() + ".lock");
 

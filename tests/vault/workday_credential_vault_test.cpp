@@ -16,6 +16,7 @@
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "platform/json/json.h"
+#include "support/test_support/left_temporaries.h"
 #include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 #include "vault/legacy_sign_in_store.h"
@@ -24,8 +25,6 @@
 
 namespace tavix::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string kScope = crypto::sha256Hex("https://cloud.example|subject");
 const std::string kOtherScope = crypto::sha256Hex("https://cloud.example|someone-else");
@@ -251,14 +250,8 @@ TEST_F(WorkdayCredentialVaultTest, ItsFirstUseTightensTheVaultAndClearsKilledWri
     vault().write(kCredential, kScope, kShared);
     const auto open = record(kScope, kEmployer);
     const auto folder = open.parent_path();
-    const auto temporary = [&](const std::string& suffix, bool old) {
-      const auto path = folder / ("." + open.filename().string() + ".tmp-" + suffix);
-      files::writeAtomically(path, std::string_view("{\"origin\""));
-      if (old) std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - 1h);
-      return path;
-    };
-    const auto killed = temporary("Ab12Cd", true);
-    const auto live = temporary("Xy34Zw", false);
+    const auto killed = temporaryBeside(open, "Ab12Cd", true);
+    const auto live = temporaryBeside(open, "Xy34Zw", false);
     ASSERT_EQ(::chmod(open.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((root_ / "WorkdaySignIns").c_str(), 0755), 0);
