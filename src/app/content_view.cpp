@@ -213,6 +213,10 @@ ContentView::ContentView(ServiceFactory makeService)
   }));
 
   toastLabel_.set_name("workspace.toast");
+  // A store's notice names a file: long paths break anywhere rather than run off the window.
+  toastLabel_.set_line_wrap(true);
+  toastLabel_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  toastLabel_.set_max_width_chars(90);
   toastLabel_.get_style_context()->add_class("toast");
   toastLabel_.get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(12, FontWeight::semibold)));
   toastRevealer_.add(toastLabel_);
