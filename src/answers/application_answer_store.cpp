@@ -13,6 +13,7 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
+#include "platform/files/store_notices.h"
 #include "platform/folders/folders.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
@@ -111,9 +112,17 @@ std::filesystem::path ApplicationAnswerStore::file(const std::string& scope, con
   return directory_ / crypto::sha256Hex(std::string_view(scope)) / (crypto::sha256Hex(std::string_view(jobURL)) + ".json");
 }
 
+void ApplicationAnswerStore::openFolder() const {
+  if (folderOpened_) return;
+  folderOpened_ = true;
+  files::prepareStoreFolder(directory_, [](std::string_view name) { return crypto::isSha256HexName(name, ".json"); });
+}
+
 std::map<std::string, ApplicationAnswerStore::Entry> ApplicationAnswerStore::load(const std::string& scope,
                                                                                  const std::string& jobURL) const {
+  openFolder();
   const std::filesystem::path path = file(scope, jobURL);
+  (void)files::tightenMode(path, files::kPrivateFileMode);  // also one made too open since the folder was opened
   try {
     const std::optional<std::string> contents = readLimited(path);
     if (!contents) return {};
@@ -133,6 +142,9 @@ std::map<std::string, ApplicationAnswerStore::Entry> ApplicationAnswerStore::loa
     g_warning("The saved answers %s could not be read (%s); they were kept as %s and the application's answers "
               "start afresh.",
               path.c_str(), damage.what(), aside.c_str());
+    store_notices::post("The answers saved for one application could not be read, so its questions will be asked "
+                        "again. A copy was kept as " +
+                        aside.string());
     return {};
   }
 }
@@ -170,6 +182,7 @@ bool ApplicationAnswerStore::remember(const PlannedField& field, const std::stri
 ApplicationAnswerStore::ReusableAnswers ApplicationAnswerStore::reusableContextFields(
     const std::string& scope, const std::set<std::string>& excluding) const {
   ReusableAnswers result;
+  openFolder();
   const std::filesystem::path folder = directory_ / crypto::sha256Hex(std::string_view(scope));
   std::error_code missing;
   if (!std::filesystem::is_directory(folder, missing)) return result;

@@ -1,6 +1,9 @@
 // ApplicationAnswerStore: the answers the applicant gave in the questions popup, one JSON document
 // per account scope and application under $XDG_DATA_HOME/Tavix/ApplicationAnswers (folders 0700,
-// files 0600 from their creation, replaced atomically), each named by the SHA-256 of its key.
+// files 0600 from their creation, replaced atomically), each named by the SHA-256 of its key. The
+// first read of a store gives the whole folder those modes, whatever older builds left, and removes
+// the temporaries of killed writes (those not changed for files::kStaleTemporaryAge); each load
+// gives its file 0600 first.
 //
 // Owner: the workspace makes one and hands it to the root browser, which gives its tabs and batch
 // workers the same store. Main thread only: every call reads and writes the disk synchronously.
@@ -55,11 +58,11 @@ class ApplicationAnswerStore {
 
   // The application's answers by override key; empty when none were stored. A damaged file (not
   // an answer file, over its size or answer limit, an entry outside its limits, or not a regular
-  // file: a symbolic link, a folder) is set aside as "<name>.corrupt-<UTC time>", named in the log,
-  // and reads as empty, so the application's new answers are kept again. Throws DesktopServiceError
-  // "Saved application answers could not be read." for a file of a later version, which stays as
-  // it is; errors of reading a file that may be good (no permission, too many open files) as they
-  // come.
+  // file: a symbolic link, a folder) is set aside as "<name>.corrupt-<UTC time>", named in the log
+  // and in a notice for the user (store_notices.h), and reads as empty, so the application's new
+  // answers are kept again. Throws DesktopServiceError "Saved application answers could not be
+  // read." for a file of a later version, which stays as it is; errors of reading a file that may
+  // be good (no permission, too many open files) as they come.
   [[nodiscard]] std::map<std::string, Entry> load(const std::string& scope, const std::string& jobURL) const;
   // Stores the accepted answer of an answerable field that is not reusable (reusable answers belong
   // to Context) under its override key, beside the answers load() reads; false, writing nothing,
@@ -77,7 +80,11 @@ class ApplicationAnswerStore {
   [[nodiscard]] std::filesystem::path file(const std::string& scope, const std::string& jobURL) const;
 
  private:
+  // Once per store, before its first use of the folder.
+  void openFolder() const;
+
   std::filesystem::path directory_;
+  mutable bool folderOpened_ = false;
 };
 
 }  // namespace tavix

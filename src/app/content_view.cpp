@@ -59,7 +59,7 @@ Gtk::Widget* makeVerticalRule() {
 }  // namespace
 
 ContentView::ContentView(ServiceFactory makeService)
-    : service_(makeService()), toast_(WorkspaceToast::create()) {
+    : service_(makeService()), toast_(WorkspaceToast::create()), storeNotices_(StoreNoticeToasts::attach(toast_)) {
   set_name("workspace");
   get_style_context()->add_class("canvas");
   // Escape ends the guided tour, wherever in the workspace the keyboard is.
@@ -213,6 +213,10 @@ ContentView::ContentView(ServiceFactory makeService)
   }));
 
   toastLabel_.set_name("workspace.toast");
+  // A store's notice names a file: long paths break anywhere rather than run off the window.
+  toastLabel_.set_line_wrap(true);
+  toastLabel_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  toastLabel_.set_max_width_chars(90);
   toastLabel_.get_style_context()->add_class("toast");
   toastLabel_.get_style_context()->add_class(AppTheme::fontClass(AppTheme::body(12, FontWeight::semibold)));
   toastRevealer_.add(toastLabel_);

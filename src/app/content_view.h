@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/job_selection.h"
+#include "app/store_notice_toasts.h"
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
@@ -118,6 +119,7 @@ class ContentView : public Gtk::Overlay {
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
+  std::shared_ptr<StoreNoticeToasts> storeNotices_;  // what the stores could not read or keep, in the toast
   std::shared_ptr<JobSelection> selection_;
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;

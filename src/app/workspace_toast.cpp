@@ -6,17 +6,17 @@
 
 namespace tavix {
 
-void WorkspaceToast::show(std::string message) {
+void WorkspaceToast::show(std::string message, std::chrono::milliseconds lifetime) {
   toast.set(message);
-  spawn([](std::weak_ptr<WorkspaceToast> weak, std::string shown) -> Task<void> {
+  spawn([](std::weak_ptr<WorkspaceToast> weak, std::string shown, std::chrono::milliseconds shownFor) -> Task<void> {
     try {
-      co_await sleepFor(kLifetime);
+      co_await sleepFor(shownFor);
     } catch (...) {
       // A sleep that ends early still clears its own text.
     }
     auto self = weak.lock();
     if (self && self->toast.get() == shown) self->toast.set(std::nullopt);
-  }(weak_from_this(), std::move(message)));
+  }(weak_from_this(), std::move(message), lifetime));
 }
 
 std::string describeFailedOperation(const std::exception_ptr& error) {

@@ -22,7 +22,8 @@ class WorkspaceToast : public ObservableObject, public std::enable_shared_from_t
 
   Published<std::optional<std::string>> toast{*this};
 
-  void show(std::string message);
+  // Cleared after `lifetime`, unless a newer toast shows by then.
+  void show(std::string message, std::chrono::milliseconds lifetime = kLifetime);
 
  private:
   WorkspaceToast() = default;

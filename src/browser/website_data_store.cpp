@@ -1,8 +1,15 @@
 #include "browser/website_data_store.h"
 
+#include <fcntl.h>
+#include <glib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/folders/folders.h"
 #include "platform_ui/web/web_context.h"
 
@@ -40,6 +47,28 @@ void applyProcessProxy(const WebsiteDataStore& store) {
   }
 }
 
+// Cookies and site data hold the user's sign-ins: the folders of both trees, and the application's
+// own folders above them, are 0700 and every file in them 0600, also where an older build left
+// them open. The cookie database is made here, 0600, before the network process opens it: SQLite
+// takes an empty file for a new database and gives its journal the database's mode.
+void makeWebsiteDataPrivate(const std::filesystem::path& data, const std::filesystem::path& cache,
+                            const std::filesystem::path& cookies) {
+  for (const auto& folder : {data, cache}) {
+    try {
+      files::createDirectories(folder, files::kPrivateFolderMode);
+    } catch (const files::FileError& error) {
+      g_warning("The website data folder could not be made: %s", error.what());
+    }
+    (void)files::tightenMode(folder.parent_path(), files::kPrivateFolderMode);
+    files::prepareStoreFolder(folder);
+  }
+  const files::UniqueFd made(
+      ::open(cookies.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, files::kPrivateFileMode));
+  if (!made && errno != EEXIST) {
+    g_warning("The cookie database %s could not be made: %s", cookies.c_str(), std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 WebsiteDataStore::WebsiteDataStore(WebKitWebContext* context, bool persistent)
@@ -59,11 +88,12 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStore::defaultStore() {
   store = [] {
     const std::string data = (folders::applicationData() / "WebsiteData").string();
     const std::string cache = (folders::applicationCaches() / "WebsiteData").string();
+    const std::string cookies = data + "/cookies.sqlite";
+    makeWebsiteDataPrivate(data, cache, cookies);
     WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
         WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
         nullptr));
     WebKitWebContext* context = makeWebContext(manager);
-    const std::string cookies = data + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);

@@ -14,7 +14,9 @@ namespace tavix {
 class WebsiteDataStore {
  public:
   // The persistent store (data under $XDG_DATA_HOME/Tavix/WebsiteData, cache under
-  // $XDG_CACHE_HOME/Tavix/WebsiteData, cookies in a SQLite file there), made on first use.
+  // $XDG_CACHE_HOME/Tavix/WebsiteData, cookies in a SQLite file there), made on first use. Its
+  // folders, and the application's data and cache folders, are the user's alone (0700, every file
+  // in them 0600); making the store tightens what older builds left open.
   static std::shared_ptr<WebsiteDataStore> defaultStore();
   // The process's one non-persistent store, made on first use.
   static std::shared_ptr<WebsiteDataStore> nonPersistent();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/files/files.h"
+#include "platform/files/store_notices.h"
 #include "platform/folders/folders.h"
 #include "platform/json/foundation_writer.h"
 
@@ -67,6 +68,11 @@ BrowserLearningStore::BrowserLearningStore(Passkey, std::filesystem::path direct
   const auto stored = defaults_->boolean(learningModeKey);
   learningMode_.set(stored.hasValue() ? stored.value() : true);
   prepareDirectory();
+  // What older builds left too open, and the temporaries of killed writes.
+  files::prepareStoreFolder(directory_, [](std::string_view name) {
+    return name == kEventsFileName || name == kSupervisedFileName || name == kPreferenceFileName ||
+           name.ends_with(".jpg");
+  });
   load();
   // The waiting proposal survives a restart only while it can still be approved.
   bool restored = false;
@@ -110,6 +116,9 @@ void BrowserLearningStore::load() {
       loadProblem_ = "The learning events file could not be read (" + std::string(error.what()) +
                      "); it is left as it is and this run does not save learning events.";
       g_warning("%s", loadProblem_->c_str());
+      store_notices::post("The learning records could not be read just now, so learning starts with no events and "
+                          "none of this run's are saved. The file is left as it is: " +
+                          eventsURL_.string());
     }
     return;
   }
@@ -129,6 +138,9 @@ void BrowserLearningStore::load() {
                      std::to_string(format->get<std::int64_t>()) +
                      "); it is left as it is and this run does not save learning events.";
       g_warning("%s", loadProblem_->c_str());
+      store_notices::post("The learning records were saved by a newer version of Tavix, so this one starts with no "
+                          "events and saves none. The file is left as it is: " +
+                          eventsURL_.string());
       return;
     }
     setAsideEventsFile("it is not a list of events");
@@ -166,6 +178,9 @@ void BrowserLearningStore::setAsideEventsFile(const std::string& reason) {
     loadProblem_ = "The learning events file could not be read (" + reason + ") nor set aside (" + error.what() +
                    "); it is left as it is and this run does not save learning events.";
     g_warning("%s", loadProblem_->c_str());
+    store_notices::post("The learning records could not be read nor moved out of the way, so learning starts with "
+                        "no events and none of this run's are saved. The damaged file is left as it is: " +
+                        eventsURL_.string());
     return;
   }
   DefaultsArray named = defaults_->array(setAsideKey).valueOr(DefaultsArray{});
@@ -175,6 +190,9 @@ void BrowserLearningStore::setAsideEventsFile(const std::string& reason) {
   loadProblem_ = "The learning events file could not be read (" + reason + "); it was kept as " + aside.string() +
                  " and learning starts with no events.";
   g_warning("%s", loadProblem_->c_str());
+  store_notices::post("The learning records could not be read, so learning starts with no events. A copy was kept "
+                      "as " +
+                      aside.string());
 }
 
 void BrowserLearningStore::persist() {

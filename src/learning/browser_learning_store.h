@@ -18,7 +18,11 @@
 // the settings under `setAsideKey` and named by `loadProblem()`, and the store starts empty. A
 // file this version cannot read now (no permission, too many open files), one it could not set
 // aside, and one a later version wrote (a JSON object whose "format" is above 1) are left as they
-// are, and the store writes nothing into the folder but frames for the rest of its life.
+// are, and the store writes nothing into the folder but frames for the rest of its life. Each of
+// these is also posted as a notice for the user (store_notices.h), naming the file or its copy.
+// A new store gives the folder and everything in it 0700 and 0600, whatever older builds left, and
+// removes the temporaries of its files' killed writes (those not changed for
+// files::kStaleTemporaryAge).
 //
 // Main thread only. Owner: the registry holds each store weakly; browsers hold it strongly.
 #pragma once

@@ -101,6 +101,17 @@ std::vector<std::string_view> elementTexts(std::string_view text) {
 void AutoApplyQueue::loadStoredJobs() {
   if (!storageKey_) return;
   const auto stored = defaults_->data(*storageKey_);
+  if (stored.isOtherType()) {
+    // Not the data the queue stores (a text, a flag, a list): no job can be read from it, and the
+    // next edit would write over it.
+    const std::optional<DefaultsValue> value = defaults_->object(*storageKey_);
+    if (!value) return;  // removed meanwhile by another copy
+    const std::string text = encodeDefaultsValue(*value).dump(-1, ' ', false, json::Json::error_handler_t::replace);
+    g_warning("The stored Auto Apply queue %s is not data (%s); it is kept aside.", storageKey_->c_str(),
+              excerpt(text).c_str());
+    setAsideUnreadableValue(*value, text);
+    return;
+  }
   if (!stored) return;
   const auto& bytes = stored.value();
   const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -110,14 +121,14 @@ void AutoApplyQueue::loadStoredJobs() {
     array = json::parse(text);
   } catch (const std::exception& error) {
     g_warning("The stored Auto Apply queue %s is not JSON (%s); it is kept aside.", storageKey_->c_str(), error.what());
-    setAsideUnreadableValue(text);
+    setAsideUnreadableValue(bytes, text);
     return;
   }
   // Each record's stored text, which a record that is not read keeps in the store.
   const std::vector<std::string_view> records = array.is_array() ? elementTexts(text) : std::vector<std::string_view>{};
   if (!array.is_array() || records.size() != array.size()) {
     g_warning("The stored Auto Apply queue %s is not a JSON array; it is kept aside.", storageKey_->c_str());
-    setAsideUnreadableValue(text);
+    setAsideUnreadableValue(bytes, text);
     return;
   }
   std::vector<Job> jobs;
@@ -138,11 +149,10 @@ void AutoApplyQueue::loadStoredJobs() {
   setQueuedJobs(eligibleJobs(jobs));
 }
 
-void AutoApplyQueue::setAsideUnreadableValue(const std::string& text) {
+void AutoApplyQueue::setAsideUnreadableValue(const DefaultsValue& value, const std::string& text) {
   // Appended to what earlier loads set aside; the same value is kept once.
   const std::string asideKey = *storageKey_ + ".unreadable";
   DefaultsArray aside = defaults_->array(asideKey).valueOr(DefaultsArray{});
-  const DefaultsValue value = DefaultsData(text.begin(), text.end());
   if (std::find(aside.begin(), aside.end(), value) == aside.end()) {
     aside.push_back(value);
     defaults_->set(asideKey, std::move(aside));

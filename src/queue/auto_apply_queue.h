@@ -24,6 +24,7 @@
 
 namespace tavix {
 
+class DefaultsValue;
 class UserDefaults;
 
 class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_this<AutoApplyQueue> {
@@ -70,7 +71,8 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   [[nodiscard]] const Published<std::vector<Job>>& queuedJobs() const { return queuedJobs_; }
   [[nodiscard]] const Published<std::vector<Job>>& activeJobs() const { return activeJobs_; }
   // The stored records that could not be read as jobs at load, as their stored text (or the whole
-  // stored value when it was not a JSON array). They are left out of the queue but never dropped
+  // stored value when it was not a JSON array, or not data at all: a text, a flag, a list, shown in
+  // the typed JSON form of the settings). They are left out of the queue but never dropped
   // from the store: records stay in the stored array after the readable jobs; a whole value that
   // cannot be read is copied to "<storage key>.unreadable" before anything is written over it.
   // `message` says so at load.
@@ -128,8 +130,9 @@ class AutoApplyQueue : public ObservableObject, public std::enable_shared_from_t
   void setState(State state);
   void setQueuedJobs(std::vector<Job> jobs);
   void loadStoredJobs();
-  // Keeps a stored value that is not a JSON array under "<storage key>.unreadable".
-  void setAsideUnreadableValue(const std::string& text);
+  // Keeps a stored value that holds no JSON array of records (`text` shows it) as it was, under
+  // "<storage key>.unreadable".
+  void setAsideUnreadableValue(const DefaultsValue& value, const std::string& text);
   void applyBatchReviews(const std::vector<AutoApplyBatchReview>& reviews);
   [[nodiscard]] std::string finishedMessage(const std::string& suffix) const;
   [[nodiscard]] static Outcome outcomeFor(const Job& job, std::string reason, bool ready);

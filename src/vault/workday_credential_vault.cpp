@@ -19,6 +19,7 @@
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
+#include "platform/files/store_notices.h"
 #include "platform/folders/folders.h"
 #include "platform/json/foundation_writer.h"
 #include "platform/json/json.h"
@@ -258,9 +259,18 @@ bool TavixWorkdayCredentialStore::anyRecord() const {
   return false;
 }
 
+void TavixWorkdayCredentialStore::openFolder() const {
+  std::call_once(folderOpened_, [&] {
+    files::prepareStoreFolder(directory_, [](std::string_view name) { return crypto::isSha256HexName(name, ".json"); });
+  });
+}
+
 std::optional<WorkdayCredential> TavixWorkdayCredentialStore::localRead(const std::string& scope,
                                                                       const std::string& origin) const {
-  const auto contents = readRecordFile(recordPath(scope, origin));
+  openFolder();
+  const auto path = recordPath(scope, origin);
+  (void)files::tightenMode(path, files::kPrivateFileMode);  // also one made too open since the folder was opened
+  const auto contents = readRecordFile(path);
   if (!contents) return std::nullopt;
   return openRecord(scope, origin, decodeEnvelope(*contents));
 }
@@ -305,6 +315,9 @@ std::filesystem::path TavixWorkdayCredentialStore::setAside(const std::filesyste
   const std::filesystem::path aside = files::setAside(record);
   g_warning("The saved Workday sign-in %s could not be read (%s); it was kept as %s.", record.c_str(), reason.c_str(),
             aside.c_str());
+  store_notices::post("A saved Workday sign-in could not be read, so Tavix will ask for it again. A copy was kept "
+                      "as " +
+                      aside.string());
   return aside;
 }
 
@@ -351,6 +364,7 @@ void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, con
   std::string plaintext = credential.json();
   const auto box = crypto::aesGcmSeal(key, crypto::bytesOf(plaintext), crypto::bytesOf(associatedData(scope, origin)));
   crypto::cleanse(plaintext);
+  openFolder();
   const auto path = recordPath(scope, origin);
   files::createDirectories(path.parent_path(), files::kPrivateFolderMode);
   clearFolderAt(path);
@@ -368,6 +382,7 @@ void TavixWorkdayCredentialStore::write(const WorkdayCredential& credential, con
 
 void TavixWorkdayCredentialStore::remove(const std::string& scope, const std::string& origin) {
   if (!accepts(origin)) throw DesktopServiceError::invalidResponse();
+  openFolder();
   const auto path = recordPath(scope, origin);
   clearFolderAt(path);
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw files::FileError("Could not remove", path, errno);
@@ -376,6 +391,7 @@ void TavixWorkdayCredentialStore::remove(const std::string& scope, const std::st
 
 std::vector<std::string> TavixWorkdayCredentialStore::sites(const std::string& scope) {
   std::set<std::string> origins;
+  openFolder();
   const auto folder = directory_ / crypto::sha256Hex(scope);
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) {

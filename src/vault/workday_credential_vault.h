@@ -4,7 +4,12 @@
 // holding {"origin": the origin as written, "sealed": Base64 of nonce ‖ ciphertext ‖ tag}: the
 // credential's JSON sealed with AES-256-GCM under the vault key, authenticated with
 // "scope|origin", so a record copied to another scope or origin does not open. Folders are 0700,
-// records 0600 and replaced atomically.
+// records 0600 and replaced atomically. The first use of a store gives the whole vault those modes,
+// whatever older builds left, and removes the temporaries of killed record writes (those not
+// changed for files::kStaleTemporaryAge); each read gives its record 0600 first.
+//
+// A record that cannot be read is kept aside ("<name>.corrupt-<UTC time>"); the log and a notice
+// for the user (store_notices.h) say where.
 //
 // The 32-byte vault key lives in the desktop's secret store (service "com.tavix.workday-sign-in.key",
 // account "storage-key"), looked up without prompting, never beside the records. Only where no
@@ -17,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,11 +83,14 @@ class TavixWorkdayCredentialStore final : public WorkdayCredentialStoring {
   std::filesystem::path setAside(const std::filesystem::path& record, const std::string& reason) const;
   void setAsideWhileListing(const std::filesystem::path& record, const std::string& reason) const;
   void clearFolderAt(const std::filesystem::path& record) const;
+  // Once per store, before its first use of the folder.
+  void openFolder() const;
 
   std::filesystem::path directory_;
   std::shared_ptr<SecretItems> secrets_;
   std::shared_ptr<WorkdayCredentialStoring> legacy_;
   CredentialSiteRule credentialSite_;
+  mutable std::once_flag folderOpened_;
 };
 
 }  // namespace tavix

@@ -12,6 +12,8 @@
 
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
+#include "support/test_support/left_temporaries.h"
+#include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
 namespace tavix::testing {
@@ -210,6 +212,56 @@ TEST_F(AnswerStoreTest, DamagedFileIsSetAsideAndAnswersGoOn) {
 
     ASSERT_TRUE(store_->remember(kWhyUs, "Growth", "s", "u"));
     EXPECT_EQ(store_->load("s", "u").at("why do you want to work at this company?").value, "Growth");
+  }
+}
+
+// Tests that a damaged answer file set aside is said on screen, naming where the copy lies.
+TEST_F(AnswerStoreTest, ADamagedFileIsSaidOnScreenWithWhereItsCopyLies) {
+  auto notices = RecordedStoreNotices::make();
+  writeRaw("s", "u", R"({"version":1,"answers":{"why":{"val)");
+  EXPECT_TRUE(store_->load("s", "u").empty());
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(store_->file("s", "u").parent_path())) {
+    aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  const auto said = notices->holding(aside[0].string());
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(notices->notices);
+  EXPECT_EQ(said[0].rfind("The answers saved for one application could not be read", 0), 0u) << said[0];
+}
+
+// Tests that a store gives the answers an older build left open the private modes on its first
+// use, whichever it is (a load of another application, a new answer for another, the collection
+// of reusable answers), and clears the temporaries of killed writes, but not one a live write may
+// be filling now.
+TEST_F(AnswerStoreTest, ItsFirstUseTightensTheFolderAndClearsKilledWrites) {
+  const std::function<void(ApplicationAnswerStore&)> uses[] = {
+      [](auto& store) { EXPECT_TRUE(store.load("s", "other").empty()); },
+      [](auto& store) { EXPECT_TRUE(store.remember(kWhyUs, "Growth", "s", "other")); },
+      [](auto& store) { EXPECT_TRUE(store.reusableContextFields("s", {}).skipped.empty()); },
+  };
+  for (std::size_t use = 0; use < std::size(uses); ++use) {
+    SCOPED_TRACE(use);
+    std::filesystem::remove_all(store_->directory());
+    ASSERT_TRUE(store_->remember(kWhyUs, "first", "s", "u"));
+    const auto file = store_->file("s", "u");
+    const auto killed = temporaryBeside(file, "Ab12Cd", true);
+    const auto live = temporaryBeside(file, "Xy34Zw", false);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(file.parent_path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(store_->directory().c_str(), 0755), 0);
+
+    ApplicationAnswerStore reopened(store_->directory());
+    uses[use](reopened);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(store_->directory()), 0700u);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    // A file made too open after the first use is tightened by its next load.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(reopened.load("s", "u").size(), 1u);
+    EXPECT_EQ(modeOf(file), 0600u);
   }
 }
 

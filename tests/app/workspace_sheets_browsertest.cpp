@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "answers/application_answer_store.h"
 #include "app/content_view.h"
 #include "app/widget_test_support.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
+#include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/local_service_launch.h"
@@ -426,6 +428,30 @@ TEST_F(WorkspaceSheets, ProfileButtonOpensTheApplicantProfile) {
   button(sheet, "onboarding.close").clicked();
   ASSERT_TRUE(runUntil([&] { return presented().applicantProfileWindow() == nullptr; }));
   EXPECT_FALSE(actions().showApplicantProfile.get());
+}
+
+// Tests that what a store kept aside is said in the workspace's toast, naming where the copy lies:
+// here the answers saved for an application, damaged on disk.
+TEST_F(WorkspaceSheets, TheToastSaysWhatAStoreKeptAside) {
+  ApplicationAnswerStore answers(data / "ApplicationAnswers");
+  const fs::path file = answers.file("scope", "https://jobs.example/1");
+  files::createDirectories(file.parent_path());
+  files::writeAtomically(file, std::string_view(R"({"version":1,"answers":{"why":{"val)"));
+  EXPECT_TRUE(answers.load("scope", "https://jobs.example/1").empty());
+  fs::path aside;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) aside = entry.path();
+  ASSERT_FALSE(aside.empty());
+  ASSERT_TRUE(runUntil([&] {
+    const std::string shown = labelText(*workspace, "workspace.toast");
+    return shown.starts_with("The answers saved for one application could not be read") &&
+           shown.find(aside.string()) != std::string::npos;
+  })) << labelText(*workspace, "workspace.toast");
+  settle();
+  // The path is long: the notice wraps within the workspace rather than run off it.
+  auto* toast = find<Gtk::Label>(*workspace, "workspace.toast");
+  ASSERT_NE(toast, nullptr);
+  EXPECT_LE(toast->get_allocated_width(), workspace->get_allocated_width());
+  screenshot(window, "store-notice-toast");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "platform/json/foundation_writer.h"
 #include "platform/text/text.h"
 #include "support/test_support/child_role.h"
+#include "support/test_support/left_temporaries.h"
+#include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
 namespace tavix::testing {
@@ -349,6 +351,61 @@ TEST_F(LearningStoreTest, DamagedEventsFilesLoseNothing) {
     }
     store.reset();
   }
+}
+
+// Tests that an events file set aside, and one left as it is, are said on screen, naming the copy
+// or the file.
+TEST_F(LearningStoreTest, WhatWasNotReadIsSaidOnScreen) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"damaged", "[{", "The learning records could not be read, so learning starts with no events. A copy"},
+      {"newer version", R"({"format":2,"events":[]})", "The learning records were saved by a newer version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder());
+    files::createDirectories(folder());
+    writeText(eventsFile(), c.contents);
+    defaults_ = UserDefaults::inMemory();
+    auto notices = RecordedStoreNotices::make();
+    auto store = open();
+    const auto named = defaults_->array(Store::setAsideKey).valueOr({});
+    const std::string where =
+        named.empty() ? eventsFile().string() : *named.back().as<std::string>();
+    const auto said = notices->holding(where);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(notices->notices);
+    EXPECT_EQ(said[0].rfind(c.says, 0), 0u) << said[0];
+  }
+}
+
+// Tests that a new store gives the files an older build left open 0600 (the events, the exports,
+// the frames) and clears the temporaries of its files' killed writes, but not one a live write may
+// be filling now, nor a temporary of a file that is not its own.
+TEST_F(LearningStoreTest, OpeningTightensTheFolderAndClearsKilledWrites) {
+  writeEvents({sampleEvent()});
+  files::createDirectories(folder() / "frames");
+  const auto frame = folder() / "frames" / "00000000-0000-4000-8000-000000000001.jpg";
+  files::writeAtomically(frame, std::string_view("\xFF\xD8"), 0644);
+  files::writeAtomically(folder() / Store::kSupervisedFileName, std::string_view("{}\n"), 0644);
+  ASSERT_EQ(::chmod(eventsFile().c_str(), 0644), 0);
+  const auto killedEvents = temporaryBeside(eventsFile(), "Ab12Cd", true);
+  const auto killedFrame = temporaryBeside(frame, "Ab12Cd", true);
+  const auto live = temporaryBeside(eventsFile(), "Xy34Zw", false);
+  const auto foreign = temporaryBeside(folder() / "notes.txt", "Ab12Cd", true);
+
+  auto store = open();
+  EXPECT_EQ(store->events->size(), 1u);
+  EXPECT_EQ(modeOf(eventsFile()), 0600u);
+  EXPECT_EQ(modeOf(folder() / Store::kSupervisedFileName), 0600u);
+  EXPECT_EQ(modeOf(frame), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(killedEvents));
+  EXPECT_FALSE(std::filesystem::exists(killedFrame));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
 // ---- A save killed midway ----

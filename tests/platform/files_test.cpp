@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/async/task.h"
@@ -223,6 +224,68 @@ TEST_F(FilesTest, ReadsAreBoundedInSize) {
     EXPECT_EQ(error.code(), EFBIG);
     EXPECT_NE(std::string(error.what()).find("larger than 9 bytes"), std::string::npos) << error.what();
   }
+}
+
+// Tests which names are the temporaries of writeAtomically(), and for which file.
+TEST(TemporaryNames, AreTheWritersOwnPatternOnly) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {".defaults.json.tmp-Ab12Cd", "defaults.json"},
+      {"..hidden.tmp-000000", ".hidden"},
+      {".a.tmp-b.tmp-XXXXXX", "a.tmp-b"},
+      {"defaults.json.tmp-Ab12Cd", std::nullopt},
+      {".defaults.json.tmp-Ab12C", std::nullopt},
+      {".defaults.json.tmp-Ab12Cde", std::nullopt},
+      {".defaults.json.tmp-Ab12C!", std::nullopt},
+      {".defaults.json.tmpAb12Cd", std::nullopt},
+      {"..tmp-Ab12Cd", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(temporaryTarget(c.name), c.target);
+  }
+}
+
+// Tests that preparing a store's folder gives it and everything in it the private modes, never
+// following a symbolic link to what lies outside, and removes only its own stale temporaries.
+TEST_F(FilesTest, PreparingAStoreFolderTightensItAndNothingOutside) {
+  const fs::path store = root_ / "store";
+  fs::create_directories(store / "inner" / "deeper");
+  writeAtomically(store / "inner" / "deeper" / "record.json", std::string_view("{}"), 0644);
+  writeAtomically(store / "written-only", std::string_view("x"), 0200);
+  writeAtomically(root_ / "outside.json", std::string_view("{}"), 0644);
+  fs::create_directory(root_ / "outside");
+  ASSERT_EQ(::chmod((root_ / "outside").c_str(), 0755), 0);
+  fs::create_symlink(root_ / "outside.json", store / "link.json");
+  fs::create_symlink(root_ / "outside", store / "inner" / "linked-folder");
+  ASSERT_EQ(::mkfifo((store / "pipe").c_str(), 0644), 0);
+  for (const auto* folder : {"", "inner", "inner/deeper"}) ASSERT_EQ(::chmod((store / folder).c_str(), 0755), 0);
+  const auto old = fs::file_time_type::clock::now() - kStaleTemporaryAge - 1min;
+  const auto temporary = [&](const fs::path& path, bool stale) {
+    writeAtomically(path, std::string_view("{"), 0644);
+    if (stale) fs::last_write_time(path, old);
+    return path;
+  };
+  const fs::path staleOwn = temporary(store / "inner" / ".record.json.tmp-Ab12Cd", true);
+  const fs::path freshOwn = temporary(store / "inner" / ".record.json.tmp-Xy34Zw", false);
+  const fs::path staleOther = temporary(store / ".notes.txt.tmp-Ab12Cd", true);
+
+  prepareStoreFolder(store, [](std::string_view name) { return name.ends_with(".json"); });
+  for (const auto* folder : {"", "inner", "inner/deeper"}) EXPECT_EQ(modeOf(store / folder), 0700u) << folder;
+  EXPECT_EQ(modeOf(store / "inner" / "deeper" / "record.json"), 0600u);
+  EXPECT_EQ(modeOf(store / "written-only"), 0600u);
+  EXPECT_EQ(modeOf(store / "pipe"), 0644u);
+  EXPECT_EQ(modeOf(root_ / "outside.json"), 0644u);
+  EXPECT_EQ(modeOf(root_ / "outside"), 0755u);
+  EXPECT_FALSE(fs::exists(staleOwn));
+  EXPECT_EQ(modeOf(freshOwn), 0600u);
+  EXPECT_EQ(modeOf(staleOther), 0600u);
+
+  prepareStoreFolder(root_ / "missing");
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
 // Tests that openFile refuses a symbolic link as the last component unless asked to follow it.

@@ -20,6 +20,8 @@
 
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
+#include "support/test_support/left_temporaries.h"
+#include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
 namespace tavix {
@@ -560,6 +562,140 @@ TEST_F(SettingsFileTest, ChangesDoNotWaitForTheFile) {
   defaults->flush();
   EXPECT_FALSE(defaults->lastSaveError().has_value());
   EXPECT_EQ(open()->string("queued").valueOr(""), "job");
+}
+
+// Tests that a settings lock that is no plain file (a folder, a symbolic link to a file elsewhere,
+// one that points nowhere, one that points to itself) is set aside and made anew, so that the
+// changes are saved and read by the next launch, and what a link pointed to is left untouched.
+TEST_F(SettingsFileTest, SetsAsideALockThatIsNoPlainFile) {
+  const fs::path lockFile = file_.string() + ".lock";
+  const fs::path elsewhere = root_ / "elsewhere";
+  struct Case {
+    const char* label;
+    std::function<void()> place;
+    fs::file_type keptAs;
+  };
+  const Case cases[] = {
+      {"folder", [&] { fs::create_directory(lockFile); }, fs::file_type::directory},
+      {"link to a file elsewhere", [&] { fs::create_symlink(elsewhere, lockFile); }, fs::file_type::symlink},
+      {"link to nothing", [&] { fs::create_symlink(root_ / "missing", lockFile); }, fs::file_type::symlink},
+      {"link to itself", [&] { fs::create_symlink(lockFile, lockFile); }, fs::file_type::symlink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder();
+    files::writeAtomically(elsewhere, std::string_view("not a lock"), 0644);
+    c.place();
+
+    auto defaults = open();
+    defaults->set("kept", std::int64_t{1});
+    defaults->flush();
+    EXPECT_FALSE(defaults->lastSaveError().has_value()) << defaults->lastSaveError().value_or("");
+    defaults->set("later", std::int64_t{2});
+    defaults->flush();
+    EXPECT_FALSE(defaults->lastSaveError().has_value()) << defaults->lastSaveError().value_or("");
+    EXPECT_EQ(fs::symlink_status(lockFile).type(), fs::file_type::regular);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+      if (entry.path().filename().string().starts_with("defaults.json.lock.corrupt-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.keptAs);
+    EXPECT_EQ(files::readFile(elsewhere), "not a lock");
+    EXPECT_EQ(modeOf(elsewhere), 0644u);
+    defaults.reset();
+    EXPECT_EQ(open()->dictionaryRepresentation(),
+              (DefaultsDictionary{{"kept", std::int64_t{1}}, {"later", std::int64_t{2}}}));
+  }
+}
+
+// Tests that a save that cannot be made is said on screen once, naming the settings not kept, and
+// that the failures after it add no second notice.
+TEST_F(SettingsFileTest, SaysOnceWhatASaveCouldNotKeep) {
+  auto notices = testing::RecordedStoreNotices::make();
+  auto defaults = open();
+  (void)defaults->dictionaryRepresentation();
+  fs::remove_all(file_.parent_path());
+  files::writeAtomically(file_.parent_path(), std::string_view("a file where the folder should be"));
+  defaults->set("first.setting", true);
+  defaults->flush();
+  ASSERT_TRUE(defaults->lastSaveError().has_value());
+  defaults->set("second.setting", true);
+  defaults->flush();
+  const auto said = notices->holding(file_.parent_path().string());
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(notices->notices);
+  EXPECT_NE(said[0].find("could not save your settings"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("Not kept: first.setting"), std::string::npos) << said[0];
+}
+
+// Tests that what load() sets aside is said on screen, naming the copy: a damaged file, and an
+// entry that cannot be read.
+TEST_F(SettingsFileTest, SaysOnScreenWhatItKeptAside) {
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"damaged file", "{\"format\": 1, \"values\": {", "Your settings could not be read"},
+      {"unreadable entry", R"({"format":1,"values":{"good":{"bool":true},"bad":{"bool":1}}})",
+       "One of your settings could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder(c.contents);
+    auto notices = testing::RecordedStoreNotices::make();
+    (void)open()->dictionaryRepresentation();
+    const auto aside = keptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    const auto said = notices->holding(aside[0].string());
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(notices->notices);
+    EXPECT_EQ(said[0].rfind(c.says, 0), 0u) << said[0];
+  }
+}
+
+// Tests that opening the settings gives the folder 0700 and the file, the lock and a copy kept
+// aside 0600, as an older build may have left them open, before anything is saved.
+TEST_F(SettingsFileTest, TightensModesWhenOpened) {
+  resetFolder(R"({"format":1,"values":{"k":{"bool":true}}})");
+  const fs::path lockFile = file_.string() + ".lock";
+  const fs::path aside = file_.string() + ".corrupt-20260101T000000Z";
+  files::writeAtomically(lockFile, std::string_view(""), 0644);
+  files::writeAtomically(aside, std::string_view("{"), 0644);
+  ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(file_.parent_path().c_str(), 0755), 0);
+
+  EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"k", true}}));
+  EXPECT_EQ(modeOf(file_.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(file_), 0600u);
+  EXPECT_EQ(modeOf(lockFile), 0600u);
+  EXPECT_EQ(modeOf(aside), 0600u);
+}
+
+// Tests that opening the settings clears the temporaries killed saves left beside the file: every
+// one while no other copy holds the lock, only those not changed for minutes while one does (its
+// save may be writing one now); temporaries of other files and names of another form stay.
+TEST_F(SettingsFileTest, ClearsTheTemporariesOfKilledSaves) {
+  struct Case {
+    const char* label;
+    bool lockHeldElsewhere;
+  };
+  const Case cases[] = {{"lock free", false}, {"lock held by another copy", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetFolder(R"({"format":1,"values":{"k":{"bool":true}}})");
+    const fs::path old = testing::temporaryBeside(file_, "Ab12Cd", true);
+    const fs::path fresh = testing::temporaryBeside(file_, "Xy34Zw", false);
+    const std::vector<fs::path> others{testing::temporaryBeside(file_.parent_path() / "elsewhere.json", "Ab12Cd", true),
+                                       testing::temporaryBeside(file_, "Ab1", true)};
+    std::optional<LockHolder> holder;
+    if (c.lockHeldElsewhere) holder.emplace(file_.string() + ".lock");
+
+    EXPECT_EQ(open()->dictionaryRepresentation(), (DefaultsDictionary{{"k", true}}));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(fs::exists(fresh), c.lockHeldElsewhere);
+    for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+  }
 }
 
 // Tests that each typed getter tells an absent key from one holding another type.

@@ -243,6 +243,37 @@ TEST_F(QueueModelTest, StoredTextIsReadAsTheStrictParserReadsIt) {
   }
 }
 
+// Tests that a stored value that is not data at all (a text, even one holding a queue, a flag, a
+// list) is kept aside as it was, said so, and not written over by the next edit.
+TEST_F(QueueModelTest, KeepsAStoredValueOfAnotherTypeAside) {
+  struct Case {
+    const char* name;
+    DefaultsValue value;
+  };
+  const std::vector<Case> cases{
+      {"text holding a queue", DefaultsValue(std::string(R"([{"id":"x"}])"))},
+      {"flag", DefaultsValue(true)},
+      {"list", DefaultsValue(DefaultsArray{DefaultsValue("a"), DefaultsValue(std::int64_t{2})})},
+      {"dictionary", DefaultsValue(DefaultsDictionary{{"jobs", DefaultsValue(DefaultsData{'[', ']'})}})},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto stored = UserDefaults::inMemory();
+    stored->set(kKey, row.value);
+    auto queue = AutoApplyQueue::create(driver, activity, 3, kKey, {stored, clock});
+    EXPECT_TRUE(queue->queuedJobs()->empty());
+    EXPECT_EQ(queue->unreadableRecords()->size(), 1U);
+    EXPECT_NE(queue->message()->find("kept aside"), std::string::npos) << queue->message().get();
+    queue->enqueue(queueJob("a", "https://jobs.example.com/a"));
+    EXPECT_EQ(ids(storedJobs(*stored, kKey)), std::vector<std::string>{"a"});
+    EXPECT_EQ(stored->array(std::string(kKey) + ".unreadable").valueOr({}), DefaultsArray{row.value});
+    // A later launch keeps the one copy.
+    auto relaunched = AutoApplyQueue::create(driver, activity, 3, kKey, {stored, clock});
+    EXPECT_EQ(ids(relaunched->queuedJobs().get()), std::vector<std::string>{"a"});
+    EXPECT_EQ(stored->array(std::string(kKey) + ".unreadable").valueOr({}), DefaultsArray{row.value});
+  }
+}
+
 // Tests that a queue without a storage key neither reads nor writes the settings.
 TEST_F(QueueModelTest, StoresNothingWithoutAKey) {
   auto queue = makeQueue(std::nullopt);

@@ -16,6 +16,8 @@
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "platform/json/json.h"
+#include "support/test_support/left_temporaries.h"
+#include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 #include "vault/legacy_sign_in_store.h"
 #include "vault_fakes.h"
@@ -216,6 +218,55 @@ TEST_F(WorkdayCredentialVaultTest, ADamagedRecordIsSetAsideAndTheOthersStay) {
       EXPECT_EQ(vault().read(kScope, kShared), kCredential);
       EXPECT_EQ(vault().sites(kScope).size(), path == Path::write ? 3u : 2u);
     }
+  }
+}
+
+// Tests that a damaged record set aside is said on screen, naming where the copy lies.
+TEST_F(WorkdayCredentialVaultTest, ADamagedRecordIsSaidOnScreenWithWhereItsCopyLies) {
+  auto notices = RecordedStoreNotices::make();
+  vault().write(kCredential, kScope, kEmployer);
+  files::writeAtomically(record(kScope, kOtherEmployer), std::string_view("{\"origin\":"));
+  EXPECT_EQ(vault().read(kScope, kOtherEmployer), std::nullopt);
+  const auto aside = setAsideIn(record(kScope, kOtherEmployer).parent_path());
+  ASSERT_EQ(aside.size(), 1u);
+  const auto said = notices->holding(aside[0].string());
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(notices->notices);
+  EXPECT_EQ(said[0].rfind("A saved Workday sign-in could not be read", 0), 0u) << said[0];
+}
+
+// Tests that a store gives the vault an older build left open the private modes on its first use,
+// whichever it is (a read of another record, a write of another record, a listing), and clears the
+// temporaries of killed record writes, but not one a live write may be filling now.
+TEST_F(WorkdayCredentialVaultTest, ItsFirstUseTightensTheVaultAndClearsKilledWrites) {
+  const std::function<void(TavixWorkdayCredentialStore&)> uses[] = {
+      [](auto& store) { EXPECT_EQ(store.read(kScope, kShared), kCredential); },
+      [](auto& store) { store.write(kCredential, kScope, kOtherEmployer); },
+      [](auto& store) { EXPECT_EQ(store.sites(kScope).size(), 2u); },
+  };
+  for (std::size_t use = 0; use < std::size(uses); ++use) {
+    SCOPED_TRACE(use);
+    std::filesystem::remove_all(root_ / "WorkdaySignIns");
+    vault().write(kCredential, kScope, kEmployer);
+    vault().write(kCredential, kScope, kShared);
+    const auto open = record(kScope, kEmployer);
+    const auto folder = open.parent_path();
+    const auto killed = temporaryBeside(open, "Ab12Cd", true);
+    const auto live = temporaryBeside(open, "Xy34Zw", false);
+    ASSERT_EQ(::chmod(open.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root_ / "WorkdaySignIns").c_str(), 0755), 0);
+
+    auto store = vault();
+    uses[use](store);
+    EXPECT_EQ(vaultModeOf(open), 0600u);
+    EXPECT_EQ(vaultModeOf(folder), 0700u);
+    EXPECT_EQ(vaultModeOf(root_ / "WorkdaySignIns"), 0700u);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    // A record made too open after the first use is tightened by its next read.
+    ASSERT_EQ(::chmod(open.c_str(), 0644), 0);
+    EXPECT_EQ(store.read(kScope, kEmployer), kCredential);
+    EXPECT_EQ(vaultModeOf(open), 0600u);
   }
 }
 

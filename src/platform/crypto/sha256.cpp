@@ -29,4 +29,10 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes) { return lowercaseHex
 
 std::string sha256Hex(std::string_view text) { return sha256Hex(bytesOf(text)); }
 
+bool isSha256HexName(std::string_view name, std::string_view extension) {
+  constexpr std::size_t kDigits = 64;
+  return name.size() == kDigits + extension.size() && name.ends_with(extension) &&
+         name.substr(0, kDigits).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace tavix::crypto

@@ -17,6 +17,9 @@ namespace tavix::crypto {
 [[nodiscard]] std::string sha256Hex(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::string sha256Hex(std::string_view text);
 
+// True for a file name made of a sha256Hex() and `extension` ("<64 digits>.json").
+[[nodiscard]] bool isSha256HexName(std::string_view name, std::string_view extension);
+
 // Lowercase hexadecimal form of any bytes.
 [[nodiscard]] std::string lowercaseHex(std::span<const std::uint8_t> bytes);
 

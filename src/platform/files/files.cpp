@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,60 @@ void createDirectories(const std::filesystem::path& folder, mode_t mode) {
     if (!S_ISDIR(info.st_mode)) {
       throw FileError("Could not create the folder", prefix, ENOTDIR);
     }
+  }
+}
+
+std::optional<std::string> temporaryTarget(std::string_view name) {
+  constexpr std::string_view kInfix = ".tmp-";
+  constexpr std::size_t kSuffix = 6;  // mkostemp's XXXXXX
+  if (name.size() < 2 + kInfix.size() + kSuffix || name.front() != '.') return std::nullopt;
+  const std::size_t infix = name.size() - kSuffix - kInfix.size();
+  if (name.substr(infix, kInfix.size()) != kInfix) return std::nullopt;
+  for (const char c : name.substr(name.size() - kSuffix)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::string(name.substr(1, infix - 1));
+}
+
+bool tightenMode(const std::filesystem::path& item, mode_t mode) {
+  // Looked at through a descriptor of the item itself, so that what is inspected is what is
+  // changed; O_PATH opens anything (a symbolic link itself, a FIFO without waiting, a file the
+  // owner may not read) and touches nothing.
+  const UniqueFd fd(::open(item.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return false;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) return false;
+  if ((info.st_mode & 07777) == mode) return true;
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd.get());
+  if (::chmod(byDescriptor.c_str(), mode) == 0) return true;
+  // Without /proc: by name, after the look above.
+  return errno == ENOENT && ::fchmodat(AT_FDCWD, item.c_str(), mode, 0) == 0;
+}
+
+void prepareStoreFolder(const std::filesystem::path& folder,
+                        const std::function<bool(std::string_view fileName)>& ownsTemporaryOf,
+                        std::chrono::seconds staleAfter) {
+  if (!tightenMode(folder, kPrivateFolderMode)) return;
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator entry(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
+  const auto staleBefore = std::filesystem::file_time_type::clock::now() - staleAfter;
+  for (const std::filesystem::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
+    const std::filesystem::path& path = entry->path();
+    const auto status = entry->symlink_status(error);
+    if (error) break;
+    if (std::filesystem::is_directory(status)) {
+      (void)tightenMode(path, kPrivateFolderMode);
+      continue;
+    }
+    if (!std::filesystem::is_regular_file(status)) continue;
+    const auto target = ownsTemporaryOf ? temporaryTarget(path.filename().string()) : std::nullopt;
+    if (target && ownsTemporaryOf(*target)) {
+      std::error_code unreadable;
+      const auto modified = std::filesystem::last_write_time(path, unreadable);
+      if (!unreadable && modified <= staleBefore && ::unlink(path.c_str()) == 0) continue;
+    }
+    (void)tightenMode(path, kPrivateFileMode);
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +27,29 @@ inline constexpr mode_t kPrivateFolderMode = 0700;
 void writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                      mode_t mode = kPrivateFileMode);
 void writeAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = kPrivateFileMode);
+
+// The name writeAtomically() gives the temporary file of `file` is "." + its name + ".tmp-" and six
+// characters. A write that was killed leaves it behind; one not changed for this long is no live
+// writer's: a write keeps its temporary open for the moments of one write and one sync.
+inline constexpr std::chrono::minutes kStaleTemporaryAge{10};
+
+// The name of the file whose temporary `name` is ("defaults.json" for ".defaults.json.tmp-Ab12Cd"),
+// or nullopt when `name` is not of that pattern.
+[[nodiscard]] std::optional<std::string> temporaryTarget(std::string_view name);
+
+// Gives what stands at `item` the mode `mode` when it is a folder or a regular file and its mode is
+// another; a symbolic link is never followed, and anything else is left alone. False when nothing
+// stands there or its mode could not be changed (another user's file); never throws.
+bool tightenMode(const std::filesystem::path& item, mode_t mode);
+
+// What a store does when it opens its folder, so that what older builds or killed writes left is
+// mended: the folder and every folder below it get kPrivateFolderMode, every regular file
+// kPrivateFileMode (symbolic links are not followed, nor anything behind them); and each temporary
+// of writeAtomically() whose file `ownsTemporaryOf` accepts by name, and that has not been changed
+// for `staleAfter`, is removed. A folder that does not exist is left so; nothing throws.
+void prepareStoreFolder(const std::filesystem::path& folder,
+                        const std::function<bool(std::string_view fileName)>& ownsTemporaryOf = {},
+                        std::chrono::seconds staleAfter = kStaleTemporaryAge);
 
 // Creates `folder` and any missing parents, each new one with `mode` exactly (not narrowed by the
 // umask). Folders that already exist are accepted and keep their mode. Throws FileError when a

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/store_notices.h"
 #include "platform/json/json.h"
 
 namespace tavix {
@@ -225,6 +226,31 @@ void lockWithin(int fd, const std::string& lockFile, std::chrono::milliseconds t
   }
 }
 
+// Opens the settings lock, read-write, created 0600 when missing. What stands in its place that is
+// no regular file (a folder, a symbolic link, a FIFO) would fail every save: it is set aside as
+// "<name>.corrupt-<UTC time>" and the lock is made anew. Throws FileError.
+files::UniqueFd openLock(const std::filesystem::path& lockFile) {
+  for (int attempt = 1;; ++attempt) {
+    files::UniqueFd fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              files::kPrivateFileMode));
+    int error = errno;
+    struct stat info {};
+    if (fd) {
+      if (::fstat(fd.get(), &info) != 0) throw files::FileError("Could not inspect", lockFile, errno);
+      if (S_ISREG(info.st_mode)) return fd;
+      error = EINVAL;
+    } else if (error != ELOOP && error != EISDIR && error != ENXIO) {
+      throw files::FileError("Could not open", lockFile, error);
+    }
+    if (attempt == 3) throw files::FileError("Could not open", lockFile, error);
+    // Looked at again by name: a regular file that another copy made meanwhile is never moved.
+    if (::lstat(lockFile.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    const std::filesystem::path aside = files::setAside(lockFile);
+    g_warning("The settings lock %s was not a plain file (%s); it was kept as %s and made anew.", lockFile.c_str(),
+              std::strerror(error), aside.c_str());
+  }
+}
+
 }  // namespace
 
 DefaultsDictionary MemorySettingsStorage::load() {
@@ -254,6 +280,7 @@ void MemorySettingsStorage::save(const DefaultsChanges& changes) {
 DefaultsDictionary FileSettingsStorage::load() {
   std::lock_guard lock(mutex_);
   loadProblem_.reset();
+  prepareFolder();
   const std::size_t setAsideBefore = setAsideMembers_.size();
   DefaultsDictionary values = readLocked();
   if (setAsideMembers_.size() != setAsideBefore) {
@@ -266,6 +293,24 @@ DefaultsDictionary FileSettingsStorage::load() {
   }
   return values;
 }
+
+void FileSettingsStorage::prepareFolder() const {
+  if (!file_.has_parent_path()) return;
+  // While the lock is had here, no other copy is between writing its temporary and renaming it:
+  // every temporary is then one a killed save left. Else only those left long ago are. (Made here
+  // when missing, as a save would: a copy that has not yet made it could make it and write next.)
+  std::chrono::seconds staleAfter = files::kStaleTemporaryAge;
+  const files::UniqueFd lockFd(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                      files::kPrivateFileMode));
+  struct stat info {};
+  if (lockFd && ::fstat(lockFd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      ::flock(lockFd.get(), LOCK_EX | LOCK_NB) == 0) {
+    staleAfter = std::chrono::seconds(0);
+  }
+  const std::string name = file_.filename().string();
+  files::prepareStoreFolder(
+      file_.parent_path(), [&](std::string_view target) { return target == name; }, staleAfter);
+}  // closing lockFd releases the lock
 
 DefaultsDictionary FileSettingsStorage::readLocked() {
   std::string reason;
@@ -281,11 +326,17 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
     // The file may be perfectly good (too many open files, no permission right now): leave it.
     keepInPlace("The settings file " + file_.string() + " could not be read (" + error.what() + ")",
                 "the settings file " + file_.string() + " could not be read");
+    store_notices::post("Your settings could not be read just now, so Tavix starts with default settings and "
+                        "keeps no change to them until it is opened again. The file is left as it is: " +
+                        file_.string());
     return {};
   } catch (const NewerFormat& error) {
     keepInPlace("The settings file " + file_.string() + " was written by a newer version of the application (" +
                     error.what() + ")",
                 "the settings file " + file_.string() + " is of a newer version");
+    store_notices::post("Your settings were saved by a newer version of Tavix, so this one starts with default "
+                        "settings and keeps no change to them. The file is left as it is: " +
+                        file_.string());
     return {};
   } catch (const std::exception& error) {
     reason = error.what();
@@ -294,11 +345,18 @@ DefaultsDictionary FileSettingsStorage::readLocked() {
   // Keep the unreadable file for the user, out of the way of the next save.
   std::string problem = "The settings file " + file_.string() + " could not be read (" + reason + ")";
   try {
-    problem += "; it was kept as " + files::setAside(file_).string() + " and the settings start empty.";
+    const std::filesystem::path aside = files::setAside(file_);
+    problem += "; it was kept as " + aside.string() + " and the settings start empty.";
+    store_notices::post("Your settings could not be read, so Tavix starts with default settings. A copy of the "
+                        "damaged settings was kept as " +
+                        aside.string());
   } catch (const files::FileError& error) {
     problem += " nor moved aside (" + std::string(std::strerror(error.code())) +
                "); the settings start empty and will not be saved in this run.";
     saveRefusal_ = "the unreadable file " + file_.string() + " could not be moved aside";
+    store_notices::post("Your settings could not be read, so Tavix starts with default settings and keeps no "
+                        "change to them until it is opened again. The damaged file is left as it is: " +
+                        file_.string());
   }
   g_warning("%s", problem.c_str());
   loadProblem_ = problem;
@@ -329,12 +387,18 @@ void FileSettingsStorage::setAsideUnreadable(const std::vector<UnreadableSetting
     const std::filesystem::path aside = files::writeAside(file_, kept, files::kPrivateFileMode);
     problem += ". " + std::string(fresh.size() == 1 ? "It was" : "They were") + " kept as " + aside.string() +
                ", and every other setting was read.";
+    store_notices::post(std::string(fresh.size() == 1 ? "One of your settings" : "Some of your settings") +
+                        " could not be read and Tavix goes on without " + (fresh.size() == 1 ? "it" : "them") +
+                        "; every other setting was read. A copy was kept as " + aside.string());
     for (const UnreadableSettingsEntry* entry : fresh) setAsideMembers_.insert(entry->member);
   } catch (const files::FileError& error) {
     // Dropped from the file at the next save, they would be lost: nothing is saved instead.
     problem += ", nor kept aside (" + std::string(error.what()) +
                "); every other setting was read, and the settings will not be saved in this run.";
     saveRefusal_ = "settings that could not be read could not be kept aside";
+    store_notices::post("Some of your settings could not be read nor copied aside, so Tavix keeps no change to "
+                        "your settings until it is opened again. They are left as they are in " +
+                        file_.string());
   }
   g_warning("%s", problem.c_str());
   loadProblem_ = loadProblem_ ? *loadProblem_ + " " + problem : problem;
@@ -364,9 +428,9 @@ void FileSettingsStorage::writeLocked(const DefaultsChanges& changes) {
   }
   // Other copies of the application save under the same lock, so no write of theirs falls between
   // our read and our rename.
-  const std::string lockFile = file_.string() + ".lock";
-  const files::UniqueFd lockFd = files::openFile(lockFile, O_RDWR | O_CREAT, files::kPrivateFileMode);
-  lockWithin(lockFd.get(), lockFile, lockTimeout_);
+  const std::filesystem::path lockFile = this->lockFile();
+  const files::UniqueFd lockFd = openLock(lockFile);
+  lockWithin(lockFd.get(), lockFile.string(), lockTimeout_);
   DefaultsDictionary values = readLocked();
   refuseIfBlocked();
   applyChanges(values, changes);

@@ -53,7 +53,15 @@ class MemorySettingsStorage final : public SettingsStorage {
 // atomically with mode 0600 in a folder created 0700. A save holds an flock on "<name>.lock" beside
 // it while it re-reads the file, applies its changes and writes the result. It waits for that lock
 // at most `lockTimeout`: when another process holds it longer, the save fails with an error that
-// says so and writes nothing.
+// says so and writes nothing. What stands at the lock's path that is no regular file (a folder, a
+// symbolic link) is set aside as "<name>.lock.corrupt-<UTC time>" and the lock made anew.
+//
+// load() first gives the folder 0700 and every file in it 0600, whatever older builds left, and
+// removes the temporaries of killed saves: all of them while it can take the lock, else those not
+// changed for files::kStaleTemporaryAge (a live save's temporary is never that old).
+//
+// What load() finds damaged, and a file it must leave as it is, is also posted as a notice for the
+// user (store_notices.h), naming where the copy lies.
 //
 // What load() finds at the path decides what happens to it:
 //  - nothing: the defaults start empty;
@@ -88,8 +96,12 @@ class FileSettingsStorage final : public SettingsStorage {
   [[nodiscard]] std::optional<std::string> loadProblem() const override;
 
   [[nodiscard]] const std::filesystem::path& file() const noexcept { return file_; }
+  // "<name>.lock" beside the file.
+  [[nodiscard]] std::filesystem::path lockFile() const { return file_.string() + ".lock"; }
 
  private:
+  // Gives the folder and the files in it the private modes, and removes what killed saves left.
+  void prepareFolder() const;
   // Reads the file; one that cannot be used is moved aside, or left in place with saving refused.
   DefaultsDictionary readLocked();
   // Re-reads the file under the settings lock, applies `changes` and writes the result.

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/files/store_notices.h"
 #include "platform/folders/folders.h"
 
 namespace tavix {
@@ -153,6 +154,10 @@ void UserDefaults::writeChanges() {
     if (failure) {
       lastSaveError_ = failure;
       g_warning("Settings could not be saved: %s", failure->c_str());
+      if (!saveFailureSaid_) {
+        saveFailureSaid_ = true;
+        store_notices::post(saveFailureNotice(*failure, unsavedKeysLocked()));
+      }
     } else {
       // What changed again meanwhile stays for the next write.
       for (const auto& [key, value] : changes) {
@@ -164,6 +169,19 @@ void UserDefaults::writeChanges() {
     written_ = target;
     saved_.notify_all();
   }
+}
+
+std::vector<std::string> UserDefaults::unsavedKeysLocked() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : unsaved_) keys.push_back(key);
+  return keys;
+}
+
+std::string UserDefaults::saveFailureNotice(const std::string& failure, const std::vector<std::string>& keys) {
+  std::string named;
+  for (const auto& key : keys) named += (named.empty() ? "" : ", ") + key;
+  return "Tavix could not save your settings, and changes made now are lost when it quits. Not kept: " +
+         (named.empty() ? std::string("no setting yet") : named) + ". (" + failure + ")";
 }
 
 void UserDefaults::flushLocked(std::unique_lock<std::mutex>& lock) const {

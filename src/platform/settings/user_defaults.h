@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/settings/defaults_value.h"
 #include "platform/settings/settings_storage.h"
@@ -54,6 +55,8 @@ class DefaultsLookup {
 //
 // A write that fails keeps the new value in memory (reads stay consistent for this run), logs a
 // warning and is reported by lastSaveError(); the next successful write stores every change since.
+// The first failure of a store is also posted as a notice for the user (store_notices.h), once,
+// naming the keys whose changes were not kept.
 // A value nested deeper than kMaxDefaultsNesting is refused by set() at once (reported the same
 // way until the next change) and changes nothing.
 class UserDefaults {
@@ -103,6 +106,8 @@ class UserDefaults {
   void saveLocked();
   void flushLocked(std::unique_lock<std::mutex>& lock) const;
   void writeChanges();
+  [[nodiscard]] std::vector<std::string> unsavedKeysLocked() const;
+  [[nodiscard]] static std::string saveFailureNotice(const std::string& failure, const std::vector<std::string>& keys);
 
   std::unique_ptr<SettingsStorage> storage_;
   mutable std::mutex mutex_;
@@ -113,6 +118,7 @@ class UserDefaults {
   std::uint64_t requested_ = 0;  // counts the changes handed to the writer
   std::uint64_t written_ = 0;    // the count the writer has dealt with
   bool stopping_ = false;
+  bool saveFailureSaid_ = false;  // the notice of a failed write was posted
   std::condition_variable changed_;        // the writer waits on it for changes
   mutable std::condition_variable saved_;  // flush() waits on it for the writer
   std::thread writer_;
