@@ -698,9 +698,10 @@ TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
 // Tests the mended faults: a main-frame call's result went through WebKit's own call, where a page
 // that put a `then` on every object or array, or rewrote what the engine's serialiser leans on,
 // chose what the application read; and in any frame a replaced Promise.prototype.then with a
-// replaced constructor chose what the call's own await settled with. Now a call's result in
-// either kind of frame is what the page's value holds, or refused when the page's prototypes could
-// have chosen it; never the page's choice.
+// replaced constructor chose what the call's own await settled with; and a `then` that keeps what
+// it is given held a call until its time-out. Now a call's result in either kind of frame is what
+// the page's value holds, or refused (at once when the page's prototypes had such a `then` as the
+// call started) when the page's prototypes could have chosen it; never the page's choice.
 TEST(HostilePage, APageSteersNoCallsResult) {
   struct Case {
     const char* name;
@@ -713,6 +714,9 @@ TEST(HostilePage, APageSteersNoCallsResult) {
        std::nullopt},
       {"a then on every array, taking itself away",
        "Array.prototype.then = function (settle) { delete Array.prototype.then; settle(['forged']); };", "return [1];",
+       std::nullopt},
+      {"a then on every array, keeping what it is given",
+       "Array.prototype.then = function () { (window.kept = window.kept || []).push(this); };", "return [1];",
        std::nullopt},
       {"a replaced JSON.stringify and toJSON on every object",
        "JSON.stringify = () => '\"forged\"'; Object.prototype.toJSON = () => 'forged';", "return {a: [1, 'two']};",
