@@ -205,9 +205,9 @@ TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    page.run("document.getElementById('icims_content_iframe').src = address; return true;", {{"address", c.address}});
-    page.browser().pump(300ms);
-    const FrameInfo frame = page.browser().waitForFrame(std::string(c.address).substr(7, 50));
+    const FrameInfo frame = tavix::testing::frameLoadedAfter(page.browser().webFrames(), [&] {
+      page.run("document.getElementById('icims_content_iframe').src = address; return true;", {{"address", c.address}});
+    }, std::string(c.address).substr(7, 50));
     EXPECT_EQ(page.browser().call(frame, "return " + applicationFrameNavigationScript()), c.expected);
   }
   (void)jobFrame;
