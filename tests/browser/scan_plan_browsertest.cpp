@@ -228,18 +228,21 @@ TEST_F(ScanPlanTest, AScanOfAPageThatSteersWhatItsPromisesSettleWithEndsWithAMes
   constexpr const char* kSteeringApplication =
       "jobs.lever.co/northwind/6c3e9a2f-8d14-4b7e-a5c9-0f2b7d4e1a63/apply/?then=";
   const std::string unreadable = "The form in the page's application frame could not be read.";
+  // How the scan ends: at once, at its deadline once the frame reported its failure, or at its
+  // deadline with nothing heard.
+  enum class End { byItself, afterTheFramesReport, atItsDeadline };
   struct Ending {
     std::string name;
     std::string page;
-    bool frameReportsItsFailure;  // else the frame never answers: the scan ends at its deadline
+    End end;
     std::string message;
   };
   const std::vector<Ending> cases = {
-      {"a frame giving every array a then", kSteeringCareers + "every-array"s, true, unreadable},
-      {"a frame giving every object a then", kSteeringCareers + "every-object"s, true, unreadable},
-      {"a frame giving every array a then once its form is read", kSteeringCareers + "when-read"s, false,
+      {"a frame giving every array a then", kSteeringCareers + "every-array"s, End::afterTheFramesReport, unreadable},
+      {"a frame giving every object a then", kSteeringCareers + "every-object"s, End::afterTheFramesReport, unreadable},
+      {"a frame giving every array a then once its form is read", kSteeringCareers + "when-read"s, End::atItsDeadline,
        "Form scanning timed out."},
-      {"a job page giving every array a then", kSteeringApplication + "every-array"s, false,
+      {"a job page giving every array a then", kSteeringApplication + "every-array"s, End::byItself,
        "result is not JSON-serializable: TypeError: the page gave every object a then method, so no result of it "
        "can be trusted"},
   };
@@ -251,14 +254,14 @@ TEST_F(ScanPlanTest, AScanOfAPageThatSteersWhatItsPromisesSettleWithEndsWithAMes
     sigc::connection listener = browser_->webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) {
       frameFailed |= body.value("type", "") == "frame-scan-error";
     });
-    // Long enough for any page that answers; cut short once the frame said its scan failed.
-    browser_->form().userScanTimeout = c.frameReportsItsFailure ? 10min : 3s;
+    // Longer than any answer takes; cut short once the frame said its scan failed.
+    browser_->form().userScanTimeout = c.end == End::atItsDeadline ? 3s : 10min;
     auto ended = std::make_shared<bool>(false);
     browser_->runInPage([](std::shared_ptr<BrowserModel> tab, std::shared_ptr<bool> ended) -> Task<void> {
       co_await tab->form().scanForUser();
       *ended = true;
     }(browser_, ended));
-    if (c.frameReportsItsFailure) {
+    if (c.end == End::afterTheFramesReport) {
       ASSERT_TRUE(waitUntil([&] { return frameFailed; })) << "the frame did not report its failed scan";
       browser_->form().userScanTimeout = 0ms;
     }

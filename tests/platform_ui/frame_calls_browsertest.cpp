@@ -230,8 +230,10 @@ TEST(FrameCalls, ALongBodyCalledAgainRunsWithItsOwnArguments) {
     }
   }
   // The documents the frames navigate to run the body in themselves.
-  browser.call(child, "location.href = 'other.html'; return true;");
-  expectRows(browser, browser.waitForFrame("/sites/engine/other.html"), "Other document");
+  const FrameInfo other = frameLoadedAfter(browser.webFrames(), [&] {
+    browser.call(child, "location.href = 'other.html'; return true;");
+  }, "/sites/engine/other.html");
+  expectRows(browser, other, "Other document");
   browser.load(browser.server().url("/sites/engine/hello.html"));
   expectRows(browser, *browser.webFrames().mainFrame(), browser.run("return document.title;"));
 }
@@ -267,7 +269,9 @@ TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
   const FrameInfo before = browser.waitForFrame("/sites/engine/child.html");
 
   auto pending = startHeldCall(browser, before);
-  browser.call(before, "location.href = 'other.html'; return true;");
+  const FrameInfo after = frameLoadedAfter(browser.webFrames(), [&] {
+    browser.call(before, "location.href = 'other.html'; return true;");
+  }, "/sites/engine/other.html");
 
   try {
     blockOn(pending.value());
@@ -275,7 +279,6 @@ TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
   } catch (const FrameCallError& error) {
     EXPECT_EQ(error.kind(), FrameCallError::Kind::kDocumentChanged) << error.what();
   }
-  const FrameInfo after = browser.waitForFrame("/sites/engine/other.html");
   EXPECT_TRUE(after.sameFrame(before));
   EXPECT_NE(after.documentGeneration, before.documentGeneration);
   EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
