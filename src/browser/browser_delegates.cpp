@@ -189,7 +189,7 @@ void BrowserModel::navigationFinished() {
   auto self = shared_from_this();
   if (pendingRescanAfterNavigation) {
     pendingRescanAfterNavigation = false;
-    runInPage(keepingAlive(self, form().scanAndPlan(false, std::nullopt)));
+    runInPage(keepingAlive(self, form().scanForUser()));
   }
   runInTab(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
   if (isLinkedInPage()) runInTab(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));

@@ -37,10 +37,23 @@ void BrowserModel::userContentController(const std::string& name, const json::Js
     handleSelectedJobMessage(body, frame);
   } else if (kind == "frame-scan-result") {
     handleFrameScanResult(body, frame);
+  } else if (kind == "frame-scan-error") {
+    handleFrameScanError(body, frame);
   } else if (kind == "frame-upload-target") {
     attachment().handleFrameUploadTarget(body, frame);
   }
-  // "frame-scan-error" changes nothing: the scan waits for another frame or for its caller.
+}
+
+// A frame's failed scan only names the failure when nothing else answers in time: the scan waits
+// for another frame, its caller, or its deadline. Its message is the page's and is not shown.
+void BrowserModel::handleFrameScanError(const json::Json& body, const FrameInfo& frame) {
+  const auto requestID = body.find("requestID");
+  const std::optional<std::string>& scanRequestID = form().scanRequestID;
+  if (frame.isMainFrame || requestID == body.end() || !requestID->is_string() || !scanRequestID ||
+      requestID->get<std::string>() != *scanRequestID) {
+    return;
+  }
+  if (form().assistState.get().kind == ApplicationForm::AssistState::Case::scanning) form().frameScanFailed_ = true;
 }
 
 void BrowserModel::handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame) {

@@ -277,6 +277,7 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame);
   void handleTeachingClick(const json::Json& body, const FrameInfo& frame);
   void handleFrameScanResult(const json::Json& body, const FrameInfo& frame);
+  void handleFrameScanError(const json::Json& body, const FrameInfo& frame);
 
   std::weak_ptr<DesktopService> service_;
   BrowserDependencies dependencies_;

@@ -19,6 +19,12 @@ inline PageQuestion frameScanQuestion(const std::string& requestID) {
   return {"frame-scan-result", 2u << 20, webmsg::PageMessageSource::kSubframes, true, "", requestID};
 }
 
+// "frame-scan-error" for scan request `requestID` from an embedded frame asked to scan itself: its
+// request and a short message, which the browser does not show.
+inline PageQuestion frameScanErrorQuestion(const std::string& requestID) {
+  return {"frame-scan-error", 4u << 10, webmsg::PageMessageSource::kSubframes, true, "", requestID};
+}
+
 // "frame-upload-target" from an embedded frame asked for its upload control: {type, found}.
 inline PageQuestion uploadTargetQuestion() {
   return {"frame-upload-target", 1u << 10, webmsg::PageMessageSource::kSubframes, true, ""};

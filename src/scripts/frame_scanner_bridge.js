@@ -27,7 +27,9 @@
   };
   // A scan's fields are what an await settled with, which a page's `then` on every object or array
   // could choose: this channel refuses them (throws) when the page had such a `then` as the scan
-  // started (`settling`) or has one as it ends.
+  // started (`settling`, which then answers true) or has one as it ends. A scan refused as it
+  // starts is not run: its fields would go through the page's `then`, which need never give them
+  // back.
   const settling = channel?.settling;
   const postSettled = channel?.postResult;
   const postResult = (message) => {
@@ -59,7 +61,10 @@
     const type = data && typeof data === "object" ? data.type : undefined;
     if (type === "vorn-apply-scan-frame") {
       const requestID = data.requestID;
-      if (settling) apply(settling, channel, []);
+      if (settling && apply(settling, channel, []) === true) {
+        post({ type: "frame-scan-error", requestID, message: "The page gives every object a then method, so its fields cannot be trusted." });
+        return;
+      }
       try {
         const fields = await scanThisFrame(data.eagerOptionDiscovery !== false);
         const noFields = Array.isArray(fields) && fields.length === 0;

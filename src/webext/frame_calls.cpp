@@ -346,7 +346,12 @@ void runFrameCall(WebKitUserMessage* message, bool isolated) {
     g_object_unref(context);
     return call->fail(CallErrorKind::kBadArguments, error);
   }
-  if (!isolated) noteSettling(record->jsonWriter);
+  std::string refusal;
+  if (!isolated && noteSettling(record->jsonWriter, &refusal)) {
+    // Its result would be refused, if it ever settled: the page's `then` may keep it for good.
+    g_object_unref(context);
+    return call->fail(CallErrorKind::kNotSerializable, "result is not JSON-serializable: " + refusal);
+  }
   const std::string source = runnerSource(body ? body : "", arguments.names);
   JSCValue* runner = runnerFor(*record, context, isolated, source, std::strlen(body ? body : "") >= kKeptBodyBytes, &error);
   if (runner == nullptr) {

@@ -40,7 +40,8 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // The handler's postResult (not enumerable) is postMessage for a value that an await settled
 // with, such as a frame's scan result: refused like a call's result when the page put a `then` on
 // the common prototypes; its settling() (not enumerable either) marks the start of such work, when
-// a `then` seen counts against the result as well.
+// a `then` seen counts against the result as well, and answers true when the result would be
+// refused already.
 //
 // The call channel (webmsg::kCallChannelName) is how a main-frame call, which the UI process runs
 // through WebKit's own call, hands back what its body settled with: written by the same writer,
@@ -314,11 +315,20 @@ void post(JSCValue* body, gpointer data, bool settled) {
 void onPostMessage(JSCValue* body, gpointer data) { post(body, data, /*settled=*/false); }
 void onPostResult(JSCValue* body, gpointer data) { post(body, data, /*settled=*/true); }
 
-void onSettling(gpointer data) {
+// True when the document's settled results are refused already (its work is not worth starting).
+gboolean onSettling(gpointer data) {
   const DocumentKey* key = &keyOf(data);
   const FrameRecord* record = state().frames->find(key->frameId);
-  if (record == nullptr || record->generation != key->generation || record->hidden) return;
-  noteSettling(record->jsonWriter);
+  if (record == nullptr || record->generation != key->generation || record->hidden) return FALSE;
+  return noteSettling(record->jsonWriter);
+}
+
+void sendCallAnswer(const DocumentKey& key, std::uint64_t generation, const char* callId, webmsg::CallErrorKind kind,
+                    const std::string& json, const std::string& error) {
+  sendToView(key.pageId, webmsg::kFrameCallAnswer,
+             g_variant_new(webmsg::kFrameCallAnswerType, state().token, key.frameId, generation, callId,
+                           kind == webmsg::CallErrorKind::kNone, json.c_str(), static_cast<guint32>(kind),
+                           error.c_str()));
 }
 
 // The call channel's settle (ok) and fail: answers a main-frame call the UI process announced, from
@@ -346,10 +356,7 @@ void answerCall(const char* callId, JSCValue* value, gpointer data, bool ok) {
     kind = webmsg::CallErrorKind::kNotSerializable;
     error = "result is not JSON-serializable: " + error;
   }
-  sendToView(key.pageId, webmsg::kFrameCallAnswer,
-             g_variant_new(webmsg::kFrameCallAnswerType, state().token, key.frameId, generation, callId,
-                           kind == webmsg::CallErrorKind::kNone, json.c_str(), static_cast<guint32>(kind),
-                           error.c_str()));
+  sendCallAnswer(key, generation, callId, kind, json, error);
 }
 
 // The call channel's begin: a main-frame call starts in the document the frame shows now.
@@ -373,6 +380,17 @@ JSCValue* onStartCall(GPtrArray* arguments, gpointer data) {
     error = "the call has no id";
   } else {
     const std::string callId = takeString(jsc_value_to_string(JSC_VALUE(g_ptr_array_index(arguments, 0))));
+    const DocumentKey& key = keyOf(data);
+    std::string refusal;
+    if (noteSettling(record->jsonWriter, &refusal)) {
+      // Refused before the body runs: its result would be, if it ever settled.
+      if (takeExpectedAnswer(key.pageId, callId)) {
+        sendCallAnswer(key, record->generation, callId.c_str(), webmsg::CallErrorKind::kNotSerializable, "",
+                       "result is not JSON-serializable: " + refusal);
+      }
+      jsc_context_throw(context, refusal.c_str());
+      return jsc_value_new_undefined(context);
+    }
     std::vector<JSCValue*> values;
     for (guint index = 1; index < arguments->len; ++index) values.push_back(JSC_VALUE(g_ptr_array_index(arguments, index)));
     if (JSCValue* promise = startExpectedCall(*record, context, callId, values, &error)) return promise;
@@ -475,7 +493,7 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
                                                 new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
                                                 JSC_TYPE_VALUE);
   JSCValue* settling = jsc_value_new_function(context, "settling", G_CALLBACK(onSettling), new SharedKey(key),
-                                              &deleteKey, G_TYPE_NONE, 0);
+                                              &deleteKey, G_TYPE_BOOLEAN, 0);
   JSCValue* beginCall = jsc_value_new_function(context, "begin", G_CALLBACK(onCallBegin), new SharedKey(key),
                                                &deleteKey, G_TYPE_NONE, 0);
   JSCValue* startCall = jsc_value_new_function_variadic(context, "start", G_CALLBACK(onStartCall),
@@ -573,16 +591,18 @@ bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t li
   return written;
 }
 
-void noteSettling(const std::shared_ptr<JSCValue>& writer) {
-  if (!writer) return;
+bool noteSettling(const std::shared_ptr<JSCValue>& writer, std::string* refusal) {
+  if (!writer) return false;
   JSCContext* context = jsc_value_get_context(writer.get());
   JSCValue* undefined = jsc_value_new_undefined(context);
   JSCValue* answer = jsc_value_function_call(writer.get(), JSC_TYPE_VALUE, undefined, G_TYPE_DOUBLE, -1.0,
                                              G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
-  std::string ignored;
-  takeException(context, &ignored);  // the writer remembers what it saw
+  std::string thrown;
+  const bool refused = takeException(context, &thrown);  // the writer remembers what it saw
+  if (refused && refusal) *refusal = thrown;
   if (answer) g_object_unref(answer);
   g_object_unref(undefined);
+  return refused;
 }
 
 bool armTeachingClick(std::uint64_t frameId, std::uint64_t generation) {

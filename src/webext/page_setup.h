@@ -29,8 +29,11 @@ bool writeJson(std::shared_ptr<JSCValue> writer, JSCValue* value, std::size_t li
 
 // Work whose result a page's `then` could choose starts now (a call, a frame's scan): a `then` on
 // the common prototypes at this moment refuses the document's settled results from now on, even
-// when it is gone again by the time the result is written.
-void noteSettling(const std::shared_ptr<JSCValue>& writer);
+// when it is gone again by the time the result is written. True, with the writer's reason in
+// `refusal` when given, when the document's results are refused already: the work would end in a
+// refusal, or never (a page's `then` may hold on to the value it is given), so it is refused
+// before it starts.
+bool noteSettling(const std::shared_ptr<JSCValue>& writer, std::string* refusal = nullptr);
 
 // Arms the teaching click of the frame's document `generation` (Teaching.Arm). False when the
 // frame or that document is gone.

@@ -31,11 +31,14 @@ import sys
 import threading
 import time
 from collections import Counter
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# The HTTP serving the stand-ins share is the local service's.
+sys.path.insert(1, os.path.join(os.path.dirname(HERE), "corvane-runtime", "src"))
 import catalog  # noqa: E402
+from corvane.http_serving import BoundedRequestHandler, BoundedServer  # noqa: E402
 import data  # noqa: E402
 import feedback  # noqa: E402
 import resume_editor  # noqa: E402
@@ -166,8 +169,9 @@ def visual_proposal(prompt):
     return {"output": output, "model": "vellom-standin-1", "thinking_level": "low"}
 
 
-class Handler(BaseHTTPRequestHandler):
+class Handler(BoundedRequestHandler):
     server_version = "TavixCloudStandin/1"
+    log_name = "cloud-standin"
     protocol_version = "HTTP/1.1"
     # A reply is written as its headers and then its body: without this, the body of every reply
     # after the first on a kept-alive connection waits for the client's delayed ACK (40 ms).
@@ -207,11 +211,12 @@ class Handler(BaseHTTPRequestHandler):
         phrase = self.responses.get(code, ("Error",))[0]
         self.reply(code, {"code": re.sub(r"\W+", "_", phrase.lower()), "detail": message or phrase})
 
-    def refuse(self, refusal):
+    @staticmethod
+    def refusal_answer(refusal):
         body = {"code": refusal.code}
         if refusal.detail:
             body["detail"] = refusal.detail
-        self.reply(refusal.status, body)
+        return refusal.status, body
 
     def read_body(self):
         given = self.headers.get_all("Content-Length") or []
@@ -260,25 +265,36 @@ class Handler(BaseHTTPRequestHandler):
         path = url.path.lstrip("/")
         with self.service.lock:
             self.service.requests[f"{self.command} {path}"] += 1
+        # A client that goes away while its body is read or its reply written is no fault of the
+        # stand-in's: it leaves one line in the log (BoundedServer), and no reply is tried again.
         try:
             body = self.read_body()
-            if path.startswith("test/") and self.service.test_hooks:
-                return self.reply(200, self.test_hook(path, parse_qs(url.query), body))
-            fault = self.service.take_fault(path)
-            if fault is not None:
-                return self.reply(fault["status"], fault.get("body", {}))
-            route = ROUTES.get((self.command, path))
-            if route is None and self.command == "POST" and path.startswith("v1/context/resume/"):
-                route = Handler.convert_resume
-            if route is None:
-                return self.reply(404, {"detail": f"No route for {self.command} /{path}."})
-            answer = route(self, body)
-            self.reply(*answer)
         except Refusal as refusal:
-            self.refuse(refusal)
+            return self.reply(*self.refusal_answer(refusal))
+        except TimeoutError:
+            self.close_connection = True
+            return self.reply(408, {"code": "request_timeout", "detail": "The request body did not arrive in time."})
+        try:
+            answer = self.answer(url, path, body)
+        except Refusal as refusal:
+            answer = self.refusal_answer(refusal)
         except Exception as failure:  # a bug in the stand-in: report it, keep serving
             sys.stderr.write(f"cloud-standin: {self.command} /{path} failed: {failure!r}\n")
-            self.reply(500, {"code": "internal_error", "detail": "The stand-in failed."})
+            answer = 500, {"code": "internal_error", "detail": "The stand-in failed."}
+        self.reply(*answer)
+
+    def answer(self, url, path, body):
+        if path.startswith("test/") and self.service.test_hooks:
+            return 200, self.test_hook(path, parse_qs(url.query), body)
+        fault = self.service.take_fault(path)
+        if fault is not None:
+            return fault["status"], fault.get("body", {})
+        route = ROUTES.get((self.command, path))
+        if route is None and self.command == "POST" and path.startswith("v1/context/resume/"):
+            route = Handler.convert_resume
+        if route is None:
+            return 404, {"detail": f"No route for {self.command} /{path}."}
+        return route(self, body)
 
     # -- authentication --------------------------------------------------------------------------
 
@@ -614,11 +630,11 @@ def listen(preferred, port):
     """The server on 127.0.0.1: on `preferred` when that port is free, else on `port` (0: any)."""
     if preferred is not None:
         try:
-            return ThreadingHTTPServer(("127.0.0.1", preferred), Handler)
+            return BoundedServer(("127.0.0.1", preferred), Handler)
         except OSError as failure:
             sys.stderr.write(f"cloud-standin: port {preferred} of the previous start is taken ({failure.strerror}); "
                              "listening on another, so sessions kept under the old address are not restored\n")
-    return ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    return BoundedServer(("127.0.0.1", port), Handler)
 
 
 def main(argv=None):

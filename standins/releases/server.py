@@ -8,8 +8,12 @@ library only.
 
 import argparse
 import json
+import os
 import sys
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# The HTTP serving the stand-ins share is the local service's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "corvane-runtime", "src"))
+from corvane.http_serving import BoundedRequestHandler, BoundedServer  # noqa: E402
 
 
 def manifest(version, build, minimum, suffix, notes):
@@ -24,7 +28,9 @@ def manifest(version, build, minimum, suffix, notes):
 
 
 def make_handler(path, body):
-    class Handler(BaseHTTPRequestHandler):
+    class Handler(BoundedRequestHandler):
+        log_name = "releases"
+
         def do_GET(self):
             if self.path != path:
                 self.send_error(404)
@@ -60,7 +66,7 @@ def main(argv=None):
         body = b'{"version": "1.0.0", "build": '
     else:
         body = json.dumps(manifest(args.version, args.build, args.minimum, args.suffix, notes)).encode()
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.path, body))
+    server = BoundedServer(("127.0.0.1", args.port), make_handler(args.path, body))
     print(f"LISTENING {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()

@@ -77,22 +77,28 @@ struct LinkedInPageView : ::testing::Test {
     settle();
   }
   LinkedInPage& page() { return *workspace->linkedInPage(); }
+
+  // Shows the LinkedIn page and waits until it is on screen with its LinkedIn inspector (the window
+  // system maps them in its own time).
+  void showLinkedInPage() {
+    workspace->setPage(WorkspacePage::linkedIn);
+    ASSERT_TRUE(runUntil([&] {
+      return workspace->linkedInPage() != nullptr && page().get_mapped() && page().linkedInInspector() != nullptr &&
+             page().linkedInInspector()->get_mapped();
+    })) << "the LinkedIn page did not show with its inspector";
+  }
 };
 
 // Tests the page as it opens: the LinkedIn browser's column under the signed-out beta notice, the
 // LinkedIn inspector beside it with its session card, no placeholder, and LinkedIn being opened in
 // the LinkedIn browser.
 TEST_F(LinkedInPageView, ShowsTheLinkedInBrowserAndItsInspector) {
-  workspace->setPage(WorkspacePage::linkedIn);
-  settle();
-  ASSERT_NE(workspace->linkedInPage(), nullptr);
-  EXPECT_TRUE(page().get_mapped());
+  showLinkedInPage();
   EXPECT_EQ(page().noticeText().get_text(), LinkedInPage::kNoticeSignedOut);
   EXPECT_EQ(page().column().browser(), workspace->linkedInBrowser());
   EXPECT_NE(page().column().browser(), workspace->mainBrowser()) << "a browser of its own";
   ASSERT_NE(page().linkedInInspector(), nullptr);
   EXPECT_EQ(page().applicationInspector(), nullptr);
-  EXPECT_TRUE(page().linkedInInspector()->get_mapped());
   EXPECT_FALSE(holdsClass(page(), "placeholder-column")) << "no placeholder is left on the page";
   EXPECT_TRUE(runUntil([&] { return workspace->linkedInBrowser()->address.get().starts_with(closedSite()); }))
       << "opening the page opens LinkedIn in its browser";
@@ -103,9 +109,7 @@ TEST_F(LinkedInPageView, ShowsTheLinkedInBrowserAndItsInspector) {
 // main one; that its tab on an employer's site brings the application inspector; and that going
 // back to the LinkedIn root shows a fresh LinkedIn inspector.
 TEST_F(LinkedInPageView, TheSelectionAndTheInspectorFollowTheLinkedInBrowser) {
-  workspace->setPage(WorkspacePage::linkedIn);
-  settle();
-  ASSERT_NE(page().linkedInInspector(), nullptr);
+  showLinkedInPage();
   page().linkedInInspector()->emailField().set_text("ada@example.com");
 
   workspace->selectLinkedInJob(employerJob());
@@ -132,9 +136,7 @@ TEST_F(LinkedInPageView, TheSelectionAndTheInspectorFollowTheLinkedInBrowser) {
   page().linkedInInspector()->emailField().set_text("ada@example.com");
   workspace->setPage(WorkspacePage::companies);
   settle();
-  workspace->setPage(WorkspacePage::linkedIn);
-  settle();
-  ASSERT_NE(page().linkedInInspector(), nullptr);
+  showLinkedInPage();
   EXPECT_EQ(page().linkedInInspector()->emailField().get_text(), "");
 }
 

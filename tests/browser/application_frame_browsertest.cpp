@@ -93,11 +93,13 @@ class ApplicationFrameTest : public BrowserFixture {
     browser_->form().plan = plan_;
   }
 
-  // The page points its application frame at another site; returns the frame's new document.
+  // The page points its application frame at another site; returns the frame's new document once
+  // it has loaded (its form is there to read).
   FrameInfo retarget() {
-    run(browser_, "document.querySelector('#application iframe').src = address; return true;",
-        {{"address", site(kLookalike)}});
-    return frameOf(browser_, kLookalike);
+    return frameLoadedAfter(browser_->webFrames(), [&] {
+      run(browser_, "document.querySelector('#application iframe').src = address; return true;",
+          {{"address", site(kLookalike)}});
+    }, kLookalike);
   }
 
   // A native click on an element of a subframe.

@@ -222,9 +222,11 @@ TEST_F(AttachmentTest, AStepWithoutAnyFileInputHasNoResumeUpload) {
     SCOPED_TRACE(c.why);
     openJob(kNoUploadPage);
     if (c.addedFrame) {
-      run(browser_, "const frame = document.createElement('iframe'); frame.srcdoc = body;"
-                    "document.body.append(frame);", {{"body", c.addedFrame}});
-      ASSERT_TRUE(waitUntil([&] { return browser_->webFrames().frames().size() == 2; }));
+      frameLoadedAfter(browser_->webFrames(), [&] {
+        run(browser_, "const frame = document.createElement('iframe'); frame.srcdoc = body;"
+                      "document.body.append(frame);", {{"body", c.addedFrame}});
+      }, "about:srcdoc");
+      ASSERT_EQ(browser_->webFrames().frames().size(), 2u);
     }
     const std::size_t before = localService_.received().size();
     if (c.serviceRequests) localService_.replyJson(200, R"({"field_id": null})");

@@ -386,9 +386,10 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   browser_->applicationFrame = frameOf(browser_, "confirmation.html");
   browser_->review().canConfirmApplied = true;
   browser_->review().awaitingSubmissionResultUntil = secondsFromNow(300);
-  run(browser_, "document.getElementById('application').src = 'confirmation.html?say=Application%20submitted.';"
-                "return true;");
-  frameOf(browser_, "Application%20submitted");
+  frameLoadedAfter(browser_->webFrames(), [&] {
+    run(browser_, "document.getElementById('application').src = 'confirmation.html?say=Application%20submitted.';"
+                  "return true;");
+  }, "Application%20submitted");
   EXPECT_FALSE(browser_->applicationFrame) << "the frame's new document is another page";
   queueMarkApplied(job);
   blockOn(browser_->review().detectSubmissionConfirmation());

@@ -217,6 +217,62 @@ TEST_F(ScanPlanTest, AFormInARecognisedApplicationFrameIsPlannedFromTheFramesAns
   EXPECT_EQ(requests.front()["url"], site(kMultiFrame)) << "the page's address, not the frame's";
 }
 
+// Tests the mended fault: a page whose scripts give every array or object a `then` left the scan
+// the user started scanning for good, without fields or a message: the application frame's scan
+// was refused (rightly) or never answered, and the scan waited for nothing else; a job page's own
+// `then` that keeps what it is given held the scan's call for as long as the call may take. Now the
+// scan fails with a message in time: at once for the job page, at its deadline for the frame,
+// saying the frame's form could not be read once the frame reported its scan failed.
+TEST_F(ScanPlanTest, AScanOfAPageThatSteersWhatItsPromisesSettleWithEndsWithAMessage) {
+  constexpr const char* kSteeringCareers = "www.northwind-careers.test/careers/platform-engineer/?then=";
+  constexpr const char* kSteeringApplication =
+      "jobs.lever.co/northwind/6c3e9a2f-8d14-4b7e-a5c9-0f2b7d4e1a63/apply/?then=";
+  const std::string unreadable = "The form in the page's application frame could not be read.";
+  // How the scan ends: at once, at its deadline once the frame reported its failure, or at its
+  // deadline with nothing heard.
+  enum class End { byItself, afterTheFramesReport, atItsDeadline };
+  struct Ending {
+    std::string name;
+    std::string page;
+    End end;
+    std::string message;
+  };
+  const std::vector<Ending> cases = {
+      {"a frame giving every array a then", kSteeringCareers + "every-array"s, End::afterTheFramesReport, unreadable},
+      {"a frame giving every object a then", kSteeringCareers + "every-object"s, End::afterTheFramesReport, unreadable},
+      {"a frame giving every array a then once its form is read", kSteeringCareers + "when-read"s, End::atItsDeadline,
+       "Form scanning timed out."},
+      {"a job page giving every array a then", kSteeringApplication + "every-array"s, End::byItself,
+       "result is not JSON-serializable: TypeError: the page gave every object a then method, so no result of it "
+       "can be trusted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openJobPage(c.page);
+    diagnostics_.clear();
+    bool frameFailed = false;
+    sigc::connection listener = browser_->webFrames().signalPageMessage().connect([&](const FrameInfo&, const json& body) {
+      frameFailed |= body.value("type", "") == "frame-scan-error";
+    });
+    // Longer than any answer takes; cut short once the frame said its scan failed.
+    browser_->form().userScanTimeout = c.end == End::atItsDeadline ? 3s : 10min;
+    auto ended = std::make_shared<bool>(false);
+    browser_->runInPage([](std::shared_ptr<BrowserModel> tab, std::shared_ptr<bool> ended) -> Task<void> {
+      co_await tab->form().scanForUser();
+      *ended = true;
+    }(browser_, ended));
+    if (c.end == End::afterTheFramesReport) {
+      ASSERT_TRUE(waitUntil([&] { return frameFailed; })) << "the frame did not report its failed scan";
+      browser_->form().userScanTimeout = 0ms;
+    }
+    EXPECT_TRUE(waitUntil([&] { return *ended; })) << "the scan did not end";
+    listener.disconnect();
+    EXPECT_EQ(browser_->form().assistState.get(), State::failed(c.message)) << browser_->form().assistState->message;
+    EXPECT_FALSE(browser_->form().plan.get());
+  }
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
 TEST_F(ScanPlanTest, APostingThatLinksToItsApplicationSendsTheTabThereAndScansAgain) {
   openJobPage(kPosting);
   scan();

@@ -99,8 +99,12 @@ class WorkdaySignInDriverTest : public BrowserFixture {
       if (prompts_.empty() || prompts_.back().id != shown->id) prompts_.push_back(*shown);
     }
   }
+  // Whether the tab comes to the application's first step (the driver may end as its page loads).
   bool showsFirstStep() {
-    return run(driver_, "return document.title;").get<std::string>().starts_with("My Information");
+    return waitUntil([&] {
+      const char* title = webkit_web_view_get_title(driver_->webView());
+      return title && std::string_view(title).starts_with("My Information");
+    }, 30s);
   }
 
   CorvaneStandIn inbox_;

@@ -230,8 +230,10 @@ TEST(FrameCalls, ALongBodyCalledAgainRunsWithItsOwnArguments) {
     }
   }
   // The documents the frames navigate to run the body in themselves.
-  browser.call(child, "location.href = 'other.html'; return true;");
-  expectRows(browser, browser.waitForFrame("/sites/engine/other.html"), "Other document");
+  const FrameInfo other = frameLoadedAfter(browser.webFrames(), [&] {
+    browser.call(child, "location.href = 'other.html'; return true;");
+  }, "/sites/engine/other.html");
+  expectRows(browser, other, "Other document");
   browser.load(browser.server().url("/sites/engine/hello.html"));
   expectRows(browser, *browser.webFrames().mainFrame(), browser.run("return document.title;"));
 }
@@ -267,7 +269,9 @@ TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
   const FrameInfo before = browser.waitForFrame("/sites/engine/child.html");
 
   auto pending = startHeldCall(browser, before);
-  browser.call(before, "location.href = 'other.html'; return true;");
+  const FrameInfo after = frameLoadedAfter(browser.webFrames(), [&] {
+    browser.call(before, "location.href = 'other.html'; return true;");
+  }, "/sites/engine/other.html");
 
   try {
     blockOn(pending.value());
@@ -275,7 +279,6 @@ TEST(FrameCalls, CallIntoNavigatedFrameFailsCleanly) {
   } catch (const FrameCallError& error) {
     EXPECT_EQ(error.kind(), FrameCallError::Kind::kDocumentChanged) << error.what();
   }
-  const FrameInfo after = browser.waitForFrame("/sites/engine/other.html");
   EXPECT_TRUE(after.sameFrame(before));
   EXPECT_NE(after.documentGeneration, before.documentGeneration);
   EXPECT_EQ(callErrorKind(browser, before, "return 1;"), FrameCallError::Kind::kDocumentChanged);
@@ -698,9 +701,10 @@ TEST(HostilePage, RewrittenBuiltInsForgeNeitherMessagesNorResults) {
 // Tests the mended faults: a main-frame call's result went through WebKit's own call, where a page
 // that put a `then` on every object or array, or rewrote what the engine's serialiser leans on,
 // chose what the application read; and in any frame a replaced Promise.prototype.then with a
-// replaced constructor chose what the call's own await settled with. Now a call's result in
-// either kind of frame is what the page's value holds, or refused when the page's prototypes could
-// have chosen it; never the page's choice.
+// replaced constructor chose what the call's own await settled with; and a `then` that keeps what
+// it is given held a call until its time-out. Now a call's result in either kind of frame is what
+// the page's value holds, or refused (at once when the page's prototypes had such a `then` as the
+// call started) when the page's prototypes could have chosen it; never the page's choice.
 TEST(HostilePage, APageSteersNoCallsResult) {
   struct Case {
     const char* name;
@@ -713,6 +717,9 @@ TEST(HostilePage, APageSteersNoCallsResult) {
        std::nullopt},
       {"a then on every array, taking itself away",
        "Array.prototype.then = function (settle) { delete Array.prototype.then; settle(['forged']); };", "return [1];",
+       std::nullopt},
+      {"a then on every array, keeping what it is given",
+       "Array.prototype.then = function () { (window.kept = window.kept || []).push(this); };", "return [1];",
        std::nullopt},
       {"a replaced JSON.stringify and toJSON on every object",
        "JSON.stringify = () => '\"forged\"'; Object.prototype.toJSON = () => 'forged';", "return {a: [1, 'two']};",

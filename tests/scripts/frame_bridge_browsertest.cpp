@@ -152,27 +152,36 @@ TEST(FrameBridge, AScanCancelledByANewerRequestReportsAnError) {
   EXPECT_FALSE(newer->body.at("fields").empty());
 }
 
-// Tests the mended fault: a frame's page that put a `then` on every array (one that takes itself
+// Tests the mended faults: a frame's page that put a `then` on every array (one that takes itself
 // away once it has chosen) chose the fields its bridge reported, since the scan's result settles
-// through it. Now the bridge's report is refused and the application hears the scan failed.
-TEST(FrameBridge, AFramesThenOnEveryArrayChoosesNoScanResult) {
-  ScriptPage page({.cursor = false, .bridge = true});
-  page.open(kCareersPagePlainFrame);
-  const FrameInfo application = page.browser().waitForFrame("boards.greenhouse.io");
-  // The page's script; the call that ran it is itself refused for the `then` it left.
-  try {
-    page.browser().call(application,
-                        "Array.prototype.then = function (settle) {"
-                        "  delete Array.prototype.then;"
-                        "  settle([{id: 'forged', label: 'Forged', type: 'text'}]);"
-                        "};"
-                        "return true;");
-  } catch (const FrameCallError&) {
+// through it; and one whose `then` keeps what it is given and never settles left the scan without
+// any answer. Now the bridge's report is refused, or the scan is not run, and the application hears
+// the scan failed.
+TEST(FrameBridge, AFramesThenOnEveryArrayChoosesNoScanResultAndHoldsNoScan) {
+  struct Case {
+    const char* name;
+    const char* then;  // the page's Array.prototype.then
+  };
+  const Case cases[] = {
+      {"choosing the fields",
+       "function (settle) { delete Array.prototype.then; settle([{id: 'forged', label: 'Forged', type: 'text'}]); }"},
+      {"keeping what it is given", "function () { (window.kept = window.kept || []).push(this); }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page({.cursor = false, .bridge = true});
+    page.open(kCareersPagePlainFrame);
+    const FrameInfo application = page.browser().waitForFrame("boards.greenhouse.io");
+    // The page's script; the call that ran it is itself refused for the `then` it left.
+    try {
+      page.browser().call(application, "Array.prototype.then = " + std::string(c.then) + "; return true;");
+    } catch (const FrameCallError&) {
+    }
+    page.run("return " + requestFrameScanScript(), {{"requestID", "hostile"}});
+    const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "hostile"); }, 60s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.at("type"), "frame-scan-error") << answer->body.dump();
   }
-  page.run("return " + requestFrameScanScript(), {{"requestID", "hostile"}});
-  const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "hostile"); }, 60s);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body.at("type"), "frame-scan-error") << answer->body.dump();
 }
 
 TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
@@ -196,9 +205,9 @@ TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    page.run("document.getElementById('icims_content_iframe').src = address; return true;", {{"address", c.address}});
-    page.browser().pump(300ms);
-    const FrameInfo frame = page.browser().waitForFrame(std::string(c.address).substr(7, 50));
+    const FrameInfo frame = tavix::testing::frameLoadedAfter(page.browser().webFrames(), [&] {
+      page.run("document.getElementById('icims_content_iframe').src = address; return true;", {{"address", c.address}});
+    }, std::string(c.address).substr(7, 50));
     EXPECT_EQ(page.browser().call(frame, "return " + applicationFrameNavigationScript()), c.expected);
   }
   (void)jobFrame;

@@ -9,6 +9,7 @@
 //   preparation_questions.cpp  the missing-question scan and saved-Context recovery
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
@@ -60,6 +61,12 @@ class ApplicationForm : public BrowserComponent {
   // Reads the selected job's form (main frame, application frame, or the application page the
   // posting links to) and has it planned; never throws, the outcome is in `assistState`.
   Task<void> scanAndPlan(bool contextOnly = false, std::optional<bool> discoverOptions = std::nullopt);
+  // The scan the user asks for (the Scan action, the rescan after a scan's redirect), which no
+  // caller waits on to its end: scanAndPlan(false), failed with a message of its own once it has
+  // been scanning for `userScanTimeout` (a page call that never returns, an application frame
+  // that never answers, or one whose scan failed). Returns once the scan has an outcome.
+  Task<void> scanForUser();
+  std::chrono::milliseconds userScanTimeout{45'000};
   // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
   // when it fails or the scan was superseded.
   Task<void> draftPlan(json::Json fields, bool contextOnly);
@@ -68,9 +75,9 @@ class ApplicationForm : public BrowserComponent {
   // and its fields are drafted into the plan in a task of their own, one request at a time;
   // `navigates` (no fields, the frame moves on to its application) plans nothing to answer.
   void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates);
-  // Makes `requestID` the current scan request and opens the question its "frame-scan-result"
-  // answers (one from each embedded frame's document); the frames are asked after this. The last
-  // request's question closes.
+  // Makes `requestID` the current scan request and opens the questions its "frame-scan-result"
+  // and "frame-scan-error" answer (one of each from each embedded frame's document); the frames
+  // are asked after this. The last request's questions close.
   void awaitFrameScanResults(const std::string& requestID);
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
@@ -166,6 +173,8 @@ class ApplicationForm : public BrowserComponent {
   friend class BrowserModel;
 
   [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
+  // Ends a user's scan that is still scanning at its deadline.
+  void failUnfinishedScan();
   void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);
   // Publishes the autosaver's state and keeps the reviewed marks to the drafts.
   void connectAnswerMemory();
@@ -177,6 +186,10 @@ class ApplicationForm : public BrowserComponent {
   // no second draft; a newer request's answer does.
   std::optional<std::string> draftingScanRequest_;
   WebFrames::OpenQuestion frameScanQuestion_;
+  WebFrames::OpenQuestion frameScanErrorQuestion_;
+  // An embedded frame asked by the current scan request reported that its scan failed; the scan
+  // still waits for another frame's answer, until its deadline.
+  bool frameScanFailed_ = false;
 };
 
 }  // namespace tavix

@@ -109,7 +109,9 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
 
 void ApplicationForm::awaitFrameScanResults(const std::string& requestID) {
   scanRequestID = requestID;
+  frameScanFailed_ = false;
   frameScanQuestion_ = browser().webFrames().ask(browser::frameScanQuestion(requestID));
+  frameScanErrorQuestion_ = browser().webFrames().ask(browser::frameScanErrorQuestion(requestID));
 }
 
 void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates) {

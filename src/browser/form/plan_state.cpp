@@ -43,6 +43,8 @@ ApplicationForm::ApplicationForm(BrowserModel& browser, ObservableObject& tabCha
 void ApplicationForm::resetForPage() {
   scanRequestID.reset();
   frameScanQuestion_.close();
+  frameScanErrorQuestion_.close();
+  frameScanFailed_ = false;
   scannedFields.clear();
   plan = std::nullopt;  // also forgets the reviewed answers
   planUsesEmbeddedFrame = false;

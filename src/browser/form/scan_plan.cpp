@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
@@ -219,6 +220,40 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     failure = std::current_exception();
   }
   failScan(failure, revision, requestID);
+}
+
+Task<void> ApplicationForm::scanForUser() {
+  auto self = browser().shared_from_this();
+  const std::string revision = browser().pageRevision;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    co_await withTimeout(userScanTimeout, scanAndPlan(false, std::nullopt));
+  } catch (const TimeoutError&) {
+    if (browser().pageRevision == revision) failUnfinishedScan();
+    co_return;
+  }
+  // An application frame was asked, or the tab was sent to the application page: the answer
+  // comes later, or not at all.
+  const std::optional<std::string> requestID = scanRequestID;
+  while (requestID && scanIsCurrent(revision, *requestID) && assistState->kind == AssistState::Case::scanning) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(started + userScanTimeout - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) co_return failUnfinishedScan();
+    co_await sleepFor(std::min(left, std::chrono::milliseconds(100)));
+  }
+}
+
+void ApplicationForm::failUnfinishedScan() {
+  recordScanDiagnostic(nativeScanStage, "timedOut");
+  const bool frameFailed = frameScanFailed_;
+  scanRequestID.reset();
+  frameScanQuestion_.close();
+  frameScanErrorQuestion_.close();
+  frameScanFailed_ = false;
+  browser().pendingRescanAfterNavigation = false;
+  browser().abortFieldScan();
+  assistState = AssistState::failed(frameFailed ? "The form in the page's application frame could not be read."
+                                                : "Form scanning timed out.");
 }
 
 std::vector<std::string> ApplicationForm::semanticScannedFieldSignature() const {

@@ -91,7 +91,7 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
     co_await browser->review().reviewApplication(submit);
   };
   operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->form().scanAndPlan(false, std::nullopt);
+    co_await browser->form().scanForUser();
   };
   operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->fill().fillSafeFields(false);

@@ -55,7 +55,7 @@ def in_process(clock):
 class Service:
     """One running service with its own data folders, stopped by close()."""
 
-    def __init__(self, data=None, extra_env=None):
+    def __init__(self, data=None, extra_env=None, stderr=None):
         self.tmp = tempfile.TemporaryDirectory()
         self.data = data or os.path.join(self.tmp.name, "data")
         self.reviews = os.path.join(self.data, "application-reviews", "desktop-v2", "Tavix")
@@ -67,7 +67,7 @@ class Service:
         env.pop("PYTHONPATH", None)
         env.update(extra_env or {})
         self.process = subprocess.Popen(command(self.port, self.token, os.getpid()), env=env,
-                                        cwd=RUNTIME, stdin=subprocess.DEVNULL)
+                                        cwd=RUNTIME, stdin=subprocess.DEVNULL, stderr=stderr, text=True)
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             try:

@@ -127,6 +127,24 @@ FrameInfo BrowserHarness::waitForFrame(const std::string& urlPart, bool mainFram
   return *found;
 }
 
+FrameInfo frameLoadedAfter(WebFrames& frames, const std::function<void()>& start, const std::string& urlPart,
+                           std::chrono::milliseconds timeout) {
+  std::optional<FrameInfo> loaded;
+  sigc::connection listener = frames.signalFrameLoaded().connect([&](const FrameInfo& frame) {
+    if (!frame.isMainFrame && frame.url.find(urlPart) != std::string::npos) loaded = frame;
+  });
+  try {
+    start();
+  } catch (...) {
+    listener.disconnect();
+    throw;
+  }
+  const bool arrived = runMainLoopUntil([&] { return loaded.has_value(); }, timeout);
+  listener.disconnect();
+  if (!arrived) throw std::runtime_error("no frame with an address containing " + urlPart + " loaded");
+  return *loaded;
+}
+
 bool BrowserHarness::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   return runMainLoopUntil(done, timeout);
 }

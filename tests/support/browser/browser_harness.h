@@ -33,6 +33,12 @@ bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 using namespace std::chrono_literals;
 
+// Runs `start` (which points a frame at another address) and waits until a subframe whose address
+// contains `urlPart` has loaded its new document (its DOMContentLoaded): a frame that has only
+// appeared may not hold its elements yet. Throws std::runtime_error after `timeout`.
+FrameInfo frameLoadedAfter(WebFrames& frames, const std::function<void()>& start, const std::string& urlPart,
+                           std::chrono::milliseconds timeout = 30s);
+
 class BrowserHarness {
  public:
   enum class WindowKind { kOffscreen, kVisible };

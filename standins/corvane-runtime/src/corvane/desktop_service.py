@@ -13,17 +13,18 @@ import signal
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 from . import atomic
 from .folders import Folders
+from .http_serving import IDLE_SECONDS, BoundedRequestHandler, BoundedServer
 from .refusal import BadRequest
 from .store import Store
 
 MAX_BODY = 64 * 1024 * 1024
-# How long a connection may stay silent: waiting for a request, its headers or the rest of its body.
-IDLE_TIMEOUT = 30.0
+# How long a connection may stay silent: waiting for a request or the rest of its body (its head
+# has a few seconds: http_serving).
+IDLE_TIMEOUT = IDLE_SECONDS
 _BODY_CHUNK = 64 * 1024
 MAX_DEPTH = 64
 _DIGITS = re.compile(r"[0-9]+")
@@ -62,8 +63,9 @@ def parse_body(raw):
     return value
 
 
-class Handler(BaseHTTPRequestHandler):
+class Handler(BoundedRequestHandler):
     server_version = "Corvane"
+    log_name = "corvane"
     protocol_version = "HTTP/1.1"
     # A reply is written as its headers and then its body: without this, the body of every reply
     # after the first on a kept-alive connection waits for the client's delayed ACK (40 ms).
@@ -131,7 +133,7 @@ class Handler(BaseHTTPRequestHandler):
                     break
                 parts.append(chunk)
                 left -= len(chunk)
-        except (TimeoutError, OSError):
+        except TimeoutError:
             self.close_connection = True
             raise BadRequest("The request body did not arrive in time.", status=408) from None
         if left:
@@ -139,27 +141,37 @@ class Handler(BaseHTTPRequestHandler):
             raise BadRequest("The request body ended early.")
         return b"".join(parts)
 
+    def _request_body(self):
+        """The request's body, once its token is checked; a client that goes away meanwhile is
+        left to the server's log (one line), with no reply tried."""
+        # The token is checked before a byte of the body is read: a request without it costs
+        # no memory, and since its body stays unread the connection cannot carry another one.
+        if not self._authorized():
+            self.close_connection = True
+            self.log_error("refused: missing or invalid bearer token")
+            self._discard_small_body()
+            raise BadRequest("Missing or invalid bearer token.", status=401)
+        length = self._content_length()
+        return self._read_body(length) if length else b""
+
     def _handle(self):
         path = urlsplit(self.path).path
         try:
-            # The token is checked before a byte of the body is read: a request without it costs
-            # no memory, and since its body stays unread the connection cannot carry another one.
-            if not self._authorized():
-                self.close_connection = True
-                self._discard_small_body()
-                raise BadRequest("Missing or invalid bearer token.", status=401)
-            length = self._content_length()
-            raw = self._read_body(length) if length else b""
+            raw = self._request_body()
+        except BadRequest as refusal:
+            return self._reply(refusal.status, {"error": str(refusal)})
+        try:
             body = {} if self.command == "GET" else parse_body(raw)
             route = self.server.routes.table.get((self.command, path))
             if route is None:
                 raise BadRequest("Unknown endpoint: %s %s" % (self.command, path), status=404)
-            self._reply(200, route(body))
+            answer = 200, route(body)
         except BadRequest as refusal:
-            self._reply(refusal.status, {"error": str(refusal)})
+            answer = refusal.status, {"error": str(refusal)}
         except Exception as failure:  # a bug in the service: report it, keep serving
             sys.stderr.write("corvane: %s %s failed: %r\n" % (self.command, path, failure))
-            self._reply(500, {"error": "The local service failed: %s" % failure})
+            answer = 500, {"error": "The local service failed: %s" % failure}
+        self._reply(*answer)
 
     do_GET = _handle
     do_POST = _handle
@@ -169,8 +181,7 @@ class Handler(BaseHTTPRequestHandler):
             sys.stderr.write("corvane: " + (fmt % args) + "\n")
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
+class Server(BoundedServer):
     allow_reuse_address = True
     request_queue_size = 128  # bursts of parallel requests wait in the backlog, not in SYN retries
 
