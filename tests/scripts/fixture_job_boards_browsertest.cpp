@@ -115,6 +115,28 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   EXPECT_EQ(record(host)["submissions"].size(), 1u);
 }
 
+// Tests that the SmartRecruiters city autocomplete knows a city of any state: typed in lower case,
+// with its state, it is offered in the geocoder's own case, and the site records that.
+TEST_F(JobBoards, SmartRecruitersCityAutocompleteOffersEveryCityInItsOwnCase) {
+  const std::string host = "jobs.smartrecruiters.com";
+  user_.open(kSmartRecruiters);
+  ASSERT_TRUE(user_.waitForHeading("Personal information"));
+  user_.type("#firstName", "Jordan");
+  user_.type("#lastName", "Ellis");
+  user_.type("#email", "jordan.ellis@example.org");
+  user_.type("#phoneNumber", "614-555-0143");
+  user_.type("#city", "columbus, oh");
+  const std::string option = "[role=option][data-automation-label='Columbus, OH, United States']";
+  ASSERT_TRUE(user_.waitFor("!!document.querySelector(\"" + option + "\")"));
+  EXPECT_EQ(user_.value("[...document.querySelectorAll('#city-choices [role=option]')].map((o) => o.textContent)"),
+            json::array({"Columbus, OH, United States"}));
+  user_.click(option);
+  ASSERT_TRUE(user_.waitFor("document.getElementById('city').value === 'Columbus, OH, United States'"));
+  next();
+  ASSERT_TRUE(user_.waitForHeading("Experience"));
+  EXPECT_EQ(stepValues(host, "Personal information")["city"], "Columbus, OH, United States");
+}
+
 TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   const std::string host = "careers.tavix-test-phenom.test";
   user_.open(kPhenom);

@@ -1,11 +1,14 @@
 #include "support/browser/fixture_site_state.h"
 
+#include "support/browser/fixture_places.h"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -239,6 +242,7 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
       const auto email = sessionEmail(request);
       return jsonResponse(200, {{"email", email ? json(*email) : json(nullptr)}});
     }
+    if (name == "places/regions" || name == "places/cities") return places(request, name == "places/cities");
     if (name == "site.js") {
       std::ifstream in(siteKit_ / "fixture_site.js", std::ios::binary);
       if (!in) return jsonResponse(404, {{"error", "no site kit"}});
@@ -253,6 +257,25 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
   }
   if (request.method != "POST") return jsonResponse(405, {{"error", "method not allowed"}});
   return post(here, request, name);
+}
+
+FixtureSites::Response FixtureSites::places(const Request& request, bool cities) const {
+  const auto query = [&](const char* key) {
+    const auto found = request.query.find(key);
+    return found == request.query.end() ? std::string() : found->second;
+  };
+  if (query("country").empty()) return badRequest("country is required");
+  std::size_t limit = 20;
+  if (const std::string asked = query("limit"); !asked.empty()) {
+    limit = std::clamp<std::size_t>(std::strtoul(asked.c_str(), nullptr, 10), 1, 100);
+  }
+  try {
+    const FixturePlaces& known = FixturePlaces::installed();
+    return jsonResponse(200, cities ? known.cities(query("country"), query("region"), query("q"), limit)
+                                    : known.regions(query("country"), query("q"), limit));
+  } catch (const std::exception& error) {
+    return jsonResponse(503, {{"error", error.what()}});
+  }
 }
 
 FixtureSites::Response FixtureSites::activate(Site& site, const Request& request, const std::string& token) {
