@@ -242,6 +242,33 @@ TEST_F(FixtureSitesTest, RefusalsAndBadInputChangeNothingButTheRefusalList) {
   EXPECT_EQ(spool().size(), 1u) << "no refused request sent mail";
 }
 
+// Tests a page's own form sent natively: its fields become the step and the submit of the
+// application in the record, the answer sends the page on with what was received, and a second
+// send or a form without a site path to go on to is refused.
+TEST_F(FixtureSitesTest, AFormSentByThePageIsRecordedWithItsSubmit) {
+  const std::string form = "/__fixture/forms?application=4012345&then=/fabrikam/jobs/4012345/confirmation.html";
+  const std::string fields = "first_name=Jordan&last_name=Ellis&phone=%2B1+614+555+0143&resume=Jordan_Ellis.pdf";
+  const auto sent = call("POST", form, json(fields), "", "boards.greenhouse.io");
+  EXPECT_EQ(sent.status, 303);
+  EXPECT_EQ(sent.location, "https://boards.greenhouse.io/fabrikam/jobs/4012345/confirmation.html?" + fields);
+  const json seen = sites_->record("boards.greenhouse.io");
+  ASSERT_EQ(seen["steps"].size(), 1u);
+  EXPECT_EQ(seen["steps"][0]["step"], "Application");
+  EXPECT_EQ(seen["steps"][0]["values"], json({{"first_name", "Jordan"}, {"last_name", "Ellis"}, {"phone", "+1 614 555 0143"},
+                                              {"resume", "Jordan_Ellis.pdf"}}));
+  ASSERT_EQ(seen["submissions"].size(), 1u);
+  EXPECT_EQ(seen["submissions"][0]["application"], "4012345");
+
+  EXPECT_EQ(call("POST", form, json(fields), "", "boards.greenhouse.io").status, 409);
+  EXPECT_EQ(call("POST", "/__fixture/forms?application=4012345&then=https://elsewhere.test/", json(fields), "",
+                 "boards.greenhouse.io").status, 400);
+  const json after = sites_->record("boards.greenhouse.io");
+  EXPECT_EQ(after["steps"].size(), 1u);
+  EXPECT_EQ(after["submissions"].size(), 1u);
+  ASSERT_EQ(after["refusals"].size(), 1u);
+  EXPECT_EQ(after["refusals"][0]["action"], "submit");
+}
+
 // Tests the sites' location catalogue: every US state, district and territory, the cities of a
 // packaged data set under their state, and a query in any case offered in the place's own case.
 TEST_F(FixtureSitesTest, TheLocationCatalogueKnowsEveryStateAndTheirCities) {

@@ -278,6 +278,44 @@ FixtureSites::Response FixtureSites::places(const Request& request, bool cities)
   }
 }
 
+FixtureSites::Response FixtureSites::postForm(Site& site, const Request& request, const std::optional<std::string>& signedIn) {
+  const auto query = [&](const char* key) {
+    const auto found = request.query.find(key);
+    return found == request.query.end() ? std::string() : found->second;
+  };
+  const std::string application = query("application"), then = query("then");
+  if (application.empty() || then.empty() || !sitePath(then)) return badRequest("application and a site path then are required");
+  GError* error = nullptr;
+  GHashTable* fields = g_uri_parse_params(request.body.c_str(), static_cast<gssize>(request.body.size()), "&",
+                                          G_URI_PARAMS_WWW_FORM, &error);
+  if (!fields) {
+    g_clear_error(&error);
+    return badRequest("the body is not a form");
+  }
+  json values = json::object();
+  GHashTableIter iterator;
+  gpointer key = nullptr, value = nullptr;
+  g_hash_table_iter_init(&iterator, fields);
+  while (g_hash_table_iter_next(&iterator, &key, &value)) values[static_cast<const char*>(key)] = static_cast<const char*>(value);
+  g_hash_table_unref(fields);
+  if (site.submitted.contains(application)) {
+    refuse(site, 409, "submit", "This application has already been submitted.", {{"application", application}});
+    return page(409, "Already submitted", "This application has already been submitted.");
+  }
+  const json account = signedIn ? json(*signedIn) : json(nullptr);
+  const std::string step = query("step").empty() ? "Application" : query("step");
+  site.record["steps"].push_back({{"application", application}, {"step", step}, {"account", account}, {"values", values},
+                                  {"at", rfc3339(now())}});
+  site.submitted[application] = true;
+  site.record["submissions"].push_back({{"application", application}, {"account", account}, {"at", rfc3339(now())}});
+  Response response;
+  response.status = 303;
+  response.contentType = "text/plain; charset=utf-8";
+  // The confirmation page is told what the site received, as the page's own query.
+  response.location = request.origin + then + (then.find('?') == std::string::npos ? "?" : "&") + request.body;
+  return response;
+}
+
 FixtureSites::Response FixtureSites::activate(Site& site, const Request& request, const std::string& token) {
   const Token link = site.tokens.at(token);
   const auto account = site.accounts.find(lowered(link.email));
@@ -324,7 +362,7 @@ FixtureSites::Response FixtureSites::signIn(const std::string& host, const std::
 
 FixtureSites::Response FixtureSites::post(Site& site, const Request& request, const std::string& name) {
   static const std::vector<std::string> kActions = {"files",       "sign-out", "accounts", "accounts/resend", "sign-in", "codes",
-                                                    "codes/check", "refusals", "steps",    "submit"};
+                                                    "codes/check", "refusals", "steps",    "submit",          "forms"};
   if (std::find(kActions.begin(), kActions.end(), name) == kActions.end()) {
     return jsonResponse(404, {{"error", "no such fixture path"}});
   }
@@ -359,6 +397,8 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
     response.setCookie = std::string(kSessionCookie) + "=; Path=/; Max-Age=0";
     return response;
   }
+
+  if (name == "forms") return postForm(site, request, signedIn);
 
   const json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return badRequest("the body is not a JSON object");

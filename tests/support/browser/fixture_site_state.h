@@ -23,6 +23,11 @@
 //   POST /__fixture/files?application=A&field=F&name=N   the file's bytes as the body
 //   POST /__fixture/refusals         {application, step, field?, reason}  a refusal the page made itself
 //   POST /__fixture/submit           {application, requires_sign_in?}  the final submit (once)
+//   POST /__fixture/forms?application=A&then=P[&step=S]   a page's own form, sent natively
+//                                    (application/x-www-form-urlencoded): its fields are recorded
+//                                    as the step S ("Application") and the submit of A, and the
+//                                    answer is a 303 to the site path P with the fields received as
+//                                    its query (a second one is refused)
 //   GET  /<locale>/<tenant>/activate/<token>?redirect=<path>   an activation link from a mail: it
 //                                    verifies the account and goes to <path>, or, for a link mailed
 //                                    with a confirm_path, to <confirm_path>?redirect=<path> (the
@@ -126,6 +131,7 @@ class FixtureSites {
                              const std::string& confirmPath);
   Response activate(Site& site, const Request& request, const std::string& token);
   Response places(const Request& request, bool cities) const;
+  Response postForm(Site& site, const Request& request, const std::optional<std::string>& signedIn);
   Response post(Site& site, const Request& request, const std::string& name);
   Response signIn(const std::string& host, const std::string& email, const std::string& method);
 
