@@ -99,6 +99,12 @@ class FixturePostingsTest(unittest.TestCase):
              "Platform Engineer", "Litware", "Chicago, IL", "Terraform"),
             ("http://jobs.ashbyhq.com/acme-analytics/5f3c8a2e-6b1d-4c8e-9f0a-2d7e1b4c9a13/application",
              "Analytics Engineer", "Acme Analytics", "Columbus, Ohio", "dbt models"),
+            ("http://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/apply/email/",
+             "Data Engineer", "Tavix Test", "Remote", "streaming jobs"),
+            ("http://careers.tavix-test-phenom.test/global/en/job/PH-7001/", "Customer Success Manager", "Tavix Test",
+             "Chicago, Illinois", "renewals"),
+            ("http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job", "Senior Data Analyst",
+             "Acme Analytics", "Denver, CO", "product metrics layer"),
         ]
         for address, title, company, place, words in cases:
             with self.subTest(address):
@@ -141,6 +147,10 @@ class PageReadingTest(unittest.TestCase):
              '<meta property="og:site_name" content="Buckeye Mutual">'
              '<meta property="og:description" content="Run payroll for 4,000 people."></head><body><div id="root"></div>',
              {"title": "Payroll Specialist", "company": "Buckeye Mutual", "description": "Run payroll for 4,000 people."}),
+            ("a page title that names the site as careers at the employer",
+             '<title>Welding Inspector in Dayton, OH | Careers at Miami Valley Steel</title>'
+             '<h1 class="iCIMS_Header">Welding Inspector</h1><div class="iCIMS_JobContent"><p>Inspect every seam.</p></div>',
+             {"title": "Welding Inspector", "company": "Miami Valley Steel", "description": "Inspect every seam."}),
             ("a damaged JSON-LD block beside a good one",
              '<script type="application/ld+json">{"@type": "JobPosting", </script>'
              '<script type="application/ld+json">{"@graph": [{"@type": "Organization", "name": "x"},'

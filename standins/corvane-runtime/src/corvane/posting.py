@@ -196,11 +196,14 @@ def _from_page_title(page_title, heading):
 
 
 def _employer(text):
-    """"Acme" of "Acme Careers" or "Acme Jobs": the company without the site's own word."""
+    """"Acme" of "Acme Careers", "Acme Jobs" or "Careers at Acme": the company without the site's own words."""
+    for prefix in ("Careers at ", "Jobs at "):
+        if text.startswith(prefix):
+            text = text[len(prefix):]
     for suffix in (" Careers", " Jobs", " Career Site"):
         if text.endswith(suffix):
             return text[: -len(suffix)].strip()
-    return text
+    return text.strip()
 
 
 def parse(html):
