@@ -101,6 +101,8 @@ class FixturePostingsTest(unittest.TestCase):
              "Analytics Engineer", "Acme Analytics", "Columbus, Ohio", "dbt models"),
             ("http://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/apply/email/",
              "Data Engineer", "Tavix Test", "Remote", "streaming jobs"),
+            ("http://jobs.lever.co/northwind/8b2f4c1a-3e5d-4f7a-9c0b-1d2e3f4a5b6c/apply", "Senior Backend Engineer",
+             "Northwind Traders", "Remote", "event streams"),
             ("http://careers.tavix-test-phenom.test/global/en/job/PH-7001/", "Customer Success Manager", "Tavix Test",
              "Chicago, Illinois", "renewals"),
             ("http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job", "Senior Data Analyst",
