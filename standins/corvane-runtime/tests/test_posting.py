@@ -114,6 +114,8 @@ class FixturePostingsTest(unittest.TestCase):
                 self.assertEqual((found.get("title"), found.get("company"), found.get("location")),
                                  (title, company, place))
                 self.assertIn(words, found.get("description", ""))
+                # Long enough for the application to tailor a résumé for (it asks for 100 characters).
+                self.assertGreaterEqual(len(found["description"]), 100)
 
     def test_a_job_added_by_its_application_address_can_be_tailored(self):
         routes, _, folder = support.in_process(clock=lambda: 1_800_000_000)
