@@ -81,11 +81,12 @@ FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::f
   };
   simdjson::dom::array admin, listed;
   if (parser.load((cities.parent_path() / "admin1.json").string()).get(admin) != simdjson::SUCCESS) {
-    throw std::runtime_error("fixture places: cannot read the region names beside " + cities.string());
+    throw std::runtime_error("fixture places: cannot read the region names beside " + cities.string() +
+                             " (tools/setup installs them)");
   }
   for (simdjson::dom::element entry : admin) adminNames[field(entry, "code")] = field(entry, "name");
   if (parser.load(cities.string()).get(listed) != simdjson::SUCCESS) {
-    throw std::runtime_error("fixture places: " + cities.string() + " is not a list of cities");
+    throw std::runtime_error("fixture places: " + cities.string() + " is not a list of cities (tools/setup installs it)");
   }
   for (simdjson::dom::element city : listed) {
     const std::string country = field(city, "country"), code = field(city, "admin1");
