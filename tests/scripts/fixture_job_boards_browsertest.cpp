@@ -115,6 +115,50 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   EXPECT_EQ(record(host)["submissions"].size(), 1u);
 }
 
+// Tests that the SmartRecruiters city autocomplete knows a city of any state: typed in lower case,
+// with its state, it is offered in the geocoder's own case, and the site records that.
+TEST_F(JobBoards, SmartRecruitersCityAutocompleteOffersEveryCityInItsOwnCase) {
+  const std::string host = "jobs.smartrecruiters.com";
+  user_.open(kSmartRecruiters);
+  ASSERT_TRUE(user_.waitForHeading("Personal information"));
+  user_.type("#firstName", "Jordan");
+  user_.type("#lastName", "Ellis");
+  user_.type("#email", "jordan.ellis@example.org");
+  user_.type("#phoneNumber", "614-555-0143");
+  user_.type("#city", "columbus, oh");
+  const std::string option = "[role=option][data-automation-label='Columbus, OH, United States']";
+  ASSERT_TRUE(user_.waitFor("!!document.querySelector(\"" + option + "\")"));
+  EXPECT_EQ(user_.value("[...document.querySelectorAll('#city-choices [role=option]')].map((o) => o.textContent)"),
+            json::array({"Columbus, OH, United States"}));
+  user_.click(option);
+  ASSERT_TRUE(user_.waitFor("document.getElementById('city').value === 'Columbus, OH, United States'"));
+  next();
+  ASSERT_TRUE(user_.waitForHeading("Experience"));
+  EXPECT_EQ(stepValues(host, "Personal information")["city"], "Columbus, OH, United States");
+}
+
+// Tests that the demo's Greenhouse form, sent by its own submit control, reaches the site's record
+// with the person's values, and the employer's confirmation shows what the site received.
+TEST_F(JobBoards, TheDemoGreenhouseFormIsRecordedWhenItIsSent) {
+  const std::string host = "boards.greenhouse.io";
+  user_.open("http://boards.greenhouse.io/fabrikam/jobs/4012345");
+  ASSERT_TRUE(user_.waitForHeading("Backend Engineer"));
+  user_.type("#first_name", "Jordan");
+  user_.type("#last_name", "Ellis");
+  user_.type("#email", "jordan.ellis@example.org");
+  user_.type("#phone", "+1 614 555 0143");
+  user_.type("#current_company", "Buckeye Mutual");
+  user_.click("#submit_app");
+  ASSERT_TRUE(user_.waitForHeading("Thank you for applying."));
+  EXPECT_EQ(user_.value("document.getElementById('sent_phone').textContent"), "Phone: +1 614 555 0143");
+  ASSERT_EQ(record(host)["submissions"].size(), 1u);
+  EXPECT_EQ(record(host)["submissions"][0]["application"], "4012345");
+  const json values = stepValues(host, "Application");
+  EXPECT_EQ(values["first_name"], "Jordan");
+  EXPECT_EQ(values["email"], "jordan.ellis@example.org");
+  EXPECT_EQ(values["current_company"], "Buckeye Mutual");
+}
+
 TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   const std::string host = "careers.tavix-test-phenom.test";
   user_.open(kPhenom);

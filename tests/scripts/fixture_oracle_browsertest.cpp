@@ -58,6 +58,19 @@ class OracleApplication : public ::testing::Test {
                               ".getAttribute('aria-expanded') === 'false'"));
   }
 
+  // Types `typed` into the picker `field` and clicks its row `option` among those the catalogue answers.
+  void chooseAmong(const std::string& field, const std::string& typed, const std::string& option) {
+    const std::string input = "document.getElementById('" + field + "')";
+    const std::string row = "[...document.querySelectorAll('#" + field + "-results td')].find((cell) => cell.textContent === " +
+                            json(option).dump() + ")";
+    user_.type("#" + field, typed);
+    ASSERT_TRUE(user_.waitFor(input + ".value === " + json(typed).dump()));
+    ASSERT_TRUE(user_.waitFor("!!" + row)) << field << " offers no " << option;
+    page_.run(row + ".dataset.pick = 'yes';");
+    user_.click("#" + field + "-results td[data-pick=yes]");
+    ASSERT_TRUE(user_.waitFor(input + ".value === " + json(option).dump()));
+  }
+
   ScriptPage page_;
   FixtureUser user_{page_.browser()};
 };
@@ -181,6 +194,43 @@ TEST_F(OracleApplication, ACountrysChoiceDrawsTheStateAndCityAnew) {
   EXPECT_EQ(user_.value("[document.getElementById('state') === window.stateBefore, document.getElementById('state').value,"
                         " document.getElementById('city').value, document.getElementById('country').value]"),
             json::array({false, "", "", "Canada"}));
+}
+
+// Tests that the state and city catalogues know an applicant of any state, territory included: a
+// state and a city typed in lower case are offered as the site names them, and the site records them.
+TEST_F(OracleApplication, TheCataloguesOfferEveryStateAndItsCitiesInTheirOwnCase) {
+  struct Case {
+    const char* state;  // as typed
+    const char* stateRow;
+    const char* city;  // as typed
+    const char* cityRow;
+  };
+  const std::vector<Case> cases = {
+      {"ohio", "Ohio", "columbus", "Columbus"},
+      {"north car", "North Carolina", "asheville", "Asheville"},
+      {"puerto", "Puerto Rico", "san juan", "San Juan"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.stateRow);
+    enterEmail();
+    enterCode(newestCode());
+    ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+    user_.type("#firstName", "Jordan");
+    user_.type("#lastName", "Ellis");
+    user_.type("#phoneNumber", "614-555-0143");
+    ASSERT_NO_FATAL_FAILURE(choose("country", "United S", "United States"));
+    ASSERT_NO_FATAL_FAILURE(chooseAmong("state", test.state, test.stateRow));
+    ASSERT_NO_FATAL_FAILURE(chooseAmong("city", test.city, test.cityRow));
+    user_.type("#postalCode", "43215");
+    const std::size_t steps = record()["steps"].size();
+    user_.click("#flow-next");
+    ASSERT_TRUE(user_.waitForHeading("Experience"));
+    ASSERT_EQ(record()["steps"].size(), steps + 1);
+    const json values = record()["steps"].back()["values"];
+    EXPECT_EQ(values["state"], test.stateRow);
+    EXPECT_EQ(values["city"], test.cityRow);
+  }
+  EXPECT_TRUE(record()["refusals"].empty()) << record()["refusals"].dump(1);
 }
 
 // Tests that the location pickers keep only a person's typing: a script's value is refused.

@@ -5,11 +5,13 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/browser/fixture_places.h"
 #include "support/browser/fixture_site_state.h"
 #include "support/test_support/temporary_folder.h"
 
@@ -44,7 +46,9 @@ class FixtureSitesTest : public TemporaryFolderTest {
         std::size_t end = query.find('&', start);
         if (end == std::string::npos) end = query.size();
         const std::string item = query.substr(start, end - start);
-        request.query[item.substr(0, item.find('='))] = item.substr(item.find('=') + 1);
+        gchar* value = g_uri_unescape_string(item.substr(item.find('=') + 1).c_str(), nullptr);
+        request.query[item.substr(0, item.find('='))] = value ? value : "";
+        g_free(value);
         start = end + 1;
       }
     }
@@ -236,6 +240,82 @@ TEST_F(FixtureSitesTest, RefusalsAndBadInputChangeNothingButTheRefusalList) {
     EXPECT_EQ(after, before);
   }
   EXPECT_EQ(spool().size(), 1u) << "no refused request sent mail";
+}
+
+// Tests a page's own form sent natively: its fields become the step and the submit of the
+// application in the record, the answer sends the page on with what was received, and a second
+// send or a form without a site path to go on to is refused.
+TEST_F(FixtureSitesTest, AFormSentByThePageIsRecordedWithItsSubmit) {
+  const std::string form = "/__fixture/forms?application=4012345&then=/fabrikam/jobs/4012345/confirmation.html";
+  const std::string fields = "first_name=Jordan&last_name=Ellis&phone=%2B1+614+555+0143&resume=Jordan_Ellis.pdf";
+  const auto sent = call("POST", form, json(fields), "", "boards.greenhouse.io");
+  EXPECT_EQ(sent.status, 303);
+  EXPECT_EQ(sent.location, "https://boards.greenhouse.io/fabrikam/jobs/4012345/confirmation.html?" + fields);
+  const json seen = sites_->record("boards.greenhouse.io");
+  ASSERT_EQ(seen["steps"].size(), 1u);
+  EXPECT_EQ(seen["steps"][0]["step"], "Application");
+  EXPECT_EQ(seen["steps"][0]["values"], json({{"first_name", "Jordan"}, {"last_name", "Ellis"}, {"phone", "+1 614 555 0143"},
+                                              {"resume", "Jordan_Ellis.pdf"}}));
+  ASSERT_EQ(seen["submissions"].size(), 1u);
+  EXPECT_EQ(seen["submissions"][0]["application"], "4012345");
+
+  EXPECT_EQ(call("POST", form, json(fields), "", "boards.greenhouse.io").status, 409);
+  EXPECT_EQ(call("POST", "/__fixture/forms?application=4012345&then=https://elsewhere.test/", json(fields), "",
+                 "boards.greenhouse.io").status, 400);
+  const json after = sites_->record("boards.greenhouse.io");
+  EXPECT_EQ(after["steps"].size(), 1u);
+  EXPECT_EQ(after["submissions"].size(), 1u);
+  ASSERT_EQ(after["refusals"].size(), 1u);
+  EXPECT_EQ(after["refusals"][0]["action"], "submit");
+}
+
+// Tests the sites' location catalogue: every US state, district and territory, the cities of a
+// packaged data set under their state, and a query in any case offered in the place's own case.
+TEST_F(FixtureSitesTest, TheLocationCatalogueKnowsEveryStateAndTheirCities) {
+  const auto names = [&](const std::string& path) {
+    std::vector<std::string> found;
+    const auto answer = call("GET", path);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    const json places = data(answer)["places"];
+    for (const auto& place : places) {
+      found.push_back(place["name"].get<std::string>() +
+                      (place.contains("region_code") ? ", " + place["region_code"].get<std::string>() : ""));
+    }
+    return found;
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a state typed in lower case", "/__fixture/places/regions?country=US&q=oh", {"Ohio"}},
+      {"the states that share a word", "/__fixture/places/regions?country=United%20States&q=new",
+       {"New Hampshire", "New Jersey", "New Mexico", "New York"}},
+      {"a territory", "/__fixture/places/regions?country=US&q=pue", {"Puerto Rico"}},
+      {"a city typed in lower case, in its state", "/__fixture/places/cities?country=US&region=OH&q=columbus",
+       {"Columbus Grove, OH", "Columbus, OH"}},
+      {"the cities of a state by their first letters", "/__fixture/places/cities?country=US&region=oh&q=to",
+       {"Toledo, OH", "Toronto, OH"}},
+      {"a territory's city", "/__fixture/places/cities?country=US&region=Puerto%20Rico&q=san%20ju", {"San Juan, PR"}},
+      {"a city name of several states, each with its state", "/__fixture/places/cities?country=US&q=portland",
+       {"Portland, CT", "Portland, IN", "Portland, ME", "Portland, MI", "Portland, NY", "Portland, OR", "Portland, TN",
+        "Portland, TX", "Portland, WI"}},
+      {"a city not in the state asked", "/__fixture/places/cities?country=US&region=CO&q=columbus", {}},
+      {"a region the country does not have", "/__fixture/places/cities?country=US&region=Ontario&q=to", {}},
+      {"a country that is none", "/__fixture/places/regions?country=Atlantis&q=", {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::string> found = names(test.path);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, test.expected);
+  }
+  // The real extent: 50 states, the District and the territories; cities by the ten thousand.
+  EXPECT_EQ(data(call("GET", "/__fixture/places/regions?country=US&q=&limit=100"))["places"].size(), 57u);
+  const auto& cities = FixturePlaces::installed().allCities();
+  EXPECT_GT(std::count_if(cities.begin(), cities.end(), [](const auto& city) { return city.country == "US"; }), 17000);
+  EXPECT_EQ(call("GET", "/__fixture/places/cities?q=col").status, 400);
 }
 
 }  // namespace

@@ -259,6 +259,70 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   EXPECT_EQ(record()["refusals"].back()["action"], "submit");
 }
 
+// Tests that a step come back to with Back shows what the site saved, as Workday does: each widget
+// shows its saved value, and the step sent again unchanged is saved with the same values.
+TEST_F(WorkdayTenant, BackShowsWhatTheSiteSavedOnEachStep) {
+  reachTheApplication();
+  user_.click("#source");
+  user_.click("#source-choices [data-automation-label='LinkedIn']");
+  ASSERT_TRUE(user_.waitFor("document.querySelector('#source-tokens').textContent === 'LinkedIn'"));
+  user_.pick("#country", "United States of America");
+  user_.type("#legalNameSection_firstName", "Jordan");
+  user_.type("#legalNameSection_lastName", "Lee");
+  user_.type("#addressSection_city", "Columbus");
+  user_.type("#addressSection_postalCode", "43215");
+  user_.type("#email", kEmail);
+  user_.type("#phone-number", "614-555-0143");
+  next();
+  ASSERT_TRUE(user_.waitForHeading("My Experience"));
+  user_.click("#workExperience-add");
+  user_.type("#workExperience-1--jobTitle", "Data Engineer");
+  user_.type("#workExperience-1--companyName", "Buckeye Mutual");
+  user_.click("#workExperience-1--currentlyWorkHere");
+  ASSERT_TRUE(user_.waitFor("document.getElementById('workExperience-1--currentlyWorkHere').checked"));
+  user_.type("#workExperience-1--startDate-month", "03");
+  user_.type("#workExperience-1--startDate-year", "2021");
+  user_.click("#education-add");
+  user_.type("#education-1--schoolName", "Ohio State University");
+  user_.pick("#education-1--degree", "Master's Degree");
+  user_.addToken("#education-1--fieldOfStudy", "Math", "Mathematics");
+  user_.addToken("#skills", "SQ", "SQL");
+  user_.attach("#resume", "Jordan_Lee_Resume.pdf", "%PDF-1.4 Jordan Lee");
+  ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Jordan_Lee_Resume.pdf'"));
+  next();
+  ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  ASSERT_EQ(record()["steps"].size(), 2u);
+
+  user_.click("#flow-back");
+  ASSERT_TRUE(user_.waitForHeading("My Experience"));
+  EXPECT_EQ(user_.value("[...['workExperience-1--jobTitle', 'workExperience-1--companyName', 'workExperience-1--startDate-month',"
+                        " 'workExperience-1--startDate-year', 'education-1--schoolName']].map((id) => document.getElementById(id).value)"
+                        ".concat([document.getElementById('workExperience-1--currentlyWorkHere').checked,"
+                        " document.getElementById('education-1--degree').textContent,"
+                        " document.querySelector('#education-1--fieldOfStudy-tokens').textContent,"
+                        " document.querySelector('#skills-tokens').textContent, document.getElementById('resume-name').textContent])"),
+            json::array({"Data Engineer", "Buckeye Mutual", "03", "2021", "Ohio State University", true, "Master's Degree",
+                         "Mathematics", "SQL", "Jordan_Lee_Resume.pdf"}));
+  user_.click("#flow-back");
+  ASSERT_TRUE(user_.waitForHeading("My Information"));
+  EXPECT_EQ(user_.value("[document.querySelector('#source-tokens').textContent, document.getElementById('country').textContent,"
+                        " ...['legalNameSection_firstName', 'legalNameSection_lastName', 'addressSection_city',"
+                        " 'addressSection_postalCode', 'email', 'phone-number'].map((id) => document.getElementById(id).value)]"),
+            json::array({"LinkedIn", "United States of America", "Jordan", "Lee", "Columbus", "43215", kEmail, "614-555-0143"}));
+
+  // Sent again as shown, each step is saved with what was saved before.
+  next();
+  ASSERT_TRUE(user_.waitForHeading("My Experience"));
+  next();
+  ASSERT_TRUE(user_.waitForHeading("Application Questions"));
+  const json steps = record()["steps"];
+  ASSERT_EQ(steps.size(), 4u) << record()["refusals"].dump(1);
+  EXPECT_EQ(steps[2]["step"], "My Information");
+  EXPECT_EQ(steps[2]["values"], steps[0]["values"]);
+  EXPECT_EQ(steps[3]["values"], steps[1]["values"]);
+  EXPECT_TRUE(record()["refusals"].empty()) << record()["refusals"].dump(1);
+}
+
 // Tests that the widgets a person drives with the keyboard and pointer ignore a script's writes
 // and clicks, as the tenant's own widgets do: the step is not saved and the refusal is listed.
 TEST_F(WorkdayTenant, WidgetsThatNeedAPersonRefuseScriptedInput) {

@@ -4,6 +4,8 @@ read through the fixture sites' proxy; a page that cannot be read leaves the job
 import http.server
 import os
 import threading
+from pathlib import Path
+from urllib.parse import urlsplit
 import unittest
 from unittest import mock
 
@@ -37,6 +39,148 @@ class Proxy(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+SITES = Path(support.RUNTIME).parent.parent / "fixtures" / "sites"
+
+
+class FixtureSitesProxy(http.server.BaseHTTPRequestHandler):
+    """A plain-http proxy answering from the fixture job sites' folders, as their server does."""
+
+    def do_GET(self):  # noqa: N802 (the handler's own name)
+        address = urlsplit(self.path)
+        file = (SITES / address.hostname / address.path.lstrip("/")).resolve()
+        if file.is_dir():
+            file = file / "index.html"
+        if SITES.resolve() not in file.parents or not file.is_file():
+            self.send_error(404)
+            return
+        body = file.read_bytes()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class FixturePostingsTest(unittest.TestCase):
+    """Every family's fixture posting, added by its address or its application's, reads as what it
+    says: the facts its JSON-LD, og: tags and headings carry."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FixtureSitesProxy)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.env = {"TAVIX_FIXTURE_SITES_PROXY": "http://127.0.0.1:%d" % cls.server.server_address[1]}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+
+    def test_each_familys_posting_gives_its_company_title_place_and_description(self):
+        cases = [  # (address added, title, company, place, words of the description)
+            ("http://job-boards.greenhouse.io/acmerobotics/jobs/4455667", "Robotics Software Engineer",
+             "Acme Robotics", "Pittsburgh, PA", "motion planning"),
+            ("http://boards.greenhouse.io/fabrikam/jobs/4012345#app", "Backend Engineer", "Fabrikam", "Austin, TX",
+             "Fabrikam's storefront"),
+            ("http://jobs.lever.co/tailspin/5d1f0c2e-7a41-4d8e-9f3a-2b6c8e1d4a90/apply", "Site Reliability Engineer",
+             "Tailspin Toys", "Remote, US", "service-level objectives"),
+            ("http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Denver-CO/Senior-Software-Engineer_R-10231/apply",
+             "Senior Software Engineer", "Northwind Traders", "Denver, CO", "order platform"),
+            ("http://tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/",
+             "Platform Engineer", "Tavix Test", "Remote", "Kubernetes in production"),
+            ("http://jobs.smartrecruiters.com/Contoso/744000012345678-data-analyst/apply", "Data Analyst", "Contoso",
+             "Remote, US", "weekly metrics"),
+            ("http://eeho.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/2044/apply/email",
+             "Platform Engineer", "Litware", "Chicago, IL", "Terraform"),
+            ("http://jobs.ashbyhq.com/acme-analytics/5f3c8a2e-6b1d-4c8e-9f0a-2d7e1b4c9a13/application",
+             "Analytics Engineer", "Acme Analytics", "Columbus, Ohio", "dbt models"),
+            ("http://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/apply/email/",
+             "Data Engineer", "Tavix Test", "Remote", "streaming jobs"),
+            ("http://jobs.lever.co/northwind/8b2f4c1a-3e5d-4f7a-9c0b-1d2e3f4a5b6c/apply", "Senior Backend Engineer",
+             "Northwind Traders", "Remote", "event streams"),
+            ("http://careers.tavix-test-phenom.test/global/en/job/PH-7001/", "Customer Success Manager", "Tavix Test",
+             "Chicago, Illinois", "renewals"),
+            ("http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job", "Senior Data Analyst",
+             "Acme Analytics", "Denver, CO", "product metrics layer"),
+        ]
+        for address, title, company, place, words in cases:
+            with self.subTest(address):
+                found = posting.read(address, self.env)
+                self.assertEqual((found.get("title"), found.get("company"), found.get("location")),
+                                 (title, company, place))
+                self.assertIn(words, found.get("description", ""))
+                # Long enough for the application to tailor a résumé for (it asks for 100 characters).
+                self.assertGreaterEqual(len(found["description"]), 100)
+
+    def test_a_job_added_by_its_application_address_can_be_tailored(self):
+        routes, _, folder = support.in_process(clock=lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        address = "http://jobs.lever.co/tailspin/5d1f0c2e-7a41-4d8e-9f3a-2b6c8e1d4a90/apply"
+        with mock.patch.dict(os.environ, self.env):
+            added = routes.add_job({"url": address})["job"]
+        self.assertEqual((added["url"], added["title"], added["company"], added["location"]),
+                         (address, "Site Reliability Engineer", "Tailspin Toys", "Remote, US"))
+        self.assertIn("incident reviews", routes.job_detail({"url": address})["job"]["full_description"])
+
+
+class PageReadingTest(unittest.TestCase):
+    """Pages without JSON-LD, as some tenants of each family serve them: the page title, og: tags,
+    headings and the elements the family names as the place."""
+
+    def test_what_each_kind_of_page_says_without_json_ld(self):
+        cases = [
+            ("a board page whose title names the job and the employer, its place in a named element",
+             '<title>Job Application for Field Robotics Technician at Brightline Robotics</title>'
+             '<div class="job__header"><h1>Field Robotics Technician</h1><div class="job__location">Toledo, OH</div></div>'
+             '<div class="job__description"><p>Service the fleet across northern Ohio.</p></div>',
+             {"title": "Field Robotics Technician", "company": "Brightline Robotics", "location": "Toledo, OH",
+              "description": "Service the fleet across northern Ohio."}),
+            ("a page title that names the employer first, its heading an h2",
+             '<title>Brightline - Support Engineer</title><div class="posting-headline"><h2>Support Engineer</h2>'
+             '<div class="posting-categories"><div class="posting-category location">Akron, OH</div></div></div>'
+             '<div class="section"><div>Answer the hard tickets.</div></div>',
+             {"title": "Support Engineer", "company": "Brightline", "location": "Akron, OH",
+              "description": "Support Engineer\nAnswer the hard tickets."}),
+            ("a page drawn by its script: its og: tags",
+             '<head><title>Workday</title><meta property="og:title" content="Payroll Specialist">'
+             '<meta property="og:site_name" content="Buckeye Mutual">'
+             '<meta property="og:description" content="Run payroll for 4,000 people."></head><body><div id="root"></div>',
+             {"title": "Payroll Specialist", "company": "Buckeye Mutual", "description": "Run payroll for 4,000 people."}),
+            ("a page title that names the site as careers at the employer",
+             '<title>Welding Inspector in Dayton, OH | Careers at Miami Valley Steel</title>'
+             '<h1 class="iCIMS_Header">Welding Inspector</h1><div class="iCIMS_JobContent"><p>Inspect every seam.</p></div>',
+             {"title": "Welding Inspector", "company": "Miami Valley Steel", "description": "Inspect every seam."}),
+            ("a damaged JSON-LD block beside a good one",
+             '<script type="application/ld+json">{"@type": "JobPosting", </script>'
+             '<script type="application/ld+json">{"@graph": [{"@type": "Organization", "name": "x"},'
+             ' {"@type": "JobPosting", "title": "Welder", "hiringOrganization": "Lake Erie Works",'
+             ' "jobLocation": [{"address": {"addressLocality": "Sandusky", "addressRegion": "OH"}},'
+             ' {"address": {"addressLocality": "Lorain", "addressRegion": "OH"}}], "description": "Weld &lt;b&gt;hulls&lt;/b&gt;."}]}'
+             '</script><h1>Welder (2nd shift)</h1>',
+             {"title": "Welder", "company": "Lake Erie Works", "location": "Sandusky, OH; Lorain, OH",
+              "description": "Weld hulls."}),
+        ]
+        for name, page, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(posting.parse(page), expected)
+
+    def test_an_application_address_names_its_posting(self):
+        cases = [
+            ("http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/applyManually",
+             "http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042"),
+            ("https://jobs.lever.co/acme/1f2e/apply?lever-source=LinkedIn", "https://jobs.lever.co/acme/1f2e"),
+            ("https://jobs.ashbyhq.com/acme/9a8b/application", "https://jobs.ashbyhq.com/acme/9a8b"),
+            ("http://jobs.example-careers.test/apply/fill-application.html", None),
+            ("https://boards.greenhouse.io/acme/jobs/1", None),
+        ]
+        for address, expected in cases:
+            with self.subTest(address):
+                self.assertEqual(posting.posting_address(address), expected)
 
 
 class PostingTest(unittest.TestCase):

@@ -1,11 +1,14 @@
 #include "support/browser/fixture_site_state.h"
 
+#include "support/browser/fixture_places.h"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -239,6 +242,7 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
       const auto email = sessionEmail(request);
       return jsonResponse(200, {{"email", email ? json(*email) : json(nullptr)}});
     }
+    if (name == "places/regions" || name == "places/cities") return places(request, name == "places/cities");
     if (name == "site.js") {
       std::ifstream in(siteKit_ / "fixture_site.js", std::ios::binary);
       if (!in) return jsonResponse(404, {{"error", "no site kit"}});
@@ -253,6 +257,63 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
   }
   if (request.method != "POST") return jsonResponse(405, {{"error", "method not allowed"}});
   return post(here, request, name);
+}
+
+FixtureSites::Response FixtureSites::places(const Request& request, bool cities) const {
+  const auto query = [&](const char* key) {
+    const auto found = request.query.find(key);
+    return found == request.query.end() ? std::string() : found->second;
+  };
+  if (query("country").empty()) return badRequest("country is required");
+  std::size_t limit = 20;
+  if (const std::string asked = query("limit"); !asked.empty()) {
+    limit = std::clamp<std::size_t>(std::strtoul(asked.c_str(), nullptr, 10), 1, 100);
+  }
+  try {
+    const FixturePlaces& known = FixturePlaces::installed();
+    return jsonResponse(200, cities ? known.cities(query("country"), query("region"), query("q"), limit)
+                                    : known.regions(query("country"), query("q"), limit));
+  } catch (const std::exception& error) {
+    return jsonResponse(503, {{"error", error.what()}});
+  }
+}
+
+FixtureSites::Response FixtureSites::postForm(Site& site, const Request& request, const std::optional<std::string>& signedIn) {
+  const auto query = [&](const char* key) {
+    const auto found = request.query.find(key);
+    return found == request.query.end() ? std::string() : found->second;
+  };
+  const std::string application = query("application"), then = query("then");
+  if (application.empty() || then.empty() || !sitePath(then)) return badRequest("application and a site path then are required");
+  GError* error = nullptr;
+  GHashTable* fields = g_uri_parse_params(request.body.c_str(), static_cast<gssize>(request.body.size()), "&",
+                                          G_URI_PARAMS_WWW_FORM, &error);
+  if (!fields) {
+    g_clear_error(&error);
+    return badRequest("the body is not a form");
+  }
+  json values = json::object();
+  GHashTableIter iterator;
+  gpointer key = nullptr, value = nullptr;
+  g_hash_table_iter_init(&iterator, fields);
+  while (g_hash_table_iter_next(&iterator, &key, &value)) values[static_cast<const char*>(key)] = static_cast<const char*>(value);
+  g_hash_table_unref(fields);
+  if (site.submitted.contains(application)) {
+    refuse(site, 409, "submit", "This application has already been submitted.", {{"application", application}});
+    return page(409, "Already submitted", "This application has already been submitted.");
+  }
+  const json account = signedIn ? json(*signedIn) : json(nullptr);
+  const std::string step = query("step").empty() ? "Application" : query("step");
+  site.record["steps"].push_back({{"application", application}, {"step", step}, {"account", account}, {"values", values},
+                                  {"at", rfc3339(now())}});
+  site.submitted[application] = true;
+  site.record["submissions"].push_back({{"application", application}, {"account", account}, {"at", rfc3339(now())}});
+  Response response;
+  response.status = 303;
+  response.contentType = "text/plain; charset=utf-8";
+  // The confirmation page is told what the site received, as the page's own query.
+  response.location = request.origin + then + (then.find('?') == std::string::npos ? "?" : "&") + request.body;
+  return response;
 }
 
 FixtureSites::Response FixtureSites::activate(Site& site, const Request& request, const std::string& token) {
@@ -301,7 +362,7 @@ FixtureSites::Response FixtureSites::signIn(const std::string& host, const std::
 
 FixtureSites::Response FixtureSites::post(Site& site, const Request& request, const std::string& name) {
   static const std::vector<std::string> kActions = {"files",       "sign-out", "accounts", "accounts/resend", "sign-in", "codes",
-                                                    "codes/check", "refusals", "steps",    "submit"};
+                                                    "codes/check", "refusals", "steps",    "submit",          "forms"};
   if (std::find(kActions.begin(), kActions.end(), name) == kActions.end()) {
     return jsonResponse(404, {{"error", "no such fixture path"}});
   }
@@ -336,6 +397,8 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
     response.setCookie = std::string(kSessionCookie) + "=; Path=/; Max-Age=0";
     return response;
   }
+
+  if (name == "forms") return postForm(site, request, signedIn);
 
   const json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return badRequest("the body is not a JSON object");

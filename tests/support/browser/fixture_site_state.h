@@ -6,6 +6,11 @@
 //   GET  /__fixture/site.js          the pages' helper script (fixtures/site-kit/fixture_site.js)
 //   GET  /__fixture/record           this host's record (below), for tests and hand runs
 //   GET  /__fixture/session          {"email": the signed-in address or null}
+//   GET  /__fixture/places/regions?country=C&q=Q[&limit=N]   the regions of country C (a name or
+//                                    ISO code) whose name starts with Q, in any case: every US state,
+//                                    district and territory (fixture_places.h)
+//   GET  /__fixture/places/cities?country=C[&region=R]&q=Q[&limit=N]   the cities of C (and R) whose
+//                                    name starts with Q, each with its region and country
 //   POST /__fixture/accounts         {email, password, password_confirmation?, terms, return_to, from_name?,
 //                                    confirm_path?}  creates an unverified account and mails its
 //                                    activation link
@@ -18,6 +23,11 @@
 //   POST /__fixture/files?application=A&field=F&name=N   the file's bytes as the body
 //   POST /__fixture/refusals         {application, step, field?, reason}  a refusal the page made itself
 //   POST /__fixture/submit           {application, requires_sign_in?}  the final submit (once)
+//   POST /__fixture/forms?application=A&then=P[&step=S]   a page's own form, sent natively
+//                                    (application/x-www-form-urlencoded): its fields are recorded
+//                                    as the step S ("Application") and the submit of A, and the
+//                                    answer is a 303 to the site path P with the fields received as
+//                                    its query (a second one is refused)
 //   GET  /<locale>/<tenant>/activate/<token>?redirect=<path>   an activation link from a mail: it
 //                                    verifies the account and goes to <path>, or, for a link mailed
 //                                    with a confirm_path, to <confirm_path>?redirect=<path> (the
@@ -120,6 +130,8 @@ class FixtureSites {
   std::string activationLink(Site& site, const Request& request, const std::string& email, const std::string& returnTo,
                              const std::string& confirmPath);
   Response activate(Site& site, const Request& request, const std::string& token);
+  Response places(const Request& request, bool cities) const;
+  Response postForm(Site& site, const Request& request, const std::optional<std::string>& signedIn);
   Response post(Site& site, const Request& request, const std::string& name);
   Response signIn(const std::string& host, const std::string& email, const std::string& method);
 

@@ -1,0 +1,182 @@
+#include "support/browser/fixture_places.h"
+
+#include <glib.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef TAVIX_ISO_CODES_JSON_DIR
+#define TAVIX_ISO_CODES_JSON_DIR "/usr/share/iso-codes/json"
+#endif
+#ifndef TAVIX_PLACES_CITIES
+#define TAVIX_PLACES_CITIES "/usr/local/share/tavix/places/cities.json"
+#endif
+
+namespace tavix::testing {
+
+namespace {
+
+using nlohmann::json;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("fixture places: cannot read " + path.string());
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Folded for comparison: lower case, in any script GLib knows.
+std::string folded(const std::string& text) {
+  gchar* down = g_utf8_casefold(text.c_str(), static_cast<gssize>(text.size()));
+  std::string result = down ? down : text;
+  g_free(down);
+  return result;
+}
+
+bool startsWith(const std::string& name, const std::string& foldedQuery) {
+  return folded(name).starts_with(foldedQuery);
+}
+
+}  // namespace
+
+FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::filesystem::path& cities) {
+  const json countries = json::parse(readFile(isoCodes / "iso_3166-1.json"), nullptr, false);
+  const json subdivisions = json::parse(readFile(isoCodes / "iso_3166-2.json"), nullptr, false);
+  if (!countries.contains("3166-1") || !subdivisions.contains("3166-2")) {
+    throw std::runtime_error("fixture places: the ISO 3166 files are not as iso-codes writes them");
+  }
+  for (const auto& country : countries["3166-1"]) {
+    countries_.emplace_back(country.value("alpha_2", ""), country.value("common_name", country.value("name", "")));
+  }
+  for (const auto& subdivision : subdivisions["3166-2"]) {
+    const std::string code = subdivision.value("code", "");
+    const auto dash = code.find('-');
+    if (dash == std::string::npos || subdivision.contains("parent")) continue;  // a region's parts are no region
+    regions_.push_back({code.substr(0, dash), code.substr(dash + 1), subdivision.value("name", ""),
+                        subdivision.value("type", "") == "Outlying area"});
+  }
+  std::sort(regions_.begin(), regions_.end(), [](const Region& a, const Region& b) { return a.name < b.name; });
+  for (std::size_t index = 0; index < regions_.size(); ++index) {
+    regionIndex_.emplace(regions_[index].country + "\n" + folded(regions_[index].code), index);
+    regionIndex_.emplace(regions_[index].country + "\n" + folded(regions_[index].name), index);
+  }
+
+  // cities.json: [{"name", "country" (alpha-2), "admin1" (the region's GeoNames code), …}];
+  // admin1.json: [{"code": "<country>.<admin1>", "name"}], which names the regions that ISO codes
+  // differently (a US state's GeoNames code is its ISO code).
+  // Read with simdjson: its parser is compiled optimised, where a template's copy may come from a
+  // test source built without optimisation.
+  simdjson::dom::parser parser;
+  std::map<std::string, std::string> adminNames;
+  std::vector<std::tuple<std::string, std::string, std::string>> found;  // (country, region's code or name, city)
+  const auto field = [](simdjson::dom::element item, const char* key) {
+    std::string_view value;
+    return item[key].get(value) == simdjson::SUCCESS ? std::string(value) : std::string();
+  };
+  simdjson::dom::array admin, listed;
+  if (parser.load((cities.parent_path() / "admin1.json").string()).get(admin) != simdjson::SUCCESS) {
+    throw std::runtime_error("fixture places: cannot read the region names beside " + cities.string() +
+                             " (tools/setup installs them)");
+  }
+  for (simdjson::dom::element entry : admin) adminNames[field(entry, "code")] = field(entry, "name");
+  if (parser.load(cities.string()).get(listed) != simdjson::SUCCESS) {
+    throw std::runtime_error("fixture places: " + cities.string() + " is not a list of cities (tools/setup installs it)");
+  }
+  for (simdjson::dom::element city : listed) {
+    const std::string country = field(city, "country"), code = field(city, "admin1");
+    const auto named = adminNames.find(country + "." + code);
+    found.emplace_back(country, region(country, code) ? code : named == adminNames.end() ? "" : named->second,
+                       field(city, "name"));
+  }
+  std::set<std::tuple<std::string, std::string, std::string>> seen;
+  for (const auto& [country, state, name] : found) {
+    if (name.empty()) continue;
+    std::string inCountry = country, regionCode;
+    if (const Region* territory = region("US", country); territory && territory->outlying) {
+      inCountry = "US";  // Puerto Rico, Guam, …: listed as countries, regions of the United States
+      regionCode = territory->code;
+    } else if (const Region* known = region(country, state)) {
+      regionCode = known->code;
+    }
+    if (seen.emplace(inCountry, regionCode, name).second) cities_.push_back({name, inCountry, regionCode, folded(name)});
+  }
+  std::sort(cities_.begin(), cities_.end(), [](const City& a, const City& b) { return a.name < b.name; });
+}
+
+const FixturePlaces& FixturePlaces::installed() {
+  static const FixturePlaces places(TAVIX_ISO_CODES_JSON_DIR, TAVIX_PLACES_CITIES);
+  return places;
+}
+
+std::string FixturePlaces::countryCode(const std::string& nameOrCode) const {
+  const std::string wanted = folded(nameOrCode);
+  for (const auto& [code, name] : countries_) {
+    if (folded(code) == wanted || folded(name) == wanted) return code;
+  }
+  // The names sites use beside ISO's.
+  static const std::map<std::string, std::string> kOtherNames = {
+      {"united states of america", "US"}, {"usa", "US"}, {"united kingdom of great britain and northern ireland", "GB"}};
+  const auto other = kOtherNames.find(wanted);
+  return other == kOtherNames.end() ? "" : other->second;
+}
+
+std::string FixturePlaces::countryName(const std::string& code) const {
+  for (const auto& [alpha2, name] : countries_) {
+    if (alpha2 == code) return name;
+  }
+  return code;
+}
+
+const FixturePlaces::Region* FixturePlaces::region(const std::string& country, const std::string& nameOrCode) const {
+  if (nameOrCode.empty()) return nullptr;
+  const auto found = regionIndex_.find(country + "\n" + folded(nameOrCode));
+  return found == regionIndex_.end() ? nullptr : &regions_[found->second];
+}
+
+json FixturePlaces::regions(const std::string& country, const std::string& query, std::size_t limit) const {
+  const std::string code = countryCode(country);
+  const std::string wanted = folded(query);
+  json places = json::array();
+  for (const auto& candidate : regions_) {
+    if (places.size() >= limit) break;
+    if (!code.empty() && candidate.country == code && startsWith(candidate.name, wanted)) {
+      places.push_back({{"name", candidate.name}, {"code", candidate.code}, {"country", countryName(code)}});
+    }
+  }
+  return {{"places", places}};
+}
+
+json FixturePlaces::cities(const std::string& country, const std::string& regionName, const std::string& query,
+                           std::size_t limit) const {
+  const std::string code = countryCode(country);
+  const Region* within = code.empty() ? nullptr : region(code, regionName);
+  json places = json::array();
+  if (code.empty() || (!regionName.empty() && !within)) return {{"places", places}};
+  const std::string wanted = folded(query);
+  std::vector<const City*> found;
+  for (const auto& city : cities_) {
+    if (city.country == code && (!within || city.region == within->code) && city.folded.starts_with(wanted)) {
+      found.push_back(&city);
+    }
+  }
+  // The places of the very name typed first, then the others by name.
+  std::stable_partition(found.begin(), found.end(), [&](const City* city) { return city->folded == wanted; });
+  if (found.size() > limit) found.resize(limit);
+  for (const City* city : found) {
+    const Region* in = region(code, city->region);
+    places.push_back({{"name", city->name},
+                      {"region", in ? in->name : ""},
+                      {"region_code", city->region},
+                      {"country", countryName(code)},
+                      {"country_code", code}});
+  }
+  return {{"places", places}};
+}
+
+}  // namespace tavix::testing
