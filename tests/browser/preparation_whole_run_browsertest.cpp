@@ -207,8 +207,8 @@ TEST_F(PreparationWholeRunTest, CancellingMidRunLeavesNoMarkOfTheRunOnTheTab) {
 
 // Tests the demo queue's Workday application: each step is filled with the account's own answers
 // and saved with "Save and Continue" once, in order, up to Review. The tenant asks for no résumé,
-// so the run has no résumé step to go back to: it ends on the Review step, which it never leaves,
-// with nothing missing, and nothing is submitted. The steps are read from the tenant's own record.
+// so the run has no résumé step to go back to: it ends ready on the Review step, which it never
+// leaves, with nothing missing, and nothing is submitted. The steps are read from the tenant's own record.
 TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
   constexpr const char* kDemoHost = "northwind.wd5.myworkdayjobs.com";
   const TaskHandle<void> running =
@@ -230,6 +230,7 @@ TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
 
   const json record = standIn_.runRecord(runID());
   EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  EXPECT_EQ(record.at("ready"), true) << "a run that reached Review is ready: " << record.dump(1);
   EXPECT_TRUE(eventsNamed("recover-resume-step").empty()) << "the run never walks back from Review";
   EXPECT_EQ(run(tab_, "return document.querySelector('[data-automation-id=pageHeader]')?.textContent ?? null;"),
             "Review");
