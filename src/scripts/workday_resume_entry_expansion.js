@@ -38,7 +38,7 @@ const pending = (window.__vornWorkdayPendingAdds ||= {});
 // 2. A section drawn without a heading of its own, found by what it holds: its numbered rows
 // ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
 // before the first row, around the Add control named after the section) that holds exactly one Add
-// control and no row of another section.
+// control, not named after another section, and no row of another section.
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
   && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element)));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
@@ -55,8 +55,12 @@ const untitledSection = (entry) => {
     if (!anchors.every((anchor) => dom.contains(node, anchor))) continue;
     if (others.some((other) => rowHeadingsOf(other.title, node).length)) return null;
     const adds = dom.all(node, 'button,[role="button"]').filter(addControl);
-    if (adds.length === 1) return node;
     if (adds.length > 1) return null;
+    if (adds.length === 1) {
+      // An Add control named after another section is that section's.
+      const name = clean(adds[0].getAttribute('aria-label'));
+      return others.some((other) => other.topic.test(name)) ? null : node;
+    }
   }
   return null;
 };
