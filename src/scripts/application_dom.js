@@ -613,7 +613,7 @@ const dom = (() => {
   const applicationStep = () => {
     const candidates = all(
       document,
-      '[aria-current="step"],[data-automation-id="progressBarActiveStep"],h2,h3,[role=heading]',
+      '[aria-current="step"],[data-automation-id="progressBarActiveStep"],h1,h2,h3,[role=heading]',
     );
     for (const candidate of candidates) {
       if (!visible(candidate)) continue;

@@ -715,7 +715,9 @@ function locationHandOff(item, value) {
 async function promptHandOff(item, control, value) {
   const id = itemId(item);
   const label = itemLabel(item);
-  if (item.historySection === "education" && item.historyKey === "field_of_study" && workdayHost) {
+  // A field of study goes to the prompt keyboard only when its control is Workday's multiselect
+  // prompt; a plain text box of the same question is typed into as text.
+  if (item.historySection === "education" && item.historyKey === "field_of_study" && dom.workdayMonikerInput(control)) {
     if (!control.id) fail(label || "Field of Study");
     else handOff("nativeSkills", { id, domID: control.id, value, fieldLabel: "Field of Study" });
     return true;

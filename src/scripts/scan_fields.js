@@ -417,7 +417,9 @@
     "company-name": "company", title: "title", "start-date-month": "start_month", "start-date-year": "start_year",
     "end-date-month": "end_month", "end-date-year": "end_year", "current-role": "current",
   };
-  const GREENHOUSE_EDUCATION_ID = /^(school|degree|discipline|(?:start|end)[-_](?:date[-_])?(?:month|year))--(\d+)$/i;
+  // An education control's id: numbered entries ("school--0") or the older single-entry block,
+  // whose ids carry no number ("school", "end-year") and stand for the first entry.
+  const GREENHOUSE_EDUCATION_ID = /^(school|degree|discipline|(?:start|end)[-_](?:date[-_])?(?:month|year))(?:--(\d+))?$/i;
 
   const greenhouseHistory = (control) => {
     const identity = control.id || attr(control, "name") || "";
@@ -441,10 +443,11 @@
     }
     const found = GREENHOUSE_EDUCATION_ID.exec(identity);
     if (!found) return null;
-    const row = Number(found[2]);
+    const numbered = found[2] !== undefined;
+    const row = numbered ? Number(found[2]) : 0;
     const schools = dom
       .all(document, "input,select,[role=combobox]")
-      .filter((input) => (input.id || attr(input, "name")) === `school--${found[2]}`);
+      .filter((input) => (input.id || attr(input, "name")) === (numbered ? `school--${found[2]}` : "school"));
     if (schools.length !== 1 || !/^school\s*\**$/i.test(labelFor(schools[0]))) return null;
     const key = found[1].toLowerCase().replace(/[-_]date[-_]/, "_").replace(/-/g, "_");
     return {

@@ -13,7 +13,7 @@ const counting = (element) => !dom.closest(element, chrome);
 const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,textarea,[role="combobox"]';
 
 // 1. Only on the experience step.
-const onStep = dom.all(document, 'h2,h3,h4,h5,h6,[role="heading"]').some((element) =>
+const onStep = dom.all(document, headingSelector).some((element) =>
   dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))));
 if (!onStep) return { added: false };
 
@@ -35,11 +35,43 @@ const kinds = [
 ];
 const pending = (window.__vornWorkdayPendingAdds ||= {});
 
-// 3. The state of one section.
+// 2. A section drawn without a heading of its own, found by what it holds: its numbered rows
+// ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
+// before the first row, around the Add control named after the section) that holds exactly one Add
+// control, not named after another section, and no row of another section.
+const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
+  && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element)));
+const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
+const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
+  counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));
+const untitledSection = (entry) => {
+  const rows = rowHeadingsOf(entry.title, document);
+  const named = dom.all(document, 'button,[role="button"]').filter((element) => counting(element) && addControl(element)
+    && entry.topic.test(clean(element.getAttribute('aria-label'))));
+  const anchors = rows.length ? rows : named;
+  if (!anchors.length) return null;
+  const others = kinds.filter((other) => other !== entry);
+  for (let node = dom.parent(anchors[0]); node && node !== document.body; node = dom.parent(node)) {
+    if (!anchors.every((anchor) => dom.contains(node, anchor))) continue;
+    if (others.some((other) => rowHeadingsOf(other.title, node).length)) return null;
+    const adds = dom.all(node, 'button,[role="button"]').filter(addControl);
+    if (adds.length > 1) return null;
+    if (adds.length === 1) {
+      // An Add control named after another section is that section's.
+      const name = clean(adds[0].getAttribute('aria-label'));
+      return others.some((other) => other.topic.test(name)) ? null : node;
+    }
+  }
+  return null;
+};
+
+// 3. The state of one section: under its heading, or held by its own untitled container.
 const sectionState = (entry) => {
   const headings = sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === entry.title);
   if (headings.length === 1) return { state: 'present', heading: headings[0] };
   if (headings.length > 1) return { state: 'ambiguous' };
+  const container = untitledSection(entry);
+  if (container) return { state: 'present', container };
   const kindPattern = new RegExp(`${entry.kind}(?:-|_|Entry|Item|Section|Add)`, 'i');
   const named = dom.all(document, `${headingSelector},legend,summary,section[aria-label],section[aria-labelledby],[role="region"],button,[role="button"],input,select,textarea`)
     .some((element) => {
@@ -87,11 +119,12 @@ for (const entry of kinds) {
     return finish({ blocked: `Review ${entry.title}: its section could not be uniquely identified or has not finished opening.` });
   }
   const heading = current.heading;
-  const numbered = new RegExp(`^${entry.title}\\s+(\\d+)$`);
+  const inSection = (selector) => (heading ? sectionElements(heading, selector) : dom.all(current.container, selector));
+  const numbered = numberedRow(entry.title);
   const idNumber = new RegExp(`${entry.kind}[-_](\\d+)`, 'i');
 
   // 4.2 Row identifiers.
-  const rowHeadings = () => sectionElements(heading, headingSelector).filter((element) =>
+  const rowHeadings = () => inSection(headingSelector).filter((element) =>
     dom.visible(element) && numbered.test(sectionName(dom.text(element))));
   const rowCount = () => {
     const numbers = new Set();
@@ -100,7 +133,7 @@ for (const entry of kinds) {
       for (const element of headings) numbers.add(sectionName(dom.text(element)).match(numbered)[1]);
       return numbers.size;
     }
-    for (const element of sectionElements(heading, 'input,button,textarea')) {
+    for (const element of inSection('input,button,textarea')) {
       for (const value of [element.id, element.getAttribute('name'), element.getAttribute('data-automation-id')]) {
         const match = String(value || '').match(idNumber);
         if (match) numbers.add(match[1]);
@@ -108,7 +141,7 @@ for (const entry of kinds) {
     }
     return numbers.size;
   };
-  const visibleFields = () => sectionElements(heading, fieldSelector).filter((element) => dom.visible(element));
+  const visibleFields = () => inSection(fieldSelector).filter((element) => dom.visible(element));
 
   let rows = rowCount();
   // 4.3 Enough rows already.
@@ -119,11 +152,11 @@ for (const entry of kinds) {
 
   // 4.4 Without a row, anything saved blocks the expansion.
   if (rows === 0) {
-    const savedControl = sectionElements(heading, 'button,[role="button"],a').some((element) => dom.visible(element)
+    const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
         || new RegExp(`${entry.kind}(?:Entry|Item)`, 'i').test(element.getAttribute('data-automation-id') || '')));
-    const savedText = sectionElements(heading, 'p').filter((element) => dom.visible(element))
-      .some((element) => historyDataText(entry.title, dom.text(element), dom.text(heading)) !== '');
+    const savedText = inSection('p').filter((element) => dom.visible(element))
+      .some((element) => historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '') !== '');
     if (visibleFields().length || savedControl || savedText) {
       return { added: false, created, capabilities, blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` };
     }
@@ -157,8 +190,7 @@ for (const entry of kinds) {
     if (!settled) {
       return { added: false, created, capabilities, blocked: `The ${entry.title} fields have not finished opening. Your existing entries are retained.` };
     }
-    const adds = sectionElements(heading, 'button').filter((element) => dom.visible(element) && !element.disabled
-      && element.getAttribute('aria-disabled') !== 'true' && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element))));
+    const adds = inSection('button').filter(addControl);
     if (adds.length !== 1) {
       return { added: false, created, capabilities, blocked: `Review ${entry.title} before adding another entry.` };
     }

@@ -110,6 +110,8 @@ TEST(ApplicationAgentWork, TheFinalReviewIsASettledLastPageWithoutAWayOn) {
       {"no form and no résumé known to be attached", {}, true, false, settled, false},
       {"no form, the résumé attached", {}, true, false, {.scanSucceeded = true, .resumeAttached = true}, true},
       {"no form, a kept résumé", {}, true, false, {.scanSucceeded = true, .keptExistingResume = true}, true},
+      {"no form, walked from the first step without a résumé step", {}, true, false,
+       {.scanSucceeded = true, .withoutResumeStep = true}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -350,16 +352,19 @@ TEST(ApplicationAgentWork, TheReviewCheckIsNeverAskedToSubmit) {
     bool pageHasResumeInput;
     bool resumeAttached;
     bool requireUpload;
+    bool withoutResumeStep = false;  // walked from the first step, no upload met
   };
-  const Case cases[] = {{false, true, false}, {false, false, true}, {true, true, true}, {true, false, true}};
+  const Case cases[] = {{false, true, false}, {false, false, true}, {true, true, true}, {true, false, true},
+                        {false, false, false, true}, {true, false, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("résumé input ") + (c.pageHasResumeInput ? "shown" : "absent") + ", attached " +
-                 (c.resumeAttached ? "yes" : "no"));
+                 (c.resumeAttached ? "yes" : "no") + (c.withoutResumeStep ? ", no résumé step" : ""));
     const Json arguments = Work::reviewScriptArguments({.scannedFields = {phone},
                                                         .resumeName = "Ada-Resume.pdf",
                                                         .resumeHash = std::string(64, 'a'),
                                                         .pageHasResumeInput = c.pageHasResumeInput,
                                                         .resumeAttached = c.resumeAttached,
+                                                        .withoutResumeStep = c.withoutResumeStep,
                                                         .expectedURL = "https://jobs.example/apply"});
     EXPECT_EQ(arguments.at("requireResumeUpload"), c.requireUpload);
     EXPECT_EQ(arguments.at("submit"), false);

@@ -91,6 +91,16 @@ TEST(PreparationStepWork, TheReturnToTheResumeStepNeedsOneUsableBackControl) {
       EXPECT_EQ(Scan::backControl(step), c.back);
     }
   }
+  // A review page (its Submit, no way on, no question left) is never walked back from; the same
+  // page with a question left is still a step of the application.
+  EmbeddedBrowserSnapshot review;
+  review.final = true;
+  review.controls = {control("b1", "Back"), control("s1", "Submit", true)};
+  EXPECT_TRUE(Scan::reviewStep(review));
+  EXPECT_FALSE(Scan::returnsToResumeStep(true, true, review, 0));
+  review.missing = {"Phone Number"};
+  EXPECT_FALSE(Scan::reviewStep(review));
+  EXPECT_TRUE(Scan::returnsToResumeStep(true, true, review, 0));
   const EmbeddedBrowserAction click = Scan::returnToResumeClick("b1");
   EXPECT_EQ(click.toJson(), (Json{{"kind", "click"},
                                   {"target", "b1"},

@@ -119,20 +119,22 @@ TEST_F(PreparationWholeRunTest, ASensitiveQuestionLeftToTheApplicantIsTheRunsOnl
 
 // Tests the end of a run on a batch employer's application (two steps, then a review page without
 // fields; the application asks for no résumé): the run carries both steps to the site and stops on
-// the review page when the agent answers done. That page is not taken for a checked final review,
-// so the run ends not ready, and its words ask for a review instead of repeating the agent's claim
-// that the application is ready; the site kept the steps and received no submission.
-TEST_F(PreparationWholeRunTest, AnUncheckedDoneOnABatchReviewPageNeverSaysTheApplicationIsReady) {
+// the review page when the agent answers done. The run walked the application from its first step
+// and met no résumé upload, so the review page is the application's review: it is checked on the
+// page without submitting, and the run is ready by that check, not by the agent's word; the site
+// kept the steps and received no submission.
+TEST_F(PreparationWholeRunTest, ABatchReviewPageReachedFromTheFirstStepIsCheckedAndReady) {
   constexpr const char* kBatchHost = "careers.acme-analytics.test";
   const TaskHandle<void> running = prepare(std::string(kBatchHost) + "/batch/apply.html");
   ASSERT_EQ(outcomeOf(running), "");
 
   const json record = standIn_.runRecord(runID());
-  EXPECT_EQ(record.at("ready"), false) << record.dump(1);
-  EXPECT_EQ(record.at("message"), "Review this application before continuing.") << record.dump(1);
+  EXPECT_EQ(record.at("ready"), true) << record.dump(1);
+  EXPECT_EQ(record.at("message"), "Ready for your review and submission in this tab") << record.dump(1);
   EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
-  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Review this application before continuing.");
-  EXPECT_FALSE(tab_->review().applicationReview.get()) << "the review page was not checked";
+  ASSERT_TRUE(tab_->review().applicationReview.get()) << "the review page was checked";
+  EXPECT_TRUE(tab_->review().applicationReview.get()->canSubmit);
+  EXPECT_TRUE(tab_->review().applicationReview.get()->missing.empty());
 
   const json site = server_.record(kBatchHost);
   const json& steps = site.at("steps");
@@ -205,8 +207,8 @@ TEST_F(PreparationWholeRunTest, CancellingMidRunLeavesNoMarkOfTheRunOnTheTab) {
 
 // Tests the demo queue's Workday application: each step is filled with the account's own answers
 // and saved with "Save and Continue" once, in order, up to Review. The tenant asks for no résumé,
-// so the run has no résumé step to go back to: it ends on the Review step, which it never leaves,
-// with nothing missing, and nothing is submitted. The steps are read from the tenant's own record.
+// so the run has no résumé step to go back to: it ends ready on the Review step, which it never
+// leaves, with nothing missing, and nothing is submitted. The steps are read from the tenant's own record.
 TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
   constexpr const char* kDemoHost = "northwind.wd5.myworkdayjobs.com";
   const TaskHandle<void> running =
@@ -228,6 +230,7 @@ TEST_F(PreparationWholeRunTest, TheDemoWorkdayApplicationIsPreparedStepByStep) {
 
   const json record = standIn_.runRecord(runID());
   EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  EXPECT_EQ(record.at("ready"), true) << "a run that reached Review is ready: " << record.dump(1);
   EXPECT_TRUE(eventsNamed("recover-resume-step").empty()) << "the run never walks back from Review";
   EXPECT_EQ(run(tab_, "return document.querySelector('[data-automation-id=pageHeader]')?.textContent ?? null;"),
             "Review");
@@ -251,6 +254,76 @@ TEST_F(PreparationWholeRunTest, AWorkdayContinueThatNeverAdvancesEndsTheRun) {
   EXPECT_EQ(record.at("message"), outcome) << record.dump(1);
   EXPECT_EQ(fieldValue("legalNameSection_firstName"), "\"Avery\"") << "the filled draft stays on the page";
 }
+
+// A rendering of the Northwind tenant's application other than the kit's own: the page's query
+// words (its apply page says what each draws) or its posting, whose Apply opens a new tab.
+struct TenantVariant {
+  const char* name;
+  const char* page;  // under the job's folder on the tenant
+};
+
+const TenantVariant kTenantVariants[] = {
+    {"DrawnAsTheKitDrawsIt", "apply/"},
+    {"BackOnTheFirstStep", "apply/?back"},
+    {"StepTitleOnlyInItsH1", "apply/?h1"},
+    {"WorkExperienceRowsWithoutASectionHeading", "apply/?rows"},
+    {"ContinueAndSubmitShareOneAutomationId", "apply/?shared"},
+    {"ApplyOpensTheApplicationInANewTab", "?"},
+    {"AllOfThemAtOnce", "?back&h1&rows&shared"},
+};
+
+class WorkdayTenantVariantTest : public PreparationWholeRunTest,
+                                 public ::testing::WithParamInterface<TenantVariant> {};
+
+// Tests a whole run on each rendering of a Workday tenant written from how other tenants draw their
+// pages: every step is saved once, in order, with the account's own answers (the stand-in
+// applicant's two jobs and school, the Field of Study typed into its plain text box), nothing the
+// account does not hold is entered, the run ends ready on Review without walking back from it, and
+// nothing is submitted. The steps are read from the tenant's own record.
+TEST_P(WorkdayTenantVariantTest, TheApplicationIsPreparedUpToItsReviewPage) {
+  constexpr const char* kTenant = "northwind.wd5.myworkdayjobs.com";
+  const TaskHandle<void> running = prepare(std::string(kTenant) + "/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240/" +
+                                           GetParam().page);
+  // The window shows the tab the browser shows, as the workspace does: a tab Apply opens, once it is.
+  EXPECT_TRUE(waitUntil([&] {
+    if (const std::shared_ptr<BrowserModel> shown = browser_->activeBrowser(); shown != tab_) show(tab_ = shown);
+    return running.isDone();
+  }, 240s)) << "the driver did not end";
+  ASSERT_EQ(outcomeOf(running), "");
+  tab_ = browser_->embeddedApplicationTab;  // the tab the application ended in
+  ASSERT_TRUE(tab_);
+
+  const json site = server_.record(kTenant);
+  const json record = standIn_.runRecord(runID());
+  std::vector<std::string> steps;
+  for (const json& step : site.at("steps")) steps.push_back(step.at("step"));
+  ASSERT_THAT(steps, ::testing::ElementsAre("My Information", "My Experience", "Application Questions"))
+      << site.dump(1) << record.dump(1);
+  EXPECT_EQ(site.at("steps")[0].at("values"), json({{"legalNameSection_firstName", "Avery"},
+                                                    {"legalNameSection_lastName", "Quinn"},
+                                                    {"email", "avery.quinn@example.com"},
+                                                    {"addressSection_city", "Denver"}}));
+  const json& experience = site.at("steps")[1].at("values");
+  EXPECT_EQ(experience.at("workExperience"),
+            json::array({{{"jobTitle", "Software Engineer"}, {"companyName", "Adventure Works"}},
+                         {{"jobTitle", "Junior Developer"}, {"companyName", "Blue Yonder Airlines"}}}))
+      << experience.dump(1);
+  EXPECT_EQ(experience.at("education"),
+            json::array({{{"schoolName", "University of Colorado"}, {"fieldOfStudy", "Computer Science"}}}))
+      << experience.dump(1);
+  EXPECT_EQ(site.at("steps")[2].at("values"), json({{"workAuthorization", "Yes"}, {"sponsorship", "No"}}));
+  EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
+
+  EXPECT_EQ(record.at("ready"), true) << record.dump(1);
+  EXPECT_EQ(record.at("message"), "Ready for your review and submission in this tab") << record.dump(1);
+  EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  EXPECT_TRUE(eventsNamed("recover-resume-step").empty()) << "the run never walks back from Review";
+  EXPECT_EQ(run(tab_, "return document.querySelector('[data-automation-id=pageHeader]')?.textContent ?? null;"),
+            "Review");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, WorkdayTenantVariantTest, ::testing::ValuesIn(kTenantVariants),
+                         [](const ::testing::TestParamInfo<TenantVariant>& info) { return std::string(info.param.name); });
 
 }  // namespace preparation_whole_run_test
 }  // namespace tavix::testing

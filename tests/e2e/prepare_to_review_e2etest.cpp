@@ -210,6 +210,27 @@ std::vector<Family> families() {
          {{"termsAndConditions", "Yes"}, {"gender", "I do not wish to answer"}, {"ethnicity", "I do not wish to answer"},
           {"veteranStatus", "I am not a protected veteran"}}},
         {{"Please check one of the boxes below*"}, {{"disabilityStatus", "I do not want to answer"}}}}},
+      // Another tenant's rendering of a Workday application, with no account wall: Apply opens it in
+      // a new tab, Back is drawn on its first step, each step's title is in its h1 (Review names
+      // itself only there), Work Experience has only its numbered rows and Add control, Field of
+      // Study is a plain text box, and Save and Continue and Submit share one automation id.
+      {"Workday, another tenant's rendering",
+       {"Dana Whitfield", "dana.whitfield@example.org", "720-555-0131", "Golden", "Dana-Whitfield-Resume.pdf", "", "",
+        {"EXPERIENCE", "Build Engineer, Summit Rail Systems, Golden, CO, Jan 2021 - Present", "EDUCATION",
+         "Colorado School of Mines - B.S. Computer Science 2020"}},
+       "Platform Engineer", "Northwind Traders",
+       "https://northwind.wd5.myworkdayjobs.com/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240/"
+       "?back&h1&rows&shared&resume",
+       "northwind.wd5.myworkdayjobs.com",
+       "R-10240",
+       {{"My Information",
+         {{"legalNameSection_firstName", "Dana"}, {"legalNameSection_lastName", "Whitfield"},
+          {"email", "dana.whitfield@example.org"}, {"addressSection_city", "Golden"}}},
+        {"My Experience",
+         {{"workExperience", {{{"jobTitle", "Build Engineer"}, {"companyName", "Summit Rail Systems"}}}},
+          {"education", {{{"schoolName", "Colorado School of Mines"}, {"fieldOfStudy", "Computer Science"}}}}}},
+        {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}}}},
+       {}},
   };
 }
 

@@ -1,6 +1,7 @@
 // The field scanner on the fixture job pages, in WebKit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -145,6 +146,44 @@ TEST(FieldScanner, ReceiptsRefuseAControlThatChangedAfterTheScan) {
   EXPECT_EQ(result.at("before"),
             json({{"receipt", true}, {"plan", true}, {"group", true}, {"element", true}, {"groupUrl", true}}));
   EXPECT_EQ(result.at("after"), json({{"receipt", false}, {"plan", false}, {"group", false}, {"otherText", false}}));
+}
+
+// Tests that a Greenhouse board's education entry is placed whichever way its controls are named:
+// the numbered entries ("school--0") and the older single-entry block ("school", "end-year"), so
+// that the résumé's school reaches either.
+TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
+  struct Case {
+    const char* page;
+    const char* elementId;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"boards.greenhouse.io/embed/job_app/", "school--0", "school"},
+      {"boards.greenhouse.io/embed/job_app/", "degree--0", "degree"},
+      {"boards.greenhouse.io/embed/job_app/", "discipline--0", "field_of_study"},
+      {"boards.greenhouse.io/embed/job_app/single-education.html", "school", "school"},
+      {"boards.greenhouse.io/embed/job_app/single-education.html", "degree", "degree"},
+      {"boards.greenhouse.io/embed/job_app/single-education.html", "discipline", "field_of_study"},
+      {"boards.greenhouse.io/embed/job_app/single-education.html", "end-year", "end_year"},
+  };
+  ScriptPage page;
+  std::string opened;
+  json fields;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " #" + c.elementId);
+    if (opened != c.page) {
+      page.open(c.page);
+      fields = page.scan({{"eagerOptionDiscovery", false}});
+      opened = c.page;
+    }
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->value("historySection", ""), "education") << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
 }
 
 TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {

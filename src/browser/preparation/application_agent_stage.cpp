@@ -136,6 +136,7 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
                               .resumeHash = run.resume ? run.resume->hash : "",
                               .pageHasResumeInput = snapshot.hasResume,
                               .resumeAttached = run.resumeAttached,
+                              .withoutResumeStep = run.progress.withoutResumeStep(),
                               .expectedURL = snapshot.url};
   const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
@@ -162,7 +163,8 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   const bool finalReview = AgentWork::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
                                                           .scanSucceeded = run.progress.scanReady,
                                                           .resumeAttached = run.resumeAttached,
-                                                          .keptExistingResume = run.keptExistingResume});
+                                                          .keptExistingResume = run.keptExistingResume,
+                                                          .withoutResumeStep = run.progress.withoutResumeStep()});
   if (finalReview && run.keptExistingResume) {
     std::vector<std::string> kept;
     kept.emplace_back(PreparationRun::kKeptResumeItem);

@@ -74,7 +74,7 @@ bool isAdvanceControl(const EmbeddedBrowserControl& control) {
 bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step) {
   if (step.historyEntryEditing || !step.scanSucceeded || !snapshot.final) return false;
   if (std::ranges::any_of(snapshot.controls, isAdvanceControl)) return false;
-  return snapshot.hasForm || step.resumeAttached || step.keptExistingResume;
+  return snapshot.hasForm || step.resumeAttached || step.keptExistingResume || step.withoutResumeStep;
 }
 
 std::string statusLine(bool finalReview, bool autofill, bool hasForm) {
@@ -156,7 +156,8 @@ json::Json reviewScriptArguments(const ReviewRequest& request) {
   arguments["fields"] = std::move(fields);
   arguments["resumeName"] = request.resumeName;
   arguments["resumeHash"] = request.resumeHash;
-  arguments["requireResumeUpload"] = request.pageHasResumeInput || !request.resumeAttached;
+  arguments["requireResumeUpload"] =
+      request.pageHasResumeInput || (!request.resumeAttached && !request.withoutResumeStep);
   arguments["expectedURL"] = request.expectedURL;
   arguments["submit"] = false;
   return arguments;

@@ -76,6 +76,8 @@ struct StepFacts {
   bool scanSucceeded = false;
   bool resumeAttached = false;  // the prepared résumé is known to be on this application
   bool keptExistingResume = false;
+  // The run walked the application from its first step and met no résumé upload on the way.
+  bool withoutResumeStep = false;
 };
 // The page is the application's last before submission and the step is settled enough to review it.
 [[nodiscard]] bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step);
@@ -125,13 +127,15 @@ struct FinishReport {
 [[nodiscard]] FinishReport reviewFinish(const ApplicationReview& review);
 
 // What the review page's check is told: the step's scanned fields, the résumé by name and digest,
-// whether an upload is required, the page address expected, and never to submit.
+// whether an upload is required (the page shows a résumé input, or the résumé is not known to be
+// attached to an application that has a résumé step), the page address expected, and never to submit.
 struct ReviewRequest {
   std::vector<FormField> scannedFields;
   std::string resumeName;
   std::string resumeHash;
   bool pageHasResumeInput = false;
   bool resumeAttached = false;
+  bool withoutResumeStep = false;  // the run walked the application from its first step and met no upload
   std::string expectedURL;
 };
 [[nodiscard]] json::Json reviewScriptArguments(const ReviewRequest& request);

@@ -83,15 +83,6 @@ Task<PassEnd> oracleEntryBeforeTailoring(PreparationRun& run) {
   co_return PassEnd::notHandled;
 }
 
-// Steps of every employer sign-in pass: follow the shown tab (an application the page opened in a
-// new tab carries the run), keep its page running, remember it.
-void followShownTab(PreparationRun& run) {
-  run.tab = run.model.activeBrowser();
-  run.check();
-  run.scheduling->use(run.tab->webView());
-  run.model.embeddedApplicationTab = run.tab;
-}
-
 // The run at the local service, bound to the working tab, and a first cookie notice dismissed.
 Task<void> startRun(PreparationRun& run) {
   BrowserReviewRun started;
@@ -114,7 +105,7 @@ Task<void> startRun(PreparationRun& run) {
 // One pass of the Workday stage: verified once the page is an authenticated application, else the
 // Apply control clicked (once per control) and the next pass.
 Task<PassEnd> workdayPass(PreparationRun& run, std::set<std::string>& clickedApplyKeys) {
-  followShownTab(run);
+  run.followShownTab();
   BrowserModel& tab = *run.tab;
   tab.preparation().preparationPageURL = currentPageURL(tab);
   tab.preparation().isPreparingApplication = true;
@@ -176,7 +167,7 @@ Task<StageOutcome> workdayBeforeTailoring(PreparationRun& run) {
       co_return StageOutcome::nextStage;
     }
     if (end == PassEnd::finished) co_return StageOutcome::finished;
-    run.check();
+    run.followShownTab();
     co_await sleepFor(kPassPause);
   }
   co_await run.finish(false, kWorkdayNotVerified);
@@ -219,7 +210,7 @@ Task<PassEnd> oraclePass(PreparationRun& run, const EmbeddedBrowserSnapshot& obs
 // One pass of the employer's identity step: a cookie notice dismissed (the next pass follows at
 // once), else the page observed and the Oracle pass taken.
 Task<PassEnd> verificationPass(PreparationRun& run, std::set<std::string>& clickedEntryKeys) {
-  followShownTab(run);
+  run.followShownTab();
   BrowserModel& tab = *run.tab;
   run.setMessage(kVerificationProgress);
   const bool dismissed = co_await OracleApplicationEntry::dismissCookieNotice(tab.webFrames(), tab.applicationFrame);
@@ -244,7 +235,7 @@ Task<StageOutcome> verifyEmployerSignIn(PreparationRun& run) {
       co_await run.recordEvent("authenticate-employer", signInResult(true));
       co_return StageOutcome::nextStage;
     }
-    run.check();
+    run.followShownTab();
     if (!end) co_await sleepFor(kPassPause);
   }
   co_await run.finish(false, kVerificationNeedsAttention);

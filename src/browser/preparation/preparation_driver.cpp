@@ -42,7 +42,8 @@ Task<void> drive(PreparationRun& run) {
     // A page that moved on under the pass is looked at again: the next gate waits for it to load.
     const std::optional<StageOutcome> pass = co_await run.unlessPageChanged(runPass(run));
     if (pass == StageOutcome::finished) co_return;
-    run.check();
+    // The next gate follows the shown tab (one that Apply opened); the guard holds for it first.
+    run.followShownTab();
   }
   co_await run.finish(false, kStepLimitMessage);
 }

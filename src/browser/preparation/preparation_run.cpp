@@ -135,7 +135,7 @@ PreparationRun::PageMark PreparationRun::markPage() const {
   return {tab.get(), tab->pageRevision};
 }
 
-bool PreparationRun::pageMovedOn(const PageMark& before, const std::exception_ptr& error) const {
+bool PreparationRun::pageMovedOn(const PageMark& before, const std::exception_ptr& error) {
   if (error == endingFailure_) return false;
   if (isPageChange(error)) return true;
   try {
@@ -146,7 +146,7 @@ bool PreparationRun::pageMovedOn(const PageMark& before, const std::exception_pt
     return false;
   }
   try {
-    check();
+    followShownTab();
   } catch (const CancellationError&) {
     return false;
   }
@@ -172,6 +172,19 @@ Task<std::optional<StageOutcome>> PreparationRun::actOnOracleOutcome() {
       break;
   }
   co_return std::nullopt;
+}
+
+void PreparationRun::followShownTab() {
+  const std::shared_ptr<BrowserModel> working = tab;
+  tab = model.activeBrowser();
+  try {
+    check();
+  } catch (...) {
+    tab = working;
+    throw;
+  }
+  scheduling->use(tab->webView());
+  model.embeddedApplicationTab = tab;
 }
 
 std::function<void()> PreparationRun::checker() const {

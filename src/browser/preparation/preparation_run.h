@@ -90,6 +90,11 @@ class PreparationRun {
   // once the local service's run exists, the working tab is not the shown tab, holds another run or
   // shows another job. Never suspends, changes nothing.
   void check() const;
+  // The step gate's working-tab rule: the shown tab becomes the working tab (an application that a
+  // page opened in a new tab carries the run and its job), kept running and remembered as the
+  // model's application tab, once `check` passes for it; when it does not, the working tab stays as
+  // it was and the guard's error passes through.
+  void followShownTab();
   // `check` as the argument of the long operations the driver awaits.
   [[nodiscard]] std::function<void()> checker() const;
 
@@ -172,7 +177,7 @@ class PreparationRun {
     std::string revision;
   };
   [[nodiscard]] PageMark markPage() const;
-  [[nodiscard]] bool pageMovedOn(const PageMark& before, const std::exception_ptr& error) const;
+  [[nodiscard]] bool pageMovedOn(const PageMark& before, const std::exception_ptr& error);
 
   CancellationTokenPtr cancellation_;
   std::exception_ptr endingFailure_;  // what `endWith` threw

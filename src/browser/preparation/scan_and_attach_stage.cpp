@@ -52,11 +52,12 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
   }
   const bool workday = tab->isWorkdayApplication();
   if (step.hasForm && step.hasResume) run.progress.resumeUploadSeen = true;
-  if (step.hasForm && !ScanWork::backControl(step)) run.progress.firstStepSeen = true;
-  // An application this run walked from its first step without meeting a résumé upload has no
-  // résumé step: there is nothing to verify, and going Back would only undo the saved steps.
-  const bool withoutResumeStep = run.progress.firstStepSeen && !run.progress.resumeUploadSeen;
-  if (workday && step.final && !run.resumeAttached && !withoutResumeStep) run.keptExistingResume = true;
+  // The first step is the first form step of a run that resumes nothing: no earlier step is
+  // recorded. Whether the page draws a Back control there says nothing (many tenants do).
+  if (step.hasForm && !run.progress.formStepSeen && !run.resuming) run.progress.firstStepSeen = true;
+  if (step.hasForm) run.progress.formStepSeen = true;
+  // Without a résumé step there is nothing to verify, and going Back would only undo the saved steps.
+  if (workday && step.final && !run.resumeAttached && !run.progress.withoutResumeStep()) run.keptExistingResume = true;
   if (!ScanWork::returnsToResumeStep(run.keptExistingResume, workday, step, run.progress.returnsToResumeStep)) {
     co_return std::nullopt;
   }

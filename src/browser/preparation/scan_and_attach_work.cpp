@@ -10,6 +10,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/application_agent_work.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "scripts/resume_upload.h"
 #include "scripts/workday_experience.h"
@@ -79,8 +80,12 @@ std::optional<std::string> backControl(const EmbeddedBrowserSnapshot& step) {
   return found;
 }
 
+bool reviewStep(const EmbeddedBrowserSnapshot& step) {
+  return step.final && step.missing.empty() && !std::ranges::any_of(step.controls, ApplicationAgentWork::isAdvanceControl);
+}
+
 bool returnsToResumeStep(bool verifyingResume, bool workday, const EmbeddedBrowserSnapshot& step, int returnsMade) {
-  return verifyingResume && workday && !step.hasResume && backControl(step).has_value() &&
+  return verifyingResume && workday && !step.hasResume && !reviewStep(step) && backControl(step).has_value() &&
          returnsMade < kMostReturnsToResumeStep;
 }
 

@@ -57,8 +57,12 @@ Task<bool> replaceDraftResume(BrowserModel& tab, EmbeddedBrowserSnapshot step, s
 // The one control that may take the application back a step: not final, not forbidden, labelled
 // exactly "Back" in any letter case. None when no control or more than one qualifies.
 [[nodiscard]] std::optional<std::string> backControl(const EmbeddedBrowserSnapshot& step);
+// The application's review step: a final (Submit) control, no control that moves on and no
+// question left.
+[[nodiscard]] bool reviewStep(const EmbeddedBrowserSnapshot& step);
 // Whether a Workday step goes back towards its résumé step: the résumé awaits verification, the
-// page has no résumé control, one Back control and fewer than six returns were made.
+// page is no review step, has no résumé control, one Back control and fewer than six returns were
+// made. A review page is never walked back from.
 [[nodiscard]] bool returnsToResumeStep(bool verifyingResume, bool workday, const EmbeddedBrowserSnapshot& step,
                                        int returnsMade);
 [[nodiscard]] EmbeddedBrowserAction returnToResumeClick(const std::string& target);

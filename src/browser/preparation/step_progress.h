@@ -16,7 +16,8 @@ namespace tavix {
 struct StepProgress {
   // ---- Carried from pass to pass ----
   int returnsToResumeStep = 0;     // Back clicks towards the résumé step, at most six a run
-  bool firstStepSeen = false;      // a form step without a Back control, where the application starts
+  bool formStepSeen = false;       // a form step was met
+  bool firstStepSeen = false;      // the first form step a fresh run met: where the application starts
   bool resumeUploadSeen = false;   // a step with a résumé upload control
   std::int64_t failedScans = 0;    // form scans failed in a row
 
@@ -27,6 +28,10 @@ struct StepProgress {
   std::optional<std::chrono::system_clock::time_point> approvedFillStart;
   std::set<std::string> openEntryPendingFields;
   std::vector<PlannedField> missingQuestions;
+
+  // An application this run walked from its first step without meeting a résumé upload has no
+  // résumé step.
+  [[nodiscard]] bool withoutResumeStep() const { return firstStepSeen && !resumeUploadSeen; }
 
   // Forgets what the last pass handed on.
   void beginPass() {
