@@ -16,6 +16,8 @@
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "browser/sign_in/workday_sign_in_run.h"
+#include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"
 
@@ -174,6 +176,29 @@ TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThrou
   int receipts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(termsFolder())) receipts += entry.is_regular_file();
   EXPECT_EQ(receipts, 1) << "the approval of the terms is kept";
+}
+
+// Tests a new account whose employer e-mail verification was never switched on (the stand-in's
+// inbox is set up, the account has not enabled verification): the account is created, the tenant's
+// mail waits unread, and the driver's message says where to switch verification on instead of
+// calling Gmail unavailable.
+TEST_F(WorkdaySignInDriverTest, VerificationSwitchedOffLeadsToTheInboxSwitch) {
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  openApplication();
+
+  const auto running = startDriver();
+  const WorkdaySignInRequest asked = nextPrompt(running);
+  ASSERT_EQ(asked.mode, WorkdayAccountMode::createAccount);
+  driver_->prompts().submitWorkdayAccount(asked.id, {kEmail, kPassword}, true, asked.agreements);
+
+  EXPECT_EQ(resultOf(running), std::optional<std::string>(sign_in_driver::kGmailVerificationOff));
+  const json site = record();
+  ASSERT_EQ(site["accounts"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["accounts"][0]["verified"], false);
+  EXPECT_TRUE(site["verifications"].empty()) << "no link was opened";
+  const std::optional<GmailInbox>& inbox = inbox_.service()->gmailInbox.get();
+  ASSERT_TRUE(inbox.has_value());
+  EXPECT_NE(inbox->connection.verificationAvailable, std::optional<bool>(true));
 }
 
 // Tests a saved sign-in whose password the employer no longer takes: the employer's own saved
