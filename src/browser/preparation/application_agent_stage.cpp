@@ -136,7 +136,8 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
                               .resumeHash = run.resume ? run.resume->hash : "",
                               .pageHasResumeInput = snapshot.hasResume,
                               .resumeAttached = run.resumeAttached,
-                              .expectedURL = snapshot.url};
+                              .expectedURL = snapshot.url,
+                              .withoutResumeStep = run.progress.firstStepSeen && !run.progress.resumeUploadSeen};
   const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
   tab->review().applicationReview = review;

@@ -156,7 +156,8 @@ json::Json reviewScriptArguments(const ReviewRequest& request) {
   arguments["fields"] = std::move(fields);
   arguments["resumeName"] = request.resumeName;
   arguments["resumeHash"] = request.resumeHash;
-  arguments["requireResumeUpload"] = request.pageHasResumeInput || !request.resumeAttached;
+  arguments["requireResumeUpload"] =
+      request.pageHasResumeInput || (!request.resumeAttached && !request.withoutResumeStep);
   arguments["expectedURL"] = request.expectedURL;
   arguments["submit"] = false;
   return arguments;

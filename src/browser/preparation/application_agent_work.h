@@ -125,7 +125,10 @@ struct FinishReport {
 [[nodiscard]] FinishReport reviewFinish(const ApplicationReview& review);
 
 // What the review page's check is told: the step's scanned fields, the résumé by name and digest,
-// whether an upload is required, the page address expected, and never to submit.
+// whether an upload is required, the page address expected, and never to submit. An upload is
+// required when the page shows a résumé input, or when the résumé was not attached unless the run
+// walked the application from its first step without meeting a résumé upload (the application asks
+// for none, and a page with no upload control could not take one).
 struct ReviewRequest {
   std::vector<FormField> scannedFields;
   std::string resumeName;
@@ -133,6 +136,7 @@ struct ReviewRequest {
   bool pageHasResumeInput = false;
   bool resumeAttached = false;
   std::string expectedURL;
+  bool withoutResumeStep = false;
 };
 [[nodiscard]] json::Json reviewScriptArguments(const ReviewRequest& request);
 // Runs the review page's check in the tab's application frame, never submitting, and decodes its
