@@ -618,6 +618,7 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     auto* gpt = find<Gtk::Button>(card, "jobs.gptSearch");
     ASSERT_NE(gpt, nullptr);
     ASSERT_TRUE(gpt->get_visible());
+    EXPECT_EQ(gpt->get_accessible()->get_name(), "Search with GPT") << "the icon and \"GPT\" alone say too little";
     int gptX = 0, gptY = 0;
     ASSERT_TRUE(gpt->translate_coordinates(card, 0, 0, gptX, gptY));
     EXPECT_LE(gptX + gpt->get_allocated_width(), card.get_allocated_width());
