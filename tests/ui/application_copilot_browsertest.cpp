@@ -541,6 +541,26 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   EXPECT_EQ(toasts_, std::vector<std::string>{PreparationRun::kBusyMessage});
 }
 
+// Tests that every click on the Inbox section reloads the inbox from the local service, also when
+// an inbox is loaded already and when the section was shown already; Application reloads nothing.
+TEST_F(InspectorTest, EveryInboxClickReloadsTheInbox) {
+  int loads = 0;
+  sigc::connection counting = corvane_.service()->isGmailLoading.willChange().connect([&](const bool& loading) {
+    if (loading) ++loads;
+  });
+  const auto click = [&](const char* section, int expected) {
+    find<Gtk::Button>(std::string("inspector.section.") + section)->clicked();
+    EXPECT_TRUE(waitUntil([&] { return loads == expected && !corvane_.service()->isGmailLoading.get(); }))
+        << section << ": " << loads << " loads";
+  };
+  click("Inbox", 1);
+  ASSERT_TRUE(corvane_.service()->gmailInbox.get().has_value());
+  click("Inbox", 2);
+  click("Application", 2);
+  click("Inbox", 3);
+  counting.disconnect();
+}
+
 // Tests "Open Apply in new tab" on LinkedIn job pages, pressed as the user does: a job whose Apply
 // leaves for the employer opens the employer's page in a new tab (the employer's site served it)
 // and keeps LinkedIn in its own; an Easy Apply job says in the toast that it has no external Apply.
