@@ -119,6 +119,14 @@ ContentView::ContentView(ServiceFactory makeService)
   linkedInPorts.stopQueue = [this](const std::string& message) { linkedInQueue_->stop(message); };
   linkedInPorts.applicationReviews = ports.applicationReviews;
   linkedInPorts.detail = ports.detail;
+  // Under "Review", selecting a job continues its saved review in the LinkedIn browser: a LinkedIn
+  // job through Easy Apply, as the LinkedIn queue prepared it, an employer's job in its own form.
+  linkedInPorts.continueSavedReview = [this](BrowserReviewRun review) -> Task<void> {
+    const std::shared_ptr<BrowserModel> browser = linkedInBrowser();
+    const bool onLinkedIn = LinkedInSession::isLinkedInAddress(review.job.url, browser->linkedIn().siteAddress);
+    return auto_apply::continueSavedApplicationReview(
+        browser, std::move(review), onLinkedIn ? linkedInEasyApplyPreparer() : embeddedApplicationPreparer());
+  };
   linkedInPorts.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
     std::weak_ptr<BrowserModel> tab = linkedInBrowser()->selectJobTab(job);
     return [tab](const Job& loaded) {
@@ -177,12 +185,14 @@ ContentView::ContentView(ServiceFactory makeService)
   sidebarPorts.prepareGPTJobs = [this](const std::vector<Job>& jobs) { actions_->prepareGPTJobs(jobs); };
   sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
   sidebarPorts.startAutoApply = [this] { startAutoApply(); };
-  // The review pass, without submitting, in the browser of the applications page.
+  // The review pass, without submitting, in the browser of the page shown (the LinkedIn browser on
+  // the LinkedIn page).
   sidebarPorts.reviewAutoApply = [this] {
-    if (page_ != WorkspacePage::applications) return;
-    mainBrowser()->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    if (page_ != WorkspacePage::applications && page_ != WorkspacePage::linkedIn) return;
+    const std::shared_ptr<BrowserModel> browser = page_ == WorkspacePage::linkedIn ? linkedInBrowser() : mainBrowser();
+    browser->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
       co_await browser->review().reviewApplication(false);
-    }(mainBrowser()));
+    }(browser));
   };
   sidebarPorts.validateAvailability = [weakService](std::vector<Job> jobs) {
     return validateShownJobs(weakService, std::move(jobs));

@@ -11,8 +11,8 @@
 // The applications page shows the main browser's column, the LinkedIn page the LinkedIn browser's
 // column with the LinkedIn inspector (made when the page is first shown or first needed). The
 // general queue's Auto Apply prepares in the main browser and its hidden workers; the LinkedIn
-// queue does not prepare yet, and starting it says so. The guided tour lies over the workspace while the account asks for it and the local service
-// is connected.
+// queue prepares one job at a time in the LinkedIn browser through its Easy Apply form. The guided
+// tour lies over the workspace while the account asks for it and the local service is connected.
 
 #include "app/workspace_reactions.h"
 #include <gtkmm.h>

@@ -28,8 +28,8 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
   // Gives one browser tab the loaded record of its job.
   using UpdateTab = std::function<void(const Job&)>;
 
-  // What the selection reaches of the workspace's models. An absent member is a model this build
-  // does not have yet (the queue, the browser): its steps are left out.
+  // What the selection reaches of the workspace's models. An absent member's step is left out (the
+  // LinkedIn page reports no tour selection and hides no expired job).
   struct Ports {
     std::function<bool()> queueIsActive;
     std::function<bool()> queueIsParallel;

@@ -50,13 +50,6 @@ void sendWorkspaceBrowserCommand(WorkspaceBrowserCommand command) {
   workspaceBrowserCommandNotification().emit(workspaceBrowserCommandRawValue(command));
 }
 
-bool ApplicationFillingPreferences::usesAutofill(const UserDefaults& defaults) {
-  const auto stored = defaults.boolean(kUseAutofillKey);
-  return stored.valueOr(true);
-}
-
-bool ApplicationFillingPreferences::usesAutofill() { return usesAutofill(UserDefaults::standard()); }
-
 // ---- Main window ----
 
 MainWindowFit mainWindowFit(int workWidth, int workHeight, int chromeWidth, int chromeHeight) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "browser/preparation/application_filling_preferences.h"
+
 namespace tavix {
 
 class AppUpdateModel;
@@ -27,13 +29,6 @@ enum class WorkspaceBrowserCommand { openLocation, reload, goBack, goForward };
 // The process-wide notification "Tavix.WorkspaceBrowserCommand" (its object: the raw value).
 [[nodiscard]] sigc::signal<void(const std::string&)>& workspaceBrowserCommandNotification();
 void sendWorkspaceBrowserCommand(WorkspaceBrowserCommand command);
-
-namespace ApplicationFillingPreferences {
-inline constexpr const char* kUseAutofillKey = "application.useNativeAutofill";
-// The stored Boolean, or true when nothing or something other than a Boolean is stored.
-[[nodiscard]] bool usesAutofill(const UserDefaults& defaults);
-[[nodiscard]] bool usesAutofill();
-}  // namespace ApplicationFillingPreferences
 
 // The application's menus as the header bar shows them: the labelled menus after the window's
 // start, the primary menu (an icon button) at its end.

@@ -70,10 +70,6 @@ std::string capitalised(const std::string& text) {
 
 std::string pipelineStarted(const std::string& action) { return capitalised(action) + " started locally"; }
 
-std::string pipelineUnavailable(const std::string& action) {
-  return capitalised(action) + " was not started: the local service's pipeline actions are not part of this version yet.";
-}
-
 }  // namespace WorkspaceTexts
 
 WorkspaceActions::WorkspaceActions(Ports ports) : ports_(std::move(ports)) {}
@@ -220,10 +216,6 @@ Task<void> WorkspaceActions::addJob() {
 void WorkspaceActions::searchAndStartLinkedInAutoApply(const std::string& role, const std::string& location) {
   if (ports_.isDiscoveringLinkedInJobs && ports_.isDiscoveringLinkedInJobs()) return;
   if (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive()) return;
-  if (!ports_.discoverLinkedInJobURLs) {
-    toast(WorkspaceTexts::kLinkedInSearchUnavailable);
-    return;
-  }
   spawn(searchLinkedIn(shared_from_this(), role, location));
 }
 
@@ -324,10 +316,6 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
 void WorkspaceActions::runPipeline(const std::string& action) {
   if (action == "discover") {
     if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
-    if (!ports_.searchLatestJobs) {
-      toast(WorkspaceTexts::kJobSearchUnavailable);
-      return;
-    }
     // The search reports its progress, result and failure through the service's search state.
     spawn(ports_.searchLatestJobs());
     return;
@@ -343,10 +331,6 @@ void WorkspaceActions::runPipeline(const std::string& action) {
     } else if (ports_.autoApply) {
       ports_.autoApply->startQueuedJobs();
     }
-    return;
-  }
-  if (!ports_.startPipeline) {
-    toast(WorkspaceTexts::pipelineUnavailable(action));
     return;
   }
   spawn(startPipelineAction(shared_from_this(), action));

@@ -5,10 +5,7 @@
 // They never throw to their caller: each outcome ends as a toast or in the state published here,
 // which the add-jobs sheet and the two delete confirmations show.
 //
-// The workspace hands in what the operations reach of its models as ports. A port left empty is a
-// model this build does not have yet (the browsers, the LinkedIn discovery, the catalog job
-// search, the pipeline start); the operation that needs it then says so in a toast instead of
-// doing nothing.
+// The workspace hands in what the operations reach of its models as ports.
 
 #include <cstdint>
 #include <functional>
@@ -41,11 +38,6 @@ inline constexpr const char* kGPTBatchRunning = "Stop the current Auto Apply bat
 inline constexpr const char* kGPTAlreadyInReview = "These applications are already in Review.";
 inline constexpr const char* kLinkedInQueueEmpty =
     "Add jobs to Auto Apply using + first. Opening or searching a job does not queue it.";
-// What the window says where the model an action needs is not part of this version.
-inline constexpr const char* kJobSearchUnavailable =
-    "Searching the job catalog is not part of this version yet, so no search was started.";
-inline constexpr const char* kLinkedInSearchUnavailable =
-    "Searching LinkedIn is not part of this version yet: it needs the LinkedIn browser.";
 
 // "<company> — <title> will be removed with its local tracking history. Reusable answers and
 // generated documents are kept."
@@ -61,8 +53,6 @@ inline constexpr const char* kLinkedInSearchUnavailable =
 // The action name with the first letter of each word upper-cased and the others lower-cased,
 // followed by " started locally": "daily-discover" -> "Daily-Discover started locally".
 [[nodiscard]] std::string pipelineStarted(const std::string& action);
-// What an action the local service cannot start in this version says.
-[[nodiscard]] std::string pipelineUnavailable(const std::string& action);
 }  // namespace WorkspaceTexts
 
 class WorkspaceActions : public ObservableObject, public std::enable_shared_from_this<WorkspaceActions> {
@@ -78,8 +68,8 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
     std::function<Task<std::int64_t>()> deleteAllJobs;
     std::function<Task<Job>(std::string, bool)> addJob;  // link, refresh the list afterwards
     std::function<Task<void>()> refreshAfterJobImport;
-    std::function<Task<void>()> searchLatestJobs;           // empty: no catalog search yet
-    std::function<Task<void>(std::string)> startPipeline;  // empty: no pipeline start yet
+    std::function<Task<void>()> searchLatestJobs;
+    std::function<Task<void>(std::string)> startPipeline;
     // The selections of the two pages.
     std::function<std::optional<std::string>()> selectionID;
     std::function<void()> clearSelection;  // the applications page's selection and its detail record
@@ -87,10 +77,9 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
     std::function<void()> clearLinkedInSelection;
     std::function<void(const Job&)> selectJob;
     // The two browsers: closes the job tabs of one job, or every job tab when no id is given.
-    // Empty: this build has no browser, so there is no tab to close.
     std::function<void(const std::optional<std::string>&)> removeJobTabs;
     std::function<void(const std::optional<std::string>&)> removeLinkedInJobTabs;
-    // The LinkedIn browser; empty until it is part of the build.
+    // The LinkedIn browser.
     std::function<bool()> isDiscoveringLinkedInJobs;
     std::function<Task<std::vector<std::string>>(std::string, std::string, int)> discoverLinkedInJobURLs;
     std::function<bool()> linkedInSignedIn;

@@ -334,7 +334,7 @@ Task<void> DesktopService::importLegacyReviewedAnswers() {
     const LegacyExport legacy = co_await request<LegacyExport>("/api/context/legacy-reviewed", "POST",
                                                                 std::move(exportBody));
     if (!legacy.ownerMatches) {
-      contextMessage = "Sign in with the email on this Mac\u2019s original profile to import its saved answers.";
+      contextMessage = "Sign in with the email on this computer\u2019s original profile to import its saved answers.";
       co_return;
     }
     // Batches of at most 100 answers and 150,000 bytes of their own compact encodings; an answer
@@ -363,7 +363,7 @@ Task<void> DesktopService::importLegacyReviewedAnswers() {
     const ApplicantContext loaded = json::decode<ApplicantContext>(co_await account->request("v1/context", "GET", std::nullopt, {}));
     if (account->sessionRevision() != revision) co_return;
     applyContext(loaded, true);
-    contextMessage = imported != 0 ? "Saved " + std::to_string(imported) + " answers from this Mac to your account."
+    contextMessage = imported != 0 ? "Saved " + std::to_string(imported) + " answers from this computer to your account."
                                    : std::string("No additional answers to import.");
   } catch (const std::exception& error) {
     failure = error.what();

@@ -64,7 +64,7 @@ bool AppUpdateModel::available() const {
 }
 
 bool AppUpdateModel::required() const {
-  return available() && installedBuild_.has_value() && release.get()->isRequired(*installedBuild_);
+  return available() && release.get()->isRequired(installedBuild());
 }
 
 bool AppUpdateModel::coversWorkspace() const { return isEnabled() && (showingDetails.get() || required()); }

@@ -64,9 +64,8 @@ class AppUpdateModel : public ObservableObject {
   // The bundle's version text, or "Unknown".
   [[nodiscard]] std::string installedVersion() const;
   [[nodiscard]] bool available() const;
-  // An update is available and the installed build is below the release's minimum supported build.
-  // Never true when the installed build number cannot be read: a broken bundle must not lock the
-  // workspace behind the update screen.
+  // An update is available and the installed build is below the release's minimum supported build;
+  // an installed build number that cannot be read counts as 0, as everywhere else.
   [[nodiscard]] bool required() const;
   [[nodiscard]] bool coversWorkspace() const;
 

@@ -142,7 +142,7 @@ TEST(MainWindow, HidesOnCloseAndComesBackOnTheNextActivation) {
   UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, std::string("no"));
   EXPECT_TRUE(ApplicationFillingPreferences::usesAutofill());  // not a Boolean: reads as true
   // The walkthrough is offered only to a connected account past its onboarding; it asks the
-  // workspace for the tour (whose slot says the tour is not built yet).
+  // workspace for the tour.
   auto& account = HostedAccountModel::shared();
   const bool wasConnected = account.connected.get(), wasOnboarding = account.needsOnboarding.get();
   const auto walkthroughEnabled = [&] { return application->lookup_action("walkthrough")->get_enabled(); };

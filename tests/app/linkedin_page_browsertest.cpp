@@ -140,5 +140,34 @@ TEST_F(LinkedInPageView, TheSelectionAndTheInspectorFollowTheLinkedInBrowser) {
   EXPECT_EQ(page().linkedInInspector()->emailField().get_text(), "");
 }
 
+// Tests that under the "Review" filter, picking a LinkedIn job that has a saved review continues
+// that review in the LinkedIn browser, as on the applications page: no tab is opened for the job,
+// no detail load starts, and the main browser is left alone.
+TEST_F(LinkedInPageView, UnderReviewTheSelectionContinuesTheSavedReview) {
+  workspace->setPage(WorkspacePage::linkedIn);
+  settle();
+  BrowserReviewRun review;
+  review.id = "run-li-1";
+  review.job = employerJob();
+  review.message = "Ready for your review";
+  service->applicationReviews.set({review});
+  QueueFilters filters = workspace->filters();
+  filters.selectedFilter = "Review";
+  workspace->setFilters(filters);
+  settle();
+
+  workspace->selectLinkedInJob(employerJob());
+  settle();
+  EXPECT_EQ(workspace->linkedInSelection().selectionID(), std::optional<std::string>("li-1"));
+  EXPECT_FALSE(workspace->linkedInSelection().detailLoading()) << "no detail load";
+  const auto linkedIn = workspace->linkedInBrowser();
+  EXPECT_FALSE(linkedIn->activeTabID.get().has_value()) << "no tab opened for the job";
+  EXPECT_TRUE(linkedIn->childTabs.get().empty());
+  EXPECT_TRUE(runUntil([&] { return linkedIn->selectedJob.get().has_value(); }))
+      << "the LinkedIn browser continues the review's job";
+  EXPECT_EQ(linkedIn->selectedJob.get()->url, review.job.url);
+  EXPECT_FALSE(workspace->mainBrowser()->selectedJob.get().has_value()) << "the main browser is left alone";
+}
+
 }  // namespace
 }  // namespace tavix

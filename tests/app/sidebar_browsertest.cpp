@@ -321,6 +321,71 @@ TEST_F(SidebarView, RowsSelectQueueAndStartingSaysPreparationIsNotAvailable) {
   }));
 }
 
+// Tests the search button while the local service's pipeline runs: disabled, a spinner in place of
+// its symbol, and its right-click menu still reachable; enabled with its symbol again once the run
+// ended.
+TEST_F(SidebarView, TheSearchButtonWaitsForARunningPipeline) {
+  Gtk::Button& search = button("sidebar.search");
+  // A right-click on the button, sent to the input window the display finds under the pointer there:
+  // whether it opened the button's menu.
+  const auto rightClickOpensTheMenu = [&]() -> bool {
+    GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(search.gobj()));
+    if (!menus) return false;
+    GtkWidget* menu = GTK_WIDGET(menus->data);
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!search.translate_coordinates(window, search.get_allocated_width() / 2, search.get_allocated_height() / 2, x, y)) {
+      return false;
+    }
+    window.get_window()->get_origin(originX, originY);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_warp(pointer, gdk_screen_get_default(), originX + x, originY + y);
+    settle();
+    int windowX = 0, windowY = 0;
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, &windowX, &windowY);
+    if (!under) return false;
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(under));
+    press->button.button = 3;
+    press->button.x = windowX;
+    press->button.y = windowY;
+    press->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(press, pointer);
+    gtk_main_do_event(press);
+    gdk_event_free(press);
+    const bool opened = runUntil([&] { return gtk_widget_get_visible(menu); }, std::chrono::seconds(5));
+    gtk_menu_popdown(GTK_MENU(menu));
+    settle();
+    return opened;
+  };
+  auto* spinner = find<Gtk::Spinner>(root(), "sidebar.searchSpinner");
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_TRUE(search.get_sensitive());
+  EXPECT_FALSE(spinner->get_visible());
+
+  PipelineRun running;
+  running.state = "running";
+  running.action = "discover";
+  service->pipeline.set(running);
+  settle();
+  EXPECT_FALSE(search.get_sensitive()) << "no second run while one runs";
+  EXPECT_TRUE(spinner->get_visible() && spinner->get_mapped());
+  EXPECT_TRUE(spinner->property_active().get_value());
+  auto* holder = dynamic_cast<Gtk::EventBox*>(search.get_parent());
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(holder->get_above_child()) << "the right-click reaches the menu past the disabled button";
+  screenshot(window, "sidebar-search-pipeline-running");
+  EXPECT_TRUE(rightClickOpensTheMenu()) << "the menu opens while the button is disabled";
+
+  PipelineRun finished = running;
+  finished.state = "completed";
+  service->pipeline.set(finished);
+  settle();
+  EXPECT_TRUE(search.get_sensitive());
+  EXPECT_FALSE(spinner->get_visible());
+  EXPECT_FALSE(holder->get_above_child());
+  EXPECT_TRUE(rightClickOpensTheMenu()) << "and while it is enabled";
+}
+
 // Tests the mended fault: a job row can take the keyboard, and Return (or Space) on it opens its
 // job.
 TEST_F(SidebarView, RowsTakeTheKeyboardAndReturnOpensTheJob) {
@@ -618,6 +683,7 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     auto* gpt = find<Gtk::Button>(card, "jobs.gptSearch");
     ASSERT_NE(gpt, nullptr);
     ASSERT_TRUE(gpt->get_visible());
+    EXPECT_EQ(gpt->get_accessible()->get_name(), "Search with GPT") << "the icon and \"GPT\" alone say too little";
     int gptX = 0, gptY = 0;
     ASSERT_TRUE(gpt->translate_coordinates(card, 0, 0, gptX, gptY));
     EXPECT_LE(gptX + gpt->get_allocated_width(), card.get_allocated_width());

@@ -63,7 +63,7 @@ struct ActionsFixture : ::testing::Test {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
   }
 
-  WorkspaceActions::Ports ports(bool withLinkedIn = true, bool withServicePipeline = true) {
+  WorkspaceActions::Ports ports() {
     WorkspaceActions::Ports p;
     p.autoApply = general;
     p.linkedInAutoApply = linkedIn;
@@ -94,17 +94,15 @@ struct ActionsFixture : ::testing::Test {
       if (refreshFailure) throw DesktopServiceError::server(*refreshFailure);
       co_return;
     };
-    if (withServicePipeline) {
-      p.searchLatestJobs = [this]() -> Task<void> {
-        ++searches;
-        co_return;
-      };
-      p.startPipeline = [this](std::string action) -> Task<void> {
-        pipelineStarts.push_back(action);
-        if (pipelineFailure) throw DesktopServiceError::server(*pipelineFailure);
-        co_return;
-      };
-    }
+    p.searchLatestJobs = [this]() -> Task<void> {
+      ++searches;
+      co_return;
+    };
+    p.startPipeline = [this](std::string action) -> Task<void> {
+      pipelineStarts.push_back(action);
+      if (pipelineFailure) throw DesktopServiceError::server(*pipelineFailure);
+      co_return;
+    };
     p.selectionID = [this] { return selection; };
     p.clearSelection = [this] { selection.reset(); };
     p.linkedInSelectionID = [this] { return linkedInSelection; };
@@ -117,20 +115,18 @@ struct ActionsFixture : ::testing::Test {
     p.applicationReviews = [this] { return reviews; };
     p.startGeneralQueue = [this] { queueStarts.push_back("general"); };
     p.startLinkedInQueue = [this] { queueStarts.push_back("linkedIn"); };
-    if (withLinkedIn) {
-      p.isDiscoveringLinkedInJobs = [this] { return discovering; };
-      p.discoverLinkedInJobURLs = [this](std::string, std::string, int limit) -> Task<std::vector<std::string>> {
-        if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
-        EXPECT_EQ(limit, 25);
-        co_return discovered;
-      };
-      p.linkedInSignedIn = [this] { return signedIn; };
-      p.openLinkedInWorkspace = [this]() -> Task<bool> {
-        ++linkedInOpens;
-        co_return true;
-      };
-      p.linkedInJobs = [this] { return linkedInJobs; };
-    }
+    p.isDiscoveringLinkedInJobs = [this] { return discovering; };
+    p.discoverLinkedInJobURLs = [this](std::string, std::string, int limit) -> Task<std::vector<std::string>> {
+      if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
+      EXPECT_EQ(limit, 25);
+      co_return discovered;
+    };
+    p.linkedInSignedIn = [this] { return signedIn; };
+    p.openLinkedInWorkspace = [this]() -> Task<bool> {
+      ++linkedInOpens;
+      co_return true;
+    };
+    p.linkedInJobs = [this] { return linkedInJobs; };
     return p;
   }
 
@@ -482,12 +478,6 @@ TEST_F(ActionsFixture, ASearchWhileDiscoveringOrWhileTheQueueRunsDoesNothing) {
   EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(ActionsFixture, WithoutTheLinkedInBrowserTheSearchSaysSo) {
-  actions = WorkspaceActions::create(ports(false));
-  actions->searchAndStartLinkedInAutoApply("Analyst", "Denver");
-  EXPECT_EQ(toasts, std::vector<std::string>{WorkspaceTexts::kLinkedInSearchUnavailable});
-}
-
 TEST_F(ActionsFixture, StartingTheLinkedInQueue) {
   // Nothing queued: only the toast, and a pending start keeps its value.
   actions->linkedInAutoStartPending = true;
@@ -572,7 +562,6 @@ struct PipelineCase {
   const char* name;
   std::string action;
   WorkspacePage pageBefore;
-  bool servicePipeline;
   std::optional<std::string> failure;
   // Expected.
   WorkspacePage pageAfter;
@@ -586,7 +575,7 @@ class Pipeline : public ActionsFixture, public ::testing::WithParamInterface<Pip
 
 TEST_P(Pipeline, EachActionGoesWhereItBelongs) {
   const PipelineCase& c = GetParam();
-  actions = WorkspaceActions::create(ports(true, c.servicePipeline));
+  actions = WorkspaceActions::create(ports());
   linkedIn->enqueue(queueJob("li", "https://www.linkedin.com/jobs/view/1"));
   page = c.pageBefore;
   pipelineFailure = c.failure;
@@ -606,25 +595,21 @@ TEST_P(Pipeline, EachActionGoesWhereItBelongs) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pipeline,
     ::testing::Values(
-        PipelineCase{"DiscoverOnCompanies", "discover", WorkspacePage::companies, true, {}, WorkspacePage::applications,
+        PipelineCase{"DiscoverOnCompanies", "discover", WorkspacePage::companies, {}, WorkspacePage::applications,
                      {}, 1, {}, {}},
-        PipelineCase{"DiscoverWithoutTheCatalogSearch", "discover", WorkspacePage::companies, false, {},
-                     WorkspacePage::applications, {WorkspaceTexts::kJobSearchUnavailable}, 0, {}, {}},
-        PipelineCase{"PrepareOnLinkedIn", "prepare", WorkspacePage::linkedIn, true, {}, WorkspacePage::linkedIn, {}, 0,
+        PipelineCase{"PrepareOnLinkedIn", "prepare", WorkspacePage::linkedIn, {}, WorkspacePage::linkedIn, {}, 0,
                      {}, {"linkedIn"}},
-        PipelineCase{"PrepareOnCompanies", "prepare", WorkspacePage::companies, true, {}, WorkspacePage::applications,
+        PipelineCase{"PrepareOnCompanies", "prepare", WorkspacePage::companies, {}, WorkspacePage::applications,
                      {}, 0, {}, {"general"}},
-        PipelineCase{"TrackAccepted", "track", WorkspacePage::companies, true, {}, WorkspacePage::companies,
+        PipelineCase{"TrackAccepted", "track", WorkspacePage::companies, {}, WorkspacePage::companies,
                      {"Track started locally"}, 0, {"track"}, {}},
-        PipelineCase{"TrackRefused", "track", WorkspacePage::applications, true,
+        PipelineCase{"TrackRefused", "track", WorkspacePage::applications,
                      "Could not connect to the local service.", WorkspacePage::applications,
                      {"Could not connect to the local service."}, 0, {"track"}, {}},
-        PipelineCase{"DailyDiscover", "daily-discover", WorkspacePage::applications, true, {},
+        PipelineCase{"DailyDiscover", "daily-discover", WorkspacePage::applications, {},
                      WorkspacePage::applications, {"Daily-Discover started locally"}, 0, {"daily-discover"}, {}},
-        PipelineCase{"LetterCaseMatters", "Discover", WorkspacePage::linkedIn, true, {}, WorkspacePage::linkedIn,
-                     {"Discover started locally"}, 0, {"Discover"}, {}},
-        PipelineCase{"WithoutThePipelineStart", "track", WorkspacePage::applications, false, {},
-                     WorkspacePage::applications, {WorkspaceTexts::pipelineUnavailable("track")}, 0, {}, {}}),
+        PipelineCase{"LetterCaseMatters", "Discover", WorkspacePage::linkedIn, {}, WorkspacePage::linkedIn,
+                     {"Discover started locally"}, 0, {"Discover"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,11 +65,15 @@ TEST_F(ApplicationAgentTest, TheReviewPageIsCheckedWithoutSubmitting) {
     const char* label;
     bool pageHasResumeInput;
     bool resumeAttached;
+    bool withoutResumeStep;
     bool asksForResume;
   };
   const Case cases[] = {
-      {"the page shows a résumé input", true, true, true},
-      {"the résumé is known to be on the application", false, true, false},
+      {"the page shows a résumé input", true, true, false, true},
+      {"the résumé is known to be on the application", false, true, false, false},
+      {"not attached, and a résumé step may have been passed", false, false, false, true},
+      {"an application that asked for no résumé", false, false, true, false},
+      {"a résumé input on the page all the same", true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -78,7 +82,8 @@ TEST_F(ApplicationAgentTest, TheReviewPageIsCheckedWithoutSubmitting) {
                                                                                .resumeHash = std::string(64, 'a'),
                                                                                .pageHasResumeInput = c.pageHasResumeInput,
                                                                                .resumeAttached = c.resumeAttached,
-                                                                               .expectedURL = url}));
+                                                                               .expectedURL = url,
+                                                                               .withoutResumeStep = c.withoutResumeStep}));
     EXPECT_FALSE(review.submitted);
     const bool asksForResume = std::ranges::any_of(
         review.missing, [](const std::string& item) { return item.starts_with("Attach the résumé (Ada-Resume.pdf)"); });

@@ -13,9 +13,11 @@
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/application_filling_preferences.h"
 #include "browser/preparation/form_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation/preparation_state.h"
+#include "platform/settings/user_defaults.h"
 
 namespace tavix::testing {
 namespace form_agent_stage_test {
@@ -108,6 +110,37 @@ TEST_F(FormAgentStageTest, TheAgentPutsTheApplicantsKnownAnswersIntoThePage) {
       << server_.record(kHost).dump(1);
   EXPECT_EQ(server_.record(kHost).at("steps").at(0).at("values"), kApplicantDetails);
   EXPECT_TRUE(server_.record(kHost).at("submissions").empty()) << "nothing is submitted";
+}
+
+// Tests that each run reads the "Use Autofill" setting as it starts: on while nothing is stored, off
+// after the toggle stored false (the form agent is then asked for no action and the page keeps its
+// empty fields), on again for the next run once the toggle stored true.
+TEST_F(FormAgentStageTest, EachRunFollowsTheUseAutofillSettingAsItStarts) {
+  const std::shared_ptr<UserDefaults> previous = UserDefaults::standardShared();
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  struct Case {
+    const char* name;
+    std::optional<bool> stored;
+    bool autofill;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, true},
+      {"turned off", false, false},
+      {"turned on again", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) UserDefaults::standard().set(ApplicationFillingPreferences::kUseAutofillKey, *c.stored);
+    if (run_) run_->cleanUp();
+    browser_->embeddedApplicationTab.reset();
+    PreparationRun& preparation = beginAt(kPage);
+    EXPECT_EQ(preparation.autofill, c.autofill);
+    if (c.autofill) continue;
+    EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::nextStage);
+    EXPECT_TRUE(eventsNamed("execute-browser-action").empty()) << "no action was asked for";
+    EXPECT_EQ(valueOf("first_name"), "");
+  }
+  UserDefaults::setStandard(previous);
 }
 
 // Tests that a question the applicant's saved details cannot answer is never answered by the agent:

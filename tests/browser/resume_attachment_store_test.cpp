@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/attachment/resume_attachment_store.h"
+#include "platform/crypto/sha256.h"
 #include "cloud/desktop_service_error.h"
 #include "support/test_support/case_name.h"
 
@@ -111,6 +112,20 @@ TEST_F(ResumeAttachmentStoreTest, KeepsOneReceiptPerScopeAndJobAndHandsItOutOnly
   ASSERT_EQ(::stat(store_.directory().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(file.filename().string().size(), 64u + std::string(".json").size());
+}
+
+// Tests where a receipt lives: its file is named by the SHA-256 of the scope and the job URL on two
+// lines, and a store folder that was made earlier with wider rights is narrowed to its owner.
+TEST_F(ResumeAttachmentStoreTest, TheReceiptsFileAndFolderAreTheAccountsOwn) {
+  std::filesystem::create_directories(store_.directory());
+  ASSERT_EQ(::chmod(store_.directory().c_str(), 0755), 0);
+  store_.save(goodReceipt(), "0123|subject-7", "https://jobs.example/1");
+
+  EXPECT_EQ(onlyFile().filename().string(),
+            crypto::sha256Hex(std::string_view("0123|subject-7\nhttps://jobs.example/1")) + ".json");
+  struct stat info {};
+  ASSERT_EQ(::stat(store_.directory().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(ResumeAttachmentStoreTest, RefusesWhatItMustNotKeep) {

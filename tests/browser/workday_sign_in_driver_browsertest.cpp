@@ -12,10 +12,15 @@
 #include <string>
 
 #include "browser/browser_test_support.h"
+#include "platform/bundle/bundle.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
 #include "browser/corvane_standin.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "browser/sign_in/workday_sign_in_run.h"
+#include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"
 
@@ -178,6 +183,71 @@ TEST_F(WorkdaySignInDriverTest, CreatesTheAccountUnderItsTermsAndVerifiesItThrou
   int receipts = 0;
   for (const auto& entry : std::filesystem::directory_iterator(termsFolder())) receipts += entry.is_regular_file();
   EXPECT_EQ(receipts, 1) << "the approval of the terms is kept";
+}
+
+// Tests a new account whose employer e-mail verification was never switched on (the stand-in's
+// inbox is set up, the account has not enabled verification): the account is created, the tenant's
+// mail waits unread, and the driver's message says where to switch verification on instead of
+// calling Gmail unavailable.
+TEST_F(WorkdaySignInDriverTest, VerificationSwitchedOffLeadsToTheInboxSwitch) {
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  openApplication();
+
+  const auto running = startDriver();
+  const WorkdaySignInRequest asked = nextPrompt(running);
+  ASSERT_EQ(asked.mode, WorkdayAccountMode::createAccount);
+  driver_->prompts().submitWorkdayAccount(asked.id, {kEmail, kPassword}, true, asked.agreements);
+
+  EXPECT_EQ(resultOf(running), std::optional<std::string>(sign_in_driver::kGmailVerificationOff));
+  const json site = record();
+  ASSERT_EQ(site["accounts"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["accounts"][0]["verified"], false);
+  EXPECT_TRUE(site["verifications"].empty()) << "no link was opened";
+  const std::optional<GmailInbox>& inbox = inbox_.service()->gmailInbox.get();
+  ASSERT_TRUE(inbox.has_value());
+  EXPECT_NE(inbox->connection.verificationAvailable, std::optional<bool>(true));
+}
+
+// Tests that inspecting a sign-in form the login script cannot account for keeps the script's flags
+// in the structure diagnostics under the employer's host, while they are on, and writes nothing
+// while they are off; the inspection itself answers "unsupported" either way.
+TEST_F(WorkdaySignInDriverTest, AnUnsupportedFormIsKeptInTheStructureDiagnostics) {
+  const auto previous = Bundle::mainShared();
+  struct RestoreBundle {  // later tests must see the original bundle even when an assertion throws
+    std::shared_ptr<const Bundle> bundle;
+    ~RestoreBundle() { Bundle::setMain(bundle); }
+  } restore{previous};
+  const std::filesystem::path bundleFolder = server_.sites().mailSpool().parent_path() / "bundle";
+  std::filesystem::create_directories(bundleFolder);
+  const std::filesystem::path file = folders::home() / ".corvane" / "diagnostics" / "workday-navigation.json";
+  std::filesystem::remove(file);
+  openApplication();
+  run(driver_,
+      "document.body.innerHTML = '<form><label for=e>Email</label><input id=e type=email>"
+      "<label for=p>Password</label><input id=p type=password><label for=n>Employee number</label>"
+      "<input id=n required><button type=submit>Sign In</button></form>'; return true;");
+  const std::string origin = std::string("https://") + kHost;
+  const std::string phase = std::string("auth-inspection-unsupported-") + kHost;
+  struct Case {
+    const char* name;
+    const char* info;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"diagnostics off", R"({"TavixWorkdayStructureDiagnostics": false})", 0},
+      {"diagnostics on", R"({"TavixWorkdayStructureDiagnostics": true})", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::writeAtomically(bundleFolder / "Info.json", c.info);
+    Bundle::setMain(std::make_shared<const Bundle>(bundleFolder, false));
+    EXPECT_EQ(blockOn(driver_->signIn().inspectWorkdayLogin(origin)).state, "unsupported");
+    const json records = json::parse(files::readFileIfExists(file).value_or("[]"));
+    ASSERT_EQ(records.size(), c.records) << records.dump(1);
+    if (c.records == 0) continue;
+    EXPECT_EQ(records.back().at("phase"), phase);
+    EXPECT_EQ(records.back().at("flags").at("unknownRequired"), true) << records.dump(1);
+  }
 }
 
 // Tests a saved sign-in whose password the employer no longer takes: the employer's own saved

@@ -199,7 +199,7 @@ TEST_F(ContextClientTest, LegacyImportBatches) {
   local.replyJson(200, R"({"owner_matches": false, "answers": []})");
   blockOn(service->importLegacyReviewedAnswers());
   EXPECT_EQ(service->contextMessage.get(),
-            std::optional<std::string>("Sign in with the email on this Mac\u2019s original profile to import its saved answers."));
+            std::optional<std::string>("Sign in with the email on this computer\u2019s original profile to import its saved answers."));
   EXPECT_EQ(json::parse(local.received().at(0).body), (Json{{"account_email", "ada@example.com"}}));
 
   Json answers = Json::array();
@@ -215,7 +215,7 @@ TEST_F(ContextClientTest, LegacyImportBatches) {
   }
   EXPECT_EQ(sizes, (std::vector<std::size_t>{100, 100, 50}));
   EXPECT_EQ(cloud_->calls.back().path, "v1/context");
-  EXPECT_EQ(service->contextMessage.get(), std::optional<std::string>("Saved 250 answers from this Mac to your account."));
+  EXPECT_EQ(service->contextMessage.get(), std::optional<std::string>("Saved 250 answers from this computer to your account."));
   EXPECT_FALSE(service->isSavingContext.get());
 
   // Answers of 60,000 bytes: two to a batch.

@@ -15,6 +15,7 @@
 #include "browser/form/application_form.h"
 #include "browser/corvane_standin.h"
 #include "browser/fill/form_filler.h"
+#include "browser/linkedin/linkedin_session.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
@@ -538,6 +539,71 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   stack.button("Scan + tailor, then fill")->clicked();
   ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));
   EXPECT_EQ(toasts_, std::vector<std::string>{PreparationRun::kBusyMessage});
+}
+
+// Tests that every click on the Inbox section reloads the inbox from the local service, also when
+// an inbox is loaded already and when the section was shown already; Application reloads nothing.
+TEST_F(InspectorTest, EveryInboxClickReloadsTheInbox) {
+  int loads = 0;
+  sigc::connection counting = corvane_.service()->isGmailLoading.willChange().connect([&](const bool& loading) {
+    if (loading) ++loads;
+  });
+  const auto click = [&](const char* section, int expected) {
+    find<Gtk::Button>(std::string("inspector.section.") + section)->clicked();
+    EXPECT_TRUE(waitUntil([&] { return loads == expected && !corvane_.service()->isGmailLoading.get(); }))
+        << section << ": " << loads << " loads";
+  };
+  click("Inbox", 1);
+  ASSERT_TRUE(corvane_.service()->gmailInbox.get().has_value());
+  click("Inbox", 2);
+  click("Application", 2);
+  click("Inbox", 3);
+  counting.disconnect();
+}
+
+// Tests "Open Apply in new tab" on LinkedIn job pages, pressed as the user does: a job whose Apply
+// leaves for the employer opens the employer's page in a new tab (the employer's site served it)
+// and keeps LinkedIn in its own; an Easy Apply job says in the toast that it has no external Apply.
+TEST_F(InspectorTest, OpenApplyInNewTabOpensTheEmployersPage) {
+  constexpr const char* kEmployer = "careers.tavix-test.test";
+  (void)secureSite(std::string(kEmployer) + "/");
+  (void)secureSite("www.linkedin.com/");
+  struct Case {
+    const char* name;
+    const char* job;
+    std::size_t tabs;
+    std::vector<std::string> toasts;
+  };
+  const std::vector<Case> cases = {
+      {"external Apply with its address", "4100000002", 1, {}},
+      {"Easy Apply only", "4100000001", 0, {LinkedInSession::kNoExternalApply}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    toasts_.clear();
+    const std::string url = browser_->linkedIn().siteAddress + "/jobs/view/" + c.job + "/";
+    load(browser_, url);
+    const Job job = jobAt(std::string("li-") + c.job, url);
+    browser_->selectedJob = job;
+    showJob(job);
+    ActionButton* open = enabledButton("Open Apply in new tab");
+    ASSERT_NE(open, nullptr) << "the first row on a LinkedIn page";
+    open->clicked();
+    ASSERT_TRUE(waitUntil([&] { return browser_->childTabs->size() == c.tabs && toasts_.size() == c.toasts.size(); }))
+        << browser_->childTabs->size() << " tabs; " << ::testing::PrintToString(toasts_);
+    EXPECT_EQ(toasts_, c.toasts);
+    if (c.tabs == 1) {
+      waitForPage(browser_->childTabs->front(), std::string(kEmployer) + "/jobs/5001/");
+      EXPECT_TRUE(std::ranges::any_of(server_.requests(), [&](const FixtureServer::Request& request) {
+        return request.host == kEmployer && request.path == "/jobs/5001/";
+      })) << "the employer's site was asked for its page";
+      EXPECT_TRUE(browser_->linkedIn().isLinkedInApplication()) << "LinkedIn stays in its own tab";
+      widget_test::settle();
+      widget_test::screenshot(frontWindow_, "inspector-linkedin-open-apply");
+      browser_->closeTab(browser_->childTabs->front()->tabID);
+      ASSERT_TRUE(waitUntil([&] { return browser_->childTabs->empty(); }));
+    }
+  }
 }
 
 // Tests the tour's follow-up: nothing while the tour is off; while it runs `context` keeps the

@@ -241,6 +241,34 @@ INSTANTIATE_TEST_SUITE_P(
                    false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tests that a saved run's row says what the run still misses when its words do not: the generic
+// "needs your attention" gets its items, a message that names its question stays as it is.
+TEST(ActionStackRules, ASavedRunSaysWhatItStillMisses) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::vector<std::string> missing;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"generic words get the items", "Needs your attention before submission", {"Phone", "Attach the résumé (cv.pdf)"},
+       "Needs your attention before submission: Phone, Attach the résumé (cv.pdf) · 14/100 turns"},
+      {"words that name the item", "Answer Veteran Status*, then continue.", {"Veteran Status*"},
+       "Answer Veteran Status*, then continue. · 14/100 turns"},
+      {"nothing missing", "Ready for review", {}, "Ready for review · 14/100 turns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActionStackState state = guidedTab();
+    state.savedRun = savedRun("embedded", "needs_user");
+    state.savedRun->message = c.message;
+    state.savedRun->missing = c.missing;
+    const std::vector<ActionRow> rows = actionStackRows(state);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().detail, c.detail);
+  }
+}
+
 // Tests which saved runs "Review in this browser" continues and which it opens.
 TEST(ActionStackRules, ReviewContinuesOnlyEmbeddedRuns) {
   EXPECT_TRUE(reviewContinuesSavedRun(savedRun("embedded")));

@@ -557,7 +557,7 @@ TEST_F(LinkedInInspectorTest, AnEmptyStoreShowsTheFirstRunText) {
   EXPECT_FALSE(shown(learning().proposalPanel()));
   EXPECT_TRUE(shown(learning().emptyTrace()));
   EXPECT_EQ(learning().emptyTrace().get_text(),
-            "The first run will appear here. Screenshots and feedback stay on this Mac.");
+            "The first run will appear here. Screenshots and feedback stay on this computer.");
   EXPECT_TRUE(learning().trace().get_children().empty());
   EXPECT_EQ(buttonText(learning().exportsButton()), "Open RL training exports");
   EXPECT_EQ(learning().modeSwitch().get_tooltip_text(),

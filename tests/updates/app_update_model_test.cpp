@@ -179,9 +179,9 @@ TEST(AppUpdateModel, OverlappingChecksSendOneRequest) {
   EXPECT_FALSE(f.model->checking.get());
 }
 
-// Tests the required state, which covers the workspace without the screen being asked for, and
-// that an unreadable installed build never makes a release required.
-TEST(AppUpdateModel, RequiredCoversTheWorkspaceOnlyForAKnownOldBuild) {
+// Tests the required state, which covers the workspace without the screen being asked for; an
+// unreadable installed build reads as build 0, which every minimum above 0 requires to update.
+TEST(AppUpdateModel, RequiredCoversTheWorkspaceForABuildBelowTheMinimum) {
   struct Case {
     const char* name;
     std::optional<std::string> installed;
@@ -190,8 +190,8 @@ TEST(AppUpdateModel, RequiredCoversTheWorkspaceOnlyForAKnownOldBuild) {
   const Case cases[] = {
       {"below the minimum", "100", true},
       {"at the minimum", "110", false},
-      {"not a number", "1.0", false},
-      {"missing", std::nullopt, false},
+      {"not a number", "1.0", true},
+      {"missing", std::nullopt, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/sha256.h"
+#include "platform/files/file_error.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
 
@@ -67,8 +68,8 @@ ResumeAttachmentStore::ResumeAttachmentStore(std::optional<std::filesystem::path
     : directory_(directory ? std::move(*directory) : folders::applicationSupport() / "Tavix" / "ResumeAttachments") {}
 
 std::filesystem::path ResumeAttachmentStore::file(const std::string& scope, const std::string& jobURL) const {
-  // The key as a JSON pair, so that no scope and URL can make another pair's key.
-  const std::string key = json::Json::array({scope, jobURL}).dump();
+  // The scope and the job URL on two lines; a scope never holds a line feed.
+  const std::string key = scope + "\n" + jobURL;
   return directory_ / (crypto::sha256Hex(std::string_view(key)) + ".json");
 }
 
@@ -94,6 +95,12 @@ std::optional<ResumeAttachmentStore::Receipt> ResumeAttachmentStore::load(const 
 void ResumeAttachmentStore::save(const Receipt& receipt, const std::string& scope, const std::string& jobURL) const {
   if (!receipt.valid() || scope.empty() || jobURL.empty()) throw DesktopServiceError::invalidResponse();
   files::createDirectories(directory_, files::kPrivateFolderMode);
+  // A folder made earlier with wider rights is narrowed: the receipts are this account's alone.
+  struct stat info {};
+  if (::stat(directory_.c_str(), &info) == 0 && (info.st_mode & 0777) != files::kPrivateFolderMode &&
+      ::chmod(directory_.c_str(), files::kPrivateFolderMode) != 0) {
+    throw files::FileError("Could not set the mode of", directory_, errno);
+  }
   files::writeAtomically(file(scope, jobURL), receipt.toJson().dump(), files::kPrivateFileMode);
 }
 

@@ -119,9 +119,4 @@ void PreparationRun::cleanUp() noexcept {
   }
 }
 
-Task<StageOutcome> finishWithUnavailableStep(PreparationRun& run, const char* step) {
-  co_await run.finish(false, std::string(step) + " is not available in this version yet. Your progress is saved in this tab.");
-  co_return StageOutcome::finished;
-}
-
 }  // namespace tavix

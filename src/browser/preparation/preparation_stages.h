@@ -36,8 +36,4 @@ Task<StageOutcome> recoverContextAndFormAgent(PreparationRun& run);
 // The application agent's turns up to the final review page (application_agent_stage.cpp).
 Task<StageOutcome> applicationAgent(PreparationRun& run);
 
-// A stage that is not part of this version yet: finishes the run not ready, saying which step of
-// preparation is missing, and never ready.
-Task<StageOutcome> finishWithUnavailableStep(PreparationRun& run, const char* step);
-
 }  // namespace tavix

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser/browser_component.h"
+#include "browser/preparation/application_filling_preferences.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
@@ -50,8 +51,9 @@ class PreparationState : public BrowserComponent {
   std::optional<std::string> embeddedPreparationID;
   // The batch of a parallel auto-apply worker; sent when a new run starts on it.
   std::optional<std::string> parallelBatchID;
-  // Whether a run answers the form with the application's autofill; read once when a run starts.
-  std::function<bool()> applicationAutofillEnabled = [] { return true; };
+  // Whether a run answers the form with the application's autofill; read once when a run starts,
+  // by default the "Use Autofill" setting as it is at that call.
+  std::function<bool()> applicationAutofillEnabled = [] { return ApplicationFillingPreferences::usesAutofill(); };
   std::string manualCatalogAttemptID = crypto::randomUuid();
   // Forgets why the last preparation failed (a cancel does).
   void dropPreparationFailure() { preparationFailure = nullptr; }

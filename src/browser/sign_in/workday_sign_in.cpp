@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <vector>
 
+#include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
+#include "model/url_host.h"
 #include "platform/text/text.h"
 #include "scripts/workday_login.h"
 #include "service/desktop_service.h"
@@ -164,6 +167,26 @@ std::optional<std::string> WorkdaySignIn::workdaySignInOrigin(const std::string&
   return WorkdaySignInSite::origin(url);
 }
 
+namespace {
+
+// The flags the login script adds to an "unsupported" answer (an object of truth values), kept in
+// the structure diagnostics under "auth-inspection-unsupported-" and the origin's host.
+void recordUnsupportedForm(const json::Json& answer, const std::string& origin) {
+  if (!answer.is_object()) return;
+  const auto found = answer.find("diagnostics");
+  if (found == answer.end() || !found->is_object()) return;
+  std::map<std::string, bool> flags;
+  for (const auto& [key, value] : found->items()) {
+    if (!value.is_boolean()) return;
+    flags[key] = value.get<bool>();
+  }
+  const std::optional<std::string> host = model_detail::urlHost(origin);
+  WorkdayNativeInput::recordNavigation(
+      "auth-inspection-unsupported-" + (host && !host->empty() ? *host : std::string("unknown")), flags);
+}
+
+}  // namespace
+
 Task<WorkdayLoginInspection> WorkdaySignIn::inspectWorkdayLogin(std::string origin, std::string username) {
   auto self = browser().shared_from_this();
   json::Json arguments = {{"operation", "inspect"},   {"allowedOrigin", origin}, {"expectedURL", ""},
@@ -194,6 +217,7 @@ Task<WorkdayLoginInspection> WorkdaySignIn::inspectWorkdayLogin(std::string orig
     self->dependencies().diagnostics->recordNativeDiagnostic(*self, "authentication", "failed", failure);
     std::rethrow_exception(failure);
   }
+  recordUnsupportedForm(answer, origin);
   co_return std::move(*inspection);
 }
 

@@ -74,7 +74,7 @@ std::string normalisedEmail(const std::string& text) { return text::lowercased(t
 
 bool sameEmail(const std::string& a, const std::string& b) { return text::lowercased(a) == text::lowercased(b); }
 
-std::string verificationFailure(std::exception_ptr error) {
+std::string verificationFailure(std::exception_ptr error, bool verificationOff) {
   try {
     std::rethrow_exception(std::move(error));
   } catch (const CancellationError&) {
@@ -82,8 +82,26 @@ std::string verificationFailure(std::exception_ptr error) {
   } catch (const WorkdayGmailVerificationError& ambiguous) {
     return std::string(ambiguous.what()) + " Saved in Review.";
   } catch (...) {
-    return kGmailUnavailable;
+    return verificationOff ? kGmailVerificationOff : kGmailUnavailable;
   }
+}
+
+bool isCancellation(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const CancellationError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+Task<bool> employerVerificationOff(const BrowserModel& driver) {
+  const std::shared_ptr<DesktopService> service = driver.service();
+  if (!service) co_return false;
+  if (!service->gmailInbox.get()) co_await service->refreshGmailInbox();
+  const std::optional<GmailInbox>& inbox = service->gmailInbox.get();
+  co_return inbox && inbox->connection.configured && inbox->connection.verificationAvailable != true;
 }
 
 std::string withoutSecret(std::string text, const std::string& secret) {
@@ -215,7 +233,11 @@ Task<std::optional<std::string>> SignInRun::verificationPass(WorkdayLoginInspect
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) co_return verificationFailure(failure);
+  if (failure) {
+    bool off = false;
+    if (!isCancellation(failure)) off = co_await employerVerificationOff(*driver);
+    co_return verificationFailure(failure, off);
+  }
   if (!refreshed) co_return std::string(kNoVerificationEmail);
   if (!*refreshed) co_return std::string(kPageChanged);
   if ((*refreshed)->state == "verification") co_return std::string(kVerificationNeedsAttention);

@@ -38,6 +38,9 @@ inline constexpr const char* kCycleLimit =
 inline constexpr const char* kVerifyThenRetry =
     "Verify your Workday email, then retry preparation in this browser. Saved in Review.";
 inline constexpr const char* kGmailUnavailable = "Gmail verification is unavailable. Check this application in Review.";
+inline constexpr const char* kGmailVerificationOff =
+    "Employer email verification is off. Turn it on in Inbox (Enable employer email verification), then retry this "
+    "application. Saved in Review.";
 inline constexpr const char* kFindingVerificationEmail = "Finding your employer verification email…";
 
 // The page's address in the tab; none before the first load.
@@ -47,8 +50,16 @@ inline constexpr const char* kFindingVerificationEmail = "Finding your employer 
 // Equal ignoring letter case.
 [[nodiscard]] bool sameEmail(const std::string& a, const std::string& b);
 // The message of a failed verification recovery: CancellationError is thrown anew; the ambiguity
-// of the inbox gives its description and " Saved in Review."; every other error the Gmail message.
-[[nodiscard]] std::string verificationFailure(std::exception_ptr error);
+// of the inbox gives its description and " Saved in Review."; every other error the Gmail message,
+// or, when `verificationOff` (the user has not switched employer e-mail verification on), the way
+// to the switch.
+[[nodiscard]] std::string verificationFailure(std::exception_ptr error, bool verificationOff);
+// Whether `error` is a CancellationError.
+[[nodiscard]] bool isCancellation(std::exception_ptr error);
+// Whether the local service's Gmail inbox is set up but employer e-mail verification through it is
+// not switched on (the Inbox offers the switch then). Loads the inbox when none is loaded yet; false
+// without a service or an inbox.
+Task<bool> employerVerificationOff(const BrowserModel& driver);
 // `text` with every occurrence of `secret` masked, so that no message carries a password.
 [[nodiscard]] std::string withoutSecret(std::string text, const std::string& secret);
 

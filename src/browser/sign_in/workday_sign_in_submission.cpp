@@ -313,7 +313,11 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
     } catch (...) {
       recoveryFailure = std::current_exception();
     }
-    if (recoveryFailure) co_return SubmissionOutcome{verificationFailure(recoveryFailure), std::nullopt};
+    if (recoveryFailure) {
+      bool off = false;
+      if (!isCancellation(recoveryFailure)) off = co_await employerVerificationOff(*driver);
+      co_return SubmissionOutcome{verificationFailure(recoveryFailure, off), std::nullopt};
+    }
     if (!retried) co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
     co_return SubmissionOutcome{*retried, std::nullopt};
   }

@@ -8,8 +8,7 @@
 // questions, the Workday sign-in prompt and the verification-code prompt. Each is a modal window over
 // the column's window, shown while the root browser publishes the matching request and keyed by the
 // request's id; whenever one goes away the column calls the matching skip operation, which answers
-// a request still pending with "skip" and finds nothing after an answer. The sign-in and code popups
-// of this build only offer that way out.
+// a request still pending with "skip" and finds nothing after an answer.
 
 #include <gtkmm.h>
 

@@ -214,15 +214,18 @@ Gtk::Widget* Inspector::buildSectionBar() {
 }
 
 void Inspector::selectSection(InspectorSection section) {
-  // The Context panel refreshes its data on every click and starts its view state afresh each time
-  // it comes into view.
+  // The Context and Inbox panels refresh their data on every click and start their view state
+  // afresh each time they come into view.
   const bool appearing = section != section_;
   section_ = section;
   if (section == InspectorSection::context) {
     if (appearing) contextPanel_->appear();
     spawnHolding(service_, service_->refreshContext());
   }
-  if (section == InspectorSection::inbox && appearing) inboxPanel_->appear();
+  if (section == InspectorSection::inbox) {
+    if (appearing) inboxPanel_->appear();
+    spawnHolding(service_, service_->refreshGmailInbox());
+  }
   renderSectionBar();
   renderBody();
 }

@@ -1,5 +1,6 @@
 #include "ui/copilot/copilot_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "browser/browser_model.h"
@@ -16,7 +17,8 @@ ActionRow row(StackAction action, std::string title, std::string detail, std::st
 
 void appendSavedRunGroup(const ActionStackState& state, const BrowserReviewRun& run, std::vector<ActionRow>& rows) {
   rows.push_back(row(StackAction::reviewSavedRun, "Review in this browser",
-                     run.message + " · " + std::to_string(run.turns) + "/100 turns", "checklist", run.isRunning()));
+                     savedRunReason(run) + " · " + std::to_string(run.turns) + "/100 turns", "checklist",
+                     run.isRunning()));
   rows.push_back(row(StackAction::continueSavedRun, "Continue preparation",
                      "Continue in this browser using your latest Context and résumé", "arrow.clockwise",
                      run.isRunning() || state.isPreparingApplication));
@@ -103,6 +105,15 @@ std::vector<ActionRow> actionStackRows(const ActionStackState& state) {
 std::string documentDetail(bool hasTailoredResume, bool hasCoverLetter) {
   if (!hasTailoredResume) return hasCoverLetter ? "Reusable résumé from Context + cover letter" : "Reusable résumé from Context";
   return hasCoverLetter ? "Tailored résumé + cover letter" : "Tailored résumé available";
+}
+
+std::string savedRunReason(const BrowserReviewRun& run) {
+  const bool named = std::ranges::any_of(
+      run.missing, [&](const std::string& item) { return run.message.find(item) != std::string::npos; });
+  if (run.missing.empty() || named) return run.message;
+  std::string listed;
+  for (const std::string& item : run.missing) listed += (listed.empty() ? "" : ", ") + item;
+  return run.message + ": " + listed;
 }
 
 bool reviewContinuesSavedRun(const BrowserReviewRun& run) {

@@ -67,6 +67,9 @@ struct ActionRow {
   bool operator==(const ActionRow&) const = default;
 };
 
+// What a saved run says, followed by what it still misses when its words name none of it
+// ("Needs your attention before submission: Phone, Attach the résumé (cv.pdf)").
+[[nodiscard]] std::string savedRunReason(const BrowserReviewRun& run);
 // The rows in order: the saved-review group while a saved run is there, else the copilot group
 // (without its preparation and review rows once the job is applied); then the confirmation button
 // when it applies.

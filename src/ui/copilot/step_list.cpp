@@ -7,9 +7,9 @@
 #include "browser/batch/batch_finish.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
+#include "browser/linkedin/linkedin_session.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
-#include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
 #include "ui/copilot/step_button.h"
 #include "ui/theme/app_theme.h"
@@ -19,14 +19,6 @@
 namespace tavix {
 
 namespace {
-
-// The operations whose layers this build does not have yet say so when they are run.
-ActionStackOperations::Operation unavailable(const char* sentence) {
-  return [sentence](std::shared_ptr<BrowserModel>) -> Task<void> {
-    throw DesktopServiceError::server(sentence);
-    co_return;
-  };
-}
 
 // Runs one click's work; a failure other than cancellation becomes one toast with its message.
 Task<void> reporting(Task<void> work, std::function<void(const std::string&)> showToast) {
@@ -85,8 +77,9 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
   operations.finishAutoApplyBatch = [](std::shared_ptr<BrowserModel> browser, std::string url) -> Task<void> {
     (void)co_await auto_apply::finishAutoApplyBatch(std::move(browser), std::move(url), embeddedApplicationPreparer());
   };
-  operations.openLinkedInApplyInNewTab =
-      unavailable("Opening the employer’s Apply link from LinkedIn is not part of this version yet.");
+  operations.openLinkedInApplyInNewTab = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->linkedIn().openApplyInNewTab();
+  };
   operations.reviewApplication = [](std::shared_ptr<BrowserModel> browser, bool submit) -> Task<void> {
     co_await browser->review().reviewApplication(submit);
   };

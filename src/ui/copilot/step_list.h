@@ -32,8 +32,8 @@ class ActionButton;
 class BrowserModel;
 class ReviewResultPanel;
 
-// The model operations the rows run. `ofBrowser()` gives those of this build's browser model;
-// an operation whose layer this build does not have fails with a sentence that says so.
+// The model operations the rows run. `ofBrowser()` gives the browser model's own; tests hand in
+// others.
 struct ActionStackOperations {
   using Operation = std::function<Task<void>(std::shared_ptr<BrowserModel>)>;
   using RunOperation = std::function<Task<void>(std::shared_ptr<BrowserModel>, BrowserReviewRun)>;

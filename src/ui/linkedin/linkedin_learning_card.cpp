@@ -99,7 +99,7 @@ LinkedInLearningCard::LinkedInLearningCard(std::shared_ptr<LinkedInInspectorDele
   buildPanel();
   pack_start(panel_, false, false);
   emptyTrace_.set_name("linkedin.traceEmpty");
-  emptyTrace_.set_text("The first run will appear here. Screenshots and feedback stay on this Mac.");
+  emptyTrace_.set_text("The first run will appear here. Screenshots and feedback stay on this computer.");
   styleLabel(emptyTrace_, AppTheme::body(9), "muted-ink");
   wrapLabel(emptyTrace_);
   pack_start(emptyTrace_, false, false);

@@ -116,6 +116,7 @@ JobSearchCriteriaView::JobSearchCriteriaView(std::shared_ptr<DesktopService> ser
   gpt_.set_name("jobs.gptSearch");
   gpt_.set_relief(Gtk::RELIEF_NONE);
   gpt_.set_tooltip_text("Search with GPT");
+  gpt_.get_accessible()->set_name("Search with GPT");
   gpt_.get_style_context()->add_class("queue-filter-menu");
   auto* gptRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
   gptRow->pack_start(*makeSymbol("sparkle.magnifyingglass", 11), false, false);

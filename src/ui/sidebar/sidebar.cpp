@@ -524,6 +524,22 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   });
   searchButton_ = round("sidebar.search", "play.fill", 9, "ink-fill");
   searchButton_->set_tooltip_text("Search jobs using your selected roles and skills (Right-click for more options)");
+  // While the pipeline runs, a spinner in place of the symbol.
+  searchButton_->remove();
+  searchSymbol_ = makeSymbol("play.fill", 9);
+  auto* searchFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  searchFace->set_halign(Gtk::ALIGN_CENTER);
+  searchFace->set_valign(Gtk::ALIGN_CENTER);
+  searchSpinner_ = Gtk::make_managed<Gtk::Spinner>();
+  searchSpinner_->set_name("sidebar.searchSpinner");
+  searchSpinner_->set_size_request(12, 12);
+  searchSpinner_->set_no_show_all(true);
+  searchFace->pack_start(*searchSymbol_, false, false);
+  searchFace->pack_start(*searchSpinner_, false, false);
+  searchButton_->add(*searchFace);
+  searchHolder_ = Gtk::make_managed<Gtk::EventBox>();
+  searchHolder_->set_visible_window(false);
+  searchHolder_->add(*searchButton_);
   const auto search = [this](const char* action) {
     changeFilters([](QueueFilters& filters) { filters.selectedFilter = "New"; }, false);
     ports_.setPage(WorkspacePage::applications);
@@ -543,7 +559,7 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   addItem("search.menu.track", "Check response inbox", [this] { ports_.runPipeline("track"); });
   searchContextMenu_.show_all();
   searchContextMenu_.attach_to_widget(*searchButton_);
-  searchButton_->signal_button_press_event().connect(
+  searchHolder_->signal_button_press_event().connect(
       [this](GdkEventButton* event) {
         if (event->button != 3) return false;
         searchContextMenu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
@@ -555,7 +571,9 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   add->signal_clicked().connect([this] {
     if (ports_.addJob) ports_.addJob();
   });
-  for (auto* button : {profile, walkthrough, searchButton_, add}) bar->pack_start(*button, false, false);
+  for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{profile, walkthrough, searchHolder_, add}) {
+    bar->pack_start(*button, false, false);
+  }
   return bar;
 }
 
@@ -774,6 +792,16 @@ void Sidebar::renderControls() {
   setStyleClass(*preparationIcon_, "muted-ink", !needsUser);
   if (queuePopover_.get_visible()) renderQueuePopover();
   if (preparationPopover_.get_visible()) renderPreparationPopover();
+
+  // The search button, disabled with a spinner while the pipeline runs; the holder then takes the
+  // right-click that the disabled button would not.
+  const auto& pipeline = service_->pipeline.get();
+  const bool pipelineRunning = pipeline && pipeline->isRunning();
+  searchButton_->set_sensitive(!pipelineRunning);
+  searchHolder_->set_above_child(pipelineRunning);
+  searchSymbol_->set_visible(!pipelineRunning);
+  searchSpinner_->set_visible(pipelineRunning);
+  searchSpinner_->property_active() = pipelineRunning;
 
   // The search status.
   const bool searching = service_->latestSearchRunning();

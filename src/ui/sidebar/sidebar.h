@@ -177,6 +177,11 @@ class Sidebar : public Gtk::Box {
   // Applicant bar.
   Gtk::Label* applicantName_ = nullptr;
   Gtk::Button* searchButton_ = nullptr;
+  // Holds the search button; takes the right-click for the context menu, also while the button is
+  // disabled by a running pipeline.
+  Gtk::EventBox* searchHolder_ = nullptr;
+  Gtk::Image* searchSymbol_ = nullptr;
+  Gtk::Spinner* searchSpinner_ = nullptr;
   Gtk::Menu searchContextMenu_;
 
   std::vector<sigc::connection> connections_;
