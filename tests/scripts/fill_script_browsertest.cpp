@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kApplication = "jobs.example-careers.test/apply/fill-application.html";
 constexpr const char* kChoiceSafety = "jobs.example-careers.test/apply/fill-choice-safety.html";
 constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
+constexpr const char* kWorkdayPickers =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -208,6 +210,35 @@ TEST(FillScript, WriteLimitHoldsWithinOneAttemptScope) {
     EXPECT_EQ(unscoped.at("filled"), 1);
     EXPECT_EQ(unscoped.at("retryLimitCount"), 0);
   }
+}
+
+// Tests that a picker that shows its choice only as its own caption (no value attribute, the list
+// a virtualised portal) holds the answer it shows: one kept from an earlier visit is counted without
+// a write, and a second fill of the same attempt counts every answer again without writing it a
+// second time or using the write limit. The site receives each answer, each written once.
+TEST(FillScript, APickerThatShowsTheAnswerHoldsIt) {
+  ScriptPage page;
+  page.open(kWorkdayPickers);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Are you legally authorized to work in the United States? *", "Yes"},
+                                     {"Which office would you report to?", "Denver"},
+                                     {"Country *", "United States of America"}});
+  ASSERT_EQ(plan.size(), 3u) << fields.dump(1);
+  for (const char* round : {"first", "second"}) {
+    SCOPED_TRACE(round);
+    const json result = fill(page, plan, "attempt-1", {.nativeDates = false});
+    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+    EXPECT_EQ(result.at("filled"), 3);
+    EXPECT_EQ(result.at("retryLimitCount"), 0);
+  }
+  page.run("await window.shownControls.send();");
+  const json record = page.browser().server().record("acme.wd5.myworkdayjobs.com");
+  ASSERT_EQ(record.at("steps").size(), 1u) << record.dump(1);
+  EXPECT_EQ(record.at("steps")[0].at("values"), json({{"authorized", "Yes"},
+                                                      {"office", "Denver"},
+                                                      {"country", "United States of America"},
+                                                      {"writes", {{"authorized", 1}, {"office", 1}}}}));
+  EXPECT_EQ(record.at("submissions"), json::array());
 }
 
 // Tests that plan texts reach the page as data: quotes, backslashes, script and placeholder-like
