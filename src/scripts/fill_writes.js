@@ -74,8 +74,7 @@ function readChoiceValues(choice) {
 }
 
 function isChecked(choice) {
-  if (typeof choice.checked === "boolean") return choice.checked;
-  return choice.getAttribute("aria-checked") === "true" || choice.getAttribute("aria-pressed") === "true";
+  return dom.controlShows(choice).checked === true;
 }
 
 function callSafely(check) {
