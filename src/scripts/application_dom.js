@@ -993,16 +993,6 @@ const dom = (() => {
       .filter((value) => value !== "");
   };
 
-  // The chosen option of the listbox a button opens, when the button itself shows no caption.
-  const chosenOptionOf = (element) => {
-    for (const id of [...splitIds(attr(element, "aria-controls")), ...splitIds(attr(element, "aria-owns"))]) {
-      const list = byId(id, element);
-      const chosen = list ? one(list, '[role="option"][aria-selected="true"]') : null;
-      if (chosen) return clean(choiceText(chosen));
-    }
-    return "";
-  };
-
   const shownChoice = (value) => {
     const caption = clean(value);
     return caption && !PLACEHOLDER_CHOICE.test(caption) ? [caption] : [];
@@ -1040,8 +1030,7 @@ const dom = (() => {
     if (matches(element, LISTBOX_BUTTON_SELECTOR) || (onWorkdayHost && matches(element, WORKDAY_PICKER_SELECTOR))) {
       const inner = one(element, "input:not([type=hidden]),textarea");
       if (inner) return shownValues(inner);
-      const caption = shownChoice(attr(element, "aria-valuetext") || choiceText(element));
-      return chosen(caption.length ? caption : shownChoice(chosenOptionOf(element)));
+      return chosen(shownChoice(attr(element, "aria-valuetext") || choiceText(element)));
     }
     return chosen(shownChoice(typeof element.value === "string" ? element.value : attr(element, "aria-valuetext")));
   };

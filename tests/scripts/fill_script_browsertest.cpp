@@ -215,7 +215,7 @@ TEST(FillScript, WriteLimitHoldsWithinOneAttemptScope) {
 
 // Tests that a control that shows the answer holds it, on widgets drawn as component libraries
 // draw them: a Workday picker that shows its choice only as its own caption (no value attribute,
-// its list a virtualised portal), a select whose chosen option's caption is the answer and its
+// its list a virtualised portal that renders the answer only once scrolled to), a select whose chosen option's caption is the answer and its
 // value a code, a React-Select-like choice beside its cleared input and pressed toggles. A choice
 // kept from an earlier visit is counted without a write, and a second fill of the same attempt
 // counts every answer again without writing it a second time or using the write limit. The site
@@ -254,10 +254,10 @@ TEST_P(FillKeepsWhatIsShown, AndWritesEachAnswerOnce) {
 const ShownCase kShownCases[] = {
     {"WorkdayPickers", kWorkdayPickers, "acme.wd5.myworkdayjobs.com",
      {{"Are you legally authorized to work in the United States? *", "Yes"},
-      {"Which office would you report to?", "Denver"},
+      {"Which office would you report to?", "Seattle"},
       {"Country *", "United States of America"}},
      {{"authorized", "Yes"},
-      {"office", "Denver"},
+      {"office", "Seattle"},
       {"country", "United States of America"},
       {"writes", {{"authorized", 1}, {"office", 1}}}}},
     {"ComponentWidgets", kShownControls, "jobs.example-careers.test",
