@@ -980,7 +980,7 @@ const dom = (() => {
   const PLACEHOLDER_CHOICE = /^(?:select(?: one| an option)?|choose(?: one| an option)?|please select)[.\s…]*$/i;
   const TOGGLE_SELECTOR =
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
-  const LISTBOX_BUTTON_SELECTOR = 'button[aria-haspopup],[role="button"][aria-haspopup],[role="combobox"]';
+  const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
 
   // Workday's multi-select keeps its choices as tokens beside a search input it empties.
   const workdayTokens = (element) => {
