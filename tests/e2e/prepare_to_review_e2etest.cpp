@@ -481,7 +481,8 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
 }
 
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
-// showing their choice only as their caption, Phenom's radio question drawn as Yes/No toggle buttons.
+// showing their choice only as their caption, Phenom's and Oracle's radio questions drawn as Yes/No
+// toggle buttons.
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   const struct {
@@ -489,7 +490,8 @@ std::vector<Family> families() {
     const char* label;
     const char* variant;
   } variants[] = {{"Workday", "WorkdayCaptionPickers", "caption-pickers"},
-                  {"Phenom", "PhenomToggleChoices", "toggle-choices"}};
+                  {"Phenom", "PhenomToggleChoices", "toggle-choices"},
+                  {"Oracle", "OracleToggleChoices", "toggle-choices"}};
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });
