@@ -18,7 +18,7 @@ const controlVisible = (element) => {
 
 // 3. The operable controls.
 const observedElements = dom.all(observedRoot,
-  'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=option],[role=checkbox],[role=radio]')
+  'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=option],[role=checkbox],[role=radio],[role=switch],[role=spinbutton]')
   .filter((element) => controlVisible(element) && !isPortalSearchControl(element) && !element.disabled
     && element.getAttribute('aria-disabled') !== 'true')
   .slice(0, 250);
@@ -40,18 +40,9 @@ for (const element of observedElements) {
   }
 }
 
-// 6. Control records. Workday empties a multi-select's search input once its choice becomes a
-// token: the tokens are then the input's value, or every answer already entered there reads as
-// missing and is entered again.
-const workdayTokenTexts = (element) => {
-  if (!workdayJobSiteHost || element.tagName !== 'INPUT') return [];
-  const container = dom.closest(element, '[data-automation-id="multiSelectContainer"]');
-  if (!container) return [];
-  return dom.all(container, '[data-automation-id="selectedItem"]')
-    .filter((token) => dom.visible(token))
-    .map((token) => clean(dom.text(token)) || clean(token.getAttribute('aria-label')).replace(/,\s*press delete to clear value$/i, ''))
-    .filter((text) => text !== '');
-};
+// 6. Control records: each control's value and checked state as the page shows them (a picker's
+// caption, a pressed toggle, the tokens a multi-select keeps beside its emptied search input), so
+// that no answer already on the page is entered again.
 const viewportWidth = window.innerWidth;
 const viewportHeight = window.innerHeight;
 const fieldIDs = [];
@@ -63,19 +54,10 @@ const observedControls = observedElements.map((element, index) => {
   const shortLabel = fullLabel.slice(0, 350);
   fieldIDs.push(fieldID);
   labels.push(shortLabel);
-  const inputType = String(element.type || '').toLowerCase();
   let type = group && group.type ? group.type : '';
   if (!type) type = typeof element.type === 'string' && element.type ? element.type : '';
   if (!type) type = element.getAttribute('role') || element.tagName.toLowerCase();
-  let value = '';
-  if (!(element.tagName === 'INPUT' && inputType === 'password')) {
-    const committed = dom.committedChoiceValues(element).join('; ');
-    value = clean(committed || (typeof element.value === 'string' ? element.value : '') || element.getAttribute('aria-valuetext') || '');
-    if (value === '') value = workdayTokenTexts(element).join('; ');
-  }
-  let checked = null;
-  if (element.tagName === 'INPUT' && (inputType === 'radio' || inputType === 'checkbox')) checked = element.checked;
-  else if (element.hasAttribute('aria-checked')) checked = element.getAttribute('aria-checked') === 'true';
+  const { value, checked } = dom.controlShows(element);
   let options = [];
   if (group) options = Array.from(group.options || []).map((option) => option.label);
   else if (element.options && typeof element.options.length === 'number') {
@@ -170,13 +152,9 @@ for (const element of [...dom.all(observedRoot, 'input,textarea,select,[role=com
 }
 
 // 12. Whether a field is missing its value.
-const placeholderChoice = /^(?:select(?: one| an option)?|choose(?: one| an option)?)[.\s…]*$/i;
 const missingValue = (element) => {
   const type = String(element.type || '').toLowerCase();
-  if (workdayPickers.includes(element)) {
-    const shown = clean(element.getAttribute('aria-valuetext') || dom.text(element));
-    return shown === '' || placeholderChoice.test(shown);
-  }
+  if (workdayPickers.includes(element)) return dom.controlShows(element).value === '';
   if (element.tagName === 'INPUT' && type === 'radio') {
     const form = element.form || dom.closest(element, 'form');
     return !dom.all(observedRoot, 'input[type=radio]').some((other) => other.name === element.name

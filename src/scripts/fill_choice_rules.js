@@ -263,9 +263,7 @@ function inspectChoice(stage, item, index, control) {
   const receipt = scannedReceipt(item);
   const value = plannedText(item);
   const candidates = control ? comboboxOptions(control) : [];
-  const shown = control
-    ? [control.value, control.getAttribute("aria-valuetext"), dom.text(control)].map(normalized)
-    : [];
+  const shown = control ? dom.controlShows(control).values.map(normalized) : [];
   choiceDiagnostics.push({
     kind: "choice-receipt",
     stage,

@@ -366,14 +366,8 @@ function committedSelection(state) {
   const token = root
     ? dom.one(root, '[class*="singleValue"], [class*="single-value"], [class*="multiValue"], [aria-selected="true"]')
     : null;
-  const texts = [
-    live.value,
-    live.getAttribute("value"),
-    live.getAttribute("aria-valuetext"),
-    ...dom.committedChoiceValues(live),
-    pickerText(live) ? dom.text(live) : "",
-    token ? dom.text(token) : "",
-  ]
+  const shows = dom.controlShows(live);
+  const texts = [...shows.values, token ? dom.text(token) : ""]
     .map(normalized)
     .filter((text) => text);
   const bare = normalized(state.value).replace(/[,\s]+$/, "");
@@ -381,7 +375,7 @@ function committedSelection(state) {
     texts.some((text) => state.desired.has(text)) ||
     (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
   if (!hit) return null;
-  const current = String(live.value || live.getAttribute("aria-valuetext") || (pickerText(live) ? dom.text(live) : ""));
+  const current = shows.value;
   if (state.ashbyState && (current !== caption || live.getAttribute("aria-expanded") === "true")) return null;
   const happened =
     current !== state.valueBeforeClick ||
@@ -460,7 +454,7 @@ async function clickAndCommit(state, found) {
   }
   if (state.ashbyState || state.degree) state.desired.add(normalized(caption));
   const gridCell = dom.pickerGridCells(control).includes(option);
-  state.valueBeforeClick = String(liveInput(state).value ?? "");
+  state.valueBeforeClick = dom.controlShows(liveInput(state)).value;
 
   scrollOptionIntoRoots(state, option);
   await wait(80);
@@ -581,9 +575,7 @@ async function fillCombobox(control, item, value, index) {
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
-  const current = String(
-    control.value || control.getAttribute("value") || control.getAttribute("aria-valuetext") || dom.text(control),
-  );
+  const current = dom.controlShows(control).value;
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
 
   const stateAliases = dom.addressStateAliases(item.label, value);

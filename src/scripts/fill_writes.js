@@ -74,8 +74,7 @@ function readChoiceValues(choice) {
 }
 
 function isChecked(choice) {
-  if (typeof choice.checked === "boolean") return choice.checked;
-  return choice.getAttribute("aria-checked") === "true" || choice.getAttribute("aria-pressed") === "true";
+  return dom.controlShows(choice).checked === true;
 }
 
 function callSafely(check) {
@@ -754,12 +753,20 @@ async function promptHandOff(item, control, value) {
 
 // --- The per-field procedure ----------------------------------------------------------------
 
+// Whether the control shows this answer as its choice now (a caption, chosen option or tokens):
+// never the text typed into an entry box, which a combobox may not have taken, nor a check box's
+// or radio's value, which is the choice it stands for.
+function showsAnswer(control, value) {
+  const shows = dom.controlShows(control);
+  const wanted = normalized(value);
+  return !shows.typed && shows.checked === null && !!wanted && shows.values.some((shown) => normalized(shown) === wanted);
+}
+
 function alreadyHolds(item, control, value) {
   const invalid = control.getAttribute("aria-invalid") === "true";
   if (invalid) return false;
   if (SCALAR_TYPES.has(item.type) && control.value === value && !dom.nativeInvalid(control)) return true;
-  const wanted = normalized(value);
-  return dom.committedChoiceValues(control).some((token) => normalized(token) === wanted);
+  return showsAnswer(control, value);
 }
 
 async function fillItem(item, index) {
@@ -805,8 +812,7 @@ async function fillItem(item, index) {
 
   const value = smartRecruitersHost && item.historySection ? dom.smartHistoryText(item.historyKey, planned) : planned;
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
-  const shownTokens = dom.committedChoiceValues(control).map((token) => String(token).trim().toLowerCase());
-  if (shownTokens.includes(value.trim().toLowerCase())) return counted();
+  if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;
 
   await pointAt(control);

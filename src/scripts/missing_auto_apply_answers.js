@@ -11,7 +11,6 @@ const missingChecked = (element) => element.checked === true
   || element.getAttribute('aria-checked') === 'true'
   || element.getAttribute('aria-pressed') === 'true';
 const missingFormOf = (element) => element.form || dom.closest(element, 'form');
-const placeholderChoice = /^(select(?: one| an option)?|choose(?: one| an option)?)[.\s…]*$/i;
 const tokenSelector = '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"],[aria-label]';
 
 const workdayTokenShown = (element) => {
@@ -42,8 +41,7 @@ const hasValue = (element, field) => {
   }
   if (role === 'radiogroup') return !!dom.one(element, ':checked,[aria-checked=true]');
   if (field.type === 'combobox' && (element.tagName === 'BUTTON' || element.matches(dom.workdayPickerSelector))) {
-    const shown = String(element.getAttribute('aria-valuetext') || dom.text(element) || '').trim();
-    return shown !== '' && !placeholderChoice.test(shown);
+    return dom.controlShows(element).value !== '';
   }
   if (field.type === 'combobox' && missingWorkdayHost
     && dom.closest(element, '[data-automation-id="multiSelectContainer"]')) {

@@ -549,8 +549,10 @@
   // --- Phone country codes --------------------------------------------------------------------
 
   const PHONE_WORDS = /phone|telephone|mobile/;
-  const displayedValue = (control) =>
-    clip(control.value || attr(control, "value") || attr(control, "aria-valuetext") || dom.text(control));
+  // A dial code the control shows, or the code a select's chosen option stands for.
+  const DIAL_CODE = /^\+\d{1,4}\b/;
+  const showsDialCode = (control) =>
+    DIAL_CODE.test(dom.controlShows(control).value) || (control.tagName === "SELECT" && DIAL_CODE.test(clip(control.value)));
   const phoneFieldset = (control) => {
     const fieldset = dom.closest(control, "fieldset");
     if (!fieldset) return false;
@@ -592,7 +594,7 @@
     if (!combobox && control.tagName !== "SELECT") return false;
     if (greenhouseDomain && control.id === "country" && combobox) return true;
     const prompt = rawPrompt.toLowerCase();
-    const dialed = /^\+\d{1,4}\b/.test(displayedValue(control));
+    const dialed = showsDialCode(control);
     if (/^(?:phone )?country code$|^(?:international )?dial(?:ing)? code$/.test(prompt)) {
       if (dialed || phoneFieldset(control) || phoneGroup(control) || phoneInputAdjacent(control)) return true;
     }

@@ -17,6 +17,7 @@
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "sites/workday_sign_in_site.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::testing {
 namespace preparation_workday_test {
@@ -126,9 +127,23 @@ TEST_F(PreparationWorkdayTest, SignsInAgainWhenTheSiteSignedTheUserOut) {
 // stops on Voluntary Disclosures, whose consent and self-identification are the applicant's own:
 // the run names exactly those. The tenant's record shows the file it received and the entries of
 // each step it accepted; a skill the tenant does not list (the résumé's AWS) is left out, no key
-// typed for the Field of Study lands in the Skills search, and nothing is submitted.
-TEST_F(PreparationWorkdayTest, TheDriverWalksTheTenantToTheApplicantsOwnQuestionsWithTheResumeAndItsHistory) {
+// typed for the Field of Study lands in the Skills search, and nothing is submitted. The same on
+// each variant of the tenant's widgets: the kit's, and pickers that show their choice only as their
+// caption, as real tenants draw them.
+struct TenantVariant {
+  const char* label;
+  const char* cookie;  // the fixtureSiteVariant cookie of the tenant, empty for the kit's widgets
+};
+
+class PreparationWorkdayVariantTest : public PreparationWorkdayTest,
+                                      public ::testing::WithParamInterface<TenantVariant> {};
+
+TEST_P(PreparationWorkdayVariantTest, TheDriverWalksTheTenantToTheApplicantsOwnQuestionsWithTheResumeAndItsHistory) {
   tenantAccount();
+  if (*GetParam().cookie != '\0') {
+    run(driver_, "document.cookie = `fixtureSiteVariant=${variant}; path=/`; return true;",
+        {{"variant", GetParam().cookie}});
+  }
   standIn_.saveContextAnswer("How Did You Hear About Us?", "Company Website");
   standIn_.saveContextAnswer("Are you willing to relocate?", "No");
   // The résumé's second job says "2018 - 2021": the months are the applicant's.
@@ -168,6 +183,10 @@ TEST_F(PreparationWorkdayTest, TheDriverWalksTheTenantToTheApplicantsOwnQuestion
   EXPECT_EQ(experience.at("resume"), site.at("files")[0].at("name"));
   EXPECT_TRUE(site.at("submissions").empty()) << "nothing is submitted";
 }
+
+const TenantVariant kTenantVariants[] = {{"Kit", ""}, {"CaptionPickers", "caption-pickers"}};
+INSTANTIATE_TEST_SUITE_P(Variants, PreparationWorkdayVariantTest, ::testing::ValuesIn(kTenantVariants),
+                         caseName<TenantVariant>);
 
 }  // namespace preparation_workday_test
 }  // namespace tavix::testing

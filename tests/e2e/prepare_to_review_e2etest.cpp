@@ -95,6 +95,9 @@ struct Family {
     std::vector<std::pair<std::string, std::string>> answers;
   };
   std::vector<Stop> stops;
+  // The fixtureSiteVariant cookie of the site's host: its widgets drawn as real sites draw them
+  // rather than as the kit does (empty: the kit's own).
+  std::string variant = "";
 };
 
 // The résumé a journey's applicant uploads: a small PDF with the applicant's own lines.
@@ -116,7 +119,7 @@ std::string today() {
   return text;
 }
 
-std::vector<Family> families() {
+std::vector<Family> kitFamilies() {
   return {
       {"Greenhouse in an iframe",
        {"Jordan Ellis", "jordan.ellis@example.org", "303-555-0142", "Denver", "Jordan-Ellis-Resume.pdf"},
@@ -428,6 +431,20 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   })) << shownTab()->address.get();
   settle();
 
+  if (!family.variant.empty()) {
+    // The site draws its widgets as it loads: the posting is loaded again with the variant's cookie.
+    page("document.cookie = 'fixtureSiteVariant=" + family.variant + "; path=/'; setTimeout(() => location.reload(), 0); return true;");
+    ASSERT_TRUE(runUntil([&] {
+      try {
+        return page("return document.readyState === 'complete'"
+                    " && performance.getEntriesByType('navigation')[0].type === 'reload';") == true;
+      } catch (const std::exception&) {
+        return false;  // the page is being replaced
+      }
+    }));
+    settle();
+  }
+
   // ---- Prepare: the run opens, signs in, tailors, fills and walks the steps ----
   std::optional<BrowserReviewRun> ended;
   ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
@@ -482,6 +499,29 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   // Nothing of another applicant reached the site.
   EXPECT_EQ(seenBySite.dump().find("Avery"), std::string::npos) << seenBySite.dump(1);
+}
+
+// Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
+// showing their choice only as their caption, Phenom's and Oracle's radio questions drawn as Yes/No
+// toggle buttons.
+std::vector<Family> families() {
+  std::vector<Family> all = kitFamilies();
+  const struct {
+    const char* family;
+    const char* label;
+    const char* variant;
+  } variants[] = {{"Workday", "WorkdayCaptionPickers", "caption-pickers"},
+                  {"Phenom", "PhenomToggleChoices", "toggle-choices"},
+                  {"Oracle", "OracleToggleChoices", "toggle-choices"}};
+  for (const auto& variant : variants) {
+    const auto base = std::find_if(all.begin(), all.end(),
+                                   [&](const Family& family) { return std::string(family.label) == variant.family; });
+    Family copy = *base;
+    copy.label = variant.label;
+    copy.variant = variant.variant;
+    all.push_back(std::move(copy));
+  }
+  return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PrepareToReview, ::testing::ValuesIn(families()),

@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kApplication = "jobs.example-careers.test/apply/fill-application.html";
 constexpr const char* kChoiceSafety = "jobs.example-careers.test/apply/fill-choice-safety.html";
 constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
+constexpr const char* kWorkdayPickers =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
+constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-controls.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -209,6 +212,73 @@ TEST(FillScript, WriteLimitHoldsWithinOneAttemptScope) {
     EXPECT_EQ(unscoped.at("retryLimitCount"), 0);
   }
 }
+
+// Tests that a control that shows the answer holds it, on widgets drawn as component libraries
+// draw them: a Workday picker that shows its choice only as its own caption (no value attribute,
+// its list a virtualised portal that renders the answer only once scrolled to), a select whose chosen option's caption is the answer and its
+// value a code, a React-Select-like choice beside its cleared input and pressed toggles. A choice
+// kept from an earlier visit is counted without a write, and a second fill of the same attempt
+// counts every answer again without writing it a second time or using the write limit. The site
+// receives every answer, each written at most once.
+struct ShownCase {
+  const char* label;
+  const char* page;
+  const char* host;
+  std::map<std::string, json> answers;
+  json received;  // the step's values as the site records them, with the writes of each field
+};
+
+class FillKeepsWhatIsShown : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(FillKeepsWhatIsShown, AndWritesEachAnswerOnce) {
+  const ShownCase& c = GetParam();
+  ScriptPage page;
+  page.open(c.page);
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, c.answers);
+  ASSERT_EQ(plan.size(), c.answers.size()) << fields.dump(1);
+  for (const char* round : {"first", "second"}) {
+    SCOPED_TRACE(round);
+    const json result = fill(page, plan, "attempt-1", {.nativeDates = false});
+    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+    EXPECT_EQ(result.at("filled"), plan.size());
+    EXPECT_EQ(result.at("retryLimitCount"), 0);
+  }
+  page.run("await window.shownControls.send();");
+  const json record = page.browser().server().record(c.host);
+  ASSERT_EQ(record.at("steps").size(), 1u) << record.dump(1);
+  EXPECT_EQ(record.at("steps")[0].at("values"), c.received);
+  EXPECT_EQ(record.at("submissions"), json::array());
+}
+
+const ShownCase kShownCases[] = {
+    {"WorkdayPickers", kWorkdayPickers, "acme.wd5.myworkdayjobs.com",
+     {{"Are you legally authorized to work in the United States? *", "Yes"},
+      {"Which office would you report to?", "Seattle"},
+      {"Country *", "United States of America"}},
+     {{"authorized", "Yes"},
+      {"office", "Seattle"},
+      {"country", "United States of America"},
+      {"writes", {{"authorized", 1}, {"office", 1}}}}},
+    {"ComponentWidgets", kShownControls, "jobs.example-careers.test",
+     {{"citizenship", "United States"},
+      {"Highest degree earned", "Bachelor's Degree"},
+      {"Are you willing to relocate to Denver?", "Yes"},
+      {"Will you now or in the future require visa sponsorship?", "No"},
+      {"Preferred work setting", "Remote"}},
+     {{"citizenship", "United States"},
+      {"degree", "Bachelor's Degree"},
+      {"relocate", "Yes"},
+      {"sponsorship", "No"},
+      {"work_setting", "Remote"},
+      {"texts", true},
+      {"start_month", 3},
+      {"start_year", 2021},
+      {"employment_type", "Full time"},
+      {"writes", {{"sponsorship", 1}}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillKeepsWhatIsShown, ::testing::ValuesIn(kShownCases),
+                         tavix::testing::caseName<ShownCase>);
 
 // Tests that plan texts reach the page as data: quotes, backslashes, script and placeholder-like
 // words are written verbatim and nothing of them runs.

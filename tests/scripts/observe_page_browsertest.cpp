@@ -3,6 +3,7 @@
 // posting pages and block reasons.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,57 @@ TEST(ObservePage, EmployerListingOffersOnlyItsOwnApplyLink) {
   EXPECT_EQ(page.run("return window.__tavixEmbeddedObservation.elements[Number(id)].getAttribute('href');",
                      {{"id", allowed[0].substr(allowed[0].rfind(' ') + 1)}}),
             "/careers/apply/platform-engineer/4411");
+}
+
+// Tests that each control is observed with what it shows, on widgets drawn as component libraries
+// draw them: a listbox button's caption (no value attribute), a pressed toggle of a Yes/No pair, a
+// radio drawn as a button, a switch, a React-Select-like choice beside its cleared input, month
+// and year spinbuttons through aria-valuetext, a select's chosen option and a picker inside an
+// open shadow root. A choice the page shows is no missing answer.
+TEST(ObservePage, EachControlShowsWhatThePageShows) {
+  struct Case {
+    const char* page;
+    const char* element;  // an expression for the control's element
+    const char* value;
+    std::optional<bool> checked;
+  };
+  constexpr const char* kShown = "jobs.example-careers.test/apply/shown-controls.html";
+  constexpr const char* kWorkday =
+      "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
+  const Case cases[] = {
+      {kShown, "document.querySelectorAll('[data-toggles=relocate] button')[0]", "Yes", true},
+      {kShown, "document.querySelectorAll('[data-toggles=relocate] button')[1]", "No", false},
+      {kShown, "document.querySelectorAll('[data-toggles=sponsorship] button')[1]", "No", false},
+      {kShown, "document.querySelectorAll('[data-toggles=work_setting] button')[1]", "Remote", true},
+      {kShown, "document.querySelectorAll('[data-toggles=work_setting] button')[2]", "Hybrid", false},
+      {kShown, "document.querySelector('[role=switch]')", "", true},
+      {kShown, "document.querySelector('#degree-input')", "Bachelor's Degree", std::nullopt},
+      {kShown, "document.querySelector('[data-part=month]')", "March", std::nullopt},
+      {kShown, "document.querySelector('[data-part=year]')", "2021", std::nullopt},
+      {kShown, "document.querySelector('#citizenship')", "United States", std::nullopt},
+      {kShown, "document.querySelector('careers-picker').shadowRoot.querySelector('button')", "Full time", std::nullopt},
+      {kShown, "document.querySelector('[data-field=team]')", "", std::nullopt},
+      {kWorkday, "document.querySelector('#country')", "United States of America", std::nullopt},
+      {kWorkday, "document.querySelector('#authorized')", "", std::nullopt},
+  };
+  ScriptPage page;
+  std::string opened;
+  json snapshot;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.element);
+    if (opened != c.page) {
+      opened = c.page;
+      page.open(c.page);
+      page.scan({{"eagerOptionDiscovery", false}});
+      snapshot = page.run(embeddedBrowserObservationScript());
+    }
+    const json at = page.run("return window.__tavixEmbeddedObservation.elements.indexOf(" + std::string(c.element) + ");");
+    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
+    const json& observed = snapshot.at("controls").at(at.get<std::size_t>());
+    EXPECT_EQ(observed.at("value"), std::string(c.value)) << observed.dump();
+    EXPECT_EQ(observed.at("checked"), c.checked ? json(*c.checked) : json(nullptr)) << observed.dump();
+  }
+  EXPECT_EQ(snapshot.at("missing"), json({"Are you legally authorized to work in the United States? *"}));
 }
 
 }  // namespace
