@@ -715,8 +715,10 @@ async function promptHandOff(item, control, value) {
   const id = itemId(item);
   const label = itemLabel(item);
   // A field of study goes to the prompt keyboard only when its control is Workday's multiselect
-  // prompt; a plain text box of the same question is typed into as text.
-  if (item.historySection === "education" && item.historyKey === "field_of_study" && dom.workdayMonikerInput(control)) {
+  // prompt (as the page draws it, or as the plan's widget kind says); a plain text box of the same
+  // question is typed into as text.
+  const promptControl = item.type === "workday-skills" || dom.workdayMonikerInput(control);
+  if (item.historySection === "education" && item.historyKey === "field_of_study" && promptControl) {
     if (!control.id) fail(label || "Field of Study");
     else handOff("nativeSkills", { id, domID: control.id, value, fieldLabel: "Field of Study" });
     return true;

@@ -82,8 +82,8 @@ TEST_F(ApplicationAgentTest, TheReviewPageIsCheckedWithoutSubmitting) {
                                                                                .resumeHash = std::string(64, 'a'),
                                                                                .pageHasResumeInput = c.pageHasResumeInput,
                                                                                .resumeAttached = c.resumeAttached,
-                                                                               .expectedURL = url,
-                                                                               .withoutResumeStep = c.withoutResumeStep}));
+                                                                               .withoutResumeStep = c.withoutResumeStep,
+                                                                               .expectedURL = url}));
     EXPECT_FALSE(review.submitted);
     const bool asksForResume = std::ranges::any_of(
         review.missing, [](const std::string& item) { return item.starts_with("Attach the résumé (Ada-Resume.pdf)"); });
