@@ -79,9 +79,14 @@ constexpr const char* kPageWorldSetup = R"JS(
     // The window had one already: a document that took over the window of the one before it
     // keeps that channel, which answers for whatever document the frame shows.
   }
+  // The engine's namespace is an object of its own kind. A document that took over the window of
+  // the one before it (the first, empty document of a window a page opened and holds) finds the
+  // namespace made below for that document instead, whose handler speaks for a document gone:
+  // it gets a namespace of its own, as that window property allows.
   const native = window.webkit && window.webkit.messageHandlers;
-  if (native) {
-    Object.defineProperty(Object.getPrototypeOf(native), name,
+  const kind = native ? Object.getPrototypeOf(native) : null;
+  if (kind !== null && kind !== Object.prototype) {
+    Object.defineProperty(kind, name,
                           { value: handler, enumerable: true, configurable: false, writable: false });
   } else {
     const handlers = Object.create(null);

@@ -256,7 +256,8 @@ TEST_F(PreparationWholeRunTest, AWorkdayContinueThatNeverAdvancesEndsTheRun) {
 }
 
 // A rendering of the Northwind tenant's application other than the kit's own: the page's query
-// words (its apply page says what each draws) or its posting, whose Apply opens a new tab.
+// words (its apply page says what each draws) or its posting, whose Apply opens a new tab (a link,
+// or with `window` a button that calls window.open).
 struct TenantVariant {
   const char* name;
   const char* page;  // under the job's folder on the tenant
@@ -269,6 +270,7 @@ const TenantVariant kTenantVariants[] = {
     {"WorkExperienceRowsWithoutASectionHeading", "apply/?rows"},
     {"ContinueAndSubmitShareOneAutomationId", "apply/?shared"},
     {"ApplyOpensTheApplicationInANewTab", "?"},
+    {"ApplyOpensTheApplicationThroughWindowOpen", "?window"},
     {"AllOfThemAtOnce", "?back&h1&rows&shared"},
 };
 

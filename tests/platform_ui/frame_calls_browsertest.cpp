@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -944,6 +945,64 @@ TEST(PageMessages, ChannelSurvivesGarbageCollection) {
   browser.run("window.webkit.messageHandlers.vornApply.postMessage({type: 'count', n: 2}); return true;");
   ASSERT_TRUE(browser.waitUntil([&] { return bodies.size() == 2; }, 5s));
   EXPECT_EQ(bodies.back(), json({{"type", "count"}, {"n", 2}}));
+}
+
+// The view WebKit asks for when the page opens a window, made as a browser makes it: related to
+// the opener (so in its web process), with frames of its own.
+struct OpenedView {
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<WebFrames> frames;
+
+  explicit OpenedView(WebKitWebView* opener) : opener_(opener) {
+    creating_ = g_signal_connect(opener, "create", G_CALLBACK(+[](WebKitWebView* related, WebKitNavigationAction*, gpointer data) {
+      auto* self = static_cast<OpenedView*>(data);
+      self->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_related_view(related)));
+      self->frames = std::make_unique<WebFrames>(self->view);
+      return GTK_WIDGET(g_object_ref(self->view));
+    }), this);
+  }
+  OpenedView(const OpenedView&) = delete;
+  OpenedView& operator=(const OpenedView&) = delete;
+  ~OpenedView() {
+    g_signal_handler_disconnect(opener_, creating_);
+    frames.reset();
+    if (view) gtk_widget_destroy(GTK_WIDGET(view));
+    if (view) g_object_unref(view);
+  }
+
+ private:
+  WebKitWebView* opener_;
+  gulong creating_ = 0;
+};
+
+// Tests that a view the page opened with window.open gets the page world of any view: its page
+// posts and a call into it answers. The opener holds the new window from its first, empty document
+// on, and the page the window then loads takes that window over, with what was set on it.
+TEST(FrameCalls, AViewThePageOpenedAnswersCallsAndPostsMessages) {
+  BrowserHarness browser;
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(browser.view()), TRUE);
+  OpenedView opened(browser.view());
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  browser.run("window.opened = window.open(url); return window.opened !== null;",
+              {{"url", browser.server().url("/sites/engine/other.html")}});
+  std::optional<FrameInfo> shown;
+  ASSERT_TRUE(browser.waitUntil([&] {
+    if (opened.frames) shown = opened.frames->mainFrame();
+    return shown && shown->url.find("/sites/engine/other.html") != std::string::npos;
+  })) << "the opened view did not show its page";
+
+  EXPECT_EQ(blockOn(opened.frames->call(*shown, "return document.getElementById('other').textContent + suffix;",
+                                        {{"suffix", "!"}}, 30s)),
+            "another document!");
+  const WebFrames::OpenQuestion greetings =
+      opened.frames->ask({"greeting", webmsg::kMaxPageMessageBytes, webmsg::PageMessageSource::kAnyFrame, false, ""});
+  std::vector<json> bodies;
+  opened.frames->signalPageMessage().connect([&](const FrameInfo&, const json& body) { bodies.push_back(body); });
+  blockOn(opened.frames->call(
+      *shown, "window.webkit.messageHandlers.vornApply.postMessage({type: 'greeting', from: document.title}); return true;",
+      json::object(), 30s));
+  ASSERT_TRUE(browser.waitUntil([&] { return !bodies.empty(); }, 5s)) << "the opened page's message did not arrive";
+  EXPECT_EQ(bodies.front(), json({{"type", "greeting"}, {"from", "Other document"}}));
 }
 
 // Tests that the extension is also loaded when WebKit's sandbox is on.
