@@ -152,6 +152,8 @@ class PlannerTest(unittest.TestCase):
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
              ("planned", "Company careers site", "referral source preference")),
+            ("a question on finding a fault is no referral question",
+             field("r", "How would you find and fix a memory leak?"), ("manual", None, None)),
         ]
         for name, form_field, expected in cases:
             with self.subTest(name):
@@ -263,6 +265,10 @@ class PlannerTest(unittest.TestCase):
             ("a remark on how to answer", field("a", "Desired Salary (optional)*"), "95000"),
             ("a remark that asks another question", field("a", "Desired Salary (EUR)"), None),
             ("another question", field("a", "How many years of SQL do you have?"), None),
+            # Asked how or where, but not how the applicant came to the job.
+            ("how the applicant learns", field("a", "How do you learn new technologies?"), None),
+            ("where the applicant finds satisfaction", field("a", "Where do you find the most satisfaction at work?"),
+             None),
         ]
         for name, form_field, value in cases:
             with self.subTest(name):

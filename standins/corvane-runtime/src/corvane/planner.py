@@ -118,8 +118,10 @@ def _rule_key(field):
 
 
 # "How did you hear about us?": answered with the applicant's referral source preference, which the
-# application matches to the site's own (often nested) list of sources.
-REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\b.{0,60}\b(?:hear|learn|find|discover)\b"
+# application matches to the site's own (often nested) list of sources. Only a question about how
+# the applicant came to the job is one: "How do you learn new technologies?" is not.
+REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\s+(?:did|have)\s+you\s+(?:first\s+)?"
+                               r"(?:hear|learn|find|discover|come\s+across|come\s+to\s+know|see)\b"
                                r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
