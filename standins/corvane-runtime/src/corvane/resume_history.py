@@ -10,6 +10,9 @@ read from the common plain layouts:
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
   (2021 - Present)". A dated line that names only the title takes the company from the next line.
+  The names may also stand above the dated line, as word processors' templates place them: the
+  employer above "Title  March 2021 - Present", or the title and the employer (on one line or two)
+  above a line of dates alone; the words job titles hold tell which name is the title.
   Bullet lines after it (and lines that continue them) are its description;
 - a school is a line with the school and the degree, in either order, and a year or a range:
   "Oregon State University - B.S. Computer Science (2018)". A line with only the degree completes
@@ -134,6 +137,67 @@ def _job(line):
     return entry
 
 
+# Words a job title holds and a company's name seldom does: which of a job's two names is its title
+# when they stand on lines of their own.
+_TITLE_WORD = re.compile(
+    r"\b(?:engineer|developer|programmer|analyst|scientist|architect|manager|director|lead|head|president|officer"
+    r"|supervisor|coordinator|specialist|consultant|advisor|associate|assistant|intern|administrator|technician"
+    r"|designer|nurse|physician|therapist|pharmacist|teacher|instructor|accountant|representative|clerk|editor"
+    r"|writer|owner|founder)s?\b", re.IGNORECASE)
+
+
+def _looks_like_title(name):
+    return bool(_TITLE_WORD.search(name))
+
+
+def _job_heading(lines, index):
+    """The lines of a job's heading that start at `index` in a work section, where its names stand
+    above its dated line: the company (or the title) on a line of its own above "Title  March 2021 -
+    Present", or the title and company above a line of dates alone. (the number of lines above the
+    dated line, the job's entry) when the lines from `index` are such a heading, else None."""
+    for above in (1, 2):
+        if index + above >= len(lines):
+            return None
+        names = lines[index:index + above]
+        if any(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
+               for line in names):
+            return None
+        dated = lines[index + above]
+        if _BULLET.match(dated):
+            return None
+        rest, dates = _dates(dated)
+        if dates is None:
+            continue
+        if "end" not in dates:
+            return None
+        on_dated = _parts(rest)
+        if len(on_dated) > 1:
+            return None  # the dated line names the job itself
+        after = lines[index + above + 1] if index + above + 1 < len(lines) else ""
+        if on_dated and after.strip() and not (_BULLET.match(after) or _line_heading(after, False) or _dates(after)[1]):
+            return None  # "Title  dates" above its company: the line above is no part of the job
+        parts = [_parts(line) for line in names]
+        found = [part[0] for part in parts if part] + ([parts[0][1]] if above == 1 and len(parts[0]) > 1 else [])
+        if on_dated:
+            # "Company" above "Title  dates", or "Title" above "Company  dates".
+            title, company = on_dated[0], found[0] if found else None
+            if company and _looks_like_title(company) and not _looks_like_title(title):
+                title, company = company, title
+        elif found:
+            title, company = found[0], found[1] if len(found) > 1 else None
+            if company and _looks_like_title(company) and not _looks_like_title(title):
+                title, company = company, title
+        else:
+            return None
+        dates.pop("end")
+        entry = {"title": title}
+        if company:
+            entry["company"] = company
+        entry.update(dates)
+        return above, entry
+    return None
+
+
 def _school(line):
     """The school, degree, field and dates a line of the education section names (any of them)."""
     rest, dates = _dates(line)
@@ -192,17 +256,26 @@ def _placed(lines):
     is "heading", "job" (the dated line of a job), "company" (a job's company on a line of its own),
     "detail" (a bullet or the text under a job), "school" (a line of an education entry) or "text",
     and read is what a job's or a school's line names."""
+    lines = list(lines)
     section, kind, job, has_company, jobs, in_skills = 0, None, None, False, 0, False
-    for line in lines:
+    heading_left = 0  # the lines of a job's heading still to come, its dated line included
+    for index, line in enumerate(lines):
         heading = _line_heading(line, in_skills)
         if heading:
             section, kind, job, in_skills = section + 1, heading[0], None, heading[1] in _SKILLS_HEADINGS
             yield line, section, None, "heading", None
             continue
         role, read = "text", None
+        if kind == "work" and heading_left:
+            heading_left -= 1
+            yield line, section, job, "job", None
+            continue
         if kind == "work":
             bullet = _BULLET.match(line)
-            read = None if bullet else _job(line)
+            above = None if bullet else _job_heading(lines, index)
+            read = None if bullet else (above[1] if above else _job(line))
+            if above:
+                heading_left = above[0]
             if read:
                 job, jobs, has_company, role = jobs, jobs + 1, "company" in read, "job"
             elif job is not None and not bullet and not has_company:
@@ -227,9 +300,9 @@ def history_of(lines):
     history = empty()
     entry = None
     for line, _, _, role, read in _placed(lines):
-        if role in ("heading", "job"):
+        if role == "heading" or (role == "job" and read):
             entry = None
-        if role == "job":
+        if role == "job" and read:
             entry = read
             if len(history["work"]) < MAX_ENTRIES:
                 history["work"].append(entry)
