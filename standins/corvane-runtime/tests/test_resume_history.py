@@ -151,6 +151,8 @@ class MatchedSkillsTest(unittest.TestCase):
             ("a skill inside another word is not named",
              {"description": "Google Cloud, PostgreSQL, ongoing Dockerfile work, going to C++17"}, []),
             ("a posting of nothing the applicant knows", {"skills": ["Kafka"], "description": "Kafka streams."}, []),
+            ("a short skill's name as a plain word is not the skill",
+             {"description": "Ready to go on day one; you own the go-live of each sql report."}, ["SQL"]),
         ]
         for name, posting, matched in cases:
             with self.subTest(name):

@@ -353,7 +353,10 @@ def skills_of(lines):
 # --- The skills a posting matches ------------------------------------------------------------------
 
 def _named_in(skill, text):
-    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill.lower()), text) is not None
+    """Whether `text` names the skill as a word: in any case, but a name of one or two letters ("Go",
+    "R", "C") only as the applicant spells it, since such words are also plain words ("ready to go")."""
+    short = len(skill) <= 2
+    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill), text, 0 if short else re.IGNORECASE) is not None
 
 
 def matched_skills(skills, posting):
@@ -369,7 +372,7 @@ def matched_skills(skills, posting):
         if isinstance(skill, str) and skill.strip().lower() in mine:
             found.setdefault(skill.strip().lower(), mine[skill.strip().lower()])
     text = " ".join(posting.get(key) for key in ("title", "description", "full_description")
-                    if isinstance(posting.get(key), str)).lower()
+                    if isinstance(posting.get(key), str))
     for key, skill in mine.items():
         if key not in found and _named_in(skill, text):
             found[key] = skill
