@@ -9,7 +9,8 @@ read from the common plain layouts:
 - a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
-  (2021 - Present)". A dated line that names only the title takes the company from the next line.
+  (2021 - Present)". A dated line that names only the title takes the company from the next line
+  (or, when the next line is the title, "Company  March 2021 - Present", the title).
   The names may also stand above the dated line, as word processors' templates place them: the
   employer above "Title  March 2021 - Present", or the title and the employer (on one line or two)
   above a line of dates alone; the words job titles hold tell which name is the title.
@@ -308,7 +309,11 @@ def history_of(lines):
                 history["work"].append(entry)
         elif role == "company":
             parts = _parts(line)
-            entry["company"] = parts[0] if parts else line
+            company = parts[0] if parts else line
+            if _looks_like_title(company) and not _looks_like_title(entry["title"]):
+                # "Company  March 2021 - Present" above the title, as a word processor's tab sets it.
+                entry["title"], company = company, entry["title"]
+            entry["company"] = company
         elif role == "detail":
             bullet = _BULLET.match(line)
             text = line[bullet.end():] if bullet else line
