@@ -151,6 +151,11 @@ def _looks_like_title(name):
     return bool(_TITLE_WORD.search(name))
 
 
+# A line that ends as a sentence does ("Cut the reporting to four hours."), not as a name may
+# ("Acme Inc."): a bullet whose mark a word processor keeps in its numbering, no job's name.
+_SENTENCE_END = re.compile(r"(?<!\binc)(?<!\bco)(?<!\bcorp)(?<!\bltd)(?<!\bllc)(?<!\bplc)\.$", re.IGNORECASE)
+
+
 def _job_heading(lines, index):
     """The lines of a job's heading that start at `index` in a work section, where its names stand
     above its dated line: the company (or the title) on a line of its own above "Title  March 2021 -
@@ -161,7 +166,7 @@ def _job_heading(lines, index):
             return None
         names = lines[index:index + above]
         if any(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
-               for line in names):
+               or _SENTENCE_END.search(line.rstrip()) for line in names):
             return None
         dated = lines[index + above]
         if _BULLET.match(dated):
