@@ -95,6 +95,21 @@ class HistoryTest(unittest.TestCase):
              {"work": [{"title": "Software Engineer", "company": "Three Rivers Bank", "dates": "08/2018 - 02/2021",
                         "start_month": "08", "start_year": "2018", "end_month": "02", "end_year": "2021"}],
               "education": []}),
+            ("headings worded otherwise end the section before them",
+             ["Relevant Experience", "Senior Data Analyst, Buckeye Freight Systems (2021 - Present)",
+              "- Built the weekly demand forecast.", "Academic Background",
+              "The Ohio State University - B.S. Statistics (2017)", "Skills & Abilities", "Python, SQL",
+              "Career History", "Data Analyst, Scioto Health Partners (2017 - 2021)", "Education and Training",
+              "Columbus State Community College - A.S. Accounting (2015)", "Volunteer Experience",
+              "Tutor, Columbus Library (2014 - 2016)"],
+             {"work": [{"title": "Senior Data Analyst", "company": "Buckeye Freight Systems", "dates": "2021 - Present",
+                        "start_year": "2021", "description": "Built the weekly demand forecast."},
+                       {"title": "Data Analyst", "company": "Scioto Health Partners", "dates": "2017 - 2021",
+                        "start_year": "2017", "end_year": "2021"}],
+              "education": [{"school": "The Ohio State University", "degree": "B.S. Statistics",
+                             "field_of_study": "Statistics", "dates": "2017", "end_date": "2017"},
+                            {"school": "Columbus State Community College", "degree": "A.S. Accounting",
+                             "field_of_study": "Accounting", "dates": "2015", "end_date": "2015"}]}),
             ("no sections", ["Jo Seeker", "Leeds", "Data Engineer, Acme (2020 - Present)"], EMPTY),
             ("sections without dated entries", ["EXPERIENCE", "Many things.", "EDUCATION", "- Self-taught"], EMPTY),
             ("no text", [], EMPTY),
@@ -125,6 +140,10 @@ class SkillsTest(unittest.TestCase):
             ("a heading with its items on the same line, and a section after it",
              ["Skills: Go, Java", "Languages: English", "CERTIFICATIONS", "BLS"], ["Go", "Java", "English"]),
             ("no skills section", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)"], []),
+            # An item of a skills section is no heading, though it ends as one does.
+            ("a heading worded otherwise, one item a line", ["Core Competencies", "User Experience",
+                                                             "Customer Experience", "Excel"],
+             ["User Experience", "Customer Experience", "Excel"]),
         ]
         for name, lines, skills in cases:
             with self.subTest(name):

@@ -4,8 +4,9 @@ The text is read by resume_text (a PDF's content streams or a DOCX's paragraphs)
 read from the common plain layouts:
 
 - a section starts at a heading line: EXPERIENCE, WORK EXPERIENCE, PROFESSIONAL EXPERIENCE,
-  EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon; another
-  common heading (SKILLS, SUMMARY, PROJECTS, CERTIFICATIONS, …) ends it;
+  EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon, or one
+  worded otherwise ("Relevant Experience", "Career History", "Education and Training", "Core
+  Competencies"); another common heading (SKILLS, SUMMARY, PROJECTS, CERTIFICATIONS, …) ends it;
 - a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
@@ -73,8 +74,40 @@ def _heading_text(line):
     return " ".join(line.rstrip(":").split()).upper()
 
 
-def _heading(line):
-    """"work", "education" or "other" for a heading line, else None."""
+# A heading worded otherwise ("Relevant Experience", "Education and Training", "Core Competencies",
+# "Career History"): a short line of no digits or punctuation that ends in a section's noun and
+# names the section's subject. Its kind is the first subject it names, in this order.
+_WORDED_HEADING_END = re.compile(r"\b(?:EXPERIENCES?|HISTORY|EMPLOYMENT|BACKGROUND|EDUCATION|TRAINING|SKILLS"
+                                 r"|COMPETENCIES|PROFICIENCIES|EXPERTISE|ABILITIES|QUALIFICATIONS|CERTIFICATIONS"
+                                 r"|CERTIFICATES|COURSEWORK|LICENSES|INTERNSHIPS)$")
+_WORDED_HEADING_KINDS = [
+    ("other", re.compile(r"\bVOLUNTEER")),
+    ("education", re.compile(r"\b(?:EDUCATION|ACADEMIC)\b")),
+    ("skills", re.compile(r"\b(?:SKILLS|COMPETENCIES|PROFICIENCIES|EXPERTISE)\b")),
+    ("work", re.compile(r"\b(?:EXPERIENCES?|EMPLOYMENT|CAREER HISTORY|WORK HISTORY)\b")),
+]
+
+
+def _worded_heading(text):
+    """"work", "education" or "skills" for a heading worded otherwise, "other" for a volunteering
+    one, else None."""
+    if not 1 < len(text.split()) <= 4 or re.search(r"[\d,.;:|()]", text) or not _WORDED_HEADING_END.search(text):
+        return None
+    return next((kind for kind, subject in _WORDED_HEADING_KINDS if subject.search(text)), None)
+
+
+def _is_skills_heading(text):
+    return text in _SKILLS_HEADINGS or _worded_heading(text) == "skills"
+
+
+# Inside a skills section, whose items may end as a heading does ("User Experience"), only a worded
+# heading that says it starts a section of another subject is one.
+_SECTION_WORD = re.compile(r"\b(?:WORK|PROFESSIONAL|RELEVANT|CAREER|EMPLOYMENT|HISTORY|EDUCATION|ACADEMIC|VOLUNTEER)\b")
+
+
+def _heading(line, in_skills=False, worded=True):
+    """"work", "education" or "other" for a heading line, else None; with `worded`, also for a
+    heading worded otherwise than the common ones (_worded_heading)."""
     text = _heading_text(line)
     if text in _WORK_HEADINGS:
         return "work"
@@ -82,7 +115,10 @@ def _heading(line):
         return "education"
     if text in _OTHER_HEADINGS:
         return "other"
-    return None
+    kind = None if not worded or _BULLET.match(line) else _worded_heading(text)
+    if in_skills and kind and not _SECTION_WORD.search(text):
+        return None
+    return "other" if kind == "skills" else kind
 
 
 def _month(name, number):
@@ -230,11 +266,11 @@ def _line_heading(line, in_skills):
     """(kind, heading text, the rest) for a heading line: a line that is a heading, or one that
     starts a section with its content ("Skills: Python, SQL"); inside a skills section a label such
     as "Languages: Go" is a label of skills, no heading. None for any other line."""
-    kind = _heading(line)
+    kind = _heading(line, in_skills)
     if kind:
         return kind, _heading_text(line), ""
     label, colon, rest = line.partition(":")
-    kind = _heading(label) if colon and rest.strip() else None
+    kind = _heading(label, worded=False) if colon and rest.strip() else None
     if kind and not (in_skills and kind == "other"):
         return kind, _heading_text(label), rest.strip()
     return None
@@ -250,7 +286,7 @@ def _headed(lines):
         if heading is None:
             yield None, line
             continue
-        in_skills = heading[1] in _SKILLS_HEADINGS
+        in_skills = _is_skills_heading(heading[1])
         yield heading[:2], None
         if heading[2]:
             yield None, heading[2]
@@ -268,7 +304,7 @@ def _placed(lines):
     for index, line in enumerate(lines):
         heading = _line_heading(line, in_skills)
         if heading:
-            section, kind, job, in_skills = section + 1, heading[0], None, heading[1] in _SKILLS_HEADINGS
+            section, kind, job, in_skills = section + 1, heading[0], None, _is_skills_heading(heading[1])
             yield line, section, None, "heading", None
             continue
         role, read = "text", None
@@ -346,7 +382,7 @@ def skills_of(lines):
     skills, seen, inside = [], set(), False
     for heading, line in _headed(lines):
         if heading:
-            inside = heading[1] in _SKILLS_HEADINGS
+            inside = _is_skills_heading(heading[1])
             continue
         if not inside:
             continue
