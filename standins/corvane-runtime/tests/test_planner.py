@@ -24,6 +24,12 @@ class PlannerTest(unittest.TestCase):
             # The country a work question names is not its answer.
             ("Are you legally authorized to work in this country?", "Yes"),
             ("Will you require sponsorship to work in this state?", demo.DEMO_CONTEXT["sponsorship"]),
+            # The right to work asked with the sponsorship it goes without.
+            ("Are you legally authorized to work in the United States without the need for visa sponsorship?",
+             demo.DEMO_CONTEXT["work_authorization"]),
+            ("Can you work in the US without employer sponsorship?", demo.DEMO_CONTEXT["work_authorization"]),
+            ("Will you now or in the future require visa sponsorship to work without restriction?",
+             demo.DEMO_CONTEXT["sponsorship"]),
             ("ZIP / Postal code", "80202"),
         ]
         for label, value in cases:

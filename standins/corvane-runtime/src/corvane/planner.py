@@ -19,6 +19,9 @@ from . import demo
 # _core), so that "Phone Device Type" or "Phone country code" is not the phone number and "Company
 # name of your reference" is not the current company.
 SEARCHED_RULES = [
+    # "Are you authorized to work in the US without sponsorship?" asks for the right to work: its
+    # "Yes" is the applicant's authorization, not "No" to needing sponsorship.
+    (r"\bwithout\b[^?]*\bsponsor", "work_authorization"),
     (r"sponsor", "sponsorship"),
     (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
 ]
