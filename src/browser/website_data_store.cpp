@@ -62,8 +62,9 @@ void makeWebsiteDataPrivate(const std::filesystem::path& data, const std::filesy
     (void)files::tightenMode(folder.parent_path(), files::kPrivateFolderMode);
     files::prepareStoreFolder(folder);
   }
+  // Never waits: what stands there that is no file (a FIFO) is left to the network process.
   const files::UniqueFd made(
-      ::open(cookies.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, files::kPrivateFileMode));
+      ::open(cookies.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, files::kPrivateFileMode));
   if (!made && errno != EEXIST) {
     g_warning("The cookie database %s could not be made: %s", cookies.c_str(), std::strerror(errno));
   }

@@ -7,8 +7,13 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,38 @@ TEST_F(WebsiteDataPrivacy, ACookieAPageSetsIsTheUsersAlone) {
   }
   EXPECT_EQ(modeOf(oldFolder / "http_127.0.0.1_0.localstorage"), 0600u);
   gtk_widget_destroy(GTK_WIDGET(view));
+}
+
+// A suite of its own, so that its process makes the persistent store itself: what damage left in
+// the cookie database's place (here a FIFO, which an open for writing waits on until a reader
+// comes) does not hold the store, made on the main thread at start, for ever.
+class WebsiteDataDamage : public TemporaryFolderTest {
+ protected:
+  WebsiteDataDamage() : TemporaryFolderTest("tavix-website-data-damage") {}
+};
+
+TEST_F(WebsiteDataDamage, ACookieDatabaseThatIsNoFileDoesNotHoldTheStart) {
+  const fs::path data = root_ / "data";
+  ASSERT_EQ(::setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
+  ASSERT_EQ(::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1), 0);
+  const fs::path database = data / "Tavix" / "WebsiteData" / "cookies.sqlite";
+  fs::create_directories(database.parent_path());
+  ASSERT_EQ(::mkfifo(database.c_str(), 0600), 0);
+
+  // Should the making wait on the FIFO, a reader ends that wait, so that the case fails rather
+  // than hangs.
+  std::promise<void> made;
+  bool held = false;
+  std::thread unblocker([&held, &database, done = made.get_future()] {
+    if (done.wait_for(60s) == std::future_status::ready) return;
+    held = true;
+    const files::UniqueFd reader(::open(database.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  });
+  const auto store = WebsiteDataStore::defaultStore();
+  made.set_value();
+  unblocker.join();
+  EXPECT_NE(store, nullptr);
+  EXPECT_FALSE(held) << "making the store waited on the FIFO in the cookie database's place";
 }
 
 }  // namespace

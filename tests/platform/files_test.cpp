@@ -288,6 +288,32 @@ TEST_F(FilesTest, PreparingAStoreFolderTightensItAndNothingOutside) {
   EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
+// Tests that a file another process removes while a store's folder is prepared (a live write's
+// temporary renamed, a cache entry dropped) costs only itself: every file after it is still made
+// private. The removal is made from the name check, which runs amid the walk of the folder.
+TEST_F(FilesTest, PreparingAStoreFolderGoesOnPastAFileRemovedMeanwhile) {
+  const fs::path store = root_ / "busy";
+  fs::create_directories(store);
+  constexpr int kFiles = 40;
+  for (int n = 0; n < kFiles; ++n) {
+    writeAtomically(store / ("kept-" + std::to_string(n)), std::string_view("x"), 0644);
+    writeAtomically(store / ("removed-" + std::to_string(n)), std::string_view("x"), 0644);
+    writeAtomically(store / (".record-" + std::to_string(n) + ".tmp-Ab12Cd"), std::string_view("{"), 0644);
+  }
+  bool removed = false;
+  prepareStoreFolder(store, [&](std::string_view) {
+    if (!removed) {
+      removed = true;
+      for (int n = 0; n < kFiles; ++n) fs::remove(store / ("removed-" + std::to_string(n)));
+    }
+    return false;
+  });
+  ASSERT_TRUE(removed);
+  for (int n = 0; n < kFiles; ++n) {
+    EXPECT_EQ(modeOf(store / ("kept-" + std::to_string(n))), 0600u) << n;
+  }
+}
+
 // Tests that openFile refuses a symbolic link as the last component unless asked to follow it.
 TEST_F(FilesTest, OpenWithoutFollowingLinks) {
   writeAtomically(root_ / "real", std::string_view("x"));

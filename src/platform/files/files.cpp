@@ -158,8 +158,9 @@ void prepareStoreFolder(const std::filesystem::path& folder,
   const auto staleBefore = std::filesystem::file_time_type::clock::now() - staleAfter;
   for (const std::filesystem::recursive_directory_iterator end; !error && entry != end; entry.increment(error)) {
     const std::filesystem::path& path = entry->path();
-    const auto status = entry->symlink_status(error);
-    if (error) break;
+    std::error_code gone;
+    const auto status = entry->symlink_status(gone);
+    if (gone) continue;  // removed since the folder was listed (another process's write or cache)
     if (std::filesystem::is_directory(status)) {
       (void)tightenMode(path, kPrivateFolderMode);
       continue;

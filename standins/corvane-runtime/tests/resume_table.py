@@ -70,6 +70,22 @@ RESUMES = {
             {"school": "Wright State University", "degree": "BSN Nursing", "field_of_study": "Nursing",
              "dates": "2015", "end_date": "2015"}],
         "skills": ["Patient assessment", "Telemetry", "Epic EHR", "Wound care"]}),
+    "reyes-word-table.docx": ("a word processor's DOCX laid out in table rows: the employer or the title in one "
+                              "cell and the dates in the next, the other name on the line below, bullets "
+                              "without marks", {
+        "name": "Lucia Reyes", "contact": "Nashville, TN 37203 · lucia.reyes@example.com · (615) 555-0134",
+        "work": [
+            {"title": "Operations Manager", "company": "Cumberland Logistics", "dates": "May 2020 - Present",
+             "start_month": "05", "start_year": "2020",
+             "description": "Ran the night shift of a 300,000 sq ft cross-dock. "
+                            "Cut mis-picks by a third with a slotting plan."},
+            {"title": "Inventory Analyst", "company": "Music Row Distribution", "dates": "Sept 2016 - April 2020",
+             "start_month": "09", "start_year": "2016", "end_year": "2020", "end_month": "04",
+             "description": "Kept the cycle counts for two warehouses."}],
+        "education": [
+            {"school": "Belmont University", "degree": "Bachelor of Science in Supply Chain Management",
+             "field_of_study": "Supply Chain Management", "dates": "2016", "end_date": "2016"}],
+        "skills": ["Warehouse management systems", "Inventory planning", "Excel"]}),
 }
 # The word processor's own PDF of the DOCX says the same, with a symbol font's bullets.
 RESUMES["okafor-word.pdf"] = ("LibreOffice Writer's PDF of the DOCX: symbol-font bullets, a space glyph "

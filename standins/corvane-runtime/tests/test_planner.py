@@ -24,6 +24,12 @@ class PlannerTest(unittest.TestCase):
             # The country a work question names is not its answer.
             ("Are you legally authorized to work in this country?", "Yes"),
             ("Will you require sponsorship to work in this state?", demo.DEMO_CONTEXT["sponsorship"]),
+            # The right to work asked with the sponsorship it goes without.
+            ("Are you legally authorized to work in the United States without the need for visa sponsorship?",
+             demo.DEMO_CONTEXT["work_authorization"]),
+            ("Can you work in the US without employer sponsorship?", demo.DEMO_CONTEXT["work_authorization"]),
+            ("Will you now or in the future require visa sponsorship to work without restriction?",
+             demo.DEMO_CONTEXT["sponsorship"]),
             ("ZIP / Postal code", "80202"),
         ]
         for label, value in cases:
@@ -152,6 +158,8 @@ class PlannerTest(unittest.TestCase):
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
              ("planned", "Company careers site", "referral source preference")),
+            ("a question on finding a fault is no referral question",
+             field("r", "How would you find and fix a memory leak?"), ("manual", None, None)),
         ]
         for name, form_field, expected in cases:
             with self.subTest(name):
@@ -263,6 +271,10 @@ class PlannerTest(unittest.TestCase):
             ("a remark on how to answer", field("a", "Desired Salary (optional)*"), "95000"),
             ("a remark that asks another question", field("a", "Desired Salary (EUR)"), None),
             ("another question", field("a", "How many years of SQL do you have?"), None),
+            # Asked how or where, but not how the applicant came to the job.
+            ("how the applicant learns", field("a", "How do you learn new technologies?"), None),
+            ("where the applicant finds satisfaction", field("a", "Where do you find the most satisfaction at work?"),
+             None),
         ]
         for name, form_field, value in cases:
             with self.subTest(name):

@@ -105,7 +105,7 @@ def applicant_skills(applicant):
     history name as words (PostgreSQL names no SQL)."""
     text = " ".join([applicant.context.get("current_title", "")] +
                     [entry.get("description", "") + " " + entry.get("title", "")
-                     for entry in applicant.history.get("work", [])]).lower()
+                     for entry in applicant.history.get("work", [])])
     return list(applicant.skills) + resume_history.matched_skills(_SKILLS, {"description": text})
 
 

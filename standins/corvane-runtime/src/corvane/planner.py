@@ -19,6 +19,9 @@ from . import demo
 # _core), so that "Phone Device Type" or "Phone country code" is not the phone number and "Company
 # name of your reference" is not the current company.
 SEARCHED_RULES = [
+    # "Are you authorized to work in the US without sponsorship?" asks for the right to work: its
+    # "Yes" is the applicant's authorization, not "No" to needing sponsorship.
+    (r"\bwithout\b[^?]*\bsponsor", "work_authorization"),
     (r"sponsor", "sponsorship"),
     (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
 ]
@@ -118,8 +121,10 @@ def _rule_key(field):
 
 
 # "How did you hear about us?": answered with the applicant's referral source preference, which the
-# application matches to the site's own (often nested) list of sources.
-REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\b.{0,60}\b(?:hear|learn|find|discover)\b"
+# application matches to the site's own (often nested) list of sources. Only a question about how
+# the applicant came to the job is one: "How do you learn new technologies?" is not.
+REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\s+(?:did|have)\s+you\s+(?:first\s+)?"
+                               r"(?:hear|learn|find|discover|come\s+across|come\s+to\s+know|see)\b"
                                r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}

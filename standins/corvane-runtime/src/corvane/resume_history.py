@@ -4,12 +4,17 @@ The text is read by resume_text (a PDF's content streams or a DOCX's paragraphs)
 read from the common plain layouts:
 
 - a section starts at a heading line: EXPERIENCE, WORK EXPERIENCE, PROFESSIONAL EXPERIENCE,
-  EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon; another
-  common heading (SKILLS, SUMMARY, PROJECTS, CERTIFICATIONS, …) ends it;
+  EMPLOYMENT (HISTORY), WORK HISTORY or EDUCATION, in any case, with or without a colon, or one
+  worded otherwise ("Relevant Experience", "Career History", "Education and Training", "Core
+  Competencies"); another common heading (SKILLS, SUMMARY, PROJECTS, CERTIFICATIONS, …) ends it;
 - a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
-  (2021 - Present)". A dated line that names only the title takes the company from the next line.
+  (2021 - Present)". A dated line that names only the title takes the company from the next line
+  (or, when the next line is the title, "Company  March 2021 - Present", the title).
+  The names may also stand above the dated line, as word processors' templates place them: the
+  employer above "Title  March 2021 - Present", or the title and the employer (on one line or two)
+  above a line of dates alone; the words job titles hold tell which name is the title.
   Bullet lines after it (and lines that continue them) are its description;
 - a school is a line with the school and the degree, in either order, and a year or a range:
   "Oregon State University - B.S. Computer Science (2018)". A line with only the degree completes
@@ -69,8 +74,40 @@ def _heading_text(line):
     return " ".join(line.rstrip(":").split()).upper()
 
 
-def _heading(line):
-    """"work", "education" or "other" for a heading line, else None."""
+# A heading worded otherwise ("Relevant Experience", "Education and Training", "Core Competencies",
+# "Career History"): a short line of no digits or punctuation that ends in a section's noun and
+# names the section's subject. Its kind is the first subject it names, in this order.
+_WORDED_HEADING_END = re.compile(r"\b(?:EXPERIENCES?|HISTORY|EMPLOYMENT|BACKGROUND|EDUCATION|TRAINING|SKILLS"
+                                 r"|COMPETENCIES|PROFICIENCIES|EXPERTISE|ABILITIES|QUALIFICATIONS|CERTIFICATIONS"
+                                 r"|CERTIFICATES|COURSEWORK|LICENSES|INTERNSHIPS)$")
+_WORDED_HEADING_KINDS = [
+    ("other", re.compile(r"\bVOLUNTEER")),
+    ("education", re.compile(r"\b(?:EDUCATION|ACADEMIC)\b")),
+    ("skills", re.compile(r"\b(?:SKILLS|COMPETENCIES|PROFICIENCIES|EXPERTISE)\b")),
+    ("work", re.compile(r"\b(?:EXPERIENCES?|EMPLOYMENT|CAREER HISTORY|WORK HISTORY)\b")),
+]
+
+
+def _worded_heading(text):
+    """"work", "education" or "skills" for a heading worded otherwise, "other" for a volunteering
+    one, else None."""
+    if not 1 < len(text.split()) <= 4 or re.search(r"[\d,.;:|()]", text) or not _WORDED_HEADING_END.search(text):
+        return None
+    return next((kind for kind, subject in _WORDED_HEADING_KINDS if subject.search(text)), None)
+
+
+def _is_skills_heading(text):
+    return text in _SKILLS_HEADINGS or _worded_heading(text) == "skills"
+
+
+# Inside a skills section, whose items may end as a heading does ("User Experience"), only a worded
+# heading that says it starts a section of another subject is one.
+_SECTION_WORD = re.compile(r"\b(?:WORK|PROFESSIONAL|RELEVANT|CAREER|EMPLOYMENT|HISTORY|EDUCATION|ACADEMIC|VOLUNTEER)\b")
+
+
+def _heading(line, in_skills=False, worded=True):
+    """"work", "education" or "other" for a heading line, else None; with `worded`, also for a
+    heading worded otherwise than the common ones (_worded_heading)."""
     text = _heading_text(line)
     if text in _WORK_HEADINGS:
         return "work"
@@ -78,7 +115,10 @@ def _heading(line):
         return "education"
     if text in _OTHER_HEADINGS:
         return "other"
-    return None
+    kind = None if not worded or _BULLET.match(line) else _worded_heading(text)
+    if in_skills and kind and not _SECTION_WORD.search(text):
+        return None
+    return "other" if kind == "skills" else kind
 
 
 def _month(name, number):
@@ -134,6 +174,72 @@ def _job(line):
     return entry
 
 
+# Words a job title holds and a company's name seldom does: which of a job's two names is its title
+# when they stand on lines of their own.
+_TITLE_WORD = re.compile(
+    r"\b(?:engineer|developer|programmer|analyst|scientist|architect|manager|director|lead|head|president|officer"
+    r"|supervisor|coordinator|specialist|consultant|advisor|associate|assistant|intern|administrator|technician"
+    r"|designer|nurse|physician|therapist|pharmacist|teacher|instructor|accountant|representative|clerk|editor"
+    r"|writer|owner|founder)s?\b", re.IGNORECASE)
+
+
+def _looks_like_title(name):
+    return bool(_TITLE_WORD.search(name))
+
+
+# A line that ends as a sentence does ("Cut the reporting to four hours."), not as a name may
+# ("Acme Inc."): a bullet whose mark a word processor keeps in its numbering, no job's name.
+_SENTENCE_END = re.compile(r"(?<!\binc)(?<!\bco)(?<!\bcorp)(?<!\bltd)(?<!\bllc)(?<!\bplc)\.$", re.IGNORECASE)
+
+
+def _job_heading(lines, index):
+    """The lines of a job's heading that start at `index` in a work section, where its names stand
+    above its dated line: the company (or the title) on a line of its own above "Title  March 2021 -
+    Present", or the title and company above a line of dates alone. (the number of lines above the
+    dated line, the job's entry) when the lines from `index` are such a heading, else None."""
+    for above in (1, 2):
+        if index + above >= len(lines):
+            return None
+        names = lines[index:index + above]
+        if any(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
+               or _SENTENCE_END.search(line.rstrip()) for line in names):
+            return None
+        dated = lines[index + above]
+        if _BULLET.match(dated):
+            return None
+        rest, dates = _dates(dated)
+        if dates is None:
+            continue
+        if "end" not in dates:
+            return None
+        on_dated = _parts(rest)
+        if len(on_dated) > 1:
+            return None  # the dated line names the job itself
+        after = lines[index + above + 1] if index + above + 1 < len(lines) else ""
+        if on_dated and after.strip() and not (_BULLET.match(after) or _line_heading(after, False) or _dates(after)[1]):
+            return None  # "Title  dates" above its company: the line above is no part of the job
+        parts = [_parts(line) for line in names]
+        found = [part[0] for part in parts if part] + ([parts[0][1]] if above == 1 and len(parts[0]) > 1 else [])
+        if on_dated:
+            # "Company" above "Title  dates", or "Title" above "Company  dates".
+            title, company = on_dated[0], found[0] if found else None
+            if company and _looks_like_title(company) and not _looks_like_title(title):
+                title, company = company, title
+        elif found:
+            title, company = found[0], found[1] if len(found) > 1 else None
+            if company and _looks_like_title(company) and not _looks_like_title(title):
+                title, company = company, title
+        else:
+            return None
+        dates.pop("end")
+        entry = {"title": title}
+        if company:
+            entry["company"] = company
+        entry.update(dates)
+        return above, entry
+    return None
+
+
 def _school(line):
     """The school, degree, field and dates a line of the education section names (any of them)."""
     rest, dates = _dates(line)
@@ -160,11 +266,11 @@ def _line_heading(line, in_skills):
     """(kind, heading text, the rest) for a heading line: a line that is a heading, or one that
     starts a section with its content ("Skills: Python, SQL"); inside a skills section a label such
     as "Languages: Go" is a label of skills, no heading. None for any other line."""
-    kind = _heading(line)
+    kind = _heading(line, in_skills)
     if kind:
         return kind, _heading_text(line), ""
     label, colon, rest = line.partition(":")
-    kind = _heading(label) if colon and rest.strip() else None
+    kind = _heading(label, worded=False) if colon and rest.strip() else None
     if kind and not (in_skills and kind == "other"):
         return kind, _heading_text(label), rest.strip()
     return None
@@ -180,7 +286,7 @@ def _headed(lines):
         if heading is None:
             yield None, line
             continue
-        in_skills = heading[1] in _SKILLS_HEADINGS
+        in_skills = _is_skills_heading(heading[1])
         yield heading[:2], None
         if heading[2]:
             yield None, heading[2]
@@ -192,17 +298,26 @@ def _placed(lines):
     is "heading", "job" (the dated line of a job), "company" (a job's company on a line of its own),
     "detail" (a bullet or the text under a job), "school" (a line of an education entry) or "text",
     and read is what a job's or a school's line names."""
+    lines = list(lines)
     section, kind, job, has_company, jobs, in_skills = 0, None, None, False, 0, False
-    for line in lines:
+    heading_left = 0  # the lines of a job's heading still to come, its dated line included
+    for index, line in enumerate(lines):
         heading = _line_heading(line, in_skills)
         if heading:
-            section, kind, job, in_skills = section + 1, heading[0], None, heading[1] in _SKILLS_HEADINGS
+            section, kind, job, in_skills = section + 1, heading[0], None, _is_skills_heading(heading[1])
             yield line, section, None, "heading", None
             continue
         role, read = "text", None
+        if kind == "work" and heading_left:
+            heading_left -= 1
+            yield line, section, job, "job", None
+            continue
         if kind == "work":
             bullet = _BULLET.match(line)
-            read = None if bullet else _job(line)
+            above = None if bullet else _job_heading(lines, index)
+            read = None if bullet else (above[1] if above else _job(line))
+            if above:
+                heading_left = above[0]
             if read:
                 job, jobs, has_company, role = jobs, jobs + 1, "company" in read, "job"
             elif job is not None and not bullet and not has_company:
@@ -227,15 +342,19 @@ def history_of(lines):
     history = empty()
     entry = None
     for line, _, _, role, read in _placed(lines):
-        if role in ("heading", "job"):
+        if role == "heading" or (role == "job" and read):
             entry = None
-        if role == "job":
+        if role == "job" and read:
             entry = read
             if len(history["work"]) < MAX_ENTRIES:
                 history["work"].append(entry)
         elif role == "company":
             parts = _parts(line)
-            entry["company"] = parts[0] if parts else line
+            company = parts[0] if parts else line
+            if _looks_like_title(company) and not _looks_like_title(entry["title"]):
+                # "Company  March 2021 - Present" above the title, as a word processor's tab sets it.
+                entry["title"], company = company, entry["title"]
+            entry["company"] = company
         elif role == "detail":
             bullet = _BULLET.match(line)
             text = line[bullet.end():] if bullet else line
@@ -263,7 +382,7 @@ def skills_of(lines):
     skills, seen, inside = [], set(), False
     for heading, line in _headed(lines):
         if heading:
-            inside = heading[1] in _SKILLS_HEADINGS
+            inside = _is_skills_heading(heading[1])
             continue
         if not inside:
             continue
@@ -280,7 +399,10 @@ def skills_of(lines):
 # --- The skills a posting matches ------------------------------------------------------------------
 
 def _named_in(skill, text):
-    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill.lower()), text) is not None
+    """Whether `text` names the skill as a word: in any case, but a name of one or two letters ("Go",
+    "R", "C") only as the applicant spells it, since such words are also plain words ("ready to go")."""
+    short = len(skill) <= 2
+    return re.search(r"(?<![\w+#.])%s(?![\w+#])" % re.escape(skill), text, 0 if short else re.IGNORECASE) is not None
 
 
 def matched_skills(skills, posting):
@@ -296,7 +418,7 @@ def matched_skills(skills, posting):
         if isinstance(skill, str) and skill.strip().lower() in mine:
             found.setdefault(skill.strip().lower(), mine[skill.strip().lower()])
     text = " ".join(posting.get(key) for key in ("title", "description", "full_description")
-                    if isinstance(posting.get(key), str)).lower()
+                    if isinstance(posting.get(key), str))
     for key, skill in mine.items():
         if key not in found and _named_in(skill, text):
             found[key] = skill
