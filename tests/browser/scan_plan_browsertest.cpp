@@ -513,6 +513,37 @@ TEST_F(ScanPlanTest, APlanThatArrivesAfterANavigationIsDropped) {
   EXPECT_NE(diagnostics_.back().outcome, "succeeded");
 }
 
+// The deadline of the user's scan bounds its reading of the page, not the plan request, which has
+// a longer time-out of its own: a plan that the local service is still drafting at the deadline is
+// published when it comes.
+TEST_F(ScanPlanTest, AUserScanWhosePlanComesAfterItsDeadlineIsPlanned) {
+  openJobPage(kOnePage);
+  corvane_.pause();  // the plan request waits until the deadline has passed
+  browser_->form().userScanTimeout = 5s;
+  const auto started = std::chrono::steady_clock::now();
+  auto ended = std::make_shared<bool>(false);
+  browser_->runInPage([](std::shared_ptr<BrowserModel> tab, std::shared_ptr<bool> ended) -> Task<void> {
+    co_await tab->form().scanForUser();
+    *ended = true;
+  }(browser_, ended));
+  const bool drafting = waitUntil([&] { return browser_->form().assistState->kind == Case::drafting; });
+  // The event is the deadline itself (it started after `started`, so a second more sees it past).
+  const bool heldPastTheDeadline = waitUntil(
+      [&] {
+        return browser_->form().assistState->kind != Case::drafting ||
+               std::chrono::steady_clock::now() > started + browser_->form().userScanTimeout + 1s;
+      },
+      60s);
+  const State atTheDeadline = browser_->form().assistState.get();
+  corvane_.resume();
+  ASSERT_TRUE(drafting && heldPastTheDeadline);
+  EXPECT_EQ(atTheDeadline, State::drafting()) << atTheDeadline.message;
+  ASSERT_TRUE(waitUntil([&] { return *ended; }));
+  EXPECT_EQ(browser_->form().assistState.get(), State::planned()) << browser_->form().assistState->message;
+  EXPECT_TRUE(browser_->form().plan.get());
+  EXPECT_EQ(corvane_.planRequests().size(), 1u);
+}
+
 TEST_F(ScanPlanTest, AnApplicationLinkFoundAfterANavigationNeitherMovesTheTabNorFailsTheNewPage) {
   openJobPage(kSlowPosting);
   bool ended = false;

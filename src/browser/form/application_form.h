@@ -62,9 +62,10 @@ class ApplicationForm : public BrowserComponent {
   // posting links to) and has it planned; never throws, the outcome is in `assistState`.
   Task<void> scanAndPlan(bool contextOnly = false, std::optional<bool> discoverOptions = std::nullopt);
   // The scan the user asks for (the Scan action, the rescan after a scan's redirect), which no
-  // caller waits on to its end: scanAndPlan(false), failed with a message of its own once it has
-  // been scanning for `userScanTimeout` (a page call that never returns, an application frame
-  // that never answers, or one whose scan failed). Returns once the scan has an outcome.
+  // caller waits on to its end: scanAndPlan(false), failed with a message of its own when it is
+  // still reading the page `userScanTimeout` after it started (a page call that never returns, an
+  // application frame that never answers, or one whose scan failed); a plan request under way
+  // then keeps to its own time-out. Returns once the scan has an outcome.
   Task<void> scanForUser();
   std::chrono::milliseconds userScanTimeout{45'000};
   // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
@@ -173,6 +174,10 @@ class ApplicationForm : public BrowserComponent {
   friend class BrowserModel;
 
   [[nodiscard]] bool scanIsCurrent(const std::string& revision, const std::string& requestID) const;
+  // A user's scan to its outcome (false), and its deadline: true once it has passed while the
+  // page is still read.
+  Task<bool> userScanOutcome(std::string revision);
+  Task<bool> scanningPastDeadline(std::chrono::steady_clock::time_point started);
   // Ends a user's scan that is still scanning at its deadline.
   void failUnfinishedScan();
   void failScan(const std::exception_ptr& error, const std::string& revision, const std::string& requestID);

@@ -226,20 +226,40 @@ Task<void> ApplicationForm::scanForUser() {
   auto self = browser().shared_from_this();
   const std::string revision = browser().pageRevision;
   const auto started = std::chrono::steady_clock::now();
-  try {
-    co_await withTimeout(userScanTimeout, scanAndPlan(false, std::nullopt));
-  } catch (const TimeoutError&) {
-    if (browser().pageRevision == revision) failUnfinishedScan();
-    co_return;
-  }
+  const bool pastDeadline = co_await race(userScanOutcome(revision), scanningPastDeadline(started));
+  if (pastDeadline && browser().pageRevision == revision) failUnfinishedScan();
+}
+
+Task<bool> ApplicationForm::userScanOutcome(std::string revision) {
+  co_await scanAndPlan(false, std::nullopt);
   // An application frame was asked, or the tab was sent to the application page: the answer
   // comes later, or not at all.
   const std::optional<std::string> requestID = scanRequestID;
   while (requestID && scanIsCurrent(revision, *requestID) && assistState->kind == AssistState::Case::scanning) {
+    co_await sleepFor(std::chrono::milliseconds(100));
+  }
+  co_return false;
+}
+
+Task<bool> ApplicationForm::scanningPastDeadline(std::chrono::steady_clock::time_point started) {
+  for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(started + userScanTimeout - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) co_return failUnfinishedScan();
-    co_await sleepFor(std::min(left, std::chrono::milliseconds(100)));
+    if (left > std::chrono::milliseconds::zero()) {
+      co_await sleepFor(std::min(left, std::chrono::milliseconds(100)));
+      continue;
+    }
+    switch (assistState->kind) {
+      case AssistState::Case::drafting:
+        // The plan request keeps to its own time-out, which is longer than the deadline.
+        co_await sleepFor(std::chrono::milliseconds(100));
+        break;
+      case AssistState::Case::idle:
+      case AssistState::Case::scanning:
+        co_return true;
+      default:
+        co_return false;  // it has its outcome
+    }
   }
 }
 

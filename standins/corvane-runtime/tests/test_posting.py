@@ -3,6 +3,7 @@ read through the fixture sites' proxy; a page that cannot be read leaves the job
 
 import http.server
 import os
+import socket
 import threading
 from pathlib import Path
 from urllib.parse import urlsplit
@@ -30,9 +31,11 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         if page is None:
             self.send_error(404)
             return
-        status, kind, body = page
+        status, kind, body, *headers = page
         self.send_response(status)
         self.send_header("Content-Type", kind)
+        for name, value in (headers[0] if headers else {}).items():
+            self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -169,6 +172,29 @@ class PageReadingTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(posting.parse(page), expected)
 
+    def test_json_ld_as_pages_write_it(self):
+        cases = [
+            ("names written with HTML character references",
+             '<script type="application/ld+json">{"@type": "JobPosting", "title": "R&amp;D Technician &#8211; Sensors",'
+             ' "hiringOrganization": {"@type": "Organization", "name": "Hocking &amp; Sons"},'
+             ' "jobLocation": {"address": {"addressLocality": "Athens", "addressRegion": "OH"}},'
+             ' "description": "Calibrate the line."}</script>',
+             {"title": "R&D Technician \u2013 Sensors", "company": "Hocking & Sons", "location": "Athens, OH",
+              "description": "Calibrate the line."}),
+            ("a description with its line breaks and tabs left in the string",
+             '<script type="application/ld+json">{"@type": "JobPosting", "title": "Line Cook",'
+             ' "hiringOrganization": "Short North Diner", "description": "Cook breakfast.\n\tClean the grill."}'
+             '</script>',
+             {"title": "Line Cook", "company": "Short North Diner", "description": "Cook breakfast.\nClean the grill."}),
+            ("a block nested deeper than it can be read, beside the page's heading",
+             '<script type="application/ld+json">' + '{"@graph": [' * 5000 + '{}' + ']}' * 5000 + '</script>'
+             '<h1>Forklift Operator</h1><p>Move pallets.</p>',
+             {"title": "Forklift Operator", "description": "Move pallets."}),
+        ]
+        for name, page, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(posting.parse(page), expected)
+
     def test_an_application_address_names_its_posting(self):
         cases = [
             ("http://acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/applyManually",
@@ -227,6 +253,23 @@ class PostingTest(unittest.TestCase):
         for name, url, env in cases:
             with self.subTest(name):
                 self.assertEqual(posting.read(url, env), {})
+
+    def test_a_posting_is_read_through_the_proxy_only(self):
+        # A loopback listener that a direct fetch would reach; the proxy itself never forwards to it.
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        elsewhere = "ftp://127.0.0.1:%d/jobs/1" % listener.getsockname()[1]
+        Proxy.pages["http://careers.harbor.test/moved"] = (302, "text/html", b"", {"Location": elsewhere})
+        cases = [
+            ("an address that no_proxy names", "http://careers.harbor.test/jobs/1", {"no_proxy": "*"}, "Platform Engineer"),
+            ("a redirect to another scheme", "http://careers.harbor.test/moved", {}, None),
+        ]
+        for name, url, environment, title in cases:
+            with self.subTest(name), mock.patch.dict(os.environ, environment):
+                self.assertEqual(posting.read(url, self.env).get("title"), title)
+                listener.setblocking(False)
+                with self.assertRaises(BlockingIOError, msg="the page was fetched directly"):
+                    listener.accept()[0].close()
 
     def test_an_added_job_takes_its_posting_and_a_refresh_reads_one_added_before(self):
         routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)

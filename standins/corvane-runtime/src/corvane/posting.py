@@ -130,9 +130,10 @@ def _postings(value):
 
 
 def _name(value):
+    """The text of a JSON-LD name, its HTML character references read ("R&amp;D" is "R&D")."""
     if isinstance(value, dict):
         value = value.get("name")
-    return " ".join(value.split()) if isinstance(value, str) else ""
+    return " ".join(_html.unescape(value).split()) if isinstance(value, str) else ""
 
 
 def _place(place):
@@ -157,10 +158,11 @@ def _structured(blocks):
     """{title, company, location, description} of the page's first JSON-LD JobPosting."""
     for block in blocks:
         try:
-            value = json.loads(block)
-        except ValueError:
-            continue  # a damaged block says nothing
-        for found in _postings(value):
+            # Pages write their descriptions' line breaks and tabs into the strings as they are.
+            found = next(_postings(json.loads(block, strict=False)), None)
+        except (ValueError, RecursionError):
+            continue  # a damaged block, or one nested past reading, says nothing
+        if found is not None:
             facts = {"title": _name(found.get("title")), "company": _name(found.get("hiringOrganization"))}
             places = found.get("jobLocation")
             places = places if isinstance(places, list) else [places] if places else []
@@ -271,11 +273,22 @@ def _read_page(url, env):
     import ssl
     import urllib.request
 
+    class ThroughTheProxy(urllib.request.ProxyHandler):
+        """Every address through the proxy: none bypasses it (as no_proxy would have it)."""
+
+        def proxy_open(self, request, proxy, kind):
+            address = urlsplit(proxy)
+            request.set_proxy(address.netloc, address.scheme or kind)
+            return None  # the http or https handler opens it, through the proxy (https by CONNECT)
+
     try:
         context = ssl.create_default_context(cafile=authority) if authority else ssl.create_default_context()
-        opener = urllib.request.build_opener(
-            urllib.request.ProxyHandler({"http": proxy, "https": proxy}),
-            urllib.request.HTTPSHandler(context=context))
+        # http and https only: a redirect to any other scheme (ftp, file) is not followed.
+        opener = urllib.request.OpenerDirector()
+        for handler in (ThroughTheProxy({"http": proxy, "https": proxy}), urllib.request.HTTPHandler(),
+                        urllib.request.HTTPSHandler(context=context), urllib.request.HTTPRedirectHandler(),
+                        urllib.request.HTTPDefaultErrorHandler(), urllib.request.HTTPErrorProcessor()):
+            opener.add_handler(handler)
         with opener.open(urllib.request.Request(url, headers={"Accept": "text/html"}), timeout=TIMEOUT_SECONDS) as reply:
             if reply.status != 200 or "html" not in (reply.headers.get("Content-Type") or ""):
                 return {}
