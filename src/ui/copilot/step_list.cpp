@@ -8,6 +8,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/spawn.h"
@@ -102,6 +103,11 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
   operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->review().confirmApplied();
   };
+  // The run notices the stop at its next check, also while it waits on a page or a prompt.
+  operations.stopPreparation = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    auto_apply::cancelAutoApplyPreparation(popupOwner(*browser));
+    co_return;
+  };
   return operations;
 }
 
@@ -122,6 +128,11 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isLinkedInApplication = browser.isLinkedInPage();
   state.canConfirmApplied = browser.review().canConfirmApplied.get();
   state.isMarkingApplied = browser.review().isMarkingApplied.get();
+  const std::shared_ptr<BrowserModel> owner = browser.tabOwner();
+  const BrowserModel& driver = owner ? *owner : browser;
+  const std::optional<Job>& prepared = driver.selectedJob.get();
+  state.canStopPreparation =
+      driver.preparation().embeddedPreparationID.has_value() && prepared && prepared->url == job.url;
   state.jobState = job.state;
   state.hasCoverLetter = job.hasCoverLetter;
   state.guided = job.policy.isGuided();
@@ -257,6 +268,9 @@ void ActionStack::clicked(StackAction action) {
       return;
     case StackAction::confirmApplied:
       startInTab(confirmingApplied(operations_.confirmApplied, browser_, showToast_));
+      return;
+    case StackAction::stopPreparation:
+      startInTab(operations_.stopPreparation(browser_));
       return;
   }
 }
