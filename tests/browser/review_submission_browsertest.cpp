@@ -399,8 +399,8 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
 // Tests the user's own press of the site's submit control on an application that a run left ready
 // in this tab (no submit click of the review pass, so no confirmation window): the site's answer on
 // a new page and the answer drawn into the same page both record the job, and the tab's saved run
-// no longer reads as waiting for the user; the same answer for a run that is not ready records
-// nothing. What the site received is read from its own record.
+// no longer reads as waiting for the user; the same answer for a run that is not ready, and another
+// job's state on a LinkedIn page, record nothing. What the site received is read from its own record.
 TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
   struct Case {
     const char* name;
@@ -410,6 +410,7 @@ TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
     const char* answered;  // the site's answer, in the page's text
     bool ready;
     bool siteRecords;  // the site keeps the submission in its record (the other answers with a page)
+    bool recorded;
   };
   const char* greenhouse = R"JS(
     for (const [id, value] of [['first_name', 'Dana'], ['last_name', 'Whitfield'], ['email', 'dana.whitfield@example.net']]) {
@@ -432,13 +433,20 @@ TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
     document.getElementById('flow-next').click();
     (await shown('flow-submit')).click();
     return true;)JS";
+  // LinkedIn lists other jobs with their states beside the one applied for.
+  const char* otherJobs = R"JS(
+    document.body.insertAdjacentHTML('beforeend', '<section><h3>Data Engineer</h3><p>Application submitted</p></section>');
+    document.title = 'Jobs | LinkedIn';
+    return true;)JS";
   const std::vector<Case> cases = {
       {"a confirmation page", "boards.greenhouse.io", "boards.greenhouse.io/fabrikam/jobs/4012345/index.html", greenhouse,
-       "Thank you for applying.", true, false},
+       "Thank you for applying.", true, false, true},
       {"an answer in the same page", "www.northwind-careers.test", "www.northwind-careers.test/batch/apply.html", inPage,
-       "Application Submitted", true, true},
+       "Application Submitted", true, true, true},
       {"a run not ready", "www.northwind-careers.test", "www.northwind-careers.test/batch/apply-2.html", inPage,
-       "Application Submitted", false, true},
+       "Application Submitted", false, true, false},
+      {"another job's state on LinkedIn", "www.linkedin.com", "www.linkedin.com/jobs/view/4100000002/index.html", otherJobs,
+       "Application submitted", true, false, false},
   };
   int recorded = 0;
   int index = 0;
@@ -457,7 +465,7 @@ TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
     saved.message = "Ready for your review and submission in this tab";
     browser_->preparation().browserAutomationResult = saved;
     ASSERT_FALSE(browser_->review().awaitingSubmissionResultUntil);
-    if (each.ready) queueMarkApplied(job);
+    if (each.recorded) queueMarkApplied(job);
 
     run(browser_, each.submit);
     ASSERT_TRUE(waitUntil([&] {
@@ -472,7 +480,7 @@ TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
     if (each.siteRecords) {
       EXPECT_EQ(server_.record(each.host)["submissions"].size(), submittedBefore + 1) << "the site took the submission";
     }
-    if (each.ready) {
+    if (each.recorded) {
       ++recorded;
       ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }));
       EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));

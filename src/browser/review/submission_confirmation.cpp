@@ -46,6 +46,8 @@ void markRunRecorded(BrowserModel& model, const Job& job) {
 bool SubmissionReview::awaitsUsersSubmission() const {
   // After the review pass's submit click its confirmation window alone decides, open or closed.
   if (awaitingSubmissionResultUntil) return false;
+  // LinkedIn's pages list other jobs and their states beside the one applied for.
+  if (browser().isLinkedInPage()) return false;
   const std::optional<Job>& job = browser().selectedJob.get();
   if (!job || isApplied(*job)) return false;
   if (canConfirmApplied.get()) return true;
