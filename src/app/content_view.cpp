@@ -88,7 +88,7 @@ ContentView::ContentView(ServiceFactory makeService)
   };
   // Under "Review", selecting a job continues its saved review in the main browser.
   ports.continueSavedReview = [this](BrowserReviewRun review) -> Task<void> {
-    return auto_apply::continueSavedApplicationReview(mainBrowser(), std::move(review), embeddedApplicationPreparer());
+    return auto_apply::selectSavedApplicationReview(mainBrowser(), std::move(review), embeddedApplicationPreparer());
   };
   ports.recordTourSelection = [](const Job& job) {
     PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);

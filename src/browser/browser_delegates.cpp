@@ -12,6 +12,7 @@
 #include "browser/form/application_form.h"
 #include "browser/browser_url_rules.h"
 #include "browser/load_failure.h"
+#include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
 
 namespace tavix {
@@ -193,6 +194,12 @@ void BrowserModel::navigationFinished() {
   }
   runInTab(keepingAlive(self, dependencies_.siteSessions->detectConfirmedSubmission(*this)));
   if (isLinkedInPage()) runInTab(keepingAlive(self, dependencies_.siteSessions->refreshLinkedInSession(*this)));
+}
+
+void BrowserModel::pageTitleChanged() {
+  updateTitle();
+  if (!review().awaitsUsersSubmission() && !review().awaitingSubmissionResultUntil) return;  // nothing to confirm
+  runInTab(keepingAlive(shared_from_this(), dependencies_.siteSessions->detectConfirmedSubmission(*this)));
 }
 
 // Failures before and after commit end the same way: loading ends, a pending rescan is dropped and

@@ -213,7 +213,7 @@ void BrowserModel::buildWebView(WebKitWebView* opener) {
       g_signal_connect(webView_, "run-file-chooser", G_CALLBACK(&BrowserModel::onRunFileChooser), this),
       g_signal_connect(webView_, "notify::title", G_CALLBACK(+[](WebKitWebView*, GParamSpec*, gpointer self) {
         auto* model = static_cast<BrowserModel*>(self);
-        if (!model->isLoading.get()) model->updateTitle();
+        if (!model->isLoading.get()) model->pageTitleChanged();
       }), this),
       // While a load runs, the progress follows WebKit's estimate (never back below the start value).
       g_signal_connect(webView_, "notify::estimated-load-progress",

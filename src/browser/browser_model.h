@@ -260,6 +260,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void mainFrameNavigationBegins(const std::string& destination);
   void navigationCommitted();
   void navigationFinished();
+  // The page changed its title without a load: a site that answers a submission in the same
+  // document may say so there.
+  void pageTitleChanged();
   void navigationFailed(const GError* error);
   bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void noteUnshownResponse(WebKitResponsePolicyDecision* decision);

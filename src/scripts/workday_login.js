@@ -121,13 +121,18 @@ if (passwords.length === 0) {
     return ![element.getAttribute('aria-label'), element.getAttribute('name'), element.id, fieldLabelText(element)]
       .some((text) => /robots only|enter website/i.test(text || ''));
   });
+  // A step can open with nothing to fill yet: only its sections' Add buttons and the résumé upload.
+  const sectionControl = (element) => element.getAttribute('data-automation-id') === 'add-button'
+    || element.getAttribute('data-automation-id') === 'select-files'
+    || /^(?:add(?: another)?|select files?)$/i.test(controlText(element));
   const pickerStep = /(?:^|\/)apply(?:\/|$)/i.test(location.pathname)
     && dom.all(document, 'h1,h2,h3,[role=heading]').some((element) => dom.visible(element)
       && /^(?:my information|my experience|application questions(?:\s+\d+\s+of\s+\d+)?|voluntary disclosures|self identify)$/i.test(clean(dom.text(element))))
     && dom.all(document, 'button,[role=button]').filter((element) => usable(element)
       && /^(?:save (?:and|&) continue|next|continue)$/i.test(controlText(element))).length === 1
-    && dom.all(document, 'button,[role=combobox],[role=radio],[role=checkbox]').some((element) =>
-      usable(element) && !!dom.closest(element, '[data-automation-id^=formField]'));
+    && (dom.all(document, 'button,[role=combobox],[role=radio],[role=checkbox]').some((element) =>
+      usable(element) && !!dom.closest(element, '[data-automation-id^=formField]'))
+      || dom.all(document, 'button,[role=button]').some((element) => usable(element) && sectionControl(element)));
   const applicationReady = ordinaryField || pickerStep;
   const loading = pageText.length < 10 || dom.all(document, '[role=progressbar]').some((element) => dom.visible(element));
   return result(loading ? 'pending' : 'none', { applicationReady });

@@ -393,5 +393,27 @@ TEST_F(PreparationDriverTest, APageThatMovesOnUnderAStepIsTakenUpInTheNextPass) 
   }
 }
 
+// Tests a Workday application that opens on a later step with nothing to fill yet, as My
+// Experience does when it shows only the résumé already uploaded: the signed-in page is the open
+// application at the first pass, and the run goes on to the step at once instead of holding the
+// browser for the stage's two minutes and ending unverified.
+TEST_F(PreparationDriverTest, AWorkdayApplicationOpenOnALaterStepCountsAsSignedIn) {
+  browser_->selectedJob = blockOn(service()->addJob(
+      secureSite("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
+                 "upload-existing-attachment.html"),
+      false));
+  const TaskHandle<void> running = start(stoppingAtStep());
+  const auto tab = applicationTab();
+  ASSERT_EQ(outcomeOf(running), "");
+  ASSERT_TRUE(tab->preparation().embeddedRunID);
+  const std::string runID = *tab->preparation().embeddedRunID;
+  EXPECT_EQ(savedReview(runID).message, kReachedStep);
+  EXPECT_EQ(reached_->passes, 1) << "the step was handed on";
+  const std::vector<json> signIns = eventsNamed(runID, "authenticate-employer");
+  ASSERT_EQ(signIns.size(), 1u);
+  EXPECT_EQ(signIns[0]["result"], (json{{"succeeded", true}, {"before_tailoring", true}}));
+}
+
 }  // namespace preparation_driver_test
 }  // namespace tavix::testing
+

@@ -397,6 +397,105 @@ TEST_F(ReviewTest, ConfirmationFollowsTheApplicationFrameToTheSitesAnswer) {
   EXPECT_EQ(browser_->form().assistState.get(), State::complete(kRecorded));
 }
 
+// Tests the user's own press of the site's submit control on an application that a run left ready
+// in this tab (no submit click of the review pass, so no confirmation window): the site's answer on
+// a new page and the answer drawn into the same page both record the job, and the tab's saved run
+// no longer reads as waiting for the user; the same answer for a run that is not ready, and another
+// job's state on a LinkedIn page, record nothing. What the site received is read from its own record.
+TEST_F(ReviewTest, TheUsersOwnSubmissionOfAReadyRunIsRecorded) {
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* page;
+    const char* submit;    // the user's entries and press of the site's submit control
+    const char* answered;  // the site's answer, in the page's text
+    bool ready;
+    bool siteRecords;  // the site keeps the submission in its record (the other answers with a page)
+    bool recorded;
+  };
+  const char* greenhouse = R"JS(
+    for (const [id, value] of [['first_name', 'Dana'], ['last_name', 'Whitfield'], ['email', 'dana.whitfield@example.net']]) {
+      document.getElementById(id).value = value;
+    }
+    setTimeout(() => document.getElementById('submit_app').click(), 0);  // the page goes with the click
+    return true;)JS";
+  const char* inPage = R"JS(
+    const shown = async (id) => {
+      for (let tries = 0; !document.getElementById(id); ++tries) {
+        if (tries === 500) throw new Error(`#${id} did not show: ${document.body.innerText}`);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      return document.getElementById(id);
+    };
+    (await shown('name')).value = 'Dana Whitfield';
+    (await shown('email')).value = 'dana.whitfield@example.net';
+    document.getElementById('flow-next').click();
+    (await shown('start')).value = 'In two weeks';
+    document.getElementById('flow-next').click();
+    (await shown('flow-submit')).click();
+    return true;)JS";
+  // LinkedIn lists other jobs with their states beside the one applied for.
+  const char* otherJobs = R"JS(
+    document.body.insertAdjacentHTML('beforeend', '<section><h3>Data Engineer</h3><p>Application submitted</p></section>');
+    document.title = 'Jobs | LinkedIn';
+    return true;)JS";
+  const std::vector<Case> cases = {
+      {"a confirmation page", "boards.greenhouse.io", "boards.greenhouse.io/fabrikam/jobs/4012345/index.html", greenhouse,
+       "Thank you for applying.", true, false, true},
+      {"an answer in the same page", "www.northwind-careers.test", "www.northwind-careers.test/batch/apply.html", inPage,
+       "Application Submitted", true, true, true},
+      {"a run not ready", "www.northwind-careers.test", "www.northwind-careers.test/batch/apply-2.html", inPage,
+       "Application Submitted", false, true, false},
+      {"another job's state on LinkedIn", "www.linkedin.com", "www.linkedin.com/jobs/view/4100000002/index.html", otherJobs,
+       "Application submitted", true, false, false},
+  };
+  int recorded = 0;
+  int index = 0;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::size_t submittedBefore = server_.record(each.host)["submissions"].size();
+    load(browser_, site(each.page));
+    const Job job = jobAt("job-own-" + std::to_string(++index), site(each.page));
+    browser_->selectedJob = job;
+    BrowserReviewRun saved;
+    saved.id = "run-own-" + std::to_string(index);
+    saved.job = job;
+    saved.state = "review";
+    saved.engine = "embedded";
+    saved.ready = each.ready;
+    saved.message = "Ready for your review and submission in this tab";
+    browser_->preparation().browserAutomationResult = saved;
+    ASSERT_FALSE(browser_->review().awaitingSubmissionResultUntil);
+    if (each.recorded) queueMarkApplied(job);
+
+    run(browser_, each.submit);
+    ASSERT_TRUE(waitUntil([&] {
+      try {
+        return !browser_->isLoading.get() &&
+               run(browser_, "return document.body ? document.body.innerText : '';").get<std::string>().find(
+                   each.answered) != std::string::npos;
+      } catch (const std::exception&) {
+        return false;  // the page went on to the next document meanwhile
+      }
+    }));
+    if (each.siteRecords) {
+      EXPECT_EQ(server_.record(each.host)["submissions"].size(), submittedBefore + 1) << "the site took the submission";
+    }
+    if (each.recorded) {
+      ++recorded;
+      ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState.get() == State::complete(kRecorded); }));
+      EXPECT_EQ(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
+      ASSERT_TRUE(browser_->preparation().browserAutomationResult.get());
+      EXPECT_EQ(browser_->preparation().browserAutomationResult.get()->message, kRecorded);
+      EXPECT_FALSE(browser_->preparation().browserAutomationResult.get()->ready);
+    } else {
+      blockOn(browser_->review().detectSubmissionConfirmation());
+      EXPECT_NE(browser_->selectedJob.get()->state, std::optional<std::string>("applied"));
+    }
+    EXPECT_EQ(requestsFor("/api/jobs/mark-applied"), recorded);
+  }
+}
+
 // Tests that the user learns why "I submitted this application" cannot record: no job open, a job
 // recorded already, no local service; a job that can be recorded gets no refusal.
 TEST_F(ReviewTest, ConfirmAppliedSaysWhyItCannotRecord) {

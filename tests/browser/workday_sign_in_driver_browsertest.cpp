@@ -265,6 +265,7 @@ TEST_F(WorkdaySignInDriverTest, AWrongSavedPasswordAsksTheUserOnceAndUsesTheAnsw
   EXPECT_EQ(asked.mode, WorkdayAccountMode::signIn);
   EXPECT_EQ(asked.username, kEmail);
   EXPECT_TRUE(asked.canSwitch) << "the user may still choose to create an account";
+  EXPECT_FALSE(asked.usesSharedCredential) << "the user types the password: the saved one was refused";
   EXPECT_FALSE(vault().records.contains({scope_, site_})) << "the refused sign-in of the employer is gone";
   EXPECT_EQ(vault().at(scope_, kSharedWorkdayOrigin), outdated) << "the shared sign-in stays";
   driver_->prompts().submitWorkdaySignIn(asked.id, {kEmail, kPassword}, true);

@@ -339,5 +339,51 @@ TEST_F(BatchFinishTest, ContinuingASavedReviewShowsAReadyOneAndResumesTheOthers)
   EXPECT_TRUE(browser_->prompts().pendingApplicationQuestions.empty());
 }
 
+// Tests the selection of a saved review's job whose tab still holds it: a review that left only the
+// résumé already on the page for the user is shown and not run again (a run would take the page back
+// through the steps the site accepted without being able to check the file); a review that left
+// anything else resumes as "Continue preparation" does, and that action resumes either.
+TEST_F(BatchFinishTest, SelectingAReviewThatLeftOnlyTheKeptResumeShowsItWithoutRunningAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> missing;
+    bool selected;  // the job's card was clicked, not "Continue preparation"
+    bool resumed;
+  };
+  const std::string kept = PreparationRun::kKeptResumeItem;
+  const std::vector<Case> cases = {
+      {"only the kept résumé, selected", {kept}, true, false},
+      {"the kept résumé twice, selected", {kept, kept}, true, false},
+      {"the kept résumé and a question, selected", {kept, "Earliest start date"}, true, true},
+      {"a longer text naming it, selected", {kept + " (file name differs)"}, true, true},
+      {"nothing listed, selected", {}, true, true},
+      {"only the kept résumé, continued", {kept}, false, true},
+  };
+  const auto tab = openJob(kFirst);
+  tab->preparation().embeddedRunID = "run-9";
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    continued_.clear();
+    browser_->selectTab(browser_->tabID);
+    BrowserReviewRun saved;
+    saved.id = "run-9";
+    saved.job = *tab->selectedJob.get();
+    saved.state = "review";
+    saved.engine = "embedded";
+    saved.tabID = tab->tabID;
+    saved.url = *currentPageURL(*tab);
+    saved.ready = false;
+    saved.missing = each.missing;
+    json list = json::array({json::parse(saved.toJson().dump())});
+    localService_.replyJson(200, json{{"reviews", list}}.dump());
+    if (each.resumed) localService_.replyJson(200, R"({"reviews": []})");  // the batch finish's own refresh
+    blockOn(each.selected ? auto_apply::selectSavedApplicationReview(browser_, saved, prepare_)
+                          : auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
+    EXPECT_EQ(continued_, each.resumed ? std::vector<std::string>{saved.job.url} : std::vector<std::string>{});
+    EXPECT_EQ(browser_->activeBrowser(), tab) << "the application is shown in its tab";
+    EXPECT_TRUE(tab->review().canConfirmApplied.get());
+  }
+}
+
 }  // namespace batch_finish_test
 }  // namespace tavix::testing

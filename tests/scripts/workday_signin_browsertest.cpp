@@ -17,6 +17,8 @@ constexpr const char* kVerify = "acme.wd5.myworkdayjobs.com/en-US/External/signi
 constexpr const char* kBlank = "acme.wd5.myworkdayjobs.com/en-US/External/signin-blank.html";
 constexpr const char* kApplyStep =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/upload-existing-attachment.html";
+constexpr const char* kCollapsedStep =
+    "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/experience-collapsed.html";
 constexpr const char* kTermsLabel = "Yes, I have read and consent to the Terms and Conditions";
 
 json login(ScriptPage& page, const std::string& operation, const json& observation = json::object(), json extra = json::object()) {
@@ -185,6 +187,11 @@ TEST(WorkdaySignIn, PagesWithoutAPasswordForm) {
       {"experience step of pickers only", kApplyStep,
        "<div data-automation-id='formField-degree'><label>Degree</label><button aria-haspopup=listbox>Select One</button></div>", "",
        "none", true},
+      {"experience step of its uploaded résumé only", kApplyStep, "", "", "none", true},
+      {"experience step of its sections' Add buttons only", kCollapsedStep, "", "", "none", true},
+      {"Add buttons outside an application step", kBlank,
+       "<h2>My Experience</h2><button data-automation-id='add-button'>Add</button><button>Save and Continue</button>", "",
+       "none", false},
   };
   ScriptPage page;
   for (const auto& c : cases) {

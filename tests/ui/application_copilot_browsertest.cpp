@@ -16,6 +16,7 @@
 #include "browser/corvane_standin.h"
 #include "browser/fill/form_filler.h"
 #include "browser/linkedin/linkedin_session.h"
+#include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
@@ -371,6 +372,40 @@ TEST_F(InspectorTest, ActionStackDrivesTheApplicationFromScanToApplied) {
   EXPECT_EQ(toasts_, std::vector<std::string>{"Application recorded and moved to Applied."});
   std::error_code ignored;
   std::filesystem::remove(resume, ignored);
+}
+
+// Tests the stop of a preparation that holds the browser: on a Workday step that the stage before
+// tailoring does not take as the open application, the run waits up to its two minutes, and every
+// other job's preparation waits with it; "Stop preparation" in the action stack ends the run at
+// once, stopped at the local service, and leaves the browser free for the next job.
+TEST_F(InspectorTest, APreparationThatWaitsIsStoppedFromTheActionStack) {
+  const Job job = blockOn(corvane_.service()->addJob(
+      secureSite("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/"
+                 "fill-self-identify.html"),
+      false));
+  browser_->selectedJob = job;
+  const TaskHandle<void> running = spawn(prepareInsideTavix(*browser_, std::nullopt));
+  ASSERT_TRUE(waitUntil([&] {
+    return browser_->preparation().preparationMessage.get() == "Opening and signing into Workday before tailoring…";
+  }));
+  const std::string runID = browser_->preparation().browserAutomationResult.get()->id;
+  showJob(job);
+  ActionButton* stop = enabledButton("Stop preparation");
+  ASSERT_NE(stop, nullptr) << ::testing::PrintToString(titles());
+  stop->clicked();
+
+  ASSERT_TRUE(waitUntil([&] { return running.isDone(); }, 10s)) << "the run went on waiting";
+  EXPECT_EQ(failureOf(running.value()), CancellationError().what());
+  EXPECT_FALSE(browser_->preparation().embeddedPreparationID) << "the browser is free for the next job";
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), "Preparation stopped. Click Auto Apply to resume.");
+  ASSERT_TRUE(waitUntil([&] {
+    blockOn(corvane_.service()->refreshApplicationReviews());
+    const auto& reviews = corvane_.service()->applicationReviews.get();
+    return std::ranges::any_of(reviews, [&](const BrowserReviewRun& review) {
+      return review.id == runID && !review.isRunning();
+    });
+  })) << "the local service still holds the run as running";
+  EXPECT_EQ(inspector_->actionStack()->button("Stop preparation"), nullptr);
 }
 
 // Tests that a scan of a page without an application form, and of an address the site does not

@@ -228,6 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
                   {Action::continueSavedRun, "Continue preparation",
                    "Continue in this browser using your latest Context and résumé", "arrow.clockwise", false, true}}},
+        RowsCase{"a_preparation_under_way_can_be_stopped_first",
+                 [](ActionStackState& s) {
+                   s.savedRun = savedRun("embedded", "running");
+                   s.isPreparingApplication = true;
+                   s.canStopPreparation = true;
+                 },
+                 {{Action::stopPreparation, "Stop preparation",
+                   "Stop preparing this application; other jobs can be prepared then", "stop.circle", false, false},
+                  {Action::reviewSavedRun, "Review in this browser", "Ready for review · 14/100 turns", "checklist", false,
+                   true},
+                  {Action::continueSavedRun, "Continue preparation",
+                   "Continue in this browser using your latest Context and résumé", "arrow.clockwise", false, true}}},
         RowsCase{"an_applied_job_never_shows_the_confirmation",
                  [](ActionStackState& s) {
                    s.savedRun = savedRun("embedded");

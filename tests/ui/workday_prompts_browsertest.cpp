@@ -118,6 +118,7 @@ TEST_F(WorkdayPromptTest, SignInTrimsTheEmailKeepsThePasswordAndSavesTheSharedSi
 TEST_F(WorkdayPromptTest, CreatingAnAccountNeedsTheSameConfirmationAndTheAcceptedTerms) {
   auto waiting = askSignIn(WorkdayAccountMode::createAccount, false, kAccountTerms, true, "me@example.com");
   EXPECT_EQ(inSignIn<Gtk::Entry>("workday.username")->get_text(), "me@example.com");
+  EXPECT_EQ(signInSheet().get_focus(), inSignIn("workday.password")) << "the e-mail is given: the password is next";
   EXPECT_EQ(widget_test::labelText(signInSheet(), "workday.passwordRequirements"), "At least 8 characters.");
   ASSERT_TRUE(shown(inSignIn("workday.terms")));
   auto* agreement = inSignIn<Gtk::CheckButton>("workday.agreement");
@@ -153,6 +154,11 @@ TEST_F(WorkdayPromptTest, SharedModeHidesTheFieldsAndAnswersWithTheSharedSignIn)
                              "workday.remember"}) {
     EXPECT_FALSE(shown(inSignIn(hidden))) << hidden;
   }
+  EXPECT_EQ(signInSheet().get_focus(), inSignIn("workday.signIn.submit")) << "nothing to type: the button is next";
+  int start = 0;
+  int end = 0;
+  EXPECT_FALSE(inSignIn<Gtk::Label>("workday.signIn.site")->get_selection_bounds(start, end))
+      << "the site's address shows selected";
   EXPECT_TRUE(primaryEnabled()) << "the stored shared sign-in is ready at once";
   inSignIn<Gtk::Button>("workday.signIn.submit")->clicked();
   ASSERT_FALSE(browser_->prompts().workdaySignIn->has_value());

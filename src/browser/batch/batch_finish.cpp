@@ -5,6 +5,7 @@
 
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
+#include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
@@ -225,6 +226,18 @@ std::shared_ptr<BrowserModel> ownerOf(const std::shared_ptr<BrowserModel>& model
 
 bool isEmbedded(const BrowserReviewRun& review) { return review.engine == std::optional<std::string>("embedded"); }
 
+// Everything was prepared but the résumé already on the page, which only the user can check: a run
+// resumed for it cannot check the file either, and would take the page back through the steps the
+// site already accepted.
+bool leavesOnlyTheKeptResume(const BrowserReviewRun& review) {
+  return !review.missing.empty() && std::ranges::all_of(review.missing, [](const std::string& item) {
+    return item == PreparationRun::kKeptResumeItem;
+  });
+}
+
+Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review, ApplicationPreparer prepare,
+                          bool selected);
+
 }  // namespace
 
 Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review) {
@@ -262,9 +275,21 @@ Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, Brows
 
 Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                                           ApplicationPreparer prepare) {
+  co_await continueReview(std::move(model), std::move(review), std::move(prepare), false);
+}
+
+Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
+                                        ApplicationPreparer prepare) {
+  co_await continueReview(std::move(model), std::move(review), std::move(prepare), true);
+}
+
+namespace {
+
+Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review, ApplicationPreparer prepare,
+                          bool selected) {
   SubmissionReview::requireOwnedApplicationReview(review);
   if (auto owner = model->tabOwner()) {
-    co_await continueSavedApplicationReview(owner, std::move(review), std::move(prepare));
+    co_await continueReview(owner, std::move(review), std::move(prepare), selected);
     co_return;
   }
   const std::shared_ptr<DesktopService> service = model->service();
@@ -303,7 +328,7 @@ Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, B
   model->embeddedApplicationTab = retained ? retained->first : nullptr;
   if (retained) {
     co_await openSavedApplicationReview(model, current);
-    if (current.ready) co_return;
+    if (current.ready || (selected && leavesOnlyTheKeptResume(current))) co_return;
   }
   askNow();
   model->prompts().answeredPopupKeys.clear();
@@ -312,5 +337,7 @@ Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, B
   co_await prepare(*model, current);
   co_await finishAutoApplyBatch(model, current.job.url, prepare);
 }
+
+}  // namespace
 
 }  // namespace tavix::auto_apply

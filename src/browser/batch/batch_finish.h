@@ -50,5 +50,9 @@ Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, Brows
 // Brings a saved review back to work (see above).
 Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                                           ApplicationPreparer prepare);
+// The same for the user's selection of the review's job: a review whose tab still holds it and
+// that left only the résumé already on the page for the user to check is shown, not run again.
+Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
+                                        ApplicationPreparer prepare);
 
 }  // namespace tavix::auto_apply

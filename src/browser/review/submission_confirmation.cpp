@@ -4,6 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
@@ -29,7 +30,30 @@ constexpr const char* kNotRecorded = "Could not move this role to Applied: ";
 
 bool isApplied(const Job& job) { return job.state == std::optional<std::string>("applied"); }
 
+// The browser's saved run of `job` no longer waits for the user: it reads as recorded.
+void markRunRecorded(BrowserModel& model, const Job& job) {
+  const std::optional<BrowserReviewRun> run = model.preparation().browserAutomationResult.get();
+  if (!run || run->job.url != job.url) return;
+  BrowserReviewRun recorded = *run;
+  recorded.state = "applied";
+  recorded.ready = false;
+  recorded.message = kRecorded;
+  model.preparation().browserAutomationResult = std::move(recorded);
+}
+
 }  // namespace
+
+bool SubmissionReview::awaitsUsersSubmission() const {
+  // After the review pass's submit click its confirmation window alone decides, open or closed.
+  if (awaitingSubmissionResultUntil) return false;
+  // LinkedIn's pages list other jobs and their states beside the one applied for.
+  if (browser().isLinkedInPage()) return false;
+  const std::optional<Job>& job = browser().selectedJob.get();
+  if (!job || isApplied(*job)) return false;
+  if (canConfirmApplied.get()) return true;
+  const std::optional<BrowserReviewRun>& run = browser().preparation().browserAutomationResult.get();
+  return run && run->ready && !run->isRunning() && run->state != "applied" && run->job.url == job->url;
+}
 
 Task<json::Json> SubmissionReview::callInConfirmationFrame(std::string body) {
   if (browser().applicationFrame || !submittedFrame_) return browser().callInApplicationFrame(std::move(body));
@@ -41,8 +65,11 @@ Task<json::Json> SubmissionReview::callInConfirmationFrame(std::string body) {
 
 Task<void> SubmissionReview::detectSubmissionConfirmation() {
   auto self = browser().shared_from_this();
+  // Open after the review pass's submit click; without it, the page of an application that waits
+  // for the user's own submission is read as well.
   const std::optional<std::int64_t> deadline = awaitingSubmissionResultUntil;
-  if (!deadline || *deadline <= g_get_monotonic_time()) co_return;
+  const bool windowOpen = deadline && *deadline > g_get_monotonic_time();
+  if (!windowOpen && !awaitsUsersSubmission()) co_return;
   const std::optional<Job> job = browser().selectedJob.get();
   if (!job || isApplied(*job)) co_return;
   const std::string revision = browser().pageRevision;
@@ -55,8 +82,8 @@ Task<void> SubmissionReview::detectSubmissionConfirmation() {
     co_return;  // the next finished page or watch check tries again
   }
   const std::optional<Job> current = browser().selectedJob.get();
-  if (browser().pageRevision != revision || !current || current->id != job->id ||
-      awaitingSubmissionResultUntil != deadline || !confirmed) {
+  const bool stillWatched = windowOpen ? awaitingSubmissionResultUntil == deadline : awaitsUsersSubmission();
+  if (browser().pageRevision != revision || !current || current->id != job->id || !stillWatched || !confirmed) {
     co_return;
   }
   co_await confirmApplied();
@@ -91,9 +118,11 @@ Task<void> SubmissionReview::confirmApplied() {
   if (!current || current->id != job->id) co_return;
   if (updated) {
     browser().selectedJob = *updated;
+    markRunRecorded(browser(), *job);
     if (auto owner = browser().tabOwner()) {
       const auto& ownerJob = owner->selectedJob.get();
       if (ownerJob && ownerJob->url == job->url) owner->selectedJob = *updated;
+      markRunRecorded(*owner, *job);
     }
     browser().dependencies().tour->recordAppliedTourStep(job->url);
     awaitingSubmissionResultUntil.reset();

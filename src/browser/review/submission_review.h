@@ -47,8 +47,14 @@ class SubmissionReview : public BrowserComponent {
   // Why the user's "I submitted this application" cannot record the selected job (no job, a job
   // recorded already, no local service); nothing when it can.
   [[nodiscard]] std::optional<std::string> confirmAppliedRefusal() const;
-  // Marks the job applied when the open confirmation window finds one of the confirmation phrases
-  // in the application frame's text; silent on every failure. The finished-page hook's default.
+  // The tab's application waits for the user's own submission on the page: no submit click of the
+  // review pass opened a confirmation window, and the user may record it ("I submitted this
+  // application") or the tab holds a ready run of the selected job.
+  [[nodiscard]] bool awaitsUsersSubmission() const;
+  // Marks the job applied when one of the confirmation phrases is in the application frame's text,
+  // while the confirmation window after the submit click is open or the application waits for the
+  // user's own submission; silent on every failure. The hook's default after a finished page and
+  // after a change of the page's title (a site that answers in the same document).
   Task<void> detectSubmissionConfirmation();
   // The application frame moved on to another document after the submit click (the page reset
   // came first): the confirmation watch reads the site's answer in that frame.

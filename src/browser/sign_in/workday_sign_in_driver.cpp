@@ -352,10 +352,13 @@ Task<std::optional<std::string>> SignInRun::cycles(WorkdayLoginInspection inspec
       driver->preparation().preparationMessage = std::string(creating ? kNeedsAccountProgress : kNeedsSignInProgress);
       std::string username = shared ? shared->username : inspection.username;
       if (username.empty()) username = profileEmail();
+      // A sign-in form asks after a submitted sign-in was refused: the user types this employer's
+      // password, since offering the shared sign-in again would only repeat what the site refused.
+      const bool offersShared = shared && (creating || !signInSubmitted);
       WorkdaySignInRequest request = WorkdaySignInRequest::make(
           credentialSite, username, creating ? WorkdayAccountMode::createAccount : WorkdayAccountMode::signIn,
           creating ? inspection.canSignIn : inspection.canCreateAccount, inspection.agreements,
-          inspection.passwordRequirements, shared.has_value());
+          inspection.passwordRequirements, offersShared);
       answer = co_await driver->prompts().requestWorkdaySignIn(std::move(request));
       fromPrompt = true;
     }

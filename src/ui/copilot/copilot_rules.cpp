@@ -89,6 +89,10 @@ std::string readySentence(ReviewedResume reviewedResume) {
 
 std::vector<ActionRow> actionStackRows(const ActionStackState& state) {
   std::vector<ActionRow> rows;
+  if (state.canStopPreparation) {
+    rows.push_back(row(StackAction::stopPreparation, "Stop preparation",
+                       "Stop preparing this application; other jobs can be prepared then", "stop.circle", false));
+  }
   if (state.savedRun) {
     appendSavedRunGroup(state, *state.savedRun, rows);
   } else {

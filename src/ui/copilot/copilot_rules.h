@@ -38,6 +38,9 @@ struct ActionStackState {
   bool isLinkedInApplication = false;
   bool canConfirmApplied = false;
   bool isMarkingApplied = false;
+  // The job's preparation runs in this browser and may be stopped (it may wait for minutes, on a
+  // sign-in, and holds every other job's preparation meanwhile).
+  bool canStopPreparation = false;
   // Of the job.
   std::optional<std::string> jobState;
   bool hasCoverLetter = false;
@@ -55,6 +58,7 @@ enum class StackAction {
   fill,
   attach,
   confirmApplied,
+  stopPreparation,
 };
 
 struct ActionRow {
@@ -70,9 +74,9 @@ struct ActionRow {
 // What a saved run says, followed by what it still misses when its words name none of it
 // ("Needs your attention before submission: Phone, Attach the résumé (cv.pdf)").
 [[nodiscard]] std::string savedRunReason(const BrowserReviewRun& run);
-// The rows in order: the saved-review group while a saved run is there, else the copilot group
-// (without its preparation and review rows once the job is applied); then the confirmation button
-// when it applies.
+// The rows in order: the stop of a preparation under way, when it applies; the saved-review group
+// while a saved run is there, else the copilot group (without its preparation and review rows once
+// the job is applied); then the confirmation button when it applies.
 [[nodiscard]] std::vector<ActionRow> actionStackRows(const ActionStackState& state);
 // What the attach row says of the documents: the tailored résumé only when the job has one.
 [[nodiscard]] std::string documentDetail(bool hasTailoredResume, bool hasCoverLetter);

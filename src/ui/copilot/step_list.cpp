@@ -9,6 +9,7 @@
 #include "browser/form/application_form.h"
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/preparation/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
 #include "ui/copilot/step_button.h"
@@ -95,6 +96,11 @@ ActionStackOperations ActionStackOperations::ofBrowser() {
   operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->review().confirmApplied();
   };
+  // The run notices the stop at its next check, also while it waits on a page or a prompt.
+  operations.stopPreparation = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    auto_apply::cancelAutoApplyPreparation(popupOwner(*browser));
+    co_return;
+  };
   return operations;
 }
 
@@ -115,6 +121,11 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
   state.isLinkedInApplication = browser.isLinkedInPage();
   state.canConfirmApplied = browser.review().canConfirmApplied.get();
   state.isMarkingApplied = browser.review().isMarkingApplied.get();
+  const std::shared_ptr<BrowserModel> owner = browser.tabOwner();
+  const BrowserModel& driver = owner ? *owner : browser;
+  const std::optional<Job>& prepared = driver.selectedJob.get();
+  state.canStopPreparation =
+      driver.preparation().embeddedPreparationID.has_value() && prepared && prepared->url == job.url;
   state.jobState = job.state;
   state.hasCoverLetter = job.hasCoverLetter;
   state.guided = job.policy.isGuided();
@@ -250,6 +261,9 @@ void ActionStack::clicked(StackAction action) {
       return;
     case StackAction::confirmApplied:
       startInTab(confirmingApplied(operations_.confirmApplied, browser_, showToast_));
+      return;
+    case StackAction::stopPreparation:
+      startInTab(operations_.stopPreparation(browser_));
       return;
   }
 }

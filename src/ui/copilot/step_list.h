@@ -49,6 +49,7 @@ struct ActionStackOperations {
   Operation fillSafeFields;
   Operation attachDocuments;
   Operation confirmApplied;
+  Operation stopPreparation;
 
   [[nodiscard]] static ActionStackOperations ofBrowser();
 };

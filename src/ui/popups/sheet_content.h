@@ -11,7 +11,7 @@ class SheetContent {
  public:
   virtual ~SheetContent() = default;
   [[nodiscard]] virtual Gtk::Button& defaultButton() = 0;
-  // Nothing when the popup has no field to type in.
+  // Nothing leaves the choice to the window.
   [[nodiscard]] virtual Gtk::Widget* initialFocus() = 0;
 };
 

@@ -163,9 +163,11 @@ WorkdaySignInPopup::~WorkdaySignInPopup() {
   clearSecrets();
 }
 
+// The first thing to act on; never the selectable site address, which would show selected.
 Gtk::Widget* WorkdaySignInPopup::initialFocus() {
-  if (shared_) return nullptr;
-  return &username_;
+  if (shared_) return &primary_;
+  if (username_.get_text().empty()) return &username_;
+  return &password_;
 }
 
 WorkdayCredential WorkdaySignInPopup::entered() const {
