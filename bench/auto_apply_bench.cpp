@@ -26,6 +26,8 @@
 //    (goal ≤ 0.4), ready_serial and ready_parallel (applications each last run left ready for
 //    review, of 9), questions (asked at the end of any batch; the bench keeps them in Review at
 //    once), load_min and load_max (the one-minute load average at the runs' starts and ends).
+// Both report longest_stall_ms: the longest the main loop stalled in any of their batches (a 10 ms
+// timer that fired late by more than 50 ms; goal: none).
 // Each batch writes one line to standard error (its time, the load average at its start and end,
 // its outcomes, the steps the sites kept by their own records, the queue's last message), one with
 // the time the jobs' browsers spent showing the tailoring wait and the wait for the local service's
@@ -218,6 +220,8 @@ struct Sitting {
     int ready = 0;
     bool complete = false;  // every job has an outcome (the run was not stopped)
   };
+  // The longest the main loop stalled in any batch of the sitting (goal: no stall over 50 ms).
+  double longestStallMs = 0;
 
   Ran runBatch(const std::shared_ptr<BrowserModel>& owner, int workers, const std::vector<tavix::Job>& jobs) {
     const int stepsBefore = stepsKept();
@@ -253,6 +257,7 @@ struct Sitting {
                  "the main loop stalled %.0f ms in all (more than 50 ms at a time), %.0f ms at the longest\n",
                  timeline->timeShowing("· Tailoring résumé"), timeline->timeShowing("· Waiting for "),
                  timeline->stalledMs(), timeline->longestStallMs());
+    longestStallMs = std::max(longestStallMs, timeline->longestStallMs());
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};
     for (const auto& outcome : queue->outcomes().get()) {
       if (outcome.readyForReview) {
@@ -358,6 +363,7 @@ void BM_NineApplicationsMemory(benchmark::State& state) {
     state.counters[prefix + "_tabs_closed_mb"] = megabytes(tabsClosed.*measure);
     state.counters[prefix + "_tabs_closed_ratio"] = ratio(tabsClosed.*measure, before.*measure);
   }
+  state.counters["longest_stall_ms"] = sitting.longestStallMs;
   state.counters["processes_before"] = static_cast<double>(processesBefore);
   state.counters["processes_after"] = static_cast<double>(processesAfter);
   state.counters["processes_tabs_closed"] = static_cast<double>(tavix::bench::treeProcessCount());
@@ -396,6 +402,7 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
     }
   }
   state.counters["incomplete_runs"] = incomplete;
+  state.counters["longest_stall_ms"] = sitting.longestStallMs;
   state.counters["load_min"] = sitting.loadMin;
   state.counters["load_max"] = sitting.loadMax;
   if (serial.empty() || parallel.empty()) {

@@ -4,17 +4,26 @@
 // sentence each preparing browser shows (the tailoring wait, the pipeline wait, the fill…) every
 // 20 ms. Printed per job after the batch, so that where parallel jobs wait on each other shows as
 // the stretches in which each job's browser showed the same sentence.
+// With TAVIX_BENCH_STALL_STACKS set, a watchdog thread takes the main thread's stack once whenever
+// the main loop has not turned for 50 ms, and the stack is printed with the stall's length once
+// the loop turns again (frames as module+offset: `addr2line -f -C -e <module> <offset>` names them).
 #pragma once
 
+#include <execinfo.h>
 #include <glib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "queue/auto_apply_driving.h"
@@ -32,6 +41,7 @@ class BatchTimeline {
 
   BatchTimeline() : start_(std::chrono::steady_clock::now()), lastTick_(start_) {
     ticker_ = g_timeout_add(10, &BatchTimeline::tick, this);
+    if (g_getenv("TAVIX_BENCH_STALL_STACKS")) stallStacks_ = std::make_unique<StallStacks>();
   }
   ~BatchTimeline() { g_source_remove(ticker_); }
   BatchTimeline(const BatchTimeline&) = delete;
@@ -84,8 +94,62 @@ class BatchTimeline {
       timeline.longestStall_ = std::max(timeline.longestStall_, late);
     }
     timeline.lastTick_ = now;
+    if (timeline.stallStacks_) {
+      timeline.stallStacks_->turned(late, std::chrono::duration<double, std::milli>(now - timeline.start_).count());
+    }
     return G_SOURCE_CONTINUE;
   }
+
+  // The watchdog: the main thread's stack, taken by a signal to it when the loop has not turned for
+  // 50 ms; one stack a stall, printed by the main thread itself after it.
+  class StallStacks {
+   public:
+    StallStacks() : main_(pthread_self()) {
+      void* warm[1];
+      backtrace(warm, 1);  // loads the unwinder before any signal needs it
+      struct sigaction action {};
+      action.sa_handler = &StallStacks::take;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(SIGUSR2, &action, nullptr);
+      watchdog_ = std::thread([this] {
+        while (!stop_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          const auto idle = std::chrono::steady_clock::now().time_since_epoch().count() - lastTurn_.load();
+          if (idle > 50'000'000 && !taken_.exchange(true)) pthread_kill(main_, SIGUSR2);
+        }
+      });
+    }
+    ~StallStacks() {
+      stop_ = true;
+      watchdog_.join();
+      signal(SIGUSR2, SIG_DFL);
+    }
+    StallStacks(const StallStacks&) = delete;
+    StallStacks& operator=(const StallStacks&) = delete;
+
+    void turned(double lateMs, double atMs) {
+      if (taken_ && frameCount_ > 0) {
+        std::fprintf(stderr, "main loop stalled %.0f ms until %.0f ms into the batch; its stack 50 ms in:\n", lateMs, atMs);
+        backtrace_symbols_fd(frames_, frameCount_, STDERR_FILENO);
+        frameCount_ = 0;
+      }
+      taken_ = false;
+      lastTurn_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
+
+   private:
+    static void take(int) { frameCount_ = backtrace(frames_, kDepth); }
+
+    static constexpr int kDepth = 64;
+    static inline void* frames_[kDepth];
+    static inline volatile sig_atomic_t frameCount_ = 0;
+    pthread_t main_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> taken_{false};
+    std::atomic<std::chrono::steady_clock::rep> lastTurn_{std::chrono::steady_clock::now().time_since_epoch().count()};
+    std::thread watchdog_;
+  };
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastTick_;
@@ -93,6 +157,7 @@ class BatchTimeline {
   double longestStall_ = 0;
   double stalled_ = 0;
   std::vector<Mark> marks_;
+  std::unique_ptr<StallStacks> stallStacks_;
 };
 
 // Passes every call on to `inner` and stamps it on the timeline under the job it concerns.

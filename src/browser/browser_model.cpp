@@ -186,6 +186,7 @@ void BrowserModel::buildWebView(WebKitWebView* opener) {
   if (related) {
     view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
                                  contentManager_, "settings", settings, nullptr));
+    drawAfterFirstCommit(WEBKIT_WEB_VIEW(view));
   } else {
     view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", websiteDataStore_->context(),
                                  "user-content-manager", contentManager_, "settings", settings, nullptr));

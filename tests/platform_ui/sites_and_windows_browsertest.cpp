@@ -2,6 +2,7 @@
 // and moving a working view between a hidden worker window and a visible window.
 #include <gtest/gtest.h>
 
+#include "platform_ui/web/web_context.h"
 #include "platform_ui/web/worker_window.h"
 #include "support/browser/browser_harness.h"
 
@@ -81,6 +82,57 @@ TEST(WorkerWindows, ViewMovesBetweenWindowsWithoutReloading) {
 
   EXPECT_EQ(loads, 0);
   g_signal_handler_disconnect(browser.view(), handler);
+}
+
+// Tests that a view made beside another (sharing its web process) leaves its draws to WebKit only once
+// its first load has committed: WebKit's own draw of a view with no picture yet waits on the web
+// process for one, which the page cannot give before it commits. The load is held at its navigation
+// decision, so it has started and not committed while the view is drawn.
+TEST(WorkerWindows, ViewMadeBesideAnotherIsDrawnByWebKitOnlyAfterItsFirstCommit) {
+  BrowserHarness browser;
+  const std::string url = browser.server().url("/sites/engine/hello.html");
+  browser.load(url);
+  auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", browser.view(), nullptr)));
+  drawAfterFirstCommit(view);
+  struct Load {
+    WebKitPolicyDecision* held = nullptr;
+    bool committed = false;
+  } load;
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer data) -> gboolean {
+                     auto& load = *static_cast<Load*>(data);
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || load.held) return FALSE;
+                     load.held = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+                     return TRUE;
+                   }),
+                   &load);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Load*>(data)->committed = true;
+                   }),
+                   &load);
+  WorkerWindow worker;
+  worker.show(view);
+  // Whether a draw of the view got past the handlers before WebKit's (which does not stop the draw).
+  const auto drawnByWebKit = [&] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+    cairo_t* cr = cairo_create(surface);
+    gboolean stopped = FALSE;
+    g_signal_emit_by_name(view, "draw", cr, &stopped);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return !stopped;
+  };
+  webkit_web_view_load_uri(view, url.c_str());
+  ASSERT_TRUE(browser.waitUntil([&] { return load.held != nullptr; }));
+  EXPECT_TRUE(webkit_web_view_is_loading(view));
+  EXPECT_FALSE(drawnByWebKit());
+  webkit_policy_decision_use(load.held);
+  g_object_unref(load.held);
+  ASSERT_TRUE(browser.waitUntil([&] { return load.committed; }));
+  EXPECT_TRUE(drawnByWebKit());
+  g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &load);
+  g_object_unref(view);
 }
 
 }  // namespace

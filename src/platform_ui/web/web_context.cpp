@@ -49,6 +49,33 @@ void applyCompositingDefault(WebKitSettings* settings) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+namespace {
+
+gboolean skipDraw(GtkWidget*, cairo_t*, gpointer) { return TRUE; }
+
+// No draw is asked for here: right after the commit the page has no picture yet either, and WebKit
+// asks for the view's draw itself when its web process sends the first one.
+void drawAgain(WebKitWebView* view) {
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&skipDraw), nullptr);
+  g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                       reinterpret_cast<gpointer>(&drawAgain));
+}
+
+}  // namespace
+
+void drawAfterFirstCommit(WebKitWebView* view) {
+  g_signal_connect(view, "draw", G_CALLBACK(&skipDraw), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_COMMITTED) drawAgain(view);
+                   }),
+                   reinterpret_cast<gpointer>(&drawAgain));
+  // A load that ends without committing (it failed, or was turned into a download) leaves no page to wait for.
+  g_signal_connect(view, "notify::is-loading", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer) {
+                     if (!webkit_web_view_is_loading(view)) drawAgain(view);
+                   }),
+                   reinterpret_cast<gpointer>(&drawAgain));
+}
+
 void deferGraphicsDriver() {
   g_setenv("GDK_GL", "disable", /*overwrite=*/FALSE);
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/FALSE);

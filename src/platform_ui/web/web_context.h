@@ -28,6 +28,14 @@ void loadWebExtension(WebKitWebContext* context);
 // about 960 MB with WebKit's default, frame calls as fast, and snapshots still show the page.
 void applyCompositingDefault(WebKitSettings* settings);
 
+// Without compositing, WebKit draws a view that has no picture of its page yet by asking the view's
+// web process for one and waiting for it on the main thread, up to half a second. A view made beside
+// another (sharing its web process) whose first page goes to a process of its own cannot answer
+// before that page commits, so its first draws stall the main loop for the whole half second. Skips
+// the view's draws until its first load commits or ends (there is nothing of the page to draw
+// before), and leaves the next draw to WebKit, which asks for one when the page sends its picture.
+void drawAfterFirstCommit(WebKitWebView* view);
+
 // With hardware acceleration off, nothing the application draws itself goes through the GPU: GDK's
 // GL (which picks GL visuals when the display is opened) and WebKit's DMA-BUF renderer (set up with
 // the first web view) would each load the graphics driver (Mesa's, with its LLVM compiler) while the
