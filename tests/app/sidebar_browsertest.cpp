@@ -261,6 +261,12 @@ TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "5 of 5"; }, 10s))
       << labelText(root(), "queue.count");
   EXPECT_FALSE(visible(find(root(), "queue.total")));
+  // A job the service counts but keeps out of the list (its source is not allowed) is counted too.
+  stats.total = 6;
+  service->stats = stats;
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 6 all jobs"; }, 10s))
+      << labelText(root(), "queue.total");
+  EXPECT_TRUE(visible(find(root(), "queue.total")));
 }
 
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {
