@@ -493,6 +493,8 @@ void AccountPath::walkOnboarding() {
   EXPECT_EQ(footerMessage(), "");  // the upload cleared the message of the refused finish
   EXPECT_TRUE(visible(find(screen(), "onboarding.resumeShield")));
   EXPECT_EQ(labelText(screen(), "onboarding.resumeTitle"), "Résumé ready for tailoring");
+  EXPECT_TRUE(visible(find(screen(), "onboarding.resumeFile"))) << "the step names the picked file";
+  EXPECT_EQ(labelText(screen(), "onboarding.resumeFile"), "New User.pdf");
   screenshot(window, "onboarding-resume-ready");
 
   find<Gtk::Button>(screen(), "onboarding.finish")->clicked();

@@ -222,9 +222,9 @@ TEST_F(SidebarView, JobsAppliedJobsKeepsTheJobsFilters) {
             "More job filters, 1 active");
 }
 
-// Tests that the two counts of the queue count different things: the sidebar's count is the jobs
-// its list shows (archived and applied jobs are not among "Jobs"), while the inspector's "all jobs"
-// is the local service's total, every job of the queue included.
+// Tests that the two counts of the queue count different things, and that the sidebar says so: its
+// count is the jobs its list shows (archived and applied jobs are not among "Jobs"), beside it the
+// whole queue's number, which the inspector's "all jobs" shows too.
 TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   std::vector<Job> jobs = demoJobs();
   jobs.resize(5);
@@ -245,9 +245,28 @@ TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   }
   ASSERT_FALSE(metrics.empty());
   EXPECT_EQ(metrics.front(), (std::pair<std::string, std::string>{"5", "ALL JOBS"}));
+  EXPECT_TRUE(visible(find(root(), "queue.total"))) << "the header says the queue holds more";
+  EXPECT_EQ(labelText(root(), "queue.total"), "· 5 all jobs");
+  screenshot(window, "sidebar-count-and-queue-total");
   button("queue.applied").clicked();
   EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "1 of 1"; }, 10s))
       << "the applied job is listed under Applied: " << labelText(root(), "queue.count");
+  EXPECT_EQ(labelText(root(), "queue.total"), "· 5 all jobs");
+
+  // A list that holds the whole queue needs no second number.
+  for (auto& job : jobs) job.state = "new";
+  service->jobs.set(jobs);
+  service->jobsRevision.set(3);
+  button("queue.jobs").clicked();
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "5 of 5"; }, 10s))
+      << labelText(root(), "queue.count");
+  EXPECT_FALSE(visible(find(root(), "queue.total")));
+  // A job the service counts but keeps out of the list (its source is not allowed) is counted too.
+  stats.total = 6;
+  service->stats = stats;
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 6 all jobs"; }, 10s))
+      << labelText(root(), "queue.total");
+  EXPECT_TRUE(visible(find(root(), "queue.total")));
 }
 
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {

@@ -454,5 +454,33 @@ TEST_F(WorkspaceSheets, TheToastSaysWhatAStoreKeptAside) {
   screenshot(window, "store-notice-toast");
 }
 
+// Tests that a long toast in a small window is drawn whole inside it, above its bottom edge.
+TEST_F(WorkspaceSheets, ALongToastStaysInsideASmallWindow) {
+  window.resize(1024, 700);  // the workspace keeps its least width
+  ASSERT_TRUE(runUntil([&] { return window.get_height() == 700; }, 20s))
+      << window.get_width() << " × " << window.get_height();
+  settle();
+  const std::string text = "Couldn’t save the answers of the application at Example Careers for Senior Backend "
+                           "Engineer to Context. They stay in this window; retry from the application’s review card, "
+                           "or copy them before you close Tavix so that none of them is lost.";
+  workspace->showToast(text);
+  auto* toast = find<Gtk::Label>(*workspace, "workspace.toast");
+  ASSERT_NE(toast, nullptr);
+  auto* revealer = dynamic_cast<Gtk::Revealer*>(toast->get_parent());
+  ASSERT_NE(revealer, nullptr);
+  ASSERT_TRUE(runUntil([&] { return toastReads(text) && revealer->get_child_revealed(); }, 20s));
+  settle();
+  int x = 0, y = 0;
+  ASSERT_TRUE(toast->translate_coordinates(window, 0, 0, x, y));
+  EXPECT_GE(x, 0);
+  EXPECT_LE(x + toast->get_allocated_width(), window.get_width());
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y + toast->get_allocated_height(), window.get_height()) << "the toast runs below the window";
+  int minimum = 0, natural = 0;
+  toast->get_preferred_height_for_width(toast->get_allocated_width(), minimum, natural);
+  EXPECT_GE(toast->get_allocated_height(), minimum) << "the wrapped text is cut off";
+  screenshot(window, "toast-small-window");
+}
+
 }  // namespace
 }  // namespace tavix

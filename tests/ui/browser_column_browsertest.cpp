@@ -842,6 +842,59 @@ TEST_F(PopupTest, ChoiceQuestionsUseTheSearchablePicker) {
   blockOn(waiting.value());
 }
 
+// The user aims at "Use answers & continue" while choosing: the rows that change with a choice (the
+// save line appearing, the missing-answer link going away after the last one) must not move it.
+TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {
+  auto waiting = ask({askedBy("hear", "How did you hear about us?", "select", {{"Indeed", "indeed"}, {"Dice", "dice"}},
+                              {"https://a.example/1"}),
+                      askedBy("veteran", "Veteran Status", "select", {{"I am not a veteran", "no"}, {"I am a veteran", "yes"}},
+                              {"https://a.example/1"})});
+  Gtk::Window* sheet = column_->questionsSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(widget_test::runUntil([&] { return sheet->get_mapped(); }));
+  auto& shown = popup();
+  auto* primary = inPopup<Gtk::Button>("autoApply.submit");
+  const auto place = [&] {
+    widget_test::settle();
+    int x = 0, y = 0;
+    EXPECT_TRUE(primary->translate_coordinates(*sheet, 0, 0, x, y));
+    return std::pair{x, y};
+  };
+  std::vector<SearchableOptionPicker*> pickers;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+    if (widget.get_name() == "autoApply.optionPicker") pickers.push_back(dynamic_cast<SearchableOptionPicker*>(&widget));
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (auto* child : container->get_children()) collect(*child);
+    }
+  };
+  collect(shown);
+  ASSERT_EQ(pickers.size(), 2u);
+  const auto before = place();
+  EXPECT_FALSE(inPopup("autoApply.contextSave")->get_visible());
+
+  // The first choice starts saving to Context: the save line appears, the link stays.
+  pickers[0]->clicked();
+  ASSERT_TRUE(pickers[0]->isPresented());
+  pickers[0]->chooseRow(1);
+  browser_->form().answerMemoryState = AnswerMemoryAutosaver::State::pending();
+  shown.render();
+  EXPECT_TRUE(inPopup("autoApply.contextSave")->get_visible());
+  EXPECT_TRUE(inPopup("autoApply.firstMissingAnswer")->get_visible());
+  EXPECT_EQ(place(), before) << "the save line pushed the button away";
+
+  // The last choice removes the link and enables the button.
+  pickers[1]->clicked();
+  ASSERT_TRUE(pickers[1]->isPresented());
+  pickers[1]->chooseRow(0);
+  shown.render();
+  EXPECT_FALSE(inPopup("autoApply.firstMissingAnswer")->get_visible());
+  EXPECT_TRUE(primary->get_sensitive());
+  EXPECT_EQ(place(), before) << "the link going away pulled the button up";
+  widget_test::screenshot(*sheet, "browser-column-questions-answered");
+  browser_->prompts().keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
 struct DraftCase {
   const char* name;
   int status;           // the planner's reply status

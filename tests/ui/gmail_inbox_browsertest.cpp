@@ -11,6 +11,7 @@
 #include "platform/settings/user_defaults.h"
 #include "service/service_test_support.h"
 #include "ui/copilot/gmail_cards.h"
+#include "ui/copilot/inbox_rules.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -242,6 +243,9 @@ TEST_F(GmailInboxPanelTest, WorkdayVerificationSection) {
   EXPECT_EQ(panel_->shownMessage(), std::nullopt);
   auto* choice = find<Gtk::Button>("gmail.verificationChoice.m-1");
   ASSERT_NE(choice, nullptr);
+  // Beside counters that count application e-mails only, the choice names what it is.
+  EXPECT_EQ(widget_test::labelText(*choice, "gmail.verificationChoiceText"),
+            "Verification email received " + inbox_rules::receivedTime(Date{std::chrono::seconds(1765703520)}));
 
   load(std::string(kWorkdayPage) + "?step=2");
   EXPECT_NE(find("gmail.workdayVerification"), nullptr);

@@ -142,6 +142,9 @@ TEST(SidebarControls, TextsAndStates) {
   EXPECT_EQ(sectionTitle("Review"), "REVIEW JOBS");
   EXPECT_EQ(sectionTitle("Ready"), "APPLICATION QUEUE");
   EXPECT_EQ(countText(10, 37), "10 of 37");
+  EXPECT_EQ(queueTotalText(37, 37), std::nullopt);
+  EXPECT_EQ(queueTotalText(12, 13), std::optional<std::string>("· 13 all jobs"));
+  EXPECT_EQ(queueTotalText(3, 0), std::optional<std::string>("· 0 all jobs"));
 
   QueueFilters filters = filtersAfterSegmentTap(ListSwitchSegment::jobs, QueueFilters{}, std::nullopt);
   EXPECT_EQ(filters, QueueFilters{});

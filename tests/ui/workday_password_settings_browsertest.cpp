@@ -27,6 +27,24 @@ class WorkdayPasswordViewTest : public ::testing::Test {
     EXPECT_TRUE(widget_test::runUntil([&] { return view_->get_mapped(); }));
     return *view_;
   }
+  // The settings in a scrolled panel `height` high, as the step's scroller holds them.
+  WorkdayPasswordSettings& showInPanel(int height) {
+    view_ = std::make_unique<WorkdayPasswordSettings>(HostedAccountModel::shared(), [this] { ++saves_; }, store_);
+    panel_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    panel_.set_size_request(420, height);
+    panel_.add(*view_);
+    window_.add(panel_);
+    window_.show_all();
+    EXPECT_TRUE(widget_test::runUntil([&] { return view_->get_mapped(); }));
+    widget_test::settle();
+    return *view_;
+  }
+  // Where `widget` is in the panel's visible area: its top and bottom, 0 being the area's top.
+  std::pair<int, int> inPanel(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(widget.translate_coordinates(panel_, 0, 0, x, y));
+    return {y, y + widget.get_allocated_height()};
+  }
   template <class W = Gtk::Widget>
   W* find(const std::string& name) {
     return widget_test::find<W>(*view_, name);
@@ -51,6 +69,7 @@ class WorkdayPasswordViewTest : public ::testing::Test {
   bool saveEnabled() { return find<Gtk::Button>("onboarding.saveWorkdayPassword")->get_sensitive(); }
 
   Gtk::Window window_;
+  Gtk::ScrolledWindow panel_;
   std::shared_ptr<MemoryWorkdayCredentials> store_ = std::make_shared<MemoryWorkdayCredentials>();
   std::unique_ptr<WorkdayPasswordSettings> view_;
   int saves_ = 0;
@@ -91,6 +110,34 @@ TEST_F(WorkdayPasswordViewTest, TheChecklistFollowsTheTypingAndASaveWritesTheSha
   view.render();
   EXPECT_TRUE(testing::sameSecret(find<Gtk::Entry>("onboarding.workdayPassword")->get_text().raw(), "Abcdefgh1!xy"));
   EXPECT_FALSE(find("onboarding.workdayPasswordStatus")->get_visible()) << "the old message is gone";
+}
+
+// The save button at the bottom edge of the step: the outcome line below it is brought into view.
+TEST_F(WorkdayPasswordViewTest, TheSaveOutcomeIsScrolledIntoView) {
+  auto& view = showInPanel(260);
+  auto* save = find<Gtk::Button>("onboarding.saveWorkdayPassword");
+  auto adjustment = panel_.get_vadjustment();
+  const double page = adjustment->get_page_size();
+  ASSERT_GT(adjustment->get_upper(), page) << "the settings are taller than the panel";
+  adjustment->set_value(adjustment->get_value() + inPanel(*save).second - page);
+  widget_test::settle();
+  ASSERT_LE(inPanel(*save).second, page);
+  ASSERT_GT(inPanel(*save).second, page - 8) << "the button sits at the bottom edge";
+
+  view.setEmail("applicant@example.com");
+  type("Abcdefgh1!xy");
+  save->clicked();
+  view.render();
+  auto* status = find<Gtk::Label>("onboarding.workdayPasswordStatus");
+  ASSERT_EQ(status->get_text(), "Workday password saved in Tavix’s encrypted local storage.");
+  EXPECT_TRUE(widget_test::runUntil(
+      [&] {
+        const auto [top, bottom] = inPanel(*status);
+        return status->get_mapped() && top >= 0 && bottom <= page;
+      },
+      std::chrono::seconds(10)))
+      << "the saved message stays below the visible area";
+  widget_test::screenshot(window_, "workday-password-saved-in-view");
 }
 
 TEST_F(WorkdayPasswordViewTest, AnUnreadableVaultAndAKeyFileAreSaid) {

@@ -2,6 +2,8 @@
 
 #include "ui/account/application_checkbox_settings.h"
 
+#include <filesystem>
+
 #include "cloud/hosted_account_model.h"
 #include "model/wire_context.h"
 #include "platform/async/spawn.h"
@@ -342,6 +344,13 @@ Gtk::Widget* ApplicantOnboardingView::buildResumeStep() {
   resumeText_->set_margin_start(46);
   resumeText_->set_margin_end(46);
   resumeCard_->pack_start(*resumeText_, false, false);
+  resumeFile_ = makeLabel("", AppTheme::body(11, FontWeight::semibold), "ink");
+  resumeFile_->set_name("onboarding.resumeFile");
+  resumeFile_->set_xalign(0.5);
+  resumeFile_->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+  resumeFile_->set_max_width_chars(62);
+  resumeFile_->set_no_show_all(true);
+  resumeCard_->pack_start(*resumeFile_, false, false);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   buttons->set_halign(Gtk::ALIGN_CENTER);
   buttons->set_margin_bottom(46);
@@ -505,11 +514,17 @@ void ApplicantOnboardingView::finish(bool skip) {
 void ApplicantOnboardingView::importResume() {
   flow_->completionError = std::nullopt;
   // The panel is shown over this view's window; the upload then belongs to the account object.
-  spawn([](Gtk::Widget& anchor, HostedAccountModel& account, ResumeFileChooser chooseFile) -> Task<void> {
-    const std::optional<std::string> file = co_await chooseFile(anchor);
+  spawn([](ApplicantOnboardingView& view, std::shared_ptr<bool> alive, HostedAccountModel& account,
+           ResumeFileChooser chooseFile) -> Task<void> {
+    const std::optional<std::string> file = co_await chooseFile(view);
     if (!file) co_return;  // cancelled
+    // The step names the picked file while it uploads and once it is ready.
+    if (*alive) {
+      view.pickedFile_ = std::filesystem::path(*file).filename().string();
+      view.render();
+    }
     (void)co_await account.importResume(*file);
-  }(*this, account_, chooseFile_));
+  }(*this, alive_, account_, chooseFile_));
 }
 
 void ApplicantOnboardingView::logOut() {
@@ -582,6 +597,8 @@ void ApplicantOnboardingView::render() {
   resumeText_->set_text(ready ? "Your uploaded content is saved in the résumé format."
                               : "Choose a PDF or DOCX. Tavix preserves your facts, skills, and achievements in the "
                                 "résumé format.");
+  resumeFile_->set_text(pickedFile_.value_or(""));
+  resumeFile_->set_visible(pickedFile_ && (busy || ready));
   static_cast<Gtk::Label*>(resumeButton_->get_child())->set_text(ready ? "Replace résumé" : "Choose PDF or DOCX");
   resumeButton_->set_sensitive(!busy);
   resumeBusy_->set_visible(busy);

@@ -102,6 +102,8 @@ class ApplicantOnboardingView : public Gtk::Box {
   Gtk::Image* resumeSymbol_ = nullptr;
   Gtk::Label* resumeTitle_ = nullptr;
   Gtk::Label* resumeText_ = nullptr;
+  Gtk::Label* resumeFile_ = nullptr;
+  std::optional<std::string> pickedFile_;  // the name of the file last picked in the open panel
   Gtk::Button* resumeButton_ = nullptr;
   Gtk::Label* resumeAvailability_ = nullptr;
   Gtk::Box* resumeBusy_ = nullptr;

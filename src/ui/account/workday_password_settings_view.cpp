@@ -4,6 +4,7 @@
 #include "cloud/hosted_account_model.h"
 #include "sites/workday_sign_in_site.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/scroll_into_view.h"
 #include "vault/workday_credential_vault.h"
 
 namespace tavix {
@@ -63,7 +64,11 @@ WorkdayPasswordSettings::WorkdayPasswordSettings(HostedAccountModel& account, st
   save_.set_name("onboarding.saveWorkdayPassword");
   save_.set_halign(Gtk::ALIGN_START);
   save_.signal_clicked().connect([this] {
-    if (model_->save(email_, scope()) && onSaved_) onSaved_();
+    const bool saved = model_->save(email_, scope());
+    // The outcome shows under the button, which may sit at the bottom edge of the step.
+    scrollIntoViewOnceShown(*status_);
+    status_->queue_resize();
+    if (saved && onSaved_) onSaved_();
   });
   pack_start(save_, false, false);
   status_ = settingsLabel("", AppTheme::body(10));

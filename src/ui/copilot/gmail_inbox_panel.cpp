@@ -367,7 +367,11 @@ Gtk::Widget* GmailInboxPanel::makeWorkdayVerification() {
       button->set_halign(Gtk::ALIGN_START);
       auto* label = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
       label->pack_start(*makeSymbol("checkmark.shield", 12), false, false);
-      label->pack_start(*makeLabel(inbox_rules::receivedTime(choice.receivedAt), AppTheme::body(10)), false, false);
+      // The choice says what it is: these e-mails are not among the counted application e-mails.
+      auto* text = makeLabel("Verification email received " + inbox_rules::receivedTime(choice.receivedAt),
+                             AppTheme::body(10));
+      text->set_name("gmail.verificationChoiceText");
+      label->pack_start(*text, false, false);
       button->add(*label);
       button->set_tooltip_text("Use the Workday verification email received at this time");
       button->get_accessible()->set_description("Use the Workday verification email received at this time");

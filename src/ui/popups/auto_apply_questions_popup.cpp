@@ -186,7 +186,14 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   saveLine_ = wrappingLabel("", AppTheme::body(10), "muted-ink");
   saveLine_->set_name("autoApply.contextSave");
   saveLine_->set_no_show_all(true);
-  pack_start(*saveLine_, false, false);
+  // Its room is kept while it is empty, so that the line appearing after the first answer does not
+  // push the action row away from under the pointer.
+  saveSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  saveSlot_->set_name("autoApply.contextSaveSlot");
+  saveSlot_->pack_start(*saveLine_, false, false);
+  saveLine_->signal_style_updated().connect([this] { reserveSaveLine(); });
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { reserveSaveLine(); });
+  pack_start(*saveSlot_, false, false);
   auto* saveFailure = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   saveFailure_ = wrappingLabel("", AppTheme::body(11), "coral-text");
   saveFailure_->set_name("autoApply.contextSaveFailure");
@@ -218,7 +225,9 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
         browser_, request_.id, answers_));
   });
   actions->pack_end(*primary_, false, false);
-  pack_start(*actions, false, false);
+  // The action row sits at the bottom: rows that go away above it (the missing-answer link once
+  // every answer is given) leave their room, and the buttons stay where the user aims.
+  pack_end(*actions, false, false);
 
   connections_.push_back(browser_->objectWillChange().connect([this] { scheduleRender(); }));
   show_all();
@@ -403,8 +412,25 @@ void AutoApplyQuestionsPopup::scheduleRender() {
   });
 }
 
+void AutoApplyQuestionsPopup::reserveSaveLine() {
+  // The line is hidden until it has a text: its font is read from its style, which is current
+  // also while it is not shown.
+  auto layout = saveLine_->create_pango_layout("Saving your answers to Context…");
+  layout->set_font_description(saveLine_->get_style_context()->get_font());
+  int width = 0, height = 0;
+  layout->get_pixel_size(width, height);
+  saveSlot_->set_size_request(-1, height);
+}
+
 void AutoApplyQuestionsPopup::render() {
   pendingRender_.disconnect();
+  // The height the rows ask for before this drawing changes them is the least height from now on.
+  int minimum = 0, natural = 0;
+  if (get_mapped()) get_preferred_height(minimum, natural);
+  if (natural > tallest_) {
+    tallest_ = natural;
+    set_size_request(kPopupWidth, tallest_);
+  }
   const auto& model = *browser_;
   const std::vector<AutoApplyQuestion> stillMissing = missing();
   const bool saving = model.prompts().isSavingAutoApplyAnswers.get();

@@ -89,6 +89,7 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
   void showAnswer(Card& card);
   void scheduleRender();
   void scrollToFirstMissing();
+  void reserveSaveLine();
   [[nodiscard]] std::vector<AutoApplyQuestion> missing() const;
 
   std::shared_ptr<BrowserModel> browser_;
@@ -108,6 +109,8 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
   Gtk::Label* draftStatusLabel_ = nullptr;
   Gtk::Label* error_ = nullptr;
   Gtk::Label* saveLine_ = nullptr;
+  Gtk::Box* saveSlot_ = nullptr;  // keeps one line of room for the save line
+  int tallest_ = 0;                // the popup's tallest height so far: it never shrinks under the pointer
   Gtk::Label* saveFailure_ = nullptr;
   Gtk::Button* retrySave_ = nullptr;
   Gtk::Button* primary_ = nullptr;

@@ -477,6 +477,10 @@ Gtk::Widget* Sidebar::buildSectionHeader() {
     if (ports_.deleteAllJobs) ports_.deleteAllJobs();
   });
   header->pack_end(*deleteAll_, false, false);
+  queueTotal_ = makeLabel("", AppTheme::body(10), "muted-ink");
+  queueTotal_->set_name("queue.total");
+  queueTotal_->set_no_show_all(true);
+  header->pack_end(*queueTotal_, false, false);
   sectionCount_ = makeLabel("", AppTheme::body(10, FontWeight::bold), "muted-ink");
   sectionCount_->set_name("queue.count");
   header->pack_end(*sectionCount_, false, false);
@@ -830,6 +834,12 @@ void Sidebar::renderControls() {
   }
   sectionTitle_->set_text(sectionTitle(filters.selectedFilter));
   sectionCount_->set_text(countText(displayedJobCount(), content_.jobs.size()));
+  // The queue's number as the inspector's "all jobs" gives it: the local service's count when known.
+  const auto& stats = service_->stats.get();
+  const auto queueTotal = queueTotalText(content_.jobs.size(), stats ? static_cast<std::size_t>(std::max<std::int64_t>(stats->total, 0))
+                                                                     : service_->jobs.get().size());
+  queueTotal_->set_text(queueTotal.value_or(""));
+  queueTotal_->set_visible(queueTotal.has_value());
   deleteAll_->set_sensitive(!service_->jobs.get().empty());
 
   const auto& profile = service_->profile.get();

@@ -164,6 +164,7 @@ class Sidebar : public Gtk::Box {
   std::optional<QueueFilters> jobsFilters_;  // the filters the Jobs list showed last
   Gtk::Label* sectionTitle_ = nullptr;
   Gtk::Label* sectionCount_ = nullptr;
+  Gtk::Label* queueTotal_ = nullptr;
   Gtk::Button* deleteAll_ = nullptr;
   Gtk::ScrolledWindow* scroller_ = nullptr;
   RebuiltBox* list_ = nullptr;

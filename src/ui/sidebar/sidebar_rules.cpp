@@ -108,6 +108,11 @@ std::string countText(int displayed, std::size_t total) {
   return std::to_string(displayed) + " of " + std::to_string(total);
 }
 
+std::optional<std::string> queueTotalText(std::size_t listed, std::size_t queued) {
+  if (listed == queued) return std::nullopt;
+  return "· " + std::to_string(queued) + " all jobs";
+}
+
 int queueFilterCount(const QueueFilters& filters) {
   return (filters.match != MatchFilter::any) + (filters.posted != PostedFilter::anytime) +
          (filters.workMode != WorkModeFilter::any) + (filters.resume != ResumeFilter::any);

@@ -56,6 +56,10 @@ enum class ListSwitchSegment { jobs, review, applied };
 
 [[nodiscard]] std::string sectionTitle(std::string_view selectedFilter);
 [[nodiscard]] std::string countText(int displayed, std::size_t total);
+// Beside that count, when the list holds fewer or other jobs than the whole queue (filters, the
+// Review and Applied lists, search matches, jobs the service keeps out of the list): the queue's
+// own number, as the inspector's "all jobs" counts it ("· 13 all jobs"); nothing when both agree.
+[[nodiscard]] std::optional<std::string> queueTotalText(std::size_t listed, std::size_t queued);
 
 [[nodiscard]] int queueFilterCount(const QueueFilters& filters);
 // The more-filters menu is locked while the latest search's matches are listed.

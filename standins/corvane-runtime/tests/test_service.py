@@ -133,15 +133,15 @@ class ServiceTest(unittest.TestCase):
         kept = [j["id"] for j in self.service.ok("GET", "/api/bootstrap")["jobs"]]
         self.assertEqual(len(kept), len(set(kept)))
 
-    def test_an_added_job_is_dated_the_day_it_was_added(self):
+    def test_an_added_job_is_dated_the_moment_it_was_added(self):
         before = time.time()
         added = self.service.ok("POST", "/api/jobs/add", {"url": "https://dated.example/jobs/1"})["job"]
         after = time.time()
-        days = {time.strftime("%Y-%m-%d", time.gmtime(t)) for t in (before, after)}
-        self.assertIn(added["posted_at"], days)
-        discovered = calendar.timegm(time.strptime(added["discovered_at"], "%Y-%m-%dT%H:%M:%SZ"))
-        self.assertLessEqual(int(before) - 1, discovered)
-        self.assertLessEqual(discovered, after + 1)
+        for key in ("posted_at", "discovered_at"):
+            # A date and time in UTC: a bare day would read as its midnight, hours before the add.
+            moment = calendar.timegm(time.strptime(added[key], "%Y-%m-%dT%H:%M:%SZ"))
+            self.assertLessEqual(int(before) - 1, moment, key)
+            self.assertLessEqual(moment, after + 1, key)
         listed = [j for j in self.service.ok("GET", "/api/bootstrap")["jobs"] if j["url"] == added["url"]]
         self.assertEqual([j["posted_at"] for j in listed], [added["posted_at"]])
 

@@ -265,13 +265,12 @@ class Routes:
             number = len(jobs) + 1
             while "added-%d" % number in taken:
                 number += 1
-            # What the posting says (see posting.py); the day it was added stands in for its date,
-            # so the new job passes the app's default age filter like a freshly posted one.
-            now = self.store.clock()
+            # What the posting says (see posting.py); the moment it was added stands in for its
+            # date, so the new job passes the app's default age filter and reads as just posted
+            # (a bare day would read as its midnight in UTC, hours before the job was added).
+            now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(self.store.clock()))
             job = demo._job("added-%d" % number, url, url, None, parts.hostname, parts.hostname,
-                            state="discovered", strategy="manual",
-                            posted_at=time.strftime("%Y-%m-%d", time.gmtime(now)),
-                            discovered_at=time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now)))
+                            state="discovered", strategy="manual", posted_at=now, discovered_at=now)
             job.pop("title")
             _take_posting(job, read)
             jobs.append(job)
