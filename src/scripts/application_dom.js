@@ -976,8 +976,9 @@ const dom = (() => {
   // ---------------------------------------------------------------------------------------------
   // What a control shows now
 
-  // The caption of a choice nobody has made yet.
-  const PLACEHOLDER_CHOICE = /^(?:select(?: one| an option)?|choose(?: one| an option)?|please select)[.\s…]*$/i;
+  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--").
+  const PLACEHOLDER_CHOICE =
+    /^[-–—\s]*(?:(?:select(?: one| an option)?|choose(?: one| an option)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
   const TOGGLE_SELECTOR =
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
   const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
@@ -1005,11 +1006,11 @@ const dom = (() => {
     const type = String(element.type || "").toLowerCase();
     if (element.tagName === "INPUT" && ["password", "hidden", "file"].includes(type)) return chosen([]);
     if (element.tagName === "SELECT") {
+      // A disabled chosen option is the select's caption, which nobody can choose.
       return chosen(
         [...element.selectedOptions]
-          .filter((option) => option.value !== "")
-          .map((option) => clean(option.label || option.text))
-          .filter((caption) => caption !== ""),
+          .filter((option) => option.value !== "" && !option.disabled)
+          .flatMap((option) => shownChoice(option.label || option.text)),
       );
     }
     if (element.tagName === "INPUT" && (type === "checkbox" || type === "radio")) return chosen(shownChoice(element.value));

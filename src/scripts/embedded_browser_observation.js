@@ -154,7 +154,7 @@ for (const element of [...dom.all(observedRoot, 'input,textarea,select,[role=com
 // 12. Whether a field is missing its value.
 const missingValue = (element) => {
   const type = String(element.type || '').toLowerCase();
-  if (workdayPickers.includes(element)) return dom.controlShows(element).value === '';
+  if (workdayPickers.includes(element) || element.tagName === 'SELECT') return dom.controlShows(element).value === '';
   if (element.tagName === 'INPUT' && type === 'radio') {
     const form = element.form || dom.closest(element, 'form');
     return !dom.all(observedRoot, 'input[type=radio]').some((other) => other.name === element.name

@@ -248,7 +248,7 @@ TEST_F(PreparationDriverTest, StopsOnAClosedJobAndOnAManualOnlySite) {
 
 // Tests that a run that is no longer current stops at its next guard: it is stopped at the local
 // service (not finished), the service's record of it is shown on its tab, and the driver ends with
-// a cancellation.
+// a cancellation. A tab the application opens on another site is never taken up as the working tab.
 TEST_F(PreparationDriverTest, ARunThatIsNoLongerCurrentIsStoppedAtTheLocalService) {
   struct Case {
     const char* name;
@@ -260,6 +260,12 @@ TEST_F(PreparationDriverTest, ARunThatIsNoLongerCurrentIsStoppedAtTheLocalServic
       {"the cloud account connects", [this] { account().connected_ = true; }},
       {"the user stops the preparation", [this] { browser_->preparation().embeddedPreparationID.reset(); }},
       {"another tab is shown", [this] { browser_->selectTab(browser_->tabID); }},
+      // The opened tab carries the run and the job, as every tab the application opens does.
+      {"the application opens another site's page in a new tab",
+       [this] {
+         browser_->openTab(site("ads.example-adnetwork.test/slot/photo-contest.html"), std::nullopt,
+                           browser_->embeddedApplicationTab);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

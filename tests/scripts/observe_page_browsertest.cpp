@@ -225,5 +225,24 @@ TEST(ObservePage, EachControlShowsWhatThePageShows) {
   EXPECT_EQ(snapshot.at("missing"), json({"Are you legally authorized to work in the United States? *"}));
 }
 
+// Tests that the caption a widget draws before anything is chosen is no answer: a select's disabled
+// "Choose an option" without a value of its own, a caption of dashes around a word, listbox
+// buttons captioned "--" and "-- Select --". Each reads as empty, and the required selects as
+// missing.
+TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/unchosen-captions.html");
+  page.scan({{"eagerOptionDiscovery", false}});
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  for (const char* id : {"shift", "clearance", "oncall", "source"}) {
+    SCOPED_TRACE(id);
+    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
+                             id + "'));");
+    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
+  }
+  EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance"}));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -6,6 +6,7 @@
 
 #include "answers/application_preparation.h"
 #include "browser/browser_model.h"
+#include "browser/browser_url_rules.h"
 #include "browser/preparation/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
@@ -24,6 +25,20 @@ namespace {
 bool showsJob(const BrowserModel& browser, const Job& job) {
   const std::optional<Job>& selected = browser.selectedJob.get();
   return selected && selected->url == job.url;
+}
+
+// Whether the shown tab may carry on the working tab's application: it is the working tab, or its
+// page is on a host the working tab trusts for the job (or of the same site), or on an application
+// or sign-in site. A page of any other site that the application opened (an advertisement, a
+// partner's offer) inherits the run and the job as every opened tab does, yet is no part of it.
+bool continuesApplication(const BrowserModel& working, const BrowserModel& shown) {
+  if (&working == &shown) return true;
+  const std::optional<std::string> host = browser::normalizedHost(currentPageURL(shown).value_or(shown.address.get()));
+  if (!host) return false;
+  if (browser::isRecognizedApplicationHost(*host) || browser::isRecognizedAuthenticationHost(*host)) return true;
+  const std::string family = browser::siteFamily(*host);
+  return std::ranges::any_of(working.trustedApplicationHosts,
+                             [&](const std::string& known) { return known == *host || browser::siteFamily(known) == family; });
 }
 
 }  // namespace
@@ -176,7 +191,10 @@ Task<std::optional<StageOutcome>> PreparationRun::actOnOracleOutcome() {
 
 void PreparationRun::followShownTab() {
   const std::shared_ptr<BrowserModel> working = tab;
-  tab = model.activeBrowser();
+  const std::shared_ptr<BrowserModel> shown = model.activeBrowser();
+  // A tab of another site is not followed, and the working tab is no longer the one shown.
+  if (working && !continuesApplication(*working, *shown)) throw CancellationError();
+  tab = shown;
   try {
     check();
   } catch (...) {

@@ -93,7 +93,9 @@ class PreparationRun {
   // The step gate's working-tab rule: the shown tab becomes the working tab (an application that a
   // page opened in a new tab carries the run and its job), kept running and remembered as the
   // model's application tab, once `check` passes for it; when it does not, the working tab stays as
-  // it was and the guard's error passes through.
+  // it was and the guard's error passes through. A shown tab of another site than the application's
+  // (its page on no host the working tab trusts for the job, nor on an application or sign-in
+  // site) is never followed: the run is cancelled.
   void followShownTab();
   // `check` as the argument of the long operations the driver awaits.
   [[nodiscard]] std::function<void()> checker() const;

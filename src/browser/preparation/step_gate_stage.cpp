@@ -160,12 +160,9 @@ Task<StageOutcome> checkObservation(PreparationRun& run, EmbeddedBrowserSnapshot
 }  // namespace
 
 Task<StageOutcome> stepGate(PreparationRun& run) {
-  run.tab = run.model.activeBrowser();
-  run.check();
+  run.followShownTab();
   BrowserModel& tab = *run.tab;
-  run.scheduling->use(tab.webView());
   if (tab.preparation().embeddedRunID != run.run->id) throw CancellationError();
-  run.model.embeddedApplicationTab = run.tab;
   co_await waitForPageLoad(run);
   co_await sleepFor(kSettle);
 
