@@ -50,6 +50,14 @@ json::Json FormField::toJson() const {
   return object;
 }
 
+bool FormField::labelMarksRequired(std::string_view label) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const std::size_t end = label.find_last_not_of(kSpace);
+  if (end == std::string_view::npos) return false;
+  const std::string_view trimmed = label.substr(0, end + 1);
+  return trimmed.ends_with('*') || trimmed.ends_with("\u2731");
+}
+
 std::size_t FormField::hashValue() const {
   return hashing::of(id, label, name, tag, type, required, options, historySection, historyIndex, historyKey);
 }

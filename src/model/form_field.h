@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json/json.h"
@@ -34,6 +35,10 @@ struct FormField {
   std::optional<std::string> historySection;   // "work" or "education" inside a résumé-history row
   std::optional<std::int64_t> historyIndex;    // zero-based row within the section
   std::optional<std::string> historyKey;       // "title", "company", "start_month", …
+
+  // The label ends with a required field's mark ("*" or "\u2731", white space around it ignored):
+  // a page that marks a question so requires it, whether or not its control says so.
+  [[nodiscard]] static bool labelMarksRequired(std::string_view label);
 
   // Required: id, label, name, tag, type, required, options (no defaults); history keys optional.
   static FormField fromJson(const json::Json& object);

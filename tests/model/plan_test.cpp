@@ -17,6 +17,24 @@ using json::DecodingError;
 using json::Json;
 using Kind = DecodingError::Kind;
 
+// Tests which labels carry a required field's mark at their end.
+TEST(FormFieldRequiredMark, ReadsTheMarkAtTheLabelsEnd) {
+  struct Case {
+    const char* label;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"Are you legally authorized to work in the United States?*", true},
+      {"Veteran Status *", true},
+      {"Notice period\u2731\n", true},
+      {"What is 2*3?", false},
+      {"*Optional: notes", false},
+      {"Salary", false},
+      {"   ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormField::labelMarksRequired(c.label), c.marked) << c.label;
+}
+
 // Tests that a form field writes its keys letter for letter and reads them back equal.
 TEST(FormFieldJson, KeysAndRoundTrip) {
   const FormField field{"f1", "Start month", "start", "select", "combobox", true,

@@ -43,6 +43,9 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
   // The page scripts answer JSON values only; text that is no valid UTF-8 cannot be sent on.
   (void)rawFields.dump();
   std::vector<FormField> fields = json::decode<std::vector<FormField>>(rawFields);
+  // A question whose mark of a required field sits beside its control (a radio group's legend)
+  // is required all the same: left unanswered, it is asked, not found refused at the step's end.
+  for (FormField& field : fields) field.required = field.required || FormField::labelMarksRequired(field.label);
   nativeScanStage = "planning";
 
   const std::shared_ptr<DesktopService> service = browser().service();

@@ -1,0 +1,122 @@
+// A new user's batch over a Phenom careers application and one of another site. The Phenom
+// application asks on "Application Questions" for the work authorisation (a radio group whose
+// required mark sits in its legend) and the salary, which no Context answers, and on "Voluntary
+// Information" for the veteran status, the applicant's own to answer on the site. Every required
+// question the batch parks reaches the end-of-batch popup once, the answers land in the site's own
+// record, and nothing is sent.
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "e2e/e2e_onboarding.h"
+#include "ui/theme/searchable_option_picker.h"
+
+namespace tavix {
+namespace phenom_batch {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+constexpr const char* kPosting = "http://careers.tavix-test-phenom.test/global/en/job/PH-7001/";
+constexpr const char* kHost = "careers.tavix-test-phenom.test";
+constexpr const char* kSalary = "$95,000";
+constexpr const char* kVeteran = "I choose not to self-identify";
+// A second application of the batch, whose one question no Context answers.
+constexpr const char* kOtherPosting = "http://careers.example-widgets.test/batch/apply.html";
+constexpr const char* kStartDate = "2027-02-01";
+
+struct PhenomBatch : NewAccountJourney {
+  void SetUp() override {
+    const std::string resume =
+        "%PDF-1.4\n1 0 obj\n<< /Length 48 >>\nstream\nBT (Dana Whitfield) Tj T* (Account manager) Tj ET\nendstream\n"
+        "endobj\n%%EOF\n";
+    std::ofstream(home.path() / "Dana-Whitfield.pdf", std::ios::binary) << resume;
+    launch();
+  }
+
+  Gtk::Widget* questionsPopup() {
+    for (auto* shownWindow : windowsOnScreen()) {
+      if (auto* popup = find(*shownWindow, "autoApply.questions"); popup && shown(*popup)) return popup;
+    }
+    return nullptr;
+  }
+
+  // The applicant's written answer to a question of the popup.
+  static std::string writtenAnswer(const std::string& question) {
+    const std::pair<const char*, const char*> answers[] = {
+        {"salary", kSalary}, {"City", "Columbus"}, {"Phone", "614-555-0134"}, {"start date", kStartDate}};
+    for (const auto& [words, answer] : answers) {
+      if (question.find(words) != std::string::npos) return answer;
+    }
+    return "";
+  }
+
+  // Answers every question of the popup on screen and returns their texts: the salary written, the
+  // veteran status (or else "Yes") chosen from a list.
+  std::vector<std::string> answerPopup(Gtk::Widget& popup) {
+    std::vector<std::string> asked;
+    walk(popup, [&](Gtk::Widget& widget) {
+      if (widget.get_name() != "autoApply.question" || !shown(widget)) return;
+      const std::string text = labelText(widget, "autoApply.questionText");
+      asked.push_back(text);
+      if (auto* picker = find<SearchableOptionPicker>(widget, "autoApply.optionPicker"); picker && shown(*picker)) {
+        picker->clicked();  // opens its list
+        const std::vector<FormOption> options = picker->filteredOptions();
+        auto chosen = std::ranges::find(options, std::string(kVeteran), &FormOption::label);
+        if (chosen == options.end()) chosen = std::ranges::find(options, std::string("Yes"), &FormOption::label);
+        if (chosen != options.end()) picker->chooseRow(static_cast<std::size_t>(chosen - options.begin()));
+      } else if (auto* answer = find<Gtk::TextView>(widget, "autoApply.answer"); answer && shown(*answer)) {
+        answer->get_buffer()->set_text(writtenAnswer(text));
+      }
+    });
+    return asked;
+  }
+};
+
+TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOnTheSite) {
+  ASSERT_NO_FATAL_FAILURE(createAndOnboard({"dana.batch@example.org", "Dana Whitfield", "dana.whitfield@example.net",
+                                            (home.path() / "Dana-Whitfield.pdf").string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
+  press(find<Gtk::Button>(window(), "sidebar.addJob"), "Add a job URL");
+  auto& presented = workspace()->presentations();
+  ASSERT_TRUE(runUntil([&] { return presented.addJobWindow() && shown(*presented.addJobWindow()); }));
+  presented.addJobSheet()->urlField().get_buffer()->set_text(std::string(kPosting) + "\n" + kOtherPosting + "\n");
+  settle();
+  press(find<Gtk::Button>(*presented.addJobWindow(), "addJob.submit"), "Add to Auto Apply queue");
+  AutoApplyQueue* queue = &workspace()->generalQueue();
+  ASSERT_TRUE(runUntil([&] { return queue->queuedJobs().get().size() == 2; })) << toast();
+
+  press(find<Gtk::Button>(window(), "autoApplyStart"), "Auto Apply");
+  std::map<std::string, int> asked;
+  while (true) {
+    Gtk::Widget* popup = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (popup = questionsPopup()) != nullptr || !queue->isActive(); }, 300s))
+        << queue->message().get();
+    if (!popup) break;
+    settle();
+    for (const std::string& question : answerPopup(*popup)) ++asked[question];
+    settle();
+    press(find<Gtk::Button>(*popup, "autoApply.submit"), "Continue");
+    ASSERT_TRUE(runUntil([&] { return questionsPopup() != popup; })) << queue->message().get();
+  }
+  std::string reasons;
+  for (const auto& outcome : queue->outcomes().get()) reasons += "\n  " + outcome.label + ": " + outcome.reason;
+  constexpr const char* kAuthorized = "Are you legally authorized to work in the United States?*";
+  EXPECT_EQ(asked[kAuthorized], 1) << ::testing::PrintToString(asked) << reasons;
+  EXPECT_EQ(asked["What are your salary expectations?*"], 1) << ::testing::PrintToString(asked) << reasons;
+  for (const auto& [question, times] : asked) EXPECT_LE(times, 1) << question << " was asked again";
+  // The veteran status is the applicant's to answer on the site: the job names it.
+  EXPECT_THAT(reasons, ::testing::HasSubstr("Veteran Status"));
+
+  // The answers landed on the site's step; nothing was sent.
+  const json record = sites.record(kHost);
+  std::map<std::string, json> byStep;
+  for (const auto& step : record.value("steps", json::array())) byStep[step.at("step")] = step.at("values");
+  ASSERT_TRUE(byStep.contains("Application Questions")) << record.dump(1);
+  EXPECT_EQ(byStep["Application Questions"].value("authorized", ""), "Yes") << record.dump(1);
+  EXPECT_EQ(byStep["Application Questions"].value("salary", ""), kSalary) << record.dump(1);
+  EXPECT_TRUE(record.value("submissions", json::array()).empty()) << record.dump(1);
+}
+
+}  // namespace phenom_batch
+}  // namespace tavix
