@@ -145,7 +145,13 @@ std::string activationToken(const std::string& path) {
 }  // namespace
 
 FixtureSites::FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool)
-    : siteKit_(std::move(siteKit)), mailSpool_(std::move(mailSpool)) {}
+    : siteKit_(std::move(siteKit)), mailSpool_(std::move(mailSpool)), placesWarmUp_([] {
+        try {
+          (void)FixturePlaces::installed();
+        } catch (const std::exception&) {
+          // A missing catalogue is said by the request that needs it.
+        }
+      }) {}
 
 FixtureSites::Site& FixtureSites::site(const std::string& host) {
   auto [found, added] = sites_.try_emplace(host);

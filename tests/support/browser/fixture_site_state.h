@@ -52,6 +52,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace tavix::testing {
 
@@ -140,6 +141,10 @@ class FixtureSites {
   std::chrono::seconds offset_{0};
   std::map<std::string, Site> sites_;
   std::map<std::string, std::pair<std::string, std::string>> sessions_;  // token -> (host, email)
+  // The location catalogue (some 17,000 cities) is read once per process, about a second's work: read
+  // here off the main loop when the sites start, so that the first city a page asks for is not
+  // answered only after it, while the application under test waits on the same loop.
+  std::jthread placesWarmUp_;
 };
 
 }  // namespace tavix::testing
