@@ -96,9 +96,7 @@ void ResumeAttachmentStore::save(const Receipt& receipt, const std::string& scop
   if (!receipt.valid() || scope.empty() || jobURL.empty()) throw DesktopServiceError::invalidResponse();
   files::createDirectories(directory_, files::kPrivateFolderMode);
   // A folder made earlier with wider rights is narrowed: the receipts are this account's alone.
-  struct stat info {};
-  if (::stat(directory_.c_str(), &info) == 0 && (info.st_mode & 0777) != files::kPrivateFolderMode &&
-      ::chmod(directory_.c_str(), files::kPrivateFolderMode) != 0) {
+  if (!files::tightenMode(directory_, files::kPrivateFolderMode)) {
     throw files::FileError("Could not set the mode of", directory_, errno);
   }
   files::writeAtomically(file(scope, jobURL), receipt.toJson().dump(), files::kPrivateFileMode);
