@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -54,13 +55,19 @@ void applyProcessProxy(const WebsiteDataStore& store) {
 void makeWebsiteDataPrivate(const std::filesystem::path& data, const std::filesystem::path& cache,
                             const std::filesystem::path& cookies) {
   for (const auto& folder : {data, cache}) {
+    // A folder that is already the user's alone keeps everything in it from other users, so its
+    // tree (the cache may hold tens of thousands of files) is walked only when an older build left
+    // the folder open, not at every start.
+    struct stat info {};
+    const bool alreadyPrivate = ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                                (info.st_mode & 07777) == files::kPrivateFolderMode;
     try {
       files::createDirectories(folder, files::kPrivateFolderMode);
     } catch (const files::FileError& error) {
       g_warning("The website data folder could not be made: %s", error.what());
     }
     (void)files::tightenMode(folder.parent_path(), files::kPrivateFolderMode);
-    files::prepareStoreFolder(folder);
+    if (!alreadyPrivate) files::prepareStoreFolder(folder);
   }
   // Never waits: what stands there that is no file (a FIFO) is left to the network process.
   const files::UniqueFd made(
