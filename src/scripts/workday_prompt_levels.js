@@ -1,19 +1,22 @@
 __DOM__
 // Reads the level that a Workday prompt shows now, for the choices of the questions popup.
 // Arguments: fieldID, reveal (the label of a row to scroll into view first, or ""), focus (the
-// control takes the focus first, for the caller's Escape that closes the prompt). A prompt whose first level lists categories (a row that opens a second list,
-// as "Job Board" opens Dice, Glassdoor and Indeed) is read one level at a time: the caller opens a
-// category and goes back with native clicks at the points answered here. Answers {} off a Workday
-// tenant or when the question is not one tagged field; else {open, control, rows, back}: whether
-// the prompt shows, the point of the control that opens it, each row shown ({label, category,
-// point}) and the point of the control that goes back to the first level (none there).
+// control takes the focus first, for the caller's Escape that closes the prompt). A prompt whose
+// first level lists categories (a row that opens a second list, as "Job Board" opens Dice,
+// Glassdoor and Indeed) is read one level at a time: the caller opens a category and goes back with
+// native clicks at the points answered here. Answers {} off a Workday tenant, when the question is
+// not one tagged field or when it is no prompt's search box (a list button's menu has one level);
+// else {open, control, rows, back}: whether the prompt shows, the point of the control that opens
+// it, each row shown ({label, category, point}) and the point of the control that goes back to the
+// first level (none there).
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
 const found = dom.all(document, '[data-vorn-apply-field]').filter((element) => element.getAttribute('data-vorn-apply-field') === fieldID);
 if (found.length !== 1) return {};
 const control = found[0];
+const owner = dom.closest(control, '[data-automation-id="multiSelectContainer"]');
+if (!owner) return {};
 if (focus === true) control.focus({ preventScroll: true });
-const owner = dom.closest(control, '[data-automation-id="multiSelectContainer"]') || dom.closest(control, '[data-automation-id^="formField"]') || dom.parent(control);
 
 const pointOf = (element) => {
   if (!element || !dom.visible(element)) return null;
