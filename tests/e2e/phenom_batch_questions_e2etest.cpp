@@ -132,18 +132,26 @@ TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOn
     EXPECT_TRUE(runUntil([&] { return cardFacts(outcome.id).value_or("").rfind(expected, 0) == 0; }))
         << cardFacts(outcome.id).value_or("no card") << " (" << outcome.reason << ")";
   }
-  // The batch's cards in view for the picture: the sidebar's list scrolled to the first of them.
-  for (auto* row : workspace()->sidebar().rows()) {
-    if (row->job().id != outcomes.front().id) continue;
-    Gtk::Widget* up = row->get_parent();
-    while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
-    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up); scroller && scroller->get_child()) {
+  // The batch's cards in view for the picture: the sidebar's list scrolled to the first of them
+  // (again while a redraw of the list puts it back).
+  const auto scrolledToBatch = [&] {
+    for (auto* row : workspace()->sidebar().rows()) {
+      if (row->job().id != outcomes.front().id) continue;
+      Gtk::Widget* up = row->get_parent();
+      while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
+      auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
       int x = 0;
       int y = 0;
-      if (row->translate_coordinates(*scroller->get_child(), 0, 0, x, y)) scroller->get_vadjustment()->set_value(y);
+      if (!scroller || !scroller->get_child() || !row->translate_coordinates(*scroller->get_child(), 0, 0, x, y)) {
+        return false;
+      }
+      scroller->get_vadjustment()->set_value(y);
+      settle();
+      return scroller->get_vadjustment()->get_value() > 0;
     }
-  }
-  settle();
+    return false;
+  };
+  (void)runUntil(scrolledToBatch);  // a list that needs no scrolling shows them as it is
   snap("batch-cards-show-outcomes");
 }
 
