@@ -287,6 +287,26 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   fill();
   EXPECT_EQ(run(browser_, "return document.querySelector('input[name=source]').value;"), "Job Board > Indeed");
   EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+  // The site's own word: asked to go on, it holds back the step for the fields left empty, and the
+  // source is not among them.
+  const auto missing = [&] {
+    std::vector<std::string> fields;
+    for (const json& refusal : server_.record(kTenant).value("refusals", json::array())) {
+      if (refusal.value("step", "") == "My Information" && refusal.value("reason", "") == "required") {
+        fields.push_back(refusal.value("field", ""));
+      }
+    }
+    return fields;
+  };
+  run(browser_, "document.getElementById('flow-next').click(); return true;");
+  const std::vector<std::string> leftEmpty = {"country", "legalNameSection_firstName", "legalNameSection_lastName",
+                                              "addressSection_city", "email", "phone-number"};
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<std::string> held = missing();
+    return std::ranges::all_of(leftEmpty, [&](const std::string& name) { return std::ranges::count(held, name) > 0; });
+  })) << server_.record(kTenant).dump(1);
+  const std::vector<std::string> held = missing();
+  EXPECT_EQ(std::ranges::count(held, std::string("source")), 0) << ::testing::PrintToString(held);
 }
 
 }  // namespace
