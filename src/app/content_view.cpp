@@ -42,6 +42,11 @@ namespace tavix {
 
 namespace {
 
+// A queue's run is over: it completed, or the user stopped it.
+bool runEnded(AutoApplyQueue::State state) {
+  return state == AutoApplyQueue::State::completed || state == AutoApplyQueue::State::stopped;
+}
+
 // Checks the jobs the sidebar shows, while the service is still there.
 Task<void> validateShownJobs(std::weak_ptr<DesktopService> weakService, std::vector<Job> jobs) {
   auto service = weakService.lock();
@@ -302,6 +307,7 @@ ContentView::~ContentView() {
   linkedInQueue_->stop();
   if (startTask_) startTask_->cancel();
   if (discoveryTask_) discoveryTask_->cancel();
+  if (jobsAfterRunTask_) jobsAfterRunTask_->cancel();
   service_->stop();
   // Connections made during the teardown go too: anything above that reaches for the main browser
   // makes the applications page if the idle loop had not made it yet, and the page connects to the
@@ -487,6 +493,20 @@ void ContentView::scheduleRender() {
   });
 }
 
+void ContentView::reloadJobsAfterRun() {
+  // The local service set each job's state as its run finished or was parked; the cards read the
+  // job list, which is loaded again (a failed load keeps the list shown).
+  if (jobsAfterRunTask_) jobsAfterRunTask_->cancel();
+  jobsAfterRunTask_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+    try {
+      co_await service->refresh();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+    }
+  }(service_));
+}
+
 void ContentView::react() {
   // A new job list, then a new pipeline message; each runs on a change only.
   if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
@@ -500,6 +520,11 @@ void ContentView::react() {
   if (const auto state = generalQueue_->state().get(); state != seenAutoApplyState_) {
     seenAutoApplyState_ = state;
     reactions_->autoApplyStateChanged(state);
+    if (runEnded(state)) reloadJobsAfterRun();
+  }
+  if (const auto state = linkedInQueue_->state().get(); state != seenLinkedInAutoApplyState_) {
+    seenLinkedInAutoApplyState_ = state;
+    if (runEnded(state)) reloadJobsAfterRun();
   }
   if (mainBrowser_) {
     const auto& browserJob = mainBrowser_->selectedJob.get();

@@ -99,6 +99,7 @@ class ContentView : public Gtk::Overlay {
   void makeReactions();
   // Runs the reactions whose watched service values changed since they last ran.
   void react();
+  void reloadJobsAfterRun();
   void rebuildVisibleJobs();
   // Makes the applications page's browser column and inspector into `page`.
   void buildApplicationsPage(Gtk::Box& page);
@@ -165,11 +166,14 @@ class ContentView : public Gtk::Overlay {
 
   std::optional<TaskHandle<void>> startTask_;
   std::optional<TaskHandle<void>> discoveryTask_;  // follows background discovery while shown
+  // Reloads the job list once a queue's run ends, so its cards show how each job's run ended.
+  std::optional<TaskHandle<void>> jobsAfterRunTask_;
   std::unique_ptr<WorkspaceReactions> reactions_;
   // The values the reactions last saw.
   std::int64_t seenJobsRevision_ = 0;
   std::optional<std::string> seenPipelineMessage_;
   AutoApplyQueue::State seenAutoApplyState_ = AutoApplyQueue::State::idle;
+  AutoApplyQueue::State seenLinkedInAutoApplyState_ = AutoApplyQueue::State::idle;
   std::optional<std::string> seenBrowserJobID_;
   std::optional<std::string> seenLinkedInJobID_;
   bool seenLinkedInSignedIn_ = false;

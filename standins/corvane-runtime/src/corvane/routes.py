@@ -555,7 +555,25 @@ class Routes:
                        state="ready" if ready else "needs_user", active=False)
         with self._editing_run(body) as run:
             run.update(changes)
-            return _public(run)
+            finished = _public(run)
+        self._settle_job(finished["job"].get("url"), ready, changes["message"])
+        return finished
+
+    def _settle_job(self, url, ready, message):
+        """The queue's job takes the outcome of its run: ready for the user's review and submission,
+        or waiting for the user with the run's reason. A job already applied keeps its state."""
+        with self.store.editing_jobs() as jobs:
+            for job in jobs:
+                if job.get("url") != url or job.get("state") == "applied":
+                    continue
+                if ready:
+                    job["state"] = "ready_to_apply"
+                    job.pop("needs_human_reason", None)
+                    job.pop("needs_human_instructions", None)
+                else:
+                    job["state"] = "needs_human"
+                    job["needs_human_reason"] = message
+                    job.pop("needs_human_instructions", None)
 
     def park_review(self, body):
         job = _job_body(body)
@@ -568,7 +586,9 @@ class Routes:
                "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        return _public(self.store.new_run(run))
+        parked = _public(self.store.new_run(run))
+        self._settle_job(job["url"], False, message)
+        return parked
 
     def reviews(self, body):
         account = self._account()
