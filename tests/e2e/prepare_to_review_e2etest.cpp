@@ -98,8 +98,9 @@ struct Family {
   // The fixtureSiteVariant cookie of the site's host: its widgets drawn as real sites draw them
   // rather than as the kit does (empty: the kit's own).
   std::string variant = "";
-  // The values a one-page form holds at the end, as the page would submit them, by field name: the
-  // page sends them to the site's record as a draft when the journey asks (none: read `onPage`).
+  // The values a one-page form holds at the end, as the page would submit them, by field name (every
+  // field but the résumé's): the page sends them to the site's record as a draft when the journey
+  // asks (none: read `onPage`).
   nlohmann::json drafted = nullptr;
 };
 
@@ -507,9 +508,10 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     const nlohmann::json drafts = record()["drafts"];
     ASSERT_FALSE(drafts.empty()) << record().dump(1);
     EXPECT_EQ(drafts.back()["application"], family.application);
-    for (const auto& [field, value] : family.drafted.items()) {
-      EXPECT_EQ(drafts.back()["values"][field], value) << field << " in " << drafts.back().dump(1);
-    }
+    // Every question of the form, the résumé's field aside: each answer right and none invented.
+    nlohmann::json held = drafts.back()["values"];
+    held.erase("resume");
+    EXPECT_EQ(held, family.drafted) << drafts.back().dump(1);
     EXPECT_TRUE(record()["submissions"].empty());
   }
   // Nothing of another applicant reached the site.
@@ -541,6 +543,7 @@ std::vector<Family> boardFamilies() {
   const std::string card = "cards[5e0a2f47-1b9c-4d3e-8a6f-7c2b9d1e4f08]";
   lever.drafted = {{"name", "Alex Moreau"},        {"email", "alex.moreau@example.net"},
                    {"phone", "971-555-0144"},      {"pronouns", nlohmann::json::array()},
+                   {"org", ""},                    {"urls[LinkedIn]", ""},
                    {card + "[field0]", "Yes"},     {card + "[field1]", "No"},
                    {"eeo[gender]", ""}};
   Family smartRecruiters{"SmartRecruitersShadowElements",
