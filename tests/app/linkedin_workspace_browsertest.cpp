@@ -13,7 +13,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/linkedin/visual_click_turn.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "learning/browser_learning_store.h"
 #include "platform/async/spawn.h"
 #include "platform/files/files.h"

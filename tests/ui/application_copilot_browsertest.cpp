@@ -18,7 +18,7 @@
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"

@@ -6,13 +6,13 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
+#include "browser/sign_in/workday_sign_in.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/async/cancellation.h"
-#include "browser/sign_in/workday_sign_in.h"
 #include "service/desktop_service.h"
 
 namespace tavix::auto_apply {

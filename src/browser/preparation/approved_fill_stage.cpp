@@ -6,11 +6,11 @@
 
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/approved_fill_work.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/approved_fill_work.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/awaiters.h"
 #include "service/desktop_service.h"
 
