@@ -6,14 +6,14 @@
 // rules (the LinkedIn external apply and the navigation decision) run when the main frame's load
 // starts or is redirected, with the link activation the policy saw for that address. load-failed
 // covers failures before and after commit, and load-finished still follows it.
+#include "browser/browser_model.h"
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
-#include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "sites/url_rules.h"
 #include "browser/load_failure.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

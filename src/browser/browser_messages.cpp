@@ -14,9 +14,10 @@
 // (WebFrames::armTeachingClick, signalTeachingClick), so a "teaching-click" a page posts is never heard.
 #include <algorithm>
 
-#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
+#include "sites/url_rules.h"
 #include "browser/page_questions.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation_state.h"
@@ -24,7 +25,6 @@
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 #include "sites/application_routes.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

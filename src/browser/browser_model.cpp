@@ -9,12 +9,12 @@
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/linkedin/linkedin_session.h"
 #include "browser/manual/manual_preparation.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
-#include "browser/review/submission_review.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "browser/linkedin/linkedin_session.h"
+#include "browser/review/submission_review.h"
 
 #include <algorithm>
 #include <type_traits>

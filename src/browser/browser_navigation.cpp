@@ -3,10 +3,10 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "sites/url_rules.h"
 #include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "sites/application_routes.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
+#include "sites/url_rules.h"
 #include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

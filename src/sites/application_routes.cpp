@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "sites/site_urls.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "sites/url_rules.h"
 #include "answers/auto_apply_question.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

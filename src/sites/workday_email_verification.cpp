@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "sites/site_urls.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

@@ -3,10 +3,10 @@
 #include <glib.h>
 
 
+#include "sites/url_rules.h"
 #include "platform/crypto/sha256.h"
 #include "platform/text/regex.h"
 #include "sites/site_urls.h"
-#include "sites/url_rules.h"
 
 namespace tavix::WorkdaySignInSite {
 

@@ -5,14 +5,14 @@
 
 #include <set>
 
-#include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
-#include "browser_test_support.h"
-#include "platform_ui/native_input/native_input.h"
 #include "sites/action_waits.h"
+#include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation_state.h"
+#include "platform_ui/native_input/native_input.h"
 #include "support/test_support/case_name.h"
 
 namespace tavix::testing {

@@ -13,17 +13,17 @@
 #include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/attachment/resume_attachment_store.h"
+#include "browser/preparation/scan_and_attach_work.h"
+#include "platform/crypto/sha256.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/scan_and_attach_work.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
-#include "platform/crypto/sha256.h"
 
 namespace tavix::testing {
 namespace application_agent_pages {

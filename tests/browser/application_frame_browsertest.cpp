@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
 #include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation_state.h"
 
 namespace tavix::testing {
 namespace {

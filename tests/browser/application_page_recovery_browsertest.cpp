@@ -2,8 +2,8 @@
 // résumé, each acting only on exactly one candidate and answering whether the repair showed.
 #include <gtest/gtest.h>
 
-#include "browser/agent/application_page_recovery.h"
 #include "platform/async/task.h"
+#include "browser/agent/application_page_recovery.h"
 #include "support/browser/browser_harness.h"
 
 namespace tavix::testing {

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "browser/attachment/document_attachment.h"
-#include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
+#include "browser/browser_test_support.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation_state.h"

@@ -2,8 +2,8 @@
 // navigation decision, the delegates and the load failures.
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
 #include "browser_test_support.h"
+#include "browser/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "platform_ui/web/worker_window.h"
 #include "support/test_support/case_name.h"

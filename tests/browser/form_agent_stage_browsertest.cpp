@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "browser/agent/page_agent.h"
-#include "browser/application_filling_preferences.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/form/application_form.h"
+#include "browser/application_filling_preferences.h"
 #include "browser/preparation/form_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"

@@ -15,9 +15,9 @@
 #include "browser/corvane_standin.h"
 #include "browser/oracle_fixture_copy.h"
 #include "browser/preparation/preparation_driver.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
-#include "browser/prompts/browser_prompts.h"
 
 namespace tavix::testing {
 namespace preparation_oracle_test {

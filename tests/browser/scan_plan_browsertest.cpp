@@ -5,13 +5,13 @@
 // form signature.
 #include <csignal>
 
-#include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "browser_test_support.h"
+#include "browser/agent/page_agent.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "corvane_standin.h"

@@ -1,11 +1,11 @@
 // Tests of the browser's address rules and of the agent records it reads.
 #include <gtest/gtest.h>
 
+#include "sites/url_rules.h"
 #include "browser/load_failure.h"
 #include "sites/action_waits.h"
 #include "sites/application_answers.h"
 #include "sites/application_routes.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "browser/browser_test_support.h"
+#include "platform/bundle/bundle.h"
+#include "platform/files/files.h"
+#include "platform/folders/folders.h"
 #include "browser/corvane_standin.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
-#include "platform/bundle/bundle.h"
-#include "platform/files/files.h"
-#include "platform/folders/folders.h"
 #include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"

@@ -12,9 +12,9 @@
 
 #include "app/content_view.h"
 #include "app/development_proxy.h"
+#include "app/workspace_presentations.h"
 #include "app/tavix_application.h"
 #include "app/widget_test_support.h"
-#include "app/workspace_presentations.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/preparation_state.h"

@@ -11,19 +11,19 @@
 #include <chrono>
 #include <memory>
 
-#include "browser/agent/workday_native_input.h"
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
-#include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
-#include "browser/review/submission_review.h"
+#include "browser/agent/workday_native_input.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/base64.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "scripts/resume_upload.h"
 #include "service/desktop_service.h"
+#include "browser/review/submission_review.h"
+#include "browser/preparation_state.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 

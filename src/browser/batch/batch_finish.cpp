@@ -9,10 +9,10 @@
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
-#include "browser/sign_in/workday_sign_in.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/async/cancellation.h"
+#include "browser/sign_in/workday_sign_in.h"
 #include "service/desktop_service.h"
 
 namespace tavix::auto_apply {

@@ -3,11 +3,11 @@
 #include "browser/diagnostics/preparation_diagnostics.h"
 
 #include "browser/browser_model.h"
-#include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
 #include "platform/async/cancellation.h"
 #include "platform/bundle/bundle.h"
 #include "platform/folders/folders.h"
+#include "browser/preparation_state.h"
+#include "browser/form/application_form.h"
 
 namespace tavix {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/fill/form_filler.h"
 #include "browser/fill/reveal_steps.h"
 #include "browser/form/application_form.h"

@@ -9,7 +9,6 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/page_questions.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
@@ -17,6 +16,7 @@
 #include "platform/async/spawn_holding.h"
 #include "service/desktop_service.h"
 #include "sites/application_answers.h"
+#include "browser/page_questions.h"
 
 namespace tavix {
 

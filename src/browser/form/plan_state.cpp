@@ -3,19 +3,19 @@
 // operation owns the assist state, and what the form forgets with the page.
 #include <set>
 
+#include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "answers/application_checkbox_policy.h"
 #include "answers/saved_context_search.h"
-#include "browser/browser_model.h"
-#include "browser/fill/form_filler.h"
-#include "browser/form/application_form.h"
-#include "browser/preparation_state.h"
-#include "browser/review/submission_review.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"
 #include "platform/settings/user_defaults.h"
 #include "platform/text/text.h"
 #include "sites/application_answers.h"
+#include "browser/fill/form_filler.h"
+#include "browser/preparation_state.h"
+#include "browser/review/submission_review.h"
 
 namespace tavix {
 

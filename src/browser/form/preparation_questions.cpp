@@ -4,13 +4,13 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/page_script_error.h"
 #include "browser/preparation_state.h"
-#include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "scripts/application_flow.h"
-#include "service/desktop_service.h"
+#include "browser/page_script_error.h"
+#include "cloud/desktop_service_error.h"
 #include "sites/application_question_recovery.h"
+#include "service/desktop_service.h"
 
 namespace tavix {
 

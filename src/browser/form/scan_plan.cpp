@@ -9,8 +9,8 @@
 #include <chrono>
 
 #include "browser/agent/page_agent.h"
-#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
 #include "browser/preparation_state.h"

@@ -8,13 +8,13 @@
 #include <chrono>
 
 #include "browser/browser_model.h"
+#include "sites/url_rules.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/cancellation.h"
 #include "platform/json/decoding_error.h"
 #include "platform/text/text.h"
 #include "scripts/linked_in.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

@@ -18,8 +18,8 @@
 #include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
-#include "platform/text/text.h"
 #include "scripts/application_flow.h"
+#include "platform/text/text.h"
 
 namespace tavix {
 

@@ -9,11 +9,11 @@
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "service/desktop_service.h"
+#include "sites/location_choice.h"
 #include "platform/text/regex.h"
 #include "scripts/application_flow.h"
-#include "service/desktop_service.h"
 #include "sites/application_question_recovery.h"
-#include "sites/location_choice.h"
 #include "sites/page_state_rules.h"
 
 namespace tavix::ApplicationAgentWork {

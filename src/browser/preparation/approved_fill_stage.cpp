@@ -6,8 +6,8 @@
 
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
-#include "browser/form/application_form.h"
 #include "browser/preparation/approved_fill_work.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"

@@ -3,10 +3,10 @@
 
 #include <array>
 
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "sites/oracle_application_entry.h"
 #include "sites/site_urls.h"
-#include "sites/url_rules.h"
 
 namespace tavix::PreparationRules {
 

@@ -6,6 +6,7 @@
 
 #include "answers/application_preparation.h"
 #include "browser/browser_model.h"
+#include "sites/url_rules.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
@@ -16,7 +17,6 @@
 #include "platform_ui/web/frame_info.h"
 #include "service/cloud_account.h"
 #include "service/desktop_service.h"
-#include "sites/url_rules.h"
 
 namespace tavix {
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 
-#include "browser/agent/application_page_recovery.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
@@ -15,6 +14,7 @@
 #include "browser/sign_in/workday_sign_in.h"
 #include "scripts/resume_upload.h"
 #include "scripts/workday_experience.h"
+#include "browser/agent/application_page_recovery.h"
 #include "sites/application_routes.h"
 
 namespace tavix::ScanAndAttachWork {

@@ -6,13 +6,11 @@
 #include <chrono>
 #include <string>
 
-#include "browser/agent/application_page_recovery.h"
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/page_calls.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
@@ -20,6 +18,8 @@
 #include "platform/async/cancellation.h"
 #include "scripts/loading_application_frame.h"
 #include "service/desktop_service.h"
+#include "browser/agent/application_page_recovery.h"
+#include "browser/page_calls.h"
 #include "sites/page_state_rules.h"
 
 namespace tavix {

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
+#include "browser/attachment/document_attachment.h"
 #include "browser/fill/form_filler.h"
 #include "browser/fill/reveal_steps.h"
 #include "browser/form/application_form.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "browser/agent/workday_native_input.h"
-#include "browser/page_calls.h"
 #include "platform/text/regex.h"
 #include "scripts/native_widgets.h"
+#include "browser/page_calls.h"
 
 namespace tavix::OracleCountryPicker {
 

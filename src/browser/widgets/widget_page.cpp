@@ -3,9 +3,9 @@
 #include <map>
 
 #include "browser/agent/workday_native_input.h"
-#include "browser/page_calls.h"
 #include "platform/text/text.h"
 #include "platform_ui/native_input/native_input.h"
+#include "browser/page_calls.h"
 
 namespace tavix::widgets {
 
