@@ -2,11 +2,11 @@
 // Recognises Workday's "My Experience" step, opens an empty Work Experience or Education section
 // when allowed, and reports what blocks preparation. Never edits or deletes a saved row and never
 // presses Add twice for the same section. Argument: expand.
+/* global expand, sectionName, sectionHeadings, sectionElements, historyDataText */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
 const mayExpand = typeof expand !== 'undefined' && expand === true;
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { clean, sleep } = dom;
 const controlLabel = (element) => clean(element.getAttribute('aria-label')) || clean(dom.text(element)) || clean(element.value);
 const enabled = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true';
 const headingSelector = 'h1,h2,h3,h4,h5,h6,[role="heading"]';
