@@ -17,7 +17,7 @@ const loginApproved = typeof approvedAgreements !== 'undefined' && Array.isArray
 const { clean, sleep } = dom;
 const usable = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true';
 const controlText = (element) => clean(element.getAttribute('aria-label') || dom.text(element));
-const visibleText = (element) => clean(element ? element.innerText : '');
+const shownText = (element) => clean(element ? element.innerText : '');
 const result = (state, extra = {}) => ({
   state,
   id: '',
@@ -51,7 +51,7 @@ const dialogs = dom.all(document, '[role=dialog],[aria-modal=true]').filter((ele
   dom.visible(element) && visiblePasswords(element).length > 0);
 const activeDialog = dialogs.length ? dialogs[dialogs.length - 1] : null;
 const passwords = visiblePasswords(activeDialog || document);
-const pageText = visibleText(activeDialog || document.body);
+const pageText = shownText(activeDialog || document.body);
 const scopeRoot = activeDialog || document;
 
 // 3. Challenge. A posting's warning never to share one-time codes is no challenge.
@@ -240,7 +240,7 @@ const textNodesOf = (scope) => {
 const answeredRefusals = window.__tavixWorkdayAnsweredRefusals instanceof WeakSet ? window.__tavixWorkdayAnsweredRefusals : null;
 const refusalText = (scope) => {
   const element = scope === document ? document.body : scope;
-  if (!answeredRefusals) return visibleText(element);
+  if (!answeredRefusals) return shownText(element);
   return clean(textNodesOf(element)
     .filter((node) => !answeredRefusals.has(node) && node.parentElement && dom.visible(node.parentElement))
     .map((node) => node.data)
