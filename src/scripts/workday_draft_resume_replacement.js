@@ -20,8 +20,7 @@ if (replaceOperation === 'removed') {
 }
 if (replaceOperation !== 'prepare' || !state.existing || !state.matching || !state.success || state.count !== 1) return {};
 
-const { sleep } = dom;
-const enabled = (element) => !element.disabled && element.getAttribute('aria-disabled') !== 'true';
+const { enabled, sleep } = dom;
 let scope = dom.parent(target);
 for (let level = 0; scope && level < 8; level += 1) {
   if (scope === document.body || scope.tagName === 'FORM') break;

@@ -15,7 +15,7 @@ const loginPassword = typeof password === 'string' ? password : '';
 const loginApproved = typeof approvedAgreements !== 'undefined' && Array.isArray(approvedAgreements) ? approvedAgreements : [];
 
 const { clean, sleep } = dom;
-const usable = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true';
+const usable = (element) => dom.visible(element) && dom.enabled(element);
 const controlText = (element) => clean(element.getAttribute('aria-label') || dom.text(element));
 const shownText = (element) => clean(element ? element.innerText : '');
 const result = (state, extra = {}) => ({

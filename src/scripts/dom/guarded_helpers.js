@@ -37,3 +37,5 @@
     }
   };
   const attr = (element, name) => (isElement(element) ? element.getAttribute(name) : null);
+  // Not disabled, natively or by ARIA.
+  const enabled = (element) => !element.disabled && attr(element, "aria-disabled") !== "true";

@@ -2,6 +2,7 @@
     clean,
     sleep,
     click,
+    enabled,
     parent,
     closest,
     contains,
