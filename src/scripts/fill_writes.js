@@ -3,6 +3,11 @@
 // Inserted into the fill script after its token, wait and site constants; uses the choice
 // procedures (fillSelect, fillCombobox) and the result helpers (counted, fail, handOff,
 // allowWrite) that the script defines around it.
+/* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
+   handOff, smartRecruitersHost, PHENOM_CAREERS_HOST, FILL_HOST, careerSourceHandOff,
+   nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
+   fillSelect, fillCombobox */
+/* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
 const RESTRICTED_TYPES = new Set(["password", "hidden", "file", "manual-writing"]);

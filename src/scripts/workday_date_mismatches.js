@@ -1,6 +1,7 @@
 __DOM__
 // The date parts that do not hold their request's number. Argument: requests ({id, domID, value}).
 // Answers the ids of the mismatched requests in request order; every id off a Workday host.
+/* global requests */
 const tenant = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/.test(location.hostname);
 const ids = [];
 for (const request of Array.isArray(requests) ? requests : []) {

@@ -1,6 +1,7 @@
 __DOM__
 // The date keyboard's probe: one month, day or year spin-button of a Workday date section.
 // Arguments: domID, focus. Answers {} unless the element is a usable date part.
+/* global domID */
 const tenant = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/.test(location.hostname);
 if (!tenant) return {};
 const element = dom.byId(domID, document);
