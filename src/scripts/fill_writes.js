@@ -479,7 +479,7 @@ async function typeWorkdayDatePart(element, value, item) {
   commitDateBlur(control);
   await wait(100);
   control = fresh();
-  const shown = String(control.value ?? "").trim();
+  const shown = dom.controlShows(control).value.trim();
   return /^\d{1,4}$/.test(shown) && Number(shown) === Number(wanted) && control.getAttribute("aria-invalid") !== "true";
 }
 
@@ -501,7 +501,7 @@ function datePartMatches(control, item, value) {
   if (control.getAttribute("role") !== "spinbutton") return false;
   const names = [itemLabel(item), control.id, control.getAttribute("data-automation-id")].join(" ").toLowerCase();
   if (!/month|year|datesection/.test(names)) return false;
-  const shown = String(control.value ?? "").trim();
+  const shown = dom.controlShows(control).value.trim();
   const wanted = String(value ?? "").trim();
   return /^\d{1,4}$/.test(shown) && /^\d{1,4}$/.test(wanted) && Number(shown) === Number(wanted);
 }

@@ -1037,6 +1037,9 @@
     dom.all(scanRoot, "input, select, textarea"),
     dom.all(scanRoot, '[role="combobox"]'),
     workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
+    // A tenant's date part drawn as a spinbutton of its own (no input element): the native date
+    // keyboard types into it as into an input.
+    workdayHost ? dom.all(scanRoot, '[role="spinbutton"]:not(input)') : [],
   ])) {
     if (kept.length >= room) break;
     if (singleCandidate(control)) kept.push(control);
@@ -1195,6 +1198,8 @@
       type = "text";
     } else if (combobox) {
       type = "combobox";
+    } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {
+      type = "text";
     } else {
       type = String(control.type || control.tagName).toLowerCase().slice(0, 100);
     }
