@@ -676,17 +676,14 @@ void ContentView::startAutoApply() {
 
 void ContentView::makeActions() {
   actions_ = WorkspaceActions::create(*this, generalQueue_, linkedInQueue_);
-  std::weak_ptr<DesktopService> weakService = service_;
-  presentations_ = std::make_unique<WorkspacePresentations>(
-      *this, actions_,
-      [weakService]() -> std::size_t {
-        auto service = weakService.lock();
-        return service ? service->jobs.get().size() : 0;
-      },
-      // A new shared Workday password: the employers set aside are tried again.
-      [this] {
-        if (mainBrowser_) mainBrowser_->prompts().workdayCredentialSettingsChanged();
-      });
+  presentations_ = std::make_unique<WorkspacePresentations>(*this, *this, actions_);
+}
+
+std::size_t ContentView::serviceJobCount() const { return service_->jobs.get().size(); }
+
+void ContentView::workdayPasswordSaved() {
+  // A new shared Workday password: the employers set aside are tried again.
+  if (mainBrowser_) mainBrowser_->prompts().workdayCredentialSettingsChanged();
 }
 
 // The service's tasks reach the service, never the workspace: each may still run after the workspace went.

@@ -24,6 +24,7 @@
 
 #include "app/job_selection.h"
 #include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
 #include "app/store_notice_toasts.h"
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
@@ -45,11 +46,11 @@ class LinkedInPage;
 class LinkedInWorkspace;
 class PortalTourOverlay;
 class VisualProposer;
-class WorkspacePresentations;
 
 class ContentView : public Gtk::Overlay,
                     public SidebarDelegate,
                     public WorkspaceActionsDelegate,
+                    public WorkspacePresentationsDelegate,
                     public WorkspaceReactionsDelegate,
                     public WorkspaceTourDelegate {
  public:
@@ -118,6 +119,9 @@ class ContentView : public Gtk::Overlay,
   Task<bool> openLinkedInWorkspace() override;
   void startGeneralQueue() override { generalQueue_->startQueuedJobs(); }
   void startLinkedInQueue() override { linkedInQueue_->startQueuedJobs(); }
+  // ---- What the sheets and confirmations reach ----
+  [[nodiscard]] std::size_t serviceJobCount() const override;
+  void workdayPasswordSaved() override;
   // ---- What the reactions reach ----
   [[nodiscard]] std::string selectedFilter() const override { return filters_.selectedFilter; }
   void setSelectedFilter(const std::string& filter) override;

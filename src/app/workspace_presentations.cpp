@@ -210,13 +210,9 @@ void AddJobSheet::update(const State& state) {
 
 // ---- The presentations ----
 
-WorkspacePresentations::WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                                               std::function<std::size_t()> jobCount,
-                                               std::function<void()> workdayPasswordSaved)
-    : host_(host),
-      actions_(std::move(actions)),
-      jobCount_(std::move(jobCount)),
-      workdayPasswordSaved_(std::move(workdayPasswordSaved)) {}
+WorkspacePresentations::WorkspacePresentations(Gtk::Widget& host, WorkspacePresentationsDelegate& workspace,
+                                               std::shared_ptr<WorkspaceActions> actions)
+    : host_(host), workspace_(workspace), actions_(std::move(actions)) {}
 
 WorkspacePresentations::~WorkspacePresentations() {
   // The workspace is going away: its presentations go with it, at once.
@@ -262,7 +258,7 @@ void WorkspacePresentations::renderApplicantProfile() {
                                                           [weak] {
                                                             if (auto self = weak.lock()) self->showApplicantProfile = false;
                                                           },
-                                                          workdayPasswordSaved_);
+                                                          [this] { workspace_.workdayPasswordSaved(); });
   window.add(*view);
   window.signal_delete_event().connect([](GdkEventAny*) { return true; });
   window.show_all();
@@ -363,7 +359,7 @@ void WorkspacePresentations::renderDeleteAll() {
     return;
   }
   if (deleteAllDialog_) return;
-  const std::string title = WorkspaceTexts::deleteAllTitle(jobCount_ ? jobCount_() : 0);
+  const std::string title = WorkspaceTexts::deleteAllTitle(workspace_.serviceJobCount());
   auto* parent = parentWindow();
   deleteAllDialog_ = parent ? std::make_unique<Gtk::MessageDialog>(*parent, title, false, Gtk::MESSAGE_WARNING,
                                                                    Gtk::BUTTONS_NONE, true)

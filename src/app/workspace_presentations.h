@@ -6,7 +6,6 @@
 
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,13 +70,22 @@ class AddJobSheet : public Gtk::Box {
   Gtk::Button primary_;
 };
 
+// What the presentations read and tell of the workspace, which implements it and outlives them.
+class WorkspacePresentationsDelegate {
+ public:
+  virtual ~WorkspacePresentationsDelegate() = default;
+
+  // The number of jobs the service holds, read when the delete-all dialog is built.
+  [[nodiscard]] virtual std::size_t serviceJobCount() const = 0;
+  // The profile editor saved the shared Workday password.
+  virtual void workdayPasswordSaved() = 0;
+};
+
 class WorkspacePresentations : public AddJobSheetDelegate {
  public:
-  // `host` is the workspace's widget (its toplevel window is the parent of every presentation);
-  // `jobCount` the number of jobs the service holds, read when the delete-all dialog is built;
-  // `workdayPasswordSaved` runs when the profile editor saved the shared Workday password.
-  WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                         std::function<std::size_t()> jobCount, std::function<void()> workdayPasswordSaved = [] {});
+  // `host` is the workspace's widget (its toplevel window is the parent of every presentation).
+  WorkspacePresentations(Gtk::Widget& host, WorkspacePresentationsDelegate& workspace,
+                         std::shared_ptr<WorkspaceActions> actions);
   ~WorkspacePresentations();
 
   // Shows, refreshes or closes each presentation from the current state.
@@ -103,9 +111,8 @@ class WorkspacePresentations : public AddJobSheetDelegate {
   void renderApplicantProfile();
 
   Gtk::Widget& host_;
+  WorkspacePresentationsDelegate& workspace_;
   std::shared_ptr<WorkspaceActions> actions_;
-  std::function<std::size_t()> jobCount_;
-  std::function<void()> workdayPasswordSaved_;
   std::unique_ptr<Gtk::Window> addJobWindow_;
   AddJobSheet* sheet_ = nullptr;
   std::unique_ptr<Gtk::MessageDialog> deleteAlert_;

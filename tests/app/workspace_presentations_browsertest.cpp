@@ -38,7 +38,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
   }
 
   // A workspace whose service records its calls in `calls`, which outlives the test's actions.
-  struct Workspace final : WorkspaceActionsDelegate {
+  struct Workspace final : WorkspaceActionsDelegate, WorkspacePresentationsDelegate {
     std::shared_ptr<std::vector<std::string>> calls;
     explicit Workspace(std::shared_ptr<std::vector<std::string>> record) : calls(std::move(record)) {}
     [[nodiscard]] WorkspacePage page() const override { return WorkspacePage::applications; }
@@ -79,6 +79,8 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
     [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return {}; }
     void startGeneralQueue() override {}
     void startLinkedInQueue() override {}
+    [[nodiscard]] std::size_t serviceJobCount() const override { return 2; }
+    void workdayPasswordSaved() override {}
   };
 
   std::shared_ptr<AutoApplyQueue> queue(const char* name) {
@@ -97,7 +99,7 @@ TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
   const StartCase& c = GetParam();
   auto actions = WorkspaceActions::create(workspace_, queue("general"), queue("linkedIn"));
   std::weak_ptr<WorkspaceActions> weak = actions;
-  auto presentations = std::make_unique<WorkspacePresentations>(host_, actions, [] { return std::size_t{2}; });
+  auto presentations = std::make_unique<WorkspacePresentations>(host_, workspace_, actions);
   c.show(*actions);
   presentations->render();
   c.accept(*presentations);

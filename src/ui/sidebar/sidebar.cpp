@@ -584,6 +584,10 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
 
 // ---- State ----
 
+void Sidebar::toggleRowAutoApply(const Job& job) {
+  if (content_.autoApply) content_.autoApply->toggleQueuedJob(job);
+}
+
 void Sidebar::changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour) {
   QueueFilters filters = workspace_.filters();
   edit(filters);
@@ -885,17 +889,10 @@ void Sidebar::renderList() {
       JobRow::Inputs inputs;
       inputs.job = job;
       inputs.selected = content_.selectionID && *content_.selectionID == job.id;
-      inputs.select = [this, job] { workspace_.selectListedJob(job); };
-      inputs.remove = [this, job] { workspace_.confirmDeleteJob(job); };
       inputs.queuedForAutoApply = queue && queue->queuedJob(job).has_value();
       inputs.queueIsEditable = editable;
-      if (queue) {
-        std::weak_ptr<AutoApplyQueue> weak = queue;
-        inputs.toggleAutoApply = [weak, job] {
-          if (auto owner = weak.lock()) owner->toggleQueuedJob(job);
-        };
-      }
-      auto* jobRow = Gtk::make_managed<JobRow>(std::move(inputs));
+      inputs.showsAutoApplyToggle = static_cast<bool>(queue);
+      auto* jobRow = Gtk::make_managed<JobRow>(*this, std::move(inputs));
       rows_.push_back(jobRow);
       list_->append(jobRow);
     }

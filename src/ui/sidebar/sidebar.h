@@ -68,7 +68,7 @@ struct SidebarContent {
   std::optional<std::string> selectionID;
 };
 
-class Sidebar : public Gtk::Box {
+class Sidebar : public Gtk::Box, public JobRowDelegate {
  public:
   static constexpr double kWidth = 306.6;
   static constexpr int kCompactHeight = 780;
@@ -127,6 +127,10 @@ class Sidebar : public Gtk::Box {
   void checkRowsOnScreen();
   void applyCompact(bool compact);
   void changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour);
+  // A job card's click and buttons.
+  void selectRowJob(const Job& job) override { workspace_.selectListedJob(job); }
+  void removeRowJob(const Job& job) override { workspace_.confirmDeleteJob(job); }
+  void toggleRowAutoApply(const Job& job) override;
 
   std::shared_ptr<DesktopService> service_;
   SidebarDelegate& workspace_;
