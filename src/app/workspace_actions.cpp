@@ -171,20 +171,10 @@ Task<void> WorkspaceActions::addJob() {
   }
   if (!failure) {
     // Several links join the general queue as they are added; a single link is only selected.
-    // (The operations are named here, outside the try below: GCC 12 destroys locals of a try block
-    // that holds a co_await twice when the awaited task throws.)
-    // No init-captures either: GCC 12 mishandles them inside coroutine bodies.
-    // The service is asked through the workspace only while the actions are open.
-    const bool batch = links.size() >= 2;
-    auto queue = autoApply_;
-    std::function<Task<Job>(std::string)> post = [keep](std::string link) {
-      return keep->workspace().addJob(std::move(link), false);
-    };
-    std::function<void(const Job&)> didAdd = [queue, batch](const Job& job) {
-      if (batch) queue->enqueue(job);
-    };
-    std::function<Task<void>()> refresh = [keep] { return keep->workspace().refreshAfterJobImport(); };
-    Task<JobImportOutcome> running = jobImport_->run(links, std::move(post), std::move(didAdd), std::move(refresh));
+    // (The run is made here, outside the try below: GCC 12 destroys locals of a try block that
+    // holds a co_await twice when the awaited task throws.)
+    importIsBatch_ = links.size() >= 2;
+    Task<JobImportOutcome> running = jobImport_->run(links, *this);
     try {
       outcome = co_await std::move(running);
     } catch (const CancellationError&) {
@@ -216,6 +206,15 @@ Task<void> WorkspaceActions::addJob() {
   if (links.size() == 1 && !jobImport_->added.empty()) workspace_.selectJob(jobImport_->added.front());
   if (result.toast) toast(*result.toast);
 }
+
+// The service is asked through the workspace only while the actions are open.
+Task<Job> WorkspaceActions::postJobLink(std::string link) { return workspace().addJob(std::move(link), false); }
+
+void WorkspaceActions::jobLinkAdded(const Job& job) {
+  if (importIsBatch_) autoApply_->enqueue(job);
+}
+
+Task<void> WorkspaceActions::refreshAfterJobLinks() { return workspace().refreshAfterJobImport(); }
 
 // ---- LinkedIn ----
 

@@ -97,7 +97,9 @@ class WorkspaceActionsDelegate {
   virtual void startLinkedInQueue() = 0;
 };
 
-class WorkspaceActions : public ObservableObject, public std::enable_shared_from_this<WorkspaceActions> {
+class WorkspaceActions : public ObservableObject,
+                         public std::enable_shared_from_this<WorkspaceActions>,
+                         private JobURLImportTarget {
  public:
   static constexpr int kLinkedInDiscoveryLimit = 25;
 
@@ -146,6 +148,11 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
                    std::shared_ptr<AutoApplyQueue> linkedInAutoApply);
   // The workspace while the actions are open; throws CancellationError once they are closed.
   [[nodiscard]] WorkspaceActionsDelegate& workspace() const;
+  // Where the links of the add-jobs sheet go: to the service through the workspace, several of
+  // them also onto the general queue as they are added.
+  Task<Job> postJobLink(std::string link) override;
+  void jobLinkAdded(const Job& job) override;
+  Task<void> refreshAfterJobLinks() override;
   void toast(const std::string& message) const;
   static Task<void> searchLinkedIn(std::shared_ptr<WorkspaceActions> self, std::string role, std::string location);
   static Task<void> startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action);
@@ -154,6 +161,7 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
   std::shared_ptr<AutoApplyQueue> autoApply_;
   std::shared_ptr<AutoApplyQueue> linkedInAutoApply_;
   std::shared_ptr<JobURLImportCoordinator> jobImport_ = std::make_shared<JobURLImportCoordinator>();
+  bool importIsBatch_ = false;  // the running import's links join the general queue
   bool closed_ = false;
 };
 
