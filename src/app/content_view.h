@@ -13,6 +13,11 @@
 // general queue's Auto Apply prepares in the main browser and its hidden workers; the LinkedIn
 // queue prepares one job at a time in the LinkedIn browser through its Easy Apply form. The guided
 // tour lies over the workspace while the account asks for it and the local service is connected.
+//
+// Its parts reach it through the interfaces it implements: the sidebar (`SidebarDelegate`), the job
+// operations (`WorkspaceActionsDelegate`), the sheets (`WorkspacePresentationsDelegate`), the
+// reactions (`WorkspaceReactionsDelegate`) and the tour's hook (`WorkspaceTourDelegate`); each
+// page's selection through a small object of its own (`PageSelectionDelegate`).
 
 #include "app/workspace_reactions.h"
 #include <gtkmm.h>

@@ -1,5 +1,5 @@
 // The workspace's job operations without a display: deleting one or every job, adding jobs from
-// links, the LinkedIn search and start, and the pipeline actions, against fake service ports and
+// links, the LinkedIn search and start, and the pipeline actions, against a fake workspace and
 // real Auto Apply queues driven by a scripted browser.
 #include <gtest/gtest.h>
 
