@@ -842,6 +842,31 @@ TEST_F(PopupTest, ChoiceQuestionsUseTheSearchablePicker) {
   blockOn(waiting.value());
 }
 
+// Tests a question whose site lists its answers under categories (Workday's "Job Board" opening
+// Dice, Glassdoor and Indeed): each second-level row is offered under its category's name, a search
+// for the row's own name finds it, and choosing it answers the whole path the site's driver opens.
+TEST_F(PopupTest, SecondLevelChoicesAreFoundByTheirOwnName) {
+  const std::vector<FormOption> offered = {{"Employee Referral", "Employee Referral"},
+                                           {"Job Board > Dice", "Job Board > Dice"},
+                                           {"Job Board > Glassdoor", "Job Board > Glassdoor"},
+                                           {"Job Board > Indeed", "Job Board > Indeed"},
+                                           {"LinkedIn", "LinkedIn"}};
+  auto waiting = ask({askedBy("source", "How Did You Hear About Us?*", "combobox", offered, {"https://a.example/1"})});
+  auto& shown = popup();
+  auto* picker = inPopup<SearchableOptionPicker>("autoApply.optionPicker");
+  ASSERT_NE(picker, nullptr);
+  picker->clicked();
+  ASSERT_TRUE(picker->isPresented());
+  picker->searchField().set_text("indeed");
+  widget_test::settle();
+  ASSERT_EQ(picker->filteredOptions(), (std::vector<FormOption>{{"Job Board > Indeed", "Job Board > Indeed"}}));
+  widget_test::screenshot(*column_->questionsSheet(), "popup-second-level-choices");
+  picker->chooseRow(0);
+  EXPECT_EQ(shown.answers().at("source"), "Job Board > Indeed");
+  browser_->prompts().keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
 // The user aims at "Use answers & continue" while choosing: the rows that change with a choice (the
 // save line appearing, the missing-answer link going away after the last one) must not move it.
 TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {

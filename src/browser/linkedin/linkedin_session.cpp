@@ -40,28 +40,6 @@ std::string trimmed(const std::string& text) {
 
 [[noreturn]] void fail(const std::string& message) { throw DesktopServiceError::server(message); }
 
-// Marks the external Apply control of the job pane and answers {found, url}.
-constexpr const char* kMarkExternalApply = R"JS(
-for (const marked of document.querySelectorAll('[data-tavix-external-apply]')) marked.removeAttribute('data-tavix-external-apply');
-const pane = document.querySelector('.jobs-search__job-details--container, .jobs-details, .job-view-layout') || document;
-const labelOf = (element) => String(element.innerText || element.getAttribute('aria-label') || '').trim();
-const candidates = Array.from(pane.querySelectorAll('a, button')).filter((element) => {
-  const box = element.getBoundingClientRect();
-  if (box.width === 0 || box.height === 0 || element.disabled) return false;
-  const label = labelOf(element);
-  if (!/^apply(?:\s+now|\s+to\b.*)?(?:\s*[↗→])?$/i.test(label)) return false;
-  return !/easy apply|submit/i.test(`${label} ${element.getAttribute('aria-label') || ''}`);
-});
-const chosen = candidates.find((element) => element.classList.contains('jobs-apply-button')
-  || String(element.getAttribute('data-control-name') || '').includes('apply')) || candidates[0];
-if (!chosen) return { found: false };
-chosen.setAttribute('data-tavix-external-apply', 'true');
-return { found: true, url: chosen.href || '' };
-)JS";
-
-constexpr const char* kClickExternalApply =
-    "document.querySelector('[data-tavix-external-apply=\"true\"]')?.click(); return true;";
-
 std::string queryEscaped(const std::string& value) {
   char* escaped = g_uri_escape_string(value.c_str(), nullptr, false);
   std::string text = escaped ? escaped : "";
@@ -297,7 +275,7 @@ bool isWebAddress(const std::string& url) {
 
 Task<void> LinkedInSession::openApplyInNewTab() {
   if (!isLinkedInPage() || browser().isLoading.get()) co_return;
-  const json::Json answer = co_await browser().callInMainFrame(kMarkExternalApply);
+  const json::Json answer = co_await browser().callInMainFrame(scripts::linkedInMarkExternalApplyScript());
   const json::Json found = answer.is_object() ? answer.value("found", json::Json()) : json::Json();
   if (!found.is_boolean() || !found.get<bool>()) fail(kNoExternalApply);
   const json::Json url = answer.value("url", json::Json());
@@ -314,7 +292,7 @@ Task<void> LinkedInSession::openApplyInNewTab() {
     BrowserModel& tab;
     ~Restore() { tab.setJavaScriptCanOpenWindows(false); }
   } restore{browser()};
-  (void)co_await browser().callInMainFrame(kClickExternalApply);
+  (void)co_await browser().callInMainFrame(scripts::linkedInClickExternalApplyScript());
   browser().runInTab(clearApplyMarkerLater(browser().weak_from_this()));
 }
 
