@@ -234,6 +234,28 @@ std::vector<Family> kitFamilies() {
           {"education", {{{"schoolName", "Colorado School of Mines"}, {"fieldOfStudy", "Computer Science"}}}}}},
         {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}}}},
        {}},
+      // Postings of the cloud's job catalog, as a search finds them: their pages and applications
+      // are drawn by the sites from the catalog itself, for an applicant of a state the kit
+      // families do not know.
+      {"LeverCatalogPosting",
+       {"Priya Raman", "priya.raman@example.com", "614-555-0148", "Columbus", "Priya-Raman-Resume.pdf", "Ohio"},
+       "Frontend Engineer", "Willow Travel",
+       "http://jobs.lever.co/willow-travel/7002101",
+       "jobs.lever.co",
+       "lever-7002101",
+       {},
+       {{"name", "Priya Raman"}, {"email", "priya.raman@example.com"}, {"phone", "614-555-0148"}}},
+      {"SmartRecruitersCatalogPosting",
+       {"Owen Castillo", "owen.castillo@example.net", "216-555-0182", "Cleveland", "Owen-Castillo-Resume.pdf", "Ohio"},
+       "Software Engineer", "Pinecrest Media",
+       "http://jobs.smartrecruiters.com/pinecrest-media/7001505",
+       "jobs.smartrecruiters.com",
+       "sr-7001505",
+       {{"Personal information",
+         {{"firstName", "Owen"}, {"lastName", "Castillo"}, {"email", "owen.castillo@example.net"},
+          {"phoneNumber", "216-555-0182"}, {"city", "Cleveland, OH, United States"}}},
+        {"Screening questions", {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}}}},
+       {}},
   };
 }
 
