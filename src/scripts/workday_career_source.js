@@ -9,6 +9,8 @@ __DOM__
 // and when that decision is an action it answers "answered" without taking it: the driver, which may
 // have been stopped during the wait, checks and looks again before anything acts on the page.
 // Page state: window.__tavixCareerPicker.
+/* global employerName, approvedChoiceLabel, allowExactApprovedSource, fieldID, operation, awaiting,
+   settle */
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
 let tenant = '';
@@ -42,7 +44,7 @@ const labelsOf = (element) =>
 const compact = (text) => normalize(text).replace(/[^A-Za-z0-9]/g, '').toLowerCase();
 const sourceLeaf = (text) => {
   const normalized = normalize(text);
-  const prefixed = normalized.match(/^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website\s*[-–—>\/:»›]\s*(.+)$/i);
+  const prefixed = normalized.match(/^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website\s*[-–—>/:»›]\s*(.+)$/i);
   return prefixed ? normalize(prefixed[1]) : normalized;
 };
 const website = (text) => /^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website$/i.test(normalize(text));

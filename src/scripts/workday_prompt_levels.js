@@ -9,6 +9,7 @@ __DOM__
 // else {open, control, rows, back}: whether the prompt shows, the point of the control that opens
 // it, each row shown ({label, category, point}) and the point of the control that goes back to the
 // first level (none there).
+/* global fieldID, reveal */
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
 const found = dom.all(document, '[data-vorn-apply-field]').filter((element) => element.getAttribute('data-vorn-apply-field') === fieldID);

@@ -7,7 +7,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser_test_support.h"
 #include "scripts/scan_fields.h"
@@ -25,8 +25,8 @@ constexpr const char* kWidgets =
 
 class WorkdayWidgetFill : public BrowserFixture {
  protected:
-  void open(bool secure = false) {
-    const std::string url = secure ? secureSite(kWidgets) : site(kWidgets);
+  void open(bool secure = false, const std::string& query = "") {
+    const std::string url = (secure ? secureSite(kWidgets) : site(kWidgets)) + query;
     Job job = jobAt("R-10042", url);
     job.company = "Acme Corporation";
     browser_->selectedJob = job;
@@ -206,6 +206,27 @@ TEST_F(WorkdayWidgetFill, RetriesALostDateOnceThenStops) {
                                                      "uploaded."));
       EXPECT_EQ(shown().at("skills"), json::array());
     }
+  }
+}
+
+// Tests a history date typed natively whether its month and year parts are inputs of the
+// spinbutton role or elements of that role with no input, showing their number through
+// aria-valuetext: the scan finds both parts, the keyboard types into each and the fill verifies
+// what each part shows.
+TEST_F(WorkdayWidgetFill, TypesADateIntoSpinbuttonsDrawnWithOrWithoutAnInput) {
+  struct Case {
+    const char* label;
+    const char* query;
+  };
+  for (const Case c : {Case{"inputs", ""}, Case{"spinbutton elements", "?spin-parts"}}) {
+    SCOPED_TRACE(c.label);
+    open(false, c.query);
+    std::vector<PlannedField> step = wholeStep();
+    usePlan({step[0], step[1]});
+    fill();
+    EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 2 approved fields."));
+    EXPECT_EQ(shown().at("month"), "03");
+    EXPECT_EQ(shown().at("year"), "2019");
   }
 }
 
