@@ -251,7 +251,8 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The documents request itself (the loader behind the request cache).
   Task<DocumentsResponse> fetchDocuments(Job job, bool baseResume);
   // Writes the envelope's files into the documents folder and returns its documents naming them.
-  DocumentsResponse cacheHostedDocuments(const DocumentTransferEnvelope& envelope);
+  // Touches nothing of the service's, so a pool thread may run it.
+  static DocumentsResponse cacheHostedDocuments(const DocumentTransferEnvelope& envelope);
   // "job|<url>", or "master|<url>" for the base résumé.
   [[nodiscard]] static std::string documentCacheKey(const std::string& url, bool baseResume = false);
   [[nodiscard]] std::string resumeFilenameScope() const;

@@ -85,13 +85,20 @@ Task<DocumentsResponse> DesktopService::fetchDocuments(Job job, bool baseResume)
       payload = *first.data;
       etag = first.etag;
     }
-    const auto envelope = json::decode<DocumentTransferEnvelope>(json::parse(payload));
-    DocumentsResponse documents = cacheHostedDocuments(envelope);
-    try {
-      hostedDocumentCache.store(etag, documents, envelope.transfer, scope, key);
-    } catch (const std::exception&) {
-      // the next load downloads without a condition
-    }
+    // Decoded, written and flushed to disk on a pool thread: each file's write waits for the disk.
+    std::function<DocumentsResponse()> keep = [cache = hostedDocumentCache, payload = std::move(payload), etag, scope,
+                                               key] {
+      const auto envelope = json::decode<DocumentTransferEnvelope>(json::parse(payload));
+      DocumentsResponse documents = cacheHostedDocuments(envelope);
+      try {
+        cache.store(etag, documents, envelope.transfer, scope, key);
+      } catch (const std::exception&) {
+        // the next load downloads without a condition
+      }
+      return documents;
+    };
+    DocumentsResponse documents = co_await runOnThreadPool(std::move(keep));
+    if (documentAccountScope() != scope) throw CancellationError();
     co_return documents;
   }
   json::Json body = json::Json::object();
