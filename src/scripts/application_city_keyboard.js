@@ -107,7 +107,8 @@ if (operation === "target" && suggestions.length > 0 && (!stateField || suggesti
   const chosen = suggestions.find(inPlannedState) ?? suggestions[0];
   const inner = innerOptions(chosen);
   const target = inner.length === 1 ? inner[0] : chosen;
-  target.scrollIntoView({ block: "nearest", behavior: "instant" });
+  // Centred: a row at the view's edge may lie under the application's own status line.
+  target.scrollIntoView({ block: "center", behavior: "instant" });
   point = widget.centre(target, true);
 }
 if (operation === "verify" && committed()) {

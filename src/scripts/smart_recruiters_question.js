@@ -71,7 +71,8 @@ if (operation === "choice") {
   const leaves = matching.filter((option) => !matching.some((other) => other !== option && dom.contains(option, other)));
   if (leaves.length === 1) {
     const option = leaves[0];
-    option.scrollIntoView({ block: "nearest", behavior: "instant" });
+    // Centred: a row at the view's edge may lie under the application's own status line.
+    option.scrollIntoView({ block: "center", behavior: "instant" });
     if (!current() || !option.isConnected || !dom.contains(menu, option)) return {};
     point = widget.centre(option, true);
   }

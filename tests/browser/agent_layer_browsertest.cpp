@@ -258,6 +258,15 @@ TEST_F(AgentLayerTest, InitialObservationWaitsForALatePage) {
             "stopped");
 }
 
+// A job whose page the site answers with an error has no application to wait for: the first
+// observation ends with the load's own reason instead of waiting out its whole time.
+TEST_F(AgentLayerTest, InitialObservationOfAFailedLoadSaysWhy) {
+  browser_->navigate("http://jobs.unknown-employer.test/apply");
+  ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value() && !browser_->isLoading.get(); }, 20s));
+  EXPECT_EQ(failureOf(browser_->agent().initialApplicationObservation(60'000ms, [] {})),
+            "The page could not be loaded: the site answered with HTTP status 404. Check the job link, then retry.");
+}
+
 TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {
   load(browser_, site(kObserve));
   const EmbeddedActionReadiness state = blockOn(browser_->agent().embeddedActionReadiness());

@@ -513,6 +513,21 @@ std::vector<Family> families() {
   } variants[] = {{"Workday", "WorkdayCaptionPickers", "caption-pickers"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"}};
+  // An applicant whose city shares its name with a dozen others (the geocoder lists Burlington,
+  // VT ninth of twelve, its answer arriving after the typing): the city of the applicant's own
+  // state is picked, however far down the list it is drawn.
+  Family sharedCityName = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  sharedCityName.label = "SmartRecruitersCityOfManyStates";
+  sharedCityName.applicant = {"Theo Marchetti", "theo.marchetti@example.com", "802-555-0173", "Burlington",
+                              "Theo-Marchetti-Resume.pdf", "Vermont", "05401"};
+  sharedCityName.received.at("Personal information") = {{"firstName", "Theo"},
+                                                          {"lastName", "Marchetti"},
+                                                          {"email", "theo.marchetti@example.com"},
+                                                          {"phoneNumber", "802-555-0173"},
+                                                          {"city", "Burlington, VT, United States"}};
+  all.push_back(std::move(sharedCityName));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

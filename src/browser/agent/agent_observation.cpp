@@ -102,6 +102,11 @@ Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chro
   const Clock::time_point deadline = Clock::now() + timeout;
   while (true) {
     check();
+    // A load that failed (an error answer, an unreachable host, a certificate not trusted) has
+    // ended: no later observation can find the application, so the run says why at once.
+    if (const std::optional<std::string> failure = browser().loadFailure.get(); failure && !browser().isLoading.get()) {
+      throw DesktopServiceError::server(*failure + " Check the job link, then retry.");
+    }
     std::optional<EmbeddedBrowserSnapshot> snapshot;
     try {
       snapshot = co_await embeddedObservation();
