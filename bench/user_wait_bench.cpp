@@ -47,9 +47,6 @@ bool isSpecifiedPause(const wait_ledger::Site& site) {
          (site.file == "resume_upload.cpp" && site.function.find("uploadPreparedResume") != std::string::npos);
 }
 
-// The service's pipeline watch, which runs beside the fill and the review and holds neither up.
-bool isAlongside(const wait_ledger::Site& site) { return site.function.find("pollPause") != std::string::npos; }
-
 // The page's answer to the résumé's hand-off (the site's own upload handling).
 bool isPageAnswer(const wait_ledger::Site& site) {
   return site.kind == wait_ledger::Kind::pageCall && site.function.find("uploadResumeBytes") != std::string::npos;
@@ -153,7 +150,7 @@ struct Waits : Journey {
     }
     const double fill = millisecondsSince(start);
     const double fillPause = kAttachedResumePauseMs + runs->count * settlePause;
-    const bench::WaitSplit fillSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, isAlongside);
+    const bench::WaitSplit fillSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isPipelineWatch);
     const double fillPagePause = pageTimersMs() - timersBefore;
     settle();
 
@@ -168,7 +165,7 @@ struct Waits : Journey {
     if (!runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) return fail("the review panel");
     const double review = millisecondsSince(start);
     const double reviewPause = runs->count * settlePause;
-    const bench::WaitSplit reviewSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, isAlongside);
+    const bench::WaitSplit reviewSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isPipelineWatch);
     wait_ledger::setEnabled(false);
     const double reviewPagePause = pageTimersMs() - timersBefore;
     fillSplit.print("fill", fill);

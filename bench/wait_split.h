@@ -19,6 +19,12 @@
 
 namespace tavix::bench {
 
+// The service's pipeline watch (`DesktopService::pollPause`, 2 s sleeps), which runs beside the
+// user's work and holds none of it up.
+inline bool isPipelineWatch(const wait_ledger::Site& site) {
+  return site.function.find("pollPause") != std::string::npos;
+}
+
 struct WaitSplit {
   double pauses = 0;     // the application's deliberate pauses (the sites `isPause` names)
   double polls = 0;      // every other timed sleep: a wait on a clock

@@ -266,6 +266,9 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The documents with the résumé under their upload name, for this scope and job.
   [[nodiscard]] DocumentsResponse namedDocuments(DocumentsResponse documents, const std::string& scope,
                                                  const Job& job) const;
+  // The same, read, hashed, written and flushed to disk on a pool thread (each file's write waits
+  // for the disk).
+  Task<DocumentsResponse> namedDocumentsOffMain(DocumentsResponse documents, std::string scope, Job job) const;
 
   // ---- Tailoring (desktop_service_tailoring.cpp) ----
   // Tailors the résumé for the job in the cloud (one run per job), then announces the documents and

@@ -146,7 +146,9 @@ Task<DocumentsResponse> DesktopService::documents(Job job, bool baseResume, bool
   // Files removed since the documents were remembered: load once more.
   if (namesMissingFile(documents)) documents = co_await currentDocuments(key, true, load);
   if (resumeFilenameScope() != namingScope) throw CancellationError();
-  co_return namedDocuments(std::move(documents), namingScope, job);
+  DocumentsResponse named = co_await namedDocumentsOffMain(std::move(documents), namingScope, job);
+  if (resumeFilenameScope() != namingScope) throw CancellationError();
+  co_return named;
 }
 
 std::string DesktopService::defaultResumeUploadName(const Job& job) const {
@@ -157,6 +159,16 @@ std::string DesktopService::defaultResumeUploadName(const Job& job) const {
 DocumentsResponse DesktopService::namedDocuments(DocumentsResponse documents, const std::string& scope,
                                                  const Job& job) const {
   return resumeFilenameStore.applying(std::move(documents), scope, job.url, defaultResumeUploadName(job), true);
+}
+
+Task<DocumentsResponse> DesktopService::namedDocumentsOffMain(DocumentsResponse documents, std::string scope,
+                                                              Job job) const {
+  std::function<DocumentsResponse()> naming = [store = resumeFilenameStore, documents = std::move(documents),
+                                               scope = std::move(scope), url = job.url,
+                                               defaultName = defaultResumeUploadName(job)]() mutable {
+    return store.applying(std::move(documents), scope, url, defaultName, true);
+  };
+  co_return co_await runOnThreadPool(std::move(naming));
 }
 
 Task<std::optional<DocumentsResponse>> DesktopService::reusableTailoredDocuments(Job job) {
