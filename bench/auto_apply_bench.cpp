@@ -252,7 +252,7 @@ struct Sitting {
     const double loadAtEnd = loadAverage();
     // Every timed sleep of the preparation is one of its pauses or polls.
     const auto split = tavix::bench::WaitSplit::since(
-        ledger, [](const tavix::wait_ledger::Site&) { return true; }, tavix::bench::isPipelineWatch);
+        ledger, [](const tavix::wait_ledger::Site&) { return true; }, tavix::bench::isBesideTheWork);
     tavix::wait_ledger::setEnabled(false);
     loadMin = std::min({loadMin, loadAtStart, loadAtEnd});
     loadMax = std::max({loadMax, loadAtStart, loadAtEnd});
@@ -276,7 +276,7 @@ struct Sitting {
     const double beyond = (spans - split.waited()) / static_cast<double>(jobs.size());
     std::fprintf(stderr,
                  "  the jobs' spans %.0f ms in all; waited: pauses %.0f, page calls %.0f, requests %.0f, pool %.0f ms "
-                 "(the pipeline watch beside them %.0f ms); beyond them %.0f ms an application\n",
+                 "(beside them the pipeline watch and the progress line %.0f ms); beyond them %.0f ms an application\n",
                  spans, split.pauses, split.pageCalls, split.requests, split.pool + split.other, split.alongside, beyond);
     if (g_getenv("TAVIX_BENCH_WAITS")) split.print("the batch's waits", spans);
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};

@@ -150,7 +150,7 @@ struct Waits : Journey {
     }
     const double fill = millisecondsSince(start);
     const double fillPause = kAttachedResumePauseMs + runs->count * settlePause;
-    const bench::WaitSplit fillSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isPipelineWatch);
+    const bench::WaitSplit fillSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isBesideTheWork);
     const double fillPagePause = pageTimersMs() - timersBefore;
     settle();
 
@@ -165,7 +165,7 @@ struct Waits : Journey {
     if (!runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) return fail("the review panel");
     const double review = millisecondsSince(start);
     const double reviewPause = runs->count * settlePause;
-    const bench::WaitSplit reviewSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isPipelineWatch);
+    const bench::WaitSplit reviewSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isBesideTheWork);
     wait_ledger::setEnabled(false);
     const double reviewPagePause = pageTimersMs() - timersBefore;
     fillSplit.print("fill", fill);

@@ -19,10 +19,11 @@
 
 namespace tavix::bench {
 
-// The service's pipeline watch (`DesktopService::pollPause`, 2 s sleeps), which runs beside the
-// user's work and holds none of it up.
-inline bool isPipelineWatch(const wait_ledger::Site& site) {
-  return site.function.find("pollPause") != std::string::npos;
+// The waits of work that runs beside the user's and holds none of it up: the service's pipeline
+// watch (`DesktopService::pollPause`, 2 s sleeps) and the Auto Apply queue's progress line, which
+// shows the batch's elapsed time every 500 ms (the queue's clock).
+inline bool isBesideTheWork(const wait_ledger::Site& site) {
+  return site.function.find("pollPause") != std::string::npos || site.file == "auto_apply_clock.cpp";
 }
 
 struct WaitSplit {
