@@ -1,4 +1,5 @@
 __DOM__
+/* global widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The city keyboard's page side on the SmartRecruiters job host: finds the city, location or state
 // autocomplete a scan tag names, reports its state and the points to click, and marks a committed

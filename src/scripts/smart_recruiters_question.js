@@ -1,4 +1,5 @@
 __DOM__
+/* global widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The screening question's page side on the SmartRecruiters job host: finds the combobox a scan tag
 // names, its one list box and the option that answers, and reports the option's point for a native

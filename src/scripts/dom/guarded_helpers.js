@@ -7,6 +7,13 @@
     const text = String(value ?? "");
     return UNCLEAN.test(text) ? text.replace(/\s+/g, " ").trim() : text;
   };
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // A press through the visible cursor (a native, trusted click) where the frame has it, else the
+  // element's own click().
+  const click = async (element) => {
+    if (typeof window.__vornApplyPointAndClick === "function") await window.__vornApplyPointAndClick(element);
+    else element.click();
+  };
   const isElement = (value) => !!value && value.nodeType === 1;
   const matches = (element, selector) => {
     try {
@@ -30,3 +37,5 @@
     }
   };
   const attr = (element, name) => (isElement(element) ? element.getAttribute(name) : null);
+  // Not disabled, natively or by ARIA.
+  const enabled = (element) => !element.disabled && attr(element, "aria-disabled") !== "true";

@@ -15,4 +15,5 @@
 //   __tavixObservedGridChoices   inputs that already carry the listeners forgetting that choice
 //   __tavixControlGenerations    {elements: element → serial, next}: stable per-page serials
 //   __tavixFieldWrites           {run, fields: key → attempt signatures} of the current fill run
+/* exported dom */
 const dom = (() => {

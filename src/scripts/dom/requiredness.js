@@ -154,6 +154,8 @@
   };
 
   const checkedState = (element) => element.checked === true || attr(element, "aria-checked") === "true";
+  // Checked, or a toggle button pressed.
+  const checkedOrPressed = (element) => checkedState(element) || attr(element, "aria-pressed") === "true";
   const isCheckbox = (element) =>
     String(element?.type || "").toLowerCase() === "checkbox" || attr(element, "role") === "checkbox";
   const CONSENT_SCOPE = /\b(consent|privacy|i agree|i accept|certify|attest|terms (?:of|and))\b/i;

@@ -1,6 +1,11 @@
   // ---------------------------------------------------------------------------------------------
   // Résumé uploads
 
+  // Lower-case hexadecimal digits of an ArrayBuffer, and the SHA-256 digest of a blob or file so
+  // written (the receipts compare a page's file with the prepared résumé by it).
+  const hex = (buffer) => Array.from(new Uint8Array(buffer)).map((b) => b.toString(16).padStart(2, "0")).join("");
+  const sha256 = async (blob) => hex(await crypto.subtle.digest("SHA-256", await blob.arrayBuffer()));
+
   const RESUME_WORDS = /resume|résumé|\bcv\b/;
   const EXCLUDED_UPLOAD =
     /auto[\s-]*fill|apply[\s-]*with[\s-]*resume|import\s+(?:your\s+)?profile|cover\s*letter|\bphoto\b|\bimage\b|passport|transcript/;
@@ -57,7 +62,7 @@
       );
       if (title && text(title).toLowerCase() !== "my experience" && !visible(input)) {
         if (labels(input).some(visible)) return true;
-        let owner = closest(input, '[data-automation-id^="formField"]') || parent(input);
+        const owner = closest(input, '[data-automation-id^="formField"]') || parent(input);
         if (!owner || owner.tagName === "BODY" || owner.tagName === "FORM") return false;
         return all(owner, "label,button,[role=button],h3,h4,[role=heading]").some(
           (node) => visible(node) && /resume|résumé|\bcv\b|select files|upload|attach/i.test(text(node)),

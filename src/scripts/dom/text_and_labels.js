@@ -120,6 +120,26 @@
     return result.length ? result : ariaReferences(element, "aria-labelledby");
   };
 
+  // The name a control is known by in a list of what is missing: its ARIA name, its labels, the
+  // legend of its fieldset, else its name or id; empty when it has none of them.
+  const fieldLabel = (element) => {
+    const fieldset = closest(element, "fieldset");
+    const legend = fieldset ? fieldset.querySelector("legend") : null;
+    const candidates = [
+      labelledBy(element),
+      element.getAttribute("aria-label"),
+      labels(element).map((label) => text(label)).join(" "),
+      legend ? text(legend) : "",
+      element.getAttribute("name"),
+      element.id,
+    ];
+    for (const candidate of candidates) {
+      const name = clean(candidate);
+      if (name) return name;
+    }
+    return "";
+  };
+
   // The words a label shows, without its own controls. Parts of the label that are not rendered
   // are left out too: uploaders and pickers keep their status lines ("Analyzing resume…",
   // "No location found") inside the label and only show them while that state lasts. The label

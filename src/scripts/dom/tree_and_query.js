@@ -163,6 +163,9 @@
 
   const one = (root, selector) => all(root, selector)[0] || null;
 
+  // The form a control belongs to: its form owner, else the form around it across shadow roots.
+  const formOf = (element) => (element ? element.form || closest(element, "form") : null);
+
   const cssEscape = (value) => (typeof CSS !== "undefined" && CSS.escape ? CSS.escape(value) : value);
 
   // The element with that id as seen from `near`: its own shadow roots outward, then the document.
