@@ -28,6 +28,10 @@
 //    once), load_min and load_max (the one-minute load average at the runs' starts and ends).
 // Both report longest_stall_ms: the longest the main loop stalled in any of their batches (a 10 ms
 // timer that fired late by more than 50 ms; goal: none).
+// The serial and parallel case report beyond_waits_serial_ms and beyond_waits_parallel_ms: an
+// application's time beyond its waits, the median over the runs (each batch's jobs' spans less
+// every wait the wait ledger summed in the batch: the pauses and polls, the page-script calls, the
+// requests and the pool jobs, over the nine jobs; with TAVIX_BENCH_WAITS set, every awaiting line).
 // Each batch writes one line to standard error (its time, the load average at its start and end,
 // its outcomes, the steps the sites kept by their own records, the queue's last message), one with
 // the time the jobs' browsers spent showing the tailoring wait and the wait for the local service's
@@ -66,6 +70,7 @@
 #include "platform_ui/web/worker_window.h"
 #include "auto_apply_timeline.h"
 #include "process_tree_memory.h"
+#include "wait_split.h"
 #include "queue/auto_apply_queue.h"
 #include "support/browser/fixture_server.h"
 
@@ -219,6 +224,7 @@ struct Sitting {
   struct Ran {
     int ready = 0;
     bool complete = false;  // every job has an outcome (the run was not stopped)
+    double beyondMs = 0;    // an application's time beyond its waits (runBatch)
   };
   // The longest the main loop stalled in any batch of the sitting (goal: no stall over 50 ms).
   double longestStallMs = 0;
@@ -230,6 +236,8 @@ struct Sitting {
     auto driver = std::make_shared<tavix::bench::TimedDriver>(
         std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer()), 0, timeline);
     auto queue = tavix::AutoApplyQueue::create(driver, nullptr, workers, std::nullopt);
+    tavix::wait_ledger::setEnabled(true);
+    const auto ledger = tavix::wait_ledger::totals();
     const auto started = std::chrono::steady_clock::now();
     queue->start(jobs, false);
     while (queue->isActive()) {
@@ -242,6 +250,10 @@ struct Sitting {
       }
     }
     const double loadAtEnd = loadAverage();
+    // Every timed sleep of the preparation is one of its pauses or polls.
+    const auto split = tavix::bench::WaitSplit::since(
+        ledger, [](const tavix::wait_ledger::Site&) { return true; }, tavix::bench::isBesideTheWork);
+    tavix::wait_ledger::setEnabled(false);
     loadMin = std::min({loadMin, loadAtStart, loadAtEnd});
     loadMax = std::max({loadMax, loadAtStart, loadAtEnd});
     std::fprintf(stderr,
@@ -258,7 +270,17 @@ struct Sitting {
                  timeline->timeShowing("· Tailoring résumé"), timeline->timeShowing("· Waiting for "),
                  timeline->stalledMs(), timeline->longestStallMs());
     longestStallMs = std::max(longestStallMs, timeline->longestStallMs());
+    // A job's time beyond the pauses, the sites' answers (page-script calls) and the services'
+    // (requests, pool jobs): the waits of all tasks, the jobs side by side, over the jobs' spans.
+    const double spans = timeline->jobSpansMs();
+    const double beyond = (spans - split.waited()) / static_cast<double>(jobs.size());
+    std::fprintf(stderr,
+                 "  the jobs' spans %.0f ms in all; waited: pauses %.0f, page calls %.0f, requests %.0f, pool %.0f ms "
+                 "(beside them the pipeline watch and the progress line %.0f ms); beyond them %.0f ms an application\n",
+                 spans, split.pauses, split.pageCalls, split.requests, split.pool + split.other, split.alongside, beyond);
+    if (g_getenv("TAVIX_BENCH_WAITS")) split.print("the batch's waits", spans);
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};
+    ran.beyondMs = beyond;
     for (const auto& outcome : queue->outcomes().get()) {
       if (outcome.readyForReview) {
         ++ran.ready;
@@ -378,6 +400,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
   Sitting sitting(signedIn ? std::make_unique<SignedInAccount>() : nullptr);
   std::vector<double> serial;
   std::vector<double> parallel;
+  std::vector<double> serialBeyond;
+  std::vector<double> parallelBeyond;
   int readySerial = 0;
   int readyParallel = 0;
   int incomplete = 0;
@@ -393,6 +417,7 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
         // A run that was stopped before its last job says nothing of the batch's time.
         if (ran.complete) {
           (workers == 1 ? serial : parallel).push_back(elapsed);
+          (workers == 1 ? serialBeyond : parallelBeyond).push_back(ran.beyondMs);
         } else {
           ++incomplete;
         }
@@ -414,6 +439,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
   state.counters["serial_ms"] = serialMs;
   state.counters["parallel_ms"] = parallelMs;
   state.counters["ratio"] = parallelMs / serialMs;
+  state.counters["beyond_waits_serial_ms"] = medianOf(serialBeyond);
+  state.counters["beyond_waits_parallel_ms"] = medianOf(parallelBeyond);
   state.counters["ready_serial"] = readySerial;
   state.counters["ready_parallel"] = readyParallel;
   state.counters["questions"] = sitting.questions;

@@ -71,6 +71,20 @@ class BatchTimeline {
     }
   }
 
+  // The jobs' spans added up: each job from its first mark to its last (the batch's own marks left out).
+  [[nodiscard]] double jobSpansMs() const {
+    std::map<std::string, std::pair<double, double>> spans;
+    for (const auto& mark : marks_) {
+      if (mark.job.empty()) continue;
+      auto [span, added] = spans.try_emplace(mark.job, mark.at, mark.at);
+      span->second.first = std::min(span->second.first, mark.at);
+      span->second.second = std::max(span->second.second, mark.at);
+    }
+    double total = 0;
+    for (const auto& [job, span] : spans) total += span.second - span.first;
+    return total;
+  }
+
   // Milliseconds that the browsers of all jobs together showed a sentence that starts with `prefix`.
   [[nodiscard]] double timeShowing(const std::string& prefix) const {
     std::map<std::string, std::vector<const Mark*>> byJob;

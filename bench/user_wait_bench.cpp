@@ -6,10 +6,18 @@
 //    the tab and its reload control on screen);
 //  - scan_ms: "Scan application fields" until the plan card lists the planned answers;
 //  - fill_ms: "Fill fields + attach résumé" until the card says the fill is done, with
-//    fill_pause_ms, its deliberate pauses (the second after the résumé is attached, and the
-//    filler's settle pause after each fill pass), and fill_work_ms, the rest;
+//    fill_pause_ms, the application's deliberate pauses (the second after the résumé is attached,
+//    and the filler's settle pause after each fill pass), fill_page_pause_ms, the fill script's
+//    fixed pauses in the page, and fill_work_ms, the rest;
 //  - review_ms: "Review & apply" until the review panel shows its verdict and the Apply button, with
-//    review_pause_ms (the settle pause after each of the review's refill passes) and review_work_ms.
+//    review_pause_ms (the settle pause after each of the review's refill passes),
+//    review_page_pause_ms and review_work_ms.
+// The fill's and the review's waits are split by what spent them (bench/wait_split.h: pauses,
+// polls, page-script calls, requests, pool jobs, the main loop's own work; every awaiting line on
+// standard error), beside fill_limit_ms and review_limit_ms: the specified pauses, the bare writes
+// (the fill script's calls less its pauses in the page) and the page's own answers (the résumé's
+// hand-off to the page); fill_ratio is the fill over its limit, fill_beyond_ratio its work beyond
+// all pauses over the limit's bare writes and answers (the same for the review).
 // One journey per process (a registered application stays registered for the rest of its
 // process); run it three times for a median:
 //   tools/build --target user_wait_bench && taskset -c 6-7 tools/lib/in-session build/bench/user_wait_bench
@@ -20,6 +28,7 @@
 
 #include "browser/form/application_form.h"
 #include "e2e/e2e_support.h"
+#include "wait_split.h"
 
 namespace {
 
@@ -30,6 +39,42 @@ constexpr const char* kEmail = "user.wait.bench@example.com";
 // The pause after a résumé is attached to the page, once in a fill by the user.
 constexpr double kAttachedResumePauseMs = 1000;
 constexpr const char* kFilled = "Filled approved fields and attached the résumé. Review the application before applying.";
+
+// The pauses the fill and the review make on purpose: the settle pause after each fill pass and
+// the second after the résumé is attached.
+bool isSpecifiedPause(const wait_ledger::Site& site) {
+  return site.function.find("settleAfterFill") != std::string::npos ||
+         (site.file == "resume_upload.cpp" && site.function.find("uploadPreparedResume") != std::string::npos);
+}
+
+// The page's answer to the résumé's hand-off (the site's own upload handling).
+bool isPageAnswer(const wait_ledger::Site& site) {
+  return site.kind == wait_ledger::Kind::pageCall && site.function.find("uploadResumeBytes") != std::string::npos;
+}
+
+// The fill script's calls.
+bool isFillScript(const wait_ledger::Site& site) {
+  return site.kind == wait_ledger::Kind::pageCall && site.file == "fill_run.cpp";
+}
+
+// The fill script's fixed pauses inside the page (the awaited cursor animation before each control
+// or choice: 180, 290 and 110 ms; 80 ms after each plain write or group operation; the date
+// typing's keys): the delays of the page timers set in the application frame, summed in the page by
+// a wrapper of setTimeout that this benchmark installs before the fill. The cursor's 420 ms timer
+// that takes its highlight away is awaited by nobody and left out. The demo job's page sets no
+// timer of its own.
+constexpr const char* kPageTimers = R"JS(
+  if (!window.__benchTimers) {
+    window.__benchTimers = { delays: 0 };
+    const original = window.setTimeout;
+    window.setTimeout = function (handler, delay, ...rest) {
+      const ms = Number(delay) || 0;
+      if (ms !== 420) window.__benchTimers.delays += ms;
+      return original.call(window, handler, delay, ...rest);
+    };
+  }
+  return window.__benchTimers.delays;
+)JS";
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -91,6 +136,13 @@ struct Waits : Journey {
 
     const double settlePause = static_cast<double>(tab->fill().settlePause.count());
     std::optional<FillRuns> runs(std::in_place, *tab);
+    const auto pageTimersMs = [&] {
+      const nlohmann::json value = blockOn(tab->callInApplicationFrame(kPageTimers));
+      return value.is_number() ? value.get<double>() : 0.0;
+    };
+    double timersBefore = pageTimersMs();
+    wait_ledger::setEnabled(true);
+    auto ledger = wait_ledger::totals();
     start = std::chrono::steady_clock::now();
     buttonTitled("Fill fields + attach résumé")->clicked();
     if (!runUntil([&] { return cardNote().text == kFilled || cardNote().warning; }) || cardNote().warning) {
@@ -98,26 +150,51 @@ struct Waits : Journey {
     }
     const double fill = millisecondsSince(start);
     const double fillPause = kAttachedResumePauseMs + runs->count * settlePause;
+    const bench::WaitSplit fillSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isBesideTheWork);
+    const double fillPagePause = pageTimersMs() - timersBefore;
     settle();
 
     runs.emplace(*tab);
     if (!runUntil([&] { return buttonTitled("Review & apply") && buttonTitled("Review & apply")->get_sensitive(); })) {
       return fail("the review button");
     }
+    timersBefore = pageTimersMs();
+    ledger = wait_ledger::totals();
     start = std::chrono::steady_clock::now();
     buttonTitled("Review & apply")->clicked();
     if (!runUntil([&] { return onScreen("Application ready") && buttonTitled("Apply"); })) return fail("the review panel");
     const double review = millisecondsSince(start);
     const double reviewPause = runs->count * settlePause;
+    const bench::WaitSplit reviewSplit = bench::WaitSplit::since(ledger, isSpecifiedPause, bench::isBesideTheWork);
+    wait_ledger::setEnabled(false);
+    const double reviewPagePause = pageTimersMs() - timersBefore;
+    fillSplit.print("fill", fill);
+    std::fprintf(stderr, "  the fill script's pauses in the page: %.0f ms\n", fillPagePause);
+    reviewSplit.print("review", review);
+    std::fprintf(stderr, "  the fill script's pauses in the page: %.0f ms\n", reviewPagePause);
 
     state.counters["select_ms"] = select;
     state.counters["scan_ms"] = scan;
-    state.counters["fill_ms"] = fill;
-    state.counters["fill_pause_ms"] = fillPause;
-    state.counters["fill_work_ms"] = fill - fillPause;
-    state.counters["review_ms"] = review;
-    state.counters["review_pause_ms"] = reviewPause;
-    state.counters["review_work_ms"] = review - reviewPause;
+    // Each wait beside its limit: the specified pauses (the application's and the fill script's in
+    // the page), the bare writes (the fill script's calls less their pauses: an upper bound, the
+    // script's compile and the call's messaging included) and the page's own answers.
+    const auto beside = [&](const std::string& name, double whole, double pause, double pagePause,
+                            const bench::WaitSplit& split) {
+      const double pauses = pause + pagePause;
+      const double bareWrites = split.of(isFillScript) - pagePause;
+      const double limit = pauses + bareWrites + split.of(isPageAnswer);
+      state.counters[name + "_ms"] = whole;
+      state.counters[name + "_page_pause_ms"] = pagePause;
+      state.counters[name + "_bare_writes_ms"] = bareWrites;
+      state.counters[name + "_work_ms"] = whole - pauses;
+      state.counters[name + "_limit_ms"] = limit;
+      state.counters[name + "_ratio"] = whole / limit;
+      // The work beyond the pauses over the limit's own work (the bare writes and the answers).
+      state.counters[name + "_beyond_ratio"] = (whole - pauses) / (limit - pauses);
+      split.report(state, name, whole);
+    };
+    beside("fill", fill, fillPause, fillPagePause, fillSplit);
+    beside("review", review, reviewPause, reviewPagePause, reviewSplit);
   }
 };
 

@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -175,19 +176,24 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void resetApplicationState();
   void abortFieldScan();
 
+  // Each page-script call is summed in the wait ledger under `where`, the line that asked for it.
   // Runs `body` as an async function in the application frame (the main frame when none). The call
   // is bound to the document the scan found there: when the frame shows another one, it runs
   // nowhere and throws kApplicationPageChanged.
-  Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
-  Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object());
+  Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object(),
+      std::source_location where = std::source_location::current());
+  Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object(),
+      std::source_location where = std::source_location::current());
   // The same call as callInApplicationFrame in the web extension's own script world of that frame:
   // the body reads and clicks the page's document with built-ins no page script can replace, and
   // nothing the page put on window is visible to it (WebFrames::callIsolated).
-  Task<json::Json> callIsolatedInApplicationFrame(std::string body, json::Json arguments = json::Json::object());
+  Task<json::Json> callIsolatedInApplicationFrame(std::string body, json::Json arguments = json::Json::object(),
+      std::source_location where = std::source_location::current());
   // Runs `body` in `frame`: bound to the frame's document unless its documentGeneration is 0 (then
   // it runs in whichever document the frame shows); a bound call whose document went throws
   // kApplicationPageChanged.
-  Task<json::Json> callInFrame(FrameInfo frame, std::string body, json::Json arguments = json::Json::object());
+  Task<json::Json> callInFrame(FrameInfo frame, std::string body, json::Json arguments = json::Json::object(),
+      std::source_location where = std::source_location::current());
 
   // ---- Stored state, in declaration order of the browser core ----
   const std::string tabID;

@@ -11,6 +11,7 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/wait_ledger.h"
 #include "platform/crypto/random.h"
 
 namespace tavix {
@@ -33,7 +34,8 @@ FrameInfo mainFrameTarget(const WebFrames& frames) {
 }
 
 Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments,
-                           bool isolated = false) {
+                           std::source_location where, bool isolated = false) {
+  const wait_ledger::Span waited(wait_ledger::Kind::pageCall, where);
   const bool bound = target.documentGeneration != 0;
   try {
     if (isolated) {
@@ -73,23 +75,26 @@ bool isCancellation(const std::exception_ptr& error) {
   }
 }
 
-Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments) {
-  return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments));
+Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments, std::source_location where) {
+  return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments), where);
 }
 
-Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Json arguments) {
-  if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments));
+Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Json arguments,
+                                                      std::source_location where) {
+  if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments), where);
   // The document the scan read, whose host was checked: never whatever the frame shows now.
-  return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments));
+  return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments), where);
 }
 
-Task<json::Json> BrowserModel::callIsolatedInApplicationFrame(std::string body, json::Json arguments) {
+Task<json::Json> BrowserModel::callIsolatedInApplicationFrame(std::string body, json::Json arguments,
+                                                              std::source_location where) {
   const FrameInfo target = applicationFrame ? *applicationFrame : mainFrameTarget(*webFrames_);
-  return callFrame(*webFrames_, target, std::move(body), std::move(arguments), /*isolated=*/true);
+  return callFrame(*webFrames_, target, std::move(body), std::move(arguments), where, /*isolated=*/true);
 }
 
-Task<json::Json> BrowserModel::callInFrame(FrameInfo frame, std::string body, json::Json arguments) {
-  return callFrame(*webFrames_, std::move(frame), std::move(body), std::move(arguments));
+Task<json::Json> BrowserModel::callInFrame(FrameInfo frame, std::string body, json::Json arguments,
+                                           std::source_location where) {
+  return callFrame(*webFrames_, std::move(frame), std::move(body), std::move(arguments), where);
 }
 
 void BrowserModel::applicationFrameChanged(const FrameInfo& frame, bool gone) {

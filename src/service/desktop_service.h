@@ -251,7 +251,8 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The documents request itself (the loader behind the request cache).
   Task<DocumentsResponse> fetchDocuments(Job job, bool baseResume);
   // Writes the envelope's files into the documents folder and returns its documents naming them.
-  DocumentsResponse cacheHostedDocuments(const DocumentTransferEnvelope& envelope);
+  // Touches nothing of the service's, so a pool thread may run it.
+  static DocumentsResponse cacheHostedDocuments(const DocumentTransferEnvelope& envelope);
   // "job|<url>", or "master|<url>" for the base résumé.
   [[nodiscard]] static std::string documentCacheKey(const std::string& url, bool baseResume = false);
   [[nodiscard]] std::string resumeFilenameScope() const;
@@ -265,6 +266,9 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // The documents with the résumé under their upload name, for this scope and job.
   [[nodiscard]] DocumentsResponse namedDocuments(DocumentsResponse documents, const std::string& scope,
                                                  const Job& job) const;
+  // The same, read, hashed, written and flushed to disk on a pool thread (each file's write waits
+  // for the disk).
+  Task<DocumentsResponse> namedDocumentsOffMain(DocumentsResponse documents, std::string scope, Job job) const;
 
   // ---- Tailoring (desktop_service_tailoring.cpp) ----
   // Tailors the résumé for the job in the cloud (one run per job), then announces the documents and

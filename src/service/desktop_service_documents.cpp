@@ -85,13 +85,20 @@ Task<DocumentsResponse> DesktopService::fetchDocuments(Job job, bool baseResume)
       payload = *first.data;
       etag = first.etag;
     }
-    const auto envelope = json::decode<DocumentTransferEnvelope>(json::parse(payload));
-    DocumentsResponse documents = cacheHostedDocuments(envelope);
-    try {
-      hostedDocumentCache.store(etag, documents, envelope.transfer, scope, key);
-    } catch (const std::exception&) {
-      // the next load downloads without a condition
-    }
+    // Decoded, written and flushed to disk on a pool thread: each file's write waits for the disk.
+    std::function<DocumentsResponse()> keep = [cache = hostedDocumentCache, payload = std::move(payload), etag, scope,
+                                               key] {
+      const auto envelope = json::decode<DocumentTransferEnvelope>(json::parse(payload));
+      DocumentsResponse documents = cacheHostedDocuments(envelope);
+      try {
+        cache.store(etag, documents, envelope.transfer, scope, key);
+      } catch (const std::exception&) {
+        // the next load downloads without a condition
+      }
+      return documents;
+    };
+    DocumentsResponse documents = co_await runOnThreadPool(std::move(keep));
+    if (documentAccountScope() != scope) throw CancellationError();
     co_return documents;
   }
   json::Json body = json::Json::object();
@@ -139,7 +146,9 @@ Task<DocumentsResponse> DesktopService::documents(Job job, bool baseResume, bool
   // Files removed since the documents were remembered: load once more.
   if (namesMissingFile(documents)) documents = co_await currentDocuments(key, true, load);
   if (resumeFilenameScope() != namingScope) throw CancellationError();
-  co_return namedDocuments(std::move(documents), namingScope, job);
+  DocumentsResponse named = co_await namedDocumentsOffMain(std::move(documents), namingScope, job);
+  if (resumeFilenameScope() != namingScope) throw CancellationError();
+  co_return named;
 }
 
 std::string DesktopService::defaultResumeUploadName(const Job& job) const {
@@ -150,6 +159,16 @@ std::string DesktopService::defaultResumeUploadName(const Job& job) const {
 DocumentsResponse DesktopService::namedDocuments(DocumentsResponse documents, const std::string& scope,
                                                  const Job& job) const {
   return resumeFilenameStore.applying(std::move(documents), scope, job.url, defaultResumeUploadName(job), true);
+}
+
+Task<DocumentsResponse> DesktopService::namedDocumentsOffMain(DocumentsResponse documents, std::string scope,
+                                                              Job job) const {
+  std::function<DocumentsResponse()> naming = [store = resumeFilenameStore, documents = std::move(documents),
+                                               scope = std::move(scope), url = job.url,
+                                               defaultName = defaultResumeUploadName(job)]() mutable {
+    return store.applying(std::move(documents), scope, url, defaultName, true);
+  };
+  co_return co_await runOnThreadPool(std::move(naming));
 }
 
 Task<std::optional<DocumentsResponse>> DesktopService::reusableTailoredDocuments(Job job) {

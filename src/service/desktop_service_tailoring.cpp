@@ -197,12 +197,14 @@ Task<DocumentsResponse> DesktopService::requestTailoredResumeInCloud(Job given, 
     announceDocuments(job.url);
     throw;
   }
-  const DocumentsResponse documents = cacheHostedDocuments(*envelope);
+  // Written and flushed to disk on a pool thread, as the named copy below.
+  std::function<DocumentsResponse()> keep = [kept = std::move(*envelope)] { return cacheHostedDocuments(kept); };
+  const DocumentsResponse documents = co_await runOnThreadPool(std::move(keep));
   documentRequests.activate(documentCacheScope());
   documentRequests.store(documents, key);
   announceDocuments(job.url);
   if (documents.reusableTailoredResumeURL() && options_.tourEvents) options_.tourEvents->recordTailored(job.url);
-  co_return namedDocuments(documents, resumeFilenameScope(), job);
+  co_return co_await namedDocumentsOffMain(documents, resumeFilenameScope(), job);
 }
 
 Task<DocumentsResponse> DesktopService::tailorResumeAndWait(Job job, std::optional<std::string> applicationID,

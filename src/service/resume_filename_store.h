@@ -4,7 +4,9 @@
 // presents the résumé under the chosen name through a copy in its folder, one subfolder per
 // application and per version of the résumé file (its SHA-256). Nothing here is ever deleted:
 // copies under earlier names and of earlier versions stay. Folders are made 0700, files written
-// atomically with 0600. Main thread only; every call reads and writes the disk.
+// atomically with 0600. Every call reads and writes the disk; the documents' load names its copy on
+// a pool thread while the main thread may rename: each file is replaced atomically, so a reader
+// finds the old file or the new one.
 //
 // Layout below the folder (default: Tavix/ResumeNames of the user's application support):
 //   <sha256(scope "\n" jobURL)>/name.json                 the application's name, a JSON string

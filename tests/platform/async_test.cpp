@@ -11,7 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/async/signal_wait.h"
 #include "platform/async/task.h"
+#include "platform/async/wait_ledger.h"
+#include "platform/observation/published.h"
 
 namespace tavix {
 namespace {
@@ -533,6 +536,67 @@ TEST(AsyncContinuation, OneShotAndCancellable) {
   EXPECT_THROW(blockOn(cancelled.value()), CancellationError);
   never.resume(1);  // late: dropped
   spinUntil([] { return false; }, 5);
+}
+
+// Tests that a wait for a change ends at the value's next assignment with the value stored, and at
+// its limit when nothing is assigned, and leaves nothing connected to the value after either.
+TEST(AsyncSignalWait, EndsAtTheNextAssignmentOrAtItsLimit) {
+  struct Case {
+    const char* name;
+    bool assigns;
+    std::chrono::milliseconds limit;
+    bool emitted;
+    int seen;
+  };
+  const Case cases[] = {
+      {"assigned long before the limit", true, 30s, true, 7},
+      {"nothing assigned", false, 1ms, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Published<int> value{0};
+    auto waiting = [](Published<int>& observed, std::chrono::milliseconds limit) -> Task<std::pair<bool, int>> {
+      const bool emitted = co_await nextEmissionWithin(observed.willChange(), limit);
+      co_return std::pair{emitted, observed.get()};
+    };
+    auto waiter = spawn(waiting(value, c.limit));
+    spinUntil([] { return false; }, 5);
+    if (c.assigns) value = 7;
+    const auto [emitted, seen] = blockOn(waiter.value());
+    EXPECT_EQ(emitted, c.emitted);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_TRUE(value.willChange().empty());
+  }
+}
+
+// Tests that the wait ledger sums a pause and a pool job under the line that awaited each, only
+// while it is on, and that `between` keeps only the sites with waits in between.
+TEST(AsyncWaitLedger, SumsEachWaitUnderItsLineWhileOn) {
+  struct Case {
+    const char* name;
+    bool on;
+    int recorded;  // sites recorded by the two awaits
+  };
+  const Case cases[] = {{"off", false, 0}, {"on", true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wait_ledger::setEnabled(c.on);
+    const auto before = wait_ledger::totals();
+    auto waits = []() -> Task<int> {
+      co_await sleepFor(2ms);
+      co_return co_await runOnThreadPool([] { return 1; });
+    };
+    EXPECT_EQ(blockOn(waits()), 1);
+    wait_ledger::setEnabled(false);
+    const auto recorded = wait_ledger::between(before, wait_ledger::totals());
+    ASSERT_EQ(static_cast<int>(recorded.size()), c.recorded);
+    for (const auto& [site, sum] : recorded) {
+      EXPECT_EQ(site.file, "async_test.cpp");
+      EXPECT_EQ(sum.count, 1);
+      if (site.kind == wait_ledger::Kind::pause) EXPECT_GE(sum.milliseconds, 2.0);
+      EXPECT_TRUE(site.kind == wait_ledger::Kind::pause || site.kind == wait_ledger::Kind::pool);
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
+#include "platform/async/signal_wait.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
@@ -41,7 +42,8 @@ Task<ApplicationPreparation::Signature> scanUntilPlanned(std::shared_ptr<Browser
     if (state.kind == ApplicationForm::AssistState::Case::planned) co_return model->form().semanticScannedFieldSignature();
     if (state.kind == ApplicationForm::AssistState::Case::failed) throw DesktopServiceError::server(state.message);
     if (g_get_monotonic_time() >= deadline) throw DesktopServiceError::server(timedOut);
-    co_await sleepFor(std::chrono::milliseconds(100));
+    // The plan comes with the next state; the page is looked at again at least every 100 ms.
+    (void)co_await nextEmissionWithin(model->form().assistState.willChange(), std::chrono::milliseconds(100));
   }
 }
 

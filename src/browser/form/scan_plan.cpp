@@ -17,6 +17,7 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/signal_wait.h"
 #include "platform/crypto/random.h"
 #include "platform/text/text.h"
 #include "scripts/frame_bridge.h"
@@ -236,7 +237,7 @@ Task<bool> ApplicationForm::userScanOutcome(std::string revision) {
   // comes later, or not at all.
   const std::optional<std::string> requestID = scanRequestID;
   while (requestID && scanIsCurrent(revision, *requestID) && assistState->kind == AssistState::Case::scanning) {
-    co_await sleepFor(std::chrono::milliseconds(100));
+    (void)co_await nextEmissionWithin(assistState.willChange(), std::chrono::milliseconds(100));
   }
   co_return false;
 }

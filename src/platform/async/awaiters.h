@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <type_traits>
 
 #include <gio/gio.h>
@@ -13,13 +14,31 @@
 #include "platform/async/suspension.h"
 #include "platform/async/task_core.h"
 #include "platform/async/timer.h"
+#include "platform/async/wait_ledger.h"
 
 namespace tavix {
 
 namespace detail {
 
+// The wait ledger's record of one await: from its suspension to its resumption, when the ledger is on.
+struct LedgerMark {
+  wait_ledger::Kind kind;
+  std::source_location where;
+  std::chrono::steady_clock::time_point suspended{};
+
+  void suspend() {
+    if (wait_ledger::enabled()) suspended = std::chrono::steady_clock::now();
+  }
+  void resume() const {
+    if (suspended != std::chrono::steady_clock::time_point{}) {
+      wait_ledger::record(kind, where, std::chrono::steady_clock::now() - suspended);
+    }
+  }
+};
+
 struct SleepAwaiter {
   std::chrono::milliseconds duration;
+  LedgerMark mark;
   std::shared_ptr<Suspension> state = std::make_shared<Suspension>();
   MainTimer timer;  // ends with the await, however it ends
 
@@ -27,12 +46,16 @@ struct SleepAwaiter {
   template <typename P>
   bool await_suspend(std::coroutine_handle<P> h) {
     if (!state->arm(h, tokenOf(h))) return false;
+    mark.suspend();
     timer = MainTimer(duration, [st = state] {
       if (st->settle()) st->resume();
     });
     return true;
   }
-  void await_resume() const { state->rethrowIfFailed(); }
+  void await_resume() const {
+    mark.resume();
+    state->rethrowIfFailed();
+  }
 };
 
 template <typename R>
@@ -46,6 +69,7 @@ template <typename R, typename Start, typename Finish>
 struct GioAwaiter {
   Start start;
   Finish finish;
+  LedgerMark mark;
   std::shared_ptr<GioState<R>> state = std::make_shared<GioState<R>>();
 
   bool await_ready() const noexcept { return false; }
@@ -53,6 +77,7 @@ struct GioAwaiter {
   bool await_suspend(std::coroutine_handle<P> h) {
     auto token = tokenOf(h);
     if (!state->arm(h, token)) return false;
+    mark.suspend();
     state->onCancelled = [st = state.get()] { g_cancellable_cancel(st->cancellable); };
     struct Context {
       std::shared_ptr<GioState<R>> state;
@@ -90,6 +115,7 @@ struct GioAwaiter {
     return true;
   }
   R await_resume() {
+    mark.resume();
     state->rethrowIfFailed();
     return std::move(*state->result);
   }
@@ -108,12 +134,14 @@ void submitToPool(std::function<void()> job);
 template <typename T>
 struct PoolAwaiter {
   std::function<T()> work;
+  LedgerMark mark;
   std::shared_ptr<PoolState<T>> state = std::make_shared<PoolState<T>>();
 
   bool await_ready() const noexcept { return false; }
   template <typename P>
   bool await_suspend(std::coroutine_handle<P> h) {
     if (!state->arm(h, tokenOf(h))) return false;
+    mark.suspend();
     submitToPool([st = state, work = std::move(work)]() mutable {
       std::optional<Stored<T>> value;
       std::exception_ptr error;
@@ -137,6 +165,7 @@ struct PoolAwaiter {
     return true;
   }
   T await_resume() {
+    mark.resume();
     state->rethrowIfFailed();
     if constexpr (!std::is_void_v<T>) return std::move(*state->result);
   }
@@ -145,7 +174,10 @@ struct PoolAwaiter {
 }  // namespace detail
 
 // Suspends the current task for `duration` on the monotonic clock.
-inline detail::SleepAwaiter sleepFor(std::chrono::milliseconds duration) { return {duration}; }
+inline detail::SleepAwaiter sleepFor(std::chrono::milliseconds duration,
+                                     std::source_location where = std::source_location::current()) {
+  return {duration, {wait_ledger::Kind::pause, where}};
+}
 
 // Awaits a GIO-style asynchronous call.
 //   start(GCancellable*, GAsyncReadyCallback, gpointer) begins it;
@@ -154,16 +186,16 @@ inline detail::SleepAwaiter sleepFor(std::chrono::milliseconds duration) { retur
 // A GError becomes GioError. Cancelling the awaiting task cancels the GCancellable and resumes the
 // task at once with CancellationError, even if the operation settles much later or never.
 template <typename R, typename Start, typename Finish>
-auto awaitGio(Start start, Finish finish) {
-  return detail::GioAwaiter<R, Start, Finish>{std::move(start), std::move(finish)};
+auto awaitGio(Start start, Finish finish, std::source_location where = std::source_location::current()) {
+  return detail::GioAwaiter<R, Start, Finish>{std::move(start), std::move(finish), {wait_ledger::Kind::gio, where}};
 }
 
 // Runs `work` on a pool thread and resumes on the main context with its result or exception.
 // Cancelling the awaiting task resumes it at once; the work finishes and its result is dropped.
 template <typename F>
-auto runOnThreadPool(F work) {
+auto runOnThreadPool(F work, std::source_location where = std::source_location::current()) {
   using T = std::invoke_result_t<F>;
-  return detail::PoolAwaiter<T>{std::function<T()>(std::move(work))};
+  return detail::PoolAwaiter<T>{std::function<T()>(std::move(work)), {wait_ledger::Kind::pool, where}};
 }
 
 // A one-shot result delivered by a callback (a prompt's answer, a reply message). Copies share

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/async/wait_ledger.h"
 #include "platform/json/fast_json.h"
 
 namespace tavix {
@@ -178,7 +179,8 @@ HttpClient& HttpClient::loopback() {
   return *client;
 }
 
-Task<HttpResponse> HttpClient::send(HttpRequest request) {
+Task<HttpResponse> HttpClient::send(HttpRequest request, std::source_location where) {
+  const wait_ledger::Span waited(wait_ledger::Kind::request, where);
   GError* error = nullptr;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
   if (uri == nullptr) {

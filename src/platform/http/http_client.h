@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,7 +95,9 @@ class HttpClient {
 
   // Sends `request` and reads the whole response. Throws HttpError, or CancellationError when the
   // awaiting task is cancelled (at once, even if the server never answers).
-  [[nodiscard]] Task<HttpResponse> send(HttpRequest request);
+  // Summed in the wait ledger under `where`, the line that sent it.
+  [[nodiscard]] Task<HttpResponse> send(HttpRequest request,
+                                        std::source_location where = std::source_location::current());
 
  private:
   friend struct HttpClientTestAccess;

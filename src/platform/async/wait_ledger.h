@@ -1,0 +1,55 @@
+#pragma once
+// WaitLedger: how long the main context's tasks waited, summed by the kind of wait and the source
+// line that awaited it (a pause, a GIO-style call, a pool job, a page-script call, an HTTP request). Off unless
+// switched on: the benchmarks switch it on to tell what a user's wait is spent on. Main thread only.
+
+#include <chrono>
+#include <map>
+#include <source_location>
+#include <string>
+#include <tuple>
+
+namespace tavix::wait_ledger {
+
+enum class Kind { pause, gio, pool, pageCall, request };
+
+struct Site {
+  Kind kind = Kind::pause;
+  std::string file;  // the source file's name without its folders
+  int line = 0;
+  std::string function;
+  auto operator<=>(const Site&) const = default;
+};
+
+struct Sum {
+  double milliseconds = 0;
+  int count = 0;
+};
+
+void setEnabled(bool enabled);
+[[nodiscard]] bool enabled();
+void record(Kind kind, const std::source_location& where, std::chrono::steady_clock::duration waited);
+// Everything recorded since the ledger was switched on.
+[[nodiscard]] std::map<Site, Sum> totals();
+// `after` less `before`, site by site; sites with nothing between them are left out.
+[[nodiscard]] std::map<Site, Sum> between(const std::map<Site, Sum>& before, const std::map<Site, Sum>& after);
+
+// Records the time from its making to its end when the ledger was on at its making.
+class Span {
+ public:
+  Span(Kind kind, const std::source_location& where)
+      : kind_(kind), where_(where), start_(enabled() ? std::chrono::steady_clock::now() : Clock::time_point{}) {}
+  ~Span() {
+    if (start_ != Clock::time_point{}) record(kind_, where_, Clock::now() - start_);
+  }
+  Span(const Span&) = delete;
+  Span& operator=(const Span&) = delete;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Kind kind_;
+  std::source_location where_;
+  Clock::time_point start_;
+};
+
+}  // namespace tavix::wait_ledger
