@@ -127,6 +127,27 @@ REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\s+(?:did|have)\s+you\s+(?:first
                                r"(?:hear|learn|find|discover|come\s+across|come\s+to\s+know|see)\b"
                                r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
 
+# A question about someone other than the applicant: an emergency contact, a reference, the person who
+# referred them, a supervisor, a relative. The applicant's own name, e-mail or phone is no answer to it,
+# whether the label says so ("Name (Emergency Contact)", "Reference's phone") or only the control's
+# name does (`references[0][email]`); it goes to the user.
+SOMEONE_ELSE = re.compile(r"\b(?:emergency|next of kin|references?|referees?|referr?er|referred by|who referred|"
+                          r"referring (?:employee|person)|supervisors?|manager|spouse|domestic partner|guardian|"
+                          r"relatives?|recruiter)\b")
+# An example given with a question names no one it asks about ("Current title (e.g. Project Manager)").
+_EXAMPLE = re.compile(r"\((?:e\.?g\.?|for example|such as|i\.e\.)[^()]*\)", re.IGNORECASE)
+
+
+def _about_someone_else(field, label_only=False):
+    """Whether the field's question asks about another person: its label says so, or (unless
+    `label_only`) its control's name does."""
+    texts = [_EXAMPLE.sub(" ", field.get("label") or "")]
+    if not label_only:
+        name = re.sub(r"(?<=[a-z])(?=[A-Z])", " ", field.get("name") or "")
+        texts.append(re.sub(r"[\[\]._\-\d]+", " ", name))
+    return any(SOMEONE_ELSE.search(" ".join(text.lower().split())) for text in texts)
+
+
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
 
 # Questions about protected or identifying personal data: the applicant answers them on the site.
@@ -342,6 +363,8 @@ def _manual_reason(field, context, resume_facts):
         return SENSITIVE_QUESTION, None, None
     if WORK_EXAMPLE.search(text):
         return MISSING_WORK_EXAMPLE, None, None
+    if _about_someone_else(field):
+        return NO_ANSWER, None, None
     value, source = _answer(field, context, resume_facts)
     if value is None:
         return NO_ANSWER, None, None
@@ -430,6 +453,9 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
         answer = _saved_answer(field, saved)
+        if _about_someone_else(field) and not _about_someone_else(field, label_only=True):
+            # Saved for a question its label asks ("Email"), which was the applicant's own.
+            answer = None
         if answer is not None and not SENSITIVE.search(_text(field)):
             value = _fitted(field, answer)
             if value is not None:
