@@ -154,6 +154,11 @@ class PlannerTest(unittest.TestCase):
              ("manual", None, None)),
             ("a second school's degree is not the first's", placed("d", "Degree", "education", 1, "degree"),
              ("manual", None, None)),
+            # A picker of degree levels takes the entry's level; a text box the degree as written.
+            ("a degree picker takes the degree's level", placed("d", "Degree", "education", 0, "degree", "combobox"),
+             ("planned", "Bachelor's Degree", "résumé")),
+            ("a degree box takes the degree as written", placed("d", "Degree", "education", 0, "degree"),
+             ("planned", "B.S. Computer Science", "résumé")),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),

@@ -79,6 +79,16 @@ def _degree_option(degree, options):
             return option["value"]
     return None
 
+def _degree_fitted(field, degree):
+    """The answer a history entry's degree control takes for the degree as the résumé writes it: a
+    picker whose options open only on a click (a site's menu of levels) the degree's level
+    ("Bachelor's Degree" for "BSN Nursing"); any other control what _fitted gives."""
+    level = degree_level(degree)
+    if level and not field.get("options") and (field.get("type") or "").lower() == "combobox":
+        return level[0]
+    return _fitted(field, degree)
+
+
 _REQUIRED_MARK = r"[\s*✱:]"
 # The words a question is asked in around the subject a rule names.
 _ASKING = re.compile(r"^(?:please )?(?:enter |provide |type |list )?(?:what is |what's |what are )?(?:your )?")
@@ -467,7 +477,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         if not SENSITIVE.search(_text(field)):
             value = _history_value(field, history)
             if value is not None:
-                value = _fitted(field, value)
+                value = _degree_fitted(field, value) if field.get("historyKey") == "degree" else _fitted(field, value)
                 if value is None:
                     manual.append(_planned(field, reason=NO_MATCHING_OPTION))
                 else:
