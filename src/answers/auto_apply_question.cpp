@@ -25,10 +25,12 @@ bool matchesIgnoringCase(const FormOption& option, std::string_view text) {
   return text::caseInsensitiveEquals(option.value, text) || text::caseInsensitiveEquals(option.label, text);
 }
 
-// The field's own options without placeholders ("Select…", "Choose an option"), cleaned.
+// The field's own options without placeholders ("Select…", "Choose an option", "Select One",
+// "— Make a Selection —", "--"), cleaned.
 std::vector<FormOption> fieldOptions(const PlannedField& field) {
   static const text::Regex placeholder(
-      "^\\s*[-\\x{2013}\\x{2014}]*(?:select|choose|please select|select an option|choose an option)[.\\x{2026}\\s-]*$",
+      "^[-\\x{2013}\\x{2014}\\s]*(?:(?:please\\s+)?(?:select|choose)(?:\\s+(?:one|an?\\s+option|an?\\s+answer))?|"
+      "make\\s+a\\s+selection)?[.\\x{2026}\\s\\-\\x{2013}\\x{2014}]*$",
       kIgnoreCase);
   std::vector<FormOption> kept;
   for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {

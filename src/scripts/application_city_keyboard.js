@@ -1,4 +1,5 @@
 __DOM__
+/* global widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The city keyboard's page side on the SmartRecruiters job host: finds the city, location or state
 // autocomplete a scan tag names, reports its state and the points to click, and marks a committed
@@ -107,7 +108,8 @@ if (operation === "target" && suggestions.length > 0 && (!stateField || suggesti
   const chosen = suggestions.find(inPlannedState) ?? suggestions[0];
   const inner = innerOptions(chosen);
   const target = inner.length === 1 ? inner[0] : chosen;
-  target.scrollIntoView({ block: "nearest", behavior: "instant" });
+  // Centred: a row at the view's edge may lie under the application's own status line.
+  target.scrollIntoView({ block: "center", behavior: "instant" });
   point = widget.centre(target, true);
 }
 if (operation === "verify" && committed()) {

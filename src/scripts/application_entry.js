@@ -1,6 +1,6 @@
 // Finds the single "Apply" entry of a job posting, or says that the application is already open.
 __PORTAL_SEARCH_GUARD__
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
+const { clean } = dom;
 const entryHostPattern = /(?:^|\.)(?:greenhouse\.io|ashbyhq\.com|lever\.co|myworkdayjobs\.com|myworkdaysite\.com)$/i;
 
 const available = (element) => dom.visible(element) && !isPortalSearchControl(element)
@@ -47,8 +47,7 @@ if (entry.tagName === 'A' && entry.getAttribute('href') && /^https?:$/i.test(new
 }
 window.__vornApplyApplicationEntry = entry;
 try {
-  if (typeof window.__vornApplyPointAndClick === 'function') await window.__vornApplyPointAndClick(entry);
-  else entry.click();
+  await dom.click(entry);
 } finally {
   window.__vornApplyApplicationEntry = null;
 }

@@ -33,4 +33,9 @@ const std::string& applicationEntryScript() {
   return script;
 }
 
+const std::string& submissionConfirmationScript() {
+  static const std::string script = loadScriptLiteral("submission_confirmation.js");
+  return script;
+}
+
 }  // namespace tavix::scripts

@@ -19,4 +19,7 @@ const std::string& applicationStepAdvanceScript();
 // No arguments → {kind: ready | needs-user | navigate (with url) | opened}.
 const std::string& applicationEntryScript();
 
+// No arguments → whether the page's visible text says that the application arrived.
+const std::string& submissionConfirmationScript();
+
 }  // namespace tavix::scripts

@@ -1,6 +1,7 @@
 // Review before submission: lists what the finished form still misses and, when nothing is
 // missing and the caller asked for it, presses the site's single final submit control.
 // Arguments: fields, resumeName, resumeHash, requireResumeUpload (optional), expectedURL, submit.
+/* global fields, resumeName, resumeHash, requireResumeUpload, expectedURL, submit */
 __PORTAL_SEARCH_GUARD__
 const reviewFields = Array.isArray(fields) ? fields : [];
 const reviewResumeName = typeof resumeName === 'string' ? resumeName : '';
@@ -9,38 +10,12 @@ const reviewRequireResume = typeof requireResumeUpload === 'undefined' || requir
 const reviewExpectedURL = typeof expectedURL === 'string' ? expectedURL : '';
 const reviewSubmit = typeof submit !== 'undefined' && submit === true;
 
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const checked = (element) => element.checked === true
-  || element.getAttribute('aria-checked') === 'true'
-  || element.getAttribute('aria-pressed') === 'true';
-const formOf = (element) => element.form || dom.closest(element, 'form');
-const fieldLabel = (element) => {
-  const fieldset = dom.closest(element, 'fieldset');
-  const legend = fieldset ? fieldset.querySelector('legend') : null;
-  const candidates = [
-    dom.labelledBy(element),
-    element.getAttribute('aria-label'),
-    dom.labels(element).map((label) => dom.text(label)).join(' '),
-    legend ? dom.text(legend) : '',
-    element.getAttribute('name'),
-    element.id,
-  ];
-  for (const candidate of candidates) {
-    const text = clean(candidate);
-    if (text) return text;
-  }
-  return 'Required field';
-};
-const click = async (element) => {
-  if (typeof window.__vornApplyPointAndClick === 'function') await window.__vornApplyPointAndClick(element);
-  else element.click();
-};
+const { clean, click, formOf, sha256 } = dom;
+const missingLabel = (element) => dom.fieldLabel(element) || 'Required field';
 const markerSelector = (id) => {
   const escaped = CSS.escape(String(id));
   return `[data-vorn-apply-field="${escaped}"],[data-vorn-apply-group="${escaped}"],[data-vorn-apply-radio-group="${escaped}"]`;
 };
-const hex = (buffer) => Array.from(new Uint8Array(buffer)).map((b) => b.toString(16).padStart(2, '0')).join('');
-const sha256 = async (file) => hex(await crypto.subtle.digest('SHA-256', await file.arrayBuffer()));
 const hasSubtle = () => typeof crypto !== 'undefined' && !!crypto.subtle;
 
 // 1. Résumé inputs and the files among them that are byte-for-byte the prepared résumé.
@@ -112,9 +87,9 @@ const hasValue = (element) => {
     return controls.some((other) => other.tagName === 'INPUT' && String(other.type).toLowerCase() === 'radio'
       && other.name === element.name && formOf(other) === formOf(element) && other.checked);
   }
-  if ((element.tagName === 'INPUT' && type === 'checkbox') || role === 'checkbox') return checked(element);
+  if ((element.tagName === 'INPUT' && type === 'checkbox') || role === 'checkbox') return dom.checkedOrPressed(element);
   if (role === 'radiogroup') return !!dom.one(element, ':checked, [aria-checked="true"]');
-  if (dom.freeTextStreetAddress(element, fieldLabel(element))) return clean(element.value) !== '';
+  if (dom.freeTextStreetAddress(element, missingLabel(element))) return clean(element.value) !== '';
   if (role === 'combobox') {
     if (dom.committedChoiceValues(element).length) return true;
     const committed = element.getAttribute('data-vorn-apply-committed-choice');
@@ -133,9 +108,9 @@ const hasValue = (element) => {
 // 7. Required or invalid controls.
 for (const control of controls) {
   if (dom.required(control) && !hasValue(control)) {
-    missing.push(fieldLabel(control));
+    missing.push(missingLabel(control));
   } else if (control.getAttribute('aria-invalid') === 'true' || dom.nativeInvalid(control)) {
-    missing.push(`${fieldLabel(control)} — check the value`);
+    missing.push(`${missingLabel(control)} — check the value`);
   }
 }
 
@@ -157,7 +132,7 @@ for (const field of reviewFields) {
   }
   let filled;
   if (aliases.length) filled = countryMatch();
-  else if (String(field.type || '').endsWith('-group')) filled = elements.some(checked);
+  else if (String(field.type || '').endsWith('-group')) filled = elements.some(dom.checkedOrPressed);
   else filled = elements.some(hasValue);
   if (!filled) missing.push(label);
 }

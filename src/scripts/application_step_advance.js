@@ -1,38 +1,14 @@
 // Judges a multi-step application dialog: final step, blocked by missing answers, or ready to
 // move on; presses the single continuation control unless asked only to look.
 // Arguments: requiredFields (optional map id → label), visualOnly (optional).
+/* global requiredFields, visualOnly */
 __PORTAL_SEARCH_GUARD__
 const stepRequired = typeof requiredFields !== 'undefined' && requiredFields && typeof requiredFields === 'object'
   ? requiredFields : {};
 const stepVisualOnly = typeof visualOnly !== 'undefined' && visualOnly === true;
 
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const checked = (element) => element.checked === true
-  || element.getAttribute('aria-checked') === 'true'
-  || element.getAttribute('aria-pressed') === 'true';
-const formOf = (element) => element.form || dom.closest(element, 'form');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const fieldLabel = (element) => {
-  const fieldset = dom.closest(element, 'fieldset');
-  const legend = fieldset ? fieldset.querySelector('legend') : null;
-  const candidates = [
-    dom.labelledBy(element),
-    element.getAttribute('aria-label'),
-    dom.labels(element).map((label) => dom.text(label)).join(' '),
-    legend ? dom.text(legend) : '',
-    element.getAttribute('name'),
-    element.id,
-  ];
-  for (const candidate of candidates) {
-    const text = clean(candidate);
-    if (text) return text;
-  }
-  return 'Required field';
-};
-const click = async (element) => {
-  if (typeof window.__vornApplyPointAndClick === 'function') await window.__vornApplyPointAndClick(element);
-  else element.click();
-};
+const { clean, click, formOf, sleep } = dom;
+const missingLabel = (element) => dom.fieldLabel(element) || 'Required field';
 
 const stepActionPattern = /^(next|save (and|&) continue|continue( to next step)?|review(?: (?:your|the) application)?|submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
 const finalPattern = /^(submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
@@ -76,9 +52,9 @@ const hasValue = (element) => {
     return controls.some((other) => other.tagName === 'INPUT' && String(other.type).toLowerCase() === 'radio'
       && other.name === element.name && formOf(other) === formOf(element) && other.checked);
   }
-  if ((element.tagName === 'INPUT' && type === 'checkbox') || role === 'checkbox') return checked(element);
+  if ((element.tagName === 'INPUT' && type === 'checkbox') || role === 'checkbox') return dom.checkedOrPressed(element);
   if (role === 'radiogroup') return !!dom.one(element, ':checked, [aria-checked="true"]');
-  if (dom.freeTextStreetAddress(element, fieldLabel(element))) return clean(element.value) !== '';
+  if (dom.freeTextStreetAddress(element, missingLabel(element))) return clean(element.value) !== '';
   if (role === 'combobox') {
     if (dom.committedChoiceValues(element).length) return true;
     const owner = dom.closest(element, '[class*="select__container"], [class*="select-container"]') || dom.parent(element);
@@ -106,9 +82,9 @@ const missing = [];
 for (const control of controls) {
   const message = validationMessage(control);
   if (dom.required(control) && (!hasValue(control) || message)) {
-    missing.push(message ? `${fieldLabel(control)} — ${message}` : fieldLabel(control));
+    missing.push(message ? `${missingLabel(control)} — ${message}` : missingLabel(control));
   } else if (control.getAttribute('aria-invalid') === 'true' || dom.nativeInvalid(control)) {
-    missing.push(`${fieldLabel(control)} — check the value`);
+    missing.push(`${missingLabel(control)} — check the value`);
   }
 }
 
@@ -118,7 +94,7 @@ for (const [id, scannedLabel] of Object.entries(stepRequired)) {
     candidate.getAttribute('data-vorn-apply-field') === id);
   if (!element || isPortalSearchControl(element) || !dom.contains(root, element)) continue;
   if (element.disabled || !dom.visible(element) || hasValue(element)) continue;
-  missing.push(clean(scannedLabel) || fieldLabel(element));
+  missing.push(clean(scannedLabel) || missingLabel(element));
 }
 
 // 8. Available buttons and their matches.

@@ -2,7 +2,7 @@
 // button inside the page's cookie notices is clicked with its own click(). Answers true when the
 // button then left the document or is hidden; false without clicking unless there is exactly one
 // such button. Runs after the DOM library, as the body of an async function without arguments.
-const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+const { clean } = dom;
 const labelOf = (element) =>
   clean(dom.labelledBy(element)) || clean(element.getAttribute("aria-label")) || clean(dom.text(element)) ||
   clean(element.value);

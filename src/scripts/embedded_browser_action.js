@@ -2,6 +2,8 @@
 // checking that the page, the element, its label, its scanned identity and the value are still the
 // ones the agent was shown. Runs after the control helpers.
 // Arguments: action, snapshotID, approved, inFrame, nativeNavigation, boundFormInput.
+/* global action, snapshotID, approved, inFrame, nativeNavigation, boundFormInput, label, forbidden,
+   workdayJobSiteHost, scannedFieldID, scannedChoice */
 const act = typeof action !== 'undefined' && action && typeof action === 'object' ? action : {};
 const actSnapshotID = typeof snapshotID !== 'undefined' ? snapshotID : null;
 const actApproved = typeof approved !== 'undefined' && Array.isArray(approved) ? approved : [];

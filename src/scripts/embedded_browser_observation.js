@@ -2,6 +2,8 @@
 // values, options and screen points, the page text, what is missing and whether the page blocks
 // automation. The element list stays in the page so that a later action can address a control by
 // its index. Runs after the control helpers.
+/* global forbidden, scannedFieldID, scannedChoice, label, clean, final, workdayJobSiteHost,
+   verification, postingPage */
 
 // 1. The dialog or document that holds the application.
 const observedDialogs = dom.all(document, '[role=dialog],.jobs-easy-apply-modal__content').filter((element) => dom.visible(element));

@@ -1,7 +1,8 @@
 // Page-side rules shared by the page observation and the agent's action script: how a control's
 // label reads, whether it still belongs to the last field scan, whether the page is a job posting,
 // and which controls the agent must never operate. Runs after the portal search guard.
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
+/* exported workdayJobSiteHost, scannedFieldID, forbidden */
+const { clean } = dom;
 const workdayJobSiteHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);
 
 function scannedChoice(element) {

@@ -4,6 +4,11 @@
 // hold; Workday referral questions hide the employer's own careers page in a tree of sources. The
 // rules below decide those captions for the combobox procedure. Uses normalized, itemLabel,
 // directLabel, workdayHost and the procedure's roots and options.
+/* global normalized, itemLabel, optionCaption, workdayHost, elementMatches, FILL_HOST,
+   WORKDAY_RECRUITING_DOMAIN, inspecting, choiceDiagnostics, scannedReceipt, plannedText,
+   comboboxOptions, receiptValid, comboboxRoots */
+/* exported degreeOf, degreeCaptionMatches, degreeChoice, careerSourceQuestion, careerSourceHandOff,
+   referralChoice, committedWorkdayToken, careerToken, inspectStage */
 
 const SHORT_DEGREES = {
   "master of science": ["ms", "msc"],

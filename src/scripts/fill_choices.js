@@ -5,6 +5,13 @@
 // value). Comboboxes are opened, searched, scrolled and clicked as a person would, and the choice
 // counts only when the page shows it committed. Uses the writes, the degree and referral rules and
 // the result helpers of the fill script.
+/* global itemLabel, fail, directLabel, counted, workdayHost, heldPage, answerKey,
+   dispatchMouseSequence, wait, degreeChoice, normalized, referralChoice, attributeSelector,
+   itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
+   pointAt, checkFill, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
+   committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
+   careerToken, equivalentDegreeTitle, shortDegreeMatch */
+/* exported fillSelect, fillCombobox */
 
 const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';

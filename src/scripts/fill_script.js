@@ -22,6 +22,12 @@
   // The result has fourteen keys: filled, retryLimitCount, failed, choiceDiagnostics, the nine
   // native lists and filledIds, the plan ids of the fields counted in `filled`, in plan order. A newer fill in the same document stops this one at its next checkpoint with
   // "Preparation stopped".
+  /* global plan, attemptScope, inspectChoices, nativeDates, requireCurrentIdentity,
+     phenomCareersHost, itemLabel, heldPage, elementMatches,
+     CHOICE_SELECTOR, fillItem */
+  /* exported inspecting, nativeHandOff, requireIdentity, wait, WORKDAY_RECRUITING_DOMAIN,
+     PHENOM_CAREERS_HOST, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
+     allowWrite */
   __PORTAL_SEARCH_GUARD__
 
   const fillPlan = typeof plan !== "undefined" && Array.isArray(plan) ? plan : null;

@@ -3,6 +3,11 @@
 // Inserted into the fill script after its token, wait and site constants; uses the choice
 // procedures (fillSelect, fillCombobox) and the result helpers (counted, fail, handOff,
 // allowWrite) that the script defines around it.
+/* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
+   handOff, smartRecruitersHost, PHENOM_CAREERS_HOST, FILL_HOST, careerSourceHandOff,
+   nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
+   fillSelect, fillCombobox */
+/* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
 const RESTRICTED_TYPES = new Set(["password", "hidden", "file", "manual-writing"]);
@@ -474,7 +479,7 @@ async function typeWorkdayDatePart(element, value, item) {
   commitDateBlur(control);
   await wait(100);
   control = fresh();
-  const shown = String(control.value ?? "").trim();
+  const shown = dom.controlShows(control).value.trim();
   return /^\d{1,4}$/.test(shown) && Number(shown) === Number(wanted) && control.getAttribute("aria-invalid") !== "true";
 }
 
@@ -496,7 +501,7 @@ function datePartMatches(control, item, value) {
   if (control.getAttribute("role") !== "spinbutton") return false;
   const names = [itemLabel(item), control.id, control.getAttribute("data-automation-id")].join(" ").toLowerCase();
   if (!/month|year|datesection/.test(names)) return false;
-  const shown = String(control.value ?? "").trim();
+  const shown = dom.controlShows(control).value.trim();
   const wanted = String(value ?? "").trim();
   return /^\d{1,4}$/.test(shown) && /^\d{1,4}$/.test(wanted) && Number(shown) === Number(wanted);
 }

@@ -39,12 +39,14 @@
   // The DOM library, made afresh by each run of the scan, the iCIMS check and the résumé upload
   // below (each begins with `const dom = applicationDom();`). Its text is carried once: the bridge
   // is parsed in every frame of every page, and three copies of the library were most of it.
+  /* exported applicationDom */
   const applicationDom = () => {
     __APPLICATION_DOM__
     return dom;
   };
 
   // A full field scan of this frame; `eagerOptionDiscovery` is the scanner's argument.
+  // eslint-disable-next-line no-unused-vars -- read by the scanner's text that takes the placeholder's place
   const scanThisFrame = async (eagerOptionDiscovery) => await __SCAN_FIELDS__;
 
   // Whether this frame is an iCIMS job page showing its "apply online" control.

@@ -30,6 +30,26 @@ const std::string& linkedInEasyApplyReviewStepScript() {
   return script;
 }
 
+const std::string& linkedInMarkExternalApplyScript() {
+  static const std::string script = loadScriptLiteral("linked_in_mark_external_apply.js");
+  return script;
+}
+
+const std::string& linkedInClickExternalApplyScript() {
+  static const std::string script = loadScriptLiteral("linked_in_click_external_apply.js");
+  return script;
+}
+
+const std::string& linkedInEasyApplyModalScript() {
+  static const std::string script = loadScriptLiteral("linked_in_easy_apply_modal.js");
+  return script;
+}
+
+const std::string& linkedInStepControlsProbeScript() {
+  static const std::string script = loadScriptLiteral("linked_in_step_controls_probe.js");
+  return script;
+}
+
 const std::string& uiTarsSafeLinkedInClickScript() {
   static const std::string script = replacingAll(loadScriptLiteral("ui_tars_safe_linked_in_click.js"),
                                                  "__PORTAL_SEARCH_GUARD__", portalSearchGuardScript());

@@ -1,5 +1,6 @@
 // Collects the job links of a LinkedIn Easy Apply search, scrolling the results list for more.
 // Argument: limit.
+/* global limit */
 const wanted = typeof limit !== 'undefined' && Number.isFinite(Number(limit)) ? Number(limit) : 0;
 const links = [];
 const seen = new Set();

@@ -1,4 +1,5 @@
 // Fills and submits LinkedIn's login form. Arguments: email, password.
+/* global email, password */
 const signInHost = location.hostname.toLowerCase().replace(/^www\./, '');
 if (signInHost !== 'linkedin.com' && !signInHost.endsWith('.linkedin.com')) {
   return { state: 'error', message: 'The active page is not LinkedIn.' };

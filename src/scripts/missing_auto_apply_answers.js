@@ -1,5 +1,6 @@
 // Lists the planned fields that the page still shows as unanswered or invalid.
 // Runs after the portal search guard; argument: fields (planned fields).
+/* global fields */
 const plannedFields = typeof fields !== 'undefined' && Array.isArray(fields) ? fields : [];
 const missingClean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
 const missingWorkdayHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);

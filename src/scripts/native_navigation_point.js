@@ -1,5 +1,6 @@
 // Where to click a prepared Workday continuation button natively, or null when the click can no
 // longer be placed safely. Argument: snapshotURL.
+/* global snapshotURL */
 const record = window.__tavixNativeNavigation;
 if (location.href !== snapshotURL || !record || record.url !== snapshotURL) return null;
 const element = record.element;

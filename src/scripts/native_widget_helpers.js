@@ -1,6 +1,7 @@
 // Helpers of the native widget drivers' page scripts, inserted after the DOM library: the field a
 // scan tag names, the deep focus, hit-tested points for a native click, the trusted pointer record
 // that proves the driver's click arrived, and the text forms the drivers compare.
+/* exported widget */
 const widget = (() => {
   // The SmartRecruiters job host, the one host its widget scripts serve.
   const smartRecruitersHost = location.hostname === "jobs.smartrecruiters.com";

@@ -7,6 +7,7 @@ __DOM__
 // operation ("searched", "verify", "query", else the target step), domID, openingToken (one per fill
 // call: the target step tells whether a trusted click reached the page since that call's first
 // opening target, so that the caller can tell a list that closed again from a click still on its way).
+/* global fieldID, domID, value, qualifiedCity, operation, openingToken */
 if (!dom.oracleCXHost) return {};
 const PICKER = "input.cx-select-input[role=combobox]";
 let controls = dom.all(document, `${PICKER}[data-vorn-apply-field]`).filter((e) => e.dataset.vornApplyField === fieldID);

@@ -6,6 +6,7 @@
 // the user answer false; a changed page throws. A refusal still on the page when a code goes in is
 // left out of the next inspections' error: it is not the site's answer to that code. Arguments: operation, observationID, expectedURL,
 // email, allowTerms, code. Runs after the DOM library, as the body of an async function.
+/* global operation, observationID, expectedURL, email, allowTerms, code */
 const ORACLE_DOMAIN = "oraclecloud.com";
 const APPLY_ROUTE = /\/CandidateExperience\/.+\/job\/[^/]+\/apply(?:\/|$)/;
 const POSTING_ROUTE = /^\/hcmUI\/CandidateExperience\/[A-Za-z-]+\/sites\/[A-Za-z0-9_-]+\/job\/[0-9]+\/?$/;
@@ -16,7 +17,7 @@ const CHANGED = "The verification page changed. Please retry.";
 const CONTROLS_CHANGED = "The email-entry controls changed. Please retry.";
 const op = typeof operation === "undefined" ? "" : operation;
 
-const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+const { clean, sleep } = dom;
 const path = location.pathname;
 const onApplyRoute = APPLY_ROUTE.test(path);
 const onPostingRoute = POSTING_ROUTE.test(path);
@@ -50,7 +51,7 @@ const labelOf = (element) => {
 };
 const bodyText = () => clean(dom.text(document.body));
 const humanCheck = () => /verify (?:that )?you are human|security check|complete the captcha/i.test(bodyText());
-const formOf = (element) => (element ? element.form || dom.closest(element, "form") : null);
+const { formOf } = dom;
 
 // The e-mail entry: {email, terms, button, form, owner, heading}, or null.
 const emailEntry = () => {
@@ -125,7 +126,6 @@ const setValue = (element, value) => {
   element.dispatchEvent(new Event("input", { bubbles: true }));
   element.dispatchEvent(new Event("change", { bubbles: true }));
 };
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The page's visible refusals, and the text nodes that hold their words: a refusal the site shows
 // again writes its words anew, even when they are the same words.
 const errorElements = () => dom
@@ -196,7 +196,7 @@ if (op === "email") {
     if (allowTerms !== true) return false;
     receipt.terms.click();
     if (!sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
-    await pause(100);
+    await sleep(100);
     if (!sameEntry(receipt)) throw new Error(CONTROLS_CHANGED);
     if (!receipt.terms.checked) return false;
   }
@@ -211,7 +211,7 @@ if (op === "email") {
     if (receipt.codes.length !== value.length) throw new Error("The verification code length does not match.");
     receipt.codes.forEach((field, index) => setValue(field, value[index]));
   }
-  await pause(100);
+  await sleep(100);
 } else {
   throw new Error("Unsupported email verification action.");
 }

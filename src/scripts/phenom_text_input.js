@@ -1,4 +1,5 @@
 __DOM__
+/* global careersHost, widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The Phenom text input's page side on the employer's careers site: finds the name, city, e-mail or
 // phone input a scan tag names on the apply page, reports its state and the point to click, and

@@ -3,6 +3,8 @@
 // from application questions, and decides which options of an open Workday choice list may be read
 // or clicked. Every script that enumerates or fills controls starts with it, so no applicant answer
 // is ever typed into a job search. The functions never throw; a non-element is never chrome.
+/* exported isPortalSearchControl, portalSearchScan, isExpandedWorkdayChoice,
+   activeWorkdayChoiceRoot, choiceIsActionable */
 
 // The rules live in one scope so that the carrying script sees only the functions below.
 const portalSearchGuardRules = (() => {

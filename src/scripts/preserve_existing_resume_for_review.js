@@ -1,5 +1,6 @@
 // On Workday, keeps a résumé that an earlier run attached, for the review step.
 // Runs after the DOM library. Argument: resumeFilename.
+/* global resumeFilename */
 if (!/(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname)) return false;
 const fileName = typeof resumeFilename === 'string' ? resumeFilename : '';
 const target = dom.resumeUploadTarget();

@@ -2,6 +2,7 @@
   // Asks the application frames of this page to scan themselves (their bridges answer the
   // application directly). Arguments: requestID (string), eagerOptionDiscovery (optional boolean).
   // Evaluates to true when at least one frame was asked.
+  /* global requestID, eagerOptionDiscovery */
   __APPLICATION_DOM__
 
   const greenhouse = dom.greenhouseApplicationFrame(document);

@@ -3,8 +3,9 @@
 // clicked, unless the confirmed receipt of the prepared résumé (window.__tavixApplicationResume)
 // already names that file. Answers true once the button went away (within 3 s), and then drops
 // both résumé receipts. Arguments: expectedURL, resumeName, resumeHash. Runs after the DOM library.
+/* global expectedURL, resumeName, resumeHash */
 if (location.href !== expectedURL) return false;
-const clean = (value) => String(value ?? "").replace(/\s+/g, " ").trim();
+const { clean } = dom;
 const labelOf = (element) =>
   clean(element.getAttribute("aria-label")) || clean(dom.text(element)) || clean(element.value);
 const removals = dom.all(document, 'button, [role=button]').filter(

@@ -37,6 +37,11 @@ const std::string& uploadedFileNamesScript() {
   return script;
 }
 
+const std::string& enabledFileInputScript() {
+  static const std::string script = loadScriptLiteral("enabled_file_input.js");
+  return script;
+}
+
 const std::string& fileInputCountScript() {
   static const std::string script = applicationDOMScript() + "return dom.all(document, 'input[type=\"file\"]').length;";
   return script;

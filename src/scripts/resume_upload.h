@@ -29,6 +29,9 @@ const std::string& uploadedFileNamesScript();
 // No arguments → the number of file inputs of the document, those in open shadow roots included.
 const std::string& fileInputCountScript();
 
+// No arguments → whether the document has an enabled file input (its own tree only).
+const std::string& enabledFileInputScript();
+
 // Sets the page marker of an attached résumé; arguments resumeFilename, resumeHash.
 inline constexpr const char* kApplicationResumeMarkerScript =
     "window.__tavixApplicationResume={name:resumeFilename,hash:resumeHash};return true;";

@@ -3,6 +3,7 @@
 // window.__vornApplyUploadedResume = {name, hash}. Runs after the DOM library.
 // Arguments, all optional: resumeBase64, resumeFilename, verifiedResumeReceipt, chosenUploadID,
 // chosenUploadLabel. Returns true when the résumé is in place.
+/* global resumeBase64, resumeFilename, verifiedResumeReceipt, chosenUploadID, chosenUploadLabel */
 const uploadBase64 = typeof resumeBase64 === 'string' && resumeBase64 ? resumeBase64 : null;
 const uploadName = typeof resumeFilename === 'string' && resumeFilename ? resumeFilename : null;
 const lastingReceipt = typeof verifiedResumeReceipt !== 'undefined' && verifiedResumeReceipt
@@ -15,9 +16,8 @@ window.__vornApplyUploadBlockedReason = '';
 
 const workdayHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);
 const hasSubtle = typeof crypto !== 'undefined' && !!crypto.subtle;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hex = (buffer) => Array.from(new Uint8Array(buffer)).map((b) => b.toString(16).padStart(2, '0')).join('');
-const sha256 = async (blob) => hex(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
+const { sleep } = dom;
+const { hex, sha256 } = dom;
 const deleteReceipt = () => { delete window.__vornApplyUploadedResume; };
 const setReceipt = (name, hash) => { window.__vornApplyUploadedResume = { name, hash }; };
 
@@ -153,8 +153,7 @@ target.addEventListener('change', async () => {
 
 // 11. Without bytes: open the page's file chooser, which the browser answers.
 if (!bytes || !uploadName) {
-  if (typeof window.__vornApplyPointAndClick === 'function') await window.__vornApplyPointAndClick(target);
-  else target.click();
+  await dom.click(target);
   return true;
 }
 

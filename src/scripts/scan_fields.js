@@ -23,6 +23,7 @@
   //
   // The whole text is one immediately invoked async arrow function; it evaluates to a promise that
   // rejects with "Application field scan cancelled" when a newer scan starts while this one runs.
+  /* global optionFieldIDs, eagerOptionDiscovery */
   __PORTAL_SEARCH_GUARD__
 
   const MAX_FIELDS = 250;
@@ -61,12 +62,7 @@
 
   // --- Text helpers ---------------------------------------------------------------------------
 
-  // Text that is already clean (white space only as single spaces between words) is kept as it is.
-  const UNCLEAN = /^\s|\s$|\s\s|[^\S ]/;
-  const clean = (value) => {
-    const text = String(value ?? "");
-    return UNCLEAN.test(text) ? text.replace(/\s+/g, " ").trim() : text;
-  };
+  const { clean } = dom;
   const clip = (value, limit = 1000) => clean(value).slice(0, limit);
   const attr = (element, name) => element?.getAttribute?.(name) ?? null;
   const is = (element, selector) => {
@@ -362,8 +358,6 @@
       ),
     );
   };
-
-  const escapeRegExp = (value) => value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
   const groupLabel = (container, controls, fallback) => {
     const legend = childWhere(container, (child) => child.tagName === "LEGEND");
@@ -1043,6 +1037,9 @@
     dom.all(scanRoot, "input, select, textarea"),
     dom.all(scanRoot, '[role="combobox"]'),
     workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
+    // A tenant's date part drawn as a spinbutton of its own (no input element): the native date
+    // keyboard types into it as into an input.
+    workdayHost ? dom.all(scanRoot, '[role="spinbutton"]:not(input)') : [],
   ])) {
     if (kept.length >= room) break;
     if (singleCandidate(control)) kept.push(control);
@@ -1201,6 +1198,8 @@
       type = "text";
     } else if (combobox) {
       type = "combobox";
+    } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {
+      type = "text";
     } else {
       type = String(control.type || control.tagName).toLowerCase().slice(0, 100);
     }

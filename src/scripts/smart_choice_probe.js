@@ -3,6 +3,7 @@
 // document, each described by its role, computed style, rendered size and visibility. Runs after
 // the DOM library. Argument: fieldID, the scan's tag of the field. An empty object when no element
 // carries the tag any more.
+/* global fieldID */
 const probedField = dom.all(document, '[data-vorn-apply-field]')
   .find((element) => element.getAttribute('data-vorn-apply-field') === fieldID);
 if (!probedField) return {};

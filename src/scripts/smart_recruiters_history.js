@@ -4,6 +4,7 @@
 // saves the editor once every source detail is in place, or reports the sections complete.
 // Every doubt ends in a `blocked` text and leaves the page as it is. Runs after the DOM library.
 // Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned.
+/* global operation, entries, planned */
 const historyOperation = typeof operation === 'string' ? operation : 'inspect';
 const historyEntries = typeof entries !== 'undefined' ? entries : undefined;
 const historyPlanned = typeof planned !== 'undefined' && Array.isArray(planned) ? planned : [];

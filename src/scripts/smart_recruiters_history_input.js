@@ -1,4 +1,5 @@
 __DOM__
+/* global diagnosticsEnabled, widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The SmartRecruiters history input's page side: one field of a work or education entry (a month
 // picker, the "current" box or a text field with its suggestion menu), found by its scan tag and
@@ -13,7 +14,7 @@ const HIDDEN = "[hidden],[inert],[aria-hidden=true]";
 const KEYS = ["title", "company", "school", "degree", "field_of_study", "location", "country", "description",
   "start_date", "end_date", "current"];
 const CITY_LABEL = /^city[\s*]*$/i;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { sleep } = dom;
 const digits = (text) => /^\d+$/.test(String(text ?? ""));
 
 // Field resolution: the tag, else the plain city input of a location opened for manual entry.

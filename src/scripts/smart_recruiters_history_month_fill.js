@@ -1,5 +1,7 @@
 // Fill-script fragment: the month picker of SmartRecruiters' résumé history dates (a year input and
 // a grid of twelve month cells). Relies on the fill script's wait and setNativeValue.
+/* global wait, setNativeValue */
+/* exported fillSmartHistoryMonth */
 async function fillSmartHistoryMonth(field, value) {
   const wanted = String(value ?? '');
   if (!/^\d{4}-(?:0[1-9]|1[0-2])$/.test(wanted)) return false;

@@ -1,4 +1,5 @@
 __DOM__
+/* global widget, fieldID, value, operation */
 __WIDGET_HELPERS__
 // The screening question's page side on the SmartRecruiters job host: finds the combobox a scan tag
 // names, its one list box and the option that answers, and reports the option's point for a native
@@ -71,7 +72,8 @@ if (operation === "choice") {
   const leaves = matching.filter((option) => !matching.some((other) => other !== option && dom.contains(option, other)));
   if (leaves.length === 1) {
     const option = leaves[0];
-    option.scrollIntoView({ block: "nearest", behavior: "instant" });
+    // Centred: a row at the view's edge may lie under the application's own status line.
+    option.scrollIntoView({ block: "center", behavior: "instant" });
     if (!current() || !option.isConnected || !dom.contains(menu, option)) return {};
     point = widget.centre(option, true);
   }

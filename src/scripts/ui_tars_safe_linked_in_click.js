@@ -3,6 +3,7 @@
 // The application runs it in the web extension's own script world of the frame, where the page's
 // replaced built-ins and window functions do not reach.
 // Arguments: x, y (0–1000 of the viewport), execute (optional, true when missing).
+/* global execute, x, y */
 __PORTAL_SEARCH_GUARD__
 const gateExecute = typeof execute === 'undefined' || execute === null || execute !== false;
 const gateClean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();

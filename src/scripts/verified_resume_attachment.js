@@ -1,5 +1,6 @@
 // Turns a fresh upload receipt into a lasting one that carries the site's own identity of the
 // attachment. Runs after the DOM library. Arguments: resumeFilename, resumeHash.
+/* global resumeFilename, resumeHash */
 const target = dom.resumeUploadTarget();
 const receipt = window.__vornApplyUploadedResume;
 const fileName = typeof resumeFilename === 'string' ? resumeFilename : '';

@@ -2,13 +2,15 @@ __DOM__
 // The career-source driver's script for Workday's "How did you hear about us?" picker. Arguments:
 // operation ("prepare", "observe", "keyboard-ready"), fieldID, approvedChoiceLabel, employerName,
 // allowExactApprovedSource, awaiting and settle. Each run reads the question, finds its prompt,
-// picks one target (the field to open, a category, the employer's careers leaf, the approved leaf,
-// the Done button) and clicks it through the page once; a target seen again is handed to the
+// picks one target (the field to open, a category, the employer's careers leaf, the approved leaf
+// or the category that holds it, the Done button) and clicks it through the page once; a target seen again is handed to the
 // driver as a key request or a point for a native click. Every answer carries the signature of its
 // decision; an "observe" given one (awaiting) first waits up to `settle` ms for a different decision,
 // and when that decision is an action it answers "answered" without taking it: the driver, which may
 // have been stopped during the wait, checks and looks again before anything acts on the page.
 // Page state: window.__tavixCareerPicker.
+/* global employerName, approvedChoiceLabel, allowExactApprovedSource, fieldID, operation, awaiting,
+   settle */
 const TENANT = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/;
 if (!TENANT.test(location.hostname)) return {};
 let tenant = '';
@@ -42,7 +44,7 @@ const labelsOf = (element) =>
 const compact = (text) => normalize(text).replace(/[^A-Za-z0-9]/g, '').toLowerCase();
 const sourceLeaf = (text) => {
   const normalized = normalize(text);
-  const prefixed = normalized.match(/^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website\s*[-–—>\/:»›]\s*(.+)$/i);
+  const prefixed = normalized.match(/^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website\s*[-–—>/:»›]\s*(.+)$/i);
   return prefixed ? normalize(prefixed[1]) : normalized;
 };
 const website = (text) => /^(?:(?:company|corporate|employer|our)(?:'s)?\s+)?website$/i.test(normalize(text));
@@ -66,7 +68,11 @@ const careers = (text) => {
   return false;
 };
 
-const approved = sourceLeaf(approvedChoiceLabel || '');
+// An approved answer may name a category's row as "Category > Row" (the questions popup offers a
+// prompt's second level so): the category is opened first, then its row is the approved leaf.
+const approvedPath = normalize(approvedChoiceLabel || '').split(/\s+>\s+/);
+const approvedCategory = approvedPath.length === 2 && !website(approvedPath[0]) ? approvedPath[0] : '';
+const approved = sourceLeaf(approvedCategory ? approvedPath[1] : approvedChoiceLabel || '');
 const explicit =
   allowExactApprovedSource === true &&
   !!approved &&
@@ -256,6 +262,9 @@ const look = () => {
     const leaves = options.filter((option) => labelsOf(option).some(careers));
     const exact = options.filter((option) => labelsOf(option).some(matchesApproved));
     const categories = options.filter((option) => labelsOf(option).some(website));
+    const approvedCategoryRows = approvedCategory
+      ? options.filter((option) => labelsOf(option).some((label) => label.toLowerCase() === approvedCategory.toLowerCase()))
+      : [];
     const signature = options.map((option) => compact(labelsOf(option)[0] || '')).sort().join('\u001f');
     if (signature !== state.catalogSignature) {
       state.catalogSignature = signature;
@@ -267,6 +276,8 @@ const look = () => {
       target = { element: exact[0], kind: labelsOf(exact[0]).some(website) ? 'category' : 'leaf' };
     } else if (exact.length > 1) {
       return decided({ committed: false, unavailable: true });
+    } else if (approvedCategoryRows.length === 1) {
+      target = { element: approvedCategoryRows[0], kind: 'category' };
     } else if (exactOnly && options.length) {
       return decided(
         pending

@@ -4,7 +4,8 @@ __DOM__
 // and with which queries; "begin" … "complete", "finish" carry one search while the native side
 // types; "preferred" answers the query after which exactly one option matched. Memory lives in
 // window.__tavixCatalogQueryMemos, __tavixCatalogSearchObservation and __tavixCatalogActiveSearch.
-const clean = (text) => String(text ?? '').replace(/\s+/g, ' ').trim();
+/* global searchID, attemptID, operation, snapshotID, target, domID, value, items, query */
+const { clean } = dom;
 const norm = (text) => clean(text).toLowerCase().replace(/,?\s*press delete to clear value\.?$/i, '').trim();
 const canonical = (text) => {
   const key = norm(text);

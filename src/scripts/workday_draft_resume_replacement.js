@@ -1,6 +1,7 @@
 // On Workday, finds the delete control of a saved draft's résumé so that the application can click
 // it natively, and later confirms that the old attachment is gone.
 // Runs after the DOM library. Arguments: operation ("prepare" or "removed"), resumeFilename, expectedOrigin.
+/* global operation, resumeFilename, expectedOrigin */
 const replaceOperation = typeof operation === 'string' ? operation : '';
 const fileName = typeof resumeFilename === 'string' ? resumeFilename : '';
 const origin = typeof expectedOrigin === 'string' ? expectedOrigin : '';
@@ -19,8 +20,7 @@ if (replaceOperation === 'removed') {
 }
 if (replaceOperation !== 'prepare' || !state.existing || !state.matching || !state.success || state.count !== 1) return {};
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const enabled = (element) => !element.disabled && element.getAttribute('aria-disabled') !== 'true';
+const { enabled, sleep } = dom;
 let scope = dom.parent(target);
 for (let level = 0; scope && level < 8; level += 1) {
   if (scope === document.body || scope.tagName === 'FORM') break;

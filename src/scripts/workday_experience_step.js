@@ -2,13 +2,13 @@
 // Recognises Workday's "My Experience" step, opens an empty Work Experience or Education section
 // when allowed, and reports what blocks preparation. Never edits or deletes a saved row and never
 // presses Add twice for the same section. Argument: expand.
+/* global expand, sectionName, sectionHeadings, sectionElements, historyDataText */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
 const mayExpand = typeof expand !== 'undefined' && expand === true;
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { clean, sleep } = dom;
 const controlLabel = (element) => clean(element.getAttribute('aria-label')) || clean(dom.text(element)) || clean(element.value);
-const enabled = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true';
+const usable = (element) => dom.visible(element) && dom.enabled(element);
 const headingSelector = 'h1,h2,h3,h4,h5,h6,[role="heading"]';
 const controlSelector = 'button, input[type="submit"], input[type="button"], [role="button"], a';
 const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,textarea,[role="combobox"]';
@@ -24,13 +24,13 @@ const headingNamed = (name) => visibleHeadings().some((heading) => sectionName(d
 // The review step.
 if (headingNamed('review')) {
   const submits = dom.all(document, 'button, input[type="submit"], [role="button"]').filter((element) =>
-    enabled(element) && /^submit(?: (?:my )?application)?$/i.test(controlLabel(element)));
+    usable(element) && /^submit(?: (?:my )?application)?$/i.test(controlLabel(element)));
   if (submits.length === 1) return { recognized: true, blocked: [] };
 }
 
 // The experience step.
 const saveAndContinue = dom.all(document, controlSelector).filter((element) =>
-  enabled(element) && /^save\s+(?:and|&)\s+continue$/i.test(controlLabel(element)));
+  usable(element) && /^save\s+(?:and|&)\s+continue$/i.test(controlLabel(element)));
 if (!headingNamed('my experience') || saveAndContinue.length !== 1
   || !(headingNamed('work experience') || headingNamed('education'))) {
   return { recognized: false, blocked: [] };
@@ -94,7 +94,7 @@ for (const title of ['work experience', 'education']) {
     if (saved || !mayExpand) continue;
     const sectionControls = sectionElements(heading, controlSelector);
     const editable = sectionControls.some((element) => dom.visible(element) && editPattern.test(controlLabel(element)));
-    const adds = sectionControls.filter((element) => enabled(element) && addPattern.test(controlLabel(element)));
+    const adds = sectionControls.filter((element) => usable(element) && addPattern.test(controlLabel(element)));
     if (editable || adds.length !== 1 || heading.getAttribute('data-vorn-apply-opening') === 'true') {
       blocked.push(openBlock);
       continue;
@@ -126,7 +126,7 @@ for (const title of ['work experience', 'education']) {
     continue;
   }
 
-  const adds = dom.all(container, controlSelector).filter((element) => enabled(element) && addPattern.test(controlLabel(element)));
+  const adds = dom.all(container, controlSelector).filter((element) => usable(element) && addPattern.test(controlLabel(element)));
   if (adds.length !== 1 || heading.getAttribute('data-vorn-apply-opening') === 'true') {
     blocked.push(openBlock);
     continue;
@@ -134,7 +134,7 @@ for (const title of ['work experience', 'education']) {
   heading.setAttribute('data-vorn-apply-opening', 'true');
   const add = adds[0];
   add.scrollIntoView({ block: 'nearest' });
-  if (!add.isConnected || !enabled(add)) {
+  if (!add.isConnected || !usable(add)) {
     blocked.push(openBlock);
     continue;
   }

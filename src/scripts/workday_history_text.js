@@ -2,6 +2,7 @@ __DOM__
 // The history text input's probe of one Workday textarea: a work entry's role description, or the
 // sponsorship details. Arguments: operation ("prepare", "replace", "inspect", "verify"), fieldID,
 // value (the text being typed), sponsorshipDetails. Answers {} when the textarea is not usable.
+/* global fieldID, sponsorshipDetails, operation, value */
 const tenant = /\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/.test(location.hostname);
 if (!tenant) return {};
 const tagged = dom.all(document, 'textarea').filter((element) => element.getAttribute('data-vorn-apply-field') === fieldID);

@@ -3,6 +3,8 @@
 // fills and submits exactly the form it reported. Any change of page, element or consent text
 // ends an acting call with an error, so a different form is never filled.
 // Arguments: operation, allowedOrigin, expectedURL, observationID, username, password, approvedAgreements.
+/* global operation, allowedOrigin, expectedURL, observationID, username, password,
+   approvedAgreements */
 __APPLICATION_DOM__
 const loginOperation = typeof operation === 'string' ? operation : 'inspect';
 const loginOrigin = typeof allowedOrigin === 'string' ? allowedOrigin : '';
@@ -12,11 +14,10 @@ const loginUsername = typeof username === 'string' ? username : '';
 const loginPassword = typeof password === 'string' ? password : '';
 const loginApproved = typeof approvedAgreements !== 'undefined' && Array.isArray(approvedAgreements) ? approvedAgreements : [];
 
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const usable = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true';
+const { clean, sleep } = dom;
+const usable = (element) => dom.visible(element) && dom.enabled(element);
 const controlText = (element) => clean(element.getAttribute('aria-label') || dom.text(element));
-const visibleText = (element) => clean(element ? element.innerText : '');
+const shownText = (element) => clean(element ? element.innerText : '');
 const result = (state, extra = {}) => ({
   state,
   id: '',
@@ -50,7 +51,7 @@ const dialogs = dom.all(document, '[role=dialog],[aria-modal=true]').filter((ele
   dom.visible(element) && visiblePasswords(element).length > 0);
 const activeDialog = dialogs.length ? dialogs[dialogs.length - 1] : null;
 const passwords = visiblePasswords(activeDialog || document);
-const pageText = visibleText(activeDialog || document.body);
+const pageText = shownText(activeDialog || document.body);
 const scopeRoot = activeDialog || document;
 
 // 3. Challenge. A posting's warning never to share one-time codes is no challenge.
@@ -141,7 +142,7 @@ if (passwords.length === 0) {
 // 6. The password form.
 const secret = passwords[0];
 const root = secret.form || activeDialog || dom.closest(secret, '[role=dialog],[role=form],main,[role=main]') || document;
-const fieldLabel = (element) => {
+const signInFieldLabel = (element) => {
   for (const candidate of [dom.labelledBy(element), element.getAttribute('aria-label'), fieldLabelText(element),
     element.getAttribute('name'), element.id]) {
     const text = clean(candidate);
@@ -188,7 +189,7 @@ const switchButton = switchFound.length === 1 ? switchFound[0] : null;
 const usernameFields = dom.all(root, 'input').filter((input) => {
   const type = String(input.type || '').toLowerCase();
   return dom.visible(input) && !input.disabled && (type === 'email' || type === 'text')
-    && (/email|user.?name/i.test(fieldLabel(input)) || /email|user.?name/i.test(input.getAttribute('autocomplete') || ''));
+    && (/email|user.?name/i.test(signInFieldLabel(input)) || /email|user.?name/i.test(input.getAttribute('autocomplete') || ''));
 });
 const usernameField = usernameFields.length === 1 ? usernameFields[0] : null;
 const button = creating ? createChoices[0] : (signingIn ? signInChoices[0] : null);
@@ -197,10 +198,10 @@ const contactPattern = /\b(?:may|can)\s+contact\s+me\s+about\s+(?:roles?|jobs?|p
 const consentBoxes = creating ? dom.all(root, 'input[type=checkbox]').filter((box) => {
   if (box.disabled) return false;
   if (!dom.visible(box) && !dom.labels(box).some((item) => dom.visible(item))) return false;
-  const text = fieldLabel(box);
+  const text = signInFieldLabel(box);
   return consentPattern.test(text) || contactPattern.test(text);
 }) : [];
-const agreementLabels = consentBoxes.map(fieldLabel);
+const agreementLabels = consentBoxes.map(signInFieldLabel);
 
 // The agreement context binds an approval to the notice, not only to a caption many employers share.
 const noticeWords = /privacy|terms|conditions|policy|notice|ccpa|data protection/i;
@@ -216,7 +217,7 @@ const accounted = new Set([...passwords, ...usernameFields, ...consentBoxes]);
 const unknownRequired = dom.all(root, 'input,select,textarea').some((element) =>
   !accounted.has(element) && dom.visible(element) && !element.disabled
   && (element.required === true || element.getAttribute('aria-required') === 'true')
-  && !/robots only|do not enter if you.?re human/i.test(fieldLabel(element)));
+  && !/robots only|do not enter if you.?re human/i.test(signInFieldLabel(element)));
 
 // 7. Forms the script will not fill.
 const readonlyField = passwords.some((input) => input.disabled || input.readOnly) || (!!usernameField && usernameField.readOnly);
@@ -239,7 +240,7 @@ const textNodesOf = (scope) => {
 const answeredRefusals = window.__tavixWorkdayAnsweredRefusals instanceof WeakSet ? window.__tavixWorkdayAnsweredRefusals : null;
 const refusalText = (scope) => {
   const element = scope === document ? document.body : scope;
-  if (!answeredRefusals) return visibleText(element);
+  if (!answeredRefusals) return shownText(element);
   return clean(textNodesOf(element)
     .filter((node) => !answeredRefusals.has(node) && node.parentElement && dom.visible(node.parentElement))
     .map((node) => node.data)

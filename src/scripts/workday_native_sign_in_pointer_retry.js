@@ -1,6 +1,7 @@
 // Offers one more point for a native click on the Workday sign-in button when the first native
 // click did nothing. At most one retry per diagnostics record.
 // Arguments: origin, expectedURL, observationID, username.
+/* global expectedURL, observationID, username */
 const retryClean = (value) => String(value ?? '').trim();
 if (location.origin !== origin || location.href !== expectedURL) return null;
 const record = window.__tavixWorkdayLogin;

@@ -15,7 +15,7 @@ const active = (element) => {
   }
   return true;
 };
-const enabled = (element) => !element.disabled && element.getAttribute("aria-disabled") !== "true";
+const { enabled } = dom;
 const lists = dom.all(document, '[role=listbox], [role=tree]').filter(active);
 const dones = dom
   .all(document, 'button, [role=button]')

@@ -3,10 +3,11 @@
 // many rows as the résumé history has entries. A page-wide record of pending additions keeps a
 // retry from pressing Add again before the row it asked for has appeared.
 // Arguments: workCount, educationCount.
+/* global workCount, educationCount, sectionName, sectionHeadings, sectionElements, historyDataText,
+   after */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
-const clean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { clean, sleep } = dom;
 const headingSelector = 'h1,h2,h3,h4,h5,h6,[role="heading"]';
 const chrome = 'header,nav,footer,[role="banner"],[role="navigation"],[role="search"],[role="contentinfo"]';
 const counting = (element) => !dom.closest(element, chrome);

@@ -1,5 +1,6 @@
 // Which elements of a Workday "My Experience" step belong to which section heading. A fragment:
 // it defines helpers for the script that carries it and returns nothing.
+/* exported historyDataText, sectionElements */
 const sectionName = (text) => dom.workdaySectionName(text);
 const sectionHeadingPattern = /^(work experience|education|languages|skills|resume(?:\/cv)?|résumé(?:\/cv)?|certifications|websites|social network urls)$/i;
 

@@ -4,6 +4,8 @@ __DOM__
 // expectedSourceIdentity, expectedOwnerIdentity, expectedURL. It never clicks or types: it reads
 // the prompt, focuses, selects, measures click points and guards the forms against submission
 // while the driver's keys go in.
+/* global pickerLease, operation, domID, fieldID, fieldLabel, value, attemptID, actualQuery,
+   expectedSourceIdentity, expectedOwnerIdentity, expectedURL */
 if (!/\.(?:myworkdayjobs\.com|myworkdaysite\.com)$/.test(location.hostname)) return {};
 const removeGuard = () => {
   const guard = window.__tavixSkillSubmitGuard;

@@ -2,6 +2,9 @@
 // each skill as a token. Relies on the fill script around it (normalized, checkFill, wait,
 // resolveField, canFill, openCombobox, closeCombobox, comboboxOptions, setNativeValue,
 // dispatchMouseSequence) and on the portal search guard (choiceIsActionable).
+/* global normalized, checkFill, resolveField, canFill, openCombobox, setNativeValue,
+   comboboxOptions, wait, dispatchMouseSequence, closeCombobox */
+/* exported fillWorkdaySkills */
 const workdaySkillAliases = {
   golang: 'go',
   'go programming language': 'go',

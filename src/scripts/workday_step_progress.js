@@ -1,5 +1,6 @@
 // After a native Save and Continue on Workday: did the step move on, is it still saving, does it
 // show a validation error. Runs after the portal search guard. Arguments: priorStep, priorURL.
+/* global priorURL, priorStep */
 const progressForward = /^(?:next|continue|save (?:and|&) continue)$/i;
 const progressStep = dom.applicationStep();
 const progressButtons = dom.all(document, 'button,[role=button]').filter((element) => {

@@ -41,6 +41,11 @@ const std::string& workdayCareerSourceScript() {
   return script;
 }
 
+const std::string& workdayPromptLevelsScript() {
+  static const std::string script = withLibrary("workday_prompt_levels.js");
+  return script;
+}
+
 const std::string& workdayCatalogScript() {
   static const std::string script = withLibrary("workday_catalog.js");
   return script;

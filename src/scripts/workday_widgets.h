@@ -19,6 +19,7 @@ const std::string& workdaySkillLeaseCleanupScript();
 // operation, fieldID, approvedChoiceLabel, employerName, allowExactApprovedSource → the career-source
 // question's state and next target.
 const std::string& workdayCareerSourceScript();
+const std::string& workdayPromptLevelsScript();
 // The field-of-study catalog's page side (its operations: workday_catalog.js).
 const std::string& workdayCatalogScript();
 

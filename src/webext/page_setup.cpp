@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,11 @@
 #include "webext/frame_calls.h"
 #include "webext/frame_table.h"
 #include "webext/page_questions.h"
+
+extern "C" {
+GResource* tavix_webext_scripts_get_resource(void);
+void tavix_webext_scripts_register_resource(void);
+}
 
 namespace tavix::webext {
 
@@ -30,6 +37,27 @@ struct DocumentKey {
 using SharedKey = std::shared_ptr<DocumentKey>;
 
 void deleteKey(gpointer data) { delete static_cast<SharedKey*>(data); }
+
+// The text of the setup script scripts/<fileName>, compiled into the module as a resource. Both
+// are built in; a missing one is a build fault.
+const std::string& setupScript(const char* fileName) {
+  static std::map<std::string, std::string, std::less<>> texts;
+  if (const auto found = texts.find(fileName); found != texts.end()) return found->second;
+  // Registered by hand once, so that the static library keeps it without constructor functions.
+  static GResource* const bundle = [] {
+    tavix_webext_scripts_register_resource();
+    return tavix_webext_scripts_get_resource();
+  }();
+  const std::string path = std::string("/tavix/webext/") + fileName;
+  GBytes* bytes = g_resource_lookup_data(bundle, path.c_str(),
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (bytes == nullptr) g_error("the web extension's script %s is not built in", path.c_str());
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
+  return texts.emplace(fileName, std::move(text)).first->second;
+}
 const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data); }
 
 // Page world. Runs from window-object-cleared, before any page script, so the built-ins it
@@ -57,167 +85,7 @@ const DocumentKey& keyOf(gpointer data) { return **static_cast<SharedKey*>(data)
 // without a JSON form. For a call's result (`settled`) it also refuses when the page put a `then`
 // on Object.prototype or Array.prototype, or replaced both Promise.prototype's then and its
 // constructor, any of which decides what a promise or an await settles with.
-constexpr const char* kPageWorldSetup = R"JS(
-(function (post, postResult, settling, name, beginCall, startCall, settleCall, failCall, callChannelName) {
-  const handler = Object.freeze(Object.create(null, {
-    postMessage: { value: post, enumerable: true },
-    postResult: { value: postResult },
-    settling: { value: settling }
-  }));
-  // The main frame's call channel: a window property that is neither configurable nor writable,
-  // so the page can neither replace it nor declare a global of its name.
-  try {
-    Object.defineProperty(window, callChannelName, {
-      value: Object.freeze(Object.create(null, {
-        begin: { value: beginCall },
-        start: { value: startCall },
-        settle: { value: settleCall },
-        fail: { value: failCall }
-      }))
-    });
-  } catch (_) {
-    // The window had one already: a document that took over the window of the one before it
-    // keeps that channel, which answers for whatever document the frame shows.
-  }
-  // The engine's namespace is an object of its own kind. A document that took over the window of
-  // the one before it (the first, empty document of a window a page opened and holds) finds the
-  // namespace made below for that document instead, whose handler speaks for a document gone:
-  // it gets a namespace of its own, as that window property allows.
-  const native = window.webkit && window.webkit.messageHandlers;
-  const kind = native ? Object.getPrototypeOf(native) : null;
-  if (kind !== null && kind !== Object.prototype) {
-    Object.defineProperty(kind, name,
-                          { value: handler, enumerable: true, configurable: false, writable: false });
-  } else {
-    const handlers = Object.create(null);
-    Object.defineProperty(handlers, name, { value: handler, enumerable: true });
-    Object.defineProperty(window, 'webkit', {
-      value: Object.freeze({ messageHandlers: Object.freeze(handlers) }),
-      configurable: true, enumerable: false, writable: true
-    });
-  }
-
-  const keysOf = Object.keys;
-  const isArray = Array.isArray;
-  const apply = Reflect.apply;
-  // Given primitive strings only: a primitive is never asked for toJSON.
-  const quote = JSON.stringify;
-  const timeOf = Date.prototype.getTime;
-  const isoTextOf = Date.prototype.toISOString;
-  const numberOf = Number.prototype.valueOf;
-  const stringOf = String.prototype.valueOf;
-  const booleanOf = Boolean.prototype.valueOf;
-  const TooLarge = RangeError;
-  const NotJSON = TypeError;
-  const noArguments = Object.freeze([]);
-  const unboxed = (value, read) => {
-    try { return { value: apply(read, value, noArguments) }; } catch (_) { return null; }
-  };
-  // Platform objects whose JSON form is what their own toJSON makes; each is called only on its
-  // own kind (it throws for anything else).
-  const platformForms = [];
-  for (const kind of ['DOMRectReadOnly', 'DOMPointReadOnly', 'DOMQuad', 'DOMMatrixReadOnly', 'URL']) {
-    const form = window[kind] && window[kind].prototype.toJSON;
-    if (typeof form === 'function') platformForms.push(form);
-  }
-
-  // An async function's result is looked up for a `then` before it settles: a page that gave
-  // every object or array one decides what any call answers, so such results are refused.
-  const describe = Object.getOwnPropertyDescriptor;
-  const thenOf = (prototype) => describe(prototype, 'then') !== undefined;
-  const objects = Object.prototype;
-  const arrays = Array.prototype;
-  // An await of a promise whose constructor is not the engine's Promise looks up the promise's
-  // then: a page that replaced both decides what any await settles with.
-  const promises = Promise.prototype;
-  const promiseThen = promises.then;
-  const PromiseKind = Promise;
-  const ownValue = (object, key) => { const found = describe(object, key); return found && found.value; };
-  const promisesSteered = () => ownValue(promises, 'constructor') !== PromiseKind &&
-                                ownValue(promises, 'then') !== promiseThen;
-  // Once seen, for the rest of the document: a `then` may take itself away before the value it
-  // chose is written.
-  let thenSeen = false;
-
-  // A negative limit only looks for such a `then` (when a call or a scan starts).
-  return (root, limit, settled) => {
-    if (settled && (thenSeen = thenSeen || thenOf(objects) || thenOf(arrays) || promisesSteered())) {
-      throw new NotJSON('the page gave every object a then method, so no result of it can be trusted');
-    }
-    if (limit < 0) return undefined;
-    let out = '';
-    const room = (units) => {
-      if (units > limit - out.length) throw new TooLarge('larger than ' + limit + ' characters');
-    };
-    // Counted once quoted: a control character takes six units then.
-    const text = (string) => { const quoted = quote(string); room(quoted.length); out += quoted; };
-    const number = (value) => { out += value - value === 0 ? '' + value : 'null'; };
-    // Writes the value and answers true, or answers false for a value without a JSON form
-    // (undefined, a function, a symbol), which a member leaves out and an array writes as null.
-    const write = (value, depth) => {
-      switch (typeof value) {
-        case 'string': text(value); return true;
-        case 'number': number(value); return true;
-        case 'boolean': out += value ? 'true' : 'false'; return true;
-        case 'bigint': throw new NotJSON('a BigInt has no JSON form');
-        case 'object': break;
-        default: return false;
-      }
-      if (value === null) { out += 'null'; return true; }
-      if (depth > 512) throw new NotJSON('nested too deeply, or cyclic');
-      room(2);
-      if (isArray(value)) {
-        const length = value.length;
-        out += '[';
-        for (let i = 0; i < length; i++) {
-          if (i > 0) out += ',';
-          if (!write(value[i], depth + 1)) out += 'null';
-          room(1);
-        }
-        out += ']';
-        return true;
-      }
-      const keys = keysOf(value);
-      if (keys.length === 0) {
-        // Dates and boxed primitives keep their value in internal slots, not in properties.
-        const time = unboxed(value, timeOf);
-        if (time) {
-          if (time.value - time.value === 0) text(apply(isoTextOf, value, noArguments));
-          else out += 'null';
-          return true;
-        }
-        for (let i = 0; i < platformForms.length; i++) {
-          const form = unboxed(value, platformForms[i]);
-          if (form) return write(form.value, depth + 1);
-        }
-        const boxed = unboxed(value, numberOf) || unboxed(value, stringOf) || unboxed(value, booleanOf);
-        if (boxed) return write(boxed.value, depth);
-      } else if (keys[0] === '0') {
-        // A boxed string shows its characters as index keys.
-        const boxed = unboxed(value, stringOf);
-        if (boxed) return write(boxed.value, depth);
-      }
-      out += '{';
-      let separator = '';
-      for (let i = 0; i < keys.length; i++) {
-        const key = keys[i];
-        const member = value[key];
-        const kind = typeof member;
-        if (kind === 'undefined' || kind === 'function' || kind === 'symbol') continue;
-        out += separator;
-        separator = ',';
-        text(key);
-        out += ':';
-        write(member, depth + 1);
-        room(1);
-      }
-      out += '}';
-      return true;
-    };
-    return write(root, 0) ? out : undefined;
-  };
-})
-)JS";
+// Its script is scripts/page_world_setup.js.
 
 // Extension world: listeners that page scripts can neither see nor remove. A click on a file
 // input (trusted or from a script) reaches the capturing listener on window before the page
@@ -229,48 +97,7 @@ constexpr const char* kPageWorldSetup = R"JS(
 // (isTrusted), and it reads the control's label and box with this world's own built-ins, which a
 // page that replaced its String, Math or DOM prototypes does not reach. The click itself goes on
 // to the page as usual.
-constexpr const char* kIsolatedWorldSetup = R"JS(
-(function (report) {
-  let teachingArmed = false;
-  const TEACHABLE = 'button, input, select, textarea, [role="button"], [role="option"], a';
-  const teachingLabel = control => {
-    const candidates = [control.getAttribute('aria-label'), control.innerText, control.textContent, control.value,
-                        control.getAttribute('name'), control.id, control.tagName];
-    for (const candidate of candidates) {
-      const cleaned = String(candidate ?? '').replace(/\s+/g, ' ').trim();
-      if (cleaned) return cleaned.slice(0, 180);
-    }
-    return '';
-  };
-  const per1000 = (centre, extent) => extent > 0 ? Math.round(Math.min(1000, Math.max(0, (centre * 1000) / extent))) : 0;
-  addEventListener('click', event => {
-    const target = event.composedPath()[0];
-    if (target instanceof HTMLInputElement && target.type === 'file') {
-      report('file', JSON.stringify({ id: target.id, name: target.name,
-                                      multiple: target.multiple, accept: target.accept }));
-    }
-    if (!teachingArmed || !event.isTrusted) return;
-    // One armed click is consumed by the user's next click, whatever it hits.
-    teachingArmed = false;
-    const origin = target instanceof Element ? target : target?.parentElement;
-    const control = origin?.closest?.(TEACHABLE);
-    if (!control) return;
-    const box = control.getBoundingClientRect();
-    report('teaching', JSON.stringify({
-      label: teachingLabel(control),
-      x: per1000(box.left + box.width / 2, innerWidth),
-      y: per1000(box.top + box.height / 2, innerHeight),
-    }));
-  }, true);
-  // A page kept in the back-forward cache: its frames leave and come back with their documents.
-  addEventListener('pagehide', event => { if (event.persisted) report('hidden', location.href); });
-  addEventListener('pageshow', event => { if (event.persisted) report('shown', location.href); });
-  const loaded = () => report('loaded', location.href);
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', loaded);
-  else loaded();
-  return [location.href, () => { teachingArmed = true; }];
-})
-)JS";
+// Its script is scripts/isolated_world_setup.js.
 
 // The body's string member `name` ("type", "requestID"), or "" when it has none that a question
 // could name. Runs the page's getter, if it put one there.
@@ -490,7 +317,7 @@ void onIsolatedReport(const char* kind, const char* payload, gpointer data) {
 std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, FrameRecord& record,
                              const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* setup = jsc_context_evaluate(context, kPageWorldSetup, -1);
+  JSCValue* setup = jsc_context_evaluate(context, setupScript("page_world_setup.js").c_str(), -1);
   JSCValue* post = jsc_value_new_function(context, "postMessage", G_CALLBACK(onPostMessage),
                                           new SharedKey(key), &deleteKey, G_TYPE_NONE, 1,
                                           JSC_TYPE_VALUE);
@@ -539,7 +366,7 @@ std::string installPageWorld(WebKitFrame* frame, WebKitScriptWorld* world, Frame
 // teaching-click arm in its record.
 std::string installIsolatedWorld(WebKitFrame* frame, FrameRecord& record, const SharedKey& key) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, state().isolatedWorld);
-  JSCValue* setup = jsc_context_evaluate(context, kIsolatedWorldSetup, -1);
+  JSCValue* setup = jsc_context_evaluate(context, setupScript("isolated_world_setup.js").c_str(), -1);
   JSCValue* report = jsc_value_new_function(context, "report", G_CALLBACK(onIsolatedReport),
                                             new SharedKey(key), &deleteKey, G_TYPE_NONE, 2,
                                             G_TYPE_STRING, G_TYPE_STRING);

@@ -61,6 +61,14 @@ TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
   EXPECT_EQ(select.portableValue("Y"), "Yes") << "a choice is kept by its label";
   EXPECT_EQ(question("checkbox").options(), (std::vector<FormOption>{{"Yes", "Yes"}, {"No", "No"}}));
   EXPECT_EQ(question("select", {{"Select one", "1"}}).options().size(), 1u) << "an option with a value stays";
+  // The captions sites give the empty first option of a list: none is offered as an answer.
+  for (const char* caption : {"Select One", "Select\u2026", "Please choose", "-- Select an answer --",
+                              "\u2014 Make a Selection \u2014", "--", ""}) {
+    EXPECT_EQ(question("select", {{caption, ""}, {"2 weeks", "2 weeks"}}).options(),
+              (std::vector<FormOption>{{"2 weeks", "2 weeks"}}))
+        << caption;
+  }
+  EXPECT_EQ(question("select", {{"Selected by a recruiter", ""}}).options().size(), 1u) << "a caption that answers stays";
 
   const auto missing = question("radio-group");
   EXPECT_TRUE(missing.needsChoiceOptions());

@@ -11,7 +11,7 @@
 #include "sites/action_waits.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "support/test_support/case_name.h"
 
@@ -256,6 +256,15 @@ TEST_F(AgentLayerTest, InitialObservationWaitsForALatePage) {
   EXPECT_NE(snapshot.url.find("settles-late"), std::string::npos);
   EXPECT_EQ(failureOf(browser_->agent().initialApplicationObservation(0ms, [] { throw std::runtime_error("stopped"); })),
             "stopped");
+}
+
+// A job whose page the site answers with an error has no application to wait for: the first
+// observation ends with the load's own reason instead of waiting out its whole time.
+TEST_F(AgentLayerTest, InitialObservationOfAFailedLoadSaysWhy) {
+  browser_->navigate("http://jobs.unknown-employer.test/apply");
+  ASSERT_TRUE(waitUntil([&] { return browser_->loadFailure.get().has_value() && !browser_->isLoading.get(); }, 20s));
+  EXPECT_EQ(failureOf(browser_->agent().initialApplicationObservation(60'000ms, [] {})),
+            "The page could not be loaded: the site answered with HTTP status 404. Check the job link, then retry.");
 }
 
 TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {

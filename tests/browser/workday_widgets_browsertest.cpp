@@ -7,7 +7,8 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser_test_support.h"
 #include "scripts/scan_fields.h"
 #include "sites/workday_widget_rules.h"
@@ -24,8 +25,8 @@ constexpr const char* kWidgets =
 
 class WorkdayWidgetFill : public BrowserFixture {
  protected:
-  void open(bool secure = false) {
-    const std::string url = secure ? secureSite(kWidgets) : site(kWidgets);
+  void open(bool secure = false, const std::string& query = "") {
+    const std::string url = (secure ? secureSite(kWidgets) : site(kWidgets)) + query;
     Job job = jobAt("R-10042", url);
     job.company = "Acme Corporation";
     browser_->selectedJob = job;
@@ -208,6 +209,27 @@ TEST_F(WorkdayWidgetFill, RetriesALostDateOnceThenStops) {
   }
 }
 
+// Tests a history date typed natively whether its month and year parts are inputs of the
+// spinbutton role or elements of that role with no input, showing their number through
+// aria-valuetext: the scan finds both parts, the keyboard types into each and the fill verifies
+// what each part shows.
+TEST_F(WorkdayWidgetFill, TypesADateIntoSpinbuttonsDrawnWithOrWithoutAnInput) {
+  struct Case {
+    const char* label;
+    const char* query;
+  };
+  for (const Case c : {Case{"inputs", ""}, Case{"spinbutton elements", "?spin-parts"}}) {
+    SCOPED_TRACE(c.label);
+    open(false, c.query);
+    std::vector<PlannedField> step = wholeStep();
+    usePlan({step[0], step[1]});
+    fill();
+    EXPECT_EQ(browser_->form().assistState.get(), ApplicationForm::AssistState::complete("Filled 2 approved fields."));
+    EXPECT_EQ(shown().at("month"), "03");
+    EXPECT_EQ(shown().at("year"), "2019");
+  }
+}
+
 // Tests the preparation agent's field-of-study catalog search on the step served over https, as a
 // Workday tenant is: the observation advertises the approved subject's alternative queries, the
 // search types one natively and counts what the late catalog answers, and the page then remembers
@@ -244,6 +266,68 @@ TEST_F(WorkdayWidgetFill, AgentFindsAFieldOfStudyByItsAlias) {
   EXPECT_EQ(blockOn(WorkdayCatalogRecovery::preferredQuery(WidgetPage{&browser_->webFrames(), std::nullopt}, "fos-input",
                                                            "Computer Science", "attempt-1")),
             std::optional<std::string>("Computer and Information Science"));
+}
+
+// Tests the two-level "How Did You Hear About Us?" of the Workday tenant, where a category's row
+// ("Job Board") opens a second list (Dice, Glassdoor, Indeed) and takes only a person's clicks: the
+// questions popup is offered every row the site can take, each category's read through native
+// clicks and named with its category, and the applicant's choice of a second-level row is chosen
+// in that list, which the site then holds.
+TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
+  constexpr const char* kTenant = "tavix-test.wd5.myworkdayjobs.com";
+  constexpr const char* kApply = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
+  server_.sites().addAccount(kTenant, "rin.okafor@example.net", "Quartz-Lantern-42");
+  const std::string url = secureSite(kApply);
+  browser_->selectedJob = jobAt("R-20001", url);
+  load(browser_, url);
+  run(browser_, R"JS(
+    await fetch('/__fixture/sign-in', {method: 'POST', headers: {'Content-Type': 'application/json'},
+      body: JSON.stringify({email: 'rin.okafor@example.net', password: 'Quartz-Lantern-42'})});
+    return true;)JS");
+  load(browser_, url);
+  const auto sourceInput = [&] {
+    return run(browser_, "const held = document.querySelector('input[name=source]');"
+                         "return held ? held.id.replace(/-value$/, '') : '';").get<std::string>();
+  };
+  ASSERT_TRUE(waitUntil([&] { return !sourceInput().empty(); })) << "the tenant did not open its first step";
+  fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
+  PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
+  asked.options.reset();
+
+  const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
+  ASSERT_EQ(offered.size(), 1u);
+  std::vector<std::string> labels;
+  for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
+                                              "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
+                                              "Job Board > Indeed", "LinkedIn", "Recruiter"}));
+  EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
+      << "the reading leaves the prompt closed";
+
+  usePlan({answer(sourceInput(), "Job Board > Indeed", {{"source", "human popup"}})});
+  fill();
+  EXPECT_EQ(run(browser_, "return document.querySelector('input[name=source]').value;"), "Job Board > Indeed");
+  EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+  // The site's own word: asked to go on, it holds back the step for the fields left empty, and the
+  // source is not among them.
+  const auto missing = [&] {
+    std::vector<std::string> fields;
+    for (const json& refusal : server_.record(kTenant).value("refusals", json::array())) {
+      if (refusal.value("step", "") == "My Information" && refusal.value("reason", "") == "required") {
+        fields.push_back(refusal.value("field", ""));
+      }
+    }
+    return fields;
+  };
+  run(browser_, "document.getElementById('flow-next').click(); return true;");
+  const std::vector<std::string> leftEmpty = {"country", "legalNameSection_firstName", "legalNameSection_lastName",
+                                              "addressSection_city", "email", "phone-number"};
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<std::string> held = missing();
+    return std::ranges::all_of(leftEmpty, [&](const std::string& name) { return std::ranges::count(held, name) > 0; });
+  })) << server_.record(kTenant).dump(1);
+  const std::vector<std::string> held = missing();
+  EXPECT_EQ(std::ranges::count(held, std::string("source")), 0) << ::testing::PrintToString(held);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // once, for all nine; the answer continues every application, which then waits on its site's
 // review page. The user opens one saved review and applies: its site receives it once, and no other
 // application is sent. What the sites received is read from their own records.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -21,30 +22,47 @@ constexpr const char* kApplicantEmail = "sam.rivera@example.net";
 constexpr const char* kStartDate = "2027-02-01";
 constexpr const char* kWorkerTitle = "Tavix background worker ";
 
+// How each of the three sites draws its steps: its fixtureSiteVariant words ("" for the kit's own).
+struct Renderings {
+  const char* label;
+  const char* widgets;
+  const char* northwind;
+  const char* acme;
+};
+const Renderings kRenderings[] = {
+    {"Kit", "", "", ""},
+    // Back drawn from the first step on, Save and Continue and Submit under one automation id, the
+    // step's title in its h1: each site a different mix.
+    {"BackSharedIdAndTitles", "back-first", "shared-id+title-h1", "back-first+shared-id+title-h1"},
+};
+
 // The nine postings: three applications on each of three sites, each with its own name in its site's record.
 struct Posting {
   std::string host;
   std::string page;
   std::string application;
-  [[nodiscard]] std::string url() const { return "http://" + host + "/batch/" + page; }
+  std::string variant;
+  [[nodiscard]] std::string url() const {
+    return "http://" + host + "/batch/" + page + (variant.empty() ? "" : "?fixtureSiteVariant=" + variant);
+  }
 };
-const std::vector<Posting>& postings() {
-  static const std::vector<Posting> all = [] {
-    std::vector<Posting> list;
-    const std::pair<const char*, const char*> sites[] = {{"careers.example-widgets.test", "widgets-batch"},
-                                                         {"www.northwind-careers.test", "northwind-batch"},
-                                                         {"careers.acme-analytics.test", "acme-batch"}};
-    for (const auto& [host, application] : sites) {
-      list.push_back({host, "apply.html", application});
-      list.push_back({host, "apply-2.html", std::string(application) + "-2"});
-      list.push_back({host, "apply-3.html", std::string(application) + "-3"});
-    }
-    return list;
-  }();
-  return all;
+std::vector<Posting> postingsOf(const Renderings& renderings) {
+  std::vector<Posting> list;
+  const std::tuple<const char*, const char*, const char*> sites[] = {
+      {"careers.example-widgets.test", "widgets-batch", renderings.widgets},
+      {"www.northwind-careers.test", "northwind-batch", renderings.northwind},
+      {"careers.acme-analytics.test", "acme-batch", renderings.acme}};
+  for (const auto& [host, application, variant] : sites) {
+    list.push_back({host, "apply.html", application, variant});
+    list.push_back({host, "apply-2.html", std::string(application) + "-2", variant});
+    list.push_back({host, "apply-3.html", std::string(application) + "-3", variant});
+  }
+  return list;
 }
 
-struct NineJobBatch : NewAccountJourney {
+struct NineJobBatch : NewAccountJourney, ::testing::WithParamInterface<Renderings> {
+  [[nodiscard]] std::vector<Posting> postings() const { return postingsOf(GetParam()); }
+
   void SetUp() override {
     const std::string resume =
         "%PDF-1.4\n1 0 obj\n<< /Length 44 >>\nstream\nBT (Sam Rivera) Tj T* (Platform engineer) Tj ET\nendstream\n"
@@ -96,7 +114,7 @@ struct NineJobBatch : NewAccountJourney {
   }
 };
 
-TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThemAllAndOneIsSentOnce) {
+TEST_P(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThemAllAndOneIsSentOnce) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Sam-Rivera.pdf").string()}));
   ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
@@ -175,13 +193,14 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
       byStep[step.at("step")] = step.at("values");
     }
     ASSERT_TRUE(byStep.contains("My Information") && byStep.contains("Questions")) << json(found->second).dump();
-    EXPECT_EQ(byStep["My Information"].value("name", ""), kFullName);
-    EXPECT_EQ(byStep["My Information"].value("email", ""), kApplicantEmail);
-    EXPECT_EQ(byStep["Questions"].value("start", ""), kStartDate);
+    // Each step holds the applicant's answers and nothing else.
+    EXPECT_EQ(byStep["My Information"], (json{{"name", kFullName}, {"email", kApplicantEmail}}));
+    EXPECT_EQ(byStep["Questions"], (json{{"start", kStartDate}}));
     EXPECT_EQ(prepared.submissions.count(posting.application), 0u) << "sent without the user";
   }
 
   // Every application waits in a tab of the main browser, on its review page.
+  const std::vector<Posting> all = postings();
   std::set<std::string> parked;
   for (const auto& tab : workspace()->mainBrowser()->childTabs.get()) {
     const char* address = webkit_web_view_get_uri(tab->webView());
@@ -190,11 +209,21 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
         "const h = document.querySelector('[data-automation-id=pageHeader]'); return h ? h.textContent : '';"));
     EXPECT_EQ(header, "Review") << address;
     parked.insert(address);
+    // The review page is drawn as its site's variant says: the title's element and Submit's automation id.
+    const auto posting = std::find_if(all.begin(), all.end(), [&](const Posting& p) { return p.url() == address; });
+    ASSERT_NE(posting, all.end()) << address;
+    const json drawn = blockOn(tab->callInMainFrame(
+        "const h = document.querySelector('[data-automation-id=pageHeader]'); const s = document.getElementById('flow-submit');"
+        " return [h ? h.tagName : '', s ? s.getAttribute('data-automation-id') : ''];"));
+    const bool titleInH1 = posting->variant.find("title-h1") != std::string::npos;
+    const bool sharedId = posting->variant.find("shared-id") != std::string::npos;
+    EXPECT_EQ(drawn, json::array({titleInH1 ? "H1" : "H3", sharedId ? "bottom-navigation-next-button" : "pageFooterSubmitButton"}))
+        << address;
   }
   EXPECT_EQ(parked.size(), 9u) << ::testing::PrintToString(parked);
 
   // ---- The user opens one saved review under "Review" and applies: its site receives it once ----
-  const Posting& chosen = postings()[4];
+  const Posting chosen = postings()[4];
   press(buttonTitled("Review"), "Review");
   JobRow* row = nullptr;
   ASSERT_TRUE(runUntil([&] {
@@ -229,6 +258,9 @@ TEST_F(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThem
   const Received sent = received();
   EXPECT_EQ(sent.submissions, (std::map<std::string, int>{{chosen.application, 1}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderings, NineJobBatch, ::testing::ValuesIn(kRenderings),
+                         [](const ::testing::TestParamInfo<Renderings>& info) { return std::string(info.param.label); });
 
 }  // namespace nine_job_batch
 }  // namespace tavix

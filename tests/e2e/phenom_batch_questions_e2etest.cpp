@@ -116,6 +116,43 @@ TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOn
   EXPECT_EQ(byStep["Application Questions"].value("authorized", ""), "Yes") << record.dump(1);
   EXPECT_EQ(byStep["Application Questions"].value("salary", ""), kSalary) << record.dump(1);
   EXPECT_TRUE(record.value("submissions", json::array()).empty()) << record.dump(1);
+
+  // Each queued job's card shows how its run ended, in the words of the job's state.
+  const auto outcomes = queue->outcomes().get();
+  ASSERT_EQ(outcomes.size(), 2u) << reasons;
+  const auto cardFacts = [&](const std::string& jobID) -> std::optional<std::string> {
+    for (auto* row : workspace()->sidebar().rows()) {
+      if (row->job().id == jobID) return labelText(*row, "job.facts");
+    }
+    return std::nullopt;
+  };
+  for (const auto& outcome : outcomes) {
+    SCOPED_TRACE(outcome.label);
+    const std::string expected = outcome.readyForReview ? "ready to apply" : "needs human";
+    EXPECT_TRUE(runUntil([&] { return cardFacts(outcome.id).value_or("").rfind(expected, 0) == 0; }))
+        << cardFacts(outcome.id).value_or("no card") << " (" << outcome.reason << ")";
+  }
+  // The batch's cards in view for the picture: the sidebar's list scrolled to the first of them
+  // (again while a redraw of the list puts it back).
+  const auto scrolledToBatch = [&] {
+    for (auto* row : workspace()->sidebar().rows()) {
+      if (row->job().id != outcomes.front().id) continue;
+      Gtk::Widget* up = row->get_parent();
+      while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
+      auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
+      int x = 0;
+      int y = 0;
+      if (!scroller || !scroller->get_child() || !row->translate_coordinates(*scroller->get_child(), 0, 0, x, y)) {
+        return false;
+      }
+      scroller->get_vadjustment()->set_value(y);
+      settle();
+      return scroller->get_vadjustment()->get_value() > 0;
+    }
+    return false;
+  };
+  (void)runUntil(scrolledToBatch);  // a list that needs no scrolling shows them as it is
+  snap("batch-cards-show-outcomes");
 }
 
 }  // namespace phenom_batch

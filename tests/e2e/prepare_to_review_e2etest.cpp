@@ -71,7 +71,14 @@ constexpr const char* kChooseOnThePage = R"(
     return radio.checked;
   }
   element.click();
-  const choice = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  // A list that draws only the rows in view is scrolled down until the option is drawn.
+  const list = document.querySelector('[role=listbox][data-automation-id=activeListContainer]');
+  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  for (let turn = 0; list && !drawn() && turn < 50 && list.scrollTop + list.clientHeight < list.scrollHeight; turn += 1) {
+    list.scrollTop += list.clientHeight;
+    list.dispatchEvent(new Event('scroll'));
+  }
+  const choice = drawn();
   if (!choice) return false;
   choice.click();
   return true;
@@ -520,8 +527,9 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
 }
 
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
-// showing their choice only as their caption, Phenom's and Oracle's radio questions drawn as Yes/No
-// toggle buttons.
+// showing their choice only as their caption, their lists in a popup layer drawing only the rows in
+// view, its dates as spinbutton parts; Phenom's and Oracle's radio questions drawn as Yes/No toggle
+// buttons, and their steps with Back from the first on and one automation id for Next and Submit.
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   const struct {
@@ -529,8 +537,27 @@ std::vector<Family> families() {
     const char* label;
     const char* variant;
   } variants[] = {{"Workday", "WorkdayCaptionPickers", "caption-pickers"},
+                  {"Workday", "WorkdayPortalLists", "portal-lists"},
+                  {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
-                  {"Oracle", "OracleToggleChoices", "toggle-choices"}};
+                  {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
+                  {"Oracle", "OracleToggleChoices", "toggle-choices"},
+                  {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"}};
+  // An applicant whose city shares its name with a dozen others (the geocoder lists Burlington,
+  // VT ninth of twelve, its answer arriving after the typing): the city of the applicant's own
+  // state is picked, however far down the list it is drawn.
+  Family sharedCityName = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  sharedCityName.label = "SmartRecruitersCityOfManyStates";
+  sharedCityName.applicant = {"Theo Marchetti", "theo.marchetti@example.com", "802-555-0173", "Burlington",
+                              "Theo-Marchetti-Resume.pdf", "Vermont", "05401"};
+  sharedCityName.received.at("Personal information") = {{"firstName", "Theo"},
+                                                          {"lastName", "Marchetti"},
+                                                          {"email", "theo.marchetti@example.com"},
+                                                          {"phoneNumber", "802-555-0173"},
+                                                          {"city", "Burlington, VT, United States"}};
+  all.push_back(std::move(sharedCityName));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

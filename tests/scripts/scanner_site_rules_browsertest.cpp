@@ -11,24 +11,39 @@ json scanOf(ScriptPage& page, const std::string& html) {
   return page.scan();
 }
 
+// The parts are inputs of the spinbutton role, or elements of that role with no input (their
+// number shown through aria-valuetext), as tenants draw them.
 TEST(ScannerSiteRules, WorkdaySelfIdentificationDateGivesThreeDateParts) {
-  ScriptPage page;
-  page.open("acme.wd5.myworkdayjobs.com/blank.html");
-  const json fields = scanOf(page, R"(
-    <h3>Self Identify</h3>
-    <div data-automation-id="formField-dateSignedOn">
-      <div><label>Date<abbr title="required">*</abbr></label></div>
-      <div data-automation-id="dateInputWrapper">
+  struct Case {
+    const char* label;
+    const char* parts;
+  };
+  const Case cases[] = {
+      {"inputs", R"(
         <input type="text" role="spinbutton" aria-label="Month" name="month">
         <input type="text" role="spinbutton" aria-label="Day" name="day">
-        <input type="text" role="spinbutton" aria-label="Year" name="year">
-      </div>
-    </div>)");
-  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
-  const char* parts[] = {"month", "day", "year"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(fields[i].at("label"), std::string("Application date – ") + parts[i]);
-    EXPECT_EQ(fields[i].at("type"), std::string("workday-current-date-") + parts[i]);
+        <input type="text" role="spinbutton" aria-label="Year" name="year">)"},
+      {"spinbutton elements", R"(
+        <style>[role=spinbutton] { display: inline-block; min-width: 48px; height: 28px; border: 1px solid #999; }</style>
+        <div role="spinbutton" tabindex="0" aria-label="Month" aria-valuemin="1" aria-valuemax="12"></div>
+        <div role="spinbutton" tabindex="0" aria-label="Day" aria-valuemin="1" aria-valuemax="31"></div>
+        <div role="spinbutton" tabindex="0" aria-label="Year" aria-valuenow="2026" aria-valuetext="2026">2026</div>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptPage page;
+    page.open("acme.wd5.myworkdayjobs.com/blank.html");
+    const json fields = scanOf(page, std::string(R"(
+      <h3>Self Identify</h3>
+      <div data-automation-id="formField-dateSignedOn">
+        <div><label>Date<abbr title="required">*</abbr></label></div>
+        <div data-automation-id="dateInputWrapper">)") + c.parts + "</div></div>");
+    ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+    const char* parts[] = {"month", "day", "year"};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(fields[i].at("label"), std::string("Application date – ") + parts[i]);
+      EXPECT_EQ(fields[i].at("type"), std::string("workday-current-date-") + parts[i]);
+    }
   }
 }
 

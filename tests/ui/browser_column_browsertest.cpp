@@ -14,7 +14,7 @@
 
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "app/widget_test_support.h"
 #include "ui/theme/app_theme.h"
@@ -838,6 +838,31 @@ TEST_F(PopupTest, ChoiceQuestionsUseTheSearchablePicker) {
   EXPECT_EQ(picker->shownLabel().get_text(), "Yes");
   shown.render();
   EXPECT_TRUE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "the chosen option answers the question";
+  browser_->prompts().keepAutoApplyQuestionsInReview();
+  blockOn(waiting.value());
+}
+
+// Tests a question whose site lists its answers under categories (Workday's "Job Board" opening
+// Dice, Glassdoor and Indeed): each second-level row is offered under its category's name, a search
+// for the row's own name finds it, and choosing it answers the whole path the site's driver opens.
+TEST_F(PopupTest, SecondLevelChoicesAreFoundByTheirOwnName) {
+  const std::vector<FormOption> offered = {{"Employee Referral", "Employee Referral"},
+                                           {"Job Board > Dice", "Job Board > Dice"},
+                                           {"Job Board > Glassdoor", "Job Board > Glassdoor"},
+                                           {"Job Board > Indeed", "Job Board > Indeed"},
+                                           {"LinkedIn", "LinkedIn"}};
+  auto waiting = ask({askedBy("source", "How Did You Hear About Us?*", "combobox", offered, {"https://a.example/1"})});
+  auto& shown = popup();
+  auto* picker = inPopup<SearchableOptionPicker>("autoApply.optionPicker");
+  ASSERT_NE(picker, nullptr);
+  picker->clicked();
+  ASSERT_TRUE(picker->isPresented());
+  picker->searchField().set_text("indeed");
+  widget_test::settle();
+  ASSERT_EQ(picker->filteredOptions(), (std::vector<FormOption>{{"Job Board > Indeed", "Job Board > Indeed"}}));
+  widget_test::screenshot(*column_->questionsSheet(), "popup-second-level-choices");
+  picker->chooseRow(0);
+  EXPECT_EQ(shown.answers().at("source"), "Job Board > Indeed");
   browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }

@@ -8,7 +8,7 @@
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"
@@ -92,6 +92,11 @@ Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chro
   const Clock::time_point deadline = Clock::now() + timeout;
   while (true) {
     check();
+    // A load that failed (an error answer, an unreachable host, a certificate not trusted) has
+    // ended: no later observation can find the application, so the run says why at once.
+    if (const std::optional<std::string> failure = browser().loadFailure.get(); failure && !browser().isLoading.get()) {
+      throw DesktopServiceError::server(*failure + " Check the job link, then retry.");
+    }
     std::optional<EmbeddedBrowserSnapshot> snapshot;
     try {
       snapshot = co_await embeddedObservation();

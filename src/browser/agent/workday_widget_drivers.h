@@ -68,6 +68,15 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
                 std::optional<std::string> employerName, bool allowExactApprovedSource, std::function<void()> check);
 }  // namespace WorkdayCareerSourceInput
 
+namespace WorkdayPromptLevels {
+// The choices of the prompt of the field tagged `fieldID` when its first level holds categories
+// (a row that opens a second list): each category opened with a native click and its rows read,
+// then left with a native click on the prompt's back control; a category's rows are offered as
+// "Category > Row", the first level's other rows as they read. Empty when the prompt has no
+// category, is not on a Workday tenant, or a level did not show within its wait.
+Task<std::vector<FormOption>> choices(WidgetPage page, std::string fieldID, std::function<void()> check);
+}  // namespace WorkdayPromptLevels
+
 namespace WorkdaySkillKeyboard {
 struct Result {
   int selected = 0;     // values the prompt shows as committed

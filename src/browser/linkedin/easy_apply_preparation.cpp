@@ -5,12 +5,13 @@
 
 #include "browser/browser_model.h"
 #include "browser/manual/manual_preparation.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/cancellation.h"
 #include "queue/auto_apply_driving.h"
+#include "scripts/linked_in.h"
 
 namespace tavix {
 
@@ -21,30 +22,10 @@ using namespace std::chrono_literals;
 constexpr auto kModalPoll = 150ms;
 constexpr auto kModalLimit = 15s;
 
-// The Easy Apply modal: open (a visible dialog holding a form control), or opened now from the
-// job's Easy Apply button (its visible text begins with "Easy Apply"; an Apply whose label only
-// says so is not one). Answers "open", "clicked" or "missing"; with `click` false it never clicks.
-constexpr const char* kEasyApplyModal = R"JS(
-const shown = (element) => {
-  const box = element.getBoundingClientRect();
-  const style = getComputedStyle(element);
-  return box.width > 0 && box.height > 0 && style.visibility !== 'hidden' && style.display !== 'none';
-};
-const dialogs = Array.from(document.querySelectorAll('.jobs-easy-apply-modal, [role="dialog"]'));
-if (dialogs.some((dialog) => shown(dialog) && dialog.querySelector('input, select, textarea, button'))) return 'open';
-if (!click) return 'missing';
-const button = Array.from(document.querySelectorAll('button, [role="button"]')).find((element) =>
-  shown(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
-  && /^easy apply\b/i.test(String(element.innerText || '').replace(/\s+/g, ' ').trim()));
-if (!button) return 'missing';
-button.click();
-return 'clicked';
-)JS";
-
 Task<std::string> modalState(BrowserModel& tab, bool click) {
   json::Json arguments = json::Json::object();
   arguments["click"] = click;
-  Task<json::Json> asking = tab.callInMainFrame(kEasyApplyModal, std::move(arguments));
+  Task<json::Json> asking = tab.callInMainFrame(scripts::linkedInEasyApplyModalScript(), std::move(arguments));
   const json::Json answer = co_await std::move(asking);
   co_return answer.is_string() ? answer.get<std::string>() : std::string("missing");
 }

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "browser/browser_model.h"
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/cancellation.h"
@@ -39,28 +39,6 @@ std::string trimmed(const std::string& text) {
 }
 
 [[noreturn]] void fail(const std::string& message) { throw DesktopServiceError::server(message); }
-
-// Marks the external Apply control of the job pane and answers {found, url}.
-constexpr const char* kMarkExternalApply = R"JS(
-for (const marked of document.querySelectorAll('[data-tavix-external-apply]')) marked.removeAttribute('data-tavix-external-apply');
-const pane = document.querySelector('.jobs-search__job-details--container, .jobs-details, .job-view-layout') || document;
-const labelOf = (element) => String(element.innerText || element.getAttribute('aria-label') || '').trim();
-const candidates = Array.from(pane.querySelectorAll('a, button')).filter((element) => {
-  const box = element.getBoundingClientRect();
-  if (box.width === 0 || box.height === 0 || element.disabled) return false;
-  const label = labelOf(element);
-  if (!/^apply(?:\s+now|\s+to\b.*)?(?:\s*[↗→])?$/i.test(label)) return false;
-  return !/easy apply|submit/i.test(`${label} ${element.getAttribute('aria-label') || ''}`);
-});
-const chosen = candidates.find((element) => element.classList.contains('jobs-apply-button')
-  || String(element.getAttribute('data-control-name') || '').includes('apply')) || candidates[0];
-if (!chosen) return { found: false };
-chosen.setAttribute('data-tavix-external-apply', 'true');
-return { found: true, url: chosen.href || '' };
-)JS";
-
-constexpr const char* kClickExternalApply =
-    "document.querySelector('[data-tavix-external-apply=\"true\"]')?.click(); return true;";
 
 std::string queryEscaped(const std::string& value) {
   char* escaped = g_uri_escape_string(value.c_str(), nullptr, false);
@@ -104,8 +82,8 @@ LinkedInSession::LinkedInSession(BrowserModel& browser, ObservableObject& tabCha
       discoveryMessage(tabChanges, std::string()) {}
 
 bool LinkedInSession::isLinkedInAddress(const std::string& url, const std::string& site) {
-  const std::optional<std::string> host = browser::normalizedHost(url);
-  const std::optional<std::string> domain = browser::normalizedHost(site);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
+  const std::optional<std::string> domain = url_rules::normalizedHost(site);
   if (!host || host->empty() || !domain || domain->empty()) return false;
   return *host == *domain || (host->size() > domain->size() && host->ends_with("." + *domain));
 }
@@ -119,7 +97,7 @@ std::string LinkedInSession::loginAddress() const { return siteAddress + "/login
 std::string LinkedInSession::jobsAddress() const { return siteAddress + "/jobs/"; }
 
 std::optional<std::string> LinkedInSession::searchAddress(const std::string& role, const std::string& location) const {
-  if (!browser::normalizedHost(siteAddress)) return std::nullopt;
+  if (!url_rules::normalizedHost(siteAddress)) return std::nullopt;
   return siteAddress + "/jobs/search/?keywords=" + queryEscaped(role) + "&location=" + queryEscaped(location) +
          "&f_AL=true&f_TPR=r259200";
 }
@@ -285,7 +263,7 @@ Task<void> clearApplyMarkerLater(std::weak_ptr<BrowserModel> browser) {
 }
 
 bool isWebAddress(const std::string& url) {
-  const std::optional<std::string> host = browser::normalizedHost(url);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
   if (!host || host->empty()) return false;
   char* scheme = g_uri_parse_scheme(url.c_str());
   const std::string lowered = scheme ? text::lowercased(scheme) : "";
@@ -297,7 +275,7 @@ bool isWebAddress(const std::string& url) {
 
 Task<void> LinkedInSession::openApplyInNewTab() {
   if (!isLinkedInPage() || browser().isLoading.get()) co_return;
-  const json::Json answer = co_await browser().callInMainFrame(kMarkExternalApply);
+  const json::Json answer = co_await browser().callInMainFrame(scripts::linkedInMarkExternalApplyScript());
   const json::Json found = answer.is_object() ? answer.value("found", json::Json()) : json::Json();
   if (!found.is_boolean() || !found.get<bool>()) fail(kNoExternalApply);
   const json::Json url = answer.value("url", json::Json());
@@ -314,7 +292,7 @@ Task<void> LinkedInSession::openApplyInNewTab() {
     BrowserModel& tab;
     ~Restore() { tab.setJavaScriptCanOpenWindows(false); }
   } restore{browser()};
-  (void)co_await browser().callInMainFrame(kClickExternalApply);
+  (void)co_await browser().callInMainFrame(scripts::linkedInClickExternalApplyScript());
   browser().runInTab(clearApplyMarkerLater(browser().weak_from_this()));
 }
 

@@ -15,10 +15,12 @@
 #include "browser/manual/application_step_result.h"
 #include "browser/manual/manual_preparation.h"
 #include "browser/manual/run_checks.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
+#include "scripts/linked_in.h"
+#include "scripts/resume_upload.h"
 #include "platform/text/text.h"
 
 namespace tavix {
@@ -36,20 +38,6 @@ constexpr const char* kSeveralControls = "Multiple continuation controls were fo
 constexpr const char* kReviewStep = "Review this LinkedIn step.";
 constexpr const char* kInspecting = "Vellom · inspecting the current screenshot with medium thinking…";
 constexpr const char* kVisualClicked = "Vellom selected a verified continuation control…";
-// Whether the LinkedIn step (its Easy Apply modal, else the page) shows a control to answer; the
-// modal's review step shows none, and a scan there would find no field to fill.
-constexpr const char* kStepControlsProbe = R"JS(
-const roots = Array.from(document.querySelectorAll('[data-testid="dialog-content"], .jobs-easy-apply-modal__content, '
-  + '.artdeco-modal__content, [role="dialog"]')).filter((root) => root.getBoundingClientRect().width > 0);
-const root = roots[0] || document;
-return Array.from(root.querySelectorAll('input:not([type="hidden"]):not([type="file"]), select, textarea, '
-  + '[role="combobox"], [role="radio"], [role="checkbox"]')).some((control) => {
-  const box = control.getBoundingClientRect();
-  return box.width > 0 && box.height > 0 && !control.disabled;
-});
-)JS";
-constexpr const char* kFileInputProbe =
-    "return Array.from(document.querySelectorAll('input[type=\"file\"]')).some((input) => !input.disabled);";
 
 // One run: what it captured at its start.
 struct StepRun {
@@ -157,7 +145,7 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
     // A LinkedIn step without questions (the modal's review) has nothing to scan or fill.
     bool questions = true;
     if (!model.isWorkdayApplication()) {
-      Task<json::Json> looking = model.callInApplicationFrame(kStepControlsProbe);
+      Task<json::Json> looking = model.callInApplicationFrame(scripts::linkedInStepControlsProbeScript());
       const json::Json shown = co_await std::move(looking);
       questions = !shown.is_boolean() || shown.get<bool>();
     }
@@ -176,7 +164,7 @@ Task<void> walkSteps(std::shared_ptr<StepRun> run) {
             "Only stored profile answers and previously approved application answers were eligible for automatic filling.");
     }
 
-    Task<json::Json> probing = model.callInApplicationFrame(kFileInputProbe);
+    Task<json::Json> probing = model.callInApplicationFrame(scripts::enabledFileInputScript());
     const json::Json probe = co_await std::move(probing);
     const bool fileInput = probe.is_boolean() && probe.get<bool>();
     model.review().linkedInResumeUploadRequired = fileInput;

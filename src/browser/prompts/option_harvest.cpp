@@ -3,14 +3,16 @@
 // scanner, each within 8 seconds; the choices read are laid over the fields. On an Oracle site a
 // city picker is first searched for the applicant's city, so that it lists the site's matches; on
 // SmartRecruiters a screening question is first opened natively (its list opens only on a real
-// Down Arrow), and a question that still shows no choices leaves a discovery record.
+// Down Arrow), and a question that still shows no choices leaves a discovery record. A Workday
+// prompt whose rows open second lists is read a level at a time, each opened natively.
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
 #include "answers/option_harvest.h"
 #include "browser/agent/workday_native_input.h"
+#include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "browser/widgets/smart_recruiters_question_input.h"
@@ -23,6 +25,7 @@
 #include "service/desktop_service.h"
 #include "sites/location_choice.h"
 #include "sites/site_urls.h"
+#include "sites/workday_widget_rules.h"
 
 namespace tavix {
 
@@ -96,6 +99,7 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
   const std::optional<std::string> host = site_urls::host(uri ? uri : "");
   const bool oracleSite = OracleCountryPicker::supports(host);
   const bool smartRecruiters = host == std::optional<std::string>(kSmartRecruitersJobHost);
+  const bool workdaySite = host && isWorkdayTenantHost(*host);
 
   struct Candidate {
     const PlannedField* field;
@@ -155,6 +159,13 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
       try {
         choices = co_await harvest.value();
       } catch (...) {
+      }
+      // A Workday prompt whose rows open further lists offers what the site takes: their rows.
+      if (workdaySite && !choices.empty()) {
+        pageIsCurrent();
+        const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+        std::vector<FormOption> leveled = co_await WorkdayPromptLevels::choices(page, id, check);
+        if (!leveled.empty()) choices = std::move(leveled);
       }
       table[id] = choices;
     } else {

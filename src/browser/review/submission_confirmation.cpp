@@ -4,26 +4,14 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
+#include "scripts/application_flow.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
 
 namespace {
-
-// Whether the page's visible text says that the application arrived.
-constexpr const char* kConfirmationPhrasesScript = R"JS(
-const text = document.body ? String(document.body.innerText || '').toLowerCase() : '';
-return [
-  'thank you for applying',
-  'application submitted',
-  'successfully submitted',
-  'we received your application',
-  'we have received your application',
-  'your application has been received',
-].some((phrase) => text.includes(phrase));
-)JS";
 
 constexpr const char* kRecorded = "Application recorded and moved to Applied.";
 constexpr const char* kNotRecorded = "Could not move this role to Applied: ";
@@ -76,7 +64,7 @@ Task<void> SubmissionReview::detectSubmissionConfirmation() {
 
   bool confirmed = false;
   try {
-    const json::Json result = co_await callInConfirmationFrame(kConfirmationPhrasesScript);
+    const json::Json result = co_await callInConfirmationFrame(scripts::submissionConfirmationScript());
     confirmed = result.is_boolean() && result.get<bool>();
   } catch (...) {
     co_return;  // the next finished page or watch check tries again

@@ -2,6 +2,7 @@
 
 #include "browser/agent/workday_native_input.h"
 #include "scripts/native_widgets.h"
+#include <utility>
 
 namespace tavix::ApplicationCityKeyboard {
 
@@ -36,12 +37,18 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
     keys.send(character, keyCode(character), widgets::isLowerCase(character) ? 0 : kMacShiftFlag);
   }
 
+  // The suggestions of a geocoder arrive after the typing, an answer at a time, and each answer
+  // draws the list again: the row is clicked once two looks in a row find it where it was, so that
+  // the click does not land where an earlier answer's row used to be.
   auto deadline = widgets::Clock::now() + std::chrono::seconds(10);
   json::Json last = json::Json::object();
+  json::Json before = json::Json::object();
   while (true) {
     co_await sleepFor(std::chrono::milliseconds(150));
-    last = co_await page.state("target");
-    if (hasPoint(last) || !flag(last, "valid") || widgets::Clock::now() >= deadline) break;
+    before = std::exchange(last, co_await page.state("target"));
+    const bool settled = hasPoint(last) && hasPoint(before) && last.at("point") == before.at("point") &&
+                         last.value("matches", -1) == before.value("matches", -1);
+    if (settled || !flag(last, "valid") || widgets::Clock::now() >= deadline) break;
   }
   if (!hasPoint(last)) co_return false;
   WorkdayNativeInput::click(page.view(), frame, last.at("point"), check);

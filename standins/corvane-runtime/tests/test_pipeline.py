@@ -32,6 +32,30 @@ class PipelineTest(unittest.TestCase):
         self.assertEqual((finished["state"], finished["pid"], finished["exit_code"]), ("completed", started["pid"], 0))
         self.assertNotIn("_options", finished)
 
+    def test_a_run_two_requests_settle_at_once_ends_only_itself(self):
+        # The service answers each request on a thread of its own: while one request is settling a
+        # run whose time is up, another settles it too and starts the next job's run. The first
+        # request's settling must not end that next run.
+        first, second = [job["url"] for job in self.routes.bootstrap({})["jobs"][:2]]
+        self.routes.pipeline_start({"action": "tailor-job", "job_url": first})
+        self.now[0] += discovery.RUN_SECONDS
+        due = self.routes.pipeline.due
+        started = []
+
+        def due_while_another_request_starts_a_run():
+            run = due()
+            if run is not None and not started:
+                started.append(None)
+                started[0] = self.routes.pipeline_start({"action": "tailor-job", "job_url": second})
+            return run
+
+        self.routes.pipeline.due = due_while_another_request_starts_a_run
+        self.routes.pipeline_run({})
+        now = self.routes.pipeline_run({})
+        self.assertEqual((now["state"], now["pid"], now["job_url"]), ("running", started[0]["pid"], second))
+        tailored = {job["url"]: job.get("resume_tailored", False) for job in self.routes.bootstrap({})["jobs"]}
+        self.assertEqual((tailored[first], tailored[second]), (True, False))
+
     def test_refusals(self):
         for body in ({"action": "prepare"}, {"action": "tailor-job"}, {"action": "discover", "company_slugs": "acme"}):
             with self.subTest(body=body), self.assertRaises(BadRequest):

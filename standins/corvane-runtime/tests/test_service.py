@@ -160,6 +160,34 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(self.service.call("POST", "/api/jobs/mark-applied", {"url": url + "/other"}),
                          (404, {"error": "Job not found."}))
 
+    def test_a_finished_or_parked_run_sets_its_jobs_state(self):
+        # Each case: how the run ends, and the job's state and reason in the queue afterwards.
+        finish = "/api/automation/embedded/finish"
+        cases = [
+            ("finished ready", finish, True, "Ready for your review.", False, ("ready_to_apply", None)),
+            ("finished needing the user", finish, False, "Answer the salary.", False,
+             ("needs_human", "Answer the salary.")),
+            ("parked", "/api/automation/park-review", None, "The page did not load. Saved in Review.", False,
+             ("needs_human", "The page did not load. Saved in Review.")),
+            ("finished after the user applied", finish, True, "Ready for your review.", True, ("applied", None)),
+        ]
+        for index, (name, path, ready, message, applied_first, expected) in enumerate(cases):
+            with self.subTest(name):
+                url = "http://settled.example/%d" % index
+                added = self.service.ok("POST", "/api/jobs/add", {"url": url})["job"]
+                if applied_first:
+                    self.service.ok("POST", "/api/jobs/mark-applied", {"url": url})
+                if ready is None:
+                    self.service.ok("POST", path, {"job": added, "message": message, "engine": "embedded"})
+                else:
+                    run = self.service.ok("POST", "/api/automation/embedded/start", {"job": added, "tab_id": "T"})
+                    self.service.ok("POST", path, {"id": run["id"], "tab_id": "T", "url": url, "ready": ready,
+                                                   "message": message, "missing": []})
+                listed = [j for j in self.service.ok("GET", "/api/bootstrap")["jobs"] if j["url"] == url]
+                # The queue is the other tests' too: the job leaves it before anything is asserted.
+                self.service.ok("POST", "/api/jobs/delete", {"url": url})
+                self.assertEqual([(j.get("state"), j.get("needs_human_reason")) for j in listed], [expected])
+
     def test_availability_check_answers_over_http(self):
         self.assertEqual(self.service.ok("POST", "/api/jobs/validate-availability",
                                          {"urls": ["http://unknown.example/1"]}), {"expired_urls": []})

@@ -165,7 +165,10 @@ class Pipeline:
         run = self.run
         return run if run and run["state"] == "running" and self.clock() - run["_started"] >= RUN_SECONDS else None
 
-    def finish(self, ok):
+    def finish(self, run, ok):
+        """Ends `run`, if it is still the current run (another may have ended it and started the next)."""
+        if run is not self.run or run["state"] != "running":
+            return
         now = self.clock()
         self.run.update(state="completed" if ok else "failed", finished_at=_stamp(now), exit_code=0 if ok else 1)
 

@@ -3,6 +3,7 @@
 import base64
 import sys
 import binascii
+import threading
 import time
 from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
@@ -126,6 +127,8 @@ class Routes:
         self.store = store
         self.release = release
         self.pipeline = discovery.Pipeline(store.clock)
+        # Requests are answered side by side: a run's settling and the next start go one at a time.
+        self.settling = threading.RLock()
         self.table = {
             ("GET", "/api/health"): self.health,
             ("POST", "/api/cloud/session"): self.cloud_session,
@@ -394,7 +397,12 @@ class Routes:
         return added
 
     def _settle(self):
-        """Lets the running pipeline run take effect once its time is up."""
+        """Lets the running pipeline run take effect once its time is up; only that run ends, not
+        one started since."""
+        with self.settling:
+            self._settle_due()
+
+    def _settle_due(self):
         run = self.pipeline.due()
         if run is None:
             return
@@ -418,7 +426,7 @@ class Routes:
                     job["has_resume"] = True
                     job["resume_tailored"] = True
                 ok = bool(target)
-        self.pipeline.finish(ok)
+        self.pipeline.finish(run, ok)
 
     def pipeline_start(self, body):
         action = field(body, "action", str)
@@ -430,8 +438,9 @@ class Routes:
                    "tailor_conditions": field(body, "tailor_conditions", str, required=False),
                    "tailor_skills": field(body, "tailor_skills", [str], required=False),
                    "respect_eligibility": field(body, "respect_eligibility", bool, required=False)}
-        self._settle()
-        run = self.pipeline.start(action, options)
+        with self.settling:
+            self._settle()
+            run = self.pipeline.start(action, options)
         if run is None:
             raise BadRequest("A background task is already running. Wait for it to finish.", status=409)
         return run
@@ -555,7 +564,25 @@ class Routes:
                        state="ready" if ready else "needs_user", active=False)
         with self._editing_run(body) as run:
             run.update(changes)
-            return _public(run)
+            finished = _public(run)
+        self._settle_job(finished["job"].get("url"), ready, changes["message"])
+        return finished
+
+    def _settle_job(self, url, ready, message):
+        """The queue's job takes the outcome of its run: ready for the user's review and submission,
+        or waiting for the user with the run's reason. A job already applied keeps its state."""
+        with self.store.editing_jobs() as jobs:
+            for job in jobs:
+                if job.get("url") != url or job.get("state") == "applied":
+                    continue
+                if ready:
+                    job["state"] = "ready_to_apply"
+                    job.pop("needs_human_reason", None)
+                    job.pop("needs_human_instructions", None)
+                else:
+                    job["state"] = "needs_human"
+                    job["needs_human_reason"] = message
+                    job.pop("needs_human_instructions", None)
 
     def park_review(self, body):
         job = _job_body(body)
@@ -568,7 +595,9 @@ class Routes:
                "missing": [], "engine": engine, "account": self._account()}
         if tab:
             run["tab_id"] = tab
-        return _public(self.store.new_run(run))
+        parked = _public(self.store.new_run(run))
+        self._settle_job(job["url"], False, message)
+        return parked
 
     def reviews(self, body):
         account = self._account()

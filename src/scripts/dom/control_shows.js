@@ -1,0 +1,118 @@
+  // ---------------------------------------------------------------------------------------------
+  // What a control shows now
+
+  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--").
+  const PLACEHOLDER_CHOICE =
+    /^[-–—\s]*(?:(?:select(?: one| an option)?|choose(?: one| an option)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+  const TOGGLE_SELECTOR =
+    'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
+  const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
+
+  // Workday's multi-select keeps its choices as tokens beside a search input it empties.
+  const workdayTokens = (element) => {
+    if (!onWorkdayHost || !matches(element, "input")) return [];
+    const container = closest(element, '[data-automation-id="multiSelectContainer"]');
+    if (!container) return [];
+    return all(container, '[data-automation-id="selectedItem"]')
+      .filter((token) => visible(token))
+      .map((token) => clean(text(token)) || clean(attr(token, "aria-label")).replace(/,\s*press delete to clear value$/i, ""))
+      .filter((value) => value !== "");
+  };
+
+  const shownChoice = (value) => {
+    const caption = clean(value);
+    return caption && !PLACEHOLDER_CHOICE.test(caption) ? [caption] : [];
+  };
+
+  // The chosen option(s) a control shows, and whether they are the text typed into its own entry
+  // box (which a combobox may not have taken as its choice).
+  const shownValues = (element) => {
+    const chosen = (values) => ({ values, typed: false });
+    const type = String(element.type || "").toLowerCase();
+    if (element.tagName === "INPUT" && ["password", "hidden", "file"].includes(type)) return chosen([]);
+    if (element.tagName === "SELECT") {
+      // A disabled chosen option is the select's caption, which nobody can choose.
+      return chosen(
+        [...element.selectedOptions]
+          .filter((option) => option.value !== "" && !option.disabled)
+          .flatMap((option) => shownChoice(option.label || option.text)),
+      );
+    }
+    if (element.tagName === "INPUT" && (type === "checkbox" || type === "radio")) return chosen(shownChoice(element.value));
+    if (matches(element, TOGGLE_SELECTOR)) {
+      return chosen(shownChoice(choiceText(element) || attr(element, "aria-label") || element.value));
+    }
+    const committed = committedChoiceValues(element);
+    if (committed.length) return chosen(committed);
+    const tokens = workdayTokens(element);
+    if (tokens.length) return chosen(tokens);
+    if (matches(element, "input,textarea")) {
+      const own = clean(element.value);
+      return own ? { values: [own], typed: true } : chosen(shownChoice(attr(element, "aria-valuetext")));
+    }
+    if (attr(element, "role") === "spinbutton") {
+      return chosen(shownChoice(attr(element, "aria-valuetext") || attr(element, "aria-valuenow") || text(element)));
+    }
+    if (matches(element, LISTBOX_BUTTON_SELECTOR) || (onWorkdayHost && matches(element, WORKDAY_PICKER_SELECTOR))) {
+      const inner = one(element, "input:not([type=hidden]),textarea");
+      if (inner) return shownValues(inner);
+      return chosen(shownChoice(attr(element, "aria-valuetext") || choiceText(element)));
+    }
+    return chosen(shownChoice(typeof element.value === "string" ? element.value : attr(element, "aria-valuetext")));
+  };
+
+  // What a control shows now, read as a person reads it: `values` are the chosen option(s), text or
+  // tokens (none for a placeholder caption), `value` is them joined, `typed` says they are only the
+  // text of its own entry box, and `checked` is whether a check box, radio, pressed toggle or
+  // aria-checked role is chosen (null for any other control). The page observation, the fill's
+  // "already holds this answer" check and its commit check read a control through this function.
+  const controlShows = (element) => {
+    if (!isElement(element)) return { value: "", values: [], typed: false, checked: null };
+    const shown = shownValues(element);
+    const values = [...new Set(shown.values)];
+    let checked = null;
+    const type = String(element.type || "").toLowerCase();
+    if (element.tagName === "INPUT" && (type === "checkbox" || type === "radio")) checked = element.checked === true;
+    else if (matches(element, TOGGLE_SELECTOR)) {
+      checked = attr(element, "aria-pressed") === "true" || attr(element, "aria-checked") === "true";
+    }
+    return { value: values.join("; "), values, typed: shown.typed, checked };
+  };
+
+  const splitIds = (value) => String(value || "").split(/\s+/).filter(Boolean);
+
+  const pickerGridCells = (element) => {
+    if (!isElement(element)) return [];
+    const owners = [element];
+    const owning = closest(parent(element), "[aria-controls],[aria-owns]");
+    if (owning) owners.push(owning);
+    owners.push(...all(element, "[aria-controls],[aria-owns]"));
+    const ids = [];
+    for (const owner of owners) {
+      for (const id of [...splitIds(attr(owner, "aria-controls")), ...splitIds(attr(owner, "aria-owns"))]) {
+        if (!ids.includes(id)) ids.push(id);
+      }
+    }
+    const GRID = "table,[role=grid],[role=table]";
+    const CELL = "td,[role=gridcell],[role=cell]";
+    const cells = [];
+    for (const id of ids) {
+      const root = byId(id, element);
+      if (!root || matches(root, "body,form")) continue;
+      const grids = [...(matches(root, GRID) ? [root] : []), ...all(root, GRID)];
+      for (const grid of grids) {
+        for (const cell of all(grid, CELL)) if (!cells.includes(cell)) cells.push(cell);
+      }
+    }
+    return cells.filter((cell) => all(cell, CELL).length === 0);
+  };
+
+  const ETHNICITY_PROMPT =
+    /^(?:(?:are you |do you identify as )?hispanic\s*(?:\/| or )\s*latino|(?:(?:please )?(?:identify|select|indicate|specify|provide) your |what is your )?(?:race(?:\s*\/\s*ethnicity)?|ethnicity\s*\/\s*race))$/i;
+  const ethnicityChoicePrompt = (label) => {
+    const prompt = String(label ?? "")
+      .trim()
+      .replace(/[?*.:\s]+$/, "")
+      .replace(/\s+/g, " ");
+    return ETHNICITY_PROMPT.test(prompt);
+  };

@@ -1,0 +1,229 @@
+  // ---------------------------------------------------------------------------------------------
+  // Text and labels
+
+  const CHOICE_SKIPPED = '[role="tooltip"],[aria-hidden="true"],[hidden]';
+
+  // Whether the flat tree below the element is its DOM subtree: no shadow root and no slot in it.
+  // Only in an HTML document, where no CDATA section (which the walk below does not read) can be.
+  const plainSubtree = (element) => {
+    if (element.shadowRoot || element.tagName === "SLOT" || element.ownerDocument?.contentType !== "text/html") {
+      return false;
+    }
+    if (heldReads && flatDocument(element.ownerDocument) && element.getRootNode() === element.ownerDocument) return true;
+    if (!element.firstElementChild) return true;
+    const found = element.querySelectorAll(HOSTS_AND_SLOTS);
+    for (let index = 0; index < found.length; index += 1) {
+      if (found[index].shadowRoot || found[index].tagName === "SLOT") return false;
+    }
+    return true;
+  };
+
+  // With a limit, reading stops once the cleaned text is that long: its first `limit` characters
+  // are then those of the whole text. Without one, a plain subtree's text is read natively.
+  const flatText = (element, choiceMode, limit = Infinity) => {
+    if (limit === Infinity && isElement(element) && plainSubtree(element)) {
+      if (!choiceMode) return clean(element.textContent);
+      if (matches(element, CHOICE_SKIPPED)) return "";
+      if (!element.querySelector(CHOICE_SKIPPED)) return clean(element.textContent);
+    }
+    const seen = new Set();
+    let result = "";
+    let enough = false;
+    let nextCheck = limit;
+    const readChildren = (node) => {
+      for (let child = node.firstChild; child && !enough; child = child.nextSibling) read(child);
+    };
+    const read = (node) => {
+      if (!node || enough || seen.has(node)) return;
+      seen.add(node);
+      if (node.nodeType === 3) {
+        result += node.data;
+        if (result.length >= nextCheck) {
+          if (clean(result).length >= limit) enough = true;
+          else nextCheck = result.length * 2;
+        }
+      } else if (node.nodeType === 1) {
+        if (choiceMode && matches(node, CHOICE_SKIPPED)) return;
+        if (node.tagName === "SLOT" && typeof node.assignedNodes === "function") {
+          const assigned = node.assignedNodes({ flatten: true });
+          if (!assigned.length) return readChildren(node);
+          for (let index = 0; index < assigned.length && !enough; index += 1) read(assigned[index]);
+          return;
+        }
+        readChildren(node.shadowRoot || node);
+      } else if (node.nodeType === 11) {
+        readChildren(node);
+      }
+    };
+    read(element);
+    return clean(result);
+  };
+  const text = (element, limit) =>
+    limit === undefined || limit === Infinity
+      ? heldRead("text", element, () => flatText(element, false))
+      : flatText(element, false, limit);
+  const choiceText = (element) => flatText(element, true);
+
+  // Elements named by an ARIA reference attribute, looked up in the element's own root node.
+  const ariaReferences = (element, attribute) => {
+    try {
+      const value = attr(element, attribute);
+      if (!value) return [];
+      const root = element.getRootNode();
+      const result = [];
+      for (const id of value.split(/[ \t\n\f\r]+/)) {
+        if (!id) continue;
+        const found = root.querySelector(`#${cssEscape(id)}`);
+        if (found && !result.includes(found)) result.push(found);
+      }
+      return result;
+    } catch (_) {
+      return [];
+    }
+  };
+
+  const labelledBy = (element) => {
+    if (!attr(element, "aria-labelledby")) return "";
+    return ariaReferences(element, "aria-labelledby")
+      .map((referenced) => text(referenced))
+      .join(" ");
+  };
+
+  // A fresh array each call: callers may change what they are given.
+  const labels = (element) => (heldReads ? heldRead("labels", element, () => labelsNow(element)).slice() : labelsNow(element));
+  const labelsNow = (element) => {
+    if (!isElement(element)) return [];
+    const result = [];
+    let own = null;
+    try {
+      own = element.labels;
+      // The native collection holds each label once.
+      for (let index = 0; own && index < own.length; index += 1) result.push(own[index]);
+    } catch (_) {
+      // Elements without a labels collection.
+    }
+    if (element.id) {
+      try {
+        const root = element.getRootNode();
+        // A labelable element that is the first with its id is the control of every label for
+        // that id in its tree: the native collection already holds the first of them.
+        if (!(own && root.getElementById?.(element.id) === element)) {
+          const named = root.querySelector(`label[for="${cssEscape(element.id)}"]`);
+          if (named && !result.includes(named)) result.push(named);
+        }
+      } catch (_) {
+        // Detached nodes.
+      }
+    }
+    const around = closest(element, "label");
+    if (around && !result.includes(around)) result.push(around);
+    return result.length ? result : ariaReferences(element, "aria-labelledby");
+  };
+
+  // The name a control is known by in a list of what is missing: its ARIA name, its labels, the
+  // legend of its fieldset, else its name or id; empty when it has none of them.
+  const fieldLabel = (element) => {
+    const fieldset = closest(element, "fieldset");
+    const legend = fieldset ? fieldset.querySelector("legend") : null;
+    const candidates = [
+      labelledBy(element),
+      element.getAttribute("aria-label"),
+      labels(element).map((label) => text(label)).join(" "),
+      legend ? text(legend) : "",
+      element.getAttribute("name"),
+      element.id,
+    ];
+    for (const candidate of candidates) {
+      const name = clean(candidate);
+      if (name) return name;
+    }
+    return "";
+  };
+
+  // The words a label shows, without its own controls. Parts of the label that are not rendered
+  // are left out too: uploaders and pickers keep their status lines ("Analyzing resume…",
+  // "No location found") inside the label and only show them while that state lasts. The label
+  // element itself is always read, even when a site hides it and names the control through it.
+  const LABEL_CONTROLS = 'input,select,textarea,button,[role="listbox"]';
+  const labelPromptText = (label) => {
+    if (!isElement(label)) return "";
+    let labelShown = null; // read once, only when a part of the label is not visible
+    let result = "";
+    const read = (element, textShown) => {
+      for (let child = element.firstChild; child; child = child.nextSibling) {
+        if (child.nodeType === 3) {
+          if (textShown) result += child.data;
+        } else if (child.nodeType === 1 && !matches(child, LABEL_CONTROLS) && !child.hasAttribute("hidden")) {
+          const style = styleOf(child);
+          if (style?.display === "none") continue;
+          let shown = !style || style.visibility === "visible";
+          if (!shown) {
+            if (labelShown === null) {
+              const labelStyle = styleOf(label);
+              labelShown = !labelStyle || labelStyle.visibility === "visible";
+            }
+            shown = !labelShown;
+          }
+          read(child, shown);
+        }
+      }
+    };
+    read(label, true);
+    return result;
+  };
+
+  // One range per document, collapsed after each measure so it keeps no node alive.
+  const ranges = new WeakMap();
+  const visibleText = (node) => {
+    try {
+      const doc = node.ownerDocument || document;
+      let range = ranges.get(doc);
+      if (!range) {
+        range = doc.createRange();
+        ranges.set(doc, range);
+      }
+      range.selectNodeContents(node);
+      const box = range.getBoundingClientRect();
+      range.setStart(doc, 0);
+      range.collapse(true);
+      return box.width > 0 && box.height > 0;
+    } catch (_) {
+      return false;
+    }
+  };
+
+  const CHECK_VISIBILITY = { checkOpacity: true, opacityProperty: true, checkVisibilityCSS: true, visibilityProperty: true };
+
+  const visible = (element) => {
+    if (!isElement(element) || !element.isConnected) return false;
+    const own = styleOf(element);
+    const display = own?.display;
+    if (!own || display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
+    if (closest(element, "[inert]")) return false;
+    if (display !== "contents" && typeof element.checkVisibility === "function") {
+      // The browser's check walks the flat tree itself: it fails for an element without a box
+      // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
+      // or an ancestor; so when it passes, those ancestor tests hold too.
+      if (!element.checkVisibility(CHECK_VISIBILITY)) return false;
+      const box = heldRead("box", element, () => rectOf(element));
+      return !!box && box.width > 0 && box.height > 0;
+    }
+    // Without the browser's check (or for a box-less display: contents element): one walk up the
+    // flat tree reads each ancestor's style once.
+    for (let node = parent(element); node; node = parent(node)) {
+      const style = styleOf(node);
+      if (!style) continue;
+      if (style.opacity === "0" || style.display === "none" || style.contentVisibility === "hidden") return false;
+    }
+    if (own.opacity === "0") return false;
+    if (display === "contents") {
+      const children = element.shadowRoot ? element.shadowRoot.childNodes : element.childNodes;
+      for (const child of children) {
+        if (child.nodeType === 1 && visible(child)) return true;
+        if (child.nodeType === 3 && visibleText(child)) return true;
+      }
+      return false;
+    }
+    const box = rectOf(element);
+    return !!box && box.width > 0 && box.height > 0;
+  };
