@@ -184,6 +184,76 @@ TEST_F(FixtureSitesTest, StepsFilesAndTheSubmitAreRecordedWithTheAccount) {
   EXPECT_TRUE(sites_->record("jobs.lever.co")["steps"].empty());
 }
 
+// Tests that a site given a state folder keeps its accounts as a real site does: after the sites are
+// started again, the saved password signs in, an account still waiting for its link can ask for a
+// new one, the address cannot be taken twice, and the record lists the accounts as they were made.
+// The folder holds no password, only the digest, in a file of the user's alone.
+TEST_F(FixtureSitesTest, AnAccountMadeBeforeARestartSignsInWithItsSavedPassword) {
+  const std::filesystem::path state = root_ / "state";
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  (void)verifiedAccount("Ada@Example.org");
+  ASSERT_EQ(call("POST", "/__fixture/accounts", {{"email", "bo@example.org"}, {"password", kPassword}, {"terms", true}, {"return_to", kApply}}).status, 201);
+  const json accountsBefore = record()["accounts"];
+
+  sites_.reset();
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  EXPECT_EQ(record()["accounts"], accountsBefore);
+  EXPECT_TRUE(record()["sign_ins"].empty()) << "a new run of the sites has a record of its own";
+
+  const auto signedIn = call("POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", kPassword}});
+  ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+  EXPECT_EQ(data(call("GET", "/__fixture/session", json::object(), session(signedIn)))["email"], "Ada@Example.org");
+  ASSERT_EQ(record()["sign_ins"].size(), 1u);
+  EXPECT_EQ(record()["sign_ins"][0]["method"], "password");
+  EXPECT_EQ(call("POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", kPassword + "x"}}).status, 401);
+  EXPECT_EQ(call("POST", "/__fixture/sign-in", {{"email", "bo@example.org"}, {"password", kPassword}}).status, 403);
+  EXPECT_EQ(call("POST", "/__fixture/accounts", {{"email", "ADA@example.org"}, {"password", kPassword}, {"terms", true}, {"return_to", kApply}}).status, 409);
+
+  // The account still waiting is verified by a new link, and that too outlives the next restart.
+  ASSERT_EQ(call("POST", "/__fixture/accounts/resend", {{"email", "bo@example.org"}, {"return_to", kApply}}).status, 200);
+  const std::string link = record()["mails"].back()["verification"]["url"];
+  ASSERT_EQ(call("GET", link.substr(link.find("/en-US"))).status, 302);
+  sites_.reset();
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  EXPECT_EQ(call("POST", "/__fixture/sign-in", {{"email", "bo@example.org"}, {"password", kPassword}}).status, 200);
+  EXPECT_TRUE(sites_->record("jobs.lever.co")["accounts"].empty()) << "each host keeps its own accounts";
+
+  const std::filesystem::path file = state / kHost / "accounts.json";
+  std::ifstream in(file);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(kept, ::testing::HasSubstr("bo@example.org"));
+  EXPECT_THAT(kept, ::testing::Not(::testing::HasSubstr(kPassword)));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Tests that a kept accounts file the sites cannot read is set aside unchanged, beside itself, and the
+// site starts without accounts, taking new ones.
+TEST_F(FixtureSitesTest, AnUnreadableAccountsFileIsSetAsideAndTheSiteStartsWithoutAccounts) {
+  const struct Case {
+    const char* name;
+    const char* contents;
+  } cases[] = {{"not JSON", "[{\"email\": "},
+               {"an object", "{\"email\": \"ada@example.org\"}"},
+               {"an account without its digest", "[{\"email\": \"ada@example.org\", \"verified\": true, \"created_at\": \"x\"}]"},
+               {"verified as text", "[{\"email\": \"ada@example.org\", \"password_sha256\": \"ab\", \"verified\": \"yes\", \"created_at\": \"x\"}]"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::filesystem::path state = root_ / test.name;
+    std::filesystem::create_directories(state / kHost);
+    std::ofstream(state / kHost / "accounts.json") << test.contents;
+    sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+    EXPECT_TRUE(record()["accounts"].empty());
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(state / kHost)) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_THAT(aside[0].filename().string(), ::testing::StartsWith("accounts.json.unreadable-"));
+    std::ifstream in(aside[0]);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), test.contents);
+    (void)verifiedAccount("ada@example.org");
+    EXPECT_EQ(record()["accounts"].size(), 1u);
+  }
+}
+
 // Tests what the sites refuse and bad input: each answer is a 4xx with its message, and the
 // record changes by at most the refusal it lists.
 TEST_F(FixtureSitesTest, RefusalsAndBadInputChangeNothingButTheRefusalList) {

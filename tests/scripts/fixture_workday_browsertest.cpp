@@ -177,7 +177,7 @@ TEST_F(WorkdayTenant, APersonCompletesTheApplicationAndTheSiteRecordsTheirValues
   user_.click("#education-add");
   user_.type("#education-1--schoolName", "Colorado State University");
   user_.pick("#education-1--degree", "Bachelor's Degree");
-  user_.addToken("#education-1--fieldOfStudy", "Computer", "Computer Science");
+  user_.addToken("#education-1--fieldOfStudy", "Computer Sci", "Computer Science");
   user_.addToken("#skills", "Kube", "Kubernetes");
   const std::string resume = "%PDF-1.4 Jordan Lee, Site Reliability Engineer";
   user_.attach("#resume", "Jordan_Lee_Resume.pdf", resume);

@@ -1,6 +1,7 @@
 // tavix-fixture-sites: the fixture job sites for a hand run of the application (tools/run).
 //
 //   tavix-fixture-sites --proxy-file FILE [--certificate-file PEM] [--root DIR] [--mail-spool FILE]
+//                       [--state DIR]
 //
 // Serves fixtures/ (or DIR) on free loopback ports and answers as an HTTP proxy for the made-up
 // job-site hosts under fixtures/sites/, exactly as the browser tests' fixture server does, over
@@ -12,6 +13,10 @@
 // The e-mail the sites send (account activation links, sign-in codes) is appended to the mail
 // spool, one JSON object a line: the file named by --mail-spool, else by the environment variable
 // TAVIX_FIXTURE_MAIL_SPOOL; with neither, the mail stays in the sites' record only.
+//
+// With --state, the sites keep the accounts made on them in DIR (one folder a host), so that an
+// account made in one run signs in at the next, as on a real site; without it they are forgotten
+// when the program stops.
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -28,7 +33,8 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--certificate-file PEM] [--root DIR] [--mail-spool FILE]\n",
+  std::fputs("usage: tavix-fixture-sites --proxy-file FILE [--certificate-file PEM] [--root DIR] [--mail-spool FILE] "
+             "[--state DIR]\n",
              stderr);
   return 2;
 }
@@ -53,7 +59,7 @@ bool writeAtomically(const std::filesystem::path& file, const std::string& text)
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path proxyFile, certificateFile, root;
+  std::filesystem::path proxyFile, certificateFile, root, stateFolder;
   const char* spoolVariable = std::getenv("TAVIX_FIXTURE_MAIL_SPOOL");
   std::filesystem::path mailSpool = spoolVariable ? spoolVariable : "";
   for (int index = 1; index < argc; ++index) {
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
       root = argv[++index];
     } else if (argument == "--mail-spool") {
       mailSpool = argv[++index];
+    } else if (argument == "--state") {
+      stateFolder = argv[++index];
     } else {
       return usage();
     }
@@ -74,7 +82,7 @@ int main(int argc, char** argv) {
   if (proxyFile.empty()) return usage();
 
   try {
-    tavix::testing::FixtureServer server(root, mailSpool);
+    tavix::testing::FixtureServer server(root, mailSpool, stateFolder);
     if (!certificateFile.empty()) {
       gchar* pem = nullptr;
       g_object_get(server.tlsCertificate(), "certificate-pem", &pem, nullptr);

@@ -75,7 +75,11 @@ class DeciderRulesTest(unittest.TestCase):
                  ("United States", "Canada", "input"), ("United Kingdom", "United States", "input"),
                  # A degree menu shows the level the résumé's abbreviation names.
                  ("B.S. Computer Science", "Bachelor's Degree", None), ("MBA", "Master's Degree", None),
-                 ("B.S. Computer Science", "Master's Degree", "input"), ("B.S. Computer Science", "Select One", "input")]
+                 ("B.S. Computer Science", "Master's Degree", "input"), ("B.S. Computer Science", "Select One", "input"),
+                 # Or the level of a degree the résumé writes out.
+                 ("Bachelor of Science in Statistics", "Bachelor's Degree", None), ("BSN Nursing", "Bachelor's Degree", None),
+                 ("Master of Science in Software Engineering", "Master's Degree", None),
+                 ("Master of Science in Software Engineering", "Bachelor's Degree", "input")]
         for approved, shown, kind in cases:
             with self.subTest(approved=approved, shown=shown):
                 snapshot = {"url": "https://careers.example/apply", "controls": [

@@ -154,6 +154,11 @@ class PlannerTest(unittest.TestCase):
              ("manual", None, None)),
             ("a second school's degree is not the first's", placed("d", "Degree", "education", 1, "degree"),
              ("manual", None, None)),
+            # A picker of degree levels takes the entry's level; a text box the degree as written.
+            ("a degree picker takes the degree's level", placed("d", "Degree", "education", 0, "degree", "combobox"),
+             ("planned", "Bachelor's Degree", "résumé")),
+            ("a degree box takes the degree as written", placed("d", "Degree", "education", 0, "degree"),
+             ("planned", "B.S. Computer Science", "résumé")),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
@@ -198,6 +203,41 @@ class PlannerTest(unittest.TestCase):
             with self.subTest(name):
                 plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
+
+    def test_a_question_about_someone_else_is_left_to_the_applicant(self):
+        context = {"full_name": "Dana Harper", "first_name": "Dana", "last_name": "Harper", "phone": "(614) 555-0148",
+                   "email": "dana.harper@example.net", "city": "Columbus", "state": "OH"}
+        history = {"work": [{"title": "Senior Data Analyst", "company": "Buckeye Freight Systems",
+                             "dates": "March 2021 - Present"}], "education": []}
+        # The applicant saved their own e-mail and an emergency contact's name under those questions.
+        saved = {"Email": "dana.applies@example.net", "Emergency contact name": "Pat Harper",
+                 "How did you hear about us?": "LinkedIn"}
+        cases = [
+            ("the label names the emergency contact", field("a", "Name (Emergency Contact)*"), None),
+            ("an emergency contact's phone", field("a", "Emergency Contact Phone"), None),
+            ("a reference's e-mail named only by the control", field("a", "Email", name="references[0][email]"), None),
+            ("a reference's phone", field("a", "Phone", name="references[1][phone]"), None),
+            ("a reference's name by a camel-cased control", field("a", "Full name", name="referenceName2"), None),
+            ("a reference's phone in its label", field("a", "Reference's phone"), None),
+            ("the person who referred the applicant", field("a", "Name", name="referrer_name"), None),
+            ("a supervisor's e-mail", field("a", "E-mail", name="supervisor.email"), None),
+            ("the emergency contact's name, saved for that question", field("a", "Emergency Contact Name*"),
+             "Pat Harper"),
+            # The applicant's own questions keep their answers.
+            ("the applicant's name", field("a", "Name", name="candidate[name]"), "Dana Harper"),
+            ("the applicant's saved e-mail", field("a", "Email", name="applicant.email"), "dana.applies@example.net"),
+            ("an example that names a manager", field("a", "Current title (e.g. Project Manager)"),
+             "Senior Data Analyst"),
+            ("how the applicant heard of the job", field("a", "How did you hear about us?", name="referralSource"),
+             "LinkedIn"),
+        ]
+        for name, form_field, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context, saved,
+                                    history=history)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
+                if value is None:
+                    self.assertEqual([p["reason"] for p in plan["manual"]], [planner.NO_ANSWER])
 
     def test_the_current_job_and_degree_come_from_the_resume_when_the_context_does_not_say(self):
         history = {"work": [{"title": "Senior Data Analyst", "company": "Buckeye Freight Systems",

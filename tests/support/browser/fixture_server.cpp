@@ -129,9 +129,10 @@ CatalogPostings todaysCatalog() {
 
 }  // namespace
 
-FixtureServer::FixtureServer(std::filesystem::path root, std::filesystem::path mailSpool)
+FixtureServer::FixtureServer(std::filesystem::path root, std::filesystem::path mailSpool,
+                             std::filesystem::path stateFolder)
     : root_(fs::canonical(root.empty() ? fs::path(TAVIX_FIXTURES_DIR) : std::move(root))),
-      sites_(root_ / "site-kit", std::move(mailSpool)) {
+      sites_(root_ / "site-kit", std::move(mailSpool), std::move(stateFolder)) {
   server_ = soup_server_new("server-header", "tavix-fixtures", nullptr);
   soup_server_add_handler(server_, nullptr, &FixtureServer::onRequest, this, nullptr);
   port_ = listenOnFreePort(server_);

@@ -46,8 +46,10 @@ class FixtureServer {
   };
 
   // `root` defaults to the repository's fixtures/ folder; `mailSpool` names the file the sites'
-  // e-mail is appended to (empty: no spool).
-  explicit FixtureServer(std::filesystem::path root = {}, std::filesystem::path mailSpool = {});
+  // e-mail is appended to (empty: no spool); `stateFolder` the folder where the sites keep their
+  // accounts across runs (empty: they forget them when the server goes).
+  explicit FixtureServer(std::filesystem::path root = {}, std::filesystem::path mailSpool = {},
+                         std::filesystem::path stateFolder = {});
   FixtureServer(const FixtureServer&) = delete;
   FixtureServer& operator=(const FixtureServer&) = delete;
   ~FixtureServer();

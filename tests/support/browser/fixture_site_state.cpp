@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -144,14 +145,27 @@ std::string activationToken(const std::string& path) {
 
 }  // namespace
 
-FixtureSites::FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool)
-    : siteKit_(std::move(siteKit)), mailSpool_(std::move(mailSpool)), placesWarmUp_([] {
+FixtureSites::FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool,
+                           std::filesystem::path stateFolder)
+    : siteKit_(std::move(siteKit)),
+      mailSpool_(std::move(mailSpool)),
+      stateFolder_(std::move(stateFolder)),
+      placesWarmUp_([] {
         try {
           (void)FixturePlaces::installed();
         } catch (const std::exception&) {
           // A missing catalogue is said by the request that needs it.
         }
-      }) {}
+      }) {
+  // The hosts that kept accounts list them from the start, as a site's members are there when it opens.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(stateFolder_, error)) {
+    const std::string host = entry.path().filename().string();
+    if (!accountsFile(host).empty() && std::filesystem::is_regular_file(accountsFile(host), error)) {
+      loadAccounts(host, site(host));
+    }
+  }
+}
 
 FixtureSites::Site& FixtureSites::site(const std::string& host) {
   auto [found, added] = sites_.try_emplace(host);
@@ -162,6 +176,81 @@ FixtureSites::Site& FixtureSites::site(const std::string& host) {
                             {"drafts", json::array()}};
   }
   return found->second;
+}
+
+std::filesystem::path FixtureSites::accountsFile(const std::string& host) const {
+  const bool plainName = !host.empty() && host.size() <= 253 && host.front() != '.' && host.find("..") == std::string::npos &&
+                         std::all_of(host.begin(), host.end(), [](unsigned char c) {
+                           return std::islower(c) || std::isdigit(c) || c == '-' || c == '.';
+                         });
+  if (stateFolder_.empty() || !plainName) return {};
+  return stateFolder_ / host / "accounts.json";
+}
+
+void FixtureSites::loadAccounts(const std::string& host, Site& site) const {
+  const std::filesystem::path file = accountsFile(host);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (file.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return;
+  const json saved = json::parse(std::string(contents, length), nullptr, false);
+  g_free(contents);
+  std::vector<Account> accounts;
+  bool readable = saved.is_array();
+  for (const json& entry : readable ? saved : json::array()) {
+    const auto field = [&](const char* key) { return entry.is_object() ? text(entry, key) : std::nullopt; };
+    const auto verified = entry.is_object() ? entry.find("verified") : entry.end();
+    if (!field("email") || !field("password_sha256") || !field("created_at") || verified == entry.end() ||
+        !verified->is_boolean()) {
+      readable = false;
+      break;
+    }
+    accounts.push_back(Account{*field("email"), *field("password_sha256"), verified->get<bool>(), *field("created_at")});
+  }
+  if (!readable) {
+    std::filesystem::path aside = file;
+    aside += ".unreadable-" + std::to_string(Clock::to_time_t(Clock::now()));
+    std::error_code error;
+    std::filesystem::rename(file, aside, error);
+    g_printerr("fixture sites: the accounts of %s could not be read; the site starts without accounts and the file "
+               "was kept as %s\n",
+               host.c_str(), (error ? file : aside).c_str());
+    return;
+  }
+  for (Account& account : accounts) {
+    site.record["accounts"].push_back(listed(account));
+    site.accounts[lowered(account.email)] = std::move(account);
+  }
+}
+
+void FixtureSites::saveAccounts(const std::string& host, const Site& site) const {
+  const std::filesystem::path file = accountsFile(host);
+  if (file.empty()) return;
+  json saved = json::array();
+  for (const auto& [key, account] : site.accounts) {
+    saved.push_back({{"email", account.email},
+                     {"password_sha256", account.passwordDigest},
+                     {"verified", account.verified},
+                     {"created_at", account.createdAt}});
+  }
+  const std::string text = saved.dump(1) + "\n";
+  GError* error = nullptr;
+  if (g_mkdir_with_parents(file.parent_path().c_str(), 0700) != 0 ||
+      !g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    g_printerr("fixture sites: cannot keep the accounts of %s in %s: %s\n", host.c_str(), file.c_str(),
+               error ? error->message : g_strerror(errno));
+    g_clear_error(&error);
+  }
+}
+
+json FixtureSites::listed(const Account& account) {
+  return {{"email", account.email}, {"verified", account.verified}, {"terms_accepted", true}, {"created_at", account.createdAt}};
+}
+
+void FixtureSites::addAccountTo(const std::string& host, Site& site, Account account) {
+  site.record["accounts"].push_back(listed(account));
+  site.accounts[lowered(account.email)] = std::move(account);
+  saveAccounts(host, site);
 }
 
 json FixtureSites::record(const std::string& host) const {
@@ -338,6 +427,7 @@ FixtureSites::Response FixtureSites::activate(Site& site, const Request& request
       if (lowered(entry["email"].get<std::string>()) == lowered(link.email)) entry["verified"] = true;
     }
     site.record["verifications"].push_back({{"email", link.email}, {"at", rfc3339(now())}});
+    saveAccounts(request.host, site);
   }
   Response response;
   response.status = 302;
@@ -352,10 +442,7 @@ FixtureSites::Response FixtureSites::activate(Site& site, const Request& request
 }
 
 void FixtureSites::addAccount(const std::string& host, const std::string& email, const std::string& password) {
-  Site& known = site(host);
-  known.accounts[lowered(email)] = Account{email, digest(password), true};
-  known.record["accounts"].push_back(
-      {{"email", email}, {"verified", true}, {"terms_accepted", true}, {"created_at", rfc3339(now())}});
+  addAccountTo(host, site(host), Account{email, digest(password), true, rfc3339(now())});
 }
 
 FixtureSites::Response FixtureSites::signIn(const std::string& host, const std::string& email,
@@ -445,9 +532,7 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
       if (body.value("terms", json(false)) != json(true)) {
         return refuse(site, 400, "create-account", "You must accept the terms and conditions.", body);
       }
-      site.accounts[lowered(address)] = Account{address, digest(*password), false};
-      site.record["accounts"].push_back(
-          {{"email", address}, {"verified", false}, {"terms_accepted", true}, {"created_at", rfc3339(now())}});
+      addAccountTo(request.host, site, Account{address, digest(*password), false, rfc3339(now())});
     }
     const std::string link = activationLink(site, request, address, returnTo, confirmPath);
     const json mail = sendMail(site, request, address, "Verify your candidate account",

@@ -40,6 +40,12 @@
 // host's record and, when a spool file is named, as one JSON line per message appended with one
 // write() to that file (the Corvane stand-in's inbox reads it).
 //
+// Given a state folder, each host keeps its accounts (address, password digest, verified, created)
+// in <state>/<host>/accounts.json, as a real site keeps its members: an account made in one run of
+// the sites signs in after they are started again. A file that cannot be read is set aside beside
+// itself as accounts.json.unreadable-<time> (said on standard error) and the host starts without
+// accounts. Nothing else outlives the sites' process.
+//
 // Record of a host: {"host", "accounts": [{email, verified, terms_accepted, created_at}],
 // "sign_ins": [{email, method, at}], "verifications": [{email, at}], "steps": [{application, step,
 // account, values, at}], "files": [{application, field, name, sha256, size, account, at}], "mails":
@@ -81,8 +87,9 @@ class FixtureSites {
   static constexpr std::chrono::minutes kLinkLifetime{30};
   static constexpr std::chrono::minutes kCodeLifetime{10};
 
-  // `siteKit` is the folder holding fixture_site.js; `mailSpool` may be empty (no spool).
-  FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool);
+  // `siteKit` is the folder holding fixture_site.js; `mailSpool` may be empty (no spool), and so may
+  // `stateFolder` (the accounts are the process's only).
+  FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool, std::filesystem::path stateFolder = {});
 
   // True for the paths this state answers (the API and activation links of known tokens).
   [[nodiscard]] bool handles(const std::string& host, const std::string& path) const;
@@ -103,6 +110,7 @@ class FixtureSites {
     std::string email;
     std::string passwordDigest;
     bool verified = false;
+    std::string createdAt;
   };
   struct Token {
     std::string email;
@@ -125,6 +133,15 @@ class FixtureSites {
 
   [[nodiscard]] std::chrono::system_clock::time_point now() const { return std::chrono::system_clock::now() + offset_; }
   Site& site(const std::string& host);
+  // The file that keeps the accounts of `host`, or empty (no state folder, or a host name that is no
+  // plain DNS name).
+  [[nodiscard]] std::filesystem::path accountsFile(const std::string& host) const;
+  // Reads the accounts `host` kept into `site`, at the sites' start.
+  void loadAccounts(const std::string& host, Site& site) const;
+  void saveAccounts(const std::string& host, const Site& site) const;
+  void addAccountTo(const std::string& host, Site& site, Account account);
+  // An account as the record lists it.
+  static nlohmann::json listed(const Account& account);
   std::optional<std::string> sessionEmail(const Request& request) const;
   Response refuse(Site& site, int status, const std::string& action, const std::string& reason, nlohmann::json details);
   nlohmann::json sendMail(Site& site, const Request& request, const std::string& to, const std::string& subject,
@@ -140,6 +157,7 @@ class FixtureSites {
 
   std::filesystem::path siteKit_;
   std::filesystem::path mailSpool_;
+  std::filesystem::path stateFolder_;
   std::chrono::seconds offset_{0};
   std::map<std::string, Site> sites_;
   std::map<std::string, std::pair<std::string, std::string>> sessions_;  // token -> (host, email)

@@ -59,7 +59,7 @@ DEGREE_LEVELS = [
 ]
 
 
-def _degree_level(degree):
+def degree_level(degree):
     """(the level's name, the words its options start with) of a degree as a résumé writes it, or None."""
     for name, written, listed in DEGREE_LEVELS:
         if re.match(written, degree.strip(), re.IGNORECASE):
@@ -70,7 +70,7 @@ def _degree_level(degree):
 def _degree_option(degree, options):
     """The option of a list of degree levels that the degree is: one starting with its level's word,
     not one still in progress."""
-    level = _degree_level(degree)
+    level = degree_level(degree)
     if level is None:
         return None
     for option in options:
@@ -78,6 +78,16 @@ def _degree_option(degree, options):
         if re.match(level[1], label) and "progress" not in label:
             return option["value"]
     return None
+
+def _degree_fitted(field, degree):
+    """The answer a history entry's degree control takes for the degree as the résumé writes it: a
+    picker whose options open only on a click (a site's menu of levels) the degree's level
+    ("Bachelor's Degree" for "BSN Nursing"); any other control what _fitted gives."""
+    level = degree_level(degree)
+    if level and not field.get("options") and (field.get("type") or "").lower() == "combobox":
+        return level[0]
+    return _fitted(field, degree)
+
 
 _REQUIRED_MARK = r"[\s*✱:]"
 # The words a question is asked in around the subject a rule names.
@@ -126,6 +136,27 @@ def _rule_key(field):
 REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\s+(?:did|have)\s+you\s+(?:first\s+)?"
                                r"(?:hear|learn|find|discover|come\s+across|come\s+to\s+know|see)\b"
                                r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
+
+# A question about someone other than the applicant: an emergency contact, a reference, the person who
+# referred them, a supervisor, a relative. The applicant's own name, e-mail or phone is no answer to it,
+# whether the label says so ("Name (Emergency Contact)", "Reference's phone") or only the control's
+# name does (`references[0][email]`); it goes to the user.
+SOMEONE_ELSE = re.compile(r"\b(?:emergency|next of kin|references?|referees?|referr?er|referred by|who referred|"
+                          r"referring (?:employee|person)|supervisors?|manager|spouse|domestic partner|guardian|"
+                          r"relatives?|recruiter)\b")
+# An example given with a question names no one it asks about ("Current title (e.g. Project Manager)").
+_EXAMPLE = re.compile(r"\((?:e\.?g\.?|for example|such as|i\.e\.)[^()]*\)", re.IGNORECASE)
+
+
+def _about_someone_else(field, label_only=False):
+    """Whether the field's question asks about another person: its label says so, or (unless
+    `label_only`) its control's name does."""
+    texts = [_EXAMPLE.sub(" ", field.get("label") or "")]
+    if not label_only:
+        name = re.sub(r"(?<=[a-z])(?=[A-Z])", " ", field.get("name") or "")
+        texts.append(re.sub(r"[\[\]._\-\d]+", " ", name))
+    return any(SOMEONE_ELSE.search(" ".join(text.lower().split())) for text in texts)
+
 
 IGNORED_TYPES = {"file", "hidden", "submit", "button", "reset", "image", "password"}
 
@@ -342,6 +373,8 @@ def _manual_reason(field, context, resume_facts):
         return SENSITIVE_QUESTION, None, None
     if WORK_EXAMPLE.search(text):
         return MISSING_WORK_EXAMPLE, None, None
+    if _about_someone_else(field):
+        return NO_ANSWER, None, None
     value, source = _answer(field, context, resume_facts)
     if value is None:
         return NO_ANSWER, None, None
@@ -350,7 +383,7 @@ def _manual_reason(field, context, resume_facts):
     fitted = _fitted(field, value)
     if _rule_key(field) == "degree":
         # A list of degree levels, or a picker that offers them, takes the degree's level.
-        level = _degree_level(value)
+        level = degree_level(value)
         if field.get("options"):
             fitted = fitted or _degree_option(value, field["options"])
         elif level and (field.get("type") or "").lower() == "combobox":
@@ -430,6 +463,9 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             ignored.append(_planned(field, reason="This control takes no typed answer."))
             continue
         answer = _saved_answer(field, saved)
+        if _about_someone_else(field) and not _about_someone_else(field, label_only=True):
+            # Saved for a question its label asks ("Email"), which was the applicant's own.
+            answer = None
         if answer is not None and not SENSITIVE.search(_text(field)):
             value = _fitted(field, answer)
             if value is not None:
@@ -441,7 +477,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         if not SENSITIVE.search(_text(field)):
             value = _history_value(field, history)
             if value is not None:
-                value = _fitted(field, value)
+                value = _degree_fitted(field, value) if field.get("historyKey") == "degree" else _fitted(field, value)
                 if value is None:
                     manual.append(_planned(field, reason=NO_MATCHING_OPTION))
                 else:
