@@ -9,6 +9,8 @@ question that no approved answer covers to the user instead of inventing an answ
 
 import re
 
+from . import planner
+
 MAX_TURNS = 100
 MAX_ATTEMPTS = 2  # times the same answer is entered into one field before the field goes to the user
 FIELD_ACTIONS = ("input", "select", "query_catalog")
@@ -50,21 +52,14 @@ def _same(left, right):
     return left == right or any(left in names and right in names for names in _COUNTRY_NAMES)
 
 
-# A degree as a résumé abbreviates it, and the level a site's degree menu names instead.
-_DEGREE_ABBREVIATION = re.compile(
-    r"^(?:(b\.?\s?s\.?c?|b\.?\s?a|b\.?\s?eng)|(m\.?\s?s\.?c?|m\.?\s?a|m\.?\s?eng|mba)|(ph\.?\s?d)"
-    r"|(a\.?\s?s|a\.?\s?a))\.?(?=\s|$)")
-_DEGREE_LEVELS = ("bachelor", "master", "doctor", "associate")
-
-
 def _same_degree(shown, value):
-    """Whether `shown` is the level of the degree `value` abbreviates ("Bachelor's Degree" for "B.S.
-    Computer Science"), as the application's fill chooses it."""
-    found = _DEGREE_ABBREVIATION.match(value)
-    if not found:
+    """Whether `shown` is the level of the degree `value` names ("Bachelor's Degree" for "B.S.
+    Computer Science" or "Bachelor of Science"), as the application's fill chooses it."""
+    level = planner.degree_level(value)
+    if level is None:
         return False
-    level = _DEGREE_LEVELS[next(i for i, group in enumerate(found.groups()) if group)]
-    return shown.startswith(level) and not any(other in shown for other in _DEGREE_LEVELS if other != level)
+    others = [listed for name, _, listed in planner.DEGREE_LEVELS if name != level[0]]
+    return bool(re.match(level[1], shown)) and not any(re.search(listed, shown) for listed in others)
 
 
 def _shows(shown, value):

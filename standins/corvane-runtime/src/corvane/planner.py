@@ -59,7 +59,7 @@ DEGREE_LEVELS = [
 ]
 
 
-def _degree_level(degree):
+def degree_level(degree):
     """(the level's name, the words its options start with) of a degree as a résumé writes it, or None."""
     for name, written, listed in DEGREE_LEVELS:
         if re.match(written, degree.strip(), re.IGNORECASE):
@@ -70,7 +70,7 @@ def _degree_level(degree):
 def _degree_option(degree, options):
     """The option of a list of degree levels that the degree is: one starting with its level's word,
     not one still in progress."""
-    level = _degree_level(degree)
+    level = degree_level(degree)
     if level is None:
         return None
     for option in options:
@@ -350,7 +350,7 @@ def _manual_reason(field, context, resume_facts):
     fitted = _fitted(field, value)
     if _rule_key(field) == "degree":
         # A list of degree levels, or a picker that offers them, takes the degree's level.
-        level = _degree_level(value)
+        level = degree_level(value)
         if field.get("options"):
             fitted = fitted or _degree_option(value, field["options"])
         elif level and (field.get("type") or "").lower() == "combobox":
