@@ -581,6 +581,24 @@ std::vector<Family> families() {
          {"major", "Computer Science"},
          {"to", "2017"}}}}};
   all.push_back(std::move(sharedCityName));
+  // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
+  Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  workdayTheo.label = "WorkdaySpelledOutDegree";
+  workdayTheo.applicant = {"Theo Marchetti", "theo.marchetti@example.com", "802-555-0173", "Burlington",
+                           "Theo-Marchetti-Resume.pdf", "Vermont", "05401", theoHistory()};
+  workdayTheo.received.at("My Information") = {{"source", "Company Website > Careers Site"},
+                                               {"legalNameSection_firstName", "Theo"},
+                                               {"legalNameSection_lastName", "Marchetti"},
+                                               {"email", "theo.marchetti@example.com"},
+                                               {"phone-number", "802-555-0173"}};
+  workdayTheo.received.at("My Experience") = {
+      {"education",
+       {{{"schoolName", "University of Vermont"}, {"degree", "Bachelor's Degree"},
+         {"fieldOfStudy", {"Computer Science"}}}}}};
+  workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
+  all.push_back(std::move(workdayTheo));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });
