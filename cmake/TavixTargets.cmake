@@ -30,7 +30,8 @@ endfunction()
 # The layers below the browser never see a widget or a web view: their libraries, and their unit-test
 # suites, must not reach GTK or WebKit, not even through a library they link (checked at the end of
 # configuration by tavix_check_ui_free).
-set(TAVIX_UI_FREE_FOLDERS platform model service cloud scripts answers vault learning resume recognition queue updates)
+set(TAVIX_UI_FREE_FOLDERS platform model service cloud scripts answers vault learning resume recognition sites queue
+  updates)
 set(TAVIX_UI_TARGETS tavix_platform_ui PkgConfig::GTKMM PkgConfig::WEBKIT PkgConfig::WEBEXT)
 
 # Precompiled headers: one of each kind for the whole build. The first target of a kind asks for a

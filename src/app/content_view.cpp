@@ -61,7 +61,77 @@ Gtk::Widget* makeVerticalRule() {
   return rule;
 }
 
+// The service a task of the workspace's asks, held while the task runs; a task that starts after
+// the service went is cancelled.
+std::shared_ptr<DesktopService> runningService(const std::weak_ptr<DesktopService>& weakService) {
+  auto service = weakService.lock();
+  if (!service) throw CancellationError();
+  return service;
+}
+
+// The full record of a job, while the service is still there.
+Task<Job> serviceDetail(std::weak_ptr<DesktopService> weakService, Job job) {
+  auto service = runningService(weakService);
+  co_return co_await service->detail(std::move(job));
+}
+
 }  // namespace
+
+// One page's selection: the applications page's over the general queue and the main browser, the
+// LinkedIn page's over the LinkedIn queue and the LinkedIn browser.
+class ContentView::PageSelectionDelegate final : public JobSelectionDelegate {
+ public:
+  PageSelectionDelegate(ContentView& workspace, WorkspacePage page)
+      : workspace_(workspace), linkedIn_(page == WorkspacePage::linkedIn) {}
+
+  [[nodiscard]] bool queueIsActive() const override { return queue().isActive(); }
+  [[nodiscard]] bool queueIsParallel() const override { return queue().isParallel(); }
+  void stopQueue(const std::string& message) override { queue().stop(message); }
+  [[nodiscard]] std::string selectedFilter() const override { return workspace_.filters_.selectedFilter; }
+  [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override {
+    return workspace_.service_->applicationReviews.get();
+  }
+  Task<void> continueSavedReview(BrowserReviewRun review) override {
+    // Under "Review", selecting a job continues its saved review in the main browser.
+    if (!linkedIn_) {
+      return auto_apply::selectSavedApplicationReview(workspace_.mainBrowser(), std::move(review),
+                                                      embeddedApplicationPreparer());
+    }
+    // In the LinkedIn browser: a LinkedIn job through Easy Apply, as the LinkedIn queue prepared it,
+    // an employer's job in its own form.
+    const std::shared_ptr<BrowserModel> browser = workspace_.linkedInBrowser();
+    const bool onLinkedIn = LinkedInSession::isLinkedInAddress(review.job.url, browser->linkedIn().siteAddress);
+    return auto_apply::continueSavedApplicationReview(
+        browser, std::move(review), onLinkedIn ? linkedInEasyApplyPreparer() : embeddedApplicationPreparer());
+  }
+  // The selected job opens in its own tab of the page's browser; its loaded record goes to that tab.
+  UpdateTab selectJobTab(const Job& job) override {
+    std::weak_ptr<BrowserModel> tab = (linkedIn_ ? workspace_.linkedInBrowser() : workspace_.mainBrowser())->selectJobTab(job);
+    return [tab](const Job& loaded) {
+      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
+    };
+  }
+  void removeJobTabs(const std::string& jobID) override {
+    // Before the browser exists there are no tabs.
+    if (const auto& browser = linkedIn_ ? workspace_.linkedInBrowser_ : workspace_.mainBrowser_) {
+      browser->removeJobTabs(jobID);
+    }
+  }
+  void recordTourSelection(const Job& job) override {
+    PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);
+  }
+  void hideExpiredJob(const Job& job) override { workspace_.service_->hideExpiredJob(job); }
+  Task<Job> detail(Job job) override { return serviceDetail(workspace_.service_, std::move(job)); }
+  void showToast(const std::string& message) override { workspace_.showToast(message); }
+
+ private:
+  [[nodiscard]] AutoApplyQueue& queue() const {
+    return linkedIn_ ? *workspace_.linkedInQueue_ : *workspace_.generalQueue_;
+  }
+
+  ContentView& workspace_;
+  bool linkedIn_;
+};
 
 ContentView::ContentView(ServiceFactory makeService)
     : service_(makeService()), toast_(WorkspaceToast::create()), storeNotices_(StoreNoticeToasts::attach(toast_)) {
@@ -76,74 +146,10 @@ ContentView::ContentView(ServiceFactory makeService)
       },
       false);
 
-  JobSelection::Ports ports;
-  std::weak_ptr<DesktopService> weakService = service_;
-  ports.selectedFilter = [this] { return filters_.selectedFilter; };
-  ports.queueIsActive = [this] { return generalQueue_->isActive(); };
-  ports.queueIsParallel = [this] { return generalQueue_->isParallel(); };
-  ports.stopQueue = [this](const std::string& message) { generalQueue_->stop(message); };
-  ports.applicationReviews = [weakService] {
-    auto service = weakService.lock();
-    return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
-  };
-  ports.detail = [weakService](Job job) -> Task<Job> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
-    co_return co_await service->detail(std::move(job));
-  };
-  // Under "Review", selecting a job continues its saved review in the main browser.
-  ports.continueSavedReview = [this](BrowserReviewRun review) -> Task<void> {
-    return auto_apply::selectSavedApplicationReview(mainBrowser(), std::move(review), embeddedApplicationPreparer());
-  };
-  ports.recordTourSelection = [](const Job& job) {
-    PortalTourProgress::shared().record(PortalTourProgress::Event::selected, job.url);
-  };
-  ports.hideExpiredJob = [weakService](const Job& job) {
-    if (auto service = weakService.lock()) service->hideExpiredJob(job);
-  };
-  // The selected job opens in its own tab of the main browser; its loaded record goes to that tab.
-  ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
-    std::weak_ptr<BrowserModel> tab = mainBrowser()->selectJobTab(job);
-    return [tab](const Job& loaded) {
-      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
-    };
-  };
-  ports.removeJobTabs = [this](const std::string& jobID) {
-    if (mainBrowser_) mainBrowser_->removeJobTabs(jobID);  // before the browser exists there are no tabs
-  };
-  std::weak_ptr<WorkspaceToast> weakToast = toast_;
-  ports.showToast = [weakToast](const std::string& message) {
-    if (auto toast = weakToast.lock()) toast->show(message);
-  };
-
-  // The LinkedIn page's selection: the same steps over the LinkedIn queue and browser.
-  JobSelection::Ports linkedInPorts;
-  linkedInPorts.selectedFilter = [this] { return filters_.selectedFilter; };
-  linkedInPorts.queueIsActive = [this] { return linkedInQueue_->isActive(); };
-  linkedInPorts.queueIsParallel = [this] { return linkedInQueue_->isParallel(); };
-  linkedInPorts.stopQueue = [this](const std::string& message) { linkedInQueue_->stop(message); };
-  linkedInPorts.applicationReviews = ports.applicationReviews;
-  linkedInPorts.detail = ports.detail;
-  // Under "Review", selecting a job continues its saved review in the LinkedIn browser: a LinkedIn
-  // job through Easy Apply, as the LinkedIn queue prepared it, an employer's job in its own form.
-  linkedInPorts.continueSavedReview = [this](BrowserReviewRun review) -> Task<void> {
-    const std::shared_ptr<BrowserModel> browser = linkedInBrowser();
-    const bool onLinkedIn = LinkedInSession::isLinkedInAddress(review.job.url, browser->linkedIn().siteAddress);
-    return auto_apply::continueSavedApplicationReview(
-        browser, std::move(review), onLinkedIn ? linkedInEasyApplyPreparer() : embeddedApplicationPreparer());
-  };
-  linkedInPorts.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
-    std::weak_ptr<BrowserModel> tab = linkedInBrowser()->selectJobTab(job);
-    return [tab](const Job& loaded) {
-      if (auto shown = tab.lock()) shown->updateSelectedJob(loaded);
-    };
-  };
-  linkedInPorts.removeJobTabs = [this](const std::string& jobID) {
-    if (linkedInBrowser_) linkedInBrowser_->removeJobTabs(jobID);
-  };
-  linkedInPorts.showToast = ports.showToast;
-  linkedInSelection_ = JobSelection::create(JobSelection::PageKind::linkedIn, std::move(linkedInPorts));
-  selection_ = JobSelection::create(JobSelection::PageKind::applications, std::move(ports));
+  applicationsSelectionDelegate_ = std::make_unique<PageSelectionDelegate>(*this, WorkspacePage::applications);
+  linkedInSelectionDelegate_ = std::make_unique<PageSelectionDelegate>(*this, WorkspacePage::linkedIn);
+  linkedInSelection_ = JobSelection::create(JobSelection::PageKind::linkedIn, *linkedInSelectionDelegate_);
+  selection_ = JobSelection::create(JobSelection::PageKind::applications, *applicationsSelectionDelegate_);
 
   // The two queues, saved per account subject ("autoApply.jobs.<subject>", "autoApply.linkedin.<subject>").
   const auto subject = service_->cloud().accountSubject();
@@ -163,46 +169,10 @@ ContentView::ContentView(ServiceFactory makeService)
       nullptr, kLinkedInConcurrentJobs, key("autoApply.linkedin."));
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 
-  SidebarPorts sidebarPorts;
-  sidebarPorts.page = [this] { return page_; };
-  sidebarPorts.setPage = [this](WorkspacePage page) { setPage(page); };
-  sidebarPorts.filters = [this] { return filters_; };
-  sidebarPorts.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
-  sidebarPorts.selectJob = [this](const Job& job) {
-    if (page_ == WorkspacePage::linkedIn) {
-      selectLinkedInJob(job);
-    } else {
-      selectJob(job);
-    }
-  };
   makeActions();
-  tour_ = std::make_unique<WorkspaceTourHook>(
-      PortalTourProgress::shared(),
-      WorkspaceTourHook::Ports{[this] { return page_; }, [this](WorkspacePage page) { setPage(page); },
-                               [] { HostedAccountModel::shared().markPortalTourPresented(); }});
+  tour_ = std::make_unique<WorkspaceTourHook>(PortalTourProgress::shared(), *this);
   makeReactions();
-  sidebarPorts.deleteJob = [this](const Job& job) { actions_->jobToDelete = job; };
-  sidebarPorts.deleteAllJobs = [this] { actions_->showDeleteAllConfirmation = true; };
-  sidebarPorts.addJob = [this] { actions_->openAddJobs(); };
-  sidebarPorts.openProfile = [this] { actions_->showApplicantProfile = true; };
-  sidebarPorts.showWalkthrough = [] { HostedAccountModel::shared().showPortalTour = true; };
-  sidebarPorts.showContact = [this] { showContact(); };
-  sidebarPorts.prepareGPTJobs = [this](const std::vector<Job>& jobs) { actions_->prepareGPTJobs(jobs); };
-  sidebarPorts.runPipeline = [this](const std::string& action) { actions_->runPipeline(action); };
-  sidebarPorts.startAutoApply = [this] { startAutoApply(); };
-  // The review pass, without submitting, in the browser of the page shown (the LinkedIn browser on
-  // the LinkedIn page).
-  sidebarPorts.reviewAutoApply = [this] {
-    if (page_ != WorkspacePage::applications && page_ != WorkspacePage::linkedIn) return;
-    const std::shared_ptr<BrowserModel> browser = page_ == WorkspacePage::linkedIn ? linkedInBrowser() : mainBrowser();
-    browser->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-      co_await browser->review().reviewApplication(false);
-    }(browser));
-  };
-  sidebarPorts.validateAvailability = [weakService](std::vector<Job> jobs) {
-    return validateShownJobs(weakService, std::move(jobs));
-  };
-  sidebar_ = Gtk::make_managed<Sidebar>(service_, std::move(sidebarPorts));
+  sidebar_ = Gtk::make_managed<Sidebar>(service_, *this);
 
   row_.pack_start(*sidebar_, false, false);
   row_.pack_start(*makeVerticalRule(), false, false);
@@ -369,7 +339,8 @@ void ContentView::buildApplicationsPage(Gtk::Box& page) {
       [] {
         auto& progress = PortalTourProgress::shared();
         return TourPosition{progress.step.get(), progress.isActive()};
-      });
+      },
+      actionStackOperations_);
   inspector_->set_name("workspace.detail");
   page.pack_start(*inspector_, false, false);
   mainBrowser_ = std::move(browser);
@@ -398,10 +369,12 @@ void ContentView::completeLinkedInPage() {
   auto browser = BrowserModel::create(service_, std::move(dependencies));
   linkedInWorkspace_ = std::make_shared<LinkedInWorkspace>(browser, linkedInQueue_, std::move(store), actions_, toast_);
   std::weak_ptr<WorkspaceToast> weakToast = toast_;
-  linkedInPage_ = Gtk::make_managed<LinkedInPage>(service_, browser, linkedInWorkspace_,
-                                                  [weakToast](const std::string& message) {
-                                                    if (auto toast = weakToast.lock()) toast->show(message);
-                                                  });
+  linkedInPage_ = Gtk::make_managed<LinkedInPage>(
+      service_, browser, linkedInWorkspace_,
+      [weakToast](const std::string& message) {
+        if (auto toast = weakToast.lock()) toast->show(message);
+      },
+      actionStackOperations_);
   linkedInHolder_.pack_start(*linkedInPage_, true, true);
   linkedInPage_->show();
   linkedInBrowser_ = std::move(browser);
@@ -482,6 +455,8 @@ void ContentView::setPage(WorkspacePage page) {
 
 void ContentView::showToast(const std::string& message) { toast_->show(message); }
 
+void ContentView::markPortalTourPresented() { HostedAccountModel::shared().markPortalTourPresented(); }
+
 void ContentView::selectJob(const Job& job) { selection_->select(job); }
 
 void ContentView::scheduleRender() {
@@ -546,41 +521,73 @@ void ContentView::react() {
   }
 }
 
-void ContentView::makeReactions() {
-  WorkspaceReactions::Ports ports;
-  ports.autoApply = generalQueue_;
-  ports.linkedInAutoApply = linkedInQueue_;
-  ports.selectedFilter = [this] { return filters_.selectedFilter; };
-  ports.setSelectedFilter = [this](const std::string& value) {
-    QueueFilters changed = filters_;
-    changed.selectedFilter = value;
-    setFilters(changed);
-  };
-  ports.setPage = [this](WorkspacePage page) { setPage(page); };
-  ports.showToast = [this](const std::string& message) { showToast(message); };
-  // The page a finished tour gives back is not the user's change of page.
-  ports.consumeRestoringTourPage = [this] { return tour_->consumeRestoringPageChange(); };
-  ports.tourShowing = [] { return HostedAccountModel::shared().showPortalTour.get(); };
-  ports.dropLinkedInAutoStart = [this] { actions_->linkedInAutoStartPending = false; };
-  ports.page = [this] { return page_; };
-  ports.setFilters = [this](const QueueFilters& filters) { setFilters(filters); };
-  ports.openingGPTReview = [this] { return actions_->openingGPTReview; };
-  ports.clearOpeningGPTReview = [this] { actions_->openingGPTReview = false; };
-  ports.followBrowserJob = [this](const std::optional<Job>& job) { selection_->follow(job); };
-  ports.followLinkedInBrowserJob = [this](const std::optional<Job>& job) { linkedInSelection_->follow(job); };
-  ports.linkedInAutoStartPending = [this] { return actions_->linkedInAutoStartPending; };
-  ports.startLinkedInAutoApply = [this] { actions_->startLinkedInAutoApply(); };
-  // Opening LinkedIn ends with the LinkedIn browser (the workspace's teardown).
-  ports.openLinkedInWorkspace = [this] {
-    const auto& browser = linkedInBrowser();
-    browser->runInTab([](std::weak_ptr<BrowserModel> weak) -> Task<void> {
-      auto opening = weak.lock();
-      if (!opening) co_return;
-      (void)co_await opening->linkedIn().openWorkspace();
-    }(browser));
-  };
-  reactions_ = std::make_unique<WorkspaceReactions>(std::move(ports));
+// ---- What the sidebar reaches ----
+
+void ContentView::selectListedJob(const Job& job) {
+  if (page_ == WorkspacePage::linkedIn) {
+    selectLinkedInJob(job);
+  } else {
+    selectJob(job);
+  }
 }
+
+void ContentView::confirmDeleteJob(const Job& job) { actions_->jobToDelete = job; }
+
+void ContentView::confirmDeleteAllJobs() { actions_->showDeleteAllConfirmation = true; }
+
+void ContentView::openAddJobs() { actions_->openAddJobs(); }
+
+void ContentView::openProfile() { actions_->showApplicantProfile = true; }
+
+void ContentView::showWalkthrough() { HostedAccountModel::shared().showPortalTour = true; }
+
+void ContentView::runPipeline(const std::string& action) { actions_->runPipeline(action); }
+
+void ContentView::reviewAutoApply() {
+  // The review pass, without submitting, in the browser of the page shown (the LinkedIn browser on
+  // the LinkedIn page).
+  if (page_ != WorkspacePage::applications && page_ != WorkspacePage::linkedIn) return;
+  const std::shared_ptr<BrowserModel> browser = page_ == WorkspacePage::linkedIn ? linkedInBrowser() : mainBrowser();
+  browser->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
+    co_await browser->review().reviewApplication(false);
+  }(browser));
+}
+
+void ContentView::prepareGPTJobs(const std::vector<Job>& jobs) { actions_->prepareGPTJobs(jobs); }
+
+Task<void> ContentView::validateAvailability(std::vector<Job> jobs) { return validateShownJobs(service_, std::move(jobs)); }
+
+void ContentView::makeReactions() {
+  reactions_ = std::make_unique<WorkspaceReactions>(*this, *generalQueue_, *linkedInQueue_);
+}
+
+void ContentView::setSelectedFilter(const std::string& filter) {
+  QueueFilters changed = filters_;
+  changed.selectedFilter = filter;
+  setFilters(changed);
+}
+
+bool ContentView::tourShowing() const { return HostedAccountModel::shared().showPortalTour.get(); }
+
+bool ContentView::linkedInAutoStartPending() const { return actions_->linkedInAutoStartPending; }
+
+void ContentView::dropLinkedInAutoStart() { actions_->linkedInAutoStartPending = false; }
+
+void ContentView::startLinkedInAutoApply() { actions_->startLinkedInAutoApply(); }
+
+void ContentView::openLinkedInInItsBrowser() {
+  // Opening LinkedIn ends with the LinkedIn browser (the workspace's teardown).
+  const auto& browser = linkedInBrowser();
+  browser->runInTab([](std::weak_ptr<BrowserModel> weak) -> Task<void> {
+    auto opening = weak.lock();
+    if (!opening) co_return;
+    (void)co_await opening->linkedIn().openWorkspace();
+  }(browser));
+}
+
+bool ContentView::openingGPTReview() const { return actions_->openingGPTReview; }
+
+void ContentView::clearOpeningGPTReview() { actions_->openingGPTReview = false; }
 
 void ContentView::render() {
   react();
@@ -693,90 +700,95 @@ void ContentView::startAutoApply() {
 }
 
 void ContentView::makeActions() {
-  std::weak_ptr<DesktopService> weakService = service_;
-  std::weak_ptr<WorkspaceToast> weakToast = toast_;
-  WorkspaceActions::Ports ports;
-  ports.autoApply = generalQueue_;
-  ports.linkedInAutoApply = linkedInQueue_;
-  ports.page = [this] { return page_; };
-  ports.setPage = [this](WorkspacePage page) { setPage(page); };
-  ports.showToast = [weakToast](const std::string& message) {
-    if (auto toast = weakToast.lock()) toast->show(message);
-  };
-  ports.deleteJob = [weakService](Job job) -> Task<void> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
-    co_await service->deleteJob(std::move(job));
-  };
-  ports.deleteAllJobs = [weakService]() -> Task<std::int64_t> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
+  actions_ = WorkspaceActions::create(*this, generalQueue_, linkedInQueue_);
+  presentations_ = std::make_unique<WorkspacePresentations>(*this, *this, actions_);
+}
+
+std::size_t ContentView::serviceJobCount() const { return service_->jobs.get().size(); }
+
+void ContentView::workdayPasswordSaved() {
+  // A new shared Workday password: the employers set aside are tried again.
+  if (mainBrowser_) mainBrowser_->prompts().workdayCredentialSettingsChanged();
+}
+
+// The service's tasks reach the service, never the workspace: each may still run after the workspace went.
+Task<void> ContentView::deleteJob(Job job) {
+  return [](std::weak_ptr<DesktopService> weakService, Job deleted) -> Task<void> {
+    auto service = runningService(weakService);
+    co_await service->deleteJob(std::move(deleted));
+  }(service_, std::move(job));
+}
+
+Task<std::int64_t> ContentView::deleteAllJobs() {
+  return [](std::weak_ptr<DesktopService> weakService) -> Task<std::int64_t> {
+    auto service = runningService(weakService);
     co_return co_await service->deleteAllJobs();
-  };
-  ports.addJob = [weakService](std::string url, bool refreshAfter) -> Task<Job> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
-    co_return co_await service->addJob(std::move(url), refreshAfter);
-  };
-  ports.refreshAfterJobImport = [weakService]() -> Task<void> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
+  }(service_);
+}
+
+Task<Job> ContentView::addJob(std::string link, bool refreshAfter) {
+  return [](std::weak_ptr<DesktopService> weakService, std::string url, bool refresh) -> Task<Job> {
+    auto service = runningService(weakService);
+    co_return co_await service->addJob(std::move(url), refresh);
+  }(service_, std::move(link), refreshAfter);
+}
+
+Task<void> ContentView::refreshAfterJobImport() {
+  return [](std::weak_ptr<DesktopService> weakService) -> Task<void> {
+    auto service = runningService(weakService);
     co_await service->refreshAfterJobImport();
-  };
-  ports.selectionID = [this] { return selection_->selectionID(); };
-  ports.clearSelection = [this] { selection_->clear(); };
-  ports.selectJob = [this](const Job& job) { selectJob(job); };
-  ports.removeJobTabs = [this](const std::optional<std::string>& jobID) {
-    if (mainBrowser_) mainBrowser_->removeJobTabs(jobID);
-  };
-  ports.searchLatestJobs = [weakService]() -> Task<void> {
+  }(service_);
+}
+
+Task<void> ContentView::searchLatestJobs() {
+  return [](std::weak_ptr<DesktopService> weakService) -> Task<void> {
     auto service = weakService.lock();
     if (!service) co_return;
     co_await service->searchLatestJobs(false, std::nullopt);
-  };
-  ports.startPipeline = [weakService](std::string action) -> Task<void> {
-    auto service = weakService.lock();
-    if (!service) throw CancellationError();
-    co_await service->startPipeline(std::move(action));
-  };
-  ports.applicationReviews = [weakService] {
-    auto service = weakService.lock();
-    return service ? service->applicationReviews.get() : std::vector<BrowserReviewRun>{};
-  };
-  // The LinkedIn page: its browser's session and Easy Apply search, its jobs and its selection.
-  ports.linkedInSelectionID = [this] { return linkedInSelection_->selectionID(); };
-  ports.clearLinkedInSelection = [this] { linkedInSelection_->clear(); };
-  ports.removeLinkedInJobTabs = [this](const std::optional<std::string>& jobID) {
-    if (linkedInBrowser_) linkedInBrowser_->removeJobTabs(jobID);
-  };
-  ports.isDiscoveringLinkedInJobs = [this] {
-    return linkedInBrowser_ && linkedInBrowser_->linkedIn().isDiscoveringJobs.get();
-  };
-  ports.discoverLinkedInJobURLs = [this](std::string role, std::string location,
-                                         int limit) -> Task<std::vector<std::string>> {
-    auto browser = linkedInBrowser();
-    co_return co_await browser->linkedIn().discoverEasyApplyJobURLs(std::move(role), std::move(location), limit);
-  };
-  ports.linkedInSignedIn = [this] {
-    (void)linkedInBrowser();
-    return linkedInSignedIn();
-  };
-  ports.openLinkedInWorkspace = [this]() -> Task<bool> {
-    auto browser = linkedInBrowser();
+  }(service_);
+}
+
+Task<void> ContentView::startPipeline(std::string action) {
+  return [](std::weak_ptr<DesktopService> weakService, std::string started) -> Task<void> {
+    auto service = runningService(weakService);
+    co_await service->startPipeline(std::move(started));
+  }(service_, std::move(action));
+}
+
+std::vector<BrowserReviewRun> ContentView::applicationReviews() const { return service_->applicationReviews.get(); }
+
+std::optional<std::string> ContentView::linkedInSelectionID() const { return linkedInSelection_->selectionID(); }
+
+void ContentView::removeJobTabs(const std::optional<std::string>& jobID) {
+  if (mainBrowser_) mainBrowser_->removeJobTabs(jobID);
+}
+
+void ContentView::removeLinkedInJobTabs(const std::optional<std::string>& jobID) {
+  if (linkedInBrowser_) linkedInBrowser_->removeJobTabs(jobID);
+}
+
+// ---- The LinkedIn page: its browser's session and Easy Apply search ----
+
+bool ContentView::isDiscoveringLinkedInJobs() const {
+  return linkedInBrowser_ && linkedInBrowser_->linkedIn().isDiscoveringJobs.get();
+}
+
+Task<std::vector<std::string>> ContentView::discoverLinkedInJobURLs(std::string role, std::string location, int limit) {
+  return [](std::shared_ptr<BrowserModel> browser, std::string searched, std::string place,
+            int most) -> Task<std::vector<std::string>> {
+    co_return co_await browser->linkedIn().discoverEasyApplyJobURLs(std::move(searched), std::move(place), most);
+  }(linkedInBrowser(), std::move(role), std::move(location), limit);
+}
+
+bool ContentView::linkedInBrowserSignedIn() {
+  (void)linkedInBrowser();
+  return linkedInSignedIn();
+}
+
+Task<bool> ContentView::openLinkedInWorkspace() {
+  return [](std::shared_ptr<BrowserModel> browser) -> Task<bool> {
     co_return co_await browser->linkedIn().openWorkspace();
-  };
-  ports.linkedInJobs = [this] { return listedLinkedInJobs(); };
-  actions_ = WorkspaceActions::create(std::move(ports));
-  presentations_ = std::make_unique<WorkspacePresentations>(
-      *this, actions_,
-      [weakService]() -> std::size_t {
-        auto service = weakService.lock();
-        return service ? service->jobs.get().size() : 0;
-      },
-      // A new shared Workday password: the employers set aside are tried again.
-      [this] {
-        if (mainBrowser_) mainBrowser_->prompts().workdayCredentialSettingsChanged();
-      });
+  }(linkedInBrowser());
 }
 
 void ContentView::renderDetail() {

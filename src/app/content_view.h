@@ -13,6 +13,11 @@
 // general queue's Auto Apply prepares in the main browser and its hidden workers; the LinkedIn
 // queue prepares one job at a time in the LinkedIn browser through its Easy Apply form. The guided
 // tour lies over the workspace while the account asks for it and the local service is connected.
+//
+// Its parts reach it through the interfaces it implements: the sidebar (`SidebarDelegate`), the job
+// operations (`WorkspaceActionsDelegate`), the sheets (`WorkspacePresentationsDelegate`), the
+// reactions (`WorkspaceReactionsDelegate`) and the tour's hook (`WorkspaceTourDelegate`); each
+// page's selection through a small object of its own (`PageSelectionDelegate`).
 
 #include "app/workspace_reactions.h"
 #include <gtkmm.h>
@@ -23,12 +28,16 @@
 #include <string>
 
 #include "app/job_selection.h"
+#include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
 #include "app/store_notice_toasts.h"
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
+#include "ui/copilot/step_list.h"
+#include "ui/sidebar/sidebar.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_page.h"
 
@@ -41,29 +50,31 @@ class Inspector;
 class LinkedInPage;
 class LinkedInWorkspace;
 class PortalTourOverlay;
-class Sidebar;
 class VisualProposer;
-class WorkspaceActions;
-class WorkspacePresentations;
 
-class ContentView : public Gtk::Overlay {
+class ContentView : public Gtk::Overlay,
+                    public SidebarDelegate,
+                    public WorkspaceActionsDelegate,
+                    public WorkspacePresentationsDelegate,
+                    public WorkspaceReactionsDelegate,
+                    public WorkspaceTourDelegate {
  public:
   using ServiceFactory = std::function<std::shared_ptr<DesktopService>()>;
 
   explicit ContentView(ServiceFactory makeService);
   ~ContentView() override;
 
-  void showToast(const std::string& message);
-  void selectJob(const Job& job);
-  void setPage(WorkspacePage page);
+  void showToast(const std::string& message) override;
+  void selectJob(const Job& job) override;
+  void setPage(WorkspacePage page) override;
 
   [[nodiscard]] DesktopService& service() const { return *service_; }
-  [[nodiscard]] WorkspacePage page() const noexcept { return page_; }
+  [[nodiscard]] WorkspacePage page() const noexcept override { return page_; }
   [[nodiscard]] const JobSelection& selection() const { return *selection_; }
   [[nodiscard]] AutoApplyQueue& generalQueue() const { return *generalQueue_; }
   [[nodiscard]] AutoApplyQueue& linkedInQueue() const { return *linkedInQueue_; }
-  [[nodiscard]] const QueueFilters& filters() const noexcept { return filters_; }
-  void setFilters(const QueueFilters& filters);
+  [[nodiscard]] const QueueFilters& filters() const noexcept override { return filters_; }
+  void setFilters(const QueueFilters& filters) override;
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
   // The applications page's root browser, whose tabs show the selected jobs (made at once when the
@@ -91,9 +102,59 @@ class ContentView : public Gtk::Overlay {
   void on_map() override;
 
  private:
-  void startAutoApply();
+  // ---- What the tour's hook reaches ----
+  void markPortalTourPresented() override;
+  // ---- What the job operations reach ----
+  Task<void> deleteJob(Job job) override;
+  Task<std::int64_t> deleteAllJobs() override;
+  Task<Job> addJob(std::string link, bool refreshAfter) override;
+  Task<void> refreshAfterJobImport() override;
+  Task<void> searchLatestJobs() override;
+  Task<void> startPipeline(std::string action) override;
+  [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override;
+  [[nodiscard]] std::optional<std::string> selectionID() const override { return selection_->selectionID(); }
+  void clearSelection() override { selection_->clear(); }
+  [[nodiscard]] std::optional<std::string> linkedInSelectionID() const override;
+  void clearLinkedInSelection() override { linkedInSelection_->clear(); }
+  void removeJobTabs(const std::optional<std::string>& jobID) override;
+  void removeLinkedInJobTabs(const std::optional<std::string>& jobID) override;
+  [[nodiscard]] bool isDiscoveringLinkedInJobs() const override;
+  Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string role, std::string location, int limit) override;
+  bool linkedInBrowserSignedIn() override;
+  Task<bool> openLinkedInWorkspace() override;
+  void startGeneralQueue() override { generalQueue_->startQueuedJobs(); }
+  void startLinkedInQueue() override { linkedInQueue_->startQueuedJobs(); }
+  // ---- What the sheets and confirmations reach ----
+  [[nodiscard]] std::size_t serviceJobCount() const override;
+  void workdayPasswordSaved() override;
+  // ---- What the reactions reach ----
+  [[nodiscard]] std::string selectedFilter() const override { return filters_.selectedFilter; }
+  void setSelectedFilter(const std::string& filter) override;
+  // The page a finished tour gives back is not the user's change of page.
+  bool consumeRestoringTourPage() override { return tour_->consumeRestoringPageChange(); }
+  [[nodiscard]] bool tourShowing() const override;
+  [[nodiscard]] bool linkedInAutoStartPending() const override;
+  void dropLinkedInAutoStart() override;
+  void startLinkedInAutoApply() override;
+  void openLinkedInInItsBrowser() override;
+  [[nodiscard]] bool openingGPTReview() const override;
+  void clearOpeningGPTReview() override;
+  void followBrowserJob(const std::optional<Job>& job) override { selection_->follow(job); }
+  void followLinkedInBrowserJob(const std::optional<Job>& job) override { linkedInSelection_->follow(job); }
+  // ---- What the sidebar reaches ----
+  void selectListedJob(const Job& job) override;
+  void confirmDeleteJob(const Job& job) override;
+  void confirmDeleteAllJobs() override;
+  void openAddJobs() override;
+  void openProfile() override;
+  void showWalkthrough() override;
+  void runPipeline(const std::string& action) override;
+  void startAutoApply() override;
+  void reviewAutoApply() override;
   // The contact sheet, made afresh (with a new form) each time it opens.
-  void showContact();
+  void showContact() override;
+  void prepareGPTJobs(const std::vector<Job>& jobs) override;
+  Task<void> validateAvailability(std::vector<Job> jobs) override;
   void closeContact();
   void makeActions();
   void makeReactions();
@@ -106,7 +167,7 @@ class ContentView : public Gtk::Overlay {
   void completeApplicationsPage();
   void completeLinkedInPage();
   // The jobs the LinkedIn page lists.
-  [[nodiscard]] std::vector<Job> listedLinkedInJobs() const;
+  [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override;
   [[nodiscard]] bool linkedInSignedIn() const;
   void renderLinkedIn();
   Gtk::Widget* buildCompaniesPage();
@@ -121,6 +182,10 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
   std::shared_ptr<StoreNoticeToasts> storeNotices_;  // what the stores could not read or keep, in the toast
+  // What each page's selection reaches of the workspace; they outlive the selections.
+  class PageSelectionDelegate;
+  std::unique_ptr<PageSelectionDelegate> applicationsSelectionDelegate_;
+  std::unique_ptr<PageSelectionDelegate> linkedInSelectionDelegate_;
   std::shared_ptr<JobSelection> selection_;
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;
@@ -132,6 +197,8 @@ class ContentView : public Gtk::Overlay {
   std::shared_ptr<AutoApplyQueue> generalQueue_;
   std::shared_ptr<AutoApplyQueue> linkedInQueue_;
   std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  // What the action stacks of both pages' inspectors run: the browser model's own operations.
+  std::shared_ptr<ActionStackOperations> actionStackOperations_ = std::make_shared<BrowserActionStackOperations>();
   std::shared_ptr<WorkspaceActions> actions_;
   std::unique_ptr<WorkspacePresentations> presentations_;
   std::unique_ptr<WorkspaceTourHook> tour_;

@@ -21,34 +21,42 @@
 
 namespace tavix {
 
+// What one page's selection reaches of the workspace: the page's queue and browser, the filter, the
+// saved reviews, the local service and the toast. The workspace owns one for each page; it outlives
+// the page's selection.
+class JobSelectionDelegate {
+ public:
+  // Gives one browser tab the loaded record of its job.
+  using UpdateTab = std::function<void(const Job&)>;
+
+  virtual ~JobSelectionDelegate() = default;
+
+  [[nodiscard]] virtual bool queueIsActive() const = 0;
+  [[nodiscard]] virtual bool queueIsParallel() const = 0;
+  virtual void stopQueue(const std::string& message) = 0;
+  [[nodiscard]] virtual std::string selectedFilter() const = 0;
+  [[nodiscard]] virtual std::vector<BrowserReviewRun> applicationReviews() const = 0;
+  virtual Task<void> continueSavedReview(BrowserReviewRun review) = 0;
+  // Shows the job in its own tab and answers how to hand that very tab the job's loaded record
+  // later (the user may have moved to another tab meanwhile).
+  virtual UpdateTab selectJobTab(const Job& job) = 0;
+  virtual void removeJobTabs(const std::string& jobID) = 0;
+  // The applications page only: the guided tour hears of the selection, an expired job is hidden.
+  virtual void recordTourSelection(const Job& job) = 0;
+  virtual void hideExpiredJob(const Job& job) = 0;
+  // The job's full record; the task reaches nothing of the delegate once made.
+  virtual Task<Job> detail(Job job) = 0;
+  virtual void showToast(const std::string& message) = 0;
+};
+
 class JobSelection : public std::enable_shared_from_this<JobSelection> {
  public:
   enum class PageKind { applications, linkedIn };
 
-  // Gives one browser tab the loaded record of its job.
-  using UpdateTab = std::function<void(const Job&)>;
+  using UpdateTab = JobSelectionDelegate::UpdateTab;
 
-  // What the selection reaches of the workspace's models. An absent member's step is left out (the
-  // LinkedIn page reports no tour selection and hides no expired job).
-  struct Ports {
-    std::function<bool()> queueIsActive;
-    std::function<bool()> queueIsParallel;
-    std::function<void(const std::string&)> stopQueue;
-    std::function<std::string()> selectedFilter;
-    std::function<std::vector<BrowserReviewRun>()> applicationReviews;
-    std::function<Task<void>(BrowserReviewRun)> continueSavedReview;
-    // Shows the job in its own tab and answers how to hand that very tab the job's loaded record
-    // later (the user may have moved to another tab meanwhile).
-    std::function<UpdateTab(const Job&)> selectJobTab;
-    std::function<void(const std::string&)> removeJobTabs;
-    std::function<void(const Job&)> recordTourSelection;
-    std::function<Task<Job>(Job)> detail;
-    std::function<void(const Job&)> hideExpiredJob;
-    std::function<void(const std::string&)> showToast;
-  };
-
-  [[nodiscard]] static std::shared_ptr<JobSelection> create(PageKind kind, Ports ports) {
-    return std::shared_ptr<JobSelection>(new JobSelection(kind, std::move(ports)));
+  [[nodiscard]] static std::shared_ptr<JobSelection> create(PageKind kind, JobSelectionDelegate& workspace) {
+    return std::shared_ptr<JobSelection>(new JobSelection(kind, workspace));
   }
 
   [[nodiscard]] const std::optional<std::string>& selectionID() const noexcept { return selectionID_; }
@@ -71,12 +79,12 @@ class JobSelection : public std::enable_shared_from_this<JobSelection> {
       "LinkedIn Auto Apply stopped because you selected another job.";
 
  private:
-  JobSelection(PageKind kind, Ports ports) : kind_(kind), ports_(std::move(ports)) {}
-  static Task<void> loadDetail(std::weak_ptr<JobSelection> weak, std::function<Task<Job>(Job)> detail, Job job,
-                               bool applications, UpdateTab updateTab);
+  JobSelection(PageKind kind, JobSelectionDelegate& workspace) : kind_(kind), workspace_(workspace) {}
+  static Task<void> loadDetail(std::weak_ptr<JobSelection> weak, Task<Job> loading, Job job, bool applications,
+                               UpdateTab updateTab);
 
   PageKind kind_;
-  Ports ports_;
+  JobSelectionDelegate& workspace_;
   std::optional<std::string> selectionID_;
   std::optional<Job> detailJob_;
   bool detailLoading_ = false;

@@ -40,10 +40,7 @@ void JobURLImportCoordinator::requestStop() {
   progress.modify([](auto& value) { value->isStopping = true; });
 }
 
-Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> urls,
-                                                    std::function<Task<Job>(std::string)> post,
-                                                    std::function<void(const Job&)> didAdd,
-                                                    std::function<Task<void>()> refresh) {
+Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> urls, JobURLImportTarget& target) {
   if (isRunning.get() || urls.empty() || urls.size() > JobURLImport::kMaximumLinks) {
     throw DesktopServiceError::server("Import requires between 1 and 50 links and no other import in progress.");
   }
@@ -74,7 +71,7 @@ Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> url
     std::optional<Job> job;
     std::exception_ptr failure;
     try {
-      job = co_await post(url);
+      job = co_await target.postJobLink(url);
     } catch (const CancellationError&) {
       throw;
     } catch (...) {
@@ -84,7 +81,7 @@ Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> url
     unattempted.erase(std::find(unattempted.begin(), unattempted.end(), url));
     if (job) {
       added.push_back(*job);
-      if (didAdd) didAdd(*job);
+      target.jobLinkAdded(*job);
       progress.modify([&](auto& value) { value->added = static_cast<std::int64_t>(added.size()); });
     } else {
       failures.push_back({url, describeFailedOperation(failure)});
@@ -98,7 +95,7 @@ Task<JobImportOutcome> JobURLImportCoordinator::run(std::vector<std::string> url
       value->currentHost.reset();
     });
     try {
-      co_await refresh();
+      co_await target.refreshAfterJobLinks();
     } catch (const CancellationError&) {
       throw;
     } catch (...) {

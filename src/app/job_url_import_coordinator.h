@@ -3,7 +3,6 @@
 // Posts pasted job links to the local service one at a time, records each outcome, honours a stop
 // request between links, and refreshes the workspace once after the links.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,18 @@
 #include "platform/observation/published.h"
 
 namespace tavix {
+
+// Where an import posts its links and what it tells of each job added; the caller of `run` implements
+// it and outlives the run.
+class JobURLImportTarget {
+ public:
+  virtual ~JobURLImportTarget() = default;
+
+  virtual Task<Job> postJobLink(std::string link) = 0;
+  virtual void jobLinkAdded(const Job& job) = 0;
+  // Once after the links, when at least one was attempted.
+  virtual Task<void> refreshAfterJobLinks() = 0;
+};
 
 class JobURLImportCoordinator : public ObservableObject {
  public:
@@ -33,8 +44,7 @@ class JobURLImportCoordinator : public ObservableObject {
   // Throws DesktopServiceError "Import requires between 1 and 50 links and no other import in
   // progress." when a run is going on or the list is empty or longer than 50; throws
   // CancellationError when its task or a request is cancelled.
-  Task<JobImportOutcome> run(std::vector<std::string> urls, std::function<Task<Job>(std::string)> post,
-                             std::function<void(const Job&)> didAdd, std::function<Task<void>()> refresh);
+  Task<JobImportOutcome> run(std::vector<std::string> urls, JobURLImportTarget& target);
 };
 
 }  // namespace tavix

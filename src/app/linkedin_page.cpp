@@ -21,12 +21,14 @@ Gtk::Widget* makePageRule() {
 
 LinkedInPage::LinkedInPage(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser,
                            std::shared_ptr<LinkedInInspectorDelegate> delegate,
-                           std::function<void(const std::string&)> showToast)
+                           std::function<void(const std::string&)> showToast,
+                           std::shared_ptr<ActionStackOperations> operations)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       service_(std::move(service)),
       browser_(std::move(browser)),
       delegate_(std::move(delegate)),
-      showToast_(std::move(showToast)) {
+      showToast_(std::move(showToast)),
+      operations_(std::move(operations)) {
   set_name("linkedin.page");
   auto* columnBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
@@ -82,7 +84,7 @@ void LinkedInPage::render(Content content) {
     // A fresh inspector each time it comes into view again.
     if (!linkedInInspector_ || appearing) {
       clearInspector();
-      linkedInInspector_ = new LinkedInInspector(service_, delegate_);
+      linkedInInspector_ = new LinkedInInspector(service_, delegate_, operations_);
       inspectorSlot_.pack_start(*linkedInInspector_, true, true);
       linkedInInspector_->show();
     }
@@ -91,7 +93,7 @@ void LinkedInPage::render(Content content) {
   }
   if (!applicationInspector_) {
     clearInspector();
-    applicationInspector_ = new Inspector(service_, browser_, showToast_, [] { return TourPosition{}; });
+    applicationInspector_ = new Inspector(service_, browser_, showToast_, [] { return TourPosition{}; }, operations_);
     applicationInspector_->set_name("linkedin.applicationInspector");
     inspectorSlot_.pack_start(*applicationInspector_, true, true);
     applicationInspector_->show();

@@ -22,6 +22,7 @@
 
 namespace tavix {
 
+class ActionStackOperations;
 class BrowserColumn;
 class BrowserModel;
 class DesktopService;
@@ -37,7 +38,8 @@ class LinkedInPage : public Gtk::Box {
       "Autonomous applications are still in development. You can sign in to your LinkedIn account here.";
 
   LinkedInPage(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser,
-               std::shared_ptr<LinkedInInspectorDelegate> delegate, std::function<void(const std::string&)> showToast);
+               std::shared_ptr<LinkedInInspectorDelegate> delegate, std::function<void(const std::string&)> showToast,
+               std::shared_ptr<ActionStackOperations> operations);
   ~LinkedInPage() override;
   LinkedInPage(const LinkedInPage&) = delete;
   LinkedInPage& operator=(const LinkedInPage&) = delete;
@@ -63,6 +65,7 @@ class LinkedInPage : public Gtk::Box {
   std::shared_ptr<BrowserModel> browser_;
   std::shared_ptr<LinkedInInspectorDelegate> delegate_;
   std::function<void(const std::string&)> showToast_;
+  std::shared_ptr<ActionStackOperations> operations_;  // what both inspectors' action stacks run
   BrowserColumn* column_ = nullptr;
   Gtk::Label noticeText_;
   Gtk::Box inspectorSlot_{Gtk::ORIENTATION_VERTICAL, 0};

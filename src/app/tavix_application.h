@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "browser/preparation/application_filling_preferences.h"
+#include "browser/application_filling_preferences.h"
 
 namespace tavix {
 

@@ -17,8 +17,8 @@ namespace tavix {
 namespace {
 
 // Stops a running or waiting queue with `message`; a queue that is not running is left alone.
-void stopIfActive(const std::shared_ptr<AutoApplyQueue>& queue, const std::string& message) {
-  if (queue && queue->isActive()) queue->stop(message);
+void stopIfActive(AutoApplyQueue& queue, const std::string& message) {
+  if (queue.isActive()) queue.stop(message);
 }
 
 // Sets a flag back when the operation leaves by any way.
@@ -72,10 +72,17 @@ std::string pipelineStarted(const std::string& action) { return capitalised(acti
 
 }  // namespace WorkspaceTexts
 
-WorkspaceActions::WorkspaceActions(Ports ports) : ports_(std::move(ports)) {}
+WorkspaceActions::WorkspaceActions(WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
+                                   std::shared_ptr<AutoApplyQueue> linkedInAutoApply)
+    : workspace_(workspace), autoApply_(std::move(autoApply)), linkedInAutoApply_(std::move(linkedInAutoApply)) {}
+
+WorkspaceActionsDelegate& WorkspaceActions::workspace() const {
+  if (closed_) throw CancellationError();
+  return workspace_;
+}
 
 void WorkspaceActions::toast(const std::string& message) const {
-  if (!closed_ && ports_.showToast) ports_.showToast(message);
+  if (!closed_) workspace_.showToast(message);
 }
 
 void WorkspaceActions::openAddJobs() {
@@ -89,11 +96,11 @@ void WorkspaceActions::openAddJobs() {
 Task<void> WorkspaceActions::deleteJob(Job job) {
   auto keep = shared_from_this();
   // The queues stop before the service is asked, and stay stopped when it refuses.
-  stopIfActive(ports_.autoApply, WorkspaceTexts::kQueueEditedStop);
-  stopIfActive(ports_.linkedInAutoApply, WorkspaceTexts::kQueueEditedStop);
+  stopIfActive(*autoApply_, WorkspaceTexts::kQueueEditedStop);
+  stopIfActive(*linkedInAutoApply_, WorkspaceTexts::kQueueEditedStop);
   std::optional<std::string> failure;
   try {
-    co_await ports_.deleteJob(job);
+    co_await workspace().deleteJob(job);
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -102,28 +109,25 @@ Task<void> WorkspaceActions::deleteJob(Job job) {
     toast(*failure);
     co_return;
   }
-  for (const auto& queue : {ports_.autoApply, ports_.linkedInAutoApply}) {
-    if (!queue) continue;
+  for (const auto& queue : {autoApply_, linkedInAutoApply_}) {
     if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
   }
-  if (ports_.removeJobTabs) ports_.removeJobTabs(job.id);
-  if (ports_.removeLinkedInJobTabs) ports_.removeLinkedInJobTabs(job.id);
-  if (ports_.selectionID && ports_.selectionID() == job.id && ports_.clearSelection) ports_.clearSelection();
-  if (ports_.linkedInSelectionID && ports_.linkedInSelectionID() == job.id && ports_.clearLinkedInSelection) {
-    ports_.clearLinkedInSelection();
-  }
+  workspace_.removeJobTabs(job.id);
+  workspace_.removeLinkedInJobTabs(job.id);
+  if (workspace_.selectionID() == job.id) workspace_.clearSelection();
+  if (workspace_.linkedInSelectionID() == job.id) workspace_.clearLinkedInSelection();
   jobToDelete = std::nullopt;
   toast(WorkspaceTexts::removedJob(job));
 }
 
 Task<void> WorkspaceActions::deleteAllJobs() {
   auto keep = shared_from_this();
-  stopIfActive(ports_.autoApply, AutoApplyQueue::kDefaultStopMessage);
-  stopIfActive(ports_.linkedInAutoApply, AutoApplyQueue::kDefaultStopMessage);
+  stopIfActive(*autoApply_, AutoApplyQueue::kDefaultStopMessage);
+  stopIfActive(*linkedInAutoApply_, AutoApplyQueue::kDefaultStopMessage);
   std::int64_t deleted = 0;
   std::optional<std::string> failure;
   try {
-    deleted = co_await ports_.deleteAllJobs();
+    deleted = co_await workspace().deleteAllJobs();
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -132,15 +136,14 @@ Task<void> WorkspaceActions::deleteAllJobs() {
     toast(*failure);
     co_return;
   }
-  for (const auto& queue : {ports_.autoApply, ports_.linkedInAutoApply}) {
-    if (!queue) continue;
+  for (const auto& queue : {autoApply_, linkedInAutoApply_}) {
     const auto queued = queue->queuedJobs().get();
     for (const auto& job : queued) queue->removeQueuedJob(job.id);
   }
-  if (ports_.clearSelection) ports_.clearSelection();
-  if (ports_.removeJobTabs) ports_.removeJobTabs(std::nullopt);
-  if (ports_.clearLinkedInSelection) ports_.clearLinkedInSelection();
-  if (ports_.removeLinkedInJobTabs) ports_.removeLinkedInJobTabs(std::nullopt);
+  workspace_.clearSelection();
+  workspace_.removeJobTabs(std::nullopt);
+  workspace_.clearLinkedInSelection();
+  workspace_.removeLinkedInJobTabs(std::nullopt);
   toast(WorkspaceTexts::removedJobs(deleted));
 }
 
@@ -160,7 +163,7 @@ Task<void> WorkspaceActions::addJob() {
   bool cancelled = false;
   try {
     links = JobURLImport::parse(pasted);
-    if (links.size() >= 2 && ports_.autoApply && ports_.autoApply->isActive()) {
+    if (links.size() >= 2 && autoApply_->isActive()) {
       throw DesktopServiceError::server(WorkspaceTexts::kBatchStillRunning);
     }
   } catch (...) {
@@ -168,17 +171,10 @@ Task<void> WorkspaceActions::addJob() {
   }
   if (!failure) {
     // Several links join the general queue as they are added; a single link is only selected.
-    // (The operations are named here, outside the try below: GCC 12 destroys locals of a try block
-    // that holds a co_await twice when the awaited task throws.)
-    // No init-captures either: GCC 12 mishandles them inside coroutine bodies.
-    const bool batch = links.size() >= 2;
-    auto addPort = ports_.addJob;
-    auto queue = ports_.autoApply;
-    std::function<Task<Job>(std::string)> post = [addPort](std::string link) { return addPort(std::move(link), false); };
-    std::function<void(const Job&)> didAdd = [queue, batch](const Job& job) {
-      if (batch && queue) queue->enqueue(job);
-    };
-    Task<JobImportOutcome> running = jobImport_->run(links, std::move(post), std::move(didAdd), ports_.refreshAfterJobImport);
+    // (The run is made here, outside the try below: GCC 12 destroys locals of a try block that
+    // holds a co_await twice when the awaited task throws.)
+    importIsBatch_ = links.size() >= 2;
+    Task<JobImportOutcome> running = jobImport_->run(links, *this);
     try {
       outcome = co_await std::move(running);
     } catch (const CancellationError&) {
@@ -207,15 +203,24 @@ Task<void> WorkspaceActions::addJob() {
   }
   showAddJob = false;
   newJobURL = std::string();
-  if (links.size() == 1 && !jobImport_->added.empty() && ports_.selectJob) ports_.selectJob(jobImport_->added.front());
+  if (links.size() == 1 && !jobImport_->added.empty()) workspace_.selectJob(jobImport_->added.front());
   if (result.toast) toast(*result.toast);
 }
+
+// The service is asked through the workspace only while the actions are open.
+Task<Job> WorkspaceActions::postJobLink(std::string link) { return workspace().addJob(std::move(link), false); }
+
+void WorkspaceActions::jobLinkAdded(const Job& job) {
+  if (importIsBatch_) autoApply_->enqueue(job);
+}
+
+Task<void> WorkspaceActions::refreshAfterJobLinks() { return workspace().refreshAfterJobImport(); }
 
 // ---- LinkedIn ----
 
 void WorkspaceActions::searchAndStartLinkedInAutoApply(const std::string& role, const std::string& location) {
-  if (ports_.isDiscoveringLinkedInJobs && ports_.isDiscoveringLinkedInJobs()) return;
-  if (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive()) return;
+  if (workspace_.isDiscoveringLinkedInJobs()) return;
+  if (linkedInAutoApply_->isActive()) return;
   spawn(searchLinkedIn(shared_from_this(), role, location));
 }
 
@@ -224,7 +229,7 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
   std::vector<std::string> urls;
   std::optional<std::string> failure;
   try {
-    urls = co_await self->ports_.discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
+    urls = co_await self->workspace().discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -242,14 +247,14 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
   std::optional<std::string> lastError;
   for (const auto& url : urls) {
     try {
-      (void)co_await self->ports_.addJob(url, true);
+      (void)co_await self->workspace().addJob(url, true);
       ++added;
     } catch (...) {
       lastError = describeFailedOperation(std::current_exception());
     }
     if (self->closed_) co_return;
   }
-  const auto listed = self->ports_.linkedInJobs ? self->ports_.linkedInJobs() : std::vector<Job>{};
+  const auto listed = self->workspace_.listedLinkedInJobs();
   if (added > 0 && !listed.empty()) {
     self->toast(WorkspaceTexts::linkedInJobsFound(added));
     co_return;
@@ -258,42 +263,31 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
 }
 
 void WorkspaceActions::startLinkedInAutoApply() {
-  auto& queue = ports_.linkedInAutoApply;
-  if (!queue || queue->queuedJobs().get().empty()) {
+  if (linkedInAutoApply_->queuedJobs().get().empty()) {
     toast(WorkspaceTexts::kLinkedInQueueEmpty);
     return;
   }
-  // Without the LinkedIn browser there is no session to wait for: the start goes to the queue.
-  if (!ports_.linkedInSignedIn || ports_.linkedInSignedIn()) {
+  if (workspace_.linkedInBrowserSignedIn()) {
     linkedInAutoStartPending = false;
-    if (ports_.startLinkedInQueue) {
-      ports_.startLinkedInQueue();
-    } else {
-      queue->startQueuedJobs();
-    }
+    workspace_.startLinkedInQueue();
     return;
   }
   // Not signed in: open LinkedIn; the workspace completes the start once the sign-in is seen.
   linkedInAutoStartPending = true;
-  if (ports_.openLinkedInWorkspace) {
-    spawn([](std::function<Task<bool>()> open) -> Task<void> { (void)co_await open(); }(ports_.openLinkedInWorkspace));
-  }
+  spawn([](Task<bool> open) -> Task<void> { (void)co_await std::move(open); }(workspace_.openLinkedInWorkspace()));
 }
 
 // ---- GPT picks ----
 
 void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
-  const auto& queue = ports_.autoApply;
-  if (!queue) return;
-  if (queue->isActive() || (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive())) {
+  const auto& queue = autoApply_;
+  if (queue->isActive() || linkedInAutoApply_->isActive()) {
     toast(WorkspaceTexts::kGPTBatchRunning);
     return;
   }
   std::set<std::string> inReview;
-  if (ports_.applicationReviews) {
-    for (const auto& review : ports_.applicationReviews()) {
-      if (review.ready) inReview.insert(review.job.url);
-    }
+  for (const auto& review : workspace_.applicationReviews()) {
+    if (review.ready) inReview.insert(review.job.url);
   }
   std::vector<Job> candidates = AutoApplyQueue::eligibleJobs(jobs);
   std::erase_if(candidates, [&](const Job& job) { return inReview.contains(job.url); });
@@ -301,7 +295,7 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
     toast(WorkspaceTexts::kGPTAlreadyInReview);
     return;
   }
-  if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
+  workspace_.setPage(WorkspacePage::applications);
   // A job queued before is queued afresh.
   for (const auto& job : candidates) {
     if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
@@ -315,22 +309,18 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
 
 void WorkspaceActions::runPipeline(const std::string& action) {
   if (action == "discover") {
-    if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
+    workspace_.setPage(WorkspacePage::applications);
     // The search reports its progress, result and failure through the service's search state.
-    spawn(ports_.searchLatestJobs());
+    spawn(workspace_.searchLatestJobs());
     return;
   }
   if (action == "prepare") {
-    if (ports_.page && ports_.page() == WorkspacePage::linkedIn) {
+    if (workspace_.page() == WorkspacePage::linkedIn) {
       startLinkedInAutoApply();
       return;
     }
-    if (ports_.setPage) ports_.setPage(WorkspacePage::applications);
-    if (ports_.startGeneralQueue) {
-      ports_.startGeneralQueue();
-    } else if (ports_.autoApply) {
-      ports_.autoApply->startQueuedJobs();
-    }
+    workspace_.setPage(WorkspacePage::applications);
+    workspace_.startGeneralQueue();
     return;
   }
   spawn(startPipelineAction(shared_from_this(), action));
@@ -339,7 +329,7 @@ void WorkspaceActions::runPipeline(const std::string& action) {
 Task<void> WorkspaceActions::startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action) {
   std::string message;
   try {
-    co_await self->ports_.startPipeline(action);
+    co_await self->workspace().startPipeline(action);
     message = WorkspaceTexts::pipelineStarted(action);
   } catch (...) {
     message = describeFailedOperation(std::current_exception());

@@ -5,10 +5,9 @@
 // They never throw to their caller: each outcome ends as a toast or in the state published here,
 // which the add-jobs sheet and the two delete confirmations show.
 //
-// The workspace hands in what the operations reach of its models as ports.
+// The workspace implements what the operations reach of its models (`WorkspaceActionsDelegate`).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,47 +54,61 @@ inline constexpr const char* kLinkedInQueueEmpty =
 [[nodiscard]] std::string pipelineStarted(const std::string& action);
 }  // namespace WorkspaceTexts
 
-class WorkspaceActions : public ObservableObject, public std::enable_shared_from_this<WorkspaceActions> {
+// What the job operations reach of the workspace. The workspace implements it and outlives every
+// use of it: once the actions are closed, work still running asks nothing more of it.
+class WorkspaceActionsDelegate {
  public:
-  struct Ports {
-    std::shared_ptr<AutoApplyQueue> autoApply;          // the general queue
-    std::shared_ptr<AutoApplyQueue> linkedInAutoApply;  // the LinkedIn queue
-    std::function<WorkspacePage()> page;
-    std::function<void(WorkspacePage)> setPage;
-    std::function<void(const std::string&)> showToast;
-    // The local service.
-    std::function<Task<void>(Job)> deleteJob;
-    std::function<Task<std::int64_t>()> deleteAllJobs;
-    std::function<Task<Job>(std::string, bool)> addJob;  // link, refresh the list afterwards
-    std::function<Task<void>()> refreshAfterJobImport;
-    std::function<Task<void>()> searchLatestJobs;
-    std::function<Task<void>(std::string)> startPipeline;
-    // The selections of the two pages.
-    std::function<std::optional<std::string>()> selectionID;
-    std::function<void()> clearSelection;  // the applications page's selection and its detail record
-    std::function<std::optional<std::string>()> linkedInSelectionID;
-    std::function<void()> clearLinkedInSelection;
-    std::function<void(const Job&)> selectJob;
-    // The two browsers: closes the job tabs of one job, or every job tab when no id is given.
-    std::function<void(const std::optional<std::string>&)> removeJobTabs;
-    std::function<void(const std::optional<std::string>&)> removeLinkedInJobTabs;
-    // The LinkedIn browser.
-    std::function<bool()> isDiscoveringLinkedInJobs;
-    std::function<Task<std::vector<std::string>>(std::string, std::string, int)> discoverLinkedInJobURLs;
-    std::function<bool()> linkedInSignedIn;
-    std::function<Task<bool>()> openLinkedInWorkspace;
-    std::function<std::vector<Job>()> linkedInJobs;
-    // The saved application reviews.
-    std::function<std::vector<BrowserReviewRun>()> applicationReviews;
-    // Starting a queue's run; empty: the queue's own startQueuedJobs().
-    std::function<void()> startGeneralQueue;
-    std::function<void()> startLinkedInQueue;
-  };
+  virtual ~WorkspaceActionsDelegate() = default;
 
+  [[nodiscard]] virtual WorkspacePage page() const = 0;
+  virtual void setPage(WorkspacePage page) = 0;
+  virtual void showToast(const std::string& message) = 0;
+  // ---- The local service ----
+  virtual Task<void> deleteJob(Job job) = 0;
+  virtual Task<std::int64_t> deleteAllJobs() = 0;
+  virtual Task<Job> addJob(std::string link, bool refreshAfter) = 0;
+  virtual Task<void> refreshAfterJobImport() = 0;
+  virtual Task<void> searchLatestJobs() = 0;
+  virtual Task<void> startPipeline(std::string action) = 0;
+  // The saved application reviews.
+  [[nodiscard]] virtual std::vector<BrowserReviewRun> applicationReviews() const = 0;
+  // ---- The selections of the two pages ----
+  [[nodiscard]] virtual std::optional<std::string> selectionID() const = 0;
+  // The applications page's selection and its detail record.
+  virtual void clearSelection() = 0;
+  [[nodiscard]] virtual std::optional<std::string> linkedInSelectionID() const = 0;
+  virtual void clearLinkedInSelection() = 0;
+  // Selects the job on the applications page.
+  virtual void selectJob(const Job& job) = 0;
+  // ---- The two browsers: closes the job tabs of one job, or every job tab when no id is given ----
+  virtual void removeJobTabs(const std::optional<std::string>& jobID) = 0;
+  virtual void removeLinkedInJobTabs(const std::optional<std::string>& jobID) = 0;
+  // ---- The LinkedIn browser ----
+  [[nodiscard]] virtual bool isDiscoveringLinkedInJobs() const = 0;
+  virtual Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string role, std::string location,
+                                                                 int limit) = 0;
+  // Whether LinkedIn is signed in there (the browser made when it was not yet).
+  virtual bool linkedInBrowserSignedIn() = 0;
+  virtual Task<bool> openLinkedInWorkspace() = 0;
+  // The jobs the LinkedIn page lists.
+  [[nodiscard]] virtual std::vector<Job> listedLinkedInJobs() const = 0;
+  // ---- Starting a queue's run ----
+  virtual void startGeneralQueue() = 0;
+  virtual void startLinkedInQueue() = 0;
+};
+
+class WorkspaceActions : public ObservableObject,
+                         public std::enable_shared_from_this<WorkspaceActions>,
+                         private JobURLImportTarget {
+ public:
   static constexpr int kLinkedInDiscoveryLimit = 25;
 
-  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(Ports ports) {
-    return std::shared_ptr<WorkspaceActions>(new WorkspaceActions(std::move(ports)));
+  // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue.
+  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(WorkspaceActionsDelegate& workspace,
+                                                                std::shared_ptr<AutoApplyQueue> autoApply,
+                                                                std::shared_ptr<AutoApplyQueue> linkedInAutoApply) {
+    return std::shared_ptr<WorkspaceActions>(
+        new WorkspaceActions(workspace, std::move(autoApply), std::move(linkedInAutoApply)));
   }
 
   // ---- What the sheets and confirmations show ----
@@ -127,17 +140,28 @@ class WorkspaceActions : public ObservableObject, public std::enable_shared_from
   // ready left out) and starts a run over them.
   void prepareGPTJobs(const std::vector<Job>& jobs);
 
-  // The workspace is going away: work still running writes nothing more.
+  // The workspace is going away: work still running writes nothing more and asks nothing of it.
   void close() { closed_ = true; }
 
  private:
-  explicit WorkspaceActions(Ports ports);
+  WorkspaceActions(WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
+                   std::shared_ptr<AutoApplyQueue> linkedInAutoApply);
+  // The workspace while the actions are open; throws CancellationError once they are closed.
+  [[nodiscard]] WorkspaceActionsDelegate& workspace() const;
+  // Where the links of the add-jobs sheet go: to the service through the workspace, several of
+  // them also onto the general queue as they are added.
+  Task<Job> postJobLink(std::string link) override;
+  void jobLinkAdded(const Job& job) override;
+  Task<void> refreshAfterJobLinks() override;
   void toast(const std::string& message) const;
   static Task<void> searchLinkedIn(std::shared_ptr<WorkspaceActions> self, std::string role, std::string location);
   static Task<void> startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action);
 
-  Ports ports_;
+  WorkspaceActionsDelegate& workspace_;
+  std::shared_ptr<AutoApplyQueue> autoApply_;
+  std::shared_ptr<AutoApplyQueue> linkedInAutoApply_;
   std::shared_ptr<JobURLImportCoordinator> jobImport_ = std::make_shared<JobURLImportCoordinator>();
+  bool importIsBatch_ = false;  // the running import's links join the general queue
   bool closed_ = false;
 };
 

@@ -33,7 +33,8 @@ void closeLater(std::unique_ptr<W>& window) {
 
 // ---- The add-jobs sheet ----
 
-AddJobSheet::AddJobSheet(Inputs inputs) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18), inputs_(std::move(inputs)) {
+AddJobSheet::AddJobSheet(AddJobSheetDelegate& presentations)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18), presentations_(presentations) {
   set_name("addJob.sheet");
   addClasses(*this, {"paper"});
   set_border_width(26);
@@ -64,7 +65,7 @@ AddJobSheet::AddJobSheet(Inputs inputs) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18
   urlField_.get_buffer()->signal_changed().connect([this] {
     if (writingField_) return;
     placeholder_->set_visible(urlField_.get_buffer()->get_text().empty());
-    if (inputs_.setURL) inputs_.setURL(urlField_.get_buffer()->get_text());
+    presentations_.jobLinksEdited(urlField_.get_buffer()->get_text());
   });
   urlField_.signal_key_press_event().connect(sigc::mem_fun(*this, &AddJobSheet::onFieldKey), false);
   fieldScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -127,7 +128,7 @@ AddJobSheet::AddJobSheet(Inputs inputs) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18
   primary_.set_name("addJob.submit");
   addClasses(primary_, {"capsule-button", AppTheme::fontClass(AppTheme::body(11, FontWeight::bold))});
   primary_.signal_clicked().connect([this] {
-    if (canSubmit() && inputs_.submit) inputs_.submit();
+    if (canSubmit()) presentations_.submitJobLinks();
   });
   buttons->pack_start(secondary_, false, false);
   buttons->pack_end(primary_, false, false);
@@ -144,9 +145,9 @@ bool AddJobSheet::canSubmit() const {
 
 void AddJobSheet::secondaryPressed() {
   if (state_.isSubmitting) {
-    if (inputs_.stopImport) inputs_.stopImport();
-  } else if (inputs_.dismiss) {
-    inputs_.dismiss();
+    presentations_.stopJobImport();
+  } else {
+    presentations_.dismissAddJobs();
   }
 }
 
@@ -158,7 +159,7 @@ bool AddJobSheet::onFieldKey(GdkEventKey* event) {
   const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
   if ((event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) && !shift) {
     // Return submits (when it can); Shift+Return starts a new line.
-    if (canSubmit() && inputs_.submit) inputs_.submit();
+    if (canSubmit()) presentations_.submitJobLinks();
     return true;
   }
   return false;
@@ -209,13 +210,9 @@ void AddJobSheet::update(const State& state) {
 
 // ---- The presentations ----
 
-WorkspacePresentations::WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                                               std::function<std::size_t()> jobCount,
-                                               std::function<void()> workdayPasswordSaved)
-    : host_(host),
-      actions_(std::move(actions)),
-      jobCount_(std::move(jobCount)),
-      workdayPasswordSaved_(std::move(workdayPasswordSaved)) {}
+WorkspacePresentations::WorkspacePresentations(Gtk::Widget& host, WorkspacePresentationsDelegate& workspace,
+                                               std::shared_ptr<WorkspaceActions> actions)
+    : host_(host), workspace_(workspace), actions_(std::move(actions)) {}
 
 WorkspacePresentations::~WorkspacePresentations() {
   // The workspace is going away: its presentations go with it, at once.
@@ -261,11 +258,19 @@ void WorkspacePresentations::renderApplicantProfile() {
                                                           [weak] {
                                                             if (auto self = weak.lock()) self->showApplicantProfile = false;
                                                           },
-                                                          workdayPasswordSaved_);
+                                                          [this] { workspace_.workdayPasswordSaved(); });
   window.add(*view);
   window.signal_delete_event().connect([](GdkEventAny*) { return true; });
   window.show_all();
 }
+
+void WorkspacePresentations::jobLinksEdited(const std::string& text) { actions_->newJobURL = text; }
+
+void WorkspacePresentations::stopJobImport() { actions_->jobImport().requestStop(); }
+
+void WorkspacePresentations::submitJobLinks() { spawnHolding(actions_, actions_->addJob()); }
+
+void WorkspacePresentations::dismissAddJobs() { actions_->showAddJob = false; }
 
 void WorkspacePresentations::renderAddJobs() {
   auto& actions = *actions_;
@@ -276,19 +281,6 @@ void WorkspacePresentations::renderAddJobs() {
   }
   if (!addJobWindow_) {
     std::weak_ptr<WorkspaceActions> weak = actions_;
-    AddJobSheet::Inputs inputs;
-    inputs.setURL = [weak](const std::string& text) {
-      if (auto self = weak.lock()) self->newJobURL = text;
-    };
-    inputs.stopImport = [weak] {
-      if (auto self = weak.lock()) self->jobImport().requestStop();
-    };
-    inputs.submit = [weak] {
-      if (auto self = weak.lock()) spawnHolding(self, self->addJob());
-    };
-    inputs.dismiss = [weak] {
-      if (auto self = weak.lock()) self->showAddJob = false;
-    };
     addJobWindow_ = std::make_unique<Gtk::Window>();
     auto& window = *addJobWindow_;
     window.set_name("addJob.window");
@@ -301,7 +293,7 @@ void WorkspacePresentations::renderAddJobs() {
       window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     }
     addClasses(window, {"paper"});
-    sheet_ = Gtk::make_managed<AddJobSheet>(std::move(inputs));
+    sheet_ = Gtk::make_managed<AddJobSheet>(*this);
     window.add(*sheet_);
     // Closing the window is the sheet's dismissal, refused while an import runs; Escape is the
     // secondary button.
@@ -367,7 +359,7 @@ void WorkspacePresentations::renderDeleteAll() {
     return;
   }
   if (deleteAllDialog_) return;
-  const std::string title = WorkspaceTexts::deleteAllTitle(jobCount_ ? jobCount_() : 0);
+  const std::string title = WorkspaceTexts::deleteAllTitle(workspace_.serviceJobCount());
   auto* parent = parentWindow();
   deleteAllDialog_ = parent ? std::make_unique<Gtk::MessageDialog>(*parent, title, false, Gtk::MESSAGE_WARNING,
                                                                    Gtk::BUTTONS_NONE, true)

@@ -6,7 +6,6 @@
 
 #include <gtkmm.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,15 +16,22 @@ namespace tavix {
 
 class WorkspaceActions;
 
+// What the add-jobs sheet's field and buttons do; the presentations that show the sheet implement
+// it and outlive the sheet.
+class AddJobSheetDelegate {
+ public:
+  virtual ~AddJobSheetDelegate() = default;
+
+  // The link field's text changed.
+  virtual void jobLinksEdited(const std::string& text) = 0;
+  virtual void stopJobImport() = 0;
+  virtual void submitJobLinks() = 0;
+  virtual void dismissAddJobs() = 0;
+};
+
 // The add-jobs sheet's content: a plain view over the state it is given in update().
 class AddJobSheet : public Gtk::Box {
  public:
-  struct Inputs {
-    std::function<void(const std::string&)> setURL;  // the link field's text changed
-    std::function<void()> stopImport;
-    std::function<void()> submit;
-    std::function<void()> dismiss;
-  };
   struct State {
     std::string url;
     bool isSubmitting = false;
@@ -33,7 +39,7 @@ class AddJobSheet : public Gtk::Box {
     std::optional<std::string> error;
   };
 
-  explicit AddJobSheet(Inputs inputs);
+  explicit AddJobSheet(AddJobSheetDelegate& presentations);
   void update(const State& state);
   // Submitting is possible: no import runs and the field holds more than white space.
   [[nodiscard]] bool canSubmit() const;
@@ -45,7 +51,7 @@ class AddJobSheet : public Gtk::Box {
   void secondaryPressed();
   bool onFieldKey(GdkEventKey* event);
 
-  Inputs inputs_;
+  AddJobSheetDelegate& presentations_;
   State state_;
   bool writingField_ = false;
   Gtk::ScrolledWindow fieldScroller_;
@@ -64,13 +70,22 @@ class AddJobSheet : public Gtk::Box {
   Gtk::Button primary_;
 };
 
-class WorkspacePresentations {
+// What the presentations read and tell of the workspace, which implements it and outlives them.
+class WorkspacePresentationsDelegate {
  public:
-  // `host` is the workspace's widget (its toplevel window is the parent of every presentation);
-  // `jobCount` the number of jobs the service holds, read when the delete-all dialog is built;
-  // `workdayPasswordSaved` runs when the profile editor saved the shared Workday password.
-  WorkspacePresentations(Gtk::Widget& host, std::shared_ptr<WorkspaceActions> actions,
-                         std::function<std::size_t()> jobCount, std::function<void()> workdayPasswordSaved = [] {});
+  virtual ~WorkspacePresentationsDelegate() = default;
+
+  // The number of jobs the service holds, read when the delete-all dialog is built.
+  [[nodiscard]] virtual std::size_t serviceJobCount() const = 0;
+  // The profile editor saved the shared Workday password.
+  virtual void workdayPasswordSaved() = 0;
+};
+
+class WorkspacePresentations : public AddJobSheetDelegate {
+ public:
+  // `host` is the workspace's widget (its toplevel window is the parent of every presentation).
+  WorkspacePresentations(Gtk::Widget& host, WorkspacePresentationsDelegate& workspace,
+                         std::shared_ptr<WorkspaceActions> actions);
   ~WorkspacePresentations();
 
   // Shows, refreshes or closes each presentation from the current state.
@@ -86,14 +101,18 @@ class WorkspacePresentations {
  private:
   Gtk::Window* parentWindow() const;
   void renderAddJobs();
+  // The add-jobs sheet's field and buttons.
+  void jobLinksEdited(const std::string& text) override;
+  void stopJobImport() override;
+  void submitJobLinks() override;
+  void dismissAddJobs() override;
   void renderDeleteAlert();
   void renderDeleteAll();
   void renderApplicantProfile();
 
   Gtk::Widget& host_;
+  WorkspacePresentationsDelegate& workspace_;
   std::shared_ptr<WorkspaceActions> actions_;
-  std::function<std::size_t()> jobCount_;
-  std::function<void()> workdayPasswordSaved_;
   std::unique_ptr<Gtk::Window> addJobWindow_;
   AddJobSheet* sheet_ = nullptr;
   std::unique_ptr<Gtk::MessageDialog> deleteAlert_;

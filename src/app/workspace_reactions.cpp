@@ -12,8 +12,8 @@ bool isFocusState(const Job& job) {
   return state == "needs_human" || state == "ready_to_apply" || state == "tailored" || state == "scored";
 }
 
-void stopSerialRun(const std::shared_ptr<AutoApplyQueue>& queue) {
-  if (queue && queue->isActive() && !queue->isParallel()) queue->stop();
+void stopSerialRun(AutoApplyQueue& queue) {
+  if (queue.isActive() && !queue.isParallel()) queue.stop();
 }
 
 }  // namespace
@@ -25,58 +25,56 @@ bool pageJobIsLoading(bool detailLoading, const std::optional<std::string>& sele
 
 void WorkspaceReactions::jobsChanged(const std::vector<Job>& jobs) const {
   // Jobs the service now reports as applied leave both queues.
-  if (ports_.autoApply) ports_.autoApply->removeAppliedJobs(jobs);
-  if (ports_.linkedInAutoApply) ports_.linkedInAutoApply->removeAppliedJobs(jobs);
+  autoApply_.removeAppliedJobs(jobs);
+  linkedInAutoApply_.removeAppliedJobs(jobs);
   // A "Focus" view with nothing to focus on falls back to the new jobs.
-  if (ports_.selectedFilter() == "Focus" && !jobs.empty() && std::none_of(jobs.begin(), jobs.end(), isFocusState)) {
-    ports_.setSelectedFilter("New");
+  if (workspace_.selectedFilter() == "Focus" && !jobs.empty() && std::none_of(jobs.begin(), jobs.end(), isFocusState)) {
+    workspace_.setSelectedFilter("New");
   }
 }
 
 void WorkspaceReactions::pageChanged(WorkspacePage from, WorkspacePage to) const {
-  if (ports_.consumeRestoringTourPage && ports_.consumeRestoringTourPage()) return;
-  if (ports_.tourShowing && ports_.tourShowing()) return;
+  if (workspace_.consumeRestoringTourPage()) return;
+  if (workspace_.tourShowing()) return;
   // Leaving a page ends the one-job-at-a-time run of its queue; parallel workers keep going.
-  if (from == WorkspacePage::applications && to != WorkspacePage::applications) stopSerialRun(ports_.autoApply);
-  if (from == WorkspacePage::linkedIn && to != WorkspacePage::linkedIn) stopSerialRun(ports_.linkedInAutoApply);
+  if (from == WorkspacePage::applications && to != WorkspacePage::applications) stopSerialRun(autoApply_);
+  if (from == WorkspacePage::linkedIn && to != WorkspacePage::linkedIn) stopSerialRun(linkedInAutoApply_);
   // Opening the LinkedIn page opens LinkedIn in its browser; any other page drops a waiting start.
   if (to == WorkspacePage::linkedIn) {
-    if (ports_.openLinkedInWorkspace) ports_.openLinkedInWorkspace();
+    workspace_.openLinkedInInItsBrowser();
     return;
   }
-  if (ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
+  workspace_.dropLinkedInAutoStart();
 }
 
 void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) const {
   using State = AutoApplyQueue::State;
   if (state != State::completed && state != State::stopped) return;
-  if (!ports_.openingGPTReview || !ports_.openingGPTReview()) return;
-  ports_.clearOpeningGPTReview();
+  if (!workspace_.openingGPTReview()) return;
+  workspace_.clearOpeningGPTReview();
   // A completed run over GPT picks shows what it prepared: the whole "Review" list, unfiltered.
-  if (state != State::completed || ports_.page() != WorkspacePage::applications) return;
+  if (state != State::completed || workspace_.page() != WorkspacePage::applications) return;
   QueueFilters review;
   review.selectedFilter = "Review";
-  ports_.setFilters(review);
+  workspace_.setFilters(review);
 }
 
 void WorkspaceReactions::browserJobChanged(const std::optional<Job>& job) const {
   // While the general queue runs, the selection follows the job it opens in the browser.
-  if (ports_.autoApply && ports_.autoApply->isActive() && ports_.followBrowserJob) ports_.followBrowserJob(job);
+  if (autoApply_.isActive()) workspace_.followBrowserJob(job);
 }
 
 void WorkspaceReactions::linkedInBrowserJobChanged(const std::optional<Job>& job) const {
   // While the LinkedIn queue runs, the LinkedIn page's selection follows the job it opens.
-  if (ports_.linkedInAutoApply && ports_.linkedInAutoApply->isActive() && ports_.followLinkedInBrowserJob) {
-    ports_.followLinkedInBrowserJob(job);
-  }
+  if (linkedInAutoApply_.isActive()) workspace_.followLinkedInBrowserJob(job);
 }
 
 void WorkspaceReactions::linkedInSessionChanged(bool signedIn) const {
   // A start that waited for the sign-in runs once LinkedIn is signed in on the LinkedIn page.
-  if (!signedIn || !ports_.page || ports_.page() != WorkspacePage::linkedIn) return;
-  if (!ports_.linkedInAutoStartPending || !ports_.linkedInAutoStartPending()) return;
-  if (ports_.dropLinkedInAutoStart) ports_.dropLinkedInAutoStart();
-  if (ports_.startLinkedInAutoApply) ports_.startLinkedInAutoApply();
+  if (!signedIn || workspace_.page() != WorkspacePage::linkedIn) return;
+  if (!workspace_.linkedInAutoStartPending()) return;
+  workspace_.dropLinkedInAutoStart();
+  workspace_.startLinkedInAutoApply();
 }
 
 void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>& message,
@@ -84,10 +82,10 @@ void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>
   if (!message) return;
   const std::optional<std::string> action = run ? run->action : std::nullopt;
   if (action == std::optional<std::string>("discover") || action == std::optional<std::string>("daily-discover")) {
-    ports_.setSelectedFilter("New");
-    ports_.setPage(WorkspacePage::applications);
+    workspace_.setSelectedFilter("New");
+    workspace_.setPage(WorkspacePage::applications);
   }
-  ports_.showToast(*message);
+  workspace_.showToast(*message);
 }
 
 }  // namespace tavix

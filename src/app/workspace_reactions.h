@@ -9,7 +9,6 @@
 // Each reaction runs on a change of the value it watches, never for the initial value; the
 // workspace calls it with the new value (and the old one where it matters). Main thread only.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,36 +27,41 @@ namespace tavix {
 [[nodiscard]] bool pageJobIsLoading(bool detailLoading, const std::optional<std::string>& selectionID,
                                     const std::optional<Job>& pageJob);
 
+// What the reactions reach of the workspace, which implements it and outlives them.
+class WorkspaceReactionsDelegate {
+ public:
+  virtual ~WorkspaceReactionsDelegate() = default;
+
+  [[nodiscard]] virtual WorkspacePage page() const = 0;
+  virtual void setPage(WorkspacePage page) = 0;
+  virtual void showToast(const std::string& message) = 0;
+  [[nodiscard]] virtual std::string selectedFilter() const = 0;
+  virtual void setSelectedFilter(const std::string& filter) = 0;
+  virtual void setFilters(const QueueFilters& filters) = 0;
+  // True once for the page change with which a finished tour gives back the earlier page.
+  virtual bool consumeRestoringTourPage() = 0;
+  [[nodiscard]] virtual bool tourShowing() const = 0;
+  // The LinkedIn page: a start of its queue waiting for the sign-in, dropping and running it, and
+  // opening LinkedIn in the LinkedIn browser (a task whose outcome is not awaited).
+  [[nodiscard]] virtual bool linkedInAutoStartPending() const = 0;
+  virtual void dropLinkedInAutoStart() = 0;
+  virtual void startLinkedInAutoApply() = 0;
+  virtual void openLinkedInInItsBrowser() = 0;
+  // A run over jobs picked in the GPT job search was started and has not ended yet.
+  [[nodiscard]] virtual bool openingGPTReview() const = 0;
+  virtual void clearOpeningGPTReview() = 0;
+  // Makes the applications page's selection the job the main browser now shows, loaded as it is.
+  virtual void followBrowserJob(const std::optional<Job>& job) = 0;
+  // The same on the LinkedIn page, for the job the LinkedIn browser shows.
+  virtual void followLinkedInBrowserJob(const std::optional<Job>& job) = 0;
+};
+
 class WorkspaceReactions {
  public:
-  struct Ports {
-    std::shared_ptr<AutoApplyQueue> autoApply;          // the general queue
-    std::shared_ptr<AutoApplyQueue> linkedInAutoApply;  // the LinkedIn queue
-    std::function<std::string()> selectedFilter;
-    std::function<void(const std::string&)> setSelectedFilter;
-    std::function<void(WorkspacePage)> setPage;
-    std::function<void(const std::string&)> showToast;
-    // True once for the page change with which a finished tour gives back the earlier page.
-    std::function<bool()> consumeRestoringTourPage;
-    std::function<bool()> tourShowing;
-    std::function<void()> dropLinkedInAutoStart;
-    // The LinkedIn page: a start of its queue waiting for the sign-in, starting it, and opening
-    // LinkedIn in the LinkedIn browser (a task whose outcome is not awaited).
-    std::function<bool()> linkedInAutoStartPending;
-    std::function<void()> startLinkedInAutoApply;
-    std::function<void()> openLinkedInWorkspace;
-    std::function<WorkspacePage()> page;
-    std::function<void(const QueueFilters&)> setFilters;
-    // A run over jobs picked in the GPT job search was started and has not ended yet.
-    std::function<bool()> openingGPTReview;
-    std::function<void()> clearOpeningGPTReview;
-    // Makes the applications page's selection the job the main browser now shows, loaded as it is.
-    std::function<void(const std::optional<Job>&)> followBrowserJob;
-    // The same on the LinkedIn page, for the job the LinkedIn browser shows.
-    std::function<void(const std::optional<Job>&)> followLinkedInBrowserJob;
-  };
-
-  explicit WorkspaceReactions(Ports ports) : ports_(std::move(ports)) {}
+  // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue; both outlive the reactions.
+  WorkspaceReactions(WorkspaceReactionsDelegate& workspace, AutoApplyQueue& autoApply,
+                     AutoApplyQueue& linkedInAutoApply)
+      : workspace_(workspace), autoApply_(autoApply), linkedInAutoApply_(linkedInAutoApply) {}
 
   // A new job list (its revision changed).
   void jobsChanged(const std::vector<Job>& jobs) const;
@@ -75,7 +79,9 @@ class WorkspaceReactions {
   void pipelineMessageChanged(const std::optional<std::string>& message, const std::optional<PipelineRun>& run) const;
 
  private:
-  Ports ports_;
+  WorkspaceReactionsDelegate& workspace_;
+  AutoApplyQueue& autoApply_;
+  AutoApplyQueue& linkedInAutoApply_;
 };
 
 }  // namespace tavix

@@ -6,8 +6,8 @@ namespace tavix {
 
 void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   if (wanted) {
-    pageBeforeTour_ = ports_.page();
-    ports_.setPage(WorkspacePage::applications);
+    pageBeforeTour_ = workspace_.page();
+    workspace_.setPage(WorkspacePage::applications);
     progress_.start();
     gchar* session = g_uuid_string_random();
     tourSession_ = session;
@@ -17,13 +17,13 @@ void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   if (!pageBeforeTour_) return;
   progress_.stop();
   const WorkspacePage before = *pageBeforeTour_;
-  restoringTourPage_ = ports_.page() != before;
-  ports_.setPage(before);
+  restoringTourPage_ = workspace_.page() != before;
+  workspace_.setPage(before);
   pageBeforeTour_.reset();
 }
 
 void WorkspaceTourHook::overlayShownChanged(bool shown) {
-  if (shown && ports_.markPresented) ports_.markPresented();
+  if (shown) workspace_.markPortalTourPresented();
 }
 
 bool WorkspaceTourHook::consumeRestoringPageChange() {

@@ -9,7 +9,6 @@
 // applications page and gives back the page that was shown before when it ends, without that
 // page change counting as the user's.
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,16 +19,21 @@
 
 namespace tavix {
 
+// What the tour's hook reaches of the workspace, which implements it and outlives the hook.
+class WorkspaceTourDelegate {
+ public:
+  virtual ~WorkspaceTourDelegate() = default;
+
+  [[nodiscard]] virtual WorkspacePage page() const = 0;
+  virtual void setPage(WorkspacePage page) = 0;
+  // Remembers for the account that the tour was shown, so that it is not offered again.
+  virtual void markPortalTourPresented() = 0;
+};
+
 class WorkspaceTourHook {
  public:
-  struct Ports {
-    std::function<WorkspacePage()> page;
-    std::function<void(WorkspacePage)> setPage;
-    // Remembers for the account that the tour was shown, so that it is not offered again.
-    std::function<void()> markPresented;
-  };
-
-  WorkspaceTourHook(PortalTourProgress& progress, Ports ports) : progress_(progress), ports_(std::move(ports)) {}
+  WorkspaceTourHook(PortalTourProgress& progress, WorkspaceTourDelegate& workspace)
+      : progress_(progress), workspace_(workspace) {}
 
   // The reaction to the account's flag: call with its value when the workspace is first shown and
   // then on every change.
@@ -50,7 +54,7 @@ class WorkspaceTourHook {
 
  private:
   PortalTourProgress& progress_;
-  Ports ports_;
+  WorkspaceTourDelegate& workspace_;
   std::optional<WorkspacePage> pageBeforeTour_;
   bool restoringTourPage_ = false;
   std::string tourSession_;

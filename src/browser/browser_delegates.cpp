@@ -10,7 +10,7 @@
 #include "browser/attachment/attachment_support.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "browser/load_failure.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
@@ -50,9 +50,9 @@ Task<std::optional<FileInputActivation>> chooserActivation(std::shared_ptr<Brows
 bool opensApplicationChooser(const BrowserModel& model, const FrameInfo& frame) {
   if (model.applicationFrame) return frame.sameDocument(*model.applicationFrame);
   if (frame.isMainFrame) return true;
-  const std::optional<std::string> host = browser::normalizedHost(frame.url);
-  if (!host || browser::isJobBoardFrameHost(*host)) return false;
-  return model.trustedApplicationHosts.contains(*host) || browser::isRecognizedApplicationHost(*host);
+  const std::optional<std::string> host = url_rules::normalizedHost(frame.url);
+  if (!host || url_rules::isJobBoardFrameHost(*host)) return false;
+  return model.trustedApplicationHosts.contains(*host) || url_rules::isRecognizedApplicationHost(*host);
 }
 
 // The status of a main-frame error answer (400 and above) that carries no body, else none.
@@ -70,7 +70,7 @@ std::optional<guint> emptyMainFrameErrorAnswer(WebKitResponsePolicyDecision* dec
 }  // namespace
 
 std::string browser::loadFailureMessage(std::string_view domain, std::string_view message, std::string_view failingURI) {
-  const std::optional<std::string> host = lowerCasedHost(failingURI);
+  const std::optional<std::string> host = url_rules::lowerCasedHost(failingURI);
   if (!host) return std::string(message);
   if (domain == "g-resolver-error-quark") {
     return "No site was found at " + *host + ". Check the address and try again.";
@@ -159,13 +159,13 @@ void BrowserModel::navigationStarted() {
 }
 
 void BrowserModel::mainFrameNavigationBegins(const std::string& destination) {
-  const std::optional<std::string> canonical = browser::canonicalURL(destination);
+  const std::optional<std::string> canonical = url_rules::canonicalURL(destination);
   const bool linkActivation = lastLinkActivation_ == destination;
   lastLinkActivation_.reset();
   const std::optional<std::string> decided = std::exchange(decidedNavigation_, std::nullopt);
   if (destination.empty()) return;
-  const std::optional<std::string> host = browser::normalizedHost(destination);
-  if (opensNextApplyNavigationInTab && host && !browser::isLinkedInHost(*host)) {
+  const std::optional<std::string> host = url_rules::normalizedHost(destination);
+  if (opensNextApplyNavigationInTab && host && !url_rules::isLinkedInHost(*host)) {
     opensNextApplyNavigationInTab = false;
     ownerOrSelf()->openTab(destination, std::nullopt, shared_from_this());
     webkit_web_view_stop_loading(webView_);
@@ -173,9 +173,9 @@ void BrowserModel::mainFrameNavigationBegins(const std::string& destination) {
   }
   // Loads the browser started itself were decided before they began.
   if (decided && decided == canonical) return;
-  if (canonical == browser::canonicalURL(committedURL_)) return;
+  if (canonical == url_rules::canonicalURL(committedURL_)) return;
   const bool recognised =
-      host && (browser::isRecognizedApplicationHost(*host) || browser::isRecognizedAuthenticationHost(*host));
+      host && (url_rules::isRecognizedApplicationHost(*host) || url_rules::isRecognizedAuthenticationHost(*host));
   prepareForNavigation(destination, linkActivation || recognised);
 }
 
@@ -238,8 +238,8 @@ bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     // from LinkedIn opens in a new tab instead of this one.
     if (opensNextApplyNavigationInTab && webkit_response_policy_decision_is_main_frame_main_resource(response)) {
       const char* target = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      const std::optional<std::string> host = target ? browser::normalizedHost(target) : std::nullopt;
-      if (target && (!host || !browser::isLinkedInHost(*host))) {
+      const std::optional<std::string> host = target ? url_rules::normalizedHost(target) : std::nullopt;
+      if (target && (!host || !url_rules::isLinkedInHost(*host))) {
         opensNextApplyNavigationInTab = false;
         webkit_policy_decision_ignore(decision);
         ownerOrSelf()->openTab(target, std::nullopt, shared_from_this());
@@ -261,7 +261,7 @@ bool BrowserModel::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDeci
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string url = uri ? uri : "";
-  const std::string scheme = browser::urlScheme(url);
+  const std::string scheme = url_rules::urlScheme(url);
   if (!scheme.empty() && scheme != "http" && scheme != "https" && scheme != "about") {
     webkit_policy_decision_ignore(decision);  // silently: no message, no other application
     return true;

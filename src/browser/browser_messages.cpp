@@ -17,10 +17,10 @@
 #include "browser/browser_model.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "browser/page_questions.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
@@ -126,10 +126,10 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   }
   if (form().assistState.get().kind != ApplicationForm::AssistState::Case::scanning) return;
   if (frame.isMainFrame || frame.url.empty()) return;
-  const std::optional<std::string> host = browser::normalizedHost(frame.url);
+  const std::optional<std::string> host = url_rules::normalizedHost(frame.url);
   if (!host) return;
-  if (!trustedApplicationHosts.contains(*host) && !browser::isRecognizedApplicationHost(*host)) return;
-  if (browser::isJobBoardFrameHost(*host)) return;
+  if (!trustedApplicationHosts.contains(*host) && !url_rules::isRecognizedApplicationHost(*host)) return;
+  if (url_rules::isJobBoardFrameHost(*host)) return;
 
   json::Json fields = json::Json::array();
   if (const auto sent = body.find("fields"); sent != body.end() && sent->is_array() &&
@@ -139,8 +139,8 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   const auto navigation = body.find("applicationNavigation");
   static const text::Regex icimsJobPath("^/jobs/\\d+(?:/|$)");
   const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() &&
-                         navigation->get<bool>() && browser::isICIMSHost(*host) &&
-                         icimsJobPath.search(browser::urlPath(frame.url));
+                         navigation->get<bool>() && url_rules::isICIMSHost(*host) &&
+                         icimsJobPath.search(url_rules::urlPath(frame.url));
   if (fields.empty() && !navigates) return;
   form().takeFrameScanResult(std::move(fields), frame, navigates);
 }

@@ -10,7 +10,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/manual/manual_preparation.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/linkedin/linkedin_session.h"

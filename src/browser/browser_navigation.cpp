@@ -3,8 +3,8 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/browser_url_rules.h"
-#include "browser/preparation/preparation_state.h"
+#include "sites/url_rules.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "sites/application_routes.h"
 
@@ -59,8 +59,8 @@ void BrowserModel::navigate(std::optional<std::string> text) {
   if (typed.empty()) return;
   const std::string candidate = typed.find("://") != std::string::npos ? typed : "https://" + typed;
   const std::optional<std::string> url = absoluteString(candidate);
-  const std::string scheme = url ? browser::urlScheme(*url) : std::string();
-  const std::optional<std::string> host = url ? browser::lowerCasedHost(*url) : std::nullopt;
+  const std::string scheme = url ? url_rules::urlScheme(*url) : std::string();
+  const std::optional<std::string> host = url ? url_rules::lowerCasedHost(*url) : std::nullopt;
   if (!url || (scheme != "http" && scheme != "https") || !host || !isTypedHost(*host)) {
     form().assistState = ApplicationForm::AssistState::failed("Enter a valid web address.");
     return;
@@ -91,13 +91,13 @@ void BrowserModel::openCompanyCareers(const std::string& careersPage) {
 bool BrowserModel::isLinkedInPage() const {
   const char* uri = webkit_web_view_get_uri(webView_);
   if (uri == nullptr) return false;
-  const auto host = browser::normalizedHost(uri);
-  return host && browser::isLinkedInHost(*host);
+  const auto host = url_rules::normalizedHost(uri);
+  return host && url_rules::isLinkedInHost(*host);
 }
 
 void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplicationBridge) {
-  decidedNavigation_ = browser::canonicalURL(url);
-  const std::optional<std::string> host = browser::normalizedHost(url);
+  decidedNavigation_ = url_rules::canonicalURL(url);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
   auto owner = ownerOrSelf();
   if (preparation().embeddedRunID && owner->preparation().embeddedPreparationID) {
     if (host) trustedApplicationHosts.insert(*host);
@@ -126,18 +126,18 @@ void BrowserModel::prepareForNavigation(const std::string& url, bool allowApplic
   if (const auto& job = selectedJob.get()) {
     for (const std::optional<std::string>& text : {std::optional<std::string>(job->targetURL), job->applicationURL,
                                                    std::optional<std::string>(job->url)}) {
-      if (!text || !browser::lowerCasedHost(*text)) continue;
-      if (auto canonical = browser::canonicalURL(text)) expected.push_back(*canonical);
-      if (auto known = browser::normalizedHost(*text)) knownHosts.insert(*known);
+      if (!text || !url_rules::lowerCasedHost(*text)) continue;
+      if (auto canonical = url_rules::canonicalURL(text)) expected.push_back(*canonical);
+      if (auto known = url_rules::normalizedHost(*text)) knownHosts.insert(*known);
     }
   }
-  const std::optional<std::string> destination = browser::canonicalURL(url);
+  const std::optional<std::string> destination = url_rules::canonicalURL(url);
   std::set<std::string> knownFamilies;
-  for (const auto& known : knownHosts) knownFamilies.insert(browser::siteFamily(known));
+  for (const auto& known : knownHosts) knownFamilies.insert(url_rules::siteFamily(known));
 
-  const bool knownSite = host && (knownHosts.contains(*host) || knownFamilies.contains(browser::siteFamily(*host)));
-  const bool bridge = host && allowApplicationBridge && browser::isRecognizedApplicationHost(*host);
-  const bool signIn = host && allowApplicationBridge && browser::isRecognizedAuthenticationHost(*host);
+  const bool knownSite = host && (knownHosts.contains(*host) || knownFamilies.contains(url_rules::siteFamily(*host)));
+  const bool bridge = host && allowApplicationBridge && url_rules::isRecognizedApplicationHost(*host);
+  const bool signIn = host && allowApplicationBridge && url_rules::isRecognizedAuthenticationHost(*host);
   if (bridge || signIn) trustedApplicationHosts.insert(*host);
 
   const bool expectedPage =

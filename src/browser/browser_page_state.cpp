@@ -6,7 +6,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"

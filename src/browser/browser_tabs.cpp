@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
-#include "browser/browser_url_rules.h"
-#include "browser/preparation/preparation_state.h"
+#include "sites/url_rules.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "service/desktop_service.h"
 
@@ -59,7 +59,7 @@ std::shared_ptr<BrowserModel> BrowserModel::openTab(const std::string& url,
                                                     std::optional<PopupConfiguration> configuration,
                                                     const std::shared_ptr<BrowserModel>& sourceTab) {
   if (url.empty()) return nullptr;
-  const std::string scheme = browser::urlScheme(url);
+  const std::string scheme = url_rules::urlScheme(url);
   if (scheme != "https" && scheme != "http" && scheme != "about") return nullptr;
   auto owner = shared_from_this();
   auto source = sourceTab ? sourceTab : owner;
@@ -80,7 +80,7 @@ std::shared_ptr<BrowserModel> BrowserModel::openTab(const std::string& url,
     const std::string description = job->fullDescription.value_or(job->description.value_or(""));
     if (!job->id.starts_with("browser-") || nilIfBlank(std::string_view(description))) {
       tab->selectedJob = *job;
-      if (auto host = browser::normalizedHost(url)) tab->trustedApplicationHosts.insert(*host);
+      if (auto host = url_rules::normalizedHost(url)) tab->trustedApplicationHosts.insert(*host);
     }
   }
   attachTab(tab);
@@ -115,7 +115,7 @@ void BrowserModel::open(const Job& job) {
   for (const std::optional<std::string>& text : {std::optional<std::string>(job.targetURL), job.applicationURL,
                                                  std::optional<std::string>(job.url)}) {
     if (!text) continue;
-    if (auto host = browser::normalizedHost(*text)) hosts.insert(*host);
+    if (auto host = url_rules::normalizedHost(*text)) hosts.insert(*host);
   }
   trustedApplicationHosts = std::move(hosts);
   review().awaitingSubmissionResultUntil.reset();

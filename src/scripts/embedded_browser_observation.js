@@ -134,16 +134,18 @@ const acknowledgedWorkdayResume = (input) => {
   return false;
 };
 
-// 10. Workday's button-based pickers.
-const workdayPickers = workdayJobSiteHost
-  ? dom.all(observedRoot, dom.workdayPickerSelector).filter((element) => dom.visible(element) && !element.disabled
+// 10. Button-based pickers: Workday's, and on any host a button that opens a listbox (in the page
+// or inside a component's shadow root), which shows its choice as its caption.
+const buttonPickers = dom.all(observedRoot, workdayJobSiteHost
+  ? dom.workdayPickerSelector
+  : 'button[aria-haspopup="listbox"],[role="button"][aria-haspopup="listbox"]')
+  .filter((element) => dom.visible(element) && !element.disabled
     && element.getAttribute('aria-disabled') !== 'true' && !isPortalSearchControl(element)
-    && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'))
-  : [];
+    && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
 
 // 11. Fields (not limited to 250).
 const observedFields = [];
-for (const element of [...dom.all(observedRoot, 'input,textarea,select,[role=combobox]'), ...workdayPickers]) {
+for (const element of [...dom.all(observedRoot, 'input,textarea,select,[role=combobox]'), ...buttonPickers]) {
   if (observedFields.includes(element)) continue;
   if (isPortalSearchControl(element) || element.disabled) continue;
   const isFile = element.tagName === 'INPUT' && String(element.type).toLowerCase() === 'file';
@@ -156,7 +158,7 @@ for (const element of [...dom.all(observedRoot, 'input,textarea,select,[role=com
 // 12. Whether a field is missing its value.
 const missingValue = (element) => {
   const type = String(element.type || '').toLowerCase();
-  if (workdayPickers.includes(element) || element.tagName === 'SELECT') return dom.controlShows(element).value === '';
+  if (buttonPickers.includes(element) || element.tagName === 'SELECT') return dom.controlShows(element).value === '';
   if (element.tagName === 'INPUT' && type === 'radio') {
     const form = element.form || dom.closest(element, 'form');
     return !dom.all(observedRoot, 'input[type=radio]').some((other) => other.name === element.name
@@ -179,7 +181,7 @@ for (const element of observedFields) {
   if (forbidden(element) || !controlVisible(element) || scannedFieldID(element) !== null) continue;
   if (!dom.required(element) || !missingValue(element)) continue;
   if (element.readOnly === true && !element.matches('[role=combobox],[aria-haspopup=listbox]')) continue;
-  const kind = workdayPickers.includes(element)
+  const kind = buttonPickers.includes(element)
     || (element.matches('input,textarea,select,[role=combobox]') && !textTypes.test(String(element.type || '')));
   if (!kind) continue;
   const text = label(element);
@@ -231,7 +233,7 @@ const validationError = dom.all(observedRoot, '[aria-invalid=true]').some((eleme
     && /required|invalid|error|failed|please (?:enter|select|provide)/i.test(dom.text(element)));
 const hasForm = !postingPage && (
   observedFields.some((element) => !/^(?:hidden|submit|button|search)$/i.test(String(element.type || '')))
-  || workdayPickers.length > 0
+  || buttonPickers.length > 0
   || choiceGroups.length > 0
   || dom.applicationFrames(observedRoot).some((frame) => dom.hostedApplicationFrame(frame)));
 const missing = [];

@@ -695,6 +695,9 @@ function widgetHandOff(item, control, value) {
     smartRecruitersHost &&
     !item.historySection &&
     item.type === "combobox" &&
+    // The question driver types into the component's search box; a component drawn as a listbox
+    // button is chosen like any other picker.
+    elementMatches(control, 'input[role="combobox"]') &&
     dom.closest(control, "spl-autocomplete,spl-select") &&
     !CITY_PROMPT.test(label) &&
     dom.addressStateAliases(label, value).length === 0

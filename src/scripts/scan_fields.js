@@ -261,6 +261,17 @@
     return meaningful(name) ? name : "";
   };
 
+  // The question an aria-labelledby chain names, without the parts that are the control itself or
+  // inside it: a listbox button named "its question, its caption" shows its answer in the caption.
+  const ownLabelledBy = (control) =>
+    String(attr(control, "aria-labelledby") || "")
+      .split(/\s+/)
+      .filter((id) => id)
+      .map((id) => dom.byId(id, control))
+      .filter((named, at, all) => named && all.indexOf(named) === at && named !== control && !dom.contains(control, named))
+      .map((named) => dom.text(named))
+      .join(" ");
+
   const labelFor = (control) => {
     if (workdayHost) {
       const owner = dom.closest(control, '[data-automation-id^="formField"]');
@@ -307,7 +318,7 @@
       const leverLabel = labelText(question ? dom.one(question, ".application-label") : null);
       if (meaningful(leverLabel)) return clip(leverLabel, 2000);
     }
-    const named = clip(dom.labelledBy(control), 2000) || attr(control, "aria-label");
+    const named = clip(ownLabelledBy(control), 2000) || attr(control, "aria-label");
     return clip(
       firstWritten(
         () => (meaningful(named) ? named : ""),
@@ -787,7 +798,8 @@
       return;
     }
     const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
-    const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true };
+    // Composed as a person's key press is: a component inside a shadow root hears it on its host.
+    const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true, composed: true };
     target.dispatchEvent(new KeyboardEvent("keydown", escape));
     target.dispatchEvent(new KeyboardEvent("keyup", escape));
     target.blur?.();
@@ -980,6 +992,15 @@
     dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
     ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||
     dom.parent(control);
+  // The group around a row of choices that names their question by aria-labelledby (its title and,
+  // often, a required mark of its own), while it holds no other question's choices.
+  const namingGroup = (container, members) => {
+    const group = container && dom.closest(container, '[role="group"][aria-labelledby],[role="radiogroup"][aria-labelledby]');
+    if (!group || group === container) return null;
+    return radioCandidates.every((candidate) => members.includes(candidate) || !dom.contains(group, candidate)) ? group : null;
+  };
+  const radioLabel = (container, members) =>
+    groupLabel(namingGroup(container, members) || container, members, "Choose an option");
   const radioGroups = groupBy(
     radioCandidates,
     (candidate, container) => (nameOf(candidate) ? `name:${nameOf(candidate)}` : container),
@@ -995,17 +1016,20 @@
       member.setAttribute("data-vorn-apply-radio-group", id);
       groupMembers.add(member);
     }
+    const named = namingGroup(group.container, group.members);
     const field = {
       id,
-      label: groupLabel(group.container, group.members, "Choose an option"),
+      label: radioLabel(group.container, group.members),
       name: clip(nameOf(group.members[0]), 240),
       tag: group.container ? group.container.tagName.toLowerCase() : "group",
       type: "radio-group",
-      required: dom.choiceGroupRequired(group.container, group.members),
+      required:
+        dom.choiceGroupRequired(group.container, group.members) ||
+        (!!named && dom.choiceGroupRequired(named, group.members)),
       options: choiceOptions(group.members),
     };
     fields.push(field);
-    groupRecords.push({ field, attribute: "data-vorn-apply-radio-group", containerOf: radioContainer, fallback: "Choose an option" });
+    groupRecords.push({ field, attribute: "data-vorn-apply-radio-group", containerOf: radioContainer, labelOf: radioLabel });
   }
 
   // --- Single controls ------------------------------------------------------------------------
@@ -1015,6 +1039,7 @@
   const RESUME_IMPORT = /auto[\s-]*fill|apply[\s-]*with[\s-]*resume|import\s+(?:your\s+)?profile/;
   const resumeImportUpload = (control) => inputType(control) === "file" && RESUME_IMPORT.test(dom.uploadLabel(control));
 
+  const LISTBOX_PICKER = 'button[aria-haspopup="listbox"],[role="button"][aria-haspopup="listbox"]';
   const singleCandidate = (control) => {
     // Cheap exclusions first: the portal guard queries the control's whole form.
     if (groupMembers.has(control)) return false;
@@ -1036,7 +1061,9 @@
   for (const control of uniqueElements([
     dom.all(scanRoot, "input, select, textarea"),
     dom.all(scanRoot, '[role="combobox"]'),
-    workdayHost ? dom.all(scanRoot, dom.workdayPickerSelector) : [],
+    // A picker is a question by what it is, on every host: a button that opens a listbox (in the
+    // page or inside a component's shadow root) shows its choice as its caption.
+    dom.all(scanRoot, workdayHost ? dom.workdayPickerSelector : LISTBOX_PICKER),
     // A tenant's date part drawn as a spinbutton of its own (no input element): the native date
     // keyboard types into it as into an input.
     workdayHost ? dom.all(scanRoot, '[role="spinbutton"]:not(input)') : [],
@@ -1271,6 +1298,7 @@
   dom.holdReads();
   for (const record of groupRecords) {
     const { field, attribute, containerOf, fallback } = record;
+    const labelOf = record.labelOf || ((container, members) => groupLabel(container, members, fallback));
     if (!fields.includes(field)) continue;
     const members = taggedMembers.get(`${attribute}\u0000${field.id}`) || [];
     if (!members.length) continue;
@@ -1307,10 +1335,7 @@
         if (!same) return false;
         const tagged = dom.all(scanRoot, `[${attribute}="${CSS.escape(field.id)}"]`);
         if (tagged.length !== members.length || tagged.some((element) => !members.includes(element))) return false;
-        return containers.every(
-          (container) =>
-groupLabel(container, members, fallback) === scannedLabel,
-        );
+        return containers.every((container) => labelOf(container, members) === scannedLabel);
       },
     });
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "sites/site_urls.h"
@@ -40,7 +40,7 @@ std::optional<Route> route(const std::string& address) {
     return std::nullopt;
   }
   Route found{site_urls::lowerCased(host), g_uri_get_port(uri.get()), {}};
-  if (!browser::isWorkdayTenantHost(found.host)) return std::nullopt;
+  if (!url_rules::isWorkdayTenantHost(found.host)) return std::nullopt;
   const auto segments = site_urls::decodedSegments(g_uri_get_path(uri.get()));
   if (!segments) return std::nullopt;
   const auto job = std::find(segments->begin(), segments->end(), "job");
@@ -99,14 +99,14 @@ std::optional<Job> makeJob(const std::map<std::string, std::string>& posted, con
     return found == posted.end() ? std::string() : found->second;
   };
   const std::string url = value("url");
-  const std::string scheme = browser::urlScheme(url);
-  const auto host = browser::lowerCasedHost(url);
+  const std::string scheme = url_rules::urlScheme(url);
+  const auto host = url_rules::lowerCasedHost(url);
   static const text::Regex jobPath("^/jobs/view/[0-9]+/?$");
-  if ((scheme != "http" && scheme != "https") || !host || !browser::isLinkedInHost(*host) ||
-      !jobPath.matchesWhole(browser::urlPath(url)) || isBlank(value("title")) || isBlank(value("description"))) {
+  if ((scheme != "http" && scheme != "https") || !host || !url_rules::isLinkedInHost(*host) ||
+      !jobPath.matchesWhole(url_rules::urlPath(url)) || isBlank(value("title")) || isBlank(value("description"))) {
     return std::nullopt;
   }
-  Job job = (previous && browser::urlPath(previous->url) == browser::urlPath(url)) ? *previous : Job::browsedPage(url);
+  Job job = (previous && url_rules::urlPath(previous->url) == url_rules::urlPath(url)) ? *previous : Job::browsedPage(url);
   job.title = value("title");
   job.description = value("description");
   job.fullDescription = value("description");

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 
-#include "cloud/desktop_service_error.h"
 #include "platform/bundle/bundle.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "scripts/oracle_entry.h"
-#include "sites/application_page_recovery.h"
-#include "sites/page_calls.h"
 #include "sites/site_urls.h"
 
 namespace tavix {
@@ -89,27 +86,6 @@ bool supports(std::optional<std::string_view> url) {
   return applyRoute.search(path) || postingRoute.matchesWhole(path);
 }
 
-Task<OracleEntryState> inspect(WebFrames& frames, std::optional<FrameInfo> frame) {
-  json::Json arguments = json::Json::object();
-  arguments["operation"] = std::string("inspect");
-  const json::Json result = co_await site_pages::call(frames, std::move(frame), script(), std::move(arguments));
-  if (result.is_null()) throw DesktopServiceError::invalidResponse();
-  co_return OracleEntryState::fromJson(result);
-}
-
-Task<bool> advance(WebFrames& frames, OracleEntryState state, std::string email, bool allowTerms,
-                   std::optional<std::string> code, std::optional<FrameInfo> frame) {
-  json::Json arguments = json::Json::object();
-  arguments["operation"] = std::string(code ? "code" : "email");
-  arguments["observationID"] = state.id;
-  arguments["expectedURL"] = state.url;
-  arguments["email"] = std::move(email);
-  arguments["allowTerms"] = allowTerms;
-  arguments["code"] = code.value_or(std::string());
-  const json::Json result = co_await site_pages::call(frames, std::move(frame), script(), std::move(arguments));
-  co_return result.is_boolean() && result.get<bool>();
-}
-
 bool mayAcceptEmailTerms(std::optional<std::string_view> url, bool preference,
                          const std::vector<std::string>& authorizedHosts, bool requireInteractiveApproval) {
   if (requireInteractiveApproval || !supports(url)) return false;
@@ -157,10 +133,6 @@ std::optional<EmbeddedBrowserControl> applicationEntry(const EmbeddedBrowserSnap
     if (text::lowercased(text::trimWhitespaceAndNewlines(candidate->label)) != first) return std::nullopt;
   }
   return *candidates.front();
-}
-
-Task<bool> dismissCookieNotice(WebFrames& frames, std::optional<FrameInfo> frame) {
-  return ApplicationPageRecovery::dismissCookieNotice(frames, std::move(frame));
 }
 
 const std::string& script() { return scripts::oracleEntryScript(); }

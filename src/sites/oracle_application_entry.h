@@ -1,7 +1,8 @@
 // The identity step of Oracle Candidate Experience sites (an e-mail address, often with a terms
-// checkbox, then an e-mailed one-time code): which pages it runs on, the inspection and the advance
-// through the page script (src/scripts/oracle_entry.js), the terms rule and the code rule, the one
-// Apply control of the special-cased employer's posting page, and the records of the code e-mail.
+// checkbox, then an e-mailed one-time code): which pages it runs on, the page script
+// (src/scripts/oracle_entry.js) and what its inspection answers, the terms rule and the code rule,
+// the one Apply control of the special-cased employer's posting page, and the records of the code
+// e-mail. The script's calls into a frame are browser/sign_in/oracle_entry_page.h.
 #pragma once
 
 #include <chrono>
@@ -13,10 +14,7 @@
 
 #include "model/date.h"
 #include "model/wire_agent.h"
-#include "platform/async/task.h"
 #include "platform/json/json.h"
-#include "platform_ui/web/frame_info.h"
-#include "platform_ui/web/web_frames.h"
 
 namespace tavix {
 
@@ -65,18 +63,6 @@ namespace OracleApplicationEntry {
 // An https page on the Oracle cloud domain on the apply route or the posting route.
 [[nodiscard]] bool supports(std::optional<std::string_view> url);
 
-// Runs the script's inspection in the frame (the main frame when none). Fails with
-// DesktopServiceError::invalidResponse when the page answers nothing, with the decoding error for
-// a malformed answer, and with the script's error.
-Task<OracleEntryState> inspect(WebFrames& frames, std::optional<FrameInfo> frame);
-
-// Enters `email` (ticking the terms checkbox when `allowTerms`) or, when `code` is given (even
-// empty), the code, for the page of `state`, and clicks its Continue button. True when it clicked,
-// or when the page moved on after a code; false when the script refused; the script's error when
-// the page changed.
-Task<bool> advance(WebFrames& frames, OracleEntryState state, std::string email, bool allowTerms,
-                   std::optional<std::string> code, std::optional<FrameInfo> frame);
-
 // Whether the e-mail step's terms checkbox may be ticked without asking: never when interactive
 // approval is required or the page is not supported; always with the user's preference; else only
 // on an authorised host's ".../apply/email" page.
@@ -96,9 +82,6 @@ Task<bool> advance(WebFrames& frames, OracleEntryState state, std::string email,
 
 // The host of the one employer whose posting page gets its own Apply rule.
 [[nodiscard]] std::string_view employerHost();
-
-// The page recovery's cookie notice, for the entry's page.
-Task<bool> dismissCookieNotice(WebFrames& frames, std::optional<FrameInfo> frame);
 
 // The page script: the DOM library followed by the entry's body.
 [[nodiscard]] const std::string& script();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "answers/auto_apply_question.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
@@ -67,9 +67,9 @@ bool isUnavailableJob(const EmbeddedBrowserSnapshot& snapshot) {
 }
 
 bool isPendingWorkdayPosting(const EmbeddedBrowserSnapshot& snapshot) {
-  const std::optional<std::string> host = browser::lowerCasedHost(snapshot.url);
-  if (!host || !browser::isWorkdayTenantHost(*host)) return false;
-  const std::string path = browser::urlPath(snapshot.url);
+  const std::optional<std::string> host = url_rules::lowerCasedHost(snapshot.url);
+  if (!host || !url_rules::isWorkdayTenantHost(*host)) return false;
+  const std::string path = url_rules::urlPath(snapshot.url);
   if (path.find("/job/") == std::string::npos || path.find("/apply") != std::string::npos) return false;
   return mayStillChange(snapshot) && !showsApplyEntry(snapshot);
 }
@@ -80,9 +80,9 @@ bool isLoadingApplicationStep(const EmbeddedBrowserSnapshot& snapshot) {
   static const text::Regex applyPath("/apply(?:/|$)");
   static const text::Regex errorText("something went wrong|error code|no longer available|job (?:not found|closed)",
                                      {.caseInsensitive = true});
-  const std::optional<std::string> host = browser::lowerCasedHost(snapshot.url);
-  const bool workdayApplyStep = host && browser::isWorkdayTenantHost(*host) &&
-                                applyPath.search(browser::urlPath(snapshot.url)) && !errorText.search(snapshot.text);
+  const std::optional<std::string> host = url_rules::lowerCasedHost(snapshot.url);
+  const bool workdayApplyStep = host && url_rules::isWorkdayTenantHost(*host) &&
+                                applyPath.search(url_rules::urlPath(snapshot.url)) && !errorText.search(snapshot.text);
   return (loadingText.search(snapshot.text) || workdayApplyStep) && !showsProgressControl(snapshot);
 }
 

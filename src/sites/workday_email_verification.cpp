@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "sites/site_urls.h"
 
@@ -45,7 +45,7 @@ std::optional<Target> targetOf(GUri* uri) {
   const char* host = g_uri_get_host(uri);
   if (scheme == nullptr || std::string_view(scheme) != "https" || host == nullptr) return std::nullopt;
   const std::string lowerHost = site_urls::lowerCased(host);
-  if (lowerHost == kTenantDomain || !browser::hostMatchesDomain(lowerHost, kTenantDomain)) return std::nullopt;
+  if (lowerHost == kTenantDomain || !url_rules::hostMatchesDomain(lowerHost, kTenantDomain)) return std::nullopt;
   if (g_uri_get_userinfo(uri) != nullptr) return std::nullopt;
   const int port = g_uri_get_port(uri);
   if (port != -1 && port != 443) return std::nullopt;

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "platform/crypto/sha256.h"
 #include "platform/text/regex.h"
 #include "sites/site_urls.h"
@@ -28,7 +28,7 @@ std::optional<std::string> originOf(GUri* uri) {
   const int port = g_uri_get_port(uri);
   if (port != -1 && port != 443) return std::nullopt;
   std::string lowered = site_urls::lowerCased(host);
-  if (!browser::isWorkdayTenantHost(lowered)) return std::nullopt;
+  if (!url_rules::isWorkdayTenantHost(lowered)) return std::nullopt;
   return "https://" + lowered;
 }
 
@@ -52,7 +52,7 @@ std::optional<std::string> credentialSite(std::string_view url) {
   std::optional<std::string> site = originOf(uri.get());
   if (!site) return std::nullopt;
   const std::string host = site->substr(std::string_view("https://").size());
-  if (!browser::hostMatchesDomain(host, kSharedTenantDomain)) return site;
+  if (!url_rules::hostMatchesDomain(host, kSharedTenantDomain)) return site;
   const auto segments = site_urls::decodedSegments(g_uri_get_path(uri.get()));
   if (!segments) return std::nullopt;  // a path that decodes to no text names no tenant
   static const text::Regex tenantName("^[A-Za-z0-9_-]+$");

@@ -4,9 +4,20 @@ fixture site server answers, searched page by page with the criteria the applica
 The same postings on every run; their dates are relative to the day of the search so that they stay
 recent. Answers GET/POST v1/jobs/catalog-search, GET v1/jobs/search-policy and
 GET v1/jobs/catalog-detail.
+
+The fixture site server answers each posting's page and application from the catalog itself:
+
+    python3 catalog.py --write-catalog FILE
+
+writes today's postings to FILE as JSON ({"postings": [{url, title, company, location, posted_at,
+description}]}), which the server reads when a family host is asked for an address it has no file for.
 """
 
+import argparse
 import datetime
+import json
+import os
+import sys
 
 import resume_text
 
@@ -145,3 +156,24 @@ def detail(url, today):
         if job["url"] == url:
             return dict(job, full_description=job["description"] + " Apply through the company's careers site.")
     return None
+
+
+def write_catalog(path, today):
+    """Writes the postings' page facts to `path` as JSON, through a temporary file and a rename."""
+    facts = [{key: job[key] for key in ("url", "title", "company", "location", "posted_at", "description")}
+             for job in postings(today)]
+    partial = path + ".partial"
+    with open(partial, "w", encoding="utf-8") as out:
+        json.dump({"postings": facts}, out)
+    os.replace(partial, path)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Writes the job catalog's postings for the fixture sites.")
+    parser.add_argument("--write-catalog", metavar="FILE", required=True)
+    arguments = parser.parse_args(argv)
+    write_catalog(arguments.write_catalog, datetime.date.today())
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -13,12 +13,13 @@
 #include "browser/browser_test_support.h"
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/linkedin/visual_click_turn.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "learning/browser_learning_store.h"
 #include "platform/async/spawn.h"
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/queue_test_support.h"
+#include "ui/copilot/step_list.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
 #include "ui/linkedin/linkedin_panel.h"
 #include "ui/linkedin/linkedin_learning_card.h"
@@ -107,7 +108,8 @@ class LinkedInWorkspaceTest : public BrowserFixture {
 TEST_F(LinkedInWorkspaceTest, TheSessionCardSignsInOnTheSite) {
   load(browser_, "https://" + std::string(kHost) + "/login");
   (void)blockOn(browser_->linkedIn().refreshSession());
-  inspector_ = std::make_unique<LinkedInInspector>(service_, workspace_);
+  inspector_ = std::make_unique<LinkedInInspector>(service_, workspace_,
+                                                   std::make_shared<BrowserActionStackOperations>());
   inspector_->update(browser_, {}, std::nullopt, false);
   showInPanel(*inspector_);
   ASSERT_TRUE(until([&] { return shown(inspector_->signInForm()); }));

@@ -463,13 +463,30 @@ TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
   auto service = offlineService();
   QueueFilters filters;
   auto runs = std::make_shared<std::vector<CheckRun>>();
-  SidebarPorts ports;
-  ports.page = [] { return WorkspacePage::applications; };
-  ports.setPage = [](WorkspacePage) {};
-  ports.filters = [&filters] { return filters; };
-  ports.setFilters = [&filters](const QueueFilters& changed) { filters = changed; };
-  ports.validateAvailability = [runs](std::vector<Job> jobs) { return recordCheck(runs, std::move(jobs)); };
-  auto sidebar = std::make_unique<Sidebar>(service, std::move(ports));
+  // A workspace on the applications page that keeps the filters and records each check.
+  struct Workspace final : SidebarDelegate {
+    QueueFilters& shown;
+    std::shared_ptr<std::vector<CheckRun>> checks;
+    Workspace(QueueFilters& filters, std::shared_ptr<std::vector<CheckRun>> runs)
+        : shown(filters), checks(std::move(runs)) {}
+    [[nodiscard]] WorkspacePage page() const override { return WorkspacePage::applications; }
+    void setPage(WorkspacePage) override {}
+    [[nodiscard]] const QueueFilters& filters() const override { return shown; }
+    void setFilters(const QueueFilters& changed) override { shown = changed; }
+    void selectListedJob(const Job&) override {}
+    void confirmDeleteJob(const Job&) override {}
+    void confirmDeleteAllJobs() override {}
+    void openAddJobs() override {}
+    void openProfile() override {}
+    void showWalkthrough() override {}
+    void runPipeline(const std::string&) override {}
+    void startAutoApply() override {}
+    void reviewAutoApply() override {}
+    void showContact() override {}
+    void prepareGPTJobs(const std::vector<Job>&) override {}
+    Task<void> validateAvailability(std::vector<Job> jobs) override { return recordCheck(checks, std::move(jobs)); }
+  } workspace(filters, runs);
+  auto sidebar = std::make_unique<Sidebar>(service, workspace);
 
   const auto show = [&](std::vector<Job> jobs) {
     SidebarContent content;

@@ -1,5 +1,5 @@
 // The workspace's job operations without a display: deleting one or every job, adding jobs from
-// links, the LinkedIn search and start, and the pipeline actions, against fake service ports and
+// links, the LinkedIn search and start, and the pipeline actions, against a fake workspace and
 // real Auto Apply queues driven by a scripted browser.
 #include <gtest/gtest.h>
 
@@ -63,74 +63,84 @@ struct ActionsFixture : ::testing::Test {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
   }
 
-  WorkspaceActions::Ports ports() {
-    WorkspaceActions::Ports p;
-    p.autoApply = general;
-    p.linkedInAutoApply = linkedIn;
-    p.page = [this] { return page; };
-    p.setPage = [this](WorkspacePage value) { page = value; };
-    p.showToast = [this](const std::string& message) { toasts.push_back(message); };
-    p.deleteJob = [this](Job job) -> Task<void> {
-      deleted.push_back(job.id);
-      if (deleteFailure) throw DesktopServiceError::server(*deleteFailure);
-      co_return;
-    };
-    p.deleteAllJobs = [this]() -> Task<std::int64_t> {
-      deleted.push_back("*");
-      if (deleteFailure) throw DesktopServiceError::server(*deleteFailure);
-      co_return deletedCount;
-    };
-    p.addJob = [this](std::string url, bool refresh) -> Task<Job> {
-      posted.push_back(url);
-      refreshAfter.push_back(refresh);
-      if (heldLink == url) {
-        while (!released) co_await sleepFor(std::chrono::milliseconds(2));
-      }
-      if (failingLinks.contains(url)) throw DesktopServiceError::server(addFailure + " (" + url + ")");
-      co_return queueJob("added-" + std::to_string(posted.size()), url);
-    };
-    p.refreshAfterJobImport = [this]() -> Task<void> {
-      ++refreshes;
-      if (refreshFailure) throw DesktopServiceError::server(*refreshFailure);
-      co_return;
-    };
-    p.searchLatestJobs = [this]() -> Task<void> {
-      ++searches;
-      co_return;
-    };
-    p.startPipeline = [this](std::string action) -> Task<void> {
-      pipelineStarts.push_back(action);
-      if (pipelineFailure) throw DesktopServiceError::server(*pipelineFailure);
-      co_return;
-    };
-    p.selectionID = [this] { return selection; };
-    p.clearSelection = [this] { selection.reset(); };
-    p.linkedInSelectionID = [this] { return linkedInSelection; };
-    p.clearLinkedInSelection = [this] { linkedInSelection.reset(); };
-    p.selectJob = [this](const Job& job) { selected.push_back(job.id); };
-    p.removeJobTabs = [this](const std::optional<std::string>& id) { tabClosures.push_back("main:" + id.value_or("*")); };
-    p.removeLinkedInJobTabs = [this](const std::optional<std::string>& id) {
-      tabClosures.push_back("linkedIn:" + id.value_or("*"));
-    };
-    p.applicationReviews = [this] { return reviews; };
-    p.startGeneralQueue = [this] { queueStarts.push_back("general"); };
-    p.startLinkedInQueue = [this] { queueStarts.push_back("linkedIn"); };
-    p.isDiscoveringLinkedInJobs = [this] { return discovering; };
-    p.discoverLinkedInJobURLs = [this](std::string, std::string, int limit) -> Task<std::vector<std::string>> {
-      if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
-      EXPECT_EQ(limit, 25);
-      co_return discovered;
-    };
-    p.linkedInSignedIn = [this] { return signedIn; };
-    p.openLinkedInWorkspace = [this]() -> Task<bool> {
-      ++linkedInOpens;
-      co_return true;
-    };
-    p.linkedInJobs = [this] { return linkedInJobs; };
-    return p;
-  }
+  // The workspace as the fixture's fakes and variables.
+  struct Workspace final : WorkspaceActionsDelegate {
+    ActionsFixture& f;
+    // The service's add, which a case may wrap.
+    std::function<Task<Job>(std::string, bool)> add;
 
-  std::shared_ptr<WorkspaceActions> actions = WorkspaceActions::create(ports());
+    explicit Workspace(ActionsFixture& fixture) : f(fixture), add([this](std::string url, bool refresh) {
+      return recordAdd(std::move(url), refresh);
+    }) {}
+    Task<Job> recordAdd(std::string url, bool refresh) {
+      f.posted.push_back(url);
+      f.refreshAfter.push_back(refresh);
+      if (f.heldLink == url) {
+        while (!f.released) co_await sleepFor(std::chrono::milliseconds(2));
+      }
+      if (f.failingLinks.contains(url)) throw DesktopServiceError::server(f.addFailure + " (" + url + ")");
+      co_return queueJob("added-" + std::to_string(f.posted.size()), url);
+    }
+
+    [[nodiscard]] WorkspacePage page() const override { return f.page; }
+    void setPage(WorkspacePage value) override { f.page = value; }
+    void showToast(const std::string& message) override { f.toasts.push_back(message); }
+    Task<void> deleteJob(Job job) override {
+      f.deleted.push_back(job.id);
+      if (f.deleteFailure) throw DesktopServiceError::server(*f.deleteFailure);
+      co_return;
+    }
+    Task<std::int64_t> deleteAllJobs() override {
+      f.deleted.push_back("*");
+      if (f.deleteFailure) throw DesktopServiceError::server(*f.deleteFailure);
+      co_return f.deletedCount;
+    }
+    Task<Job> addJob(std::string url, bool refresh) override { return add(std::move(url), refresh); }
+    Task<void> refreshAfterJobImport() override {
+      ++f.refreshes;
+      if (f.refreshFailure) throw DesktopServiceError::server(*f.refreshFailure);
+      co_return;
+    }
+    Task<void> searchLatestJobs() override {
+      ++f.searches;
+      co_return;
+    }
+    Task<void> startPipeline(std::string action) override {
+      f.pipelineStarts.push_back(action);
+      if (f.pipelineFailure) throw DesktopServiceError::server(*f.pipelineFailure);
+      co_return;
+    }
+    [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return f.reviews; }
+    [[nodiscard]] std::optional<std::string> selectionID() const override { return f.selection; }
+    void clearSelection() override { f.selection.reset(); }
+    [[nodiscard]] std::optional<std::string> linkedInSelectionID() const override { return f.linkedInSelection; }
+    void clearLinkedInSelection() override { f.linkedInSelection.reset(); }
+    void selectJob(const Job& job) override { f.selected.push_back(job.id); }
+    void removeJobTabs(const std::optional<std::string>& id) override {
+      f.tabClosures.push_back("main:" + id.value_or("*"));
+    }
+    void removeLinkedInJobTabs(const std::optional<std::string>& id) override {
+      f.tabClosures.push_back("linkedIn:" + id.value_or("*"));
+    }
+    [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return f.discovering; }
+    Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
+      if (f.discoveryFailure) throw DesktopServiceError::server(*f.discoveryFailure);
+      EXPECT_EQ(limit, 25);
+      co_return f.discovered;
+    }
+    bool linkedInBrowserSignedIn() override { return f.signedIn; }
+    Task<bool> openLinkedInWorkspace() override {
+      ++f.linkedInOpens;
+      co_return true;
+    }
+    [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return f.linkedInJobs; }
+    void startGeneralQueue() override { f.queueStarts.push_back("general"); }
+    void startLinkedInQueue() override { f.queueStarts.push_back("linkedIn"); }
+  };
+  Workspace workspace{*this};
+
+  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create(workspace, general, linkedIn); }
+  std::shared_ptr<WorkspaceActions> actions = makeActions();
 
   // A run still waiting inside the scripted browser ends before the browser goes.
   void TearDown() override {
@@ -392,18 +402,15 @@ TEST_F(ActionsFixture, AStopTakesEffectAfterTheCurrentLinkAndASecondSubmitWaits)
 }
 
 TEST_F(ActionsFixture, ACancelledRequestKeepsTheUnconfirmedLinks) {
-  actions = WorkspaceActions::create([this] {
-    auto p = ports();
-    auto inner = p.addJob;
-    p.addJob = [this, inner](std::string url, bool refresh) -> Task<Job> {
-      if (url == kB) {
-        posted.push_back(url);
-        throw CancellationError();
-      }
-      co_return co_await inner(std::move(url), refresh);
-    };
-    return p;
-  }());
+  auto inner = workspace.add;
+  workspace.add = [this, inner](std::string url, bool refresh) -> Task<Job> {
+    if (url == kB) {
+      posted.push_back(url);
+      throw CancellationError();
+    }
+    co_return co_await inner(std::move(url), refresh);
+  };
+  actions = makeActions();
   addLinks(kA + "\n" + kB + "\n" + kC);
   EXPECT_EQ(actions->newJobURL.get(), kB + "\n" + kC);
   EXPECT_EQ(actions->addJobError.get(),
@@ -575,7 +582,7 @@ class Pipeline : public ActionsFixture, public ::testing::WithParamInterface<Pip
 
 TEST_P(Pipeline, EachActionGoesWhereItBelongs) {
   const PipelineCase& c = GetParam();
-  actions = WorkspaceActions::create(ports());
+  actions = makeActions();
   linkedIn->enqueue(queueJob("li", "https://www.linkedin.com/jobs/view/1"));
   page = c.pageBefore;
   pipelineFailure = c.failure;

@@ -87,27 +87,33 @@ struct SelectionFixture : ::testing::Test {
   std::vector<std::string> tabUpdates;   // "<tab's job id>:<loaded title>"
   std::vector<std::string> tabsRemoved;  // job ids whose tabs were closed
 
-  std::shared_ptr<JobSelection> make(JobSelection::PageKind kind) {
-    JobSelection::Ports ports;
-    ports.detail = details.port();
-    ports.showToast = [this](const std::string& message) { toasts.push_back(message); };
-    ports.hideExpiredJob = [this](const Job& job) { hidden.push_back(job.id); };
-    ports.queueIsActive = [this] { return queueActive; };
-    ports.queueIsParallel = [this] { return queueParallel; };
-    ports.stopQueue = [this](const std::string& message) { stops.push_back(message); };
-    ports.selectedFilter = [this] { return filter; };
-    ports.applicationReviews = [this] { return reviews; };
-    ports.continueSavedReview = [this](BrowserReviewRun run) -> Task<void> {
-      continued.push_back(run.id);
+  // The page's workspace as the fixture's variables.
+  struct Workspace final : JobSelectionDelegate {
+    SelectionFixture& f;
+    std::function<Task<Job>(Job)> details;
+    explicit Workspace(SelectionFixture& fixture) : f(fixture), details(fixture.details.port()) {}
+    [[nodiscard]] bool queueIsActive() const override { return f.queueActive; }
+    [[nodiscard]] bool queueIsParallel() const override { return f.queueParallel; }
+    void stopQueue(const std::string& message) override { f.stops.push_back(message); }
+    [[nodiscard]] std::string selectedFilter() const override { return f.filter; }
+    [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return f.reviews; }
+    Task<void> continueSavedReview(BrowserReviewRun run) override {
+      f.continued.push_back(run.id);
       co_return;
-    };
-    ports.selectJobTab = [this](const Job& job) -> JobSelection::UpdateTab {
-      tabsShown.push_back(job.id);
-      return [this, tab = job.id](const Job& loaded) { tabUpdates.push_back(tab + ":" + loaded.title.value_or("")); };
-    };
-    ports.removeJobTabs = [this](const std::string& id) { tabsRemoved.push_back(id); };
-    return JobSelection::create(kind, std::move(ports));
-  }
+    }
+    UpdateTab selectJobTab(const Job& job) override {
+      f.tabsShown.push_back(job.id);
+      return [this, tab = job.id](const Job& loaded) { f.tabUpdates.push_back(tab + ":" + loaded.title.value_or("")); };
+    }
+    void removeJobTabs(const std::string& id) override { f.tabsRemoved.push_back(id); }
+    void recordTourSelection(const Job&) override {}
+    void hideExpiredJob(const Job& job) override { f.hidden.push_back(job.id); }
+    Task<Job> detail(Job job) override { return details(std::move(job)); }
+    void showToast(const std::string& message) override { f.toasts.push_back(message); }
+  };
+  Workspace workspace{*this};
+
+  std::shared_ptr<JobSelection> make(JobSelection::PageKind kind) { return JobSelection::create(kind, workspace); }
 };
 
 TEST_F(SelectionFixture, ALateResultOfAnEarlierSelectionIsDropped) {
@@ -276,6 +282,18 @@ namespace {
 
 // ---- The guided tour's hook ----
 
+// The workspace's page as a test variable, and what marking the tour presented does.
+struct TourWorkspace final : WorkspaceTourDelegate {
+  WorkspacePage& shown;
+  std::function<void()> presented = [] {};
+
+  explicit TourWorkspace(WorkspacePage& page, std::function<void()> markPresented = [] {})
+      : shown(page), presented(std::move(markPresented)) {}
+  [[nodiscard]] WorkspacePage page() const override { return shown; }
+  void setPage(WorkspacePage next) override { shown = next; }
+  void markPortalTourPresented() override { presented(); }
+};
+
 TEST(WorkspaceTourHook, ARunShowsApplicationsAndGivesThePageBack) {
   struct Case {
     WorkspacePage before;
@@ -291,7 +309,8 @@ TEST(WorkspaceTourHook, ARunShowsApplicationsAndGivesThePageBack) {
   for (const auto& c : cases) {
     PortalTourProgress progress;
     WorkspacePage page = c.before;
-    WorkspaceTourHook hook(progress, {[&] { return page; }, [&](WorkspacePage next) { page = next; }});
+    TourWorkspace workspace(page);
+    WorkspaceTourHook hook(progress, workspace);
     hook.showPortalTourChanged(false);  // first shown without a tour: nothing happens
     EXPECT_EQ(page, c.before);
     EXPECT_FALSE(progress.isActive());
@@ -330,8 +349,8 @@ TEST(WorkspaceTourHook, TheShownOverlayIsRememberedForTheAccount) {
   PortalTourHistory history(UserDefaults::inMemory());
   PortalTourProgress progress;
   WorkspacePage page = WorkspacePage::applications;
-  WorkspaceTourHook hook(progress, {[&] { return page; }, [&](WorkspacePage next) { page = next; },
-                                    [&] { history.markPresented(subject, api); }});
+  TourWorkspace workspace(page, [&] { history.markPresented(subject, api); });
+  WorkspaceTourHook hook(progress, workspace);
   ASSERT_TRUE(history.shouldPresent(subject, api, true));
   hook.showPortalTourChanged(true);
   hook.overlayShownChanged(false);

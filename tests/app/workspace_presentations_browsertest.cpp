@@ -11,6 +11,9 @@
 #include "app/widget_test_support.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
+#include "platform/settings/user_defaults.h"
+#include "queue/auto_apply_queue.h"
+#include "queue/queue_test_support.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -34,30 +37,59 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
     AppTheme::install();
   }
 
-  // Service ports that record their calls in `calls`, which outlives the test's actions.
-  WorkspaceActions::Ports ports() {
-    WorkspaceActions::Ports p;
-    auto calls = calls_;
-    p.deleteJob = [calls](Job) -> Task<void> {
+  // A workspace whose service records its calls in `calls`, which outlives the test's actions.
+  struct Workspace final : WorkspaceActionsDelegate, WorkspacePresentationsDelegate {
+    std::shared_ptr<std::vector<std::string>> calls;
+    explicit Workspace(std::shared_ptr<std::vector<std::string>> record) : calls(std::move(record)) {}
+    [[nodiscard]] WorkspacePage page() const override { return WorkspacePage::applications; }
+    void setPage(WorkspacePage) override {}
+    void showToast(const std::string&) override {}
+    Task<void> deleteJob(Job) override {
       calls->push_back("deleteJob");
       co_return;
-    };
-    p.deleteAllJobs = [calls]() -> Task<std::int64_t> {
+    }
+    Task<std::int64_t> deleteAllJobs() override {
       calls->push_back("deleteAllJobs");
       co_return 1;
-    };
-    p.addJob = [calls](std::string link, bool) -> Task<Job> {
+    }
+    Task<Job> addJob(std::string link, bool) override {
       calls->push_back("addJob");
       Job job;
       job.id = "job-1";
       job.url = link;
       co_return job;
-    };
-    p.refreshAfterJobImport = []() -> Task<void> { co_return; };
-    return p;
+    }
+    Task<void> refreshAfterJobImport() override { co_return; }
+    Task<void> searchLatestJobs() override { co_return; }
+    Task<void> startPipeline(std::string) override { co_return; }
+    [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return {}; }
+    [[nodiscard]] std::optional<std::string> selectionID() const override { return std::nullopt; }
+    void clearSelection() override {}
+    [[nodiscard]] std::optional<std::string> linkedInSelectionID() const override { return std::nullopt; }
+    void clearLinkedInSelection() override {}
+    void selectJob(const Job&) override {}
+    void removeJobTabs(const std::optional<std::string>&) override {}
+    void removeLinkedInJobTabs(const std::optional<std::string>&) override {}
+    [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return false; }
+    Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int) override {
+      co_return std::vector<std::string>{};
+    }
+    bool linkedInBrowserSignedIn() override { return true; }
+    Task<bool> openLinkedInWorkspace() override { co_return true; }
+    [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return {}; }
+    void startGeneralQueue() override {}
+    void startLinkedInQueue() override {}
+    [[nodiscard]] std::size_t serviceJobCount() const override { return 2; }
+    void workdayPasswordSaved() override {}
+  };
+
+  std::shared_ptr<AutoApplyQueue> queue(const char* name) {
+    return AutoApplyQueue::create(std::make_shared<test::ScriptedDriver>(name), std::make_shared<test::ActivitySpy>(), 3,
+                                  std::nullopt, {UserDefaults::inMemory(), std::make_shared<test::ManualClock>()});
   }
 
   std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
+  Workspace workspace_{calls_};
   Gtk::Window host_;
 };
 
@@ -65,9 +97,9 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
 // started operation holds the actions, reaches the service, and lets the actions go when it ends.
 TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
   const StartCase& c = GetParam();
-  auto actions = WorkspaceActions::create(ports());
+  auto actions = WorkspaceActions::create(workspace_, queue("general"), queue("linkedIn"));
   std::weak_ptr<WorkspaceActions> weak = actions;
-  auto presentations = std::make_unique<WorkspacePresentations>(host_, actions, [] { return std::size_t{2}; });
+  auto presentations = std::make_unique<WorkspacePresentations>(host_, workspace_, actions);
   c.show(*actions);
   presentations->render();
   c.accept(*presentations);

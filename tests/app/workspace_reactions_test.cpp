@@ -31,36 +31,37 @@ struct ReactionsFixture : ::testing::Test {
   std::vector<std::optional<std::string>> followed;  // the ids the selection followed
   std::vector<std::optional<std::string>> linkedInFollowed;  // the same on the LinkedIn page
   int linkedInOpened = 0, linkedInStarts = 0;
-  WorkspaceReactions reactions{ports()};
+
+  // The workspace as the fixture's variables.
+  struct Workspace final : WorkspaceReactionsDelegate {
+    ReactionsFixture& f;
+    explicit Workspace(ReactionsFixture& fixture) : f(fixture) {}
+    [[nodiscard]] WorkspacePage page() const override { return f.page; }
+    void setPage(WorkspacePage value) override { f.page = value; }
+    void showToast(const std::string& message) override { f.toasts.push_back(message); }
+    [[nodiscard]] std::string selectedFilter() const override { return f.filter; }
+    void setSelectedFilter(const std::string& value) override { f.filter = value; }
+    void setFilters(const QueueFilters& value) override { f.filters = value; }
+    bool consumeRestoringTourPage() override { return std::exchange(f.restoring, false); }
+    [[nodiscard]] bool tourShowing() const override { return f.touring; }
+    [[nodiscard]] bool linkedInAutoStartPending() const override { return f.autoStartPending; }
+    void dropLinkedInAutoStart() override { f.autoStartPending = false; }
+    void startLinkedInAutoApply() override { ++f.linkedInStarts; }
+    void openLinkedInInItsBrowser() override { ++f.linkedInOpened; }
+    [[nodiscard]] bool openingGPTReview() const override { return f.openingGPTReview; }
+    void clearOpeningGPTReview() override { f.openingGPTReview = false; }
+    void followBrowserJob(const std::optional<Job>& job) override {
+      f.followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
+    }
+    void followLinkedInBrowserJob(const std::optional<Job>& job) override {
+      f.linkedInFollowed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
+    }
+  };
+  Workspace workspace{*this};
+  WorkspaceReactions reactions{workspace, *general, *linkedIn};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
-  }
-  WorkspaceReactions::Ports ports() {
-    WorkspaceReactions::Ports p;
-    p.autoApply = general;
-    p.linkedInAutoApply = linkedIn;
-    p.selectedFilter = [this] { return filter; };
-    p.setSelectedFilter = [this](const std::string& value) { filter = value; };
-    p.setPage = [this](WorkspacePage value) { page = value; };
-    p.showToast = [this](const std::string& message) { toasts.push_back(message); };
-    p.consumeRestoringTourPage = [this] { return std::exchange(restoring, false); };
-    p.tourShowing = [this] { return touring; };
-    p.dropLinkedInAutoStart = [this] { autoStartPending = false; };
-    p.page = [this] { return page; };
-    p.setFilters = [this](const QueueFilters& value) { filters = value; };
-    p.openingGPTReview = [this] { return openingGPTReview; };
-    p.clearOpeningGPTReview = [this] { openingGPTReview = false; };
-    p.followBrowserJob = [this](const std::optional<Job>& job) {
-      followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
-    };
-    p.followLinkedInBrowserJob = [this](const std::optional<Job>& job) {
-      linkedInFollowed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
-    };
-    p.linkedInAutoStartPending = [this] { return autoStartPending; };
-    p.startLinkedInAutoApply = [this] { ++linkedInStarts; };
-    p.openLinkedInWorkspace = [this] { ++linkedInOpened; };
-    return p;
   }
   // Starts a run of `queue` that waits inside the browser, so the queue is active.
   void makeRunning(const std::shared_ptr<AutoApplyQueue>& running, test::ScriptedDriver& driver, const Job& job) {

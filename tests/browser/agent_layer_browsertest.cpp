@@ -11,7 +11,7 @@
 #include "sites/action_waits.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "support/test_support/case_name.h"
 

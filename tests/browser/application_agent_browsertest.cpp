@@ -20,7 +20,7 @@
 #include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"

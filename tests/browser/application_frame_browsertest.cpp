@@ -11,7 +11,7 @@
 #include "browser/form/application_form.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 
 namespace tavix::testing {
 namespace {

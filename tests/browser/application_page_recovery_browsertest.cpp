@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/task.h"
-#include "sites/application_page_recovery.h"
+#include "browser/agent/application_page_recovery.h"
 #include "support/browser/browser_harness.h"
 
 namespace tavix::testing {

@@ -21,7 +21,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/spawn.h"
 #include "platform/crypto/sha256.h"
 

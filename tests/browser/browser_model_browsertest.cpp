@@ -3,7 +3,7 @@
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser_test_support.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform_ui/native_input/native_input.h"
 #include "platform_ui/web/worker_window.h"
 #include "support/test_support/case_name.h"

@@ -13,10 +13,10 @@
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/application_filling_preferences.h"
+#include "browser/application_filling_preferences.h"
 #include "browser/preparation/form_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/settings/user_defaults.h"
 
 namespace tavix::testing {

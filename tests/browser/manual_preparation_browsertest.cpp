@@ -15,7 +15,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/manual/manual_preparation.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"

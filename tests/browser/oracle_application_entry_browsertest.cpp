@@ -3,6 +3,7 @@
 // and an entry whose page was reloaded after the inspection.
 #include <gtest/gtest.h>
 
+#include "browser/sign_in/oracle_entry_page.h"
 #include "platform/async/task.h"
 #include "platform_ui/web/frame_info.h"
 #include "sites/oracle_application_entry.h"

@@ -10,7 +10,7 @@
 
 #include "browser/browser_test_support.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/oracle_entry_steps.h"
 #include "browser/sign_in/workday_sign_in.h"

@@ -8,7 +8,7 @@
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser_test_support.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 
 namespace tavix::testing {
 namespace {

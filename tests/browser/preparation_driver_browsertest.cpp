@@ -17,7 +17,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/preparation/preparation_driver.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 

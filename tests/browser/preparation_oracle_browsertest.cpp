@@ -17,7 +17,7 @@
 #include "browser/preparation/preparation_driver.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 
 namespace tavix::testing {
 namespace preparation_oracle_test {

@@ -19,7 +19,7 @@
 #include "browser/corvane_standin.h"
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/cloud_test_support.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"

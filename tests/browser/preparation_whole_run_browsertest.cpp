@@ -13,7 +13,7 @@
 #include "browser/corvane_standin.h"
 #include "browser/embedded_browser_scheduling.h"
 #include "browser/preparation/preparation_driver.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 

@@ -13,7 +13,7 @@
 #include "browser/form/application_form.h"
 #include "browser/review/submission_review.h"
 #include "browser_test_support.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/bundle/bundle.h"
 #include "platform/crypto/sha256.h"

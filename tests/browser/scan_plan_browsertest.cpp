@@ -11,7 +11,7 @@
 #include "browser/review/submission_review.h"
 #include "browser_test_support.h"
 #include "browser/agent/page_agent.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
 #include "corvane_standin.h"

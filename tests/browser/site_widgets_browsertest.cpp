@@ -10,7 +10,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "browser/widgets/smart_recruiters_question_input.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "browser/browser_test_support.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 
 namespace tavix::testing {
 namespace teaching_click {

@@ -1,7 +1,7 @@
 // Tests of the browser's address rules and of the agent records it reads.
 #include <gtest/gtest.h>
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "browser/load_failure.h"
 #include "sites/action_waits.h"
 #include "sites/application_answers.h"
@@ -12,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace tavix::browser;
+using namespace tavix::url_rules;
 
 TEST(UrlRules, NormalizedHostLowerCasesAndDropsEveryWww) {
   EXPECT_EQ(normalizedHost("https://WWW.Example.COM/path"), "example.com");

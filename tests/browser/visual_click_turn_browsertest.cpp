@@ -7,7 +7,7 @@
 
 #include "browser/browser_test_support.h"
 #include "browser/linkedin/visual_click_turn.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "learning/browser_learning_store.h"
 #include "platform/async/spawn.h"

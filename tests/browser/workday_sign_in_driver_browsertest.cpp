@@ -16,7 +16,7 @@
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
 #include "browser/corvane_standin.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"

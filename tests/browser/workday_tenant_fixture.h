@@ -16,7 +16,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
 #include "browser/preparation/preparation_driver.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 
 namespace tavix::testing {

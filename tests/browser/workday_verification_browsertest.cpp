@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "browser/browser_test_support.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "cloud/desktop_service_error.h"

@@ -7,7 +7,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser_test_support.h"
 #include "scripts/scan_fields.h"

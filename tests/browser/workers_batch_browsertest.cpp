@@ -19,7 +19,7 @@
 #include "browser/batch/browser_auto_apply_driver.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/awaiters.h"
 #include "queue/auto_apply_queue.h"
 

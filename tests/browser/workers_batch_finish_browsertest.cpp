@@ -12,7 +12,7 @@
 #include "browser/batch/batch_finish.h"
 #include "browser/browser_test_support.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "browser/sign_in/workday_sign_in.h"

@@ -17,7 +17,7 @@
 #include "app/widget_test_support.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/cloud_test_support.h"
 #include "cloud/hosted_account_model.h"

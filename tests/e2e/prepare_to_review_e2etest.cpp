@@ -124,6 +124,10 @@ struct Family {
   // The fixtureSiteVariant cookie of the site's host: its widgets drawn as real sites draw them
   // rather than as the kit does (empty: the kit's own).
   std::string variant = "";
+  // The values a one-page form holds at the end, as the page would submit them, by field name (every
+  // field but the résumé's): the page sends them to the site's record as a draft when the journey
+  // asks (none: read `onPage`).
+  nlohmann::json drafted = nullptr;
 };
 
 // The résumé a journey's applicant uploads: a small PDF with the applicant's own lines.
@@ -259,6 +263,46 @@ std::vector<Family> kitFamilies() {
          {{"workExperience", {{{"jobTitle", "Build Engineer"}, {"companyName", "Summit Rail Systems"}}}},
           {"education", {{{"schoolName", "Colorado School of Mines"}, {"fieldOfStudy", "Computer Science"}}}}}},
         {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}}}},
+       {}},
+      // Postings of the cloud's job catalog, as a search finds them: their pages and applications
+      // are drawn by the sites from the catalog itself, for an applicant of a state the kit
+      // families do not know.
+      {"LeverCatalogPosting",
+       {"Priya Raman", "priya.raman@example.com", "614-555-0148", "Columbus", "Priya-Raman-Resume.pdf", "Ohio"},
+       "Frontend Engineer", "Willow Travel",
+       "http://jobs.lever.co/willow-travel/7002101",
+       "jobs.lever.co",
+       "lever-7002101",
+       {},
+       {{"name", "Priya Raman"}, {"email", "priya.raman@example.com"}, {"phone", "614-555-0148"}}},
+      {"GreenhouseCatalogPosting",
+       {"Nadia Okafor", "nadia.okafor@example.org", "513-555-0126", "Cincinnati", "Nadia-Okafor-Resume.pdf", "Ohio"},
+       "Product Manager", "Zephyr Wind",
+       "http://boards.greenhouse.io/zephyr-wind/jobs/7002404",
+       "boards.greenhouse.io",
+       "gh-7002404",
+       {},
+       {{"first_name", "Nadia"}, {"last_name", "Okafor"}, {"email", "nadia.okafor@example.org"},
+        {"phone", "513-555-0126"}}},
+      {"AshbyCatalogPosting",
+       {"Ethan Brandt", "ethan.brandt@example.com", "330-555-0191", "Akron", "Ethan-Brandt-Resume.pdf", "Ohio"},
+       "Data Analyst", "Summit Insurance",
+       "http://jobs.ashbyhq.com/summit-insurance/7001808",
+       "jobs.ashbyhq.com",
+       "ashby-7001808",
+       {},
+       {{"_systemfield_name", "Ethan Brandt"}, {"_systemfield_email", "ethan.brandt@example.com"},
+        {"phone", "330-555-0191"}}},
+      {"SmartRecruitersCatalogPosting",
+       {"Owen Castillo", "owen.castillo@example.net", "216-555-0182", "Cleveland", "Owen-Castillo-Resume.pdf", "Ohio"},
+       "Software Engineer", "Pinecrest Media",
+       "http://jobs.smartrecruiters.com/pinecrest-media/7001505",
+       "jobs.smartrecruiters.com",
+       "sr-7001505",
+       {{"Personal information",
+         {{"firstName", "Owen"}, {"lastName", "Castillo"}, {"email", "owen.castillo@example.net"},
+          {"phoneNumber", "216-555-0182"}, {"city", "Cleveland, OH, United States"}}},
+        {"Screening questions", {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}}}},
        {}},
   };
 }
@@ -492,7 +536,8 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   snap("prepared-" + family.application);
 
   // ---- The run ended ready at the review page, and the app says so ----
-  EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing);
+  EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing) << "; the site refused "
+                            << record()["refusals"].dump(1);
   EXPECT_EQ(ended->message, kReady) << ::testing::PrintToString(ended->missing);
   EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), kReady);
   EXPECT_NE(buttonTitled("Review in this browser"), nullptr) << seen();
@@ -523,8 +568,63 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   EXPECT_EQ(uploads.back()["size"], prepared.size());
   EXPECT_NE(prepared.find("(" + family.applicant.fullName + ")"), std::string::npos);
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
+  if (!family.drafted.is_null()) {
+    // What the one-page form holds, as the site has it: the page sends it without submitting it.
+    EXPECT_EQ(blockOn(shownTab()->callInApplicationFrame("return await fixtureSite.saveDraft();")), true);
+    const nlohmann::json drafts = record()["drafts"];
+    ASSERT_FALSE(drafts.empty()) << record().dump(1);
+    EXPECT_EQ(drafts.back()["application"], family.application);
+    // Every question of the form, the résumé's field aside: each answer right and none invented.
+    nlohmann::json held = drafts.back()["values"];
+    held.erase("resume");
+    EXPECT_EQ(held, family.drafted) << drafts.back().dump(1);
+    EXPECT_TRUE(record()["submissions"].empty());
+  }
   // Nothing of another applicant reached the site.
   EXPECT_EQ(seenBySite.dump().find("Avery"), std::string::npos) << seenBySite.dump(1);
+}
+
+// The job boards' own renderings of their applications, each with an applicant of its own: the
+// newer Greenhouse board (react-select comboboxes whose choice is a sibling element, their menus at
+// the end of body), Lever's board (named inputs inside wrapping labels, a custom question card, the
+// pronouns and the voluntary survey, both left to the applicant) and SmartRecruiters drawn with
+// custom elements whose inputs, lists and city autocomplete sit in open shadow roots.
+std::vector<Family> boardFamilies() {
+  Family greenhouse{"GreenhouseJobBoard",
+                    {"Priya Raman", "priya.raman@example.org", "512-555-0176", "Austin", "Priya-Raman-Resume.pdf"},
+                    "Infrastructure Engineer", "Tavix Test",
+                    "http://job-boards.greenhouse.io/tavixtest/jobs/5003",
+                    "job-boards.greenhouse.io",
+                    "gh-5003"};
+  greenhouse.drafted = {{"first_name", "Priya"},         {"last_name", "Raman"},
+                        {"email", "priya.raman@example.org"}, {"phone", "512-555-0176"},
+                        {"question_31240001", ""},       {"question_31240002", "Yes"},
+                        {"question_31240003", "No"},     {"question_31240004", ""}};
+  Family lever{"LeverJobBoard",
+               {"Alex Moreau", "alex.moreau@example.net", "971-555-0144", "Portland", "Alex-Moreau-CV.pdf"},
+               "Frontend Engineer", "Tavix Test",
+               "http://jobs.lever.co/tavixtest/7a1c3e5b-9d2f-4b6a-8c0e-2f4a6b8d0c13/apply",
+               "jobs.lever.co",
+               "lever-5006"};
+  const std::string card = "cards[5e0a2f47-1b9c-4d3e-8a6f-7c2b9d1e4f08]";
+  lever.drafted = {{"name", "Alex Moreau"},        {"email", "alex.moreau@example.net"},
+                   {"phone", "971-555-0144"},      {"pronouns", nlohmann::json::array()},
+                   {"org", ""},                    {"urls[LinkedIn]", ""},
+                   {card + "[field0]", "Yes"},     {card + "[field1]", "No"},
+                   {"eeo[gender]", ""}};
+  Family smartRecruiters{"SmartRecruitersShadowElements",
+                         {"Jamie Okafor", "jamie.okafor@example.com", "612-555-0189", "Minneapolis",
+                          "Jamie-Okafor-Resume.pdf", "Minnesota"},
+                         "Site Engineer", "Tavix Test",
+                         "http://jobs.smartrecruiters.com/TavixTest/900300-site-engineer/apply/",
+                         "jobs.smartrecruiters.com",
+                         "900300",
+                         {{"Personal information",
+                           {{"firstName", "Jamie"}, {"lastName", "Okafor"}, {"email", "jamie.okafor@example.com"},
+                            {"phoneNumber", "612-555-0189"}, {"city", "Minneapolis, MN, United States"}}},
+                          {"Screening questions",
+                           {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}}};
+  return {greenhouse, lever, smartRecruiters};
 }
 
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
@@ -607,6 +707,7 @@ std::vector<Family> families() {
     copy.variant = variant.variant;
     all.push_back(std::move(copy));
   }
+  for (Family& board : boardFamilies()) all.push_back(std::move(board));
   return all;
 }
 

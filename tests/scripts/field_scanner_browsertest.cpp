@@ -186,6 +186,52 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
   }
 }
 
+// Tests that a picker is scanned by what it is on any host, also inside a component's open shadow
+// root, and that a required mark named by one of an aria-labelledby chain's ids marks the question
+// required (and stays in its label).
+TEST(FieldScanner, PickersAndRequiredMarksAreReadWhereverThePageDrawsThem) {
+  struct Case {
+    const char* page;
+    const char* element;  // an expression for the control (a member of a group)
+    const char* type;
+    const char* label;
+    bool required;
+  };
+  constexpr const char* kShown = "jobs.example-careers.test/apply/shown-controls.html";
+  constexpr const char* kShadow = "jobs.smartrecruiters.com/TavixTest/900300-site-engineer/apply/";
+  const Case cases[] = {
+      {kShown, "document.querySelector('careers-picker').shadowRoot.querySelector('button')", "combobox",
+       "Employment type", false},
+      {kShown, "document.querySelector('[data-field=team]')", "combobox", "Which team interests you most?", false},
+      {kShown, "document.querySelectorAll('[data-toggles=relocate] button')[0]", "radio-group",
+       "Are you willing to relocate to Denver? *", true},
+      {kShown, "document.querySelectorAll('[data-toggles=sponsorship] button')[0]", "radio-group",
+       "Will you now or in the future require visa sponsorship?", false},
+      {kShadow, "document.getElementById('firstName').shadowRoot.querySelector('input')", "text", "First name *", true},
+      {kShadow, "document.getElementById('email').shadowRoot.querySelector('input')", "email", "Email *", true},
+      {kShadow, "document.getElementById('city').shadowRoot.querySelector('input')", "combobox", "City *", true},
+  };
+  ScriptPage page;
+  std::string opened;
+  json fields;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.element);
+    if (opened != c.page) {
+      page.open(c.page);
+      fields = page.scan({{"eagerOptionDiscovery", false}});
+      opened = c.page;
+    }
+    const json id = page.run("const element = " + std::string(c.element) +
+                             "; return element?.getAttribute('data-vorn-apply-field') ??"
+                             " element?.getAttribute('data-vorn-apply-radio-group') ?? null;");
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->at("type"), c.type) << field->dump();
+    EXPECT_EQ(field->at("label"), c.label) << field->dump();
+    EXPECT_EQ(field->at("required"), c.required) << field->dump();
+  }
+}
+
 TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {
   ScriptPage page;
   page.open(kWorkdayStep);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "scripts/embedded_observation.h"
 #include "scripts/fill_script.h"
 #include "scripts/script_page.h"
 #include "support/test_support/case_name.h"
@@ -58,6 +59,79 @@ void expectEveryListEmpty(const json& result) {
   for (std::size_t i = kFirstNativeList; i < kNativeListEnd; ++i) {
     EXPECT_EQ(result.at(kResultKeys[i]), json::array()) << kResultKeys[i];
   }
+}
+
+// Tests that the lists of a design system's custom elements, each a listbox button inside the
+// element's open shadow root with its options slotted from the element's own children, are filled
+// where they are drawn on the job host whose own question driver types into a search box: each
+// takes its answer from one fill, none is handed to that driver, and the site's own reading of the
+// step holds them. Each is asked by its question (the button's name chain also lists its caption),
+// and a step of such buttons alone is a form whose questions are missing until they are answered.
+TEST(FillScript, ListboxButtonsInShadowRootsTakeTheirAnswers) {
+  struct Case {
+    const char* question;
+    const char* answer;
+    const char* name;  // the site's name of the field
+  };
+  const Case cases[] = {
+      {"Are you legally authorized to work in the United States?", "Yes", "q-authorized"},
+      {"Will you now or in the future require sponsorship?", "No", "q-sponsorship"},
+      {"What is your notice period?", "Two weeks", "q-notice"},
+  };
+  ScriptPage page;
+  page.open("jobs.smartrecruiters.com/TavixTest/900300-site-engineer/apply/");
+  // The applicant's first step, entered as the site's elements take it; then its screening questions.
+  ASSERT_EQ(page.run(R"(
+    for (const [id, value] of [['firstName', 'Jamie'], ['lastName', 'Okafor'], ['email', 'jamie@example.com'], ['phoneNumber', '612-555-0189']]) {
+      const input = document.getElementById(id).shadowRoot.querySelector('input');
+      input.value = value;
+      input.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+    }
+    document.getElementById('city').value = 'Minneapolis, MN, United States';
+    const file = document.getElementById('resume');
+    const files = new DataTransfer();
+    files.items.add(new File(['%PDF-1.4'], 'cv.pdf', { type: 'application/pdf' }));
+    file.files = files.files;
+    const uploaded = new Promise((done) => new MutationObserver(done).observe(document.getElementById('resume-name'), { childList: true }));
+    file.dispatchEvent(new Event('change', { bubbles: true }));
+    await uploaded;
+    const next = new Promise((done) => new MutationObserver((changes, watch) => {
+      if (document.querySelector('spl-select')) { watch.disconnect(); done(); }
+    }).observe(document.getElementById('app'), { childList: true, subtree: true }));
+    document.getElementById('flow-next').click();
+    await next;
+    return true;
+  )"), true);
+  // The step is a form of three unanswered required questions, though it holds only buttons.
+  const json before = page.run(embeddedBrowserObservationScript());
+  EXPECT_EQ(before.at("hasForm"), true);
+  EXPECT_EQ(before.at("missing").size(), std::size(cases)) << before.at("missing").dump();
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  json plan = json::array();
+  for (const Case& c : cases) {
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) {
+      return f.at("label").get<std::string>().starts_with(c.question);
+    });
+    ASSERT_NE(field, fields.end()) << c.question << " in " << fields.dump(1);
+    EXPECT_EQ(field->at("type"), "combobox") << field->dump();
+    // The question and its required mark, without the caption the button shows.
+    EXPECT_EQ(field->at("label"), std::string(c.question) + " *") << field->dump();
+    EXPECT_EQ(field->at("required"), true) << field->dump();
+    plan.push_back({{"id", field->at("id")}, {"label", field->at("label")}, {"type", "combobox"}, {"value", c.answer}});
+  }
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), plan.size()) << result.dump(1);
+  expectEveryListEmpty(result);
+  EXPECT_EQ(page.run(embeddedBrowserObservationScript()).at("missing"), json::array());
+  // What the step holds as the site reads it, sent to the site's record without moving on.
+  ASSERT_EQ(page.run("return await fixtureSite.saveDraft();"), true);
+  const json drafts = page.browser().server().record("jobs.smartrecruiters.com")["drafts"];
+  ASSERT_EQ(drafts.size(), 1u) << page.browser().server().record("jobs.smartrecruiters.com").dump(1);
+  EXPECT_EQ(drafts[0]["step"], "Screening questions");
+  const json& saved = drafts[0]["values"];
+  for (const Case& c : cases) EXPECT_EQ(saved[c.name], c.answer) << c.name;
+  EXPECT_EQ(page.browser().server().record("jobs.smartrecruiters.com")["submissions"], json::array());
 }
 
 // Tests that one fill writes a whole component-style application from a stand-in plan and that the
@@ -263,7 +337,7 @@ const ShownCase kShownCases[] = {
     {"ComponentWidgets", kShownControls, "jobs.example-careers.test",
      {{"citizenship", "United States"},
       {"Highest degree earned", "Bachelor's Degree"},
-      {"Are you willing to relocate to Denver?", "Yes"},
+      {"Are you willing to relocate to Denver? *", "Yes"},  // its required mark named by its group
       {"Will you now or in the future require visa sponsorship?", "No"},
       {"Preferred work setting", "Remote"}},
      {{"citizenship", "United States"},

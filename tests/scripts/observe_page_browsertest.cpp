@@ -227,8 +227,8 @@ TEST(ObservePage, EachControlShowsWhatThePageShows) {
 
 // Tests that the caption a widget draws before anything is chosen is no answer: a select's disabled
 // "Choose an option" without a value of its own, a caption of dashes around a word, listbox
-// buttons captioned "--" and "-- Select --". Each reads as empty, and the required selects as
-// missing.
+// buttons captioned "--" and "-- Select --". Each reads as empty, and the required selects and
+// listbox buttons as missing.
 TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/unchosen-captions.html");
@@ -241,7 +241,8 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
     ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
     EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
   }
-  EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance"}));
+  EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
+                                          "Are you willing to join the on-call rotation?", "How did you hear about us?"}));
 }
 
 }  // namespace

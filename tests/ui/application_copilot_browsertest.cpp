@@ -18,7 +18,7 @@
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"
@@ -47,7 +47,7 @@ class InspectorTest : public BrowserFixture {
     column_ = std::make_unique<BrowserColumn>(browser_);
     inspector_ = std::make_unique<Inspector>(
         corvane_.service(), browser_, [this](const std::string& message) { toasts_.push_back(message); },
-        [this] { return tour_; });
+        [this] { return tour_; }, std::make_shared<BrowserActionStackOperations>());
     row_.pack_start(*column_, true, true);
     row_.pack_start(*inspector_, false, false);
     frontWindow_.set_default_size(1240, 680);
@@ -494,31 +494,33 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
     std::vector<std::string> made;
   };
   auto calls = std::make_shared<Calls>();
-  const auto operations = [calls](bool firstFails) {
-    ActionStackOperations ops = ActionStackOperations::ofBrowser();
-    auto step = [calls, firstFails](const char* name) {
-      return [calls, firstFails, name](std::shared_ptr<BrowserModel>) -> Task<void> {
-        calls->made.emplace_back(name);
-        if (firstFails) throw DesktopServiceError::server(std::string(name) + " failed.");
-        co_return;
-      };
-    };
-    ops.prepareForAutoApply = step("prepare");
-    ops.restartAutoApplyPreparation = step("restart");
-    ops.finishAutoApplyBatch = [calls](std::shared_ptr<BrowserModel>, std::string url) -> Task<void> {
+  // The browser's own operations but for the preparation steps and the saved runs, which record
+  // their calls (the first step failing when asked).
+  struct Recording final : BrowserActionStackOperations {
+    std::shared_ptr<Calls> calls;
+    bool firstFails;
+    Recording(std::shared_ptr<Calls> record, bool fails) : calls(std::move(record)), firstFails(fails) {}
+    Task<void> step(const char* name) {
+      calls->made.emplace_back(name);
+      if (firstFails) throw DesktopServiceError::server(std::string(name) + " failed.");
+      co_return;
+    }
+    Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel>) override { return step("prepare"); }
+    Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel>) override { return step("restart"); }
+    Task<void> finishAutoApplyBatch(std::shared_ptr<BrowserModel>, std::string url) override {
       calls->made.push_back("finish " + url);
       co_return;
-    };
-    ops.openSavedApplicationReview = [calls](std::shared_ptr<BrowserModel>, BrowserReviewRun run) -> Task<void> {
+    }
+    Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel>, BrowserReviewRun run) override {
       calls->made.push_back("open " + run.id);
       co_return;
-    };
-    ops.continueSavedApplicationReview = [calls](std::shared_ptr<BrowserModel>, BrowserReviewRun run) -> Task<void> {
+    }
+    Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel>, BrowserReviewRun run) override {
       calls->made.push_back("continue " + run.id);
       co_return;
-    };
-    return ops;
+    }
   };
+  const auto operations = [calls](bool firstFails) { return std::make_shared<Recording>(calls, firstFails); };
   const Job job = jobAt("job-1", site(kApplication));
   struct Case {
     const char* name;
@@ -569,7 +571,8 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   // The browser's own operations reach the preparation driver, whose refusal comes back as the toast.
   browser_->preparation().browserAutomationResult = std::nullopt;
   browser_->selectedJob = std::nullopt;
-  ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); });
+  ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); },
+                    std::make_shared<BrowserActionStackOperations>());
   toasts_.clear();
   stack.button("Scan + tailor, then fill")->clicked();
   ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));

@@ -14,7 +14,7 @@
 
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "app/widget_test_support.h"
 #include "ui/theme/app_theme.h"

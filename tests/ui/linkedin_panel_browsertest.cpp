@@ -152,7 +152,8 @@ class LinkedInInspectorTest : public TemporaryFolderTest {
 
   void show(Kind kind, std::string message = {}) {
     linkedIn_->session = {kind, std::move(message)};
-    inspector_ = std::make_unique<LinkedInInspector>(service_, linkedIn_);
+    inspector_ = std::make_unique<LinkedInInspector>(service_, linkedIn_,
+                                                     std::make_shared<BrowserActionStackOperations>());
     inspector_->update(nullptr, jobs_, std::nullopt, false);
     window_.add(*inspector_);
     window_.show_all();

@@ -55,7 +55,8 @@ TEST_F(ViewLifetimesTest, ARebuiltBoxDestroysWhatItClears) {
 // Tests that every button a re-render of the action stack takes out is destroyed: a left-over
 // button would keep its click handler, which points at the stack.
 TEST_F(ViewLifetimesTest, ActionStackDestroysTheButtonsOfEarlierRenders) {
-  ActionStack stack(browser_, jobAt("job-1", site(kBlank)), [](const std::string&) {});
+  ActionStack stack(browser_, jobAt("job-1", site(kBlank)), [](const std::string&) {},
+                    std::make_shared<BrowserActionStackOperations>());
   widget_test::DestructionProbe probe;
   for (int render = 0; render < 20; ++render) {
     ASSERT_FALSE(stack.buttons().empty());

@@ -7,7 +7,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/text/regex.h"
 #include "scripts/application_flow.h"

@@ -3,7 +3,7 @@
 // guard and a deadline, until the form assistant reaches a final state.
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/form/application_form.h"
 
 namespace tavix {

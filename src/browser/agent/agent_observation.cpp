@@ -8,7 +8,7 @@
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/embedded_actions.h"
 #include "scripts/embedded_observation.h"

@@ -22,7 +22,7 @@
 #include "scripts/resume_upload.h"
 #include "service/desktop_service.h"
 #include "browser/review/submission_review.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/form/application_form.h"
 
 namespace tavix {

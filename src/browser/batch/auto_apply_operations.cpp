@@ -11,7 +11,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"

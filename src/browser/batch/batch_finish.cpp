@@ -6,7 +6,7 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"

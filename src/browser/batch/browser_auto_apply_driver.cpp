@@ -6,7 +6,7 @@
 
 #include "browser/batch/batch_finish.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "platform_ui/web/worker_window.h"

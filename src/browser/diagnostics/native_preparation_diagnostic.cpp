@@ -8,7 +8,7 @@
 #include "browser/diagnostics/native_preparation_diagnostic.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/files/files.h"

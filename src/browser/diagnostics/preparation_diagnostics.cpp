@@ -6,7 +6,7 @@
 #include "platform/async/cancellation.h"
 #include "platform/bundle/bundle.h"
 #include "platform/folders/folders.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/form/application_form.h"
 
 namespace tavix {

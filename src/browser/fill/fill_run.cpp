@@ -11,7 +11,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"

@@ -12,7 +12,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/fill/reveal_steps.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/crypto/random.h"

@@ -6,7 +6,7 @@
 // Items that name no such field are passed over without a trace; a driver's error ends the run.
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/widgets/application_city_keyboard.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "browser/widgets/phenom_text_input.h"

@@ -8,7 +8,7 @@
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "service/desktop_service.h"

@@ -10,7 +10,7 @@
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn_holding.h"

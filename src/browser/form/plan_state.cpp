@@ -14,7 +14,7 @@
 #include "platform/text/text.h"
 #include "sites/application_answers.h"
 #include "browser/fill/form_filler.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 
 namespace tavix {

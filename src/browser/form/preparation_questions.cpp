@@ -4,7 +4,7 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/cancellation.h"
 #include "scripts/application_flow.h"
 #include "browser/page_script_error.h"

@@ -2,7 +2,7 @@
 // through the frame bridge, or the application page the posting links to or frames), the Workday
 // experience-step check before it, and the hand-over of the fields to plan drafting. Also the two
 // tokens that retire late results and the form signature (the page guard of preparation steps is
-// the preparation state's: preparation/preparation_state.cpp).
+// the preparation state's: preparation_state.cpp).
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/form/application_form.h"
 #include "browser/page_script_error.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"

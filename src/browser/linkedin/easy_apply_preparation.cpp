@@ -5,7 +5,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/manual/manual_preparation.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "browser/browser_model.h"
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "platform/async/cancellation.h"
@@ -82,8 +82,8 @@ LinkedInSession::LinkedInSession(BrowserModel& browser, ObservableObject& tabCha
       discoveryMessage(tabChanges, std::string()) {}
 
 bool LinkedInSession::isLinkedInAddress(const std::string& url, const std::string& site) {
-  const std::optional<std::string> host = browser::normalizedHost(url);
-  const std::optional<std::string> domain = browser::normalizedHost(site);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
+  const std::optional<std::string> domain = url_rules::normalizedHost(site);
   if (!host || host->empty() || !domain || domain->empty()) return false;
   return *host == *domain || (host->size() > domain->size() && host->ends_with("." + *domain));
 }
@@ -97,7 +97,7 @@ std::string LinkedInSession::loginAddress() const { return siteAddress + "/login
 std::string LinkedInSession::jobsAddress() const { return siteAddress + "/jobs/"; }
 
 std::optional<std::string> LinkedInSession::searchAddress(const std::string& role, const std::string& location) const {
-  if (!browser::normalizedHost(siteAddress)) return std::nullopt;
+  if (!url_rules::normalizedHost(siteAddress)) return std::nullopt;
   return siteAddress + "/jobs/search/?keywords=" + queryEscaped(role) + "&location=" + queryEscaped(location) +
          "&f_AL=true&f_TPR=r259200";
 }
@@ -263,7 +263,7 @@ Task<void> clearApplyMarkerLater(std::weak_ptr<BrowserModel> browser) {
 }
 
 bool isWebAddress(const std::string& url) {
-  const std::optional<std::string> host = browser::normalizedHost(url);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
   if (!host || host->empty()) return false;
   char* scheme = g_uri_parse_scheme(url.c_str());
   const std::string lowered = scheme ? text::lowercased(scheme) : "";

@@ -12,7 +12,7 @@
 #include "browser/form/application_form.h"
 #include "browser/manual/manual_preparation.h"
 #include "browser/manual/run_checks.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "service/desktop_service.h"

@@ -14,7 +14,7 @@
 
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/task.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"

@@ -13,7 +13,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/preparation/scan_and_attach_work.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"

@@ -7,7 +7,7 @@
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_run.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "service/desktop_service.h"
 #include "sites/location_choice.h"

@@ -10,7 +10,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/awaiters.h"
 #include "service/desktop_service.h"
 

@@ -8,7 +8,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/preparation/scan_and_attach_work.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "cloud/desktop_service_error.h"

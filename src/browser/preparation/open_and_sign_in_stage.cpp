@@ -5,15 +5,16 @@
 #include <chrono>
 #include <set>
 
+#include "browser/agent/application_page_recovery.h"
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
+#include "browser/sign_in/oracle_entry_page.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "platform_ui/web/web_frames.h"
 #include "service/desktop_service.h"
-#include "sites/application_page_recovery.h"
 #include "sites/oracle_application_entry.h"
 #include "sites/page_state_rules.h"
 #include "sites/site_urls.h"

@@ -7,7 +7,7 @@
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "platform/text/regex.h"
 #include "sites/oracle_application_entry.h"
 #include "sites/site_urls.h"
@@ -81,7 +81,7 @@ bool isEmployerOracleHost(std::optional<std::string_view> host) {
 }
 
 bool mayInspectWhileLoading(std::string_view url) {
-  const std::optional<std::string> host = browser::normalizedHost(url);
+  const std::optional<std::string> host = url_rules::normalizedHost(url);
   if (!host || !onDomain(*host, kFramedApplicationService)) return false;
   const site_urls::UriPtr uri = site_urls::parse(url);
   if (!uri) return false;

@@ -6,8 +6,8 @@
 
 #include "answers/application_preparation.h"
 #include "browser/browser_model.h"
-#include "browser/browser_url_rules.h"
-#include "browser/preparation/preparation_state.h"
+#include "sites/url_rules.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "browser/sign_in/workday_sign_in.h"
@@ -33,12 +33,12 @@ bool showsJob(const BrowserModel& browser, const Job& job) {
 // partner's offer) inherits the run and the job as every opened tab does, yet is no part of it.
 bool continuesApplication(const BrowserModel& working, const BrowserModel& shown) {
   if (&working == &shown) return true;
-  const std::optional<std::string> host = browser::normalizedHost(currentPageURL(shown).value_or(shown.address.get()));
+  const std::optional<std::string> host = url_rules::normalizedHost(currentPageURL(shown).value_or(shown.address.get()));
   if (!host) return false;
-  if (browser::isRecognizedApplicationHost(*host) || browser::isRecognizedAuthenticationHost(*host)) return true;
-  const std::string family = browser::siteFamily(*host);
+  if (url_rules::isRecognizedApplicationHost(*host) || url_rules::isRecognizedAuthenticationHost(*host)) return true;
+  const std::string family = url_rules::siteFamily(*host);
   return std::ranges::any_of(working.trustedApplicationHosts,
-                             [&](const std::string& known) { return known == *host || browser::siteFamily(known) == family; });
+                             [&](const std::string& known) { return known == *host || url_rules::siteFamily(known) == family; });
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/preparation/scan_and_attach_work.h"
 #include "platform/async/awaiters.h"
 #include "service/desktop_service.h"

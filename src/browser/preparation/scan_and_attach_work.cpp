@@ -14,7 +14,7 @@
 #include "browser/sign_in/workday_sign_in.h"
 #include "scripts/resume_upload.h"
 #include "scripts/workday_experience.h"
-#include "sites/application_page_recovery.h"
+#include "browser/agent/application_page_recovery.h"
 #include "sites/application_routes.h"
 
 namespace tavix::ScanAndAttachWork {

@@ -13,13 +13,13 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "scripts/loading_application_frame.h"
 #include "service/desktop_service.h"
-#include "sites/application_page_recovery.h"
-#include "sites/page_calls.h"
+#include "browser/agent/application_page_recovery.h"
+#include "browser/page_calls.h"
 #include "sites/page_state_rules.h"
 
 namespace tavix {

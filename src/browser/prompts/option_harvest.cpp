@@ -12,7 +12,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/widgets/oracle_country_picker.h"
 #include "browser/widgets/smart_recruiters_question_input.h"

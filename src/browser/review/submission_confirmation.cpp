@@ -4,7 +4,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "scripts/application_flow.h"
 #include "service/desktop_service.h"

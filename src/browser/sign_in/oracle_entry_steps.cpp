@@ -4,13 +4,14 @@
 
 #include "browser/answer_memory.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/oracle_entry_page.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "platform/text/text.h"
 #include "service/desktop_service.h"
 #include "sites/site_urls.h"
 #include "sites/workday_email_verification.h"
-#include "platform/text/text.h"
 
 namespace tavix {
 

@@ -9,7 +9,7 @@
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"

@@ -7,7 +7,7 @@
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
 #include "platform/async/awaiters.h"

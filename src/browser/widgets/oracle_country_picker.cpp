@@ -6,7 +6,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "platform/text/regex.h"
 #include "scripts/native_widgets.h"
-#include "sites/page_calls.h"
+#include "browser/page_calls.h"
 
 namespace tavix::OracleCountryPicker {
 

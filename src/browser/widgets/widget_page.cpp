@@ -5,7 +5,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "platform/text/text.h"
 #include "platform_ui/native_input/native_input.h"
-#include "sites/page_calls.h"
+#include "browser/page_calls.h"
 
 namespace tavix::widgets {
 

@@ -112,6 +112,8 @@
   const choiceGroupRequired = (container, controls) => {
     const members = Array.isArray(controls) ? controls : [];
     if (attr(container, "aria-required") === "true") return true;
+    // A group named by an aria-labelledby chain whose ids hold the title and the required mark.
+    if (isElement(container) && ariaReferences(container, "aria-labelledby").some(labelMarksRequired)) return true;
     for (const control of members) {
       if (control?.required === true || attr(control, "aria-required") === "true") return true;
       if (labels(control).some(labelMarksRequired)) return true;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "browser/browser_model.h"
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 #include "browser/form/application_form.h"
 #include "browser/browser_surface.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -426,7 +426,7 @@ void BrowserTabContent::navigateAsTyped(std::optional<std::string> text) {
   } else if (state.kind == ApplicationForm::AssistState::Case::failed && state.message == "Enter a valid web address.") {
     notice_ = state.message;
   } else if (before && !before->id.starts_with("browser-") && after && after->id != before->id) {
-    const std::string host = browser::lowerCasedHost(browser_->address.get()).value_or(browser_->address.get());
+    const std::string host = url_rules::lowerCasedHost(browser_->address.get()).value_or(browser_->address.get());
     notice_ = "This tab left the application for " + before->displayTitle() + " at " + before->company + " to open " +
               host + ". Select the job in the queue to return to its application.";
   }

@@ -102,11 +102,13 @@ InfoSection::InfoSection(const std::string& eyebrow, const std::string& text, st
 // ---- The inspector ----
 
 Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
-                     std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour)
+                     std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour,
+                     std::shared_ptr<ActionStackOperations> operations)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       service_(std::move(service)),
       showToast_(std::move(showToast)),
-      tour_(std::move(tour)) {
+      tour_(std::move(tour)),
+      operations_(std::move(operations)) {
   set_name("inspector");
   addStyleClass(*this, "inspector");
   set_size_request(kWidth, -1);
@@ -308,7 +310,7 @@ void Inspector::renderJob() {
     resumeCard_ = std::make_unique<ResumeDocumentCard>(service_, browser_, job, showToast_);
   }
   cards->pack_start(*resumeCard_, false, false);
-  actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, showToast_);
+  actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, showToast_, operations_);
   cards->pack_start(*actionStack_, false, false);
   planCard_ = Gtk::make_managed<PlanCard>(browser_);
   cards->pack_start(*planCard_, false, false);

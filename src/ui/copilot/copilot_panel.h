@@ -35,6 +35,7 @@
 namespace tavix {
 
 class ActionStack;
+class ActionStackOperations;
 class BrowserModel;
 class ContextPanel;
 class GmailInboxPanel;
@@ -62,9 +63,11 @@ class InfoSection : public Gtk::Box {
 
 class Inspector : public Gtk::Box {
  public:
-  // `mainBrowser` is the workspace's main browser, which the Context and Inbox sections work with.
+  // `mainBrowser` is the workspace's main browser, which the Context and Inbox sections work with;
+  // `operations` are what the action stack's rows run.
   Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
-            std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour);
+            std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour,
+            std::shared_ptr<ActionStackOperations> operations);
   ~Inspector() override;
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;
@@ -102,6 +105,7 @@ class Inspector : public Gtk::Box {
   std::shared_ptr<DesktopService> service_;
   std::function<void(const std::string&)> showToast_;
   std::function<TourPosition()> tour_;
+  std::shared_ptr<ActionStackOperations> operations_;
   std::shared_ptr<BrowserModel> browser_;
   std::optional<Job> job_;
   bool isLoading_ = false;

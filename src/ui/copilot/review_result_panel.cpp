@@ -10,8 +10,8 @@ constexpr int kInset = 24;
 constexpr int kListHeight = 250;
 }  // namespace
 
-ReviewResultPanel::ReviewResultPanel(Inputs inputs)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), inputs_(std::move(inputs)) {
+ReviewResultPanel::ReviewResultPanel(ReviewResultPanelDelegate& stack)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), stack_(stack) {
   set_name("review.panel");
   get_style_context()->add_class("review-panel");
   set_border_width(kInset);
@@ -47,13 +47,13 @@ ReviewResultPanel::ReviewResultPanel(Inputs inputs)
   apply_.set_name("review.apply");
   apply_.get_style_context()->add_class("apply-button");
   back_.signal_clicked().connect([this] {
-    if (inputs_.backToForm) inputs_.backToForm();
+    stack_.backToForm();
   });
   recheck_.signal_clicked().connect([this] {
-    if (inputs_.recheck) inputs_.recheck();
+    stack_.recheckApplication();
   });
   apply_.signal_clicked().connect([this] {
-    if (inputs_.apply) inputs_.apply();
+    stack_.applyReviewedApplication();
   });
   buttons->pack_start(back_, false, false);
   buttons->pack_end(apply_, false, false);

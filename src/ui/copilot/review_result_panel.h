@@ -7,22 +7,29 @@
 
 #include <gtkmm.h>
 
-#include <functional>
 
 #include "ui/copilot/copilot_rules.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {
 
+// What the panel's three buttons do; the action stack that shows the panel implements it and
+// outlives the panel.
+class ReviewResultPanelDelegate {
+ public:
+  virtual ~ReviewResultPanelDelegate() = default;
+
+  // Closes the panel, back to the form.
+  virtual void backToForm() = 0;
+  // Runs the review pass again, without submitting.
+  virtual void recheckApplication() = 0;
+  // Submits the reviewed application.
+  virtual void applyReviewedApplication() = 0;
+};
+
 class ReviewResultPanel : public Gtk::Box {
  public:
-  struct Inputs {
-    std::function<void()> backToForm;
-    std::function<void()> recheck;
-    std::function<void()> apply;
-  };
-
-  explicit ReviewResultPanel(Inputs inputs);
+  explicit ReviewResultPanel(ReviewResultPanelDelegate& stack);
   void update(const ReviewPanelTexts& texts);
 
   [[nodiscard]] Gtk::Button& backButton() { return back_; }
@@ -30,7 +37,7 @@ class ReviewResultPanel : public Gtk::Box {
   [[nodiscard]] Gtk::Button& applyButton() { return apply_; }
 
  private:
-  Inputs inputs_;
+  ReviewResultPanelDelegate& stack_;
   Gtk::Label* title_ = nullptr;
   Gtk::Label* subtitle_ = nullptr;
   Gtk::Label* message_ = nullptr;

@@ -8,7 +8,7 @@
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
 #include "browser/linkedin/linkedin_session.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
@@ -34,14 +34,14 @@ Task<void> reporting(Task<void> work, std::function<void(const std::string&)> sh
 // The second operation runs only when the first returned without error.
 // The user's "I submitted this application": says why nothing can be recorded, else records the
 // job and tells the outcome in the toast as well, since the card holding it may be scrolled away.
-Task<void> confirmingApplied(ActionStackOperations::Operation confirm, std::shared_ptr<BrowserModel> browser,
+Task<void> confirmingApplied(std::shared_ptr<ActionStackOperations> operations, std::shared_ptr<BrowserModel> browser,
                              std::function<void(const std::string&)> showToast) {
   if (const std::optional<std::string> refusal = browser->review().confirmAppliedRefusal()) {
     if (showToast) showToast(*refusal);
     co_return;
   }
   if (browser->review().isMarkingApplied.get()) co_return;
-  co_await confirm(browser);
+  co_await operations->confirmApplied(browser);
   const std::optional<Job>& job = browser->selectedJob.get();
   const auto& state = browser->form().assistState.get();
   const bool recorded = job && job->state == std::optional<std::string>("applied");
@@ -60,48 +60,81 @@ Task<void> inTurn(Task<void> first, std::function<Task<void>()> second) {
 
 }  // namespace
 
-ActionStackOperations ActionStackOperations::ofBrowser() {
-  ActionStackOperations operations;
-  operations.openSavedApplicationReview = [](std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) -> Task<void> {
-    co_await auto_apply::openSavedApplicationReview(std::move(browser), std::move(run));
-  };
-  operations.continueSavedApplicationReview = [](std::shared_ptr<BrowserModel> browser,
-                                                 BrowserReviewRun run) -> Task<void> {
-    co_await auto_apply::continueSavedApplicationReview(std::move(browser), std::move(run), embeddedApplicationPreparer());
-  };
-  operations.restartAutoApplyPreparation = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await auto_apply::restartAutoApplyPreparation(std::move(browser), embeddedApplicationPreparer());
-  };
-  operations.prepareForAutoApply = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await auto_apply::prepareForAutoApply(std::move(browser), embeddedApplicationPreparer());
-  };
-  operations.finishAutoApplyBatch = [](std::shared_ptr<BrowserModel> browser, std::string url) -> Task<void> {
-    (void)co_await auto_apply::finishAutoApplyBatch(std::move(browser), std::move(url), embeddedApplicationPreparer());
-  };
-  operations.openLinkedInApplyInNewTab = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->linkedIn().openApplyInNewTab();
-  };
-  operations.reviewApplication = [](std::shared_ptr<BrowserModel> browser, bool submit) -> Task<void> {
-    co_await browser->review().reviewApplication(submit);
-  };
-  operations.scanAndPlan = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->form().scanForUser();
-  };
-  operations.fillSafeFields = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->fill().fillSafeFields(false);
-  };
-  operations.attachDocuments = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->attachment().attachDocuments();
-  };
-  operations.confirmApplied = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    co_await browser->review().confirmApplied();
-  };
-  // The run notices the stop at its next check, also while it waits on a page or a prompt.
-  operations.stopPreparation = [](std::shared_ptr<BrowserModel> browser) -> Task<void> {
-    auto_apply::cancelAutoApplyPreparation(popupOwner(*browser));
+Task<void> BrowserActionStackOperations::openSavedApplicationReview(std::shared_ptr<BrowserModel> browser,
+                                                                    BrowserReviewRun run) {
+  return [](std::shared_ptr<BrowserModel> opening, BrowserReviewRun saved) -> Task<void> {
+    co_await auto_apply::openSavedApplicationReview(std::move(opening), std::move(saved));
+  }(std::move(browser), std::move(run));
+}
+
+Task<void> BrowserActionStackOperations::continueSavedApplicationReview(std::shared_ptr<BrowserModel> browser,
+                                                                        BrowserReviewRun run) {
+  return [](std::shared_ptr<BrowserModel> continuing, BrowserReviewRun saved) -> Task<void> {
+    co_await auto_apply::continueSavedApplicationReview(std::move(continuing), std::move(saved),
+                                                        embeddedApplicationPreparer());
+  }(std::move(browser), std::move(run));
+}
+
+Task<void> BrowserActionStackOperations::restartAutoApplyPreparation(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> restarting) -> Task<void> {
+    co_await auto_apply::restartAutoApplyPreparation(std::move(restarting), embeddedApplicationPreparer());
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::prepareForAutoApply(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> preparing) -> Task<void> {
+    co_await auto_apply::prepareForAutoApply(std::move(preparing), embeddedApplicationPreparer());
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::finishAutoApplyBatch(std::shared_ptr<BrowserModel> browser,
+                                                              std::string jobURL) {
+  return [](std::shared_ptr<BrowserModel> finishing, std::string url) -> Task<void> {
+    (void)co_await auto_apply::finishAutoApplyBatch(std::move(finishing), std::move(url), embeddedApplicationPreparer());
+  }(std::move(browser), std::move(jobURL));
+}
+
+Task<void> BrowserActionStackOperations::openLinkedInApplyInNewTab(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> opening) -> Task<void> {
+    co_await opening->linkedIn().openApplyInNewTab();
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::reviewApplication(std::shared_ptr<BrowserModel> browser, bool submit) {
+  return [](std::shared_ptr<BrowserModel> reviewing, bool submitting) -> Task<void> {
+    co_await reviewing->review().reviewApplication(submitting);
+  }(std::move(browser), submit);
+}
+
+Task<void> BrowserActionStackOperations::scanAndPlan(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> scanning) -> Task<void> {
+    co_await scanning->form().scanForUser();
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::fillSafeFields(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> filling) -> Task<void> {
+    co_await filling->fill().fillSafeFields(false);
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::attachDocuments(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> attaching) -> Task<void> {
+    co_await attaching->attachment().attachDocuments();
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::confirmApplied(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> confirming) -> Task<void> {
+    co_await confirming->review().confirmApplied();
+  }(std::move(browser));
+}
+
+Task<void> BrowserActionStackOperations::stopPreparation(std::shared_ptr<BrowserModel> browser) {
+  return [](std::shared_ptr<BrowserModel> stopping) -> Task<void> {
+    auto_apply::cancelAutoApplyPreparation(popupOwner(*stopping));
     co_return;
-  };
-  return operations;
+  }(std::move(browser));
 }
 
 ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
@@ -133,7 +166,8 @@ ActionStackState actionStackState(const BrowserModel& browser, const Job& job) {
 }
 
 ActionStack::ActionStack(std::shared_ptr<BrowserModel> browser, Job job,
-                         std::function<void(const std::string&)> showToast, ActionStackOperations operations)
+                         std::function<void(const std::string&)> showToast,
+                         std::shared_ptr<ActionStackOperations> operations)
     : RebuiltBox(Gtk::ORIENTATION_VERTICAL, 8),
       browser_(std::move(browser)),
       job_(std::move(job)),
@@ -144,9 +178,9 @@ ActionStack::ActionStack(std::shared_ptr<BrowserModel> browser, Job job,
   restartItem_->set_name("actionStack.restart");
   restartItem_->signal_activate().connect([this] {
     auto second = [operations = operations_, browser = browser_, url = job_.url] {
-      return operations.finishAutoApplyBatch(browser, url);
+      return operations->finishAutoApplyBatch(browser, url);
     };
-    startInTab(inTurn(operations_.restartAutoApplyPreparation(browser_), second));
+    startInTab(inTurn(operations_->restartAutoApplyPreparation(browser_), second));
   });
   restartMenu_.append(*restartItem_);
   restartMenu_.show_all();
@@ -231,39 +265,39 @@ void ActionStack::clicked(StackAction action) {
   switch (action) {
     case StackAction::reviewSavedRun:
       if (!run) return;
-      startInTab(reviewContinuesSavedRun(*run) ? operations_.continueSavedApplicationReview(browser_, *run)
-                                          : operations_.openSavedApplicationReview(browser_, *run));
+      startInTab(reviewContinuesSavedRun(*run) ? operations_->continueSavedApplicationReview(browser_, *run)
+                                          : operations_->openSavedApplicationReview(browser_, *run));
       return;
     case StackAction::continueSavedRun:
-      if (run) startInTab(operations_.continueSavedApplicationReview(browser_, *run));
+      if (run) startInTab(operations_->continueSavedApplicationReview(browser_, *run));
       return;
     case StackAction::openLinkedInApply:
-      startInTab(operations_.openLinkedInApplyInNewTab(browser_));
+      startInTab(operations_->openLinkedInApplyInNewTab(browser_));
       return;
     case StackAction::prepare: {
       auto second = [operations = operations_, browser = browser_, url = job_.url] {
-        return operations.finishAutoApplyBatch(browser, url);
+        return operations->finishAutoApplyBatch(browser, url);
       };
-      startInTab(inTurn(operations_.prepareForAutoApply(browser_), second));
+      startInTab(inTurn(operations_->prepareForAutoApply(browser_), second));
       return;
     }
     case StackAction::review:
-      startInPage(operations_.reviewApplication(browser_, false));
+      startInPage(operations_->reviewApplication(browser_, false));
       return;
     case StackAction::scan:
-      startInPage(operations_.scanAndPlan(browser_));
+      startInPage(operations_->scanAndPlan(browser_));
       return;
     case StackAction::fill:
-      startInPage(operations_.fillSafeFields(browser_));
+      startInPage(operations_->fillSafeFields(browser_));
       return;
     case StackAction::attach:
-      startInPage(operations_.attachDocuments(browser_));
+      startInPage(operations_->attachDocuments(browser_));
       return;
     case StackAction::confirmApplied:
-      startInTab(confirmingApplied(operations_.confirmApplied, browser_, showToast_));
+      startInTab(confirmingApplied(operations_, browser_, showToast_));
       return;
     case StackAction::stopPreparation:
-      startInTab(operations_.stopPreparation(browser_));
+      startInTab(operations_->stopPreparation(browser_));
       return;
   }
 }
@@ -274,10 +308,6 @@ void ActionStack::renderReviewPanel() {
     return;
   }
   if (!reviewWindow_) {
-    ReviewResultPanel::Inputs inputs;
-    inputs.backToForm = [this] { browser_->review().showsApplicationReview = false; };
-    inputs.recheck = [this] { startInPage(operations_.reviewApplication(browser_, false)); };
-    inputs.apply = [this] { startInTab(operations_.reviewApplication(browser_, true)); };
     reviewWindow_ = std::make_unique<Gtk::Window>();
     auto& window = *reviewWindow_;
     window.set_name("review.window");
@@ -291,7 +321,7 @@ void ActionStack::renderReviewPanel() {
       window.set_transient_for(*parent);
       window.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     }
-    panel_ = Gtk::make_managed<ReviewResultPanel>(std::move(inputs));
+    panel_ = Gtk::make_managed<ReviewResultPanel>(*this);
     window.add(*panel_);
     // The window's own close and Escape dismiss the panel, except while a review pass runs.
     window.signal_delete_event().connect([this](GdkEventAny*) {
@@ -313,6 +343,12 @@ void ActionStack::renderReviewPanel() {
   panelDismissable_ = texts.dismissable;
   panel_->update(texts);
 }
+
+void ActionStack::backToForm() { browser_->review().showsApplicationReview = false; }
+
+void ActionStack::recheckApplication() { startInPage(operations_->reviewApplication(browser_, false)); }
+
+void ActionStack::applyReviewedApplication() { startInTab(operations_->reviewApplication(browser_, true)); }
 
 void ActionStack::closeReviewWindow() {
   panel_ = nullptr;

@@ -24,43 +24,60 @@
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "ui/copilot/copilot_rules.h"
+#include "ui/copilot/review_result_panel.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {
 
 class ActionButton;
 class BrowserModel;
-class ReviewResultPanel;
 
-// The model operations the rows run. `ofBrowser()` gives the browser model's own; tests hand in
-// others.
-struct ActionStackOperations {
-  using Operation = std::function<Task<void>(std::shared_ptr<BrowserModel>)>;
-  using RunOperation = std::function<Task<void>(std::shared_ptr<BrowserModel>, BrowserReviewRun)>;
+// The model operations the rows run on the tab's browser model. The workspace hands the stack
+// `BrowserActionStackOperations`, the browser model's own; tests hand in others. Shared: a row's
+// work that outlives the stack (its second step, its confirmation) holds them.
+class ActionStackOperations {
+ public:
+  virtual ~ActionStackOperations() = default;
 
-  RunOperation openSavedApplicationReview;
-  RunOperation continueSavedApplicationReview;
-  Operation restartAutoApplyPreparation;
-  Operation prepareForAutoApply;
-  std::function<Task<void>(std::shared_ptr<BrowserModel>, std::string jobURL)> finishAutoApplyBatch;
-  Operation openLinkedInApplyInNewTab;
-  std::function<Task<void>(std::shared_ptr<BrowserModel>, bool submit)> reviewApplication;
-  Operation scanAndPlan;
-  Operation fillSafeFields;
-  Operation attachDocuments;
-  Operation confirmApplied;
-  Operation stopPreparation;
+  virtual Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) = 0;
+  virtual Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) = 0;
+  virtual Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> finishAutoApplyBatch(std::shared_ptr<BrowserModel> browser, std::string jobURL) = 0;
+  virtual Task<void> openLinkedInApplyInNewTab(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> reviewApplication(std::shared_ptr<BrowserModel> browser, bool submit) = 0;
+  virtual Task<void> scanAndPlan(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> fillSafeFields(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> attachDocuments(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> confirmApplied(std::shared_ptr<BrowserModel> browser) = 0;
+  virtual Task<void> stopPreparation(std::shared_ptr<BrowserModel> browser) = 0;
+};
 
-  [[nodiscard]] static ActionStackOperations ofBrowser();
+// The browser model's own operations, with the embedded preparation.
+class BrowserActionStackOperations : public ActionStackOperations {
+ public:
+  Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) override;
+  Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) override;
+  Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> finishAutoApplyBatch(std::shared_ptr<BrowserModel> browser, std::string jobURL) override;
+  Task<void> openLinkedInApplyInNewTab(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> reviewApplication(std::shared_ptr<BrowserModel> browser, bool submit) override;
+  Task<void> scanAndPlan(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> fillSafeFields(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> attachDocuments(std::shared_ptr<BrowserModel> browser) override;
+  Task<void> confirmApplied(std::shared_ptr<BrowserModel> browser) override;
+  // The run notices the stop at its next check, also while it waits on a page or a prompt.
+  Task<void> stopPreparation(std::shared_ptr<BrowserModel> browser) override;
 };
 
 // What the rows read of the tab's model and the job.
 [[nodiscard]] ActionStackState actionStackState(const BrowserModel& browser, const Job& job);
 
-class ActionStack : public RebuiltBox {
+class ActionStack : public RebuiltBox, public ReviewResultPanelDelegate {
  public:
   ActionStack(std::shared_ptr<BrowserModel> browser, Job job, std::function<void(const std::string&)> showToast,
-              ActionStackOperations operations = ActionStackOperations::ofBrowser());
+              std::shared_ptr<ActionStackOperations> operations);
   ~ActionStack() override;
   ActionStack(const ActionStack&) = delete;
   ActionStack& operator=(const ActionStack&) = delete;
@@ -86,6 +103,10 @@ class ActionStack : public RebuiltBox {
   void renderRows();
   void renderReviewPanel();
   void closeReviewWindow();
+  // The review result panel's buttons.
+  void backToForm() override;
+  void recheckApplication() override;
+  void applyReviewedApplication() override;
   void clicked(StackAction action);
   // Work on the page shown ends with the page (or the tab); work that may outlive the page, such as
   // a submission and its confirmation or a preparation that navigates, ends with the tab.
@@ -95,7 +116,7 @@ class ActionStack : public RebuiltBox {
   std::shared_ptr<BrowserModel> browser_;
   Job job_;
   std::function<void(const std::string&)> showToast_;
-  ActionStackOperations operations_;
+  std::shared_ptr<ActionStackOperations> operations_;
   std::vector<ActionRow> rows_;
   bool rendered_ = false;
   std::vector<ActionButton*> buttons_;

@@ -66,7 +66,7 @@ Gtk::Widget* featuredTag(const CompanyDirectoryItem& company) {
 
 // ---- Row ----
 
-CompanyDirectoryRow::CompanyDirectoryRow(const Actions& actions) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
+CompanyDirectoryRow::CompanyDirectoryRow(CompanyRowDelegate& page) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
   addStyleClass(*this, "company-table-row");
   set_size_request(-1, kHeight);
   styleLabel(rank_, AppTheme::body(9, FontWeight::semibold), "muted-ink");
@@ -121,9 +121,9 @@ CompanyDirectoryRow::CompanyDirectoryRow(const Actions& actions) : Gtk::Box(Gtk:
   pack_start(*iconButton(discover_, "scope", 14, ""), false, false);
   open_.set_name("directory.open");
   pack_start(*iconButton(open_, "arrow.up.right", 10, ""), false, false);
-  star_.signal_clicked().connect([this, toggle = actions.toggleSaved] { toggle(position_); });
-  discover_.signal_clicked().connect([this, discover = actions.discover] { discover(position_); });
-  open_.signal_clicked().connect([this, open = actions.open] { open(position_); });
+  star_.signal_clicked().connect([this, &page] { page.toggleSavedCompanyAt(position_); });
+  discover_.signal_clicked().connect([this, &page] { page.discoverCompanyAt(position_); });
+  open_.signal_clicked().connect([this, &page] { page.openCompanyAt(position_); });
   show_all();
 }
 
@@ -173,7 +173,7 @@ std::string CompanyDirectoryRow::tagsText() const {
 
 // ---- Table ----
 
-CompanyTable::CompanyTable(CompanyDirectoryRow::Actions actions) : actions_(std::move(actions)) {
+CompanyTable::CompanyTable(CompanyRowDelegate& page) : page_(page) {
   set_name("directory.table");
   set_hexpand(true);
 }
@@ -230,7 +230,7 @@ void CompanyTable::layoutVisibleRows() {
   }
   const std::size_t needed = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   while (pool_.size() < needed) {
-    auto row = std::make_unique<CompanyDirectoryRow>(actions_);
+    auto row = std::make_unique<CompanyDirectoryRow>(page_);
     if (width_ > 0) row->set_size_request(width_, CompanyDirectoryRow::kHeight);
     put(*row, 0, 0);
     pool_.push_back(std::move(row));
@@ -307,6 +307,23 @@ void CompanyDirectoryPage::on_unmap() {
   if (appearance_) appearance_->cancel();
   appearance_.reset();
   Gtk::Box::on_unmap();
+}
+
+const CompanyDirectoryItem* CompanyDirectoryPage::companyAt(std::size_t position) const {
+  const auto& rows = model_->filteredCompanies();
+  return position < rows.size() ? rows[position] : nullptr;
+}
+
+void CompanyDirectoryPage::openCompanyAt(std::size_t position) {
+  if (const auto* company = companyAt(position); company && openCompany_) openCompany_(company->careersURL);
+}
+
+void CompanyDirectoryPage::toggleSavedCompanyAt(std::size_t position) {
+  if (const auto* company = companyAt(position)) model_->toggleSaved(company->slug);
+}
+
+void CompanyDirectoryPage::discoverCompanyAt(std::size_t position) {
+  if (const auto* company = companyAt(position)) model_->discover({company}, company->name);
 }
 
 Gtk::Widget* CompanyDirectoryPage::buildHeader() {
@@ -505,21 +522,7 @@ Gtk::Widget* CompanyDirectoryPage::buildStates() {
   columns->pack_start(*column("ACTIONS", 68, true), false, false);
   content->pack_start(*columns, false, false);
 
-  CompanyDirectoryRow::Actions actions;
-  const auto companyAt = [this](std::size_t position) -> const CompanyDirectoryItem* {
-    const auto& rows = model_->filteredCompanies();
-    return position < rows.size() ? rows[position] : nullptr;
-  };
-  actions.open = [this, companyAt](std::size_t position) {
-    if (const auto* company = companyAt(position); company && openCompany_) openCompany_(company->careersURL);
-  };
-  actions.toggleSaved = [this, companyAt](std::size_t position) {
-    if (const auto* company = companyAt(position)) model_->toggleSaved(company->slug);
-  };
-  actions.discover = [this, companyAt](std::size_t position) {
-    if (const auto* company = companyAt(position)) model_->discover({company}, company->name);
-  };
-  table_ = Gtk::make_managed<CompanyTable>(std::move(actions));
+  table_ = Gtk::make_managed<CompanyTable>(*this);
   content->pack_start(*table_, false, false);
 
   emptyState_.set_name("directory.empty");

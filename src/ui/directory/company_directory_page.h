@@ -22,14 +22,22 @@ namespace tavix {
 class DesktopService;
 class DiscoveryRolesEditor;
 
+// What a row's buttons do, by the company's position in the filtered list; the page that shows the
+// table implements it and outlives the rows.
+class CompanyRowDelegate {
+ public:
+  virtual ~CompanyRowDelegate() = default;
+
+  virtual void openCompanyAt(std::size_t position) = 0;
+  virtual void toggleSavedCompanyAt(std::size_t position) = 0;
+  virtual void discoverCompanyAt(std::size_t position) = 0;
+};
+
 // One table row, reused for whichever company scrolls into its place.
 class CompanyDirectoryRow : public Gtk::Box {
  public:
   static constexpr int kHeight = 58;
-  struct Actions {
-    std::function<void(std::size_t)> open, toggleSaved, discover;  // by position in the filtered list
-  };
-  explicit CompanyDirectoryRow(const Actions& actions);
+  explicit CompanyDirectoryRow(CompanyRowDelegate& page);
   void update(std::size_t position, const CompanyDirectoryItem& company, bool saved, bool discoveryDisabled);
 
   [[nodiscard]] const std::string& slug() const noexcept { return slug_; }
@@ -53,7 +61,7 @@ class CompanyDirectoryRow : public Gtk::Box {
 // The rows of the filtered list, built only for the rows in view (plus a margin).
 class CompanyTable : public Gtk::Fixed {
  public:
-  explicit CompanyTable(CompanyDirectoryRow::Actions actions);
+  explicit CompanyTable(CompanyRowDelegate& page);
   // The list and what each row shows; the scroller whose visible part decides which rows exist.
   void setRows(const std::vector<const CompanyDirectoryItem*>* rows, std::set<std::string> saved,
                bool discoveryDisabled);
@@ -67,7 +75,7 @@ class CompanyTable : public Gtk::Fixed {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  CompanyDirectoryRow::Actions actions_;
+  CompanyRowDelegate& page_;
   const std::vector<const CompanyDirectoryItem*>* rows_ = nullptr;
   std::set<std::string> saved_;
   bool discoveryDisabled_ = false;
@@ -78,7 +86,7 @@ class CompanyTable : public Gtk::Fixed {
   sigc::connection scrolled_;
 };
 
-class CompanyDirectoryPage : public Gtk::Box {
+class CompanyDirectoryPage : public Gtk::Box, public CompanyRowDelegate {
  public:
   using OpenCompany = std::function<void(const std::string& careersURL)>;
 
@@ -115,6 +123,11 @@ class CompanyDirectoryPage : public Gtk::Box {
   void on_unmap() override;
 
  private:
+  // A row's buttons.
+  void openCompanyAt(std::size_t position) override;
+  void toggleSavedCompanyAt(std::size_t position) override;
+  void discoverCompanyAt(std::size_t position) override;
+  [[nodiscard]] const CompanyDirectoryItem* companyAt(std::size_t position) const;
   Gtk::Widget* buildHeader();
   Gtk::Widget* buildToolbar();
   Gtk::Widget* buildStates();

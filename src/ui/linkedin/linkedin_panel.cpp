@@ -74,8 +74,12 @@ const char* sessionColour(Kind kind) {
 }
 
 LinkedInInspector::LinkedInInspector(std::shared_ptr<DesktopService> service,
-                                     std::shared_ptr<LinkedInInspectorDelegate> delegate)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), delegate_(std::move(delegate)) {
+                                     std::shared_ptr<LinkedInInspectorDelegate> delegate,
+                                     std::shared_ptr<ActionStackOperations> operations)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      service_(std::move(service)),
+      delegate_(std::move(delegate)),
+      operations_(std::move(operations)) {
   set_name("linkedin.inspector");
   addStyleClass(*this, "inspector");
   set_size_request(kWidth, -1);
@@ -362,7 +366,7 @@ void LinkedInInspector::renderJobCards() {
   resumeHolder->pack_start(*resumeCard_, false, false);
   jobSlot_.append(resumeHolder);
   const auto toast = [delegate = delegate_](const std::string& message) { delegate->showToast(message); };
-  actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, toast);
+  actionStack_ = Gtk::make_managed<ActionStack>(browser_, job, toast, operations_);
   jobSlot_.append(actionStack_);
   planCard_ = Gtk::make_managed<PlanCard>(browser_);
   jobSlot_.append(planCard_);

@@ -32,6 +32,7 @@
 namespace tavix {
 
 class ActionStack;
+class ActionStackOperations;
 class BrowserModel;
 class DesktopService;
 class EasyApplyQueueCard;
@@ -49,7 +50,9 @@ class LinkedInInspector : public Gtk::Box {
       "The LinkedIn queue will open each Easy Apply role in this browser. Unknown answers, verification, and "
       "final submission pause for you.";
 
-  LinkedInInspector(std::shared_ptr<DesktopService> service, std::shared_ptr<LinkedInInspectorDelegate> delegate);
+  // `operations` are what the action stack's rows run.
+  LinkedInInspector(std::shared_ptr<DesktopService> service, std::shared_ptr<LinkedInInspectorDelegate> delegate,
+                    std::shared_ptr<ActionStackOperations> operations);
   ~LinkedInInspector() override;
   LinkedInInspector(const LinkedInInspector&) = delete;
   LinkedInInspector& operator=(const LinkedInInspector&) = delete;
@@ -100,6 +103,7 @@ class LinkedInInspector : public Gtk::Box {
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<LinkedInInspectorDelegate> delegate_;
+  std::shared_ptr<ActionStackOperations> operations_;
   std::shared_ptr<BrowserModel> browser_;
   std::vector<Job> jobs_;
   std::optional<Job> job_;

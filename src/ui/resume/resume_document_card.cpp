@@ -5,7 +5,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "cloud/hosted_account_model.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn_holding.h"
 #include "platform/async/spawn.h"

@@ -31,7 +31,7 @@ Gtk::Button* iconButton(const std::string& name, const char* symbol, int frame, 
 
 // ---- JobRow ----
 
-JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
+JobRow::JobRow(JobRowDelegate& sidebar, Inputs inputs) : sidebar_(sidebar), inputs_(std::move(inputs)) {
   const Job& job = inputs_.job;
   const bool selected = inputs_.selected;
   set_name("job." + job.id);
@@ -84,7 +84,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
     fit->set_valign(Gtk::ALIGN_CENTER);
     top->pack_start(*fit, false, false);
   }
-  if (inputs_.toggleAutoApply) {
+  if (inputs_.showsAutoApplyToggle) {
     const bool queued = inputs_.queuedForAutoApply;
     auto* toggle = iconButton("job.autoApplyToggle", queued ? "minus.circle" : "plus.circle", 22, 14);
     const char* text = queued ? "Remove from Auto Apply" : "Add to Auto Apply";
@@ -93,16 +93,14 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
     addStyleClass(*toggle, selected ? "white-text" : "signal-text");
     const bool eligible = queued || !AutoApplyQueue::eligibleJobs({job}).empty();
     toggle->set_sensitive(autoApplyToggleEnabled(queued, inputs_.queueIsEditable, eligible));
-    toggle->signal_clicked().connect([this] { inputs_.toggleAutoApply(); });
+    toggle->signal_clicked().connect([this] { sidebar_.toggleRowAutoApply(inputs_.job); });
     top->pack_start(*toggle, false, false);
   }
   auto* trash = iconButton("job.delete", "trash", 18, 10);
   trash->set_tooltip_text("Delete from application queue");
   trash->get_accessible()->set_name("Delete " + job.displayTitle());
   addStyleClass(*trash, selected ? "white-80" : "coral-text");
-  trash->signal_clicked().connect([this] {
-    if (inputs_.remove) inputs_.remove();
-  });
+  trash->signal_clicked().connect([this] { sidebar_.removeRowJob(inputs_.job); });
   top->pack_start(*trash, false, false);
   column->pack_start(*top, false, false);
 
@@ -158,9 +156,7 @@ JobRow::JobRow(Inputs inputs) : inputs_(std::move(inputs)) {
                              job.displayLocation());
 }
 
-void JobRow::click() {
-  if (inputs_.select) inputs_.select();
-}
+void JobRow::click() { sidebar_.selectRowJob(inputs_.job); }
 
 bool JobRow::on_key_press_event(GdkEventKey* event) {
   switch (event->keyval) {

@@ -15,19 +15,30 @@
 
 namespace tavix {
 
+// What a job card's click and buttons do; the sidebar that lists the cards implements it and
+// outlives them.
+class JobRowDelegate {
+ public:
+  virtual ~JobRowDelegate() = default;
+
+  virtual void selectRowJob(const Job& job) = 0;
+  // The trash button.
+  virtual void removeRowJob(const Job& job) = 0;
+  // The Auto Apply toggle: the job joins or leaves the queue of the page shown.
+  virtual void toggleRowAutoApply(const Job& job) = 0;
+};
+
 class JobRow : public Gtk::EventBox {
  public:
   struct Inputs {
     Job job;
     bool selected = false;
-    std::function<void()> select;
-    std::function<void()> remove;  // the trash button
     bool queuedForAutoApply = false;
     bool queueIsEditable = true;
-    std::function<void()> toggleAutoApply;  // absent: no toggle button
+    bool showsAutoApplyToggle = false;  // the page shown has a queue
   };
 
-  explicit JobRow(Inputs inputs);
+  JobRow(JobRowDelegate& sidebar, Inputs inputs);
 
   [[nodiscard]] const Job& job() const { return inputs_.job; }
   // The card's own click (anywhere but its two buttons).
@@ -40,6 +51,7 @@ class JobRow : public Gtk::EventBox {
   bool on_focus_out_event(GdkEventFocus* event) override;
 
  private:
+  JobRowDelegate& sidebar_;
   Inputs inputs_;
   Gtk::Widget* card_ = nullptr;
 };

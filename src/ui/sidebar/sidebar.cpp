@@ -45,8 +45,8 @@ ServiceConnection connectionOf(const DesktopService::State& state) {
 
 }  // namespace
 
-Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), ports_(std::move(ports)) {
+Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarDelegate& workspace)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), workspace_(workspace) {
   set_name("sidebar");
   addStyleClass(*this, "queue-sidebar");
   set_size_request(static_cast<int>(kWidth + 0.5), -1);
@@ -91,7 +91,7 @@ Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports)
   contact->add(*makeLabel("Contact", AppTheme::body(10), "muted-ink"));
   contact->set_tooltip_text("Send feedback or contact Tavix");
   contact->signal_clicked().connect([this] {
-    if (ports_.showContact) ports_.showContact();
+    workspace_.showContact();
   });
   contactRow->pack_start(*contact, false, false);
   contactRow->set_margin_start(18);
@@ -218,7 +218,7 @@ Gtk::Widget* Sidebar::buildControls() {
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     content->pack_start(*title, false, false);
     button->add(*content);
-    button->signal_clicked().connect([this, page] { ports_.setPage(page); });
+    button->signal_clicked().connect([this, page] { workspace_.setPage(page); });
     pageButtons_[page] = button;
     pages->pack_start(*button, true, true);
   }
@@ -293,7 +293,7 @@ Gtk::Widget* Sidebar::buildAutoApplyBlock() {
   startContent->pack_start(*makeLabel("Prepare queued jobs", AppTheme::body(12, FontWeight::semibold)), false, false);
   startButton_->add(*startContent);
   startButton_->signal_clicked().connect([this] {
-    if (ports_.startAutoApply) ports_.startAutoApply();
+    workspace_.startAutoApply();
   });
   autoApplyBlock_->pack_start(*startButton_, false, false);
 
@@ -362,7 +362,8 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
   searchBlock_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   searchBlock_->set_name("sidebar.search");
   // The search criteria card; its start button begins a new search showing the search matches.
-  criteria_ = Gtk::make_managed<JobSearchCriteriaView>(service_, [this] { startNewSearch(); }, ports_.prepareGPTJobs);
+  criteria_ = Gtk::make_managed<JobSearchCriteriaView>(
+      service_, [this] { startNewSearch(); }, [this](const std::vector<Job>& jobs) { workspace_.prepareGPTJobs(jobs); });
   portalTourAnchor(*criteria_, PortalTourStep::search);
   searchBlock_->pack_start(*criteria_, false, false);
 
@@ -401,10 +402,10 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
 void Sidebar::startNewSearch() {
   // The latest search's matches become the visible list on the applications page, the secondary
   // filters back at their first cases and the list at its first batch.
-  ports_.setPage(WorkspacePage::applications);
+  workspace_.setPage(WorkspacePage::applications);
   QueueFilters matches;
   matches.sort = JobSortMode::latestMatches;
-  ports_.setFilters(matches);
+  workspace_.setFilters(matches);
   batchLimit_ = SidebarPaging::kBatchSize;
   spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
     co_await service->searchLatestJobs(false, std::nullopt);
@@ -428,11 +429,11 @@ Gtk::Widget* Sidebar::buildListSwitch() {
     text->set_xalign(0.5);
     button->add(*text);
     button->signal_clicked().connect([this, segment] {
-      const QueueFilters current = ports_.filters();
+      const QueueFilters current = workspace_.filters();
       // From another page Jobs starts afresh; within the list switch it keeps what Jobs showed.
       const std::optional<QueueFilters> jobsFilters =
-          ports_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
-      ports_.setPage(WorkspacePage::applications);
+          workspace_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
+      workspace_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
         // A failed refresh leaves the saved reviews as they were.
         spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
@@ -442,7 +443,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
           }
         }(service_));
       }
-      ports_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
+      workspace_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
     });
     segments_[segment] = button;
     frame->pack_start(*button, true, true);
@@ -474,7 +475,7 @@ Gtk::Widget* Sidebar::buildSectionHeader() {
   deleteAll_->set_tooltip_text("Delete all jobs from the application queue");
   deleteAll_->get_accessible()->set_name("Delete all jobs");
   deleteAll_->signal_clicked().connect([this] {
-    if (ports_.deleteAllJobs) ports_.deleteAllJobs();
+    workspace_.confirmDeleteAllJobs();
   });
   header->pack_end(*deleteAll_, false, false);
   queueTotal_ = makeLabel("", AppTheme::body(10), "muted-ink");
@@ -518,13 +519,13 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   profile->set_tooltip_text("Open applicant profile and résumé");
   profile->get_accessible()->set_name("Open applicant profile and résumé");
   profile->signal_clicked().connect([this] {
-    if (ports_.openProfile) ports_.openProfile();
+    workspace_.openProfile();
   });
   auto* walkthrough = round("portalTour.replay", "questionmark.circle", 16, nullptr);
   walkthrough->set_tooltip_text("Show the step-by-step Tavix walkthrough");
   walkthrough->get_accessible()->set_name("Show Tavix walkthrough");
   walkthrough->signal_clicked().connect([this] {
-    if (ports_.showWalkthrough) ports_.showWalkthrough();
+    workspace_.showWalkthrough();
   });
   searchButton_ = round("sidebar.search", "play.fill", 9, "ink-fill");
   searchButton_->set_tooltip_text("Search jobs using your selected roles and skills (Right-click for more options)");
@@ -546,8 +547,8 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   searchHolder_->add(*searchButton_);
   const auto search = [this](const char* action) {
     changeFilters([](QueueFilters& filters) { filters.selectedFilter = "New"; }, false);
-    ports_.setPage(WorkspacePage::applications);
-    ports_.runPipeline(action);
+    workspace_.setPage(WorkspacePage::applications);
+    workspace_.runPipeline(action);
   };
   searchButton_->signal_clicked().connect([search] { search("discover"); });
   const auto addItem = [this](const std::string& name, const std::string& text, std::function<void()> action) {
@@ -558,9 +559,9 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   };
   addItem("search.menu.discover", "Search selected roles & skills", [search] { search("discover"); });
   addItem("search.menu.dailyDiscover", "Full U.S. role scan — regex, no LLM", [search] { search("daily-discover"); });
-  addItem("search.menu.prepare", "Prepare queued applications", [this] { ports_.runPipeline("prepare"); });
+  addItem("search.menu.prepare", "Prepare queued applications", [this] { workspace_.runPipeline("prepare"); });
   searchContextMenu_.append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
-  addItem("search.menu.track", "Check response inbox", [this] { ports_.runPipeline("track"); });
+  addItem("search.menu.track", "Check response inbox", [this] { workspace_.runPipeline("track"); });
   searchContextMenu_.show_all();
   searchContextMenu_.attach_to_widget(*searchButton_);
   searchHolder_->signal_button_press_event().connect(
@@ -573,7 +574,7 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   auto* add = round("sidebar.addJob", "plus", 12, "signal-fill");
   add->set_tooltip_text("Add a job URL");
   add->signal_clicked().connect([this] {
-    if (ports_.addJob) ports_.addJob();
+    workspace_.openAddJobs();
   });
   for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{profile, walkthrough, searchHolder_, add}) {
     bar->pack_start(*button, false, false);
@@ -583,10 +584,14 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
 
 // ---- State ----
 
+void Sidebar::toggleRowAutoApply(const Job& job) {
+  if (content_.autoApply) content_.autoApply->toggleQueuedJob(job);
+}
+
 void Sidebar::changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour) {
-  QueueFilters filters = ports_.filters();
+  QueueFilters filters = workspace_.filters();
   edit(filters);
-  ports_.setFilters(filters);
+  workspace_.setFilters(filters);
   if (reportTour) PortalTourProgress::shared().record(PortalTourProgress::Event::filtered);
 }
 
@@ -673,7 +678,7 @@ void Sidebar::scheduleRender() {
 
 void Sidebar::render() {
   // The reset task: any change of the paging key starts the list at its first batch again.
-  const QueueFilters filters = ports_.filters();
+  const QueueFilters filters = workspace_.filters();
   const std::string paging = SidebarPaging::pagingKey(filters);
   if (pagingKey_ != paging) {
     pagingKey_ = paging;
@@ -685,15 +690,15 @@ void Sidebar::render() {
 }
 
 void Sidebar::runListTasks() {
-  const QueueFilters filters = ports_.filters();
+  const QueueFilters filters = workspace_.filters();
   const std::string key = SidebarPaging::availabilityKey(filters, batchLimit_, content_.jobs.empty());
   if (availabilityKey_ == key) return;
   availabilityKey_ = key;
   if (availabilityTask_) availabilityTask_->cancel();
   availabilityTask_.reset();
   auto window = SidebarPaging::availabilityWindow(content_.jobBuckets, batchLimit_);
-  if (window.empty() || !ports_.validateAvailability) return;
-  availabilityTask_ = spawn(ports_.validateAvailability(std::move(window)));
+  if (window.empty()) return;
+  availabilityTask_ = spawn(workspace_.validateAvailability(std::move(window)));
 }
 
 void Sidebar::buildMenus() {
@@ -757,8 +762,8 @@ void Sidebar::renderMenus(const QueueFilters& filters) {
 }
 
 void Sidebar::renderControls() {
-  const QueueFilters filters = ports_.filters();
-  const WorkspacePage page = ports_.page();
+  const QueueFilters filters = workspace_.filters();
+  const WorkspacePage page = workspace_.page();
   // The Jobs list's choices, for the way back from Review or Applied.
   if (page == WorkspacePage::applications && selectedSegment(filters.selectedFilter) == ListSwitchSegment::jobs) {
     jobsFilters_ = filters;
@@ -850,7 +855,7 @@ void Sidebar::renderList() {
   const auto shown = displayedBuckets();
   const auto& queue = content_.autoApply;
   const bool editable = !(queue && queue->isActive());
-  const QueueFilters filters = ports_.filters();
+  const QueueFilters filters = workspace_.filters();
   const bool showingSearchResults = filters.sort == JobSortMode::latestMatches;
 
   // Rebuild the rows only when what they show changed.
@@ -884,17 +889,10 @@ void Sidebar::renderList() {
       JobRow::Inputs inputs;
       inputs.job = job;
       inputs.selected = content_.selectionID && *content_.selectionID == job.id;
-      inputs.select = [this, job] { ports_.selectJob(job); };
-      inputs.remove = [this, job] { ports_.deleteJob(job); };
       inputs.queuedForAutoApply = queue && queue->queuedJob(job).has_value();
       inputs.queueIsEditable = editable;
-      if (queue) {
-        std::weak_ptr<AutoApplyQueue> weak = queue;
-        inputs.toggleAutoApply = [weak, job] {
-          if (auto owner = weak.lock()) owner->toggleQueuedJob(job);
-        };
-      }
-      auto* jobRow = Gtk::make_managed<JobRow>(std::move(inputs));
+      inputs.showsAutoApplyToggle = static_cast<bool>(queue);
+      auto* jobRow = Gtk::make_managed<JobRow>(*this, std::move(inputs));
       rows_.push_back(jobRow);
       list_->append(jobRow);
     }
@@ -917,7 +915,7 @@ void Sidebar::renderList() {
       note->set_margin_bottom(16);
       list_->append(note);
     } else {
-      list_->append(Gtk::make_managed<EmptyQueue>([this] { ports_.runPipeline("discover"); }));
+      list_->append(Gtk::make_managed<EmptyQueue>([this] { workspace_.runPipeline("discover"); }));
     }
   }
   list_->show_all();
@@ -1041,8 +1039,8 @@ void Sidebar::renderPreparationPopover() {
     first->signal_clicked().connect([this, weak, canRetry] {
       if (canRetry) {
         if (auto owner = weak.lock()) owner->retry();
-      } else if (ports_.reviewAutoApply) {
-        ports_.reviewAutoApply();
+      } else {
+        workspace_.reviewAutoApply();
       }
       preparationPopover_.popdown();
     });

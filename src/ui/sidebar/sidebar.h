@@ -5,7 +5,7 @@
 // contact row and the applicant bar.
 //
 // It owns no model. The workspace hands it the service and the queue of the page shown, its filter
-// state through get/set ports, and every command as an action; it calls update() with the listed
+// state and every command through the delegate it implements; it calls update() with the listed
 // jobs and sections whenever its own state changes. The sidebar keeps only its popover flags and
 // the paging limit (ten rows, ten more on request or when one of the last three shown rows comes on
 // screen, back to ten when a filter changes). Used on the main context.
@@ -33,25 +33,32 @@ class AutoApplyQueue;
 class DesktopService;
 class JobSearchCriteriaView;
 
-struct SidebarPorts {
-  std::function<WorkspacePage()> page;
-  std::function<void(WorkspacePage)> setPage;
-  std::function<QueueFilters()> filters;
-  std::function<void(const QueueFilters&)> setFilters;
-  std::function<void(const Job&)> selectJob;
-  std::function<void(const Job&)> deleteJob;
-  std::function<void()> deleteAllJobs;
-  std::function<void()> addJob;
-  std::function<void()> openProfile;
-  std::function<void()> showWalkthrough;
-  std::function<void(const std::string&)> runPipeline;
-  std::function<void()> startAutoApply;
-  std::function<void()> reviewAutoApply;
-  std::function<void()> showContact;
+// What the sidebar reaches of the workspace, which implements it and outlives the sidebar.
+class SidebarDelegate {
+ public:
+  virtual ~SidebarDelegate() = default;
+
+  [[nodiscard]] virtual WorkspacePage page() const = 0;
+  virtual void setPage(WorkspacePage page) = 0;
+  [[nodiscard]] virtual const QueueFilters& filters() const = 0;
+  virtual void setFilters(const QueueFilters& filters) = 0;
+  // A row's click: the job is selected on the page shown.
+  virtual void selectListedJob(const Job& job) = 0;
+  // A row's trash button and the list's "delete all" ask for the confirmation.
+  virtual void confirmDeleteJob(const Job& job) = 0;
+  virtual void confirmDeleteAllJobs() = 0;
+  virtual void openAddJobs() = 0;
+  virtual void openProfile() = 0;
+  virtual void showWalkthrough() = 0;
+  virtual void runPipeline(const std::string& action) = 0;
+  virtual void startAutoApply() = 0;
+  // The review pass, without submitting, in the browser of the page shown.
+  virtual void reviewAutoApply() = 0;
+  virtual void showContact() = 0;
   // The jobs chosen in the GPT job search, to prepare.
-  std::function<void(const std::vector<Job>&)> prepareGPTJobs;
-  // Checks the shown postings and drops the expired ones; absent: no check is made.
-  std::function<Task<void>(std::vector<Job>)> validateAvailability;
+  virtual void prepareGPTJobs(const std::vector<Job>& jobs) = 0;
+  // Checks the shown postings and drops the expired ones.
+  virtual Task<void> validateAvailability(std::vector<Job> jobs) = 0;
 };
 
 struct SidebarContent {
@@ -61,12 +68,12 @@ struct SidebarContent {
   std::optional<std::string> selectionID;
 };
 
-class Sidebar : public Gtk::Box {
+class Sidebar : public Gtk::Box, public JobRowDelegate {
  public:
   static constexpr double kWidth = 306.6;
   static constexpr int kCompactHeight = 780;
 
-  Sidebar(std::shared_ptr<DesktopService> service, SidebarPorts ports);
+  Sidebar(std::shared_ptr<DesktopService> service, SidebarDelegate& workspace);
   ~Sidebar() override;
 
   void update(SidebarContent content);
@@ -120,9 +127,13 @@ class Sidebar : public Gtk::Box {
   void checkRowsOnScreen();
   void applyCompact(bool compact);
   void changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour);
+  // A job card's click and buttons.
+  void selectRowJob(const Job& job) override { workspace_.selectListedJob(job); }
+  void removeRowJob(const Job& job) override { workspace_.confirmDeleteJob(job); }
+  void toggleRowAutoApply(const Job& job) override;
 
   std::shared_ptr<DesktopService> service_;
-  SidebarPorts ports_;
+  SidebarDelegate& workspace_;
   SidebarContent content_;
   int batchLimit_ = SidebarPaging::kBatchSize;
   bool compact_ = false;

@@ -104,6 +104,29 @@ GTlsCertificate* makeSiteCertificate(const fs::path& sites) {
   return loaded;
 }
 
+// Today's job catalog, as the cloud stand-in's catalog.py writes it.
+CatalogPostings todaysCatalog() {
+  gchar* made = g_dir_make_tmp("tavix-fixture-catalog-XXXXXX", nullptr);
+  if (!made) throw std::runtime_error("fixture server: no folder for the job catalog");
+  const fs::path folder = made;
+  g_free(made);
+  const fs::path file = folder / "catalog.json";
+  std::string text;
+  try {
+    runProgram({"python3", std::string(TAVIX_STANDINS_DIR) + "/cloud/catalog.py", "--write-catalog", file.string()});
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    text = content.str();
+  } catch (...) {
+    fs::remove_all(folder);
+    throw;
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return CatalogPostings::parse(text);
+}
+
 }  // namespace
 
 FixtureServer::FixtureServer(std::filesystem::path root, std::filesystem::path mailSpool)
@@ -224,13 +247,34 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
     soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
     return;
   }
+  // A family's catalog templates are no page of the site.
+  if (!isLoopback(host) && !relative.empty() && *relative.begin() == "_catalog") {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
   fs::path file = base / relative;
   std::error_code error;
   if (fs::is_directory(file, error)) file /= "index.html";
   const fs::path resolved = fs::weakly_canonical(file, error);
   const std::string rootText = root_.string() + "/";
   if (error || resolved.string().rfind(rootText, 0) != 0 || !fs::is_regular_file(resolved, error)) {
-    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    std::optional<std::string> posting;
+    try {
+      if (!isLoopback(host)) posting = catalogPage(host, requestPath);
+    } catch (const std::exception& failure) {
+      const std::string text = std::string("The job catalog could not be read: ") + failure.what() + "\n";
+      soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+      soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
+      return;
+    }
+    if (!posting) {
+      soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+      return;
+    }
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+    soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, posting->data(),
+                                     posting->size());
     return;
   }
   std::ifstream in(resolved, std::ios::binary);
@@ -250,6 +294,14 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, contentType(resolved), SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+std::optional<std::string> FixtureServer::catalogPage(const std::string& host, const std::string& path) {
+  const fs::path sites = root_ / "sites";
+  std::error_code error;
+  if (!fs::is_directory(sites / host / "_catalog", error)) return std::nullopt;
+  if (!catalog_) catalog_ = todaysCatalog();
+  return catalog_->page(sites, host, path);
 }
 
 void FixtureServer::serveSiteApi(SoupServerMessage* message, const std::string& host, const std::string& path) {

@@ -15,6 +15,12 @@
 // at http://<site-host>/__fixture/record. The e-mail the sites send is appended to the mail spool
 // named at construction (none: the mail is only in the record).
 //
+// A path of a job board's host that matches no file is answered from the cloud stand-in's job
+// catalog when it is the address of one of its postings (or of that posting's application): the
+// family's templates under fixtures/sites/<host>/_catalog/ filled with the posting's facts
+// (catalog_postings.h). The catalog is written by standins/cloud/catalog.py at the first such
+// request, with the dates of that day; any other path still answers 404.
+//
 // A file may have a sibling "<name>.headers" with extra response headers, one "Name: value" a line
 // (for example a Content-Security-Policy). A test may hold the answers to some paths back, as a
 // slow site would, until it releases them.
@@ -23,9 +29,11 @@
 #include <libsoup/soup.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/browser/catalog_postings.h"
 #include "support/browser/fixture_site_state.h"
 
 namespace tavix::testing {
@@ -69,6 +77,8 @@ class FixtureServer {
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void serve(SoupServerMessage* message, const char* path);
+  // The catalog posting page `host` answers for `path`, or none; reads the catalog at first use.
+  std::optional<std::string> catalogPage(const std::string& host, const std::string& path);
   void serveSiteApi(SoupServerMessage* message, const std::string& host, const std::string& path);
   // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel; 501 for
   // any other.
@@ -77,6 +87,7 @@ class FixtureServer {
 
   std::filesystem::path root_;
   FixtureSites sites_;
+  std::optional<CatalogPostings> catalog_;
   SoupServer* server_ = nullptr;
   int port_ = 0;
   int otherPort_ = 0;

@@ -158,7 +158,8 @@ FixtureSites::Site& FixtureSites::site(const std::string& host) {
   if (added) {
     found->second.record = {{"host", host},        {"accounts", json::array()}, {"sign_ins", json::array()},
                             {"verifications", json::array()}, {"steps", json::array()},    {"files", json::array()},
-                            {"mails", json::array()},     {"refusals", json::array()}, {"submissions", json::array()}};
+                            {"mails", json::array()},     {"refusals", json::array()}, {"submissions", json::array()},
+                            {"drafts", json::array()}};
   }
   return found->second;
 }
@@ -168,7 +169,8 @@ json FixtureSites::record(const std::string& host) const {
   if (found != sites_.end()) return found->second.record;
   return {{"host", host},        {"accounts", json::array()}, {"sign_ins", json::array()},
           {"verifications", json::array()}, {"steps", json::array()},    {"files", json::array()},
-          {"mails", json::array()},     {"refusals", json::array()}, {"submissions", json::array()}};
+          {"mails", json::array()},     {"refusals", json::array()}, {"submissions", json::array()},
+                            {"drafts", json::array()}};
 }
 
 bool FixtureSites::handles(const std::string& host, const std::string& path) const {
@@ -368,7 +370,8 @@ FixtureSites::Response FixtureSites::signIn(const std::string& host, const std::
 
 FixtureSites::Response FixtureSites::post(Site& site, const Request& request, const std::string& name) {
   static const std::vector<std::string> kActions = {"files",       "sign-out", "accounts", "accounts/resend", "sign-in", "codes",
-                                                    "codes/check", "refusals", "steps",    "submit",          "forms"};
+                                                    "codes/check", "refusals", "steps",    "submit",          "forms",
+                                                    "drafts"};
   if (std::find(kActions.begin(), kActions.end(), name) == kActions.end()) {
     return jsonResponse(404, {{"error", "no such fixture path"}});
   }
@@ -526,6 +529,16 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
                                     {"account", signedIn ? json(*signedIn) : json(nullptr)},
                                     {"values", body["values"]},
                                     {"at", rfc3339(now())}});
+    return jsonResponse(200, json::object());
+  }
+  if (name == "drafts") {
+    // What a one-page form holds before its submit, as the page would send it.
+    const auto step = text(body, "step");
+    if (!step || step->empty() || !body.contains("values") || !body["values"].is_object()) {
+      return badRequest("step and an object of values are required");
+    }
+    site.record["drafts"].push_back({{"application", *application}, {"step", *step}, {"values", body["values"]},
+                                     {"at", rfc3339(now())}});
     return jsonResponse(200, json::object());
   }
   if (name == "submit") {

@@ -23,6 +23,8 @@
 //   POST /__fixture/files?application=A&field=F&name=N   the file's bytes as the body
 //   POST /__fixture/refusals         {application, step, field?, reason}  a refusal the page made itself
 //   POST /__fixture/submit           {application, requires_sign_in?}  the final submit (once)
+//   POST /__fixture/drafts           {application, step, values (object)}  what a one-page form holds
+//                                    before its submit, sent by the page when a test asks it to
 //   POST /__fixture/forms?application=A&then=P[&step=S]   a page's own form, sent natively
 //                                    (application/x-www-form-urlencoded): its fields are recorded
 //                                    as the step S ("Application") and the submit of A, and the
@@ -42,7 +44,7 @@
 // "sign_ins": [{email, method, at}], "verifications": [{email, at}], "steps": [{application, step,
 // account, values, at}], "files": [{application, field, name, sha256, size, account, at}], "mails":
 // [the mail objects], "refusals": [{action, reason, at, …the request's keys}], "submissions":
-// [{application, account, at}]}. Passwords are never in the record.
+// [{application, account, at}], "drafts": [{application, step, values, at}]}. Passwords are never in the record.
 #pragma once
 
 #include <nlohmann/json.hpp>

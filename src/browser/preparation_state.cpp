@@ -1,6 +1,6 @@
 // A preparation run's state on the tab: the per-page reset of its run, the page guard of its steps
 // and the attempt its catalog searches are keyed by.
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 
 #include "browser/browser_model.h"
 #include "cloud/desktop_service_error.h"

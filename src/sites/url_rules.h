@@ -1,12 +1,12 @@
-// The browser's three address normalisations and its fixed host lists. Pure functions of text,
-// usable on any thread.
+// The browser's three address normalisations and its fixed host lists, which the site rules read
+// too. Pure functions of text, usable on any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tavix::browser {
+namespace tavix::url_rules {
 
 // The address's host, lower-cased, with every "www." removed (anywhere in it); none without a host.
 [[nodiscard]] std::optional<std::string> normalizedHost(std::string_view url);
@@ -38,4 +38,4 @@ namespace tavix::browser {
 // The host as written, lower-cased, without normalisation; none without one.
 [[nodiscard]] std::optional<std::string> lowerCasedHost(std::string_view url);
 
-}  // namespace tavix::browser
+}  // namespace tavix::url_rules

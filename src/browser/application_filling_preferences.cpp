@@ -1,4 +1,4 @@
-#include "browser/preparation/application_filling_preferences.h"
+#include "browser/application_filling_preferences.h"
 
 #include "platform/settings/user_defaults.h"
 

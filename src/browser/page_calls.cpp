@@ -1,4 +1,4 @@
-#include "sites/page_calls.h"
+#include "browser/page_calls.h"
 
 #include <chrono>
 

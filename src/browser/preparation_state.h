@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "browser/application_filling_preferences.h"
 #include "browser/browser_component.h"
-#include "browser/preparation/application_filling_preferences.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
@@ -33,7 +33,7 @@ class PreparationState : public BrowserComponent {
   // The attempt the Workday catalog searches are keyed by: the owner's (or this tab's) embedded
   // preparation, else the tab's manual attempt.
   [[nodiscard]] std::string catalogPreparationAttemptID() const;
-  // One step of SmartRecruiters' Experience and Education sections (smart_recruiters_history_step.cpp):
+  // One step of SmartRecruiters' Experience and Education sections (widgets/smart_recruiters_history_step.cpp):
   // the history script run once in the application frame with the plan's résumé history and planned
   // fields, as "inspect" (save false), "save-when-ready" (save and waitForFields) or "save"; its
   // answer ({recognized, blocked, complete, opened, changed, editing, kind, index, pendingFields,

@@ -1,4 +1,4 @@
-#include "browser/browser_url_rules.h"
+#include "sites/url_rules.h"
 
 #include <glib.h>
 #include <libsoup/soup.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-namespace tavix::browser {
+namespace tavix::url_rules {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string urlPath(std::string_view url) {
   return uri ? std::string(g_uri_get_path(uri.get())) : std::string();
 }
 
-}  // namespace tavix::browser
+}  // namespace tavix::url_rules

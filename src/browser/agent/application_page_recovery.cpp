@@ -1,7 +1,7 @@
-#include "sites/application_page_recovery.h"
+#include "browser/agent/application_page_recovery.h"
 
+#include "browser/page_calls.h"
 #include "scripts/page_recovery.h"
-#include "sites/page_calls.h"
 
 namespace tavix::ApplicationPageRecovery {
 

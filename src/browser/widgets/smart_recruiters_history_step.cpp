@@ -6,7 +6,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_state.h"
+#include "browser/preparation_state.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
 #include "scripts/smart_recruiters_history.h"
