@@ -241,7 +241,11 @@ if (editors.length === 1) {
   if (/\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+\d{4}|\b\d{1,2}[/.-]\d{4}/i.test(dates)) mandatory.push('start_date');
   if (/\b(present|current|ongoing|now)\b/i.test(dates)) mandatory.push('current');
   else if ((dates.match(/\b(?:19|20)\d{2}\b/g) || []).length >= 2) mandatory.push('end_date');
-  if (mandatory.some((key) => !wanted.some((item) => item.historyKey === key))) {
+  // A detail this editor has no field for (some editors ask no start date) is left to the user, named;
+  // the entry's names are not.
+  const detailNames = { description: 'description', start_date: 'start date', end_date: 'end date', current: 'current-position mark' };
+  const notTaken = mandatory.filter((key) => detailNames[key] && !keyed.some((item) => item.key === key));
+  if (mandatory.some((key) => !notTaken.includes(key) && !wanted.some((item) => item.historyKey === key))) {
     return blockedResult(`Not all source résumé details could be mapped to this ${kind} editor. No incomplete entry was saved.`, { structure });
   }
   const invalidBlock = () => blockedResult(`The ${kind} editor has an unfilled or invalid field. No incomplete entry was saved.`, { structure });
@@ -292,7 +296,13 @@ if (editors.length === 1) {
   if (!press(action.button)) return blockedResult('The résumé editor Save control is disabled.');
   window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now() };
   window.__tavixSmartHistoryPending = null;
-  return { recognized: true, changed: true, saved: true, kind, index };
+  const saved = { recognized: true, changed: true, saved: true, kind, index };
+  if (notTaken.length) {
+    const names = [entry.title || entry.school, entry.company].filter((name) => String(name ?? '').trim()).join(' at ');
+    saved.left = `${names || `This ${kind} entry`} was saved without its ${notTaken.map((key) => detailNames[key]).join(', ')}: `
+      + `this ${kind} editor has no field for ${notTaken.length === 1 ? 'it' : 'them'}. Check the entry in Review.`;
+  }
+  return saved;
 }
 
 // 9. Saving with no editor open.

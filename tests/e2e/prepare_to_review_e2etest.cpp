@@ -85,6 +85,25 @@ constexpr const char* kChooseOnThePage = R"(
 )";
 
 // One family of job site.
+// A résumé as enscript prints it: each job's title, employer and place on a line above its dates,
+// two starred bullets under each, the school above its degree and field.
+std::vector<std::string> theoHistory() {
+  return {"WORK HISTORY",
+          "Senior Data Engineer - Green Mountain Outfitters - Burlington, VT",
+          "June 2021 - Present",
+          "* Built a streaming order pipeline in Kafka and Spark serving 40 stores.",
+          "* Moved nightly reporting from cron scripts to Airflow with data tests.",
+          "Data Engineer - Lakeview Health Partners - Albany, NY",
+          "August 2017 - May 2021",
+          "* Designed the claims warehouse in PostgreSQL and dbt for 12 analysts.",
+          "* Cut report refresh time from six hours to forty minutes.",
+          "EDUCATION",
+          "University of Vermont - Burlington, VT",
+          "Bachelor of Science, Computer Science, 2017",
+          "TECHNICAL SKILLS",
+          "Python, SQL, Apache Spark, Kafka, Airflow, dbt, PostgreSQL, AWS, Docker"};
+}
+
 struct Family {
   std::string label;
   Applicant applicant;
@@ -651,13 +670,53 @@ std::vector<Family> families() {
   });
   sharedCityName.label = "SmartRecruitersCityOfManyStates";
   sharedCityName.applicant = {"Theo Marchetti", "theo.marchetti@example.com", "802-555-0173", "Burlington",
-                              "Theo-Marchetti-Resume.pdf", "Vermont", "05401"};
+                              "Theo-Marchetti-Resume.pdf", "Vermont", "05401", theoHistory()};
   sharedCityName.received.at("Personal information") = {{"firstName", "Theo"},
                                                           {"lastName", "Marchetti"},
                                                           {"email", "theo.marchetti@example.com"},
                                                           {"phoneNumber", "802-555-0173"},
                                                           {"city", "Burlington, VT, United States"}};
+  // Both jobs of the résumé reach the site, though its editor has no field for their start dates.
+  sharedCityName.received["Experience"] = {
+      {"experience",
+       {{{"title", "Senior Data Engineer"},
+         {"company", "Green Mountain Outfitters"},
+         {"current", true},
+         {"to", ""},
+         {"description",
+          "Built a streaming order pipeline in Kafka and Spark serving 40 stores. Moved nightly reporting from cron "
+          "scripts to Airflow with data tests."}},
+        {{"title", "Data Engineer"},
+         {"company", "Lakeview Health Partners"},
+         {"current", false},
+         {"to", "2021"},
+         {"description",
+          "Designed the claims warehouse in PostgreSQL and dbt for 12 analysts. Cut report refresh time from six hours "
+          "to forty minutes."}}}},
+      {"education",
+       {{{"institution", "University of Vermont"},
+         {"degree", "Bachelor of Science"},
+         {"major", "Computer Science"},
+         {"to", "2017"}}}}};
   all.push_back(std::move(sharedCityName));
+  // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
+  Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  workdayTheo.label = "WorkdaySpelledOutDegree";
+  workdayTheo.applicant = {"Theo Marchetti", "theo.marchetti@example.com", "802-555-0173", "Burlington",
+                           "Theo-Marchetti-Resume.pdf", "Vermont", "05401", theoHistory()};
+  workdayTheo.received.at("My Information") = {{"source", "Company Website > Careers Site"},
+                                               {"legalNameSection_firstName", "Theo"},
+                                               {"legalNameSection_lastName", "Marchetti"},
+                                               {"email", "theo.marchetti@example.com"},
+                                               {"phone-number", "802-555-0173"}};
+  workdayTheo.received.at("My Experience") = {
+      {"education",
+       {{{"schoolName", "University of Vermont"}, {"degree", "Bachelor's Degree"},
+         {"fieldOfStudy", {"Computer Science"}}}}}};
+  workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
+  all.push_back(std::move(workdayTheo));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

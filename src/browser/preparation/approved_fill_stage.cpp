@@ -21,7 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace FillWork = ApprovedFillWork;
 
-json::Json savedEntry() { return json::Json{{"succeeded", true}, {"created", true}}; }
+// A saved history entry; `left` names the details its editor had no field for.
+json::Json savedEntry(const std::string& left) {
+  json::Json event{{"succeeded", true}, {"created", true}};
+  if (!left.empty()) event["left"] = left;
+  return event;
+}
 
 EmbeddedBrowserSnapshot& stepOf(PreparationRun& run) {
   if (!run.observation) run.observation.emplace();
@@ -54,7 +59,7 @@ Task<std::optional<StageOutcome>> settleOpenEntry(PreparationRun& run) {
       co_await run.finish(false, outcome.message);
       co_return StageOutcome::finished;
     case FillWork::OpenEntryOutcome::Kind::saved:
-      co_await run.recordEvent(std::string("prepare-native-form"), savedEntry());
+      co_await run.recordEvent(std::string("prepare-native-form"), savedEntry(outcome.message));
       co_await sleepFor(350ms);
       co_return StageOutcome::nextPass;
     case FillWork::OpenEntryOutcome::Kind::handOver:

@@ -128,7 +128,9 @@ Task<OpenEntryOutcome> recheckOpenEntry(BrowserModel& tab, json::Json firstAnswe
   const ScanAndAttachWork::HistoryInspection read = ScanAndAttachWork::readHistoryInspection(latest);
   if (read.blocked) co_return OpenEntryOutcome{OpenEntryOutcome::Kind::finish, *read.blocked, {}};
   if (latest.is_object() && latest.contains("saved") && latest["saved"].is_boolean() && latest["saved"].get<bool>()) {
-    co_return OpenEntryOutcome{OpenEntryOutcome::Kind::saved, {}, {}};
+    const auto left = latest.find("left");
+    co_return OpenEntryOutcome{OpenEntryOutcome::Kind::saved,
+                               left != latest.end() && left->is_string() ? left->get<std::string>() : "", {}};
   }
   OpenEntryOutcome handOver;
   if (const auto pending = pendingFields(latest)) handOver.pendingFields = {pending->begin(), pending->end()};

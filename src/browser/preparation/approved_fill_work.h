@@ -49,7 +49,7 @@ Task<void> refillAfterOracleRescans(BrowserModel& tab, EmbeddedBrowserSnapshot s
 struct OpenEntryOutcome {
   enum class Kind { finish, saved, handOver };
   Kind kind = Kind::handOver;
-  std::string message;                // finish: the run's message
+  std::string message;                // finish: the run's message; saved: what the entry left out
   std::set<std::string> pendingFields;  // handOver: the entry's fields still pending
 };
 // A history answer's "pendingFields" when it is a non-empty list of texts.

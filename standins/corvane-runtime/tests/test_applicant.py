@@ -5,12 +5,14 @@ application hands over, and the demo applicant appears only where it was chosen,
 import base64
 import contextlib
 import hashlib
+import http.server
 import io
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.error
 import urllib.request
@@ -19,7 +21,16 @@ import support
 from corvane import applicant, documents
 from corvane.refusal import BadRequest
 from resume_table import RESUMES, content_type, resume_bytes
+from test_posting import POSTING, Proxy
 from test_resume_history import ILSE_HISTORY, ILSE_LINES
+
+ADDED_POSTING = "http://careers.harbor.test/jobs/1"
+
+
+class Postings(Proxy):
+    """The posting page of a job added by its address, as the fixture sites' proxy serves it."""
+
+    pages = {ADDED_POSTING: (200, "text/html; charset=utf-8", POSTING.encode())}
 
 CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
 PASSWORD = "correct horse battery"
@@ -100,12 +111,18 @@ class AccountApplicantTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.cloud = Cloud()
-        cls.service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cls.cloud.api})
+        cls.postings = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Postings)
+        threading.Thread(target=cls.postings.serve_forever, daemon=True).start()
+        cls.service = support.Service(extra_env={
+            "TAVIX_CLOUD_AI_URL": cls.cloud.api,
+            "TAVIX_FIXTURE_SITES_PROXY": "http://127.0.0.1:%d" % cls.postings.server_address[1]})
 
     @classmethod
     def tearDownClass(cls):
         cls.service.close()
         cls.cloud.close()
+        cls.postings.shutdown()
+        cls.postings.server_close()
 
     def hand_over(self, token):
         self.assertEqual(self.service.ok("POST", "/api/cloud/session", {"access_token": token}), {"ok": True})
@@ -203,6 +220,23 @@ class AccountApplicantTest(unittest.TestCase):
                 self.assertEqual({key: jobs[key]["matched_skills"] for key in expected}, expected)
                 self.assertEqual({key: jobs[key]["skill_match_count"] for key in expected},
                                  {key: len(value) for key, value in expected.items()})
+
+    def test_a_job_added_by_its_address_gets_the_accounts_own_skills_its_posting_matches(self):
+        # The posting names Linux, Go, Python and Kubernetes; Chidi's résumé lists Go among its skills
+        # and none of the others, and an account without a résumé has no skill to match.
+        chidi = self.cloud.account("chidi.adds@example.com", [("personal.full_name", "Chidi Okafor")],
+                                   ("okafor-word.docx", resume_bytes("okafor-word.docx")))
+        nobody = self.cloud.account("noa.adds@example.com", [("personal.full_name", "Noa Resume")])
+        for token, expected in ((chidi, ["Go"]), (nobody, [])):
+            with self.subTest(token=token):
+                self.hand_over(token)
+                added = self.service.ok("POST", "/api/jobs/add", {"url": ADDED_POSTING})["job"]
+                detail = self.service.ok("POST", "/api/job", {"url": ADDED_POSTING})["job"]
+                queued = [job for job in self.service.ok("GET", "/api/bootstrap")["jobs"]
+                          if job["url"] == ADDED_POSTING]
+                self.assertIn("Kubernetes", detail["full_description"])
+                self.assertEqual([(job["matched_skills"], job["skill_match_count"]) for job in (added, detail, *queued)],
+                                 [(expected, len(expected))] * 3)
 
     def test_each_account_gets_its_own_resume_and_the_demo_account_the_marked_demo(self):
         first = self.cloud.account("ann@example.org", [("personal.full_name", "Ann Example")],

@@ -73,13 +73,16 @@ class DeciderRulesTest(unittest.TestCase):
     def test_an_answer_the_site_shows_in_its_own_words_is_not_entered_again(self):
         cases = [("United States", "United States of America", None), ("united kingdom", "UK", None),
                  ("United States", "Canada", "input"), ("United Kingdom", "United States", "input"),
-                 # A degree menu shows the level the résumé's abbreviation names.
+                 # A degree menu shows the level the résumé's degree names, abbreviated or spelled out.
                  ("B.S. Computer Science", "Bachelor's Degree", None), ("MBA", "Master's Degree", None),
                  ("B.S. Computer Science", "Master's Degree", "input"), ("B.S. Computer Science", "Select One", "input"),
                  # Or the level of a degree the résumé writes out.
                  ("Bachelor of Science in Statistics", "Bachelor's Degree", None), ("BSN Nursing", "Bachelor's Degree", None),
                  ("Master of Science in Software Engineering", "Master's Degree", None),
-                 ("Master of Science in Software Engineering", "Bachelor's Degree", "input")]
+                 ("Master of Science in Software Engineering", "Bachelor's Degree", "input"),
+                 ("Bachelor of Science", "Bachelor's Degree", None), ("Master of Arts", "Masters", None),
+                 ("Bachelor of Science", "Master's Degree", "input"),
+                 ("Bachelor of Science", "Bachelor's Degree in progress or Master's Degree", "input")]
         for approved, shown, kind in cases:
             with self.subTest(approved=approved, shown=shown):
                 snapshot = {"url": "https://careers.example/apply", "controls": [

@@ -110,6 +110,13 @@ class HistoryTest(unittest.TestCase):
                              "field_of_study": "Statistics", "dates": "2017", "end_date": "2017"},
                             {"school": "Columbus State Community College", "degree": "A.S. Accounting",
                              "field_of_study": "Accounting", "dates": "2015", "end_date": "2015"}]}),
+            ("the field apart from its degree on the line under the school, a town after a degree no field",
+             ["EDUCATION", "University of Vermont - Burlington, VT", "Bachelor of Science, Computer Science, 2017",
+              "Reed College, B.A., Portland, OR, 2012"],
+             {"work": [], "education": [
+                 {"school": "University of Vermont", "degree": "Bachelor of Science",
+                  "field_of_study": "Computer Science", "dates": "2017", "end_date": "2017"},
+                 {"school": "Reed College", "degree": "B.A.", "dates": "2012", "end_date": "2012"}]}),
             ("no sections", ["Jo Seeker", "Leeds", "Data Engineer, Acme (2020 - Present)"], EMPTY),
             ("sections without dated entries", ["EXPERIENCE", "Many things.", "EDUCATION", "- Self-taught"], EMPTY),
             ("no text", [], EMPTY),

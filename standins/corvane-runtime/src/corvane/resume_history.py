@@ -240,11 +240,20 @@ def _job_heading(lines, index):
     return None
 
 
+_STATE_CODE = re.compile(r"^[A-Z]{2}$")
+
+
+def _is_place(parts, index):
+    """Whether parts[index] is a town, followed by its state's code ("Portland", "OR")."""
+    return index + 1 < len(parts) and bool(_STATE_CODE.match(parts[index + 1].strip(" .")))
+
+
 def _school(line):
     """The school, degree, field and dates a line of the education section names (any of them)."""
     rest, dates = _dates(line)
     found = {}
-    for part in _parts(rest):
+    parts = _parts(rest)
+    for index, part in enumerate(parts):
         degree = _DEGREE.match(part)
         if degree and "degree" not in found:
             found["degree"] = part
@@ -252,6 +261,9 @@ def _school(line):
                 found["field_of_study"] = degree.group(1).strip(" ,")
         elif "school" not in found and (_SCHOOL.search(part) or not found):
             found["school"] = part
+        elif parts[index - 1] == found.get("degree") and "field_of_study" not in found and not _is_place(parts, index):
+            # "Bachelor of Science, Computer Science": the field apart from its degree.
+            found["field_of_study"] = part
     if not found:
         return None
     if dates:

@@ -248,7 +248,7 @@ class Routes:
                             _take_posting(stored, read)
                             job = dict(stored)
         job.setdefault("full_description", demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")) or job.get("description") or "")
-        return {"job": job}
+        return {"job": self._with_matched_skills([job])[0]}
 
     def add_job(self, body):
         url = field(body, "url", str)
@@ -256,6 +256,12 @@ class Routes:
         if parts.scheme not in ("http", "https") or not parts.hostname:
             raise BadRequest("Enter a job posting address that starts with http or https.")
         read = posting.read(url)  # before the queue is locked: a page may take seconds
+        added = self._add_by_address(url, parts.hostname, read)
+        return {"job": self._with_matched_skills([added])[0]}
+
+    def _add_by_address(self, url, hostname, read):
+        """The queue's job of the address: the one it holds, else a new one made from what the
+        posting says."""
         with self.store.editing_jobs() as jobs:
             dismissed = self.store.dismissed()
             if url in dismissed:
@@ -263,7 +269,7 @@ class Routes:
                 self.store.set_dismissed(dismissed - {url})
             for job in jobs:
                 if job.get("url") == url:
-                    return {"job": job}
+                    return dict(job)
             taken = {j.get("id") for j in jobs}
             number = len(jobs) + 1
             while "added-%d" % number in taken:
@@ -272,12 +278,12 @@ class Routes:
             # date, so the new job passes the app's default age filter and reads as just posted
             # (a bare day would read as its midnight in UTC, hours before the job was added).
             now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(self.store.clock()))
-            job = demo._job("added-%d" % number, url, url, None, parts.hostname, parts.hostname,
+            job = demo._job("added-%d" % number, url, url, None, hostname, hostname,
                             state="discovered", strategy="manual", posted_at=now, discovered_at=now)
             job.pop("title")
             _take_posting(job, read)
             jobs.append(job)
-            return {"job": job}
+            return dict(job)
 
     def _delete_reviews(self, urls=None):
         """Deletes the signed-in account's saved reviews of the jobs at urls (every one when urls is
@@ -326,8 +332,11 @@ class Routes:
                         job["state"] = "applied"
                         job["applied_at"] = time.strftime("%Y-%m-%dT%H:%M:%SZ",
                                                           time.gmtime(self.store.clock()))
-                    return {"job": job}
-            raise BadRequest("Job not found.", status=404)
+                    applied = dict(job)
+                    break
+            else:
+                raise BadRequest("Job not found.", status=404)
+        return {"job": self._with_matched_skills([applied])[0]}
 
     def score_batch(self, body):
         size = max(field(body, "batch_size", int), 0)
