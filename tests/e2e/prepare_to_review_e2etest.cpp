@@ -275,9 +275,14 @@ std::vector<Family> kitFamilies() {
           {"education", {{{"schoolName", "Colorado School of Mines"}, {"fieldOfStudy", "Computer Science"}}}}}},
         {"Application Questions", {{"workAuthorization", "Yes"}, {"sponsorship", "No"}}}},
        {}},
-      // Postings of the cloud's job catalog, as a search finds them: their pages and applications
-      // are drawn by the sites from the catalog itself, for an applicant of a state the kit
-      // families do not know.
+  };
+}
+
+// Postings of the cloud's job catalog, as a search finds them: their pages and applications are
+// drawn by the sites from the catalog itself, for an applicant of a state the kit families do not
+// know.
+std::vector<Family> catalogFamilies() {
+  return {
       {"LeverCatalogPosting",
        {"Priya Raman", "priya.raman@example.com", "614-555-0148", "Columbus", "Priya-Raman-Resume.pdf", "Ohio"},
        "Frontend Engineer", "Willow Travel",
@@ -651,6 +656,7 @@ std::vector<Family> boardFamilies() {
 // buttons, and their steps with Back from the first on and one automation id for Next and Submit.
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
+  for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
   const struct {
     const char* family;
     const char* label;
@@ -676,12 +682,13 @@ std::vector<Family> families() {
                                                           {"email", "theo.marchetti@example.com"},
                                                           {"phoneNumber", "802-555-0173"},
                                                           {"city", "Burlington, VT, United States"}};
-  // Both jobs of the résumé reach the site, though its editor has no field for their start dates.
+  // Both jobs of the résumé reach the site with their start months, and the school with its field.
   sharedCityName.received["Experience"] = {
       {"experience",
        {{{"title", "Senior Data Engineer"},
          {"company", "Green Mountain Outfitters"},
          {"current", true},
+         {"from", "2021-06"},
          {"to", ""},
          {"description",
           "Built a streaming order pipeline in Kafka and Spark serving 40 stores. Moved nightly reporting from cron "
@@ -689,6 +696,7 @@ std::vector<Family> families() {
         {{"title", "Data Engineer"},
          {"company", "Lakeview Health Partners"},
          {"current", false},
+         {"from", "2017-08"},
          {"to", "2021"},
          {"description",
           "Designed the claims warehouse in PostgreSQL and dbt for 12 analysts. Cut report refresh time from six hours "
@@ -697,6 +705,7 @@ std::vector<Family> families() {
        {{{"institution", "University of Vermont"},
          {"degree", "Bachelor of Science"},
          {"major", "Computer Science"},
+         {"from", ""},
          {"to", "2017"}}}}};
   all.push_back(std::move(sharedCityName));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
