@@ -37,7 +37,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <source_location>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -181,19 +180,19 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   // is bound to the document the scan found there: when the frame shows another one, it runs
   // nowhere and throws kApplicationPageChanged.
   Task<json::Json> callInApplicationFrame(std::string body, json::Json arguments = json::Json::object(),
-      std::source_location where = std::source_location::current());
+      wait_ledger::Where where = wait_ledger::Where::here());
   Task<json::Json> callInMainFrame(std::string body, json::Json arguments = json::Json::object(),
-      std::source_location where = std::source_location::current());
+      wait_ledger::Where where = wait_ledger::Where::here());
   // The same call as callInApplicationFrame in the web extension's own script world of that frame:
   // the body reads and clicks the page's document with built-ins no page script can replace, and
   // nothing the page put on window is visible to it (WebFrames::callIsolated).
   Task<json::Json> callIsolatedInApplicationFrame(std::string body, json::Json arguments = json::Json::object(),
-      std::source_location where = std::source_location::current());
+      wait_ledger::Where where = wait_ledger::Where::here());
   // Runs `body` in `frame`: bound to the frame's document unless its documentGeneration is 0 (then
   // it runs in whichever document the frame shows); a bound call whose document went throws
   // kApplicationPageChanged.
   Task<json::Json> callInFrame(FrameInfo frame, std::string body, json::Json arguments = json::Json::object(),
-      std::source_location where = std::source_location::current());
+      wait_ledger::Where where = wait_ledger::Where::here());
 
   // ---- Stored state, in declaration order of the browser core ----
   const std::string tabID;

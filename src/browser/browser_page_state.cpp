@@ -34,7 +34,7 @@ FrameInfo mainFrameTarget(const WebFrames& frames) {
 }
 
 Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body, json::Json arguments,
-                           std::source_location where, bool isolated = false) {
+                           wait_ledger::Where where, bool isolated = false) {
   const wait_ledger::Span waited(wait_ledger::Kind::pageCall, where);
   const bool bound = target.documentGeneration != 0;
   try {
@@ -75,25 +75,25 @@ bool isCancellation(const std::exception_ptr& error) {
   }
 }
 
-Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments, std::source_location where) {
+Task<json::Json> BrowserModel::callInMainFrame(std::string body, json::Json arguments, wait_ledger::Where where) {
   return callFrame(*webFrames_, mainFrameTarget(*webFrames_), std::move(body), std::move(arguments), where);
 }
 
 Task<json::Json> BrowserModel::callInApplicationFrame(std::string body, json::Json arguments,
-                                                      std::source_location where) {
+                                                      wait_ledger::Where where) {
   if (!applicationFrame) return callInMainFrame(std::move(body), std::move(arguments), where);
   // The document the scan read, whose host was checked: never whatever the frame shows now.
   return callFrame(*webFrames_, *applicationFrame, std::move(body), std::move(arguments), where);
 }
 
 Task<json::Json> BrowserModel::callIsolatedInApplicationFrame(std::string body, json::Json arguments,
-                                                              std::source_location where) {
+                                                              wait_ledger::Where where) {
   const FrameInfo target = applicationFrame ? *applicationFrame : mainFrameTarget(*webFrames_);
   return callFrame(*webFrames_, target, std::move(body), std::move(arguments), where, /*isolated=*/true);
 }
 
 Task<json::Json> BrowserModel::callInFrame(FrameInfo frame, std::string body, json::Json arguments,
-                                           std::source_location where) {
+                                           wait_ledger::Where where) {
   return callFrame(*webFrames_, std::move(frame), std::move(body), std::move(arguments), where);
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <type_traits>
 
 #include <gio/gio.h>
@@ -23,7 +22,7 @@ namespace detail {
 // The wait ledger's record of one await: from its suspension to its resumption, when the ledger is on.
 struct LedgerMark {
   wait_ledger::Kind kind;
-  std::source_location where;
+  wait_ledger::Where where;
   std::chrono::steady_clock::time_point suspended{};
 
   void suspend() {
@@ -175,7 +174,7 @@ struct PoolAwaiter {
 
 // Suspends the current task for `duration` on the monotonic clock.
 inline detail::SleepAwaiter sleepFor(std::chrono::milliseconds duration,
-                                     std::source_location where = std::source_location::current()) {
+                                     wait_ledger::Where where = wait_ledger::Where::here()) {
   return {duration, {wait_ledger::Kind::pause, where}};
 }
 
@@ -186,14 +185,14 @@ inline detail::SleepAwaiter sleepFor(std::chrono::milliseconds duration,
 // A GError becomes GioError. Cancelling the awaiting task cancels the GCancellable and resumes the
 // task at once with CancellationError, even if the operation settles much later or never.
 template <typename R, typename Start, typename Finish>
-auto awaitGio(Start start, Finish finish, std::source_location where = std::source_location::current()) {
+auto awaitGio(Start start, Finish finish, wait_ledger::Where where = wait_ledger::Where::here()) {
   return detail::GioAwaiter<R, Start, Finish>{std::move(start), std::move(finish), {wait_ledger::Kind::gio, where}};
 }
 
 // Runs `work` on a pool thread and resumes on the main context with its result or exception.
 // Cancelling the awaiting task resumes it at once; the work finishes and its result is dropped.
 template <typename F>
-auto runOnThreadPool(F work, std::source_location where = std::source_location::current()) {
+auto runOnThreadPool(F work, wait_ledger::Where where = wait_ledger::Where::here()) {
   using T = std::invoke_result_t<F>;
   return detail::PoolAwaiter<T>{std::function<T()>(std::move(work)), {wait_ledger::Kind::pool, where}};
 }

@@ -19,11 +19,11 @@ void setEnabled(bool enabled) { on = enabled; }
 
 bool enabled() { return on; }
 
-void record(Kind kind, const std::source_location& where, std::chrono::steady_clock::duration waited) {
+void record(Kind kind, const Where& where, std::chrono::steady_clock::duration waited) {
   if (!on) return;
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  Sum& sum = ledger()[Site{kind, std::string(file), static_cast<int>(where.line()), where.function_name()}];
+  Sum& sum = ledger()[Site{kind, std::string(file), static_cast<int>(where.line), where.function}];
   sum.milliseconds += std::chrono::duration<double, std::milli>(waited).count();
   ++sum.count;
 }

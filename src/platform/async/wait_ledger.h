@@ -5,13 +5,25 @@
 
 #include <chrono>
 #include <map>
-#include <source_location>
 #include <string>
 #include <tuple>
 
 namespace tavix::wait_ledger {
 
 enum class Kind { pause, gio, pool, pageCall, request };
+
+// The source line that awaits, taken where the awaiting call is written: as a default argument,
+// `Where::here()` names its caller's caller's line. The compilers' own builtins, which GCC and
+// clang both have, where std::source_location needs a newer clang than the fuzzing build's.
+struct Where {
+  const char* file = "";
+  unsigned line = 0;
+  const char* function = "";
+  [[nodiscard]] static constexpr Where here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                            const char* function = __builtin_FUNCTION()) noexcept {
+    return Where{file, line, function};
+  }
+};
 
 struct Site {
   Kind kind = Kind::pause;
@@ -28,7 +40,7 @@ struct Sum {
 
 void setEnabled(bool enabled);
 [[nodiscard]] bool enabled();
-void record(Kind kind, const std::source_location& where, std::chrono::steady_clock::duration waited);
+void record(Kind kind, const Where& where, std::chrono::steady_clock::duration waited);
 // Everything recorded since the ledger was switched on.
 [[nodiscard]] std::map<Site, Sum> totals();
 // `after` less `before`, site by site; sites with nothing between them are left out.
@@ -37,7 +49,7 @@ void record(Kind kind, const std::source_location& where, std::chrono::steady_cl
 // Records the time from its making to its end when the ledger was on at its making.
 class Span {
  public:
-  Span(Kind kind, const std::source_location& where)
+  Span(Kind kind, const Where& where)
       : kind_(kind), where_(where), start_(enabled() ? std::chrono::steady_clock::now() : Clock::time_point{}) {}
   ~Span() {
     if (start_ != Clock::time_point{}) record(kind_, where_, Clock::now() - start_);
@@ -48,7 +60,7 @@ class Span {
  private:
   using Clock = std::chrono::steady_clock;
   Kind kind_;
-  std::source_location where_;
+  Where where_;
   Clock::time_point start_;
 };
 

@@ -179,7 +179,7 @@ HttpClient& HttpClient::loopback() {
   return *client;
 }
 
-Task<HttpResponse> HttpClient::send(HttpRequest request, std::source_location where) {
+Task<HttpResponse> HttpClient::send(HttpRequest request, wait_ledger::Where where) {
   const wait_ledger::Span waited(wait_ledger::Kind::request, where);
   GError* error = nullptr;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,7 +96,7 @@ class HttpClient {
   // awaiting task is cancelled (at once, even if the server never answers).
   // Summed in the wait ledger under `where`, the line that sent it.
   [[nodiscard]] Task<HttpResponse> send(HttpRequest request,
-                                        std::source_location where = std::source_location::current());
+                                        wait_ledger::Where where = wait_ledger::Where::here());
 
  private:
   friend struct HttpClientTestAccess;
