@@ -57,6 +57,15 @@ def work_mode(location):
     return "remote" if location.startswith("Remote") else "onsite"
 
 
+def _description(title, company, location, skills):
+    """A posting's text of the length real postings have: what the role does, the skills it names and
+    where it is."""
+    return ("%s at %s: %s. You will design, build and run the services our teams rely on every day, "
+            "review each other's changes and write down what you learn. We look for people who have used %s in "
+            "production and want to grow with a small team. The role is based in %s."
+            % (title, company, ", ".join(skills), skills[0], location))
+
+
 def postings(today):
     """Every posting of the catalog, newest first."""
     found = []
@@ -72,7 +81,7 @@ def postings(today):
                           "title": title, "company": company, "site": site, "location": location,
                           "strategy": "backend_catalog", "state": "discovered", "has_resume": False,
                           "has_cover_letter": False, "posted_at": posted, "discovered_at": posted + "T12:00:00Z",
-                          "skills": skills, "description": "%s at %s: %s." % (title, company, ", ".join(skills)),
+                          "skills": skills, "description": _description(title, company, location, skills),
                           "policy": {"mode": "guided", "host": url.split("/")[2],
                                      "reason": "The application may assist on this site; you review and submit."}})
     found.sort(key=lambda job: (job["posted_at"], job["id"]), reverse=True)

@@ -37,6 +37,13 @@ class CatalogTest(unittest.TestCase):
         hosts = {job["url"].split("/")[2] for job in jobs}
         self.assertEqual(hosts, {"boards.greenhouse.io", "jobs.lever.co", "jobs.ashbyhq.com", "jobs.smartrecruiters.com"})
         self.assertTrue(all(job["strategy"] == "backend_catalog" for job in jobs))
+        # A posting's text has a real posting's length: the application tailors a résumé only to a
+        # description of 100 characters or more, and a one-line text stopped every job a search found.
+        for job in jobs:
+            with self.subTest(url=job["url"]):
+                self.assertGreaterEqual(len(job["description"]), 100)
+                for fact in [job["title"], job["company"], job["location"], *job["skills"]]:
+                    self.assertIn(fact, job["description"])
 
     def test_filters(self):
         cases = [
