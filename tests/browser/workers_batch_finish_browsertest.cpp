@@ -267,16 +267,22 @@ TEST_F(BatchFinishTest, StopsAfterThreePassesInARowThatAskNothing) {
 
 // ---- Saved reviews ----
 
+// The saved review "run-9" of the job `tab` shows, made in that tab.
+BrowserReviewRun savedReviewIn(const BrowserModel& tab) {
+  BrowserReviewRun saved;
+  saved.id = "run-9";
+  saved.job = *tab.selectedJob.get();
+  saved.state = "review";
+  saved.engine = "embedded";
+  saved.tabID = tab.tabID;
+  saved.url = *currentPageURL(tab);
+  return saved;
+}
+
 TEST_F(BatchFinishTest, OpeningASavedReviewFindsItsTabOrSaysItClosed) {
   const auto tab = openJob(kFirst);
   browser_->selectTab(browser_->tabID);
-  BrowserReviewRun saved;
-  saved.id = "run-9";
-  saved.job = *tab->selectedJob.get();
-  saved.state = "review";
-  saved.engine = "embedded";
-  saved.tabID = tab->tabID;
-  saved.url = *currentPageURL(*tab);
+  BrowserReviewRun saved = savedReviewIn(*tab);
 
   // Found by its address although the tab holds another run.
   tab->preparation().embeddedRunID = "run-other";
@@ -301,13 +307,7 @@ TEST_F(BatchFinishTest, OpeningASavedReviewFindsItsTabOrSaysItClosed) {
 
 TEST_F(BatchFinishTest, ContinuingASavedReviewShowsAReadyOneAndResumesTheOthers) {
   const auto tab = openJob(kFirst);
-  BrowserReviewRun saved;
-  saved.id = "run-9";
-  saved.job = *tab->selectedJob.get();
-  saved.state = "review";
-  saved.engine = "embedded";
-  saved.tabID = tab->tabID;
-  saved.url = *currentPageURL(*tab);
+  BrowserReviewRun saved = savedReviewIn(*tab);
   saved.ready = true;
   tab->preparation().embeddedRunID = "run-9";
   const auto reply = [&](std::vector<BrowserReviewRun> reviews) {
@@ -365,13 +365,7 @@ TEST_F(BatchFinishTest, SelectingAReviewThatLeftOnlyTheKeptResumeShowsItWithoutR
     SCOPED_TRACE(each.name);
     continued_.clear();
     browser_->selectTab(browser_->tabID);
-    BrowserReviewRun saved;
-    saved.id = "run-9";
-    saved.job = *tab->selectedJob.get();
-    saved.state = "review";
-    saved.engine = "embedded";
-    saved.tabID = tab->tabID;
-    saved.url = *currentPageURL(*tab);
+    BrowserReviewRun saved = savedReviewIn(*tab);
     saved.ready = false;
     saved.missing = each.missing;
     json list = json::array({json::parse(saved.toJson().dump())});
