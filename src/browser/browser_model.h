@@ -153,6 +153,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool isLinkedInPage() const;
   // A frame on a Workday tenant job site shows the page.
   [[nodiscard]] bool isWorkdayApplication() const;
+  // The page's site adds résumé history entries as numbered rows in place, each row opened by the
+  // section's Add control: a Workday tenant, the Phenom careers site, an Oracle Candidate
+  // Experience application.
+  [[nodiscard]] bool addsHistoryRows() const;
   // Whether the page's script may open windows without a user gesture (the agent's clicks may).
   void setJavaScriptCanOpenWindows(bool allowed);
   // The two halves of a navigation the browser starts itself (also the form's, to the application

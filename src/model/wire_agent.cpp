@@ -46,7 +46,7 @@ Json EmbeddedBrowserControl::toJson() const {
 
 EmbeddedApprovedValue EmbeddedApprovedValue::fromJson(const Json& object) {
   return EmbeddedApprovedValue{required<std::string>(object, "label"), required<std::string>(object, "value"),
-                               optional<std::string>(object, "field_id")};
+                               optional<std::string>(object, "field_id"), optional<std::string>(object, "shown")};
 }
 
 Json EmbeddedApprovedValue::toJson() const {
@@ -54,6 +54,7 @@ Json EmbeddedApprovedValue::toJson() const {
   put(o, "label", label);
   put(o, "value", value);
   put(o, "field_id", fieldID);
+  put(o, "shown", shown);
   return o;
 }
 

@@ -35,6 +35,9 @@ struct EmbeddedApprovedValue {
   std::string label;
   std::string value;
   std::optional<std::string> fieldID;  // JSON "field_id"
+  // The text of the option a choice's value stands for, where the two differ (a month list's "04"
+  // shows "April").
+  std::optional<std::string> shown;
 
   static EmbeddedApprovedValue fromJson(const json::Json& object);
   [[nodiscard]] json::Json toJson() const;

@@ -471,7 +471,10 @@
     return documentHeadings;
   };
 
-  const workdayHistory = (control, prompt) => {
+  // The placement of a control in a history entry drawn as a numbered row ("Work Experience 2") or
+  // named by its entry ("workExperience-2"). On a Workday tenant a control under the section's own
+  // heading counts too (`underSection`); elsewhere only a control of such a row does.
+  const rowHistory = (control, prompt, underSection) => {
     const chain = [];
     for (let node = control; node && chain.length < 12 && node.tagName !== "BODY"; node = dom.parent(node)) {
       chain.push(node);
@@ -506,7 +509,7 @@
       const name = dom.workdaySectionName(dom.text(heading));
       if (WORKDAY_SECTIONS.includes(name)) section = name;
     }
-    if (!kind) {
+    if (!kind && underSection) {
       if (section === "work experience") kind = "work";
       else if (section === "education") kind = "education";
     }
@@ -547,8 +550,7 @@
   const historyFor = (control, prompt) => {
     if (smartRecruitersHost) return smartRecruitersHistory(control);
     if (greenhouseBoardHost) return greenhouseHistory(control);
-    if (workdayHost) return workdayHistory(control, prompt);
-    return null;
+    return rowHistory(control, prompt, workdayHost);
   };
 
   // --- Phone country codes --------------------------------------------------------------------
@@ -884,8 +886,8 @@
         !isPortalSearchControl(candidate, guardScan) &&
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
     )
-    // Only Workday's history placement reads the prompt.
-    .filter((candidate) => historyFor(candidate, workdayHost ? labelFor(candidate) : "")?.historyKey !== "current");
+    // A history row's current-position box is placed by its prompt.
+    .filter((candidate) => historyFor(candidate, labelFor(candidate))?.historyKey !== "current");
 
   // The first ancestor, at most maxLevels up, that holds between low and high of the members. When
   // `ownQuestion` refuses that ancestor the search ends there: climbing on only gets wider.

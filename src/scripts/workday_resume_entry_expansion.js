@@ -1,6 +1,7 @@
 (async () => {
-// Adds rows to Workday's Work Experience and Education sections, one at a time, until each has as
-// many rows as the résumé history has entries. A page-wide record of pending additions keeps a
+// Adds rows to Workday's Work Experience and Education sections (and to those of the other sites
+// that add history entries as numbered rows in place), one at a time, until each has as many rows
+// as the résumé history has entries. A page-wide record of pending additions keeps a
 // retry from pressing Add again before the row it asked for has appeared.
 // Arguments: workCount, educationCount.
 /* global workCount, educationCount, sectionName, sectionHeadings, sectionElements, historyDataText,
@@ -13,9 +14,12 @@ const chrome = 'header,nav,footer,[role="banner"],[role="navigation"],[role="sea
 const counting = (element) => !dom.closest(element, chrome);
 const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,textarea,[role="combobox"]';
 
-// 1. Only on the experience step.
-const onStep = dom.all(document, headingSelector).some((element) =>
-  dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))));
+// 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
+// in place, a step showing a work experience or education section.
+const onStep = dom.workdayHost()
+  ? dom.all(document, headingSelector).some((element) =>
+    dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))
+  : sectionHeadings().some((heading) => ['work experience', 'education'].includes(sectionName(dom.text(heading))));
 if (!onStep) return { added: false };
 
 const kinds = [

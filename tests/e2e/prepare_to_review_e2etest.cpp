@@ -160,6 +160,19 @@ std::string today() {
   return text;
 }
 
+// A job as the Phenom site's and the Oracle tenant's history rows record it: its dates "MM/YYYY",
+// no end date: the current job.
+nlohmann::json phenomJob(const std::string& title, const std::string& company, const std::string& from,
+                         const std::string& to, const std::string& description) {
+  return {{"jobTitle", title}, {"company", company}, {"location", ""}, {"currentlyWorkHere", to.empty()},
+          {"startDate", from}, {"endDate", to}, {"roleDescription", description}};
+}
+nlohmann::json oracleJob(const std::string& title, const std::string& company, const std::string& from,
+                         const std::string& to, const std::string& description) {
+  return {{"employerName", company}, {"jobTitle", title}, {"startDate", from}, {"currentJob", to.empty()},
+          {"endDate", to}, {"responsibilities", description}};
+}
+
 std::vector<Family> kitFamilies() {
   return {
       {"Greenhouse in an iframe",
@@ -190,8 +203,12 @@ std::vector<Family> kitFamilies() {
           {"phoneNumber", "312-555-0117"}}},
         {"Screening questions", {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}},
        {}},
+      // Both jobs of the résumé are added as rows of My Experience, the current one first.
       {"Phenom",
-       {"Casey Lind", "casey.lind@example.com", "206-555-0190", "Seattle", "Casey-Lind-Resume.pdf"},
+       {"Casey Lind", "casey.lind@example.com", "206-555-0190", "Seattle", "Casey-Lind-Resume.pdf", "", "",
+        {"EXPERIENCE", "Customer Success Lead, Rainier Cloud Software, Seattle, WA, Apr 2019 - Present",
+         "Account Manager, Puget Sound Analytics, Tacoma, WA, Jun 2015 - Mar 2019", "EDUCATION",
+         "University of Washington - B.A. Communications 2015"}},
        "Customer Success Manager", "Tavix Test Phenom",
        "http://careers.tavix-test-phenom.test/global/en/apply?jobSeqNo=PH-7001",
        "careers.tavix-test-phenom.test",
@@ -199,6 +216,10 @@ std::vector<Family> kitFamilies() {
        {{"My Information",
          {{"cntryFields.firstName", "Casey"}, {"cntryFields.lastName", "Lind"}, {"email", "casey.lind@example.com"},
           {"phone", "206-555-0190"}, {"cntryFields.city", "Seattle"}}},
+        {"My Experience",
+         {{"experience",
+           {phenomJob("Customer Success Lead", "Rainier Cloud Software", "04/2019", "", ""),
+            phenomJob("Account Manager", "Puget Sound Analytics", "06/2015", "03/2019", "")}}}},
         {"Application Questions", {{"authorized", "Yes"}, {"salary", "$120,000"}}},
         {"Voluntary Information", {{"veteran", "I choose not to self-identify"}}}},
        {},
@@ -207,16 +228,20 @@ std::vector<Family> kitFamilies() {
       // attention.": the terms are the applicant's own to accept. Once they tick the box, the code is
       // asked and entered; later the run leaves the notice period to the applicant, whose saved
       // answer is to another wording of the question.
+      // The résumé's one job is added as the Experience step's row.
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf", "Colorado",
-        "80302"},
+        "80302",
+        {"WORK EXPERIENCE", "Site Reliability Engineer, Flatirons Data, Boulder, CO, Jan 2022 - Present", "EDUCATION",
+         "University of Colorado Boulder - B.S. Computer Science 2021"}},
        "Platform Engineer", "Tavix Test Cloud",
        "https://tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/2/",
        "tavix-test.fa.us2.oraclecloud.com",
        "CX-2",
        {{"Contact Information",
          {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}, {"state", "Colorado"},
-          {"city", "Boulder"}, {"postalCode", "80302"}}}},
+          {"city", "Boulder"}, {"postalCode", "80302"}}},
+        {"Experience", {{"experience", {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", "")}}}}},
        {},
        {{{"email or terms step"}, {{"terms", "Yes"}}}, {{"Notice period*"}, {{"noticePeriod", "2 weeks"}}}}},
       // Behind its account wall: the account is made from the sheet, its activation mail read from the
@@ -823,12 +848,17 @@ Family tableJourney(const Family& kit, const TableApplicant& person, const std::
     return month.empty() ? std::string() : year + "-" + month;
   };
   nlohmann::json workdayJobs = nlohmann::json::array(), smartJobs = nlohmann::json::array(),
-                 titledJobs = nlohmann::json::array();
+                 titledJobs = nlohmann::json::array(), phenomJobs = nlohmann::json::array(),
+                 oracleJobs = nlohmann::json::array();
   for (const auto& job : person.jobs) {
     const bool now = job.endYear.empty();
     workdayJobs.push_back({{"jobTitle", job.title}, {"companyName", job.company}, {"location", ""},
                            {"currentlyWorkHere", now}, {"startDate", slashed(job.startMonth, job.startYear)},
                            {"endDate", slashed(job.endMonth, job.endYear)}, {"roleDescription", job.description}});
+    phenomJobs.push_back(phenomJob(job.title, job.company, slashed(job.startMonth, job.startYear),
+                                   slashed(job.endMonth, job.endYear), job.description));
+    oracleJobs.push_back(oracleJob(job.title, job.company, slashed(job.startMonth, job.startYear),
+                                   slashed(job.endMonth, job.endYear), job.description));
     smartJobs.push_back({{"title", job.title}, {"company", job.company}, {"description", job.description},
                          {"from", dashed(job.startMonth, job.startYear)}, {"to", job.endYear}, {"current", now}});
     titledJobs.push_back({{"jobTitle", job.title}, {"companyName", job.company}});
@@ -849,9 +879,11 @@ Family tableJourney(const Family& kit, const TableApplicant& person, const std::
   } else if (host == "careers.tavix-test-phenom.test") {
     journey.received["My Information"] = {{"cntryFields.firstName", first}, {"cntryFields.lastName", last},
                                           {"email", who.email}, {"phone", who.phone}, {"cntryFields.city", who.city}};
+    journey.received["My Experience"] = {{"experience", phenomJobs}};
   } else if (host == "tavix-test.fa.us2.oraclecloud.com") {
     journey.received["Contact Information"] = {{"firstName", first}, {"lastName", last}, {"phoneNumber", who.phone},
                                                {"state", who.state}, {"city", who.city}, {"postalCode", who.postalCode}};
+    journey.received["Experience"] = {{"experience", oracleJobs}};
   } else if (host == "tavix-test.wd5.myworkdayjobs.com") {
     journey.received["My Information"] = {{"source", "Company Website > Careers Site"}, {"legalNameSection_firstName", first},
                                           {"legalNameSection_lastName", last}, {"email", who.email}, {"phone-number", who.phone}};
@@ -874,12 +906,14 @@ Family tableJourney(const Family& kit, const TableApplicant& person, const std::
   return journey;
 }
 
-// The journeys this walk leaves out: on the Workday tenant, a résumé that dates its jobs by years
-// alone stops the run for the months of From and To, which the applicant types into the site's date
-// widget (the journey answers choices only); on SmartRecruiters the Pittsburgh applicant's run ends
-// "The local service returned an invalid response." before its first step is saved, not yet found why.
+// The journeys this walk leaves out: on the Workday tenant, the Phenom site and the Oracle tenant, a
+// résumé that dates its jobs by years alone stops the run for the start months their history rows
+// require, which the applicant enters into the site's date controls (the journey answers choices
+// only); on SmartRecruiters the Pittsburgh applicant's run ends "The local service returned an
+// invalid response." before its first step is saved, not yet found why.
 bool walked(const Family& kit, const TableApplicant& person) {
-  if (kit.host == "tavix-test.wd5.myworkdayjobs.com") {
+  if (kit.host == "tavix-test.wd5.myworkdayjobs.com" || kit.host == "careers.tavix-test-phenom.test" ||
+      kit.host == "tavix-test.fa.us2.oraclecloud.com") {
     return std::all_of(person.jobs.begin(), person.jobs.end(), [](const auto& job) { return !job.startMonth.empty(); });
   }
   return !(kit.host == "jobs.smartrecruiters.com" && person.applicant.city == "Pittsburgh");

@@ -176,8 +176,9 @@ TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   user_.click("#experience-add");
   user_.type("#experience-1--jobTitle", "Account Manager");
   user_.type("#experience-1--company", "Fabrikam");
-  user_.type("#experience-1--from-month", "09");
-  user_.type("#experience-1--from-year", "2018");
+  user_.click("#experience-1--currentlyWorkHere");
+  select("experience-1--startDate-month", "09");
+  select("experience-1--startDate-year", "2018");
   user_.attach("#resume", "Avery_Stone.pdf", "%PDF-1.4 Avery Stone");
   ASSERT_TRUE(user_.waitFor("document.getElementById('resume-name').textContent === 'Avery_Stone.pdf'"));
   next();
@@ -197,6 +198,10 @@ TEST_F(JobBoards, PhenomTakesAPersonsTypingThroughToReview) {
   EXPECT_EQ(information["cntryFields.firstName"], "Avery");
   EXPECT_EQ(information["cntryFields.city"], "Chicago");
   EXPECT_EQ(stepValues(host, "Application Questions")["salary"], "95000");
+  const json job = stepValues(host, "My Experience")["experience"][0];
+  EXPECT_EQ(job["company"], "Fabrikam");
+  EXPECT_EQ(job["startDate"], "09/2018");
+  EXPECT_EQ(job["currentlyWorkHere"], true);
   EXPECT_EQ(record(host)["files"][0]["name"], "Avery_Stone.pdf");
   EXPECT_TRUE(record(host)["submissions"].empty());
 }

@@ -84,7 +84,11 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
     if (label == snapshot.fieldLabels->end()) continue;
-    approved.push_back(EmbeddedApprovedValue{label->second, *field.value, field.id});
+    EmbeddedApprovedValue value{label->second, *field.value, field.id};
+    for (const FormOption& option : field.options.value_or(std::vector<FormOption>{})) {
+      if (option.value == *field.value && option.label != option.value) value.shown = option.label;
+    }
+    approved.push_back(std::move(value));
   }
   snapshot.approved = std::move(approved);
   // The page and the task are named locals: GCC 12 destroyed a page made inside the awaited

@@ -1,6 +1,6 @@
 // The stage after the step gate: the step's entry checks (the gate's Oracle entry step that moved the
 // page on or needs the user, a Lever posting that redirected, a blocked page), the résumé repairs (a draft résumé taken back, a Workday application taken back to
-// its résumé step), the form scan, the résumé attachment, the Workday experience entries, the
+// its résumé step), the form scan, the résumé attachment, the history rows (Workday's experience entries), the
 // SmartRecruiters history editors, and the start of approved filling. A step that changed the page
 // ends the pass so that the next one observes it afresh.
 #include <chrono>
@@ -141,11 +141,17 @@ Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
   co_return StageOutcome::finished;
 }
 
-// Workday's My Experience page made to show the plan's work and education entries.
+// The experience step of a site that adds history rows in place (Workday's My Experience) made to
+// show the plan's work and education entries.
+// Elsewhere a step may show only its Add controls until an entry is added: the run's latest plan
+// counts the entries then.
 Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
-  const std::optional<FieldPlan> plan = tab->form().plan.get();
-  if (!stepOf(run).hasForm || !run.progress.scanReady || !tab->isWorkdayApplication() || !plan) {
+  std::optional<FieldPlan> plan = tab->form().plan.get();
+  if (plan) run.progress.countedPlan = plan;
+  const bool workday = tab->isWorkdayApplication();
+  if (!workday && !plan) plan = run.progress.countedPlan;
+  if ((workday && !stepOf(run).hasForm) || !run.progress.scanReady || !tab->addsHistoryRows() || !plan) {
     co_return std::nullopt;
   }
   const ScanWork::ExpansionAnswer answer = co_await ScanWork::expandWorkdayEntries(*tab, *plan);

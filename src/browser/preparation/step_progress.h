@@ -20,6 +20,9 @@ struct StepProgress {
   bool firstStepSeen = false;      // the first form step a fresh run met: where the application starts
   bool resumeUploadSeen = false;   // a step with a résumé upload control
   std::int64_t failedScans = 0;    // form scans failed in a row
+  // The latest plan of the run: the résumé's history counts for a step that shows no fields until
+  // an entry is added.
+  std::optional<FieldPlan> countedPlan;
 
   // ---- One pass ----
   bool scanReady = true;           // the step's form was read (or the page has none)

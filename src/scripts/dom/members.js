@@ -47,6 +47,7 @@
     priorEmploymentChoiceLabels,
     freeTextStreetAddress,
     oracleCXHost,
+    workdayHost,
     currentApplicationDatePart,
     smartHistoryText: (key, value) => {
       if (key !== "description") return value == null ? "" : String(value);

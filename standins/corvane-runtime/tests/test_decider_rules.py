@@ -94,6 +94,25 @@ class DeciderRulesTest(unittest.TestCase):
                 if kind is None:
                     self.assertEqual(action["target"], "1")
 
+    def test_a_list_showing_the_text_of_the_approved_option_is_left_alone(self):
+        # A month list whose options are "01"… shown as "January"…: the approved answer is the
+        # option's value, the page shows its text.
+        months = ["Month", "January", "February", "March", "April"]
+        cases = [("04", "April", "April", None), ("04", "April", "March", "select"),
+                 ("04", None, "April", "select"), ("04", "April", "Month", "select")]
+        for value, shown_text, showing, kind in cases:
+            with self.subTest(value=value, shown_text=shown_text, showing=showing):
+                approved = {"field_id": "f1", "label": "From Month", "value": value}
+                if shown_text:
+                    approved["shown"] = shown_text
+                snapshot = {"url": "https://careers.example/apply", "controls": [
+                    control("0", "From Month", "select-one", field_id="f1", value=showing, options=months),
+                    control("1", "Next", "button")], "approved": [approved]}
+                action = agent.decide(snapshot, {})
+                self.assertEqual(action["kind"] == "select", kind == "select", action)
+                if kind is None:
+                    self.assertEqual(action["target"], "1")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -102,7 +102,8 @@ def _field_action(row, controls, capabilities):
             return None
         return {"kind": "click", "target": chosen["id"]}
     control = targets[0]
-    if _shows(control.get("value"), value):
+    # A list shows the text of the option whose value the answer is.
+    if _shows(control.get("value"), value) or (row.get("shown") and _same(control.get("value"), row["shown"])):
         return None
     queries = control.get("catalog_queries") or []
     if queries and CATALOG_CAPABILITY in capabilities:

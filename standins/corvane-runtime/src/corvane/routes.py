@@ -65,7 +65,7 @@ FORM_FIELD = Record({"id": str, "label": str, "name": str, "tag": str, "type": s
 _CONTROL = Record({"id": str, "label": str, "type": str, "final": bool, "forbidden": bool, "value": str,
                    "checked": bool, "options": [str], "field_id": str, "catalog_queries": [str], "x": int, "y": int,
                    "generation": int}, required=("id",))
-_APPROVED = Record({"label": str, "value": str, "field_id": str}, required=("label", "value"))
+_APPROVED = Record({"label": str, "value": str, "field_id": str, "shown": str}, required=("label", "value"))
 SNAPSHOT = Record({"id": str, "url": str, "title": str, "text": str, "blocked": str, "final": bool, "hasForm": bool,
                    "hasResume": bool, "missing": [str], "approved": [_APPROVED], "controls": [_CONTROL],
                    "fieldLabels": dict, "validationError": bool, "agentOnlyFilling": bool,
