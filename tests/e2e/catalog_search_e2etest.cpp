@@ -86,7 +86,13 @@ struct CatalogSearch : NewAccountJourney {
 TEST_F(CatalogSearch, AJobTheSearchFoundReachesTheTailoringOfTheResume) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Lena-Ortiz.pdf").string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
+  // The account's own workspace: its applicant bar names the user.
+  ASSERT_TRUE(runUntil([&] {
+    return workspace() && find(*workspace(), "launch.overlay") == nullptr &&
+           labelText(window(), "sidebar.applicantName") == kFullName;
+  })) << labelText(window(), "sidebar.applicantName");
+  settle();
+  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
 
   // ---- Roles and skills, then "Start search": the catalog's postings fill the list ----
   ASSERT_NO_FATAL_FAILURE(chooseSearch("Data Analyst\nBackend Engineer", "Python, SQL"));
@@ -129,7 +135,9 @@ struct CatalogPostingReadEarly : CatalogSearch {
 TEST_F(CatalogPostingReadEarly, AJobThatHoldsALineOfItsPostingReachesTheTailoringOfTheResume) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Lena-Ortiz.pdf").string()}));
-  ASSERT_TRUE(runUntil([&] { return workspace() && rowOf(kPosting) != nullptr; }));
+  ASSERT_TRUE(runUntil([&] {
+    return workspace() && find(*workspace(), "launch.overlay") == nullptr && rowOf(kPosting) != nullptr;
+  }));
   settle();
   ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
   ASSERT_NE(rowOf(kPosting), nullptr);
