@@ -232,6 +232,64 @@ TEST(FieldScanner, PickersAndRequiredMarksAreReadWhereverThePageDrawsThem) {
   }
 }
 
+// Tests that on a site other than Workday a control of a numbered history row ("Work Experience 2")
+// is placed in its entry, keyed by its prompt, and that a control merely under a section heading
+// of that name is not.
+TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  page.run(R"(document.body.innerHTML = `
+    <h3>Work Experience</h3>
+    <label for=alone>Job Title</label><input id=alone>
+    <section><h3>Work Experience</h3>
+      <div class=row><h4>Work Experience 1</h4>
+        <label for=r1-title>Job Title*</label><input id=r1-title>
+        <label for=r1-employer>Employer Name*</label><input id=r1-employer>
+        <input type=checkbox id=r1-now><label for=r1-now>Current Job</label>
+        <span id=r1-from>From</span><select id=r1-from-month aria-labelledby=r1-from><option value="">Month</option><option value="04">April</option></select>
+        <input id=r1-from-year aria-label="From year">
+        <label for=r1-duties>Responsibilities</label><textarea id=r1-duties></textarea>
+      </div>
+      <div class=row><h4>Work Experience 2</h4>
+        <label for=r2-title>Job Title*</label><input id=r2-title>
+        <span id=r2-to>To</span><input id=r2-endDate-month aria-labelledby=r2-to>
+      </div>
+      <button type=button>Add</button>
+    </section>`; return true;)");
+  const json fields = page.scan();
+  struct Case {
+    const char* elementId;
+    const char* section;  // nullptr: no history placement
+    int index;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"alone", nullptr, 0, nullptr},
+      {"r1-title", "work", 0, "title"},
+      {"r1-employer", "work", 0, "company"},
+      {"r1-now", "work", 0, "current"},
+      {"r1-from-month", "work", 0, "start_month"},
+      {"r1-from-year", "work", 0, "start_year"},
+      {"r1-duties", "work", 0, "description"},
+      {"r2-title", "work", 1, "title"},
+      {"r2-endDate-month", "work", 1, "end_month"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    if (c.section == nullptr) {
+      EXPECT_FALSE(field->contains("historySection")) << field->dump();
+      continue;
+    }
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
 TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {
   ScriptPage page;
   page.open(kWorkdayStep);
