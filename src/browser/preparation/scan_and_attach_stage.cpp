@@ -142,9 +142,8 @@ Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
 }
 
 // The experience step of a site that adds history rows in place (Workday's My Experience) made to
-// show the plan's work and education entries.
-// Elsewhere a step may show only its Add controls until an entry is added: the run's latest plan
-// counts the entries then.
+// show the plan's work and education entries. Elsewhere a step may show only its Add controls until
+// an entry is added: the run's latest plan counts the entries then.
 Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   std::optional<FieldPlan> plan = tab->form().plan.get();
