@@ -342,13 +342,14 @@ TEST_F(SignedInStepDriverTest, AWholeRunSavesTheAccountsOwnResumeHistoryOnItsWay
     if (step.at("step") == "Experience") experience = step.at("values");
   }
   ASSERT_TRUE(experience.is_object()) << "the Experience step never reached the site: " << site.dump(1);
-  // The résumé dates its jobs and school by years alone: no From month is made up.
+  // The résumé dates its jobs and school by years alone: no From month is made up. Each job's
+  // office is the town the résumé names after its employer.
   EXPECT_EQ(experience.at("experience"),
             json::array({{{"title", "Data Engineer"}, {"company", "Columbia Freight Analytics"},
-                          {"description", "Built the shipment data pipelines in Python."}, {"from", ""}, {"to", ""},
-                          {"current", true}},
-                         {{"title", "Backend Developer"}, {"company", "Willamette Software"}, {"description", ""},
-                          {"from", ""}, {"to", "2021"}, {"current", false}}}));
+                          {"location", "Portland, OR"}, {"description", "Built the shipment data pipelines in Python."},
+                          {"from", ""}, {"to", ""}, {"current", true}},
+                         {{"title", "Backend Developer"}, {"company", "Willamette Software"}, {"location", "Salem, OR"},
+                          {"description", ""}, {"from", ""}, {"to", "2021"}, {"current", false}}}));
   EXPECT_EQ(experience.at("education"),
             json::array({{{"institution", "Oregon State University"}, {"major", "Computer Science"},
                           {"degree", "B.S. Computer Science"}, {"from", ""}, {"to", "2018"}}}));
