@@ -135,7 +135,7 @@ class DamagedQueueTest(unittest.TestCase):
 
     def set_aside(self):
         return {path.name: path.read_bytes() for path in self.queue.parent.iterdir()
-                if path.name != self.queue.name}
+                if path.name.startswith("jobs.damaged-")}
 
     def bootstrap(self):
         log = io.StringIO()
