@@ -23,6 +23,9 @@ struct StepProgress {
   // The latest plan of the run: the résumé's history counts for a step that shows no fields until
   // an entry is added.
   std::optional<FieldPlan> countedPlan;
+  // What each saved history entry left out because its editor has no field for it, for the user
+  // to check in Review: the run's last message names them.
+  std::vector<std::string> entryNotes;
 
   // ---- One pass ----
   bool scanReady = true;           // the step's form was read (or the page has none)
