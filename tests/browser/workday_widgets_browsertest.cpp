@@ -291,18 +291,29 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   };
   ASSERT_TRUE(waitUntil([&] { return !sourceInput().empty(); })) << "the tenant did not open its first step";
   fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
-  PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
-  asked.options.reset();
-
-  const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
-  ASSERT_EQ(offered.size(), 1u);
-  std::vector<std::string> labels;
-  for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
-                                              "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
-                                              "Job Board > Indeed", "LinkedIn", "Recruiter"}));
-  EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
-      << "the reading leaves the prompt closed";
+  // The question as a scan leaves it: without choices, or with the prompt's first level read.
+  const struct {
+    const char* name;
+    std::vector<std::string> scanned;
+  } scans[] = {{"no choices", {}},
+               {"the first level", {"Company Website", "Employee Referral", "Job Board", "LinkedIn", "Recruiter"}}};
+  for (const auto& scan : scans) {
+    SCOPED_TRACE(scan.name);
+    PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
+    asked.options.reset();
+    std::vector<FormOption> scanned;
+    for (const std::string& label : scan.scanned) scanned.push_back({label, label});
+    if (!scanned.empty()) asked.options = scanned;
+    const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
+    ASSERT_EQ(offered.size(), 1u);
+    std::vector<std::string> labels;
+    for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
+                                                "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
+                                                "Job Board > Indeed", "LinkedIn", "Recruiter"}));
+    EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
+        << "the reading leaves the prompt closed";
+  }
 
   usePlan({answer(sourceInput(), "Job Board > Indeed", {{"source", "human popup"}})});
   fill();
