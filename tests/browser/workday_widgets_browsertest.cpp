@@ -272,8 +272,11 @@ TEST_F(WorkdayWidgetFill, AgentFindsAFieldOfStudyByItsAlias) {
 // ("Job Board") opens a second list (Dice, Glassdoor, Indeed) and takes only a person's clicks: the
 // questions popup is offered every row the site can take, each category's read through native
 // clicks and named with its category, and the applicant's choice of a second-level row is chosen
-// in that list, which the site then holds.
-TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
+// in that list, which the site then holds. Once with the kit's prompt beside its search box, once
+// with the prompt opened in a layer at the end of the body that the search box does not name.
+struct WorkdayTwoLevelSource : WorkdayWidgetFill, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WorkdayTwoLevelSource, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   constexpr const char* kTenant = "tavix-test.wd5.myworkdayjobs.com";
   constexpr const char* kApply = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
   server_.sites().addAccount(kTenant, "rin.okafor@example.net", "Quartz-Lantern-42");
@@ -284,6 +287,7 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
     await fetch('/__fixture/sign-in', {method: 'POST', headers: {'Content-Type': 'application/json'},
       body: JSON.stringify({email: 'rin.okafor@example.net', password: 'Quartz-Lantern-42'})});
     return true;)JS");
+  run(browser_, "document.cookie = 'fixtureSiteVariant=' + variant + '; path=/'; return true;", {{"variant", GetParam()}});
   load(browser_, url);
   const auto sourceInput = [&] {
     return run(browser_, "const held = document.querySelector('input[name=source]');"
@@ -340,6 +344,11 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   const std::vector<std::string> held = missing();
   EXPECT_EQ(std::ranges::count(held, std::string("source")), 0) << ::testing::PrintToString(held);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderings, WorkdayTwoLevelSource, ::testing::Values("", "portal-lists"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param ? "PortalLayer" : "Kit");
+                         });
 
 }  // namespace
 }  // namespace tavix::testing

@@ -180,7 +180,9 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
       } catch (...) {
       }
       // A Workday prompt whose rows open further lists offers what the site takes: their rows.
-      if (workdaySite && !choices.empty()) {
+      // The prompt is read so also when the scanner found none of its rows (a prompt in a layer of
+      // its own that its search box does not name).
+      if (workdaySite) {
         std::vector<FormOption> leveled = co_await levelsOf(id);
         if (!leveled.empty()) choices = std::move(leveled);
       }
