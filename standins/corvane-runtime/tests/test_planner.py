@@ -448,10 +448,9 @@ class FitScoreTest(unittest.TestCase):
     def test_a_queue_written_with_scores_out_of_a_hundred_is_rescaled(self):
         routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
         self.addCleanup(folder.cleanup)
-        jobs = store.jobs()
-        for job, score in zip(jobs, (86, 74, 100, 7)):
-            job["fit_score"] = score
-        store.save_jobs(jobs)
+        with store.editing_jobs() as jobs:
+            for job, score in zip(jobs, (86, 74, 100, 7)):
+                job["fit_score"] = score
         self.assertEqual([j["fit_score"] for j in routes.bootstrap({})["jobs"][:4]], [9, 7, 10, 7])
         self.assertEqual([j["fit_score"] for j in store.jobs()[:4]], [9, 7, 10, 7])
 
