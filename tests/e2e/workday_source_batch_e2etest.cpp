@@ -89,7 +89,7 @@ TEST_F(WorkdaySourceBatch, ThePopupOffersTheSecondLevelAndTheChosenRowLandsOnThe
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, "Rosa Delgado", kApplicantEmail,
                                             (home.path() / "Rosa-Delgado.pdf").string(), kWorkdayPassword,
                                             /*acceptTerms=*/true}));
-  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
+  ASSERT_NO_FATAL_FAILURE(waitForOwnEmptyQueue("Rosa Delgado"));
   ASSERT_NO_FATAL_FAILURE(connectGmail());
   press(find<Gtk::Button>(window(), "sidebar.addJob"), "Add a job URL");
   auto& presented = workspace()->presentations();
