@@ -483,6 +483,11 @@ void ContentView::reloadJobsAfterRun() {
 }
 
 void ContentView::react() {
+  // The tabs show each job's progress as the service's job list holds it, whether the list was
+  // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's).
+  const auto& listed = service_->jobs.get();
+  if (mainBrowser_) mainBrowser_->showListedProgress(listed);
+  if (linkedInBrowser_) linkedInBrowser_->showListedProgress(listed);
   // A new job list, then a new pipeline message; each runs on a change only.
   if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
     seenJobsRevision_ = revision;
