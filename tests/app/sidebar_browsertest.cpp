@@ -756,6 +756,9 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     EXPECT_EQ(service->searchRolesDraft.get(), "Data Engineer\nPlatform Engineer");
     EXPECT_EQ(service->searchLocationDraft.get(), "Denver, CO");
     EXPECT_EQ(service->searchDaysDraft.get(), 14);
+    // With roles saved and no search run yet, the status line no longer asks for roles.
+    EXPECT_TRUE(runUntil([&] { return labelText(workspace, "search.statusLine") == "Start search to find recent jobs"; }, 10s))
+        << labelText(workspace, "search.statusLine");
 
     // A new search shows its matches on the applications page, the other filters at their first cases.
     workspace.setPage(WorkspacePage::companies);
