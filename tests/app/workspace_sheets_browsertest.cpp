@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -196,6 +198,43 @@ TEST_F(WorkspaceSheets, AddJobsFromLinksAsOneJobAndAsABatch) {
   sheet = &openSheet();
   EXPECT_EQ(std::string(sheet->urlField().get_buffer()->get_text()), "not a link");
   EXPECT_FALSE(visible(find(*sheet, "addJob.error")));
+}
+
+// Tests the mended fault: the add-jobs sheet lies over the workspace in a window of its own, as
+// white as the page below it. Without an edge of its own, the page's text just below the sheet
+// read as a line of the sheet cut off under "Cancel". Its outermost pixels are the theme's line.
+TEST_F(WorkspaceSheets, TheAddJobsSheetDrawsItsOwnEdge) {
+  openSheet();
+  Gtk::Window& sheetWindow = *presented().addJobWindow();
+  sheetWindow.queue_draw();
+  settle();
+  const int width = sheetWindow.get_width(), height = sheetWindow.get_height();
+  auto pixels = Gdk::Pixbuf::create(sheetWindow.get_window(), 0, 0, width, height);
+  ASSERT_TRUE(pixels);
+  // The line is the ink at a low opacity, drawn over the sheet's paper.
+  const ThemeColor line = AppTheme::line;
+  const ThemeColor paper = AppTheme::paper;
+  const auto over = [&](double ink, double below) { return 255 * (ink * line.opacity + below * (1 - line.opacity)); };
+  const std::array<double, 3> lineColour{over(line.red, paper.red), over(line.green, paper.green),
+                                         over(line.blue, paper.blue)};
+  const std::array<double, 3> paperColour{255 * paper.red, 255 * paper.green, 255 * paper.blue};
+  const auto shows = [&](int x, int y, const std::array<double, 3>& wanted) {
+    const guint8* pixel = pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    for (int index = 0; index < 3; ++index) {
+      if (std::abs(pixel[index] - wanted[index]) > 2) return false;
+    }
+    return true;
+  };
+  struct Edge {
+    const char* name;
+    int x, y;
+  };
+  for (const Edge& edge : {Edge{"bottom, below Cancel", 40, height - 1}, Edge{"top", width / 2, 0},
+                           Edge{"left", 0, height / 2}, Edge{"right", width - 1, height / 2}}) {
+    EXPECT_TRUE(shows(edge.x, edge.y, lineColour)) << edge.name;
+  }
+  EXPECT_TRUE(shows(width / 2, height - 4, paperColour)) << "inside the edge the sheet is paper";
+  screenshot(sheetWindow, "add-jobs-sheet-edge");
 }
 
 TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
