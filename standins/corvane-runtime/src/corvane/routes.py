@@ -14,6 +14,8 @@ from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
 AVAILABILITY_BATCH = 10  # addresses per availability check
+# The characters of a posting's text that the application asks for before it tailors a résumé.
+FULL_TEXT_LENGTH = 100
 
 
 _TYPES = {str: "a string", bool: "a Boolean", list: "a list", dict: "an object", int: "an integer"}
@@ -86,6 +88,17 @@ def _take_posting(job, read):
             job[key] = read[key]
     if read.get("description"):
         job["description"] = job["full_description"] = read["description"]
+
+
+def _posting_text(job):
+    text = job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")) or job.get("description")
+    return (text or "").strip()
+
+
+def _lacks_posting_text(job):
+    """Whether the job holds less than a posting's text: none, or a line of it (a page read when it
+    said little, or an excerpt a feed gave), too short to tailor a résumé for."""
+    return len(_posting_text(job)) < FULL_TEXT_LENGTH
 
 
 def _stats(jobs):
@@ -238,9 +251,11 @@ class Routes:
     def job_detail(self, body):
         url = field(body, "url", str)
         job = dict(self._find(url))
-        if not (job.get("description") or job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id"))):
-            # A job added by its address before its posting could be read: read it now.
+        if _lacks_posting_text(job):
+            # Read before its posting could be, or when it said less: read it now.
             read = posting.read(job.get("target_url") or url)
+            if len((read.get("description") or "").strip()) < len(_posting_text(job)):
+                read.pop("description", None)  # a page that now says less leaves the job its text
             if read:
                 with self.store.editing_jobs() as jobs:
                     for stored in jobs:
