@@ -237,6 +237,43 @@ TEST_F(WorkspaceSheets, TheAddJobsSheetDrawsItsOwnEdge) {
   screenshot(sheetWindow, "add-jobs-sheet-edge");
 }
 
+// Tests the mended fault: a preparation outside a queue's run (a saved review continued from its
+// card, its questions answered) leaves the job's new state at the local service. When it ends the
+// workspace loads the job list again, so the card and the tab's job show the state the local
+// service holds, as they do after a run.
+TEST_F(WorkspaceSheets, APreparationOutsideARunLoadsTheJobListAgain) {
+  const Job job = workspace->sidebar().rows().front()->job();
+  ASSERT_NE(job.state, std::optional<std::string>("ready_to_apply"));
+  auto& browser = *workspace->mainBrowser();
+  browser.selectedJob = job;
+  browser.preparation().isPreparingInBrowser = true;
+  settle();
+  // Meanwhile the local service's run sets the job's state in its queue.
+  const fs::path queueFile = data / "standin" / "jobs.json";
+  json::Json queue = json::parse(files::readFile(queueFile));
+  bool found = false;
+  for (auto& listed : queue) {
+    if (listed.value("url", "") != job.url) continue;
+    listed["state"] = "ready_to_apply";
+    found = true;
+  }
+  ASSERT_TRUE(found) << job.url;
+  files::writeAtomically(queueFile, queue.dump(), 0644);
+  settle();
+  EXPECT_NE(workspace->sidebar().rows().front()->job().state, std::optional<std::string>("ready_to_apply"))
+      << "nothing loads the list while the preparation runs";
+
+  browser.preparation().isPreparingInBrowser = false;
+  const auto shownState = [&] {
+    for (auto* row : workspace->sidebar().rows()) {
+      if (row->job().url == job.url) return row->job().state;
+    }
+    return std::optional<std::string>();
+  };
+  EXPECT_TRUE(runUntil([&] { return shownState() == std::optional<std::string>("ready_to_apply"); }, 20s));
+  EXPECT_TRUE(runUntil([&] { return browser.selectedJob.get()->state == std::optional<std::string>("ready_to_apply"); }, 20s));
+}
+
 TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
   const auto count = service->jobs.get().size();
   ASSERT_GE(count, 2u);
