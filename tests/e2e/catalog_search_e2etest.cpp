@@ -86,13 +86,8 @@ struct CatalogSearch : NewAccountJourney {
 TEST_F(CatalogSearch, AJobTheSearchFoundReachesTheTailoringOfTheResume) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Lena-Ortiz.pdf").string()}));
-  // The account's own workspace: its applicant bar names the user.
-  ASSERT_TRUE(runUntil([&] {
-    return workspace() && find(*workspace(), "launch.overlay") == nullptr &&
-           labelText(window(), "sidebar.applicantName") == kFullName;
-  })) << labelText(window(), "sidebar.applicantName");
-  settle();
-  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+  // The account's own workspace: its applicant bar names the user, its queue empty.
+  ASSERT_NO_FATAL_FAILURE(waitForOwnEmptyQueue(kFullName));
 
   // ---- Roles and skills, then "Start search": the catalog's postings fill the list ----
   ASSERT_NO_FATAL_FAILURE(chooseSearch("Data Analyst\nBackend Engineer", "Python, SQL"));
@@ -135,11 +130,7 @@ struct CatalogPostingReadEarly : CatalogSearch {
 TEST_F(CatalogPostingReadEarly, AJobThatHoldsALineOfItsPostingReachesTheTailoringOfTheResume) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Lena-Ortiz.pdf").string()}));
-  ASSERT_TRUE(runUntil([&] {
-    return workspace() && find(*workspace(), "launch.overlay") == nullptr && rowOf(kPosting) != nullptr;
-  }));
-  settle();
-  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+  ASSERT_NO_FATAL_FAILURE(waitForWorkspace([&] { return rowOf(kPosting) != nullptr; }));
   ASSERT_NE(rowOf(kPosting), nullptr);
   ASSERT_NO_FATAL_FAILURE(prepareWithItsPlus(rowOf(kPosting)));
   snap("catalog-read-early-prepared");
