@@ -41,7 +41,7 @@ function label(element) {
   const candidates = [
     () => (group ? group.label : ''),
     () => dom.labelledBy(element),
-    () => element.getAttribute('aria-label'),
+    () => dom.ariaQuestion(element),
     () => dom.labels(element).map((item) => dom.text(item)).join(' '),
     () => element.getAttribute('placeholder'),
     () => (element.matches('button,a,[role=button],[role=option]') ? dom.text(element) : ''),

@@ -160,6 +160,13 @@ def with_matched_skills(jobs, skills):
     return found
 
 
+def current(jobs, today):
+    """The jobs as the catalog holds their postings today (their text and dates as they now read); a
+    posting gone from the catalog keeps the copy given."""
+    by_url = {job["url"]: job for job in postings(today)}
+    return [by_url.get(job["url"], job) for job in jobs]
+
+
 def detail(url, today):
     for job in postings(today):
         if job["url"] == url:

@@ -511,7 +511,8 @@ class Handler(BoundedRequestHandler):
         account that has searched nothing gets null, and the local queue stands alone."""
         subject = self.bearer_subject()
         with self.service.lock:
-            jobs = self.service.store.found_jobs(subject)
+            # Kept as first shown; answered as the catalog's postings now read.
+            jobs = catalog.current(self.service.store.found_jobs(subject), datetime.date.today())
             if not jobs:
                 return 200, None
             account = self.service.store.account_by_subject(subject)

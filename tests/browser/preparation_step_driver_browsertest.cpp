@@ -262,13 +262,14 @@ class SignedInStepDriverTest : public CloudFirst, public PreparationStepDriverTe
   }
 
   // Ilse Marten's own one-page résumé: two jobs under EXPERIENCE, the first to the present, and one
-  // school under EDUCATION.
-  static std::string ownResume() {
+  // school under EDUCATION; the jobs' dates are `firstDates` and `secondDates`.
+  static std::string ownResume(const std::string& firstDates = "2021 - Present",
+                               const std::string& secondDates = "2018 - 2021") {
     const std::string shown =
         "BT /F1 11 Tf 72 720 Td 14 TL (Ilse Marten) ' (EXPERIENCE) ' "
-        "(Data Engineer, Columbia Freight Analytics, Portland, OR \\(2021 - Present\\)) ' "
+        "(Data Engineer, Columbia Freight Analytics, Portland, OR \\(" + firstDates + "\\)) ' "
         "(- Built the shipment data pipelines in Python.) ' "
-        "(Backend Developer, Willamette Software, Salem, OR \\(2018 - 2021\\)) ' (EDUCATION) ' "
+        "(Backend Developer, Willamette Software, Salem, OR \\(" + secondDates + "\\)) ' (EDUCATION) ' "
         "(Oregon State University - B.S. Computer Science \\(2018\\)) ' ET";
     return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" + shown +
            "\nendstream\nendobj\n%%EOF\n";
@@ -301,6 +302,21 @@ TEST_F(SignedInStepDriverTest, SmartRecruitersHistoryEditorsTakeTheAccountsOwnRe
       << site.dump(1);
 }
 
+// Tests that a history entry saved without a detail its editor has no field for is named in the
+// run's last message: the résumé dates both jobs by month and year, the editor asks no start date.
+TEST_F(SignedInStepDriverTest, TheRunsLastMessageNamesTheEntriesSavedWithoutTheirStartDates) {
+  signInWithOwnResume("ilse.marten@example.org", "Ilse Marten", ownResume("March 2021 - Present", "June 2018 - May 2021"));
+
+  PreparationOptions options;
+  options.afterGate = stepThenFinish;
+  ASSERT_EQ(prepare(kSmartHistory, options), "");
+  const json site = server_.record(kSmartHost);
+  ASSERT_EQ(savedEntries(site).size(), 3u) << site.dump(1);
+  const std::string left = " was saved without its start date: this work editor has no field for it. Check the entry in Review.";
+  EXPECT_EQ(savedReview().message, std::string(kReachedStep) + " Data Engineer at Columbia Freight Analytics" + left +
+                                       " Backend Developer at Willamette Software" + left);
+}
+
 // Tests a whole run for the signed-in account on SmartRecruiters' application in steps: on its
 // Experience step each of the account's own résumé entries (two jobs, one school) is added through
 // its section's editor and saved as a card of its own, one editor at a time over several passes,
@@ -326,13 +342,14 @@ TEST_F(SignedInStepDriverTest, AWholeRunSavesTheAccountsOwnResumeHistoryOnItsWay
     if (step.at("step") == "Experience") experience = step.at("values");
   }
   ASSERT_TRUE(experience.is_object()) << "the Experience step never reached the site: " << site.dump(1);
-  // The résumé dates its jobs and school by years alone: no From month is made up.
+  // The résumé dates its jobs and school by years alone: no From month is made up. Each job's
+  // office is the town the résumé names after its employer.
   EXPECT_EQ(experience.at("experience"),
             json::array({{{"title", "Data Engineer"}, {"company", "Columbia Freight Analytics"},
-                          {"description", "Built the shipment data pipelines in Python."}, {"from", ""}, {"to", ""},
-                          {"current", true}},
-                         {{"title", "Backend Developer"}, {"company", "Willamette Software"}, {"description", ""},
-                          {"from", ""}, {"to", "2021"}, {"current", false}}}));
+                          {"location", "Portland, OR"}, {"description", "Built the shipment data pipelines in Python."},
+                          {"from", ""}, {"to", ""}, {"current", true}},
+                         {{"title", "Backend Developer"}, {"company", "Willamette Software"}, {"location", "Salem, OR"},
+                          {"description", ""}, {"from", ""}, {"to", "2021"}, {"current", false}}}));
   EXPECT_EQ(experience.at("education"),
             json::array({{{"institution", "Oregon State University"}, {"major", "Computer Science"},
                           {"degree", "B.S. Computer Science"}, {"from", ""}, {"to", "2018"}}}));

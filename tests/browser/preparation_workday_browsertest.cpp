@@ -151,8 +151,8 @@ TEST_P(PreparationWorkdayVariantTest, TheDriverWalksTheTenantToTheApplicantsOwnQ
   const json site = record();
   ASSERT_EQ(failure, "") << site.dump(1);
   EXPECT_THAT(finalMissing(), ::testing::UnorderedElementsAre(
-                                  "I have read and consent to the terms and conditions*", "Gender Select One Required",
-                                  "Ethnicity Select One Required", "Veteran Status Select One Required"))
+                                  "I have read and consent to the terms and conditions*", "Gender",
+                                  "Ethnicity", "Veteran Status"))
       << finalMessage() << ::testing::PrintToString(eventNames()) << site.dump(1);
   std::vector<std::string> accepted;
   for (const json& step : site.at("steps")) accepted.push_back(step.at("step"));

@@ -1,7 +1,7 @@
 // A new user's application goes out as that user: an account made in the application, onboarded
-// with its own name, e-mail and résumé, fills a demo job whose page then holds that name, that
-// e-mail and that résumé's bytes, and sends them to the employer. Nothing of the demo applicant
-// reaches the screens or the page.
+// with its own name, e-mail and résumé, starts with an empty queue, adds a job by its link and
+// fills it; the page then holds that name, that e-mail and that résumé's bytes, and sends them to
+// the employer. Nothing of the demo applicant reaches the screens or the page.
 #include "cloud/hosted_account_model.h"
 #include "e2e/e2e_onboarding.h"
 #include "platform/crypto/base64.h"
@@ -16,6 +16,8 @@ constexpr const char* kAccountEmail = "jo.seeker@example.org";
 // The e-mail the user gives in onboarding, which applications carry; not the sign-in address.
 constexpr const char* kApplicantEmail = "jo.applies@example.net";
 constexpr const char* kApplicantResumeName = "Jo-Seeker-CV.pdf";
+// The Greenhouse posting the user adds by its link.
+constexpr const char* kPosting = "http://boards.greenhouse.io/fabrikam/jobs/4012345";
 // The name the employer receives: the default upload name of the applicant and the job's title.
 constexpr const char* kUploadedResumeName = "JoSeeker-BackendDeveloper.pdf";
 
@@ -46,10 +48,12 @@ TEST_F(ApplicantIdentity, AnAccountOnboardedWithItsOwnFactsAndResumeAppliesAsIts
   ASSERT_NO_FATAL_FAILURE(createAndOnboard(
       {kAccountEmail, "Jo Seeker", kApplicantEmail, (home.path() / kApplicantResumeName).string()}, "identity-onboarded"));
 
-  // ---- The workspace names the user in its applicant bar ----
-  ASSERT_NO_FATAL_FAILURE(openBackendEngineer());
-  ASSERT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == "Jo Seeker"; }))
-      << labelText(window(), "sidebar.applicantName");
+  // ---- The workspace names the user in its applicant bar; the queue is the user's own, empty
+  // until the user adds a job ----
+  ASSERT_NO_FATAL_FAILURE(waitForOwnEmptyQueue("Jo Seeker"));
+  ASSERT_NO_FATAL_FAILURE(addJobByLink(kPosting));
+  ASSERT_TRUE(runUntil([&] { return card("Backend Engineer") != nullptr; }));
+  EXPECT_EQ(workspace()->sidebar().rows().size(), 1u);
   snap("identity-queue");
 
   // ---- Scan: the plan answers from the user's own facts (a required question ends in " *") ----

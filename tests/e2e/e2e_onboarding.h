@@ -60,6 +60,15 @@ struct NewAccountJourney : Journey {
     ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.finish"), "Finish"));
   }
 
+  // Waits for the new account's workspace, its applicant bar naming `fullName` (the account's own
+  // queue has loaded), and checks that the queue holds no job: the account has added none yet.
+  void waitForOwnEmptyQueue(const std::string& fullName) {
+    ASSERT_NO_FATAL_FAILURE(
+        waitForWorkspace([&] { return labelText(window(), "sidebar.applicantName") == fullName; }));
+    std::vector<std::string> listed;
+    for (auto* row : workspace()->sidebar().rows()) listed.push_back(labelText(*row, "job.title"));
+    EXPECT_TRUE(listed.empty()) << "a new account's queue lists " << ::testing::PrintToString(listed);
+  }
 };
 
 }  // namespace tavix::e2e

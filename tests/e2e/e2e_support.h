@@ -236,13 +236,20 @@ struct Journey : ::testing::Test {
     return nullptr;
   }
 
-  // Waits for the workspace with the demo queue on screen.
-  void waitForDemoQueue() {
-    ASSERT_TRUE(runUntil([&] {
-      return workspace() && find(*workspace(), "launch.overlay") == nullptr && card("Backend Engineer") != nullptr;
-    })) << (workspace() ? labelText(*workspace(), "launch.detail") : "no workspace");
+  // Waits for the workspace, its launch over and `shows` on screen (the queue loaded as the journey
+  // expects it), then leaves the guided tour.
+  void waitForWorkspace(const std::function<bool()>& shows) {
+    ASSERT_TRUE(runUntil([&] { return workspace() && find(*workspace(), "launch.overlay") == nullptr && shows(); }))
+        << (workspace() ? labelText(*workspace(), "launch.detail") + " applicant \"" +
+                              labelText(window(), "sidebar.applicantName") + "\""
+                        : "no workspace");
     settle();
     ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+  }
+
+  // Waits for the workspace with the demo queue on screen: a demo account's.
+  void waitForDemoQueue() {
+    ASSERT_NO_FATAL_FAILURE(waitForWorkspace([&] { return card("Backend Engineer") != nullptr; }));
   }
 
   // A new account is offered the guided tour over the workspace; these journeys leave it as a

@@ -117,7 +117,7 @@ struct NineJobBatch : NewAccountJourney, ::testing::WithParamInterface<Rendering
 TEST_P(NineJobBatch, ThreeWorkersPrepareNineApplicationsOneQuestionContinuesThemAllAndOneIsSentOnce) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({kAccountEmail, kFullName, kApplicantEmail,
                                             (home.path() / "Sam-Rivera.pdf").string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
+  ASSERT_NO_FATAL_FAILURE(waitForOwnEmptyQueue(kFullName));
 
   // ---- Nine links at once join the Auto Apply queue ----
   std::string links;

@@ -76,7 +76,7 @@ struct PhenomBatch : NewAccountJourney {
 TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOnTheSite) {
   ASSERT_NO_FATAL_FAILURE(createAndOnboard({"dana.batch@example.org", "Dana Whitfield", "dana.whitfield@example.net",
                                             (home.path() / "Dana-Whitfield.pdf").string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForDemoQueue());
+  ASSERT_NO_FATAL_FAILURE(waitForOwnEmptyQueue("Dana Whitfield"));
   press(find<Gtk::Button>(window(), "sidebar.addJob"), "Add a job URL");
   auto& presented = workspace()->presentations();
   ASSERT_TRUE(runUntil([&] { return presented.addJobWindow() && shown(*presented.addJobWindow()); }));

@@ -249,8 +249,8 @@ std::vector<Family> kitFamilies() {
          {{"selfIdentifiedName", "Taylor Brooks"}, {"selfIdentifiedDate", kToday},
           {"disabilityStatus", "I do not want to answer"}}}},
        {},
-       {{{"I have read and consent to the terms and conditions*", "Gender Select One Required",
-          "Ethnicity Select One Required", "Veteran Status Select One Required"},
+       {{{"I have read and consent to the terms and conditions*", "Gender",
+          "Ethnicity", "Veteran Status"},
          {{"termsAndConditions", "Yes"}, {"gender", "I do not wish to answer"}, {"ethnicity", "I do not wish to answer"},
           {"veteranStatus", "I am not a protected veteran"}}},
         {{"Please check one of the boxes below*"}, {{"disabilityStatus", "I do not want to answer"}}}}},
@@ -682,11 +682,13 @@ std::vector<Family> families() {
                                                           {"email", "theo.marchetti@example.com"},
                                                           {"phoneNumber", "802-555-0173"},
                                                           {"city", "Burlington, VT, United States"}};
-  // Both jobs of the résumé reach the site with their start months, and the school with its field.
+  // Both jobs of the résumé reach the site with their offices and start months (the job that ended
+  // with its end month), and the school with its field.
   sharedCityName.received["Experience"] = {
       {"experience",
        {{{"title", "Senior Data Engineer"},
          {"company", "Green Mountain Outfitters"},
+         {"location", "Burlington, VT"},
          {"current", true},
          {"from", "2021-06"},
          {"to", ""},
@@ -695,9 +697,10 @@ std::vector<Family> families() {
           "scripts to Airflow with data tests."}},
         {{"title", "Data Engineer"},
          {"company", "Lakeview Health Partners"},
+         {"location", "Albany, NY"},
          {"current", false},
          {"from", "2017-08"},
-         {"to", "2021"},
+         {"to", "2021-05"},
          {"description",
           "Designed the claims warehouse in PostgreSQL and dbt for 12 analysts. Cut report refresh time from six hours "
           "to forty minutes."}}}},
@@ -749,6 +752,7 @@ struct TableApplicant {
     std::string title, company;
     std::string startMonth, startYear, endMonth, endYear;  // "" where the résumé names none; no end: current
     std::string description;
+    std::string location = "";  // the job's town and state, or "Remote"; "" where the résumé names none
   };
   std::vector<Job> jobs;
   std::string school, degree, level, field, graduated;  // level: the degree's level as a menu of levels names it
@@ -761,9 +765,10 @@ std::vector<TableApplicant> tableApplicants() {
       {"Chidi Okafor", "chidi.okafor@example.com", "412-555-0190", "Pittsburgh", "Chidi-Okafor-Resume.docx", "Pennsylvania",
        "15213", {}, "okafor-word.docx"},
       {{"Backend Developer", "Allegheny Transit Labs", "03", "2021", "", "",
-        "Moved the fare service from cron jobs to a Kafka queue. Wrote the Go services behind the rider app's trip planner."},
+        "Moved the fare service from cron jobs to a Kafka queue. Wrote the Go services behind the rider app's trip planner.",
+        "Pittsburgh, PA"},
        {"Software Engineer", "Three Rivers Bank", "08", "2018", "02", "2021",
-        "Maintained the Java payment gateway and its PostgreSQL schema."}},
+        "Maintained the Java payment gateway and its PostgreSQL schema.", "Pittsburgh, PA"}},
       "Carnegie Mellon University", "Master of Science in Software Engineering", "Master's Degree", "Software Engineering",
       "2018"};
   TableApplicant okaforPdf = okafor;
@@ -774,7 +779,8 @@ std::vector<TableApplicant> tableApplicants() {
         {}, "harper-libreoffice.pdf"},
        {{"Senior Data Analyst", "Buckeye Freight Systems", "03", "2021", "", "",
          "Built the weekly demand forecast in Python and SQL for 40 depots. Cut the month-end reporting from three days to "
-         "four hours."},
+         "four hours.",
+         "Columbus, OH"},
         {"Data Analyst", "Scioto Health Partners", "06", "2017", "02", "2021",
          "Kept the claims dashboards in Tableau current for the finance team."}},
        "The Ohio State University", "Bachelor of Science in Statistics", "Bachelor's Degree", "Statistics", "2017"},
@@ -784,21 +790,24 @@ std::vector<TableApplicant> tableApplicants() {
         "55802", {}, "lindqvist-latex.pdf"},
        {{"Mechanical Engineer", "North Shore Turbines", "", "2021", "", "",
          "Designed the blade test rig and its data acquisition in MATLAB. Led the fatigue study that certified the 3 MW "
-         "rotor."},
+         "rotor.",
+         "Duluth, MN"},
         {"Design Engineer", "Iron Range Fabrication", "", "2017", "", "2021",
-         "Drew the conveyor frames in SolidWorks for the taconite plants."}},
+         "Drew the conveyor frames in SolidWorks for the taconite plants.", "Remote"}},
        "University of Minnesota Duluth", "B.S. Mechanical Engineering", "Bachelor's Degree", "Mechanical Engineering", "2017"},
       {{"Morgan Brennan", "morgan.brennan@example.com", "937-555-0172", "Dayton", "Morgan-Brennan-Resume.pdf", "Ohio", "45402",
         {}, "brennan-enscript.pdf", "MORGAN BRENNAN"},
        {{"Registered Nurse", "Miami Valley Medical Center", "01", "2019", "", "",
-         "Charge nurse for a 24-bed cardiac step-down unit. Trained new graduates on the telemetry monitors."},
-        {"Staff Nurse", "Kettering Family Clinic", "08", "2015", "12", "2018", "Ran the clinic\u2019s vaccination days."}},
+         "Charge nurse for a 24-bed cardiac step-down unit. Trained new graduates on the telemetry monitors.", "Dayton, OH"},
+        {"Staff Nurse", "Kettering Family Clinic", "08", "2015", "12", "2018", "Ran the clinic\u2019s vaccination days.",
+         "Kettering, OH"}},
        "Wright State University", "BSN Nursing", "Bachelor's Degree", "Nursing", "2015"},
       {{"Lucia Reyes", "lucia.reyes@example.com", "(615) 555-0134", "Nashville", "Lucia-Reyes-Resume.docx", "Tennessee",
         "37203", {}, "reyes-word-table.docx"},
        {{"Operations Manager", "Cumberland Logistics", "05", "2020", "", "",
-         "Ran the night shift of a 300,000 sq ft cross-dock. Cut mis-picks by a third with a slotting plan."},
-        {"Inventory Analyst", "Music Row Distribution", "09", "2016", "04", "2020", "Kept the cycle counts for two warehouses."}},
+         "Ran the night shift of a 300,000 sq ft cross-dock. Cut mis-picks by a third with a slotting plan.", "Nashville, TN"},
+        {"Inventory Analyst", "Music Row Distribution", "09", "2016", "04", "2020", "Kept the cycle counts for two warehouses.",
+         "Nashville, TN"}},
        "Belmont University", "Bachelor of Science in Supply Chain Management", "Bachelor's Degree", "Supply Chain Management",
        "2016"},
   };
@@ -826,11 +835,13 @@ Family tableJourney(const Family& kit, const TableApplicant& person, const std::
                  titledJobs = nlohmann::json::array();
   for (const auto& job : person.jobs) {
     const bool now = job.endYear.empty();
-    workdayJobs.push_back({{"jobTitle", job.title}, {"companyName", job.company}, {"location", ""},
+    workdayJobs.push_back({{"jobTitle", job.title}, {"companyName", job.company}, {"location", job.location},
                            {"currentlyWorkHere", now}, {"startDate", slashed(job.startMonth, job.startYear)},
                            {"endDate", slashed(job.endMonth, job.endYear)}, {"roleDescription", job.description}});
-    smartJobs.push_back({{"title", job.title}, {"company", job.company}, {"description", job.description},
-                         {"from", dashed(job.startMonth, job.startYear)}, {"to", job.endYear}, {"current", now}});
+    smartJobs.push_back({{"title", job.title}, {"company", job.company}, {"location", job.location},
+                         {"description", job.description},
+                         {"from", dashed(job.startMonth, job.startYear)},
+                         {"to", job.endMonth.empty() ? job.endYear : dashed(job.endMonth, job.endYear)}, {"current", now}});
     titledJobs.push_back({{"jobTitle", job.title}, {"companyName", job.company}});
   }
   const std::string host = kit.host;
@@ -875,14 +886,12 @@ Family tableJourney(const Family& kit, const TableApplicant& person, const std::
 }
 
 // The journeys this walk leaves out: on the Workday tenant, a résumé that dates its jobs by years
-// alone stops the run for the months of From and To, which the applicant types into the site's date
-// widget (the journey answers choices only); on SmartRecruiters the Pittsburgh applicant's run ends
-// "The local service returned an invalid response." before its first step is saved, not yet found why.
+// alone. Its From and To are month and year controls, and the résumé gives no month: the run stops
+// for the months and names them, for only the applicant knows them (a month made up would be a
+// wrong date sent out in their name), and the journey answers choices on the page only.
 bool walked(const Family& kit, const TableApplicant& person) {
-  if (kit.host == "tavix-test.wd5.myworkdayjobs.com") {
-    return std::all_of(person.jobs.begin(), person.jobs.end(), [](const auto& job) { return !job.startMonth.empty(); });
-  }
-  return !(kit.host == "jobs.smartrecruiters.com" && person.applicant.city == "Pittsburgh");
+  if (kit.host != "tavix-test.wd5.myworkdayjobs.com") return true;
+  return std::all_of(person.jobs.begin(), person.jobs.end(), [](const auto& job) { return !job.startMonth.empty(); });
 }
 
 std::vector<Family> resumeTableJourneys() {

@@ -190,6 +190,27 @@ TEST_F(DomLibrary, LabelsAndVisibility) {
   EXPECT_EQ(result.at("choice"), "Austin");
 }
 
+
+// Tests that a picker named by its question, its shown choice and its required flag is known by the
+// question alone, before and after a choice, and that every other ARIA name stays as it is.
+TEST_F(DomLibrary, APickersQuestionIsItsNameWithoutTheChoiceItShows) {
+  const json result = withLibrary(R"JS(
+    return Array.from(document.querySelectorAll('#root [data-case]')).map((e) => [e.dataset.case, dom.fieldLabel(e)]);
+  )JS", R"(
+    <button data-case="unchosen" aria-haspopup="listbox" aria-label="Gender Select One Required">Select One</button>
+    <button data-case="chosen" aria-haspopup="listbox" aria-label="Veteran Status I am not a protected veteran Required">I am not a protected veteran</button>
+    <button data-case="optional" aria-haspopup="listbox" aria-label="Preferred Office Select One">Select One</button>
+    <button data-case="only-choice" aria-haspopup="listbox" aria-label="Select One">Select One</button>
+    <button data-case="no-popup" aria-label="Upload resume Upload">Upload</button>
+    <button data-case="other-name" aria-haspopup="listbox" aria-label="Country of residence">United States</button>)");
+  const json expected = json::array({json::array({"unchosen", "Gender"}),
+                                     json::array({"chosen", "Veteran Status"}),
+                                     json::array({"optional", "Preferred Office"}),
+                                     json::array({"only-choice", "Select One"}),
+                                     json::array({"no-popup", "Upload resume Upload"}),
+                                     json::array({"other-name", "Country of residence"})});
+  EXPECT_EQ(result, expected);
+}
 TEST_F(DomLibrary, WriteBudgetAllowsTwoDifferentAttemptsPerRun) {
   const json result = withLibrary(R"JS(
     const input = document.getElementById("a");

@@ -70,6 +70,7 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   user_.click("#experience-add");
   user_.type("#experience-1--title", "Backend Developer");
   user_.type("#experience-1--company", "Northwind");
+  user_.type("#experience-1--location", "Chicago, IL");
   user_.type("#experience-1--description", "Payments services in Go.");
   user_.type("#experience-1--to", "2023");
   user_.click("[aria-label='Save experience']");
@@ -102,6 +103,7 @@ TEST_F(JobBoards, SmartRecruitersTakesHistoryAndScreeningAnswersFromAPerson) {
   EXPECT_EQ(stepValues(host, "Personal information")["city"], "Chicago, IL, United States");
   const json experience = stepValues(host, "Experience");
   EXPECT_EQ(experience["experience"][0]["title"], "Backend Developer");
+  EXPECT_EQ(experience["experience"][0]["location"], "Chicago, IL");
   EXPECT_EQ(experience["experience"][0]["description"], "Payments services in Go.");
   EXPECT_EQ(experience["experience"][0]["to"], "2023");
   EXPECT_EQ(experience["experience"][0]["current"], false);

@@ -59,6 +59,7 @@ Task<std::optional<StageOutcome>> settleOpenEntry(PreparationRun& run) {
       co_await run.finish(false, outcome.message);
       co_return StageOutcome::finished;
     case FillWork::OpenEntryOutcome::Kind::saved:
+      if (!outcome.message.empty()) run.progress.entryNotes.push_back(outcome.message);
       co_await run.recordEvent(std::string("prepare-native-form"), savedEntry(outcome.message));
       co_await sleepFor(350ms);
       co_return StageOutcome::nextPass;

@@ -3,6 +3,8 @@
 // clean-up that runs on every way out and takes down only the marks that still belong to this run, so
 // that an ending run never clears a newer run's marks on the same browsers.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_run.h"
@@ -37,6 +39,20 @@ Task<void> toTheEnd(Task<void> work) {
   co_return detail::takeResult(child.state());
 }
 
+// The run's message followed by what its saved entries left out, each once, as sentences.
+std::string withEntryNotes(std::string message, const std::vector<std::string>& notes) {
+  std::vector<std::string> named;
+  for (const std::string& note : notes) {
+    if (std::ranges::find(named, note) == named.end()) named.push_back(note);
+  }
+  for (const std::string& note : named) {
+    if (!message.empty() && message.back() != '.') message += '.';
+    if (!message.empty()) message += ' ';
+    message += note;
+  }
+  return message;
+}
+
 }  // namespace
 
 Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<std::string> missing) {
@@ -46,6 +62,7 @@ Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<s
     if (std::ranges::find(missing, std::string(kKeptResumeItem)) == missing.end()) missing.emplace_back(kKeptResumeItem);
     ready = false;
   }
+  message = withEntryNotes(std::move(message), progress.entryNotes);
   const std::string runID = run->id;
   BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, finishAddress(*tab), ready,
                                                                         message, std::move(missing));

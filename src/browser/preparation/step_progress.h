@@ -20,6 +20,9 @@ struct StepProgress {
   bool firstStepSeen = false;      // the first form step a fresh run met: where the application starts
   bool resumeUploadSeen = false;   // a step with a résumé upload control
   std::int64_t failedScans = 0;    // form scans failed in a row
+  // What each saved history entry left out because its editor has no field for it, for the user
+  // to check in Review: the run's last message names them.
+  std::vector<std::string> entryNotes;
 
   // ---- One pass ----
   bool scanReady = true;           // the step's form was read (or the page has none)

@@ -19,6 +19,7 @@
     stillnessWatch,
     heldRead,
     labelledBy,
+    ariaQuestion,
     fieldLabel,
     visibleText,
     visible,

@@ -120,6 +120,22 @@
     return result.length ? result : ariaReferences(element, "aria-labelledby");
   };
 
+  // The question of a control's ARIA name. A picker button is often named by its question, the
+  // choice it shows and its required flag together ("Gender Select One Required", then "Gender
+  // Female Required"): the question is what comes before the shown choice. Any other name is the
+  // question as it stands.
+  const ariaQuestion = (element) => {
+    const name = clean(element.getAttribute("aria-label"));
+    if (!name || !element.hasAttribute("aria-haspopup")) return name;
+    const shown = clean(element.textContent);
+    if (!shown) return name;
+    const withoutFlag = name.replace(/\s+required$/i, "");
+    if (withoutFlag.length > shown.length && withoutFlag.toLowerCase().endsWith(` ${shown.toLowerCase()}`)) {
+      return withoutFlag.slice(0, withoutFlag.length - shown.length).trim();
+    }
+    return name;
+  };
+
   // The name a control is known by in a list of what is missing: its ARIA name, its labels, the
   // legend of its fieldset, else its name or id; empty when it has none of them.
   const fieldLabel = (element) => {
@@ -127,7 +143,7 @@
     const legend = fieldset ? fieldset.querySelector("legend") : null;
     const candidates = [
       labelledBy(element),
-      element.getAttribute("aria-label"),
+      ariaQuestion(element),
       labels(element).map((label) => text(label)).join(" "),
       legend ? text(legend) : "",
       element.getAttribute("name"),

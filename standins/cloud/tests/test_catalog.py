@@ -80,7 +80,8 @@ class CatalogRequestsTest(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        self.cloud = StandIn(folder.name)
+        self.folder = folder.name
+        self.cloud = StandIn(self.folder)
         self.addCleanup(self.cloud.stop)
 
     def test_search_policy_and_detail(self):
@@ -129,6 +130,31 @@ class CatalogRequestsTest(unittest.TestCase):
         # Per account, and only for a signed-in one.
         self.assertEqual(self.cloud.call("GET", "v1/bootstrap", token=other), (200, None))
         self.assertEqual(self.cloud.call("GET", "v1/bootstrap")[0], 401)
+
+    def test_the_bootstrap_answers_the_found_postings_as_the_catalog_now_reads_them(self):
+        # Found when the catalog's postings said one line each: the account's queue keeps them, and
+        # answers each as its posting now reads, not as it read then.
+        token = self.signed_in("early@example.com")
+        _, page = self.cloud.call("POST", "v1/jobs/catalog-search", {"roles": ["Data Analyst"], "limit": 3},
+                                  token=token)
+        self.cloud.stop()
+        path = os.path.join(self.folder, "state.json")
+        with open(path, encoding="utf-8") as file:
+            state = json.load(file)
+        found = next(iter(state["found_jobs"].values()))
+        for job in found:
+            job.update(description="%s at %s." % (job["title"], job["company"]), posted_at="2026-01-02")
+        gone = dict(found[0], id="catalog-gone", url="http://jobs.lever.co/gone/1", target_url="http://jobs.lever.co/gone/1")
+        found.append(gone)
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(state, file)
+        self.cloud = StandIn(self.folder)
+        self.addCleanup(self.cloud.stop)
+        _, boot = self.cloud.call("GET", "v1/bootstrap", token=token)
+        today = {job["url"]: job for job in catalog.postings(datetime.date.today())}
+        self.assertEqual([(job["url"], job["description"], job["posted_at"]) for job in boot["jobs"]],
+                         [(job["url"], today[job["url"]]["description"], today[job["url"]]["posted_at"])
+                          for job in page["jobs"]] + [(gone["url"], gone["description"], "2026-01-02")])
 
     def with_resume(self, email, name):
         token = self.signed_in(email)

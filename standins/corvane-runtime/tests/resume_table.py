@@ -11,11 +11,11 @@ CONTENT_TYPES = {".pdf": "application/pdf",
 # file name -> (the tool that wrote it, what the résumé says)
 RESUMES = {
     "harper-libreoffice.pdf": ("LibreOffice Writer's PDF export: subset fonts with character maps, each "
-                               "run placed on its own, a table row's cells on one baseline", {
+                               "run placed on its own, a table row's cells on one baseline, the place after the employer", {
         "name": "Dana Harper", "contact": "Columbus, OH 43215 · dana.harper@example.net · (614) 555-0148",
         "work": [
-            {"title": "Senior Data Analyst", "company": "Buckeye Freight Systems", "dates": "March 2021 - Present",
-             "start_month": "03", "start_year": "2021",
+            {"title": "Senior Data Analyst", "company": "Buckeye Freight Systems", "location": "Columbus, OH",
+             "dates": "March 2021 - Present", "start_month": "03", "start_year": "2021",
              "description": "Built the weekly demand forecast in Python and SQL for 40 depots. "
                             "Cut the month-end reporting from three days to four hours."},
             {"title": "Data Analyst", "company": "Scioto Health Partners", "dates": "June 2017 - February 2021",
@@ -29,11 +29,13 @@ RESUMES = {
                          "one-line \"Skills: …\"", {
         "name": "Chidi Okafor", "contact": "Pittsburgh, PA · chidi.okafor@example.com · 412-555-0190",
         "work": [
-            {"title": "Backend Developer", "company": "Allegheny Transit Labs", "dates": "03/2021 - now",
+            {"title": "Backend Developer", "company": "Allegheny Transit Labs", "location": "Pittsburgh, PA",
+             "dates": "03/2021 - now",
              "start_month": "03", "start_year": "2021",
              "description": "Moved the fare service from cron jobs to a Kafka queue. "
                             "Wrote the Go services behind the rider app's trip planner."},
-            {"title": "Software Engineer", "company": "Three Rivers Bank", "dates": "08/2018 - 02/2021",
+            {"title": "Software Engineer", "company": "Three Rivers Bank", "location": "Pittsburgh, PA",
+             "dates": "08/2018 - 02/2021",
              "start_month": "08", "start_year": "2018", "end_year": "2021", "end_month": "02",
              "description": "Maintained the Java payment gateway and its PostgreSQL schema."}],
         "education": [
@@ -41,14 +43,17 @@ RESUMES = {
              "field_of_study": "Software Engineering", "dates": "2018", "end_date": "2018"}],
         "skills": ["Go", "Java", "Kafka", "PostgreSQL", "Docker"]}),
     "lindqvist-latex.pdf": ("pdfLaTeX: fonts in compressed object streams, words apart by kerning, "
-                            "\"2017--2021\" as an en dash, a bitmap bullet", {
+                            "\"2017--2021\" as an en dash, a bitmap bullet, a job's town on a line of its "
+                            "own, \"Remote\"", {
         "name": "Ingrid Lindqvist", "contact": "Duluth, MN 55802 ingrid.lindqvist@example.org 218-555-0123",
         "work": [
-            {"title": "Mechanical Engineer", "company": "North Shore Turbines", "dates": "2021 - Present",
+            {"title": "Mechanical Engineer", "company": "North Shore Turbines", "location": "Duluth, MN",
+             "dates": "2021 - Present",
              "start_year": "2021",
              "description": "Designed the blade test rig and its data acquisition in MATLAB. "
                             "Led the fatigue study that certified the 3 MW rotor."},
-            {"title": "Design Engineer", "company": "Iron Range Fabrication", "dates": "2017 - 2021",
+            {"title": "Design Engineer", "company": "Iron Range Fabrication", "location": "Remote",
+             "dates": "2017 - 2021",
              "start_year": "2017", "end_year": "2021",
              "description": "Drew the conveyor frames in SolidWorks for the taconite plants."}],
         "education": [
@@ -56,14 +61,16 @@ RESUMES = {
              "field_of_study": "Mechanical Engineering", "dates": "2017", "end_date": "2017"}],
         "skills": ["SolidWorks", "MATLAB", "Finite element analysis", "GD&T"]}),
     "brennan-enscript.pdf": ("enscript and ghostscript's ps2pdf: a monospaced plain-text page, headings "
-                             "in capitals, \"Jan 2019 to Present\"", {
+                             "in capitals, \"Jan 2019 to Present\", a town under the job or after its employer", {
         "name": "MORGAN BRENNAN", "contact": "Dayton, OH 45402 | morgan.brennan@example.com | 937-555-0172",
         "work": [
-            {"title": "Registered Nurse", "company": "Miami Valley Medical Center", "dates": "Jan 2019 - Present",
+            {"title": "Registered Nurse", "company": "Miami Valley Medical Center", "location": "Dayton, OH",
+             "dates": "Jan 2019 - Present",
              "start_month": "01", "start_year": "2019",
              "description": "Charge nurse for a 24-bed cardiac step-down unit. "
                             "Trained new graduates on the telemetry monitors."},
-            {"title": "Staff Nurse", "company": "Kettering Family Clinic", "dates": "Aug 2015 - Dec 2018",
+            {"title": "Staff Nurse", "company": "Kettering Family Clinic", "location": "Kettering, OH",
+             "dates": "Aug 2015 - Dec 2018",
              "start_month": "08", "start_year": "2015", "end_year": "2018", "end_month": "12",
              "description": "Ran the clinic\u2019s vaccination days."}],
         "education": [
@@ -75,11 +82,13 @@ RESUMES = {
                               "without marks", {
         "name": "Lucia Reyes", "contact": "Nashville, TN 37203 · lucia.reyes@example.com · (615) 555-0134",
         "work": [
-            {"title": "Operations Manager", "company": "Cumberland Logistics", "dates": "May 2020 - Present",
+            {"title": "Operations Manager", "company": "Cumberland Logistics", "location": "Nashville, TN",
+             "dates": "May 2020 - Present",
              "start_month": "05", "start_year": "2020",
              "description": "Ran the night shift of a 300,000 sq ft cross-dock. "
                             "Cut mis-picks by a third with a slotting plan."},
-            {"title": "Inventory Analyst", "company": "Music Row Distribution", "dates": "Sept 2016 - April 2020",
+            {"title": "Inventory Analyst", "company": "Music Row Distribution", "location": "Nashville, TN",
+             "dates": "Sept 2016 - April 2020",
              "start_month": "09", "start_year": "2016", "end_year": "2020", "end_month": "04",
              "description": "Kept the cycle counts for two warehouses."}],
         "education": [

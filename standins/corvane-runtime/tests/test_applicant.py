@@ -25,12 +25,24 @@ from test_posting import POSTING, Proxy
 from test_resume_history import ILSE_HISTORY, ILSE_LINES
 
 ADDED_POSTING = "http://careers.harbor.test/jobs/1"
+BACKEND_POSTING = "http://careers.harbor.test/jobs/2"
+ORDERS_POSTING = "http://careers.harbor.test/jobs/3"
+
+
+def posting_page(title, text):
+    return (200, "text/html; charset=utf-8",
+            ("<!doctype html><html><head><title>%s - Harbor Labs Careers</title></head><body><main><h1>%s</h1>"
+             "<p>%s</p></main></body></html>" % (title, title, text)).encode())
 
 
 class Postings(Proxy):
-    """The posting page of a job added by its address, as the fixture sites' proxy serves it."""
+    """The posting pages of jobs added by their address, as the fixture sites' proxy serves them."""
 
-    pages = {ADDED_POSTING: (200, "text/html; charset=utf-8", POSTING.encode())}
+    pages = {ADDED_POSTING: (200, "text/html; charset=utf-8", POSTING.encode()),
+             BACKEND_POSTING: posting_page("Backend Engineer", "Build the billing APIs in Python and Go over "
+                                                               "PostgreSQL, and keep deployments healthy."),
+             ORDERS_POSTING: posting_page("Senior Software Engineer", "Build low-latency order services in C++ "
+                                                                      "and Python over SQL stores.")}
 
 CLOUD_SERVER = os.path.join(os.path.dirname(support.RUNTIME), "cloud", "server.py")
 PASSWORD = "correct horse battery"
@@ -100,6 +112,9 @@ def plan(service):
 
 
 def resume_of(service):
+    """The base résumé handed out for the signed-in account's job at APPLY (queued first: an
+    account's documents are those of its own jobs)."""
+    service.ok("POST", "/api/jobs/add", {"url": APPLY})
     reply = service.ok("POST", "/api/documents", {"url": APPLY, "base_resume": True})
     with open(reply["resume"], "rb") as handed:
         return reply["resume_name"], handed.read()
@@ -205,18 +220,19 @@ class AccountApplicantTest(unittest.TestCase):
                     "lo": "Columbus, OH", "w1": says["work"][1]["company"], "sc": says["education"][0]["school"]})
 
     def test_the_queues_matched_skills_are_the_accounts_own_skills_each_posting_matches(self):
-        # Chidi's résumé lists Go, Java, Kafka, PostgreSQL and Docker. The demo queue's backend
-        # posting asks for Python, Go and PostgreSQL; its order-platform posting for C++, Python
-        # and SQL, the demo applicant's skills, which are no one else's.
+        # Chidi's résumé lists Go, Java, Kafka, PostgreSQL and Docker. His backend posting asks for
+        # Python, Go and PostgreSQL; his order-platform posting for C++, Python and SQL.
         chidi = self.cloud.account("chidi.okafor@example.com", [("personal.full_name", "Chidi Okafor")],
                                    ("okafor-word.docx", resume_bytes("okafor-word.docx")))
         nobody = self.cloud.account("no.resume@example.com", [("personal.full_name", "Noa Resume")])
-        cases = [(chidi, {"demo-greenhouse-1": ["Go", "PostgreSQL"], "demo-workday-1": []}),
-                 (nobody, {"demo-greenhouse-1": [], "demo-workday-1": []})]
+        cases = [(chidi, {BACKEND_POSTING: ["Go", "PostgreSQL"], ORDERS_POSTING: []}),
+                 (nobody, {BACKEND_POSTING: [], ORDERS_POSTING: []})]
         for token, expected in cases:
             with self.subTest(token=token):
                 self.hand_over(token)
-                jobs = {job["id"]: job for job in self.service.ok("GET", "/api/bootstrap")["jobs"]}
+                for url in expected:
+                    self.service.ok("POST", "/api/jobs/add", {"url": url})
+                jobs = {job["url"]: job for job in self.service.ok("GET", "/api/bootstrap")["jobs"]}
                 self.assertEqual({key: jobs[key]["matched_skills"] for key in expected}, expected)
                 self.assertEqual({key: jobs[key]["skill_match_count"] for key in expected},
                                  {key: len(value) for key, value in expected.items()})
@@ -304,9 +320,16 @@ class CloudGoneTest(unittest.TestCase):
         service = support.Service(extra_env={"TAVIX_CLOUD_AI_URL": cloud.api})
         self.addCleanup(service.close)
         service.ok("POST", "/api/cloud/session", {"access_token": token})
+        service.ok("POST", "/api/jobs/add", {"url": APPLY})
         cloud.close()
         boot = service.ok("GET", "/api/bootstrap")
-        self.assertEqual((boot["profile"]["name"], len(boot["jobs"])), ("Applicant", 5))
+        self.assertEqual((boot["profile"]["name"], [job["url"] for job in boot["jobs"]]), ("Applicant", [APPLY]))
+        # A session whose account the cloud never named has no queue to show: the load is refused.
+        service.ok("POST", "/api/cloud/session", {"access_token": "at_never_named"})
+        status, refusal = service.call("GET", "/api/bootstrap")
+        self.assertEqual(status, 502)
+        self.assertTrue(refusal["error"].startswith("Tavix Cloud did not answer"), refusal)
+        service.ok("POST", "/api/cloud/session", {"access_token": token})
         for path, body in (("/api/assist/plan", {"url": APPLY, "fields": FORM, "context_only": True}),
                            ("/api/documents", {"url": APPLY})):
             status, refusal = service.call("POST", path, body)

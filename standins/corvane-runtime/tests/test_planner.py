@@ -127,6 +127,10 @@ class PlannerTest(unittest.TestCase):
     def test_history_placements_and_skills_are_answered_from_the_resume(self):
         def placed(fid, label, section, index, key, kind="text"):
             return dict(field(fid, label, kind), historySection=section, historyIndex=index, historyKey=key)
+        # A third job, one whose résumé dates name their months.
+        history = dict(demo.DEMO_HISTORY, work=demo.DEMO_HISTORY["work"] + [
+            {"title": "Intern", "company": "Contoso", "dates": "June 2016 - February 2018", "start_month": "06",
+             "start_year": "2016", "end_month": "02", "end_year": "2018"}])
         cases = [
             ("start month", placed("m", "Month", "work", 0, "start_month"), ("planned", "03", "résumé")),
             ("description", placed("d", "Role Description", "work", 0, "description", "textarea"),
@@ -141,6 +145,8 @@ class PlannerTest(unittest.TestCase):
             ("a role that ended is not", placed("c", "I currently work here", "work", 1, "current", "checkbox"),
              ("planned", "No", "résumé")),
             ("the year a role ended", placed("e", "To", "work", 1, "end_date"), ("planned", "2021", "résumé")),
+            ("the month a role ended where the résumé names it", placed("e", "To", "work", 2, "end_date"),
+             ("planned", "2018-02", "résumé")),
             ("no end for a current role", placed("e", "To", "work", 0, "end_date"), ("manual", None, None)),
             ("the year studies ended", placed("e", "To", "education", 0, "end_date"), ("planned", "2018", "résumé")),
             ("a start month the résumé names", placed("s", "From", "work", 0, "start_date"),
@@ -169,7 +175,7 @@ class PlannerTest(unittest.TestCase):
         for name, form_field, expected in cases:
             with self.subTest(name):
                 plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, demo.DEMO_CONTEXT,
-                                    history=demo.DEMO_HISTORY, is_demo=True, skills=demo.DEMO_SKILLS)["plan"]
+                                    history=history, is_demo=True, skills=demo.DEMO_SKILLS)["plan"]
                 entries = [(key, p.get("value"), p.get("source")) for key in ("planned", "manual") for p in plan[key]]
                 self.assertEqual(entries, [expected])
         # Without résumé skills a skills prompt is the user's.
@@ -448,10 +454,9 @@ class FitScoreTest(unittest.TestCase):
     def test_a_queue_written_with_scores_out_of_a_hundred_is_rescaled(self):
         routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
         self.addCleanup(folder.cleanup)
-        jobs = store.jobs()
-        for job, score in zip(jobs, (86, 74, 100, 7)):
-            job["fit_score"] = score
-        store.save_jobs(jobs)
+        with store.editing_jobs() as jobs:
+            for job, score in zip(jobs, (86, 74, 100, 7)):
+                job["fit_score"] = score
         self.assertEqual([j["fit_score"] for j in routes.bootstrap({})["jobs"][:4]], [9, 7, 10, 7])
         self.assertEqual([j["fit_score"] for j in store.jobs()[:4]], [9, 7, 10, 7])
 

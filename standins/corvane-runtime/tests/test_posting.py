@@ -290,6 +290,42 @@ class PostingTest(unittest.TestCase):
         stored = [j for j in store.jobs() if j["url"].endswith("?ref=x")][0]
         self.assertIn("Kubernetes", stored["description"])
 
+    def test_a_detail_reads_again_the_posting_of_a_job_that_holds_only_a_line_of_it(self):
+        # Added when its page said one line (a posting still being written); the job keeps that line
+        # until a detail reads the page again.
+        address = "http://careers.harbor.test/jobs/early"
+        line = page("Platform Engineer", "Run the platform.")
+        full = page("Platform Engineer", "Run the platform that every team at Harbor Labs ships on: Linux hosts, "
+                                         "Go and Python services, Kubernetes clusters and the on-call rota.")
+        cases = [  # (what the page serves at the detail, the text the detail gives)
+            ("the page now says it all", (200, "text/html; charset=utf-8", full.encode()),
+             "Run the platform that every team at Harbor Labs ships on: Linux hosts, Go and Python services, "
+             "Kubernetes clusters and the on-call rota."),
+            ("the page is gone", (404, "text/html", b"")),
+            ("the page says even less", (200, "text/html; charset=utf-8", page("Platform Engineer", "Run it.").encode())),
+        ]
+        for name, served, *said in cases:
+            with self.subTest(name):
+                routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
+                self.addCleanup(folder.cleanup)
+                Proxy.pages[address] = (200, "text/html; charset=utf-8", line.encode())
+                with mock.patch.dict(os.environ, self.env):
+                    added = routes.add_job({"url": address})["job"]
+                    self.assertEqual(added["full_description"], "Run the platform.")
+                    Proxy.pages[address] = served
+                    detail = routes.job_detail({"url": address})["job"]
+                expected = said[0] if said else "Run the platform."
+                self.assertEqual(detail["full_description"], expected)
+                # The queue keeps what the detail read: the next detail and the list show it.
+                self.assertEqual([(j["description"], j["title"]) for j in store.jobs() if j["url"] == address],
+                                 [(expected, "Platform Engineer")])
+
+
+def page(title, text):
+    """A posting page of Harbor Labs whose description is `text`."""
+    return ("<!doctype html><html><head><title>%s - Harbor Labs Careers</title></head>"
+            "<body><main><h1>%s</h1><p>%s</p></main></body></html>" % (title, title, text))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -20,9 +20,9 @@ ILSE_LINES = [
 ILSE_SKILLS = ["Python", "SQL", "Airflow"]
 ILSE_HISTORY = {
     "work": [
-        {"title": "Data Engineer", "company": "Columbia Freight Analytics", "dates": "2021 - Present",
-         "start_year": "2021", "description": "Built the shipment data pipelines in Python and SQL."},
-        {"title": "Backend Developer", "company": "Willamette Software", "dates": "2018 - 2021",
+        {"title": "Data Engineer", "company": "Columbia Freight Analytics", "location": "Portland, OR",
+         "dates": "2021 - Present", "start_year": "2021", "description": "Built the shipment data pipelines in Python and SQL."},
+        {"title": "Backend Developer", "company": "Willamette Software", "location": "Salem, OR", "dates": "2018 - 2021",
          "start_year": "2018", "end_year": "2021"},
     ],
     "education": [
@@ -40,13 +40,15 @@ class HistoryTest(unittest.TestCase):
             ("bars, month names, a heading with a colon and a wrapped bullet",
              ["Work Experience:", "Analyst | Rose City Logistics | Salem, OR | March 2018 \u2013 June 2021",
               "\u2022 Forecast the weekly freight volumes", "for twelve depots.", "Skills", "Python"],
-             {"work": [{"title": "Analyst", "company": "Rose City Logistics", "dates": "March 2018 - June 2021",
+             {"work": [{"title": "Analyst", "company": "Rose City Logistics", "location": "Salem, OR",
+                        "dates": "March 2018 - June 2021",
                         "start_month": "03", "start_year": "2018", "end_month": "06", "end_year": "2021",
                         "description": "Forecast the weekly freight volumes for twelve depots."}],
               "education": []}),
             ("the title with its dates, the company on the next line, numeric months",
              ["PROFESSIONAL EXPERIENCE", "Site Reliability Engineer 09/2020 - Present", "Fabrikam, Remote"],
-             {"work": [{"title": "Site Reliability Engineer", "company": "Fabrikam", "dates": "09/2020 - Present",
+             {"work": [{"title": "Site Reliability Engineer", "company": "Fabrikam", "location": "Remote",
+                        "dates": "09/2020 - Present",
                         "start_month": "09", "start_year": "2020"}], "education": []}),
             ("the degree first, a range, and a degree completing the school line before it",
              ["Education", "Bachelor of Science in Biology, Reed College, Portland, OR (2012 - 2016)",
@@ -77,10 +79,11 @@ class HistoryTest(unittest.TestCase):
              ["EXPERIENCE", "Miami Valley Medical Center, Dayton, OH", "Registered Nurse\tJan 2019 - Present",
               "\u2022 Charge nurse for a cardiac unit.", "Kettering Family Clinic, Kettering, OH",
               "Staff Nurse\tAug 2015 - Dec 2018", "\u2022 Ran the vaccination days."],
-             {"work": [{"title": "Registered Nurse", "company": "Miami Valley Medical Center",
+             {"work": [{"title": "Registered Nurse", "company": "Miami Valley Medical Center", "location": "Dayton, OH",
                         "dates": "Jan 2019 - Present", "start_month": "01", "start_year": "2019",
                         "description": "Charge nurse for a cardiac unit."},
-                       {"title": "Staff Nurse", "company": "Kettering Family Clinic", "dates": "Aug 2015 - Dec 2018",
+                       {"title": "Staff Nurse", "company": "Kettering Family Clinic", "location": "Kettering, OH",
+                        "dates": "Aug 2015 - Dec 2018",
                         "start_month": "08", "start_year": "2015", "end_month": "12", "end_year": "2018",
                         "description": "Ran the vaccination days."}],
               "education": []}),
@@ -124,6 +127,34 @@ class HistoryTest(unittest.TestCase):
         for name, lines, history in cases:
             with self.subTest(name):
                 self.assertEqual(resume_history.history_of(lines), history)
+
+    def test_a_jobs_town_and_state_or_remote_is_its_location(self):
+        cases = [
+            ("dashes, the town after the employer",
+             ["EXPERIENCE", "Senior Data Engineer - Cobalt Labs - Albany, NY  Jan 2020 - Present"],
+             [("Senior Data Engineer", "Cobalt Labs", "Albany, NY")]),
+            ("a line of the town alone under each job, its bullets still its description",
+             ["EXPERIENCE", "Senior Data Engineer, Cobalt Labs (2020 - Present)", "Albany, NY", "- Ran the lake.",
+              "Data Engineer | Hudson Analytics | 2017 - 2020", "Remote", "Troy, NY"],
+             [("Senior Data Engineer", "Cobalt Labs", "Albany, NY"), ("Data Engineer", "Hudson Analytics", "Remote")]),
+            ("the town between the names and the dates alone",
+             ["Work History", "Cobalt Labs", "Albany, NY", "March 2021 - Present", "Senior Data Engineer"],
+             [("Senior Data Engineer", "Cobalt Labs", "Albany, NY")]),
+            ("the town on the employer's line under the title and dates",
+             ["EXPERIENCE", "Staff Nurse 08/2015 - 12/2018", "Kettering Family Clinic, Kettering, OH"],
+             [("Staff Nurse", "Kettering Family Clinic", "Kettering, OH")]),
+            ("a state's code without a town is no place, nor a country's code",
+             ["EXPERIENCE", "Engineer, Acme, CA (2019 - 2020)", "Engineer, Contoso, Leeds, UK (2017 - 2019)"],
+             [("Engineer", "Acme", None), ("Engineer", "Contoso", None)]),
+            ("no place", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)", "- Sorted the parts."],
+             [("Intern", "Tailspin Toys", None)]),
+        ]
+        for name, lines, jobs in cases:
+            with self.subTest(name):
+                work = resume_history.history_of(lines)["work"]
+                self.assertEqual([(job["title"], job.get("company"), job.get("location")) for job in work], jobs)
+        placed = resume_history.history_of(cases[1][1])["work"]
+        self.assertEqual(placed[0].get("description"), "Ran the lake.")
 
     def test_entries_beyond_what_the_editors_number_are_left_out(self):
         lines = ["EXPERIENCE"] + ["Role %d, Company %d (2000 - 2001)" % (n, n) for n in range(40)]

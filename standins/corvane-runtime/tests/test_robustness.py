@@ -135,7 +135,7 @@ class DamagedQueueTest(unittest.TestCase):
 
     def set_aside(self):
         return {path.name: path.read_bytes() for path in self.queue.parent.iterdir()
-                if path.name != self.queue.name}
+                if path.name.startswith("jobs.damaged-")}
 
     def bootstrap(self):
         log = io.StringIO()
@@ -161,6 +161,18 @@ class DamagedQueueTest(unittest.TestCase):
                 aside = self.set_aside()
                 self.assertEqual(list(aside.values()), [content])
                 self.assertIn(next(iter(aside)), log)
+
+    def test_a_damaged_record_of_the_demo_queues_is_set_aside_and_gives_no_account_the_demo_queue_twice(self):
+        record = self.queue.parent / "demo-queues.json"
+        self.assertEqual(len(self.bootstrap()[0]["jobs"]), len(demo.DEMO_JOBS))
+        for content in (b'{"given": ', b'{"given": "standalone", "older_demo_queue": false}'):
+            with self.subTest(content=content):
+                record.write_bytes(content)
+                boot, log = self.bootstrap()
+                self.assertEqual(sorted(job["id"] for job in boot["jobs"]), sorted(demo.DEMO_JOB_IDS))
+                aside = [path for path in self.queue.parent.iterdir() if path.name.startswith("demo-queues.damaged-")]
+                self.assertIn(content, [path.read_bytes() for path in aside])
+                self.assertIn("demo queues", log)
 
     def test_two_files_set_aside_in_the_same_second_are_both_kept(self):
         for content in (b"[1,", b"{\"jobs\""):

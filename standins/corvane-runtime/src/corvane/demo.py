@@ -1,4 +1,5 @@
-"""The demo queue, profile and applicant context the service starts with.
+"""The demo applicant's queue, profile and applicant context: the demo queue is given to the demo
+applicant's accounts only (a demo account of the cloud, and the service run without a cloud).
 
 Every job points at a made-up tenant of a real applicant-tracking domain; the fixture site server
 serves those hosts from fixtures/sites/<host>/ through its proxy.
@@ -63,6 +64,10 @@ DEMO_JOBS = [
          "Site Reliability Engineer", "Tailspin Toys", "Lever",
          location="Remote, US", state="archived"),
 ]
+
+# The demo queue's job ids: a job of them that names no account was given out by an older stand-in
+# as the demo queue.
+DEMO_JOB_IDS = frozenset(job["id"] for job in DEMO_JOBS)
 
 # The full descriptions that a job's detail adds to its listing, by job id: long enough to tailor the
 # résumé for (tailoring asks for a full description).

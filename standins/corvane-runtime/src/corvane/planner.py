@@ -235,15 +235,17 @@ _YEAR = re.compile(r"\b(?:19|20)\d{2}\b")
 
 def _derived_history_value(entry, key):
     """The dates an editor asks for that the résumé gives only in its dates text: whether the entry
-    is current ("Yes" or "No"), its last year when it ended, a range's first and last years, and its
-    start month ("YYYY-MM") from the start month and year the résumé names. None when the entry does
-    not say."""
+    is current ("Yes" or "No"), when it ended (its end month, "YYYY-MM", where the résumé names one,
+    else its last year), a range's first and last years, and its start month ("YYYY-MM") from the
+    start month and year the résumé names. None when the entry does not say."""
     dates = entry.get("dates") if isinstance(entry.get("dates"), str) else ""
     if key == "current":
         return "Yes" if _PRESENT.search(dates) else ("No" if _YEAR.search(dates) else None)
     if key == "end_date":
         years = _YEAR.findall(dates)
-        return years[-1] if len(years) >= 2 and not _PRESENT.search(dates) else None
+        if len(years) < 2 or _PRESENT.search(dates):
+            return None
+        return _year_month(entry.get("end_month"), entry.get("end_year")) or years[-1]
     if key in ("start_year", "end_year"):
         # A range's years ("2018 - 2021"); a lone year or a range to the present gives no end.
         years = _YEAR.findall(dates)
@@ -251,10 +253,15 @@ def _derived_history_value(entry, key):
             return years[0] if key == "start_year" else (None if _PRESENT.search(dates) else years[-1])
         return None
     if key == "start_date":
-        month, year = entry.get("start_month"), entry.get("start_year")
-        if isinstance(month, str) and isinstance(year, str) and re.fullmatch(r"(0[1-9]|1[0-2])", month) \
-                and re.fullmatch(r"(19|20)\d{2}", year):
-            return "%s-%s" % (year, month)
+        return _year_month(entry.get("start_month"), entry.get("start_year"))
+    return None
+
+
+def _year_month(month, year):
+    """"YYYY-MM" of a month and year the résumé names, else None."""
+    if isinstance(month, str) and isinstance(year, str) and re.fullmatch(r"(0[1-9]|1[0-2])", month) \
+            and re.fullmatch(r"(19|20)\d{2}", year):
+        return "%s-%s" % (year, month)
     return None
 
 

@@ -10,7 +10,8 @@ read from the common plain layouts:
 - a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
-  (2021 - Present)". A dated line that names only the title takes the company from the next line
+  (2021 - Present)". The place is a town and its state's code or "Remote", after the company on
+  its line or on a line of its own under the job ("Albany, NY"), and is the job's location. A dated line that names only the title takes the company from the next line
   (or, when the next line is the title, "Company  March 2021 - Present", the title).
   The names may also stand above the dated line, as word processors' templates place them: the
   employer above "Title  March 2021 - Present", or the title and the employer (on one line or two)
@@ -159,17 +160,43 @@ def _parts(text):
     return [part for part in _SEPARATOR.split(text) if part.strip(" .")]
 
 
+# The US states', DC's and the territories' postal codes: a job's place is a town and one of them.
+_STATE_CODES = frozenset(
+    "AL AK AZ AR CA CO CT DE DC FL GA HI ID IL IN IA KS KY LA ME MD MA MI MN MS MO MT NE NV NH NJ NM NY NC ND OH OK "
+    "OR PA RI SC SD TN TX UT VT VA WA WV WI WY PR GU VI AS MP".split())
+_REMOTE = re.compile(r"^remote$", re.IGNORECASE)
+
+
+def _split_place(parts, keep=1):
+    """(the names, the place) of a job's parts that end in its place, a town and its state's code
+    ("Albany", "NY") or "Remote", when at least `keep` names stand before it; else (parts, None)."""
+    parts = [part.strip() for part in parts]
+    if len(parts) >= keep + 2 and parts[-1].rstrip(".") in _STATE_CODES and not parts[-2][:1].isdigit():
+        return parts[:-2], "%s, %s" % (parts[-2], parts[-1].rstrip("."))
+    if len(parts) >= keep + 1 and _REMOTE.match(parts[-1]):
+        return parts[:-1], "Remote"
+    return parts, None
+
+
+def _place_alone(line):
+    """The place a line names on its own ("Albany, NY", "Remote"), else None."""
+    names, place = _split_place(_parts(line), keep=0)
+    return None if names else place
+
+
 def _job(line):
     rest, dates = _dates(line)
     if dates is None or "end" not in dates:
         return None
-    parts = _parts(rest)
+    parts, place = _split_place(_parts(rest), keep=2)
     if not parts:
         return None
     dates.pop("end")
     entry = {"title": parts[0]}
     if len(parts) > 1:
         entry["company"] = parts[1]
+    if place:
+        entry["location"] = place
     entry.update(dates)
     return entry
 
@@ -202,8 +229,8 @@ def _job_heading(lines, index):
             return None
         names = lines[index:index + above]
         if any(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
-               or _SENTENCE_END.search(line.rstrip()) for line in names):
-            return None
+               or _SENTENCE_END.search(line.rstrip()) for line in names) or _place_alone(names[0]):
+            return None  # a place on a line of its own first is the place of the job above
         dated = lines[index + above]
         if _BULLET.match(dated):
             return None
@@ -212,13 +239,18 @@ def _job_heading(lines, index):
             continue
         if "end" not in dates:
             return None
-        on_dated = _parts(rest)
+        on_dated, place = _split_place(_parts(rest))
         if len(on_dated) > 1:
             return None  # the dated line names the job itself
         after = lines[index + above + 1] if index + above + 1 < len(lines) else ""
-        if on_dated and after.strip() and not (_BULLET.match(after) or _line_heading(after, False) or _dates(after)[1]):
+        if on_dated and after.strip() and not (_BULLET.match(after) or _line_heading(after, False) or _dates(after)[1]
+                                               or _place_alone(after)):
             return None  # "Title  dates" above its company: the line above is no part of the job
-        parts = [_parts(line) for line in names]
+        parts = []
+        for line in names:
+            named, named_place = _split_place(_parts(line), keep=0)
+            parts.append(named)
+            place = place or named_place
         found = [part[0] for part in parts if part] + ([parts[0][1]] if above == 1 and len(parts[0]) > 1 else [])
         if on_dated:
             # "Company" above "Title  dates", or "Title" above "Company  dates".
@@ -235,6 +267,8 @@ def _job_heading(lines, index):
         entry = {"title": title}
         if company:
             entry["company"] = company
+        if place:
+            entry["location"] = place
         entry.update(dates)
         return above, entry
     return None
@@ -307,11 +341,11 @@ def _headed(lines):
 def _placed(lines):
     """(line, section, job, role, read) for each line: section counts the headings met so far (0
     before the first), job numbers the jobs of the work sections from 0 (None outside a job), role
-    is "heading", "job" (the dated line of a job), "company" (a job's company on a line of its own),
-    "detail" (a bullet or the text under a job), "school" (a line of an education entry) or "text",
+    is "heading", "job" (the dated line of a job), "company" (a job's company on a line of its own,
+    with its place or not), "place" (a job's place on a line of its own: "Albany, NY"), "detail" (a bullet or the text under a job), "school" (a line of an education entry) or "text",
     and read is what a job's or a school's line names."""
     lines = list(lines)
-    section, kind, job, has_company, jobs, in_skills = 0, None, None, False, 0, False
+    section, kind, job, has_company, has_place, jobs, in_skills = 0, None, None, False, False, 0, False
     heading_left = 0  # the lines of a job's heading still to come, its dated line included
     for index, line in enumerate(lines):
         heading = _line_heading(line, in_skills)
@@ -331,9 +365,11 @@ def _placed(lines):
             if above:
                 heading_left = above[0]
             if read:
-                job, jobs, has_company, role = jobs, jobs + 1, "company" in read, "job"
+                job, jobs, has_company, has_place, role = jobs, jobs + 1, "company" in read, "location" in read, "job"
+            elif job is not None and not bullet and not has_place and _place_alone(line):
+                has_place, role = True, "place"
             elif job is not None and not bullet and not has_company:
-                has_company, role = True, "company"
+                has_company, has_place, role = True, has_place or bool(_split_place(_parts(line))[1]), "company"
             elif job is not None:
                 role = "detail"
         elif kind == "education" and not _BULLET.match(line):
@@ -361,12 +397,16 @@ def history_of(lines):
             if len(history["work"]) < MAX_ENTRIES:
                 history["work"].append(entry)
         elif role == "company":
-            parts = _parts(line)
+            parts, place = _split_place(_parts(line))
             company = parts[0] if parts else line
+            if place:
+                entry["location"] = place
             if _looks_like_title(company) and not _looks_like_title(entry["title"]):
                 # "Company  March 2021 - Present" above the title, as a word processor's tab sets it.
                 entry["title"], company = company, entry["title"]
             entry["company"] = company
+        elif role == "place":
+            entry["location"] = _place_alone(line)
         elif role == "detail":
             bullet = _BULLET.match(line)
             text = line[bullet.end():] if bullet else line

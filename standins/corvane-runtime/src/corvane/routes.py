@@ -9,11 +9,13 @@ from contextlib import contextmanager
 from urllib.parse import quote, urlsplit
 
 from . import VERSION, agent, applicant, demo, discovery, planner, posting, resume_history
-from .refusal import BadRequest  # noqa: F401 (the endpoints' refusal, also reached as routes.BadRequest)
+from .refusal import BadRequest, of_cloud_failure  # noqa: F401 (BadRequest is also reached as routes.BadRequest)
 from .store import NotFound
 
 DECISION_MODELS = {"pesk-6", "orrin-6.1", "DeepSeek-V4.1-Flash"}
 AVAILABILITY_BATCH = 10  # addresses per availability check
+# The characters of a posting's text that the application asks for before it tailors a résumé.
+FULL_TEXT_LENGTH = 100
 
 
 _TYPES = {str: "a string", bool: "a Boolean", list: "a list", dict: "an object", int: "an integer"}
@@ -88,6 +90,17 @@ def _take_posting(job, read):
         job["description"] = job["full_description"] = read["description"]
 
 
+def _posting_text(job):
+    text = job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id")) or job.get("description")
+    return (text or "").strip()
+
+
+def _lacks_posting_text(job):
+    """Whether the job holds less than a posting's text: none, or a line of it (a page read when it
+    said little, or an excerpt a feed gave), too short to tailor a résumé for."""
+    return len(_posting_text(job)) < FULL_TEXT_LENGTH
+
+
 def _stats(jobs):
     def count(pred):
         return sum(1 for j in jobs if pred(j))
@@ -119,7 +132,7 @@ def _cloud_refusals():
     try:
         yield
     except applicant.CloudFailure as failure:
-        raise BadRequest(str(failure), status={401: 403, 404: 404}.get(failure.status, 502)) from None
+        raise of_cloud_failure(failure) from None
 
 
 class Routes:
@@ -238,9 +251,11 @@ class Routes:
     def job_detail(self, body):
         url = field(body, "url", str)
         job = dict(self._find(url))
-        if not (job.get("description") or job.get("full_description") or demo.DEMO_FULL_DESCRIPTIONS.get(job.get("id"))):
-            # A job added by its address before its posting could be read: read it now.
+        if _lacks_posting_text(job):
+            # Read before its posting could be, or when it said less: read it now.
             read = posting.read(job.get("target_url") or url)
+            if len((read.get("description") or "").strip()) < len(_posting_text(job)):
+                read.pop("description", None)  # a page that now says less leaves the job its text
             if read:
                 with self.store.editing_jobs() as jobs:
                     for stored in jobs:
@@ -384,12 +399,18 @@ class Routes:
         except applicant.CloudFailure:
             return []
 
-    def _add_found(self, found, strategy, limit):
-        """Adds the found postings that the queue does not hold yet, scored by the applicant's
-        skills; returns the jobs as stored."""
-        skills = self._applicant_skills(found[0]["url"]) if found else []
+    def _add_found(self, found, strategy, limit, owner=None):
+        """Adds the found postings that the queue of `owner` (the signed-in account when not given)
+        does not hold yet, scored by the applicant's skills; returns the jobs as stored."""
+        owner = owner or self.store.signed_in_owner(required=True)
+        try:
+            signed_in = self.store.signed_in_owner(required=False)
+        except BadRequest:
+            signed_in = None
+        # The skills are those of the signed-in applicant: none for another account's run.
+        skills = self._applicant_skills(found[0]["url"]) if found and signed_in == owner else []
         added = []
-        with self.store.editing_jobs() as jobs:
+        with self.store.editing_jobs(owner) as jobs:
             held = {j.get("url") for j in jobs}
             for posting in found:
                 if len(added) == limit:
@@ -416,10 +437,12 @@ class Routes:
         if run is None:
             return
         options, action, ok = run["_options"], run["action"], True
+        # The run takes effect in the queue of the account that started it, whoever is signed in now.
+        owner = options["owner"]
         now = self.store.clock()
         if action in ("discover", "daily-discover"):
             found = discovery.matching(now, self.pipeline.target_roles, options.get("company_slugs"))
-            added = self._add_found(found, "discover", 6 if action == "discover" else 8)
+            added = self._add_found(found, "discover", 6 if action == "discover" else 8, owner) if owner else []
             if action == "daily-discover":
                 stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now))
                 self.pipeline.last_completed_at = stamp
@@ -428,8 +451,10 @@ class Routes:
                     "companies_scanned": len(discovery.companies()), "target_met": len(found) >= 50,
                     "completed_at": stamp, "scan_all": False, "directory_complete": True,
                     "matching_mode": discovery.MATCHING_MODE, "posted_within_days": 14}
+        elif action == "tailor-job" and not owner:
+            ok = False
         elif action == "tailor-job":
-            with self.store.editing_jobs() as jobs:
+            with self.store.editing_jobs(owner) as jobs:
                 target = [j for j in jobs if j.get("url") == options.get("job_url")]
                 for job in target:
                     job["has_resume"] = True
@@ -446,7 +471,8 @@ class Routes:
                    "job_url": field(body, "job_url", str, required=(action == "tailor-job")),
                    "tailor_conditions": field(body, "tailor_conditions", str, required=False),
                    "tailor_skills": field(body, "tailor_skills", [str], required=False),
-                   "respect_eligibility": field(body, "respect_eligibility", bool, required=False)}
+                   "respect_eligibility": field(body, "respect_eligibility", bool, required=False),
+                   "owner": self.store.signed_in_owner(required=False)}
         with self.settling:
             self._settle()
             run = self.pipeline.start(action, options)
@@ -642,9 +668,10 @@ class Routes:
         for word, under a name of its own (the stand-in rewrites nothing). No cover letters."""
         url = field(body, "url", str)
         base = field(body, "base_resume", bool, required=False)
-        job = self._find(url)
         with _cloud_refusals():
+            # Refused first while no one is signed in: then no job is anyone's.
             path = self.store.base_resume(url)
+            job = self._find(url)
             if job.get("resume_tailored") and not base:
                 path = self.store.tailored_resume(url, path)
                 return {"resume": str(path), "resume_name": path.name, "resume_is_tailored": True}

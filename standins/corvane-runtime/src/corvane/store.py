@@ -15,8 +15,10 @@ from contextlib import contextmanager
 from pathlib import Path
 
 from . import applicant, atomic, demo, documents, planner
-from .refusal import BadRequest
+from .refusal import BadRequest, of_cloud_failure
 
+# The key of the account of a service run without a cloud, whose applicant is the demo applicant.
+STANDALONE = "standalone"
 _RUN_ID = re.compile(r"^[A-Za-z0-9_-]{1,80}$")
 
 
@@ -56,7 +58,21 @@ def set_aside(path: Path, now):
 def _is_queue(value):
     return isinstance(value, list) and all(
         isinstance(job, dict) and isinstance(job.get("id"), str) and isinstance(job.get("url"), str)
-        for job in value)
+        and isinstance(job.get("account", ""), str) for job in value)
+
+
+def _without_owner(job):
+    """A stored job as the application reads it: without the key of the account it belongs to."""
+    return {key: value for key, value in job.items() if key != "account"}
+
+
+def _account_of(me):
+    """(key, e-mail address) of the account the cloud's `v1/me` names. Raises applicant.CloudFailure
+    when it names none."""
+    subject, email = me.get("subject"), me.get("email")
+    if not isinstance(subject, str) or not subject or not isinstance(email, str) or not email.strip():
+        raise applicant.CloudFailure("Tavix Cloud did not say which account is signed in.")
+    return "account:" + subject, email
 
 
 def _rescale_fit_scores(jobs):
@@ -77,6 +93,7 @@ class Store:
         self.clock = clock
         self.lock = threading.RLock()
         self.jobs_path = folders.data / "standin" / "jobs.json"
+        self.demo_queues_path = folders.data / "standin" / "demo-queues.json"
         self.plan_requests_path = folders.data / "standin" / "plan-requests.jsonl"
         self.dismissed_path = folders.data / "standin" / "dismissed.json"
         self.gmail_path = folders.data / "standin" / "gmail.json"
@@ -87,49 +104,149 @@ class Store:
         # application shows from the cloud's queue (its catalog searches), which a delete dismisses.
         self.shown_elsewhere = set()
         self.cloud_access_token = None
+        # (access token, queue_owner()) of the last session whose account the cloud named.
+        self._session_owner = None
         # The cloud's base address the application launched the service with; none when the
         # service runs on its own, and then it prepares applications for the demo applicant.
         self.cloud_address = os.environ.get("TAVIX_CLOUD_AI_URL") or None
 
     # Job queue -------------------------------------------------------------------------------
+    #
+    # jobs.json holds the queues of every account that signed in on this machine, one list of jobs,
+    # each naming the account it belongs to under "account" (the key of `account()`, as runs do);
+    # demo-queues.json records which accounts of the demo applicant were given the demo queue, so
+    # that one deleted stays deleted. A request reads and changes the signed-in account's own jobs
+    # only, and a reply carries them without the owner's key.
+
+    def queue_owner(self):
+        """The account whose queue the requests read and change, as (key, is_demo): the standalone
+        account (the demo applicant) without a cloud, else the signed-in cloud account, remembered
+        for its session so that its queue still loads while the cloud does not answer; None while no
+        one is signed in. Raises applicant.CloudFailure when the cloud does not say who is."""
+        if not self.cloud_address:
+            return STANDALONE, True
+        token = self.cloud_access_token
+        if not token:
+            return None
+        known = self._session_owner
+        if known is not None and known[0] == token:
+            return known[1]
+        cloud = self._cloud()
+        owner = (_account_of(cloud.me())[0], cloud.is_demo())
+        self._session_owner = (token, owner)
+        return owner
+
+    def signed_in_owner(self, required):
+        """queue_owner(), with the cloud's failure as the user's refusal; while no one is signed in,
+        None, or a refusal when the request needs an account."""
+        try:
+            owner = self.queue_owner()
+        except applicant.CloudFailure as failure:
+            raise of_cloud_failure(failure) from None
+        if owner is None and required:
+            raise BadRequest("Sign in to Tavix Cloud first.", status=403)
+        return owner
 
     def jobs(self):
+        """The signed-in account's queue; none while no one is signed in."""
+        owner = self.signed_in_owner(required=False)
+        if owner is None:
+            return []
         with self.lock:
-            if not self.jobs_path.exists():
-                write_json(self.jobs_path, demo.demo_jobs())
-            try:
-                value = read_json(self.jobs_path)
-                if _is_queue(value):
-                    if _rescale_fit_scores(value):
-                        write_json(self.jobs_path, value)
-                    return value
-            except (OSError, ValueError, RecursionError):
-                pass
-            # A damaged queue file is kept aside, never silently overwritten.
-            aside = set_aside(self.jobs_path, self.clock())
-            sys.stderr.write("corvane: the job queue %s is damaged; it was set aside as %s and the "
-                             "demo queue starts again\n" % (self.jobs_path, aside.name))
-            write_json(self.jobs_path, demo.demo_jobs())
-            return read_json(self.jobs_path)
-
-    def save_jobs(self, jobs):
-        with self.lock:
-            write_json(self.jobs_path, jobs)
+            return [_without_owner(job) for job in self._stored_jobs(owner) if job.get("account") == owner[0]]
 
     @contextmanager
-    def editing_jobs(self):
-        """The queue to change in place; saved when the block ends without an error. Holds the
-        lock throughout, so concurrent edits never lose each other's changes."""
+    def editing_jobs(self, owner=None):
+        """The queue of `owner` (the signed-in account when not given) to change in place; saved
+        when the block ends without an error, its jobs, new ones too, kept as that account's. Holds
+        the lock throughout, so concurrent edits never lose each other's changes. Refused while no
+        one is signed in."""
+        owner = owner or self.signed_in_owner(required=True)
+        key = owner[0]
         with self.lock:
-            jobs = self.jobs()
+            stored = self._stored_jobs(owner)
+            jobs = [_without_owner(job) for job in stored if job.get("account") == key]
             yield jobs
-            self.save_jobs(jobs)
+            others = [job for job in stored if job.get("account") != key]
+            write_json(self.jobs_path, others + [dict(job, account=key) for job in jobs])
 
     def job(self, url):
         for job in self.jobs():
             if job.get("url") == url:
                 return job
         raise NotFound("Job not found.")
+
+    def _stored_jobs(self, owner):
+        """Every stored job (under the lock), once `owner` has taken what is its own: the jobs an
+        older stand-in kept without an owner (the demo queue's to the first account of the demo
+        applicant, every other to the first account that signs in), and the demo queue for an
+        account of the demo applicant that was never given it."""
+        key, is_demo = owner
+        jobs, record = self._read_queue()
+        changed = False
+        for job in jobs:
+            if "account" in job or (job["id"] in demo.DEMO_JOB_IDS and not is_demo):
+                continue
+            job["account"] = key
+            changed = True
+            if job["id"] in demo.DEMO_JOB_IDS:
+                record["given"].add(key)
+        if is_demo and record["older_demo_queue"]:
+            # The demo queue of an older stand-in is this account's, its deleted jobs staying deleted.
+            record["given"].add(key)
+            record["older_demo_queue"] = False
+            changed = True
+        if is_demo and key not in record["given"]:
+            jobs.extend(dict(job, account=key) for job in demo.demo_jobs())
+            record["given"].add(key)
+            changed = True
+        if changed or not self.demo_queues_path.exists():
+            # The record first: a process ended between the two writes gives no account the demo
+            # queue twice.
+            write_json(self.demo_queues_path, {"given": sorted(record["given"]),
+                                               "older_demo_queue": record["older_demo_queue"]})
+            write_json(self.jobs_path, jobs)
+        return jobs
+
+    def _read_queue(self):
+        """(every stored job, the demo-queue record {"given": set of keys, "older_demo_queue"}). A
+        damaged queue file is kept aside, never silently overwritten: the queues start empty and
+        the demo queue is given again. A damaged record is kept aside too and made again from the
+        queue (an account holding a job of the demo queue was given it)."""
+        older = self.jobs_path.exists() and not self.demo_queues_path.exists()
+        jobs = []
+        if self.jobs_path.exists():
+            try:
+                value = read_json(self.jobs_path)
+            except (OSError, ValueError, RecursionError):
+                value = None
+            if _is_queue(value):
+                jobs = value
+                if _rescale_fit_scores(jobs):
+                    write_json(self.jobs_path, jobs)
+            else:
+                aside = set_aside(self.jobs_path, self.clock())
+                sys.stderr.write("corvane: the job queue %s is damaged; it was set aside as %s and the "
+                                 "queues start again, the demo applicant's as the demo queue\n"
+                                 % (self.jobs_path, aside.name))
+                if self.demo_queues_path.exists():
+                    self.demo_queues_path.unlink()
+                return [], {"given": set(), "older_demo_queue": False}
+        if older or not self.demo_queues_path.exists():
+            return jobs, {"given": set(), "older_demo_queue": older}
+        try:
+            value = read_json(self.demo_queues_path)
+        except (OSError, ValueError, RecursionError):
+            value = None
+        if (isinstance(value, dict) and isinstance(value.get("given"), list)
+                and all(isinstance(key, str) for key in value["given"])
+                and isinstance(value.get("older_demo_queue"), bool)):
+            return jobs, {"given": set(value["given"]), "older_demo_queue": value["older_demo_queue"]}
+        aside = set_aside(self.demo_queues_path, self.clock())
+        sys.stderr.write("corvane: the record of the demo queues %s is damaged; it was set aside as %s and "
+                         "made again from the queue\n" % (self.demo_queues_path, aside.name))
+        given = {job["account"] for job in jobs if "account" in job and job["id"] in demo.DEMO_JOB_IDS}
+        return jobs, {"given": given, "older_demo_queue": False}
 
     # Dismissed jobs of the cloud's queue ---------------------------------------------------------
 
@@ -267,14 +384,10 @@ class Store:
         belongs to, or the demo applicant when the service runs without a cloud. Raises
         applicant.CloudFailure when no one is signed in or the cloud does not say who is."""
         if not self.cloud_address:
-            return "standalone", demo.DEMO_CONTEXT["email"]
+            return STANDALONE, demo.DEMO_CONTEXT["email"]
         if not self.cloud_access_token:
             raise applicant.CloudFailure("Sign in to Tavix Cloud first.", 401)
-        me = self._cloud().me()
-        subject, email = me.get("subject"), me.get("email")
-        if not isinstance(subject, str) or not subject or not isinstance(email, str) or not email.strip():
-            raise applicant.CloudFailure("Tavix Cloud did not say which account is signed in.")
-        return "account:" + subject, email
+        return _account_of(self._cloud().me())
 
     def gmail_connection(self, key):
         """The account's Gmail connection as kept: {"connected": bool, "verification": bool}."""
