@@ -32,6 +32,21 @@ std::vector<PlannedField> withHarvestedChoices(const std::vector<PlannedField>& 
   return result;
 }
 
+bool offersLevelsOf(const std::vector<FormOption>& firstLevel, const std::vector<FormOption>& offered) {
+  const std::string separator = kLevelSeparator;
+  bool leveled = false;
+  for (const FormOption& choice : firstLevel) {
+    const std::string prefix = choice.label + separator;
+    const bool asItself = std::ranges::any_of(offered, [&](const FormOption& option) { return option.label == choice.label; });
+    const bool asCategory = std::ranges::any_of(offered, [&](const FormOption& option) {
+      return option.label.size() > prefix.size() && option.label.starts_with(prefix);
+    });
+    if (!asItself && !asCategory) return false;
+    leveled = leveled || asCategory;
+  }
+  return leveled;
+}
+
 json::Json eventRecord(std::size_t fieldCount, std::size_t candidateCount, const Table& table,
                        std::int64_t elapsedMilliseconds) {
   const auto answered = static_cast<std::int64_t>(

@@ -15,6 +15,7 @@
 #include "browser/batch/batch_finish.h"
 #include "browser/batch/browser_auto_apply_driver.h"
 #include "browser/default_browser_dependencies.h"
+#include "browser/preparation_state.h"
 #include "browser/review/submission_review.h"
 #include "browser/browser_model.h"
 #include "browser/linkedin/easy_apply_preparation.h"
@@ -483,6 +484,11 @@ void ContentView::reloadJobsAfterRun() {
 }
 
 void ContentView::react() {
+  // The tabs show each job's progress as the service's job list holds it, whether the list was
+  // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's).
+  const auto& listed = service_->jobs.get();
+  if (mainBrowser_) mainBrowser_->showListedProgress(listed);
+  if (linkedInBrowser_) linkedInBrowser_->showListedProgress(listed);
   // A new job list, then a new pipeline message; each runs on a change only.
   if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
     seenJobsRevision_ = revision;
@@ -500,6 +506,19 @@ void ContentView::react() {
   if (const auto state = linkedInQueue_->state().get(); state != seenLinkedInAutoApplyState_) {
     seenLinkedInAutoApplyState_ = state;
     if (runEnded(state)) reloadJobsAfterRun();
+  }
+  // A preparation outside a queue's run (a saved review continued, a job prepared from the
+  // inspector) leaves the job's new state at the local service too: the list is loaded again when
+  // it ends. During a run the run's own end reloads it.
+  if (mainBrowser_) {
+    const bool preparing = mainBrowser_->preparation().isPreparingInBrowser.get();
+    if (std::exchange(seenMainPreparing_, preparing) && !preparing && !generalQueue_->isActive()) reloadJobsAfterRun();
+  }
+  if (linkedInBrowser_) {
+    const bool preparing = linkedInBrowser_->preparation().isPreparingInBrowser.get();
+    if (std::exchange(seenLinkedInPreparing_, preparing) && !preparing && !linkedInQueue_->isActive()) {
+      reloadJobsAfterRun();
+    }
   }
   if (mainBrowser_) {
     const auto& browserJob = mainBrowser_->selectedJob.get();

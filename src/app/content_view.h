@@ -241,6 +241,8 @@ class ContentView : public Gtk::Overlay,
   std::optional<std::string> seenPipelineMessage_;
   AutoApplyQueue::State seenAutoApplyState_ = AutoApplyQueue::State::idle;
   AutoApplyQueue::State seenLinkedInAutoApplyState_ = AutoApplyQueue::State::idle;
+  bool seenMainPreparing_ = false;      // the main browser prepared an application at the last render
+  bool seenLinkedInPreparing_ = false;  // the same for the LinkedIn browser
   std::optional<std::string> seenBrowserJobID_;
   std::optional<std::string> seenLinkedInJobID_;
   bool seenLinkedInSignedIn_ = false;

@@ -36,8 +36,9 @@ void closeLater(std::unique_ptr<W>& window) {
 AddJobSheet::AddJobSheet(AddJobSheetDelegate& presentations)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18), presentations_(presentations) {
   set_name("addJob.sheet");
-  addClasses(*this, {"paper"});
-  set_border_width(26);
+  // The edge and the space inside it (26 points to the content) come from the stylesheet: a
+  // container's border width would draw the edge that far inside the window.
+  addClasses(*this, {"paper", "sheet-edge"});
   set_size_request(kSheetWidth, -1);
 
   auto* title = makeLabel("Add jobs", AppTheme::display(28, FontWeight::semibold), "ink");

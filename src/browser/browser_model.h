@@ -138,6 +138,9 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   void removeJobTabs(const std::optional<std::string>& jobID);
   void clearSelection();
   void updateSelectedJob(const Job& job);
+  // Every tab's job takes the progress that `listed`, the service's job list, holds for its posting
+  // (found by the posting address); a tab whose job the list does not hold keeps it as it is.
+  void showListedProgress(const std::vector<Job>& listed);
   // Moving tabs between browsers (a batch worker hands its prepared tabs to its owner).
   // Empties `childTabs` and drops their observations, returning the tabs with their pages as they are.
   std::vector<std::shared_ptr<BrowserModel>> releaseChildTabs();

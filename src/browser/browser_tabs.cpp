@@ -209,4 +209,15 @@ void BrowserModel::updateSelectedJob(const Job& job) {
   if (selectedJob.get() && selectedJob.get()->id == job.id) selectedJob = job;
 }
 
+void BrowserModel::showListedProgress(const std::vector<Job>& listed) {
+  for (const auto& tab : tabs()) {
+    const std::optional<Job>& shown = tab->selectedJob.get();
+    if (!shown) continue;
+    const auto record = std::ranges::find(listed, shown->url, &Job::url);
+    if (record == listed.end()) continue;
+    // Written only when it differs: each write is a change the views hear.
+    if (Job refreshed = shown->withProgressOf(*record); refreshed != *shown) tab->selectedJob = std::move(refreshed);
+  }
+}
+
 }  // namespace tavix

@@ -89,6 +89,11 @@ struct Job {
   [[nodiscard]] std::string displayLocation() const;  // "Location not listed" when blank
   [[nodiscard]] std::string displayState() const;     // "discovered" when absent, "_" -> " "
 
+  // This job as shown, with what the local service's record `listed` of the same posting says of its
+  // progress: the state, why it needs the user and what to do, its documents and its application date.
+  // A copy kept elsewhere (a saved review's job, a tab's job) shows the state the service holds now.
+  [[nodiscard]] Job withProgressOf(const Job& listed) const;
+
   [[nodiscard]] std::optional<Date> postedDate() const;
   [[nodiscard]] std::optional<Date> discoveredDate() const;
   [[nodiscard]] Date sortingDate() const;  // posted, else discovered, else the distant past

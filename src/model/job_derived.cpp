@@ -60,6 +60,17 @@ std::string Job::displayState() const {
   return shown;
 }
 
+Job Job::withProgressOf(const Job& listed) const {
+  Job shown = *this;
+  shown.state = listed.state;
+  shown.needsHumanReason = listed.needsHumanReason;
+  shown.needsHumanInstructions = listed.needsHumanInstructions;
+  shown.hasResume = listed.hasResume;
+  shown.hasCoverLetter = listed.hasCoverLetter;
+  shown.appliedAt = listed.appliedAt;
+  return shown;
+}
+
 std::optional<Date> Job::postedDate() const { return parseAPIDate(postedAt); }
 
 std::optional<Date> Job::discoveredDate() const { return parseAPIDate(discoveredAt); }

@@ -3,8 +3,8 @@ __DOM__
 // operation ("prepare", "observe", "keyboard-ready"), fieldID, approvedChoiceLabel, employerName,
 // allowExactApprovedSource, awaiting and settle. Each run reads the question, finds its prompt,
 // picks one target (the field to open, a category, the employer's careers leaf, the approved leaf
-// or the category that holds it, the Done button) and clicks it through the page once; a target seen again is handed to the
-// driver as a key request or a point for a native click. Every answer carries the signature of its
+// or the category that holds it, the Done button) and hands it to the driver as a key request or a
+// point for a native click; the script clicks nothing itself. Every answer carries the signature of its
 // decision; an "observe" given one (awaiting) first waits up to `settle` ms for a different decision,
 // and when that decision is an action it answers "answered" without taking it: the driver, which may
 // have been stopped during the wait, checks and looks again before anything acts on the page.
@@ -93,7 +93,7 @@ if (operation === 'prepare') {
   if (found.length !== 1) return {};
   const field = found[0];
   if (!QUESTION.test(questionLabel(field)) || field.disabled) return {};
-  window.__tavixCareerPicker = { field, domID: field.id, fieldID, url: location.href, attempted: new Set() };
+  window.__tavixCareerPicker = { field, domID: field.id, fieldID, url: location.href };
 }
 const state = window.__tavixCareerPicker;
 if (!state || state.fieldID !== fieldID || state.url !== location.href) return {};
@@ -356,30 +356,9 @@ if (view.answer) return reply(view.answer);
 if (waited) return reply({ committed: false, kind: 'answered' });
 const { target, keyboardEligible } = view;
 
-const targetLabels = [...new Set(labelsOf(target.element).map(compact))].sort().join('\u001f');
-const attempt = `${target.kind}\u0000${targetLabels}`;
-state.attempted = state.attempted || new Set();
-if (!state.attempted.has(attempt)) {
-  state.attempted.add(attempt);
-  if (target.kind === 'open') state.opened = true;
-  const form = target.element.form || target.element.closest('form');
-  const block = (event) => {
-    event.preventDefault();
-    event.stopImmediatePropagation();
-  };
-  if (form) form.addEventListener('submit', block, true);
-  try {
-    if (!identityHolds()) return reply({ committed: false, unavailable: true });
-    if (target.kind === 'open') {
-      target.element.focus({ preventScroll: true });
-      if (!identityHolds()) return reply({ committed: false, unavailable: true });
-    }
-    target.element.click();
-  } finally {
-    if (form) form.removeEventListener('submit', block, true);
-  }
-  return reply({ committed: false, kind: `semantic-${target.kind}` });
-}
+// Nothing here clicks: the prompt ignores a click no person made, so every target goes to the
+// driver, the field to open first as a key press and then as a point, the others as a point.
+if (target.kind === 'open') state.opened = true;
 if (target.kind === 'open' && keyboardEligible && !state.keyboardAttempted) {
   state.keyboardAttempted = true;
   control.focus({ preventScroll: true });

@@ -40,6 +40,30 @@ TEST(OptionHarvest, EmptyOrMissingReadingKeepsTheFieldsOwnOptions) {
   EXPECT_EQ(result[1].id, "empty");
 }
 
+// Tests when the choices the popup offered are the second level of what a field lists.
+TEST(OptionHarvest, TellsAPromptsSecondLevelFromAnotherList) {
+  const auto options = [](std::vector<std::string> labels) {
+    std::vector<FormOption> made;
+    for (auto& label : labels) made.push_back({label, label});
+    return made;
+  };
+  const std::vector<FormOption> firstLevel = options({"Company Website", "Job Board", "LinkedIn"});
+  struct Case {
+    const char* name;
+    std::vector<FormOption> offered;
+    bool levels;
+  };
+  const Case cases[] = {
+      {"each category by its rows", options({"Company Website > Careers Site", "Job Board > Dice", "Job Board > Indeed", "LinkedIn"}), true},
+      {"the same list", firstLevel, false},
+      {"a first-level choice missing", options({"Job Board > Dice", "LinkedIn"}), false},
+      {"a longer name is no category", options({"Company Website", "Job Boards > Dice", "LinkedIn"}), false},
+      {"a bare separator is no row", options({"Company Website", "Job Board > ", "LinkedIn"}), false},
+      {"nothing offered", {}, false},
+  };
+  for (const Case& test : cases) EXPECT_EQ(OptionHarvest::offersLevelsOf(firstLevel, test.offered), test.levels) << test.name;
+}
+
 // Tests the event record's counts and success.
 TEST(OptionHarvest, EventRecordCountsFieldsWithChoices) {
   const auto record = OptionHarvest::eventRecord(5, 3, {{"a", kRead}, {"b", kRead}, {"c", {}}}, 1234);

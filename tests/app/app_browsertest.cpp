@@ -567,11 +567,20 @@ TEST_F(AccountPath, NewAccountConfirmsAndReachesTheWorkspaceThenSurvivesExpiry) 
   settle();
   screenshot(window, "workspace-starting");
 
-  // The workspace starts the Corvane stand-in and shows its demo queue in the sidebar.
+  // The workspace starts the Corvane stand-in; a new account's queue is its own and empty until the
+  // user adds a job by its link.
   auto* content = dynamic_cast<ContentView*>(workspace);
   ASSERT_NE(content, nullptr);
-  ASSERT_TRUE(runUntil([&] { return find(*workspace, "launch.overlay") == nullptr && !content->sidebar().rows().empty(); }))
+  ASSERT_TRUE(runUntil([&] { return find(*workspace, "launch.overlay") == nullptr && content->service().stats.get().has_value(); }))
       << labelText(*workspace, "launch.detail");
+  settle();
+  EXPECT_TRUE(content->sidebar().rows().empty()) << "a new account starts with no job of another applicant";
+  find<Gtk::Button>(*workspace, "sidebar.addJob")->clicked();
+  ASSERT_TRUE(runUntil([&] { return content->presentations().addJobSheet() != nullptr; }));
+  content->presentations().addJobSheet()->urlField().get_buffer()->set_text("https://boards.greenhouse.io/fabrikam/jobs/4012345");
+  settle();
+  find<Gtk::Button>(*content->presentations().addJobSheet(), "addJob.submit")->clicked();
+  ASSERT_TRUE(runUntil([&] { return !content->sidebar().rows().empty(); })) << "the added job is not listed";
   settle();
   screenshot(window, "workspace");
 

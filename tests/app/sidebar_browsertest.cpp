@@ -419,6 +419,60 @@ TEST_F(SidebarView, RowsTakeTheKeyboardAndReturnOpensTheJob) {
   }
 }
 
+// Tests the mended fault: after a batch the local service's job list holds each job's new state,
+// while a saved review and the browser's tab still carry the job as it was before its run. The
+// Review card and the inspector's heading read the state the list holds, as the Jobs card does.
+TEST_F(SidebarView, ReviewCardsAndTheInspectorShowTheStateTheJobListHolds) {
+  std::vector<Job> jobs = demoJobs();
+  Job& prepared = jobs[0];
+  Job beforeItsRun = prepared;
+  beforeItsRun.state = std::nullopt;  // saved as discovered
+  beforeItsRun.hasResume = false;
+  prepared.state = "ready_to_apply";
+  prepared.hasResume = true;
+  Job& parked = jobs[1];
+  Job parkedBefore = parked;
+  parkedBefore.state = "scored";
+  parked.state = "needs_human";
+  parked.needsHumanReason = "Answer the required salary question.";
+  auto review = [](Job job, bool ready) {
+    BrowserReviewRun run;
+    run.id = "review-" + job.id;
+    run.job = std::move(job);
+    run.ready = ready;
+    run.state = ready ? "ready" : "needs_human";
+    run.url = run.job.targetURL;
+    return run;
+  };
+  service->applicationReviews.set({review(beforeItsRun, true), review(parkedBefore, false)});
+  service->jobs.set(jobs);
+  service->jobsRevision.set(2);
+
+  // The browser's tab was handed the review's copy of the job, as opening a saved review does.
+  workspace->mainBrowser()->selectedJob = beforeItsRun;
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "jobHeading.state") == "READY TO APPLY"; }, 10s))
+      << labelText(root(), "jobHeading.state");
+  EXPECT_EQ(workspace->mainBrowser()->selectedJob.get()->hasResume, true);
+  EXPECT_EQ(workspace->mainBrowser()->selectedJob.get()->id, prepared.id) << "the same job, only its progress is new";
+
+  button("queue.review").clicked();
+  ASSERT_TRUE(runUntil([&] { return sidebar().rows().size() == 2; }, 10s)) << sidebar().rows().size() << " rows";
+  settle();
+  std::vector<std::string> facts;
+  for (auto* row : sidebar().rows()) facts.push_back(labelText(*row, "job.facts"));
+  EXPECT_EQ(facts, (std::vector<std::string>{"ready to apply · " + prepared.displayLocation(),
+                                             "needs human · " + parked.displayLocation()}));
+  screenshot(window, "review-cards-listed-state");
+
+  // The list is loaded again after the user's next step: the views follow it.
+  jobs[0].state = "needs_human";
+  service->jobs.set(jobs);
+  service->jobsRevision.set(3);
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "jobHeading.state") == "NEEDS HUMAN"; }, 10s))
+      << labelText(root(), "jobHeading.state");
+  EXPECT_TRUE(runUntil([&] { return labelText(*sidebar().rows()[0], "job.facts").starts_with("needs human"); }, 10s));
+}
+
 // ---- The availability check, on a sidebar of its own ----
 
 struct CheckRun {
@@ -702,6 +756,9 @@ TEST(SidebarSearch, TheCriteriaCardEditsTheSavedSearchAndStartsANewOne) {
     EXPECT_EQ(service->searchRolesDraft.get(), "Data Engineer\nPlatform Engineer");
     EXPECT_EQ(service->searchLocationDraft.get(), "Denver, CO");
     EXPECT_EQ(service->searchDaysDraft.get(), 14);
+    // With roles saved and no search run yet, the status line no longer asks for roles.
+    EXPECT_TRUE(runUntil([&] { return labelText(workspace, "search.statusLine") == "Start search to find recent jobs"; }, 10s))
+        << labelText(workspace, "search.statusLine");
 
     // A new search shows its matches on the applications page, the other filters at their first cases.
     workspace.setPage(WorkspacePage::companies);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -196,6 +198,80 @@ TEST_F(WorkspaceSheets, AddJobsFromLinksAsOneJobAndAsABatch) {
   sheet = &openSheet();
   EXPECT_EQ(std::string(sheet->urlField().get_buffer()->get_text()), "not a link");
   EXPECT_FALSE(visible(find(*sheet, "addJob.error")));
+}
+
+// Tests the mended fault: the add-jobs sheet lies over the workspace in a window of its own, as
+// white as the page below it. Without an edge of its own, the page's text just below the sheet
+// read as a line of the sheet cut off under "Cancel". Its outermost pixels are the theme's line.
+TEST_F(WorkspaceSheets, TheAddJobsSheetDrawsItsOwnEdge) {
+  openSheet();
+  Gtk::Window& sheetWindow = *presented().addJobWindow();
+  sheetWindow.queue_draw();
+  settle();
+  const int width = sheetWindow.get_width(), height = sheetWindow.get_height();
+  auto pixels = Gdk::Pixbuf::create(sheetWindow.get_window(), 0, 0, width, height);
+  ASSERT_TRUE(pixels);
+  // The line is the ink at a low opacity, drawn over the sheet's paper.
+  const ThemeColor line = AppTheme::line;
+  const ThemeColor paper = AppTheme::paper;
+  const auto over = [&](double ink, double below) { return 255 * (ink * line.opacity + below * (1 - line.opacity)); };
+  const std::array<double, 3> lineColour{over(line.red, paper.red), over(line.green, paper.green),
+                                         over(line.blue, paper.blue)};
+  const std::array<double, 3> paperColour{255 * paper.red, 255 * paper.green, 255 * paper.blue};
+  const auto shows = [&](int x, int y, const std::array<double, 3>& wanted) {
+    const guint8* pixel = pixels->get_pixels() + y * pixels->get_rowstride() + x * pixels->get_n_channels();
+    for (int index = 0; index < 3; ++index) {
+      if (std::abs(pixel[index] - wanted[index]) > 2) return false;
+    }
+    return true;
+  };
+  struct Edge {
+    const char* name;
+    int x, y;
+  };
+  for (const Edge& edge : {Edge{"bottom, below Cancel", 40, height - 1}, Edge{"top", width / 2, 0},
+                           Edge{"left", 0, height / 2}, Edge{"right", width - 1, height / 2}}) {
+    EXPECT_TRUE(shows(edge.x, edge.y, lineColour)) << edge.name;
+  }
+  EXPECT_TRUE(shows(width / 2, height - 4, paperColour)) << "inside the edge the sheet is paper";
+  screenshot(sheetWindow, "add-jobs-sheet-edge");
+}
+
+// Tests the mended fault: a preparation outside a queue's run (a saved review continued from its
+// card, its questions answered) leaves the job's new state at the local service. When it ends the
+// workspace loads the job list again, so the card and the tab's job show the state the local
+// service holds, as they do after a run.
+TEST_F(WorkspaceSheets, APreparationOutsideARunLoadsTheJobListAgain) {
+  const Job job = workspace->sidebar().rows().front()->job();
+  ASSERT_NE(job.state, std::optional<std::string>("ready_to_apply"));
+  auto& browser = *workspace->mainBrowser();
+  browser.selectedJob = job;
+  browser.preparation().isPreparingInBrowser = true;
+  settle();
+  // Meanwhile the local service's run sets the job's state in its queue.
+  const fs::path queueFile = data / "standin" / "jobs.json";
+  json::Json queue = json::parse(files::readFile(queueFile));
+  bool found = false;
+  for (auto& listed : queue) {
+    if (listed.value("url", "") != job.url) continue;
+    listed["state"] = "ready_to_apply";
+    found = true;
+  }
+  ASSERT_TRUE(found) << job.url;
+  files::writeAtomically(queueFile, queue.dump(), 0644);
+  settle();
+  EXPECT_NE(workspace->sidebar().rows().front()->job().state, std::optional<std::string>("ready_to_apply"))
+      << "nothing loads the list while the preparation runs";
+
+  browser.preparation().isPreparingInBrowser = false;
+  const auto shownState = [&] {
+    for (auto* row : workspace->sidebar().rows()) {
+      if (row->job().url == job.url) return row->job().state;
+    }
+    return std::optional<std::string>();
+  };
+  EXPECT_TRUE(runUntil([&] { return shownState() == std::optional<std::string>("ready_to_apply"); }, 20s));
+  EXPECT_TRUE(runUntil([&] { return browser.selectedJob.get()->state == std::optional<std::string>("ready_to_apply"); }, 20s));
 }
 
 TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {

@@ -138,6 +138,48 @@ INSTANTIATE_TEST_SUITE_P(
         SubmitCase{"service_error", kValid, false, {"Context is read-only right now."}, "Context is read-only right now."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Tests that a popup answer naming a row of a prompt's second level ("Job Board > Indeed"), offered
+// so by the popup, is planned over the next scan of the question, which reads only the prompt's
+// first level or nothing; an answer whose offered rows are no levels of what the page lists now is
+// not planned.
+TEST_F(PromptTest, APopupAnswerOfASecondLevelRowIsPlannedOverTheFirstLevelTheScanReads) {
+  const std::vector<FormOption> firstLevel = {
+      {"Company Website", "Company Website"}, {"Job Board", "Job Board"}, {"LinkedIn", "LinkedIn"}};
+  const std::vector<FormOption> offered = {{"Company Website > Careers Site", "Company Website > Careers Site"},
+                                           {"Job Board > Dice", "Job Board > Dice"},
+                                           {"Job Board > Indeed", "Job Board > Indeed"},
+                                           {"LinkedIn", "LinkedIn"}};
+  struct Case {
+    const char* name;
+    std::vector<FormOption> scanned;
+    std::optional<std::string> planned;
+  };
+  const Case cases[] = {
+      {"the first level scanned", firstLevel, "Job Board > Indeed"},
+      {"nothing scanned", {}, "Job Board > Indeed"},
+      {"another list on the page", {{"Job Boards", "Job Boards"}, {"LinkedIn", "LinkedIn"}}, std::nullopt},
+  };
+  BrowserPrompts& prompts = browser_->prompts();
+  prompts.ensurePopupAnswerScope();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Job job = jobAt(test.name, std::string("https://tenant.example/apply/") + test.name);
+    browser_->selectedJob = job;
+    PlannedField source{.id = "source", .label = "How Did You Hear About Us?*", .type = "combobox"};
+    source.required = true;
+    if (!test.scanned.empty()) source.options = test.scanned;
+    const std::string key = AutoApplyQuestion::overrideKey(source);
+    prompts.popupAnswerOverrides[job.url][key] = "Job Board > Indeed";
+    prompts.popupChoiceOverrides[job.url][key] = offered;
+    FieldPlan plan;
+    plan.planned = {source};
+    browser_->form().plan = plan;
+    prompts.applyPopupAnswerOverrides();
+    ASSERT_EQ(browser_->form().plan.get()->planned.size(), 1u);
+    EXPECT_EQ(browser_->form().plan.get()->planned.front().value, test.planned);
+  }
+}
+
 TEST_F(PromptTest, SubmissionForAnotherPopupOrWhileSavingChangesNothing) {
   auto waiting = ask(questions());
   EXPECT_FALSE(blockOn(browser_->prompts().submitAutoApplyQuestions("another", kValid)));

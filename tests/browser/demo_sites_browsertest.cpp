@@ -147,5 +147,37 @@ TEST_F(DemoSites, ProcessStoresAcceptTheProxyCertificateOnlyForItsHosts) {
   }
 }
 
+// Tests that the Workday tenant opened again shows what the signed-in applicant saved of the
+// application, as a real tenant shows a saved application, from its first step: the saved source
+// row of the two-level prompt and the typed city. Another applicant signed in sees an empty step.
+TEST_F(DemoSites, ATenantOpenedAgainShowsTheApplicationTheApplicantSaved) {
+  constexpr const char* kTenant = "tavix-test.wd5.myworkdayjobs.com";
+  const std::string url = secureSite("tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/");
+  server_.sites().addAccount(kTenant, "noor.haddad@example.net", "Cedar-Harbor-73");
+  server_.sites().addAccount(kTenant, "ines.moreau@example.org", "Birch-Meadow-19");
+  const auto shown = [&] {
+    load(browser_, url);
+    EXPECT_TRUE(waitUntil([&] { return run(browser_, "return !!document.querySelector('input[name=source]');") == true; }))
+        << "the tenant did not draw its first step";
+    return run(browser_, "return [document.querySelector('input[name=source]').value,"
+                         " document.getElementById('addressSection_city').value];");
+  };
+  load(browser_, url);
+  run(browser_, R"JS(
+    const post = (path, body) => fetch(`/__fixture/${path}`, {method: 'POST', headers: {'Content-Type': 'application/json'},
+                                                               body: JSON.stringify(body)});
+    await post('sign-in', {email: 'noor.haddad@example.net', password: 'Cedar-Harbor-73'});
+    await post('steps', {application: 'R-20001', step: 'My Information', requires_sign_in: true,
+                         values: {source: 'Job Board > Indeed', addressSection_city: 'Pocatello'}});
+    return true;)JS");
+  EXPECT_EQ(shown(), json({"Job Board > Indeed", "Pocatello"}));
+  run(browser_, R"JS(
+    await fetch('/__fixture/sign-out', {method: 'POST'});
+    await fetch('/__fixture/sign-in', {method: 'POST', headers: {'Content-Type': 'application/json'},
+      body: JSON.stringify({email: 'ines.moreau@example.org', password: 'Birch-Meadow-19'})});
+    return true;)JS");
+  EXPECT_EQ(shown(), json({"", ""}));
+}
+
 }  // namespace
 }  // namespace tavix::testing

@@ -272,8 +272,11 @@ TEST_F(WorkdayWidgetFill, AgentFindsAFieldOfStudyByItsAlias) {
 // ("Job Board") opens a second list (Dice, Glassdoor, Indeed) and takes only a person's clicks: the
 // questions popup is offered every row the site can take, each category's read through native
 // clicks and named with its category, and the applicant's choice of a second-level row is chosen
-// in that list, which the site then holds.
-TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
+// in that list, which the site then holds. Once with the kit's prompt beside its search box, once
+// with the prompt opened in a layer at the end of the body that the search box does not name.
+struct WorkdayTwoLevelSource : WorkdayWidgetFill, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WorkdayTwoLevelSource, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   constexpr const char* kTenant = "tavix-test.wd5.myworkdayjobs.com";
   constexpr const char* kApply = "tavix-test.wd5.myworkdayjobs.com/en-US/careers/job/Remote/Platform-Engineer_R-20001/apply/";
   server_.sites().addAccount(kTenant, "rin.okafor@example.net", "Quartz-Lantern-42");
@@ -284,6 +287,7 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
     await fetch('/__fixture/sign-in', {method: 'POST', headers: {'Content-Type': 'application/json'},
       body: JSON.stringify({email: 'rin.okafor@example.net', password: 'Quartz-Lantern-42'})});
     return true;)JS");
+  run(browser_, "document.cookie = 'fixtureSiteVariant=' + variant + '; path=/'; return true;", {{"variant", GetParam()}});
   load(browser_, url);
   const auto sourceInput = [&] {
     return run(browser_, "const held = document.querySelector('input[name=source]');"
@@ -291,18 +295,29 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   };
   ASSERT_TRUE(waitUntil([&] { return !sourceInput().empty(); })) << "the tenant did not open its first step";
   fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
-  PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
-  asked.options.reset();
-
-  const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
-  ASSERT_EQ(offered.size(), 1u);
-  std::vector<std::string> labels;
-  for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
-                                              "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
-                                              "Job Board > Indeed", "LinkedIn", "Recruiter"}));
-  EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
-      << "the reading leaves the prompt closed";
+  // The question as a scan leaves it: without choices, or with the prompt's first level read.
+  const struct {
+    const char* name;
+    std::vector<std::string> scanned;
+  } scans[] = {{"no choices", {}},
+               {"the first level", {"Company Website", "Employee Referral", "Job Board", "LinkedIn", "Recruiter"}}};
+  for (const auto& scan : scans) {
+    SCOPED_TRACE(scan.name);
+    PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
+    asked.options.reset();
+    std::vector<FormOption> scanned;
+    for (const std::string& label : scan.scanned) scanned.push_back({label, label});
+    if (!scanned.empty()) asked.options = scanned;
+    const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
+    ASSERT_EQ(offered.size(), 1u);
+    std::vector<std::string> labels;
+    for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
+                                                "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
+                                                "Job Board > Indeed", "LinkedIn", "Recruiter"}));
+    EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
+        << "the reading leaves the prompt closed";
+  }
 
   usePlan({answer(sourceInput(), "Job Board > Indeed", {{"source", "human popup"}})});
   fill();
@@ -329,6 +344,11 @@ TEST_F(WorkdayWidgetFill, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   const std::vector<std::string> held = missing();
   EXPECT_EQ(std::ranges::count(held, std::string("source")), 0) << ::testing::PrintToString(held);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderings, WorkdayTwoLevelSource, ::testing::Values("", "portal-lists"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param ? "PortalLayer" : "Kit");
+                         });
 
 }  // namespace
 }  // namespace tavix::testing

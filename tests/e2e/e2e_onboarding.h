@@ -16,12 +16,22 @@ struct NewAccountJourney : Journey {
     settle();
   }
 
+  // The questions popup on screen, if any.
+  static Gtk::Widget* questionsPopup() {
+    for (auto* shownWindow : windowsOnScreen()) {
+      if (auto* popup = find(*shownWindow, "autoApply.questions"); popup && shown(*popup)) return popup;
+    }
+    return nullptr;
+  }
+
   // The facts a new user gives in onboarding.
   struct NewApplicant {
     std::string accountEmail;    // the sign-in address
     std::string fullName;
     std::string applicantEmail;  // the e-mail applications carry
     std::string resumeFile;      // the résumé the user uploads
+    std::string workdayPassword = "";  // the shared Workday password saved in the first step, if any
+    bool acceptTerms = false;          // "Automatically accept application terms…" ticked there
   };
   // Creates an account from the account gate, confirms it with the code from the cloud stand-in's
   // outbox and onboards it with the applicant's own essentials and résumé, up to "Finish".
@@ -42,6 +52,15 @@ struct NewAccountJourney : Journey {
     ASSERT_NO_FATAL_FAILURE(waitForOnboardingStep("Your essentials"));
     find<Gtk::Entry>(window(), "onboarding.fullName")->set_text(applicant.fullName);
     find<Gtk::Entry>(window(), "onboarding.email")->set_text(applicant.applicantEmail);
+    if (applicant.acceptTerms) find<Gtk::CheckButton>(window(), "onboarding.autoAcceptCheckboxes")->set_active(true);
+    if (!applicant.workdayPassword.empty()) {
+      find<Gtk::Entry>(window(), "onboarding.workdayPassword")->set_text(applicant.workdayPassword);
+      settle();
+      ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.saveWorkdayPassword"), "Save Workday password"));
+      ASSERT_TRUE(runUntil([&] {
+        return labelText(window(), "onboarding.workdayPasswordStatus") == WorkdayPasswordSettingsModel::kSaved;
+      })) << labelText(window(), "onboarding.workdayPasswordStatus");
+    }
     ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));
     ASSERT_NO_FATAL_FAILURE(waitForOnboardingStep("Work preferences"));
     ASSERT_NO_FATAL_FAILURE(press(find<Gtk::Button>(window(), "onboarding.continue"), "Continue"));

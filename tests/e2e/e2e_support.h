@@ -305,6 +305,29 @@ struct Journey : ::testing::Test {
     settle();
   }
 
+  // The on-screen sheet whose content carries `name`, or none.
+  static Gtk::Window* sheetShowing(const std::string& name) {
+    for (auto* sheet : windowsOnScreen()) {
+      if (find(*sheet, name)) return sheet;
+    }
+    return nullptr;
+  }
+
+  // Answers the employer's account sheet while it shows: `password` typed (and confirmed where the
+  // sheet asks) and sent with Return, as the user does.
+  void answerWorkdayAccount(const std::string& password) {
+    Gtk::Window* account = sheetShowing("workday.signIn");
+    if (!account) return;
+    find<Gtk::Entry>(*account, "workday.password")->set_text(password);
+    auto* confirmation = find<Gtk::Entry>(*account, "workday.confirmPassword");
+    Gtk::Entry* last = confirmation && shown(*confirmation) ? confirmation : find<Gtk::Entry>(*account, "workday.password");
+    if (last == confirmation) confirmation->set_text(password);
+    last->grab_focus();
+    settle();
+    pressKey(*last, GDK_KEY_Return);
+    ASSERT_TRUE(runUntil([] { return sheetShowing("workday.signIn") == nullptr; }));
+  }
+
   // Opens the review of the filled application ("Review & apply") and waits for its verdict
   // "Application ready" with the Apply button (while the review runs, the button reads "Checking…").
   void openReadyReview() {

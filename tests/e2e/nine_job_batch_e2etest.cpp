@@ -88,14 +88,6 @@ struct NineJobBatch : NewAccountJourney, ::testing::WithParamInterface<Rendering
     return seen;
   }
 
-  // The questions popup on screen, if any.
-  Gtk::Widget* questionsPopup() {
-    for (auto* shownWindow : windowsOnScreen()) {
-      if (auto* popup = find(*shownWindow, "autoApply.questions"); popup && shown(*popup)) return popup;
-    }
-    return nullptr;
-  }
-
   // Every step the sites kept and every submission they received, by application.
   struct Received {
     std::map<std::string, std::vector<json>> steps;

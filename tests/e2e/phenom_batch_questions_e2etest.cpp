@@ -34,13 +34,6 @@ struct PhenomBatch : NewAccountJourney {
     launch();
   }
 
-  Gtk::Widget* questionsPopup() {
-    for (auto* shownWindow : windowsOnScreen()) {
-      if (auto* popup = find(*shownWindow, "autoApply.questions"); popup && shown(*popup)) return popup;
-    }
-    return nullptr;
-  }
-
   // The applicant's written answer to a question of the popup.
   static std::string writtenAnswer(const std::string& question) {
     const std::pair<const char*, const char*> answers[] = {

@@ -451,28 +451,13 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
 
   nlohmann::json record() { return sites.record(GetParam().host); }
 
-  // The on-screen sheet whose content carries `name`, or none.
-  static Gtk::Window* sheetShowing(const std::string& name) {
-    for (auto* sheet : windowsOnScreen()) {
-      if (find(*sheet, name)) return sheet;
-    }
-    return nullptr;
-  }
-
   // Answers what the run asks the user while it runs: an account for the employer's site (the
   // applicant's e-mail, which the sheet offers, and a password of their own), and the employer's
   // code, read from the newest mail the site sent to the applicant; each typed into its sheet and
   // sent with Return.
   void answerPrompts() {
-    if (Gtk::Window* account = sheetShowing("workday.signIn")) {
-      find<Gtk::Entry>(*account, "workday.password")->set_text(kEmployerPassword);
-      auto* confirmation = find<Gtk::Entry>(*account, "workday.confirmPassword");
-      Gtk::Entry* last = confirmation && shown(*confirmation) ? confirmation : find<Gtk::Entry>(*account, "workday.password");
-      if (last == confirmation) confirmation->set_text(kEmployerPassword);
-      last->grab_focus();
-      settle();
-      pressKey(*last, GDK_KEY_Return);
-      ASSERT_TRUE(runUntil([] { return sheetShowing("workday.signIn") == nullptr; }));
+    if (sheetShowing("workday.signIn")) {
+      answerWorkdayAccount(kEmployerPassword);
       return;
     }
     Gtk::Window* sheet = sheetShowing("application.verification");

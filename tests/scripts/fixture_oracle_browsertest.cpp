@@ -33,9 +33,9 @@ class OracleApplication : public ::testing::Test {
   }
   std::string newestCode() { return record()["mails"].back()["verification"]["code"]; }
   // The e-mail step done: the code step shows and one code was mailed.
-  void enterEmail() {
+  void enterEmail(const std::string& email = kEmail) {
     user_.open(std::string(kJob) + "apply/email/");
-    user_.type("#email", kEmail);
+    user_.type("#email", email);
     user_.click("label[for=terms]");
     user_.click("#next");
     ASSERT_TRUE(user_.waitFor("document.getElementById('pin')"));
@@ -212,7 +212,8 @@ TEST_F(OracleApplication, TheCataloguesOfferEveryStateAndItsCitiesInTheirOwnCase
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.stateRow);
-    enterEmail();
+    // An applicant of their own each time: the site shows an applicant their saved application again.
+    enterEmail("jordan.ellis." + std::string(test.cityRow).substr(0, 3) + "@example.org");
     enterCode(newestCode());
     ASSERT_TRUE(user_.waitForHeading("Contact Information"));
     user_.type("#firstName", "Jordan");

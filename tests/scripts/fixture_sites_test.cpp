@@ -226,6 +226,53 @@ TEST_F(FixtureSitesTest, AnAccountMadeBeforeARestartSignsInWithItsSavedPassword)
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Tests that an account's application in progress is the account's own and outlives a restart of
+// the sites, as a real site keeps a member's saved application: each step saved is answered to the
+// signed-in account (the last save of a step wins), to no one else and to no one signed out, and the
+// application is no longer in progress once submitted. A kept file the sites cannot read is set
+// aside and the site starts with none.
+TEST_F(FixtureSitesTest, AnApplicationInProgressIsKeptForItsAccountUntilItIsSubmitted) {
+  const std::filesystem::path state = root_ / "state";
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  const std::string ada = verifiedAccount("Ada@example.org");
+  const std::string bo = verifiedAccount("bo@example.org");
+  const auto save = [&](const std::string& session, const json& values, const char* step = "My Information") {
+    return call("POST", "/__fixture/steps", {{"application", "R-20001"}, {"step", step}, {"values", values}, {"requires_sign_in", true}}, session).status;
+  };
+  const auto saved = [&](const std::string& session, const char* application = "R-20001") {
+    return data(call("GET", std::string("/__fixture/saved?application=") + application, json::object(), session))["steps"];
+  };
+  ASSERT_EQ(save(ada, {{"city", "Denver"}, {"source", "LinkedIn"}}), 200);
+  ASSERT_EQ(save(ada, {{"city", "Boise"}, {"source", "Job Board > Indeed"}}), 200);
+  ASSERT_EQ(save(ada, {{"relocation", "No"}}, "Application Questions"), 200);
+  const json adas = {{"My Information", {{"city", "Boise"}, {"source", "Job Board > Indeed"}}},
+                     {"Application Questions", {{"relocation", "No"}}}};
+  EXPECT_EQ(saved(ada), adas);
+  EXPECT_EQ(saved(bo), json::object()) << "another account's application is not shown";
+  EXPECT_EQ(saved(""), json::object()) << "nothing is shown to no one signed in";
+  EXPECT_EQ(saved(ada, "R-99999"), json::object());
+
+  sites_.reset();
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  const std::string again = session(call("POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", kPassword}}));
+  EXPECT_EQ(saved(again), adas);
+  EXPECT_EQ(std::filesystem::status(state / kHost / "applications.json").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(call("POST", "/__fixture/submit", {{"application", "R-20001"}, {"requires_sign_in", true}}, again).status, 200);
+  EXPECT_EQ(saved(again), json::object());
+
+  sites_.reset();
+  std::ofstream(state / kHost / "applications.json") << R"({"ada@example.org": {"R-20001": ["My Information"]}})";
+  sites_.emplace(TAVIX_SOURCE_DIR "/fixtures/site-kit", root_ / "spool.jsonl", state);
+  const std::string third = session(call("POST", "/__fixture/sign-in", {{"email", "ada@example.org"}, {"password", kPassword}}));
+  EXPECT_EQ(saved(third), json::object());
+  bool setAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(state / kHost)) {
+    setAside = setAside || entry.path().filename().string().starts_with("applications.json.unreadable-");
+  }
+  EXPECT_TRUE(setAside);
+}
+
 // Tests that a kept accounts file the sites cannot read is set aside unchanged, beside itself, and the
 // site starts without accounts, taking new ones.
 TEST_F(FixtureSitesTest, AnUnreadableAccountsFileIsSetAsideAndTheSiteStartsWithoutAccounts) {

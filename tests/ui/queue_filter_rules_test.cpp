@@ -526,5 +526,52 @@ TEST(SidebarLists, ReviewSectionsAndLinkedInQueue) {
   EXPECT_EQ(ids(sidebarJobs("All", WorkspacePage::applications, all, {}, {job("v")})), (std::vector<std::string>{"v"}));
 }
 
+TEST(SidebarLists, ReviewCardsShowTheStateTheJobListHoldsNow) {
+  // A review's job is the copy saved with the review, before its run set the job's state.
+  struct Case {
+    const char* name;
+    std::optional<std::string> savedState;
+    std::optional<Job> listed;  // the service's record of the same posting, if it lists one
+    std::optional<std::string> shownState;
+    std::optional<std::string> shownReason;
+  };
+  Job saved = job("saved");
+  saved.title = "Title as saved";
+  auto listed = [&saved](std::optional<std::string> state, std::optional<std::string> reason = std::nullopt) {
+    Job record = saved;
+    record.id = "listed-record";
+    record.title = "Title as listed";
+    record.state = std::move(state);
+    record.needsHumanReason = std::move(reason);
+    record.hasResume = true;
+    return record;
+  };
+  const std::vector<Case> cases{
+      {"prepared after it was saved", std::nullopt, listed("ready_to_apply"), "ready_to_apply", std::nullopt},
+      {"parked for the user", std::string("scored"), listed("needs_human", "Answer the salary question."),
+       "needs_human", "Answer the salary question."},
+      {"not listed by the service", std::string("tailored"), std::nullopt, "tailored", std::nullopt},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    Job reviewed = saved;
+    reviewed.state = each.savedState;
+    BrowserReviewRun run;
+    run.job = reviewed;
+    run.ready = true;
+    run.state = "ready";
+    std::vector<Job> serviceJobs{job("other", "needs_human")};
+    if (each.listed) serviceJobs.push_back(*each.listed);
+    const auto shown = sidebarJobs("Review", WorkspacePage::applications, serviceJobs, {run}, {});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].state, each.shownState);
+    EXPECT_EQ(shown[0].needsHumanReason, each.shownReason);
+    EXPECT_EQ(shown[0].hasResume, each.listed.has_value());
+    // The card stays the review's own: its identity and what it was saved with.
+    EXPECT_EQ(shown[0].id, "saved");
+    EXPECT_EQ(shown[0].title, std::optional<std::string>("Title as saved"));
+  }
+}
+
 }  // namespace
 }  // namespace tavix

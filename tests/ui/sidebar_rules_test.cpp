@@ -166,9 +166,11 @@ TEST(SidebarControls, TextsAndStates) {
 
   EXPECT_STREQ(serviceIndicatorLook(ServiceConnection::failed).label, "Local service unavailable");
   EXPECT_STREQ(serviceIndicatorLook(ServiceConnection::starting).colour, "amber");
-  EXPECT_EQ(searchStatusText(std::string("Boom"), std::string("12 matches")), "Boom");
-  EXPECT_EQ(searchStatusText(std::nullopt, std::string("")), "");
-  EXPECT_EQ(searchStatusText(std::nullopt, std::nullopt), "Choose roles to find recent jobs");
+  EXPECT_EQ(searchStatusText(std::string("Boom"), std::string("12 matches"), true), "Boom");
+  EXPECT_EQ(searchStatusText(std::nullopt, std::string(""), false), "");
+  EXPECT_EQ(searchStatusText(std::nullopt, std::nullopt, false), "Choose roles to find recent jobs");
+  EXPECT_EQ(searchStatusText(std::nullopt, std::nullopt, true), "Start search to find recent jobs");
+  EXPECT_EQ(searchStatusText(std::nullopt, std::string("12 matches"), false), "12 matches");
   EXPECT_EQ(autoApplyProgressText(3, 5), "Auto Apply · 3/5");
   EXPECT_EQ(preparationStatusText(""), "Use + beside a job to queue it, then review the prepared form.");
   EXPECT_EQ(queueListHeight(2), 92);

@@ -1,9 +1,7 @@
 // The agent's eyes: page observation, the wait for a usable application page, screenshots for the
 // visual model, and the readiness waits around each action.
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gdk/gdk.h>
-
 #include "browser/agent/page_agent.h"
+#include "platform_ui/web/snapshot_picture.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
@@ -32,41 +30,6 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 std::chrono::milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-}
-
-struct PixbufDeleter {
-  void operator()(GdkPixbuf* picture) const { g_object_unref(picture); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
-
-// The snapshot's pixels in a picture of the program's own, made on the main thread: WebKit's
-// surface is read nowhere else.
-PixbufPtr pictureOf(cairo_surface_t* surface) {
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  if (width <= 0 || height <= 0) return nullptr;
-  return PixbufPtr(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
-}
-
-// JPEG of the picture scaled to the screenshot width, or none when a conversion step gives nothing.
-// Touches only the picture, so it runs on a pool thread.
-std::optional<std::string> jpegOf(const PixbufPtr& picture) {
-  const int width = gdk_pixbuf_get_width(picture.get());
-  const int height = gdk_pixbuf_get_height(picture.get());
-  const int scaledHeight = std::max(1, static_cast<int>(std::lround(double(height) * kScreenshotWidth / width)));
-  PixbufPtr scaled(gdk_pixbuf_scale_simple(picture.get(), kScreenshotWidth, scaledHeight, GDK_INTERP_BILINEAR));
-  if (scaled == nullptr) return std::nullopt;
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  char quality[] = "quality";
-  char seventyFive[] = "75";
-  char* keys[] = {quality, nullptr};
-  char* values[] = {seventyFive, nullptr};
-  const gboolean saved = gdk_pixbuf_save_to_bufferv(scaled.get(), &buffer, &size, "jpeg", keys, values, nullptr);
-  if (!saved || buffer == nullptr) return std::nullopt;
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
 }
 
 }  // namespace
@@ -145,13 +108,16 @@ Task<std::string> PageAgent::embeddedScreenshot() {
       [](GObject* source, GAsyncResult* result, GError** error) {
         return SurfacePtr(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error));
       });
-  // The surface is released here, on the main thread; the scaling and the encoding, up to a tenth
-  // of a second a screenshot, leave the main loop.
-  std::shared_ptr<PixbufPtr> picture = std::make_shared<PixbufPtr>(surface ? pictureOf(surface.get()) : nullptr);
+  // The surface is read and released here, on the main thread; its pixels' conversion into a
+  // picture, the scaling and the encoding, up to a tenth of a second a screenshot, leave the main loop.
+  std::shared_ptr<std::optional<SnapshotPixels>> pixels =
+      std::make_shared<std::optional<SnapshotPixels>>(surface ? copySnapshotPixels(surface.get()) : std::nullopt);
   surface.reset();
   std::optional<std::string> jpeg;
-  if (*picture) {
-    std::function<std::optional<std::string>()> encode = [picture] { return jpegOf(*picture); };
+  if (*pixels) {
+    std::function<std::optional<std::string>()> encode = [pixels] {
+      return jpegOf(pictureOf(**pixels), kScreenshotWidth);
+    };
     jpeg = co_await runOnThreadPool(std::move(encode));
   }
   if (!jpeg) throw DesktopServiceError::server("Could not capture the application browser.");

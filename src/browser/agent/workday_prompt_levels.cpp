@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "answers/option_harvest.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
 #include "platform/async/awaiters.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kLevelWait{2'000};
 constexpr std::chrono::milliseconds kLevelPoll{50};
-constexpr const char* kPathSeparator = " > ";
+constexpr const char* kPathSeparator = OptionHarvest::kLevelSeparator;
 
 struct Row {
   std::string label;

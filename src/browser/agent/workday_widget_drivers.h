@@ -61,9 +61,9 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
 
 namespace WorkdayCareerSourceInput {
 // Answers "How did you hear about us?" with the employer's careers site, or the approved leaf when
-// the plan allows it, driving the page script's targets with page, key and native clicks (each key
-// or native click followed by a wait for the page's answer); true when the page shows the source
-// committed.
+// the plan allows it (a category's row named "Category > Row"), driving the page script's targets
+// with native keys and clicks only, each followed by a wait for the page's answer; true when the
+// page shows the source committed.
 Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string> approvedChoiceLabel,
                 std::optional<std::string> employerName, bool allowExactApprovedSource, std::function<void()> check);
 }  // namespace WorkdayCareerSourceInput

@@ -4,7 +4,8 @@
 // city picker is first searched for the applicant's city, so that it lists the site's matches; on
 // SmartRecruiters a screening question is first opened natively (its list opens only on a real
 // Down Arrow), and a question that still shows no choices leaves a discovery record. A Workday
-// prompt whose rows open second lists is read a level at a time, each opened natively.
+// prompt whose rows open second lists is read a level at a time, each opened natively, whether or
+// not the scan already read its first level.
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
@@ -104,11 +105,17 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
   struct Candidate {
     const PlannedField* field;
     std::optional<std::string> cityQuery;
+    // A Workday combobox that has its choices already: only its prompt's levels are read.
+    bool levelsOnly = false;
   };
   std::vector<Candidate> candidates;
   for (const auto& field : fields) {
     std::optional<std::string> query = ApplicationLocationChoice::cityQuery(field, oracleSite, context);
-    if (query || OptionHarvest::isCandidate(field)) candidates.push_back({&field, std::move(query)});
+    if (query || OptionHarvest::isCandidate(field)) {
+      candidates.push_back({&field, std::move(query)});
+    } else if (workdaySite && field.type == "combobox" && !field.historySection) {
+      candidates.push_back({&field, std::nullopt, /*levelsOnly=*/true});
+    }
   }
   if (candidates.empty()) co_return ApplicationLocationChoice::askingAmbiguousCityFirst(std::move(fields), context);
 
@@ -119,8 +126,20 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
   const auto pageIsCurrent = [&] {
     if (browser().pageRevision != revision) throw CancellationError();
   };
+  const auto levelsOf = [&](const std::string& id) -> Task<std::vector<FormOption>> {
+    pageIsCurrent();
+    const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
+    co_return co_await WorkdayPromptLevels::choices(page, id, check);
+  };
   for (const Candidate& candidate : candidates) {
     const std::string id = candidate.field->id;
+    if (candidate.levelsOnly) {
+      // The scan read the prompt's first level; a prompt whose rows open second lists offers those.
+      check();
+      std::vector<FormOption> leveled = co_await levelsOf(id);
+      table[id] = leveled.empty() ? candidate.field->options.value_or(std::vector<FormOption>{}) : std::move(leveled);
+      continue;
+    }
     if (candidate.cityQuery) {
       // The picker lists the site's matches for the applicant's city; nothing is chosen.
       const std::string noDomID;
@@ -161,10 +180,10 @@ Task<std::vector<PlannedField>> BrowserPrompts::popupQuestionsWithChoices(std::v
       } catch (...) {
       }
       // A Workday prompt whose rows open further lists offers what the site takes: their rows.
-      if (workdaySite && !choices.empty()) {
-        pageIsCurrent();
-        const WidgetPage page{&browser().webFrames(), browser().applicationFrame};
-        std::vector<FormOption> leveled = co_await WorkdayPromptLevels::choices(page, id, check);
+      // The prompt is read so also when the scanner found none of its rows (a prompt in a layer of
+      // its own that its search box does not name).
+      if (workdaySite) {
+        std::vector<FormOption> leveled = co_await levelsOf(id);
         if (!leveled.empty()) choices = std::move(leveled);
       }
       table[id] = choices;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "answers/auto_apply_question.h"
+#include "answers/option_harvest.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
 #include "browser/prompts/browser_prompts.h"
@@ -86,12 +87,19 @@ void BrowserPrompts::applyPopupAnswerOverrides() {
     const std::string key = AutoApplyQuestion::overrideKey(field);
     const auto answer = answers.find(key);
     if (answer == answers.end()) return std::nullopt;
+    // The choices the popup offered for the question, else the field's own; the popup's stand
+    // over the field's own when they are the second level of what the field lists (the scan reads
+    // only a Workday prompt's first level).
+    const std::vector<FormOption>* offered = nullptr;
+    if (const auto jobChoices = owner.popupChoiceOverrides.find(job->url); jobChoices != owner.popupChoiceOverrides.end()) {
+      if (const auto stored = jobChoices->second.find(key); stored != jobChoices->second.end()) offered = &stored->second;
+    }
     std::optional<std::vector<FormOption>> choices;
     if (field.options && !field.options->empty()) {
       choices = field.options;
-    } else if (const auto jobChoices = owner.popupChoiceOverrides.find(job->url);
-               jobChoices != owner.popupChoiceOverrides.end()) {
-      if (const auto stored = jobChoices->second.find(key); stored != jobChoices->second.end()) choices = stored->second;
+      if (offered && OptionHarvest::offersLevelsOf(*field.options, *offered)) choices = *offered;
+    } else if (offered) {
+      choices = *offered;
     }
     PlannedField checked;
     checked.id = field.id;

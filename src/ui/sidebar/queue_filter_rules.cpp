@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/text/text.h"
@@ -569,14 +570,19 @@ std::vector<Job> linkedInJobs(const std::vector<Job>& serviceJobs) {
 JobList sidebarJobs(std::string_view selectedFilter, WorkspacePage page, const std::vector<Job>& serviceJobs,
                     const std::vector<BrowserReviewRun>& reviews, const JobList& visibleJobs) {
   if (selectedFilter == "Review") {
+    // A review keeps the job as it was when the review was saved; the card shows the state the
+    // service's job list holds for that posting now.
     std::unordered_set<std::string_view> appliedURLs;
+    std::unordered_map<std::string_view, const Job*> listedByURL;
     for (const auto& job : serviceJobs) {
       if (job.state == "applied") appliedURLs.insert(job.url);
+      listedByURL.try_emplace(job.url, &job);
     }
     std::vector<Job> result;
     for (const auto& review : reviews) {
       if (review.job.state == "applied" || appliedURLs.contains(review.job.url)) continue;
-      result.push_back(review.job);
+      const auto listed = listedByURL.find(review.job.url);
+      result.push_back(listed == listedByURL.end() ? review.job : review.job.withProgressOf(*listed->second));
     }
     return result;
   }

@@ -815,8 +815,10 @@ void Sidebar::renderControls() {
   // The search status.
   const bool searching = service_->latestSearchRunning();
   const auto& latest = service_->latestJobSearch.get();
-  const std::string statusText = searchStatusText(service_->latestJobSearchError.get(),
-                                                  latest ? std::optional<std::string>(latest->message) : std::nullopt);
+  const std::string statusText =
+      searchStatusText(service_->latestJobSearchError.get(),
+                       latest ? std::optional<std::string>(latest->message) : std::nullopt,
+                       !DesktopService::searchTerms(service_->searchRolesDraft.get()).empty());
   loadMoreMatches_->set_visible(service_->canContinueLatestSearch());
   loadMoreMatches_->set_sensitive(!searching);
   searchStatusIcon_->set_from_icon_name(

@@ -137,10 +137,11 @@ ServiceIndicatorLook serviceIndicatorLook(ServiceConnection state) {
   return {"amber", "Starting local service"};
 }
 
-std::string searchStatusText(const std::optional<std::string>& error, const std::optional<std::string>& lastMessage) {
+std::string searchStatusText(const std::optional<std::string>& error, const std::optional<std::string>& lastMessage,
+                             bool rolesChosen) {
   if (error) return *error;
   if (lastMessage) return *lastMessage;
-  return "Choose roles to find recent jobs";
+  return rolesChosen ? "Start search to find recent jobs" : "Choose roles to find recent jobs";
 }
 
 std::string autoApplyProgressText(int position, int total) {

@@ -75,8 +75,10 @@ struct ServiceIndicatorLook {
 enum class ServiceConnection { starting, connected, failed };
 [[nodiscard]] ServiceIndicatorLook serviceIndicatorLook(ServiceConnection state);
 
+// Before any search the hint names the next step: choosing roles, or, once roles are saved
+// (`rolesChosen`), starting the search.
 [[nodiscard]] std::string searchStatusText(const std::optional<std::string>& error,
-                                           const std::optional<std::string>& lastMessage);
+                                           const std::optional<std::string>& lastMessage, bool rolesChosen);
 [[nodiscard]] std::string autoApplyProgressText(int position, int total);
 [[nodiscard]] std::string preparationStatusText(std::string_view queueMessage);
 // The ideal height of the queue popover's list: 46 points per job, at most 230.

@@ -374,7 +374,9 @@ std::string AppTheme::css() {
   rule(".round-button.paper-fill", " background-color: " + paper.css() + "; border: 1px solid " + line.css() + ";");
   rule(".discover-button", flat + " background-color: " + signal.css() + "; border-radius: 999px; padding: 6px 12px;");
   rule(".discover-button label", " color: " + signalForeground.css() + ";");
-  // The add-jobs sheet: its link field and its capsule button.
+  // The add-jobs sheet: its own edge, so that the window below never reads as part of it; its
+  // link field and its capsule button.
+  rule(".sheet-edge", " border: 1px solid " + line.css() + "; padding: 25px;");
   rule(".link-field, .link-field text", " background-color: " + canvas.css() + "; color: " + ink.css() +
                                          "; border-radius: 10px;");
   rule("scrolledwindow.link-field", " border: 1px solid " + line.css() + ";");

@@ -29,9 +29,9 @@ JO_ON_THE_PAGE_RECORDED = {"Phone country code*": "United Kingdom (+44)", "State
                            "How many years of work experience do you have with Python?*": "5",
                            "Veteran Status*": "I choose not to self-identify",
                            "I have read and consent to the terms and conditions*": "Yes",
-                           "Gender Select One Required": "I do not wish to answer",
-                           "Ethnicity Select One Required": "I do not wish to answer",
-                           "Veteran Status Select One Required": "I am not a protected veteran",
+                           "Gender": "I do not wish to answer",
+                           "Ethnicity": "I do not wish to answer",
+                           "Veteran Status": "I am not a protected veteran",
                            "Please check one of the boxes below*": "I do not want to answer"}
 
 
@@ -42,8 +42,7 @@ def today_parts():
 
 
 PARKED_ON_RECORDED = {
-    "workday": [["I have read and consent to the terms and conditions*", "Gender Select One Required",
-                 "Ethnicity Select One Required", "Veteran Status Select One Required"],
+    "workday": [["I have read and consent to the terms and conditions*", "Gender", "Ethnicity", "Veteran Status"],
                 ["Please check one of the boxes below*"]],
     "smartrecruiters": [["What is your notice period?*"]],
     "oracle": [["State*", "Postal Code*"], ["Notice period*"]],

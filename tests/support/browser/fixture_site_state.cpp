@@ -143,6 +143,30 @@ std::string activationToken(const std::string& path) {
   return token;
 }
 
+// Moves a kept file the sites cannot read beside itself, unchanged, and says so: the host starts
+// without `what` (the accounts, the applications in progress).
+void setAside(const std::filesystem::path& file, const std::string& whose, const char* what) {
+  std::filesystem::path aside = file;
+  aside += ".unreadable-" + std::to_string(Clock::to_time_t(Clock::now()));
+  std::error_code error;
+  std::filesystem::rename(file, aside, error);
+  g_printerr("fixture sites: %s could not be read; the site starts without %s and the file was kept as %s\n",
+             whose.c_str(), what, (error ? file : aside).c_str());
+}
+
+// Writes `saved` to `file` whole (a file of the user's alone), or says why it could not.
+void keep(const std::filesystem::path& file, const json& saved, const std::string& whose) {
+  const std::string text = saved.dump(1) + "\n";
+  GError* error = nullptr;
+  if (g_mkdir_with_parents(file.parent_path().c_str(), 0700) != 0 ||
+      !g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    g_printerr("fixture sites: cannot keep %s in %s: %s\n", whose.c_str(), file.c_str(),
+               error ? error->message : g_strerror(errno));
+    g_clear_error(&error);
+  }
+}
+
 }  // namespace
 
 FixtureSites::FixtureSites(std::filesystem::path siteKit, std::filesystem::path mailSpool,
@@ -164,6 +188,10 @@ FixtureSites::FixtureSites(std::filesystem::path siteKit, std::filesystem::path 
     if (!accountsFile(host).empty() && std::filesystem::is_regular_file(accountsFile(host), error)) {
       loadAccounts(host, site(host));
     }
+    if (const auto progress = keptFile(host, "applications.json");
+        !progress.empty() && std::filesystem::is_regular_file(progress, error)) {
+      loadProgress(host, site(host));
+    }
   }
 }
 
@@ -178,13 +206,15 @@ FixtureSites::Site& FixtureSites::site(const std::string& host) {
   return found->second;
 }
 
-std::filesystem::path FixtureSites::accountsFile(const std::string& host) const {
+std::filesystem::path FixtureSites::accountsFile(const std::string& host) const { return keptFile(host, "accounts.json"); }
+
+std::filesystem::path FixtureSites::keptFile(const std::string& host, const char* name) const {
   const bool plainName = !host.empty() && host.size() <= 253 && host.front() != '.' && host.find("..") == std::string::npos &&
                          std::all_of(host.begin(), host.end(), [](unsigned char c) {
                            return std::islower(c) || std::isdigit(c) || c == '-' || c == '.';
                          });
   if (stateFolder_.empty() || !plainName) return {};
-  return stateFolder_ / host / "accounts.json";
+  return stateFolder_ / host / name;
 }
 
 void FixtureSites::loadAccounts(const std::string& host, Site& site) const {
@@ -207,13 +237,7 @@ void FixtureSites::loadAccounts(const std::string& host, Site& site) const {
     accounts.push_back(Account{*field("email"), *field("password_sha256"), verified->get<bool>(), *field("created_at")});
   }
   if (!readable) {
-    std::filesystem::path aside = file;
-    aside += ".unreadable-" + std::to_string(Clock::to_time_t(Clock::now()));
-    std::error_code error;
-    std::filesystem::rename(file, aside, error);
-    g_printerr("fixture sites: the accounts of %s could not be read; the site starts without accounts and the file "
-               "was kept as %s\n",
-               host.c_str(), (error ? file : aside).c_str());
+    setAside(file, "the accounts of " + host, "accounts");
     return;
   }
   for (Account& account : accounts) {
@@ -232,15 +256,35 @@ void FixtureSites::saveAccounts(const std::string& host, const Site& site) const
                      {"verified", account.verified},
                      {"created_at", account.createdAt}});
   }
-  const std::string text = saved.dump(1) + "\n";
-  GError* error = nullptr;
-  if (g_mkdir_with_parents(file.parent_path().c_str(), 0700) != 0 ||
-      !g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-    g_printerr("fixture sites: cannot keep the accounts of %s in %s: %s\n", host.c_str(), file.c_str(),
-               error ? error->message : g_strerror(errno));
-    g_clear_error(&error);
+  keep(file, saved, "the accounts of " + host);
+}
+
+void FixtureSites::loadProgress(const std::string& host, Site& site) const {
+  const std::filesystem::path file = keptFile(host, "applications.json");
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (file.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return;
+  const json saved = json::parse(std::string(contents, length), nullptr, false);
+  g_free(contents);
+  // account → application → step → an object of values
+  const auto objects = [](const json& value, const auto& inner) {
+    return value.is_object() && std::all_of(value.begin(), value.end(), inner);
+  };
+  const bool readable = objects(saved, [&](const json& applications) {
+    return objects(applications, [&](const json& steps) {
+      return objects(steps, [](const json& values) { return values.is_object(); });
+    });
+  });
+  if (!readable) {
+    setAside(file, "the applications in progress of " + host, "applications in progress");
+    return;
   }
+  site.progress = saved;
+}
+
+void FixtureSites::saveProgress(const std::string& host, const Site& site) const {
+  const std::filesystem::path file = keptFile(host, "applications.json");
+  if (!file.empty()) keep(file, site.progress, "the applications in progress of " + host);
 }
 
 json FixtureSites::listed(const Account& account) {
@@ -340,6 +384,17 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
       return jsonResponse(200, {{"email", email ? json(*email) : json(nullptr)}});
     }
     if (name == "places/regions" || name == "places/cities") return places(request, name == "places/cities");
+    if (name == "saved") {
+      // The steps the signed-in account saved of an application still in progress.
+      const auto application = request.query.find("application");
+      const auto email = sessionEmail(request);
+      json steps = json::object();
+      if (application != request.query.end() && email) {
+        const auto account = here.progress.find(lowered(*email));
+        if (account != here.progress.end() && account->contains(application->second)) steps = account->at(application->second);
+      }
+      return jsonResponse(200, {{"steps", steps}});
+    }
     if (name == "site.js") {
       std::ifstream in(siteKit_ / "fixture_site.js", std::ios::binary);
       if (!in) return jsonResponse(404, {{"error", "no site kit"}});
@@ -614,6 +669,10 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
                                     {"account", signedIn ? json(*signedIn) : json(nullptr)},
                                     {"values", body["values"]},
                                     {"at", rfc3339(now())}});
+    if (signedIn) {
+      site.progress[lowered(*signedIn)][*application][*step] = body["values"];
+      saveProgress(request.host, site);
+    }
     return jsonResponse(200, json::object());
   }
   if (name == "drafts") {
@@ -632,6 +691,10 @@ FixtureSites::Response FixtureSites::post(Site& site, const Request& request, co
       return refuse(site, 409, "submit", "This application has already been submitted.", body);
     }
     site.submitted[*application] = true;
+    if (signedIn && site.progress.contains(lowered(*signedIn))) {
+      site.progress[lowered(*signedIn)].erase(*application);  // submitted: no longer in progress
+      saveProgress(request.host, site);
+    }
     site.record["submissions"].push_back({{"application", *application},
                                           {"account", signedIn ? json(*signedIn) : json(nullptr)},
                                           {"at", rfc3339(now())}});

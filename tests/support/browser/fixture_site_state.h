@@ -44,7 +44,11 @@
 // in <state>/<host>/accounts.json, as a real site keeps its members: an account made in one run of
 // the sites signs in after they are started again. A file that cannot be read is set aside beside
 // itself as accounts.json.unreadable-<time> (said on standard error) and the host starts without
-// accounts. Nothing else outlives the sites' process.
+// accounts. An account's applications in progress are kept the same way, in
+// <state>/<host>/applications.json: each step it saved, by application and step, until the
+// application is submitted; GET /__fixture/saved?application=A answers {"steps": {step: values}}
+// for the signed-in account (empty without a session), and a page opened again shows them, as a
+// real site shows a saved application. Nothing else outlives the sites' process.
 //
 // Record of a host: {"host", "accounts": [{email, verified, terms_accepted, created_at}],
 // "sign_ins": [{email, method, at}], "verifications": [{email, at}], "steps": [{application, step,
@@ -128,6 +132,8 @@ class FixtureSites {
     std::map<std::string, Token> tokens;      // activation tokens
     std::map<std::string, Code> codes;        // the newest code per lower-cased address
     std::map<std::string, bool> submitted;    // applications submitted
+    // Applications in progress: lower-cased address → application → step → the values it saved.
+    nlohmann::json progress = nlohmann::json::object();
     std::optional<std::string> signInOutage;  // why every sign-in fails now, or none
   };
 
@@ -136,9 +142,14 @@ class FixtureSites {
   // The file that keeps the accounts of `host`, or empty (no state folder, or a host name that is no
   // plain DNS name).
   [[nodiscard]] std::filesystem::path accountsFile(const std::string& host) const;
+  // The file of `name` that `host` keeps in the state folder, or empty (as for the accounts).
+  [[nodiscard]] std::filesystem::path keptFile(const std::string& host, const char* name) const;
   // Reads the accounts `host` kept into `site`, at the sites' start.
   void loadAccounts(const std::string& host, Site& site) const;
   void saveAccounts(const std::string& host, const Site& site) const;
+  // Reads and writes the applications in progress `host` kept.
+  void loadProgress(const std::string& host, Site& site) const;
+  void saveProgress(const std::string& host, const Site& site) const;
   void addAccountTo(const std::string& host, Site& site, Account account);
   // An account as the record lists it.
   static nlohmann::json listed(const Account& account);
