@@ -263,7 +263,7 @@ std::vector<Family> kitFamilies() {
           {"phone-number", "617-555-0123"}}},
         {"My Experience",
          {{"workExperience",
-           {{{"jobTitle", "Platform Engineer"}, {"companyName", "Harbor Point Logistics"}, {"location", ""},
+           {{{"jobTitle", "Platform Engineer"}, {"companyName", "Harbor Point Logistics"}, {"location", "Boston, MA"},
              {"currentlyWorkHere", true}, {"startDate", "03/2020"}, {"endDate", ""}, {"roleDescription", ""}}}},
           {"education",
            {{{"schoolName", "Northeastern University"}, {"degree", "Bachelor's Degree"},

@@ -129,7 +129,9 @@ TEST_F(JobBoards, SmartRecruitersCityAutocompleteOffersEveryCityInItsOwnCase) {
   user_.type("#phoneNumber", "614-555-0143");
   user_.type("#city", "columbus, oh");
   const std::string option = "[role=option][data-automation-label='Columbus, OH, United States']";
-  ASSERT_TRUE(user_.waitFor("!!document.querySelector(\"" + option + "\")"));
+  // The list answers each keystroke: the answer to the whole text is the last one drawn.
+  ASSERT_TRUE(user_.waitFor("document.querySelectorAll('#city-choices [role=option]').length === 1"))
+      << user_.value("[...document.querySelectorAll('#city-choices [role=option]')].map((o) => o.textContent)").dump();
   EXPECT_EQ(user_.value("[...document.querySelectorAll('#city-choices [role=option]')].map((o) => o.textContent)"),
             json::array({"Columbus, OH, United States"}));
   user_.click(option);
