@@ -1,6 +1,7 @@
 #include "answers/auto_apply_question.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "answers/review_options.h"
@@ -83,6 +84,23 @@ std::string AutoApplyQuestion::overrideKey(const PlannedField& field) {
            field.historyKey.value_or(normalized(field.label));
   }
   return normalized(field.label);
+}
+
+std::string AutoApplyQuestion::shownText(const PlannedField& field) {
+  if (!field.historySection || !field.historyIndex || *field.historyIndex < 0) return field.label;
+  const char* entry = *field.historySection == "work"        ? "Work experience"
+                      : *field.historySection == "education" ? "Education"
+                                                             : nullptr;
+  if (entry == nullptr) return field.label;
+  static const std::map<std::string, std::string> kParts = {
+      {"title", "job title"},         {"company", "company"},       {"school", "school"},
+      {"degree", "degree"},           {"field_of_study", "field of study"}, {"location", "location"},
+      {"description", "description"}, {"start_date", "start date"}, {"end_date", "end date"},
+      {"start_month", "start month"}, {"end_month", "end month"},   {"start_year", "start year"},
+      {"end_year", "end year"},       {"current", "current"},       {"gpa", "grade"}};
+  const auto part = field.historyKey ? kParts.find(*field.historyKey) : kParts.end();
+  std::string what = part != kParts.end() ? part->second : text::trimWhitespaceAndNewlines(field.label);
+  return std::string(entry) + " " + std::to_string(*field.historyIndex + 1) + ": " + what;
 }
 
 std::string AutoApplyQuestion::key(const PlannedField& field, const std::string& jobURL) {

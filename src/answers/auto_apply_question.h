@@ -41,6 +41,10 @@ struct AutoApplyQuestion {
   // for a reusable grouped question, else the question key, with the job url once more for a
   // referral-source question ("How did you hear about us?" is asked once per job).
   [[nodiscard]] static std::string groupedKey(const PlannedField& field, const std::string& jobURL);
+  // The question as the popup shows it: the label, and for a control of a résumé entry's row the
+  // entry it belongs to ("Work experience 2: start month"), since a site's row labels ("Month",
+  // "From") do not say which entry they ask about.
+  [[nodiscard]] static std::string shownText(const PlannedField& field);
   // The label asks about work authorisation in the job's own country.
   [[nodiscard]] static bool asksAboutJobJurisdiction(std::string_view label);
   // The field may be asked in the questions popup at all (no placeholder, secret or consent label).

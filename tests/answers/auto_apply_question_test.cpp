@@ -137,6 +137,34 @@ TEST(AutoApplyQuestionKeys, NormalisedLabelsAndOverrideKeys) {
   EXPECT_EQ(AutoApplyQuestion::overrideKey(row), "job title");
 }
 
+// Tests that a control of a résumé entry's row is shown with the entry it asks about, the site's own
+// row label ("Month") saying nothing of it, and that every other question is shown as labelled.
+TEST(AutoApplyQuestionKeys, AnEntrysControlIsShownWithItsEntry) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> section;
+    std::optional<std::int64_t> index;
+    std::optional<std::string> key;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Month", "work", 1, "start_month", "Work experience 2: start month"},
+      {"To Month", "work", 0, "end_month", "Work experience 1: end month"},
+      {"End Date month", "work", 3, std::nullopt, "Work experience 4: End Date month"},
+      {"Degree*", "education", 0, "degree", "Education 1: degree"},
+      {"Notice period*", std::nullopt, std::nullopt, std::nullopt, "Notice period*"},
+      {"Month", "work", std::nullopt, "start_month", "Month"},
+      {"Month", "references", 0, std::nullopt, "Month"},
+  };
+  for (const Case& c : cases) {
+    PlannedField field = planned(c.label, "text");
+    field.historySection = c.section;
+    field.historyIndex = c.index;
+    field.historyKey = c.key;
+    EXPECT_EQ(AutoApplyQuestion::shownText(field), c.shown) << c.label;
+  }
+}
+
 // Tests when two fields count as one question: reusable questions share a key across jobs whatever
 // the option order or values; other questions, and work authorisation in the job's country, are
 // keyed per job; referral questions are grouped per job and grouped questions by their group.

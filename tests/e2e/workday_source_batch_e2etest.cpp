@@ -7,6 +7,9 @@
 // refused nothing a script did on the prompt, and nothing is sent.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <map>
 
 #include "e2e/e2e_onboarding.h"
@@ -46,6 +49,16 @@ struct WorkdaySourceBatch : NewAccountJourney {
         {"School", "Ohio State University"}, {"Degree", "Bachelor's Degree"}, {"sponsorship", "No"}};
     for (const auto& [words, answer] : answers) {
       if (question.find(words) != std::string::npos) return answer;
+    }
+    // A row's control is asked with its entry ("Work experience 1: job title"): matched in any case.
+    const auto lower = [](std::string text) {
+      std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+      return text;
+    };
+    if (question.starts_with("Work experience ") || question.starts_with("Education ")) {
+      for (const auto& [words, answer] : answers) {
+        if (lower(question).find(lower(words)) != std::string::npos) return answer;
+      }
     }
     return "Yes";
   }

@@ -56,7 +56,7 @@ std::string questionApplicationsLine(const AutoApplyQuestion& question) {
 
 std::string missingAnswerLinkTitle(const std::vector<AutoApplyQuestion>& missing) {
   if (missing.empty()) return "";
-  std::string title = "Still needed: " + missing.front().field.label;
+  std::string title = "Still needed: " + AutoApplyQuestion::shownText(missing.front().field);
   if (missing.size() >= 2) title += " and " + std::to_string(missing.size() - 1) + " more";
   return title + " · Show field";
 }
@@ -250,7 +250,7 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
 
   auto* text = wrappingLabel(ApplicationLocationChoice::isAmbiguousCity(question.field)
                                  ? "Which city and county match your home address?"
-                                 : question.field.label,
+                                 : AutoApplyQuestion::shownText(question.field),
                              AppTheme::body(12, FontWeight::semibold), "ink");
   text->set_name("autoApply.questionText");
   text->set_selectable(true);
