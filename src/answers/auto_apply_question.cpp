@@ -26,8 +26,16 @@ bool matchesIgnoringCase(const FormOption& option, std::string_view text) {
   return text::caseInsensitiveEquals(option.value, text) || text::caseInsensitiveEquals(option.label, text);
 }
 
+// Whether `caption` is the words of `label`, or its last words ("Month" of "From Month"), as a list
+// names itself in its empty first option.
+bool namesItsField(const std::string& caption, const std::string& label) {
+  const std::string words = AutoApplyQuestion::normalized(caption);
+  const std::string own = AutoApplyQuestion::normalized(label);
+  return !words.empty() && (own == words || own.ends_with(" " + words));
+}
+
 // The field's own options without placeholders ("Select…", "Choose an option", "Select One",
-// "— Make a Selection —", "--"), cleaned.
+// "— Make a Selection —", "--", a list's own name such as "Month" in "From Month"), cleaned.
 std::vector<FormOption> fieldOptions(const PlannedField& field) {
   static const text::Regex placeholder(
       "^[-\\x{2013}\\x{2014}\\s]*(?:(?:please\\s+)?(?:select|choose)(?:\\s+(?:one|an?\\s+option|an?\\s+answer))?|"
@@ -35,7 +43,7 @@ std::vector<FormOption> fieldOptions(const PlannedField& field) {
       kIgnoreCase);
   std::vector<FormOption> kept;
   for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {
-    if (option.value.empty() && placeholder.search(option.label)) continue;
+    if (option.value.empty() && (placeholder.search(option.label) || namesItsField(option.label, field.label))) continue;
     kept.push_back(option);
   }
   return normalizedReviewOptions(kept);

@@ -69,6 +69,15 @@ TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
         << caption;
   }
   EXPECT_EQ(question("select", {{"Selected by a recruiter", ""}}).options().size(), 1u) << "a caption that answers stays";
+  // A list named in its empty first option by its own label's words.
+  for (const char* label : {"From Month", "Month", "To  Month*"}) {
+    EXPECT_EQ(question("select", {{"Month", ""}, {"January", "01"}}, label).options(),
+              (std::vector<FormOption>{{"January", "01"}}))
+        << label;
+  }
+  EXPECT_EQ(question("select", {{"Month", ""}, {"January", "01"}}, "Months of notice").options().size(), 2u);
+  EXPECT_EQ(question("select", {{"Month", "m"}, {"Year", "y"}}, "Pay period month").options().size(), 2u)
+      << "an option with a value stays";
 
   const auto missing = question("radio-group");
   EXPECT_TRUE(missing.needsChoiceOptions());
