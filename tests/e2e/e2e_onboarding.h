@@ -2,8 +2,15 @@
 // made at the account gate and onboarded with the user's own facts and résumé.
 #pragma once
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "e2e/e2e_support.h"
 #include "ui/account/onboarding_view.h"
+#include "ui/theme/searchable_option_picker.h"
 
 namespace tavix::e2e {
 
@@ -22,6 +29,30 @@ struct NewAccountJourney : Journey {
       if (auto* popup = find(*shownWindow, "autoApply.questions"); popup && shown(*popup)) return popup;
     }
     return nullptr;
+  }
+
+  // Answers each question of the questions popup on screen with what `answer` gives for its text and
+  // the options its list offers (none for a written one): the option of that label is chosen, or the
+  // answer written. Returns each question's text with the options it offered, in order.
+  using AskedQuestions = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  static AskedQuestions answerQuestionsPopup(
+      Gtk::Widget& popup, const std::function<std::string(const std::string&, const std::vector<std::string>&)>& answer) {
+    AskedQuestions asked;
+    walk(popup, [&](Gtk::Widget& widget) {
+      if (widget.get_name() != "autoApply.question" || !shown(widget)) return;
+      const std::string text = labelText(widget, "autoApply.questionText");
+      auto& [question, offered] = asked.emplace_back(text, std::vector<std::string>{});
+      if (auto* picker = find<SearchableOptionPicker>(widget, "autoApply.optionPicker"); picker && shown(*picker)) {
+        picker->clicked();  // opens its list
+        const std::vector<FormOption> options = picker->filteredOptions();
+        for (const auto& option : options) offered.push_back(option.label);
+        const auto chosen = std::ranges::find(options, answer(question, offered), &FormOption::label);
+        if (chosen != options.end()) picker->chooseRow(static_cast<std::size_t>(chosen - options.begin()));
+      } else if (auto* written = find<Gtk::TextView>(widget, "autoApply.answer"); written && shown(*written)) {
+        written->get_buffer()->set_text(answer(question, {}));
+      }
+    });
+    return asked;
   }
 
   // The facts a new user gives in onboarding.

@@ -46,22 +46,13 @@ struct PhenomBatch : NewAccountJourney {
 
   // Answers every question of the popup on screen and returns their texts: the salary written, the
   // veteran status (or else "Yes") chosen from a list.
-  std::vector<std::string> answerPopup(Gtk::Widget& popup) {
+  static std::vector<std::string> answerPopup(Gtk::Widget& popup) {
     std::vector<std::string> asked;
-    walk(popup, [&](Gtk::Widget& widget) {
-      if (widget.get_name() != "autoApply.question" || !shown(widget)) return;
-      const std::string text = labelText(widget, "autoApply.questionText");
-      asked.push_back(text);
-      if (auto* picker = find<SearchableOptionPicker>(widget, "autoApply.optionPicker"); picker && shown(*picker)) {
-        picker->clicked();  // opens its list
-        const std::vector<FormOption> options = picker->filteredOptions();
-        auto chosen = std::ranges::find(options, std::string(kVeteran), &FormOption::label);
-        if (chosen == options.end()) chosen = std::ranges::find(options, std::string("Yes"), &FormOption::label);
-        if (chosen != options.end()) picker->chooseRow(static_cast<std::size_t>(chosen - options.begin()));
-      } else if (auto* answer = find<Gtk::TextView>(widget, "autoApply.answer"); answer && shown(*answer)) {
-        answer->get_buffer()->set_text(writtenAnswer(text));
-      }
-    });
+    const auto answer = [](const std::string& text, const std::vector<std::string>& options) {
+      if (options.empty()) return writtenAnswer(text);
+      return std::string(std::ranges::count(options, std::string(kVeteran)) ? kVeteran : "Yes");
+    };
+    for (const auto& [text, offered] : answerQuestionsPopup(popup, answer)) asked.push_back(text);
     return asked;
   }
 };

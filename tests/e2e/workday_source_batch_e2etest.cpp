@@ -65,22 +65,11 @@ struct WorkdaySourceBatch : NewAccountJourney {
 
   // What one popup asked: each question's text and the options it offered (none for a written one).
   using Asked = std::map<std::string, std::vector<std::string>>;
-  Asked answerPopup(Gtk::Widget& popup) {
+  static Asked answerPopup(Gtk::Widget& popup) {
     Asked asked;
-    walk(popup, [&](Gtk::Widget& widget) {
-      if (widget.get_name() != "autoApply.question" || !shown(widget)) return;
-      const std::string text = labelText(widget, "autoApply.questionText");
-      auto& offered = asked[text];
-      if (auto* picker = find<SearchableOptionPicker>(widget, "autoApply.optionPicker"); picker && shown(*picker)) {
-        picker->clicked();  // opens its list
-        const std::vector<FormOption> options = picker->filteredOptions();
-        for (const auto& option : options) offered.push_back(option.label);
-        const auto chosen = std::ranges::find(options, answerTo(text), &FormOption::label);
-        if (chosen != options.end()) picker->chooseRow(static_cast<std::size_t>(chosen - options.begin()));
-      } else if (auto* answer = find<Gtk::TextView>(widget, "autoApply.answer"); answer && shown(*answer)) {
-        answer->get_buffer()->set_text(answerTo(text));
-      }
-    });
+    for (auto& [text, offered] : answerQuestionsPopup(popup, [](const std::string& text, const auto&) { return answerTo(text); })) {
+      asked[text] = std::move(offered);
+    }
     return asked;
   }
 
