@@ -143,6 +143,16 @@ std::string activationToken(const std::string& path) {
   return token;
 }
 
+// A kept file's text as JSON (discarded when it is none), or nothing when there is no such file.
+std::optional<json> readKept(const std::filesystem::path& file) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (file.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return std::nullopt;
+  json saved = json::parse(std::string(contents, length), nullptr, false);
+  g_free(contents);
+  return saved;
+}
+
 // Moves a kept file the sites cannot read beside itself, unchanged, and says so: the host starts
 // without `what` (the accounts, the applications in progress).
 void setAside(const std::filesystem::path& file, const std::string& whose, const char* what) {
@@ -219,11 +229,9 @@ std::filesystem::path FixtureSites::keptFile(const std::string& host, const char
 
 void FixtureSites::loadAccounts(const std::string& host, Site& site) const {
   const std::filesystem::path file = accountsFile(host);
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (file.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return;
-  const json saved = json::parse(std::string(contents, length), nullptr, false);
-  g_free(contents);
+  const std::optional<json> kept = readKept(file);
+  if (!kept) return;
+  const json& saved = *kept;
   std::vector<Account> accounts;
   bool readable = saved.is_array();
   for (const json& entry : readable ? saved : json::array()) {
@@ -261,11 +269,9 @@ void FixtureSites::saveAccounts(const std::string& host, const Site& site) const
 
 void FixtureSites::loadProgress(const std::string& host, Site& site) const {
   const std::filesystem::path file = keptFile(host, "applications.json");
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (file.empty() || !g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return;
-  const json saved = json::parse(std::string(contents, length), nullptr, false);
-  g_free(contents);
+  const std::optional<json> kept = readKept(file);
+  if (!kept) return;
+  const json& saved = *kept;
   // account → application → step → an object of values
   const auto objects = [](const json& value, const auto& inner) {
     return value.is_object() && std::all_of(value.begin(), value.end(), inner);
