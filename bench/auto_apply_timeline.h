@@ -6,11 +6,15 @@
 // the stretches in which each job's browser showed the same sentence.
 // With TAVIX_BENCH_STALL_STACKS set, a watchdog thread takes the main thread's stack once whenever
 // the main loop has not turned for 50 ms, and the stack is printed with the stall's length once
-// the loop turns again (frames as module+offset: `addr2line -f -C -e <module> <offset>` names them).
+// the loop turns again (frames as module+offset: `addr2line -f -C -e <module> <offset>` names them),
+// with the web view whose draw began last: where it is shown (a worker's hidden window or a window
+// on screen), its address and whether it was loading.
 #pragma once
 
 #include <execinfo.h>
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -126,6 +130,8 @@ class BatchTimeline {
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_RESTART;
       sigaction(SIGUSR2, &action, nullptr);
+      drawSignal_ = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+      drawHook_ = g_signal_add_emission_hook(drawSignal_, 0, &StallStacks::drawBegins, this, nullptr);
       watchdog_ = std::thread([this] {
         while (!stop_) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -135,6 +141,7 @@ class BatchTimeline {
       });
     }
     ~StallStacks() {
+      g_signal_remove_emission_hook(drawSignal_, drawHook_);
       stop_ = true;
       watchdog_.join();
       signal(SIGUSR2, SIG_DFL);
@@ -146,6 +153,7 @@ class BatchTimeline {
       if (taken_ && frameCount_ > 0) {
         std::fprintf(stderr, "main loop stalled %.0f ms until %.0f ms into the batch; its stack 50 ms in:\n", lateMs, atMs);
         backtrace_symbols_fd(frames_, frameCount_, STDERR_FILENO);
+        std::fprintf(stderr, "the web view drawn last: %s\n", lastDraw_.c_str());
         frameCount_ = 0;
       }
       taken_ = false;
@@ -155,6 +163,18 @@ class BatchTimeline {
    private:
     static void take(int) { frameCount_ = backtrace(frames_, kDepth); }
 
+    static gboolean drawBegins(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
+      auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+      if (!WEBKIT_IS_WEB_VIEW(widget)) return TRUE;
+      auto* view = WEBKIT_WEB_VIEW(widget);
+      const char* uri = webkit_web_view_get_uri(view);
+      static_cast<StallStacks*>(self)->lastDraw_ =
+          std::string(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(widget)) ? "in a worker's hidden window"
+                                                                                 : "in a window on screen") +
+          ", " + (uri ? uri : "no address") + (webkit_web_view_is_loading(view) ? ", loading" : ", loaded");
+      return TRUE;
+    }
+
     static constexpr int kDepth = 64;
     static inline void* frames_[kDepth];
     static inline volatile sig_atomic_t frameCount_ = 0;
@@ -163,6 +183,9 @@ class BatchTimeline {
     std::atomic<bool> taken_{false};
     std::atomic<std::chrono::steady_clock::rep> lastTurn_{std::chrono::steady_clock::now().time_since_epoch().count()};
     std::thread watchdog_;
+    guint drawSignal_ = 0;
+    gulong drawHook_ = 0;
+    std::string lastDraw_ = "none";
   };
 
   std::chrono::steady_clock::time_point start_;

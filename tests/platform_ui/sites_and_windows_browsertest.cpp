@@ -84,6 +84,43 @@ TEST(WorkerWindows, ViewMovesBetweenWindowsWithoutReloading) {
   g_signal_handler_disconnect(browser.view(), handler);
 }
 
+// Tests that a worker window never draws its view while a visible window does: nobody sees a worker
+// window, and WebKit's draw of a view whose page has just moved to a web process of its own waits
+// on the main thread for that process's first picture (the batch froze for half a second so). The
+// view stays alive for the page meanwhile (see ViewMovesBetweenWindowsWithoutReloading).
+TEST(WorkerWindows, AWorkerWindowNeverDrawsItsViewAndAVisibleWindowDoes) {
+  BrowserHarness browser;
+  browser.load(browser.server().url("/sites/engine/hello.html"));
+  int viewDraws = 0;
+  const gulong handler = g_signal_connect(browser.view(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) {
+                                            ++*static_cast<int*>(count);
+                                            return FALSE;
+                                          }),
+                                          &viewDraws);
+  WorkerWindow worker;
+  Gtk::Window visible;
+  visible.set_default_size(800, 600);
+  visible.show();
+  // Draws the whole window as its expose would, and counts the draws that reached the view.
+  const auto viewDrawsWhenDrawing = [&](GtkWidget* window) {
+    EXPECT_TRUE(browser.waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(browser.view())) > 1; }, 5s));
+    viewDraws = 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(window, cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return viewDraws;
+  };
+  worker.show(browser.view());
+  EXPECT_EQ(viewDrawsWhenDrawing(GTK_WIDGET(worker.window().gobj())), 0) << "in the worker window";
+  moveWebView(browser.view(), visible);
+  EXPECT_EQ(viewDrawsWhenDrawing(GTK_WIDGET(visible.gobj())), 1) << "in the visible window";
+  worker.show(browser.view());
+  EXPECT_EQ(viewDrawsWhenDrawing(GTK_WIDGET(worker.window().gobj())), 0) << "back in the worker window";
+  g_signal_handler_disconnect(browser.view(), handler);
+}
+
 // Tests that a view made beside another (sharing its web process) leaves its draws to WebKit only once
 // its first load has committed: WebKit's own draw of a view with no picture yet waits on the web
 // process for one, which the page cannot give before it commits. The load is held at its navigation

@@ -5,6 +5,12 @@ namespace tavix {
 WorkerWindow::WorkerWindow() {
   window_.set_default_size(kWidth, kHeight);
   window_.set_size_request(kWidth, kHeight);
+  // Nobody sees the window and nothing reads its pixels (a snapshot comes from the web process), so
+  // it draws nothing. Drawing its view would reach WebKit's draw, which right after the page moved to
+  // a web process of its own waits on the main thread for that process's first picture, up to half
+  // a second, while the page loads.
+  g_signal_connect(window_.gobj(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   window_.show();
 }
 

@@ -8,7 +8,7 @@
 namespace tavix {
 
 // A Gtk::OffscreenWindow of 1100×850 that keeps its web view mapped, so the page runs at full
-// speed (an unmapped view is throttled). Never send it synthetic focus-change events: X ends
+// speed (an unmapped view is throttled), and never draws it. Never send it synthetic focus-change events: X ends
 // the process with BadWindow. Owner: the batch worker that drives the view.
 class WorkerWindow {
  public:
