@@ -58,7 +58,7 @@ _MONTH = (r"(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|
 _POINT = r"(?:\b(%s)\s+|\b(0?[1-9]|1[0-2])/)?\b((?:19|20)\d{2})\b" % _MONTH
 _DATES = re.compile(r"\(?\s*%s(?:\s*(?:-|\u2013|\u2014|\bto\b)\s*(?:%s|\b(present|current|now|today)\b))?\s*\)?"
                     % (_POINT, _POINT), re.IGNORECASE)
-_SEPARATOR = re.compile(r"\s*,\s*|\s+[|\u00b7\u2013\u2014-]\s+|\s+at\s+|\t")
+_SEPARATOR = re.compile(r"\s*,\s*|\s+(?:--|[|\u00b7\u2013\u2014-])\s+|\s+at\s+|\t")
 _DEGREE = re.compile(
     r"^(?:[BMA]\.?\s?(?:S|A|Sc|Eng|F\.?A)\.?|BSN|MSN|BBA|MBA|Ph\.?\s?D\.?|BSc|MSc|Bachelor(?:'s)?|Master(?:'s)?|Associate(?:'s)?"
     r"|Doctor(?:ate)?|Diploma|Certificate)(?=[\s,]|$)(?:\s+(?:of|in)\s+(?:Science|Arts|Engineering|Fine Arts"
@@ -228,7 +228,7 @@ def _job_heading(lines, index):
         if index + above >= len(lines):
             return None
         names = lines[index:index + above]
-        if any(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
+        if any(not line.strip() or _BULLET.match(line) or _line_heading(line, False) or _dates(line)[1] or line[:1].islower()
                or _SENTENCE_END.search(line.rstrip()) for line in names) or _place_alone(names[0]):
             return None  # a place on a line of its own first is the place of the job above
         dated = lines[index + above]
@@ -239,7 +239,11 @@ def _job_heading(lines, index):
             continue
         if "end" not in dates:
             return None
-        on_dated, place = _split_place(_parts(rest))
+        # A place alone beside the dates ("Albany, NY | Jan 2021 - Present") is the job's, its names above.
+        place = _place_alone(rest)
+        on_dated = []
+        if not place:
+            on_dated, place = _split_place(_parts(rest))
         if len(on_dated) > 1:
             return None  # the dated line names the job itself
         after = lines[index + above + 1] if index + above + 1 < len(lines) else ""
