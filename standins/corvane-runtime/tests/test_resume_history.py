@@ -169,6 +169,15 @@ class HistoryTest(unittest.TestCase):
         placed = resume_history.history_of(cases[1][1])["work"]
         self.assertEqual(placed[0].get("description"), "Ran the lake.")
 
+    def test_a_place_and_dates_above_the_names_leave_the_job_before_its_last_line(self):
+        for last in ("Tools: Python, Go", "Reporting Pipeline"):
+            with self.subTest(last):
+                work = resume_history.history_of(
+                    ["EXPERIENCE", "Data Engineer, Acme (2019 - Present)", "- Built the reporting", last,
+                     "Remote | 2017 - 2019", "Data Analyst, Beta"])["work"]
+                self.assertEqual(work[0]["description"], "Built the reporting " + last)
+                self.assertEqual(work[1]["title"], "Data Analyst")
+
     def test_entries_beyond_what_the_editors_number_are_left_out(self):
         lines = ["EXPERIENCE"] + ["Role %d, Company %d (2000 - 2001)" % (n, n) for n in range(40)]
         work = resume_history.history_of(lines)["work"]

@@ -247,9 +247,11 @@ def _job_heading(lines, index):
         if len(on_dated) > 1:
             return None  # the dated line names the job itself
         after = lines[index + above + 1] if index + above + 1 < len(lines) else ""
-        if on_dated and after.strip() and not (_BULLET.match(after) or _line_heading(after, False) or _dates(after)[1]
-                                               or _place_alone(after)):
-            return None  # "Title  dates" above its company: the line above is no part of the job
+        if (on_dated or place) and after.strip() and not (_BULLET.match(after) or _line_heading(after, False)
+                                                          or _dates(after)[1] or _place_alone(after)):
+            # "Title  dates" above its company, or "Remote | dates" above the job's names: the line
+            # above is no part of the job.
+            return None
         parts = []
         for line in names:
             named, named_place = _split_place(_parts(line), keep=0)
