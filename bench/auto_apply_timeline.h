@@ -7,8 +7,8 @@
 // With TAVIX_BENCH_STALL_STACKS set, a watchdog thread takes the main thread's stack once whenever
 // the main loop has not turned for 50 ms, and the stack is printed with the stall's length once
 // the loop turns again (frames as module+offset: `addr2line -f -C -e <module> <offset>` names them),
-// with the web view whose draw began last: where it is shown (a worker's hidden window or a window
-// on screen), its address and whether it was loading.
+// with the web view whose draw last went on to WebKit: where it is shown (a worker's hidden window
+// or a window on screen), its address and whether it was loading.
 #pragma once
 
 #include <execinfo.h>
@@ -130,8 +130,15 @@ class BatchTimeline {
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_RESTART;
       sigaction(SIGUSR2, &action, nullptr);
-      drawSignal_ = g_signal_lookup("draw", GTK_TYPE_WIDGET);
-      drawHook_ = g_signal_add_emission_hook(drawSignal_, 0, &StallStacks::drawBegins, this, nullptr);
+      // GTK emits a widget's "draw" only when a handler is connected (it calls the class's draw
+      // otherwise), so each web view gets one of its own: the views already in a window now, and
+      // each view mapped later. Connected after the application's own handlers, it sees only the
+      // draws that go on to WebKit.
+      GList* toplevels = gtk_window_list_toplevels();
+      for (GList* window = toplevels; window != nullptr; window = window->next) watchViewsIn(GTK_WIDGET(window->data));
+      g_list_free(toplevels);
+      mapSignal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
+      mapHook_ = g_signal_add_emission_hook(mapSignal_, 0, &StallStacks::mapped, nullptr, nullptr);
       watchdog_ = std::thread([this] {
         while (!stop_) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -141,7 +148,7 @@ class BatchTimeline {
       });
     }
     ~StallStacks() {
-      g_signal_remove_emission_hook(drawSignal_, drawHook_);
+      g_signal_remove_emission_hook(mapSignal_, mapHook_);
       stop_ = true;
       watchdog_.join();
       signal(SIGUSR2, SIG_DFL);
@@ -153,7 +160,7 @@ class BatchTimeline {
       if (taken_ && frameCount_ > 0) {
         std::fprintf(stderr, "main loop stalled %.0f ms until %.0f ms into the batch; its stack 50 ms in:\n", lateMs, atMs);
         backtrace_symbols_fd(frames_, frameCount_, STDERR_FILENO);
-        std::fprintf(stderr, "the web view drawn last: %s\n", lastDraw_.c_str());
+        std::fprintf(stderr, "the web view whose draw last went on to WebKit: %s\n", lastDraw_.c_str());
         frameCount_ = 0;
       }
       taken_ = false;
@@ -163,16 +170,30 @@ class BatchTimeline {
    private:
     static void take(int) { frameCount_ = backtrace(frames_, kDepth); }
 
-    static gboolean drawBegins(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
-      auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
-      if (!WEBKIT_IS_WEB_VIEW(widget)) return TRUE;
+    static void watchViewsIn(GtkWidget* widget) {
+      if (WEBKIT_IS_WEB_VIEW(widget)) {
+        if (g_object_get_data(G_OBJECT(widget), "bench-draw-watched") != nullptr) return;
+        g_object_set_data(G_OBJECT(widget), "bench-draw-watched", widget);
+        g_signal_connect(widget, "draw", G_CALLBACK(&StallStacks::drawGoesOn), nullptr);
+        return;
+      }
+      if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer) { watchViewsIn(child); }, nullptr);
+      }
+    }
+
+    static gboolean mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+      watchViewsIn(GTK_WIDGET(g_value_get_object(&values[0])));
+      return TRUE;
+    }
+
+    static gboolean drawGoesOn(GtkWidget* widget, cairo_t*, gpointer) {
       auto* view = WEBKIT_WEB_VIEW(widget);
       const char* uri = webkit_web_view_get_uri(view);
-      static_cast<StallStacks*>(self)->lastDraw_ =
-          std::string(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(widget)) ? "in a worker's hidden window"
-                                                                                 : "in a window on screen") +
-          ", " + (uri ? uri : "no address") + (webkit_web_view_is_loading(view) ? ", loading" : ", loaded");
-      return TRUE;
+      lastDraw_ = std::string(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(widget)) ? "in a worker's hidden window"
+                                                                                      : "in a window on screen") +
+                  ", " + (uri ? uri : "no address") + (webkit_web_view_is_loading(view) ? ", loading" : ", loaded");
+      return FALSE;
     }
 
     static constexpr int kDepth = 64;
@@ -183,9 +204,9 @@ class BatchTimeline {
     std::atomic<bool> taken_{false};
     std::atomic<std::chrono::steady_clock::rep> lastTurn_{std::chrono::steady_clock::now().time_since_epoch().count()};
     std::thread watchdog_;
-    guint drawSignal_ = 0;
-    gulong drawHook_ = 0;
-    std::string lastDraw_ = "none";
+    guint mapSignal_ = 0;
+    gulong mapHook_ = 0;
+    static inline std::string lastDraw_ = "none";
   };
 
   std::chrono::steady_clock::time_point start_;

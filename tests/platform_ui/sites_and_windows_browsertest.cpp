@@ -101,15 +101,33 @@ TEST(WorkerWindows, AWorkerWindowNeverDrawsItsViewAndAVisibleWindowDoes) {
   Gtk::Window visible;
   visible.set_default_size(800, 600);
   visible.show();
-  // Draws the whole window as its expose would, and counts the draws that reached the view.
+  // Draws the whole window as its expose would: the draws that reached the window (one, or the
+  // check would prove nothing) and those that reached the view.
+  struct Drawn {
+    GtkWidget* window = nullptr;
+    int windowDraws = 0;
+  } drawn;
+  // GTK emits "draw" only to a widget with a handler (the worker window has its own).
+  g_signal_connect(visible.gobj(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) { return FALSE; }), nullptr);
+  const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      drawSignal, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto& drawn = *static_cast<Drawn*>(data);
+        if (g_value_get_object(&values[0]) == drawn.window) ++drawn.windowDraws;
+        return TRUE;
+      },
+      &drawn, nullptr);
   const auto viewDrawsWhenDrawing = [&](GtkWidget* window) {
     EXPECT_TRUE(browser.waitUntil([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(browser.view())) > 1; }, 5s));
     viewDraws = 0;
+    drawn = {window, 0};
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
     cairo_t* cr = cairo_create(surface);
     gtk_widget_draw(window, cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    EXPECT_EQ(drawn.windowDraws, 1);
     return viewDraws;
   };
   worker.show(browser.view());
@@ -118,6 +136,7 @@ TEST(WorkerWindows, AWorkerWindowNeverDrawsItsViewAndAVisibleWindowDoes) {
   EXPECT_EQ(viewDrawsWhenDrawing(GTK_WIDGET(visible.gobj())), 1) << "in the visible window";
   worker.show(browser.view());
   EXPECT_EQ(viewDrawsWhenDrawing(GTK_WIDGET(worker.window().gobj())), 0) << "back in the worker window";
+  g_signal_remove_emission_hook(drawSignal, hook);
   g_signal_handler_disconnect(browser.view(), handler);
 }
 

@@ -8,8 +8,10 @@
 namespace tavix {
 
 // A Gtk::OffscreenWindow of 1100×850 that keeps its web view mapped, so the page runs at full
-// speed (an unmapped view is throttled), and never draws it. Never send it synthetic focus-change events: X ends
-// the process with BadWindow. Owner: the batch worker that drives the view.
+// speed (an unmapped view is throttled), and never draws it (the application's views are drawn
+// without compositing, where WebKit takes in the page's pictures whether they are drawn or not).
+// Never send it synthetic focus-change events: X ends the process with BadWindow. Owner: the batch
+// worker that drives the view.
 class WorkerWindow {
  public:
   static constexpr int kWidth = 1100;
