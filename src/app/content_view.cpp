@@ -510,16 +510,13 @@ void ContentView::react() {
   // A preparation outside a queue's run (a saved review continued, a job prepared from the
   // inspector) leaves the job's new state at the local service too: the list is loaded again when
   // it ends. During a run the run's own end reloads it.
-  if (mainBrowser_) {
-    const bool preparing = mainBrowser_->preparation().isPreparingInBrowser.get();
-    if (std::exchange(seenMainPreparing_, preparing) && !preparing && !generalQueue_->isActive()) reloadJobsAfterRun();
-  }
-  if (linkedInBrowser_) {
-    const bool preparing = linkedInBrowser_->preparation().isPreparingInBrowser.get();
-    if (std::exchange(seenLinkedInPreparing_, preparing) && !preparing && !linkedInQueue_->isActive()) {
-      reloadJobsAfterRun();
-    }
-  }
+  const auto reloadWhenPreparationEnds = [this](BrowserModel* browser, bool& seenPreparing, const AutoApplyQueue& queue) {
+    if (!browser) return;
+    const bool preparing = browser->preparation().isPreparingInBrowser.get();
+    if (std::exchange(seenPreparing, preparing) && !preparing && !queue.isActive()) reloadJobsAfterRun();
+  };
+  reloadWhenPreparationEnds(mainBrowser_.get(), seenMainPreparing_, *generalQueue_);
+  reloadWhenPreparationEnds(linkedInBrowser_.get(), seenLinkedInPreparing_, *linkedInQueue_);
   if (mainBrowser_) {
     const auto& browserJob = mainBrowser_->selectedJob.get();
     if (auto id = browserJob ? std::optional<std::string>(browserJob->id) : std::nullopt; id != seenBrowserJobID_) {

@@ -22,10 +22,8 @@ constexpr const char* kShortText = "The full job description is unavailable.";
 
 struct CatalogSearch : NewAccountJourney {
   void SetUp() override {
-    const std::string resume =
-        "%PDF-1.4\n1 0 obj\n<< /Length 96 >>\nstream\nBT (Lena Ortiz) Tj T* (Data analyst, Dayton, OH) Tj T* "
-        "(Skills: Python, SQL, Tableau) Tj ET\nendstream\nendobj\n%%EOF\n";
-    std::ofstream(home.path() / "Lena-Ortiz.pdf", std::ios::binary) << resume;
+    std::ofstream(home.path() / "Lena-Ortiz.pdf", std::ios::binary)
+        << textPdf({"Lena Ortiz", "Data analyst, Dayton, OH", "Skills: Python, SQL, Tableau"});
     launch();
   }
 

@@ -45,6 +45,15 @@ inline constexpr const char* kWorkdayPosting =
 
 // ---- Finding things as a user sees them ----
 
+// A one-page PDF whose text is `lines`, one a line: the résumé a journey's applicant uploads.
+inline std::string textPdf(const std::vector<std::string>& lines) {
+  std::string text = "BT";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? " T* (" : " (") + lines[i] + ") Tj";
+  text += " ET\n";
+  return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
+         "endstream\nendobj\n%%EOF\n";
+}
+
 inline void walk(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
   visit(root);
   if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {

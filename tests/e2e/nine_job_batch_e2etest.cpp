@@ -64,10 +64,7 @@ struct NineJobBatch : NewAccountJourney, ::testing::WithParamInterface<Rendering
   [[nodiscard]] std::vector<Posting> postings() const { return postingsOf(GetParam()); }
 
   void SetUp() override {
-    const std::string resume =
-        "%PDF-1.4\n1 0 obj\n<< /Length 44 >>\nstream\nBT (Sam Rivera) Tj T* (Platform engineer) Tj ET\nendstream\n"
-        "endobj\n%%EOF\n";
-    std::ofstream(home.path() / "Sam-Rivera.pdf", std::ios::binary) << resume;
+    std::ofstream(home.path() / "Sam-Rivera.pdf", std::ios::binary) << textPdf({"Sam Rivera", "Platform engineer"});
     launch();
   }
 

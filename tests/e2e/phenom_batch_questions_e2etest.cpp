@@ -27,10 +27,7 @@ constexpr const char* kStartDate = "2027-02-01";
 
 struct PhenomBatch : NewAccountJourney {
   void SetUp() override {
-    const std::string resume =
-        "%PDF-1.4\n1 0 obj\n<< /Length 48 >>\nstream\nBT (Dana Whitfield) Tj T* (Account manager) Tj ET\nendstream\n"
-        "endobj\n%%EOF\n";
-    std::ofstream(home.path() / "Dana-Whitfield.pdf", std::ios::binary) << resume;
+    std::ofstream(home.path() / "Dana-Whitfield.pdf", std::ios::binary) << textPdf({"Dana Whitfield", "Account manager"});
     launch();
   }
 

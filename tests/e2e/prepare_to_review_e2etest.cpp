@@ -143,11 +143,9 @@ std::string resumeOf(const Applicant& applicant) {
     return files::readFile(std::filesystem::path(TAVIX_SOURCE_DIR) / "standins/corvane-runtime/tests/resumes" /
                            applicant.tableResume);
   }
-  std::string text = "BT (" + applicant.fullName + ") Tj T* (" + applicant.email + ") Tj T* (Software engineer) Tj";
-  for (const std::string& line : applicant.history) text += " T* (" + line + ") Tj";
-  text += " ET\n";
-  return "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
-         "endstream\nendobj\n%%EOF\n";
+  std::vector<std::string> lines = {applicant.fullName, applicant.email, "Software engineer"};
+  lines.insert(lines.end(), applicant.history.begin(), applicant.history.end());
+  return textPdf(lines);
 }
 
 // Today's date on this computer's clock, as a date's month, day and year parts show it.

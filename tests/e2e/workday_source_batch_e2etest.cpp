@@ -32,10 +32,7 @@ constexpr const char* kChosenSource = "Job Board > Indeed";
 
 struct WorkdaySourceBatch : NewAccountJourney {
   void SetUp() override {
-    const std::string resume =
-        "%PDF-1.4\n1 0 obj\n<< /Length 52 >>\nstream\nBT (Rosa Delgado) Tj T* (Release engineer) Tj ET\nendstream\n"
-        "endobj\n%%EOF\n";
-    std::ofstream(home.path() / "Rosa-Delgado.pdf", std::ios::binary) << resume;
+    std::ofstream(home.path() / "Rosa-Delgado.pdf", std::ios::binary) << textPdf({"Rosa Delgado", "Release engineer"});
     launch();
   }
 
