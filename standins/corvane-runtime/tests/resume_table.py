@@ -60,6 +60,20 @@ RESUMES = {
             {"school": "University of Minnesota Duluth", "degree": "B.S. Mechanical Engineering",
              "field_of_study": "Mechanical Engineering", "dates": "2017", "end_date": "2017"}],
         "skills": ["SolidWorks", "MATLAB", "Finite element analysis", "GD&T"]}),
+    "ferreira-enscript.pdf": ("enscript and ps2pdf in a proportional font: each job \"Company -- Title\" above "
+                              "\"Town, ST | Mar 2019 - Present\", a blank line between jobs, \"School -- B.S. Field, 2015\"", {
+        "name": "OSWALDO FERREIRA-LUND", "contact": "Portland, ME 04101 | (207) 555-0193 | oswaldo.lund@example.com",
+        "work": [
+            {"title": "Staff Data Engineer", "company": "Casco Bay Logistics", "location": "Portland, ME",
+             "dates": "Mar 2019 - Present", "start_month": "03", "start_year": "2019",
+             "description": "Kept the warehouse models in dbt tested. Built the freight event pipeline in Python and Kafka."},
+            {"title": "Data Analyst", "company": "Penobscot Health", "location": "Bangor, ME",
+             "dates": "Jun 2015 - Feb 2019", "start_month": "06", "start_year": "2015", "end_year": "2019",
+             "end_month": "02", "description": "Wrote the claims reports in SQL."}],
+        "education": [
+            {"school": "University of Maine", "degree": "B.S. Mathematics", "field_of_study": "Mathematics",
+             "dates": "2015", "end_date": "2015"}],
+        "skills": ["Python", "SQL", "Kafka", "dbt", "Airflow"]}),
     "brennan-enscript.pdf": ("enscript and ghostscript's ps2pdf: a monospaced plain-text page, headings "
                              "in capitals, \"Jan 2019 to Present\", a town under the job or after its employer", {
         "name": "MORGAN BRENNAN", "contact": "Dayton, OH 45402 | morgan.brennan@example.com | 937-555-0172",
