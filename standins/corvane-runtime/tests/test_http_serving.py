@@ -1,5 +1,5 @@
 """Tests that the service bounds the time a request's head may take, answers a request line without
-a version with a close, and logs a client's mistakes in one line each."""
+a version with a 400 and a close, and logs a client's mistakes in one line each."""
 
 import subprocess
 import unittest
