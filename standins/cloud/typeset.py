@@ -23,7 +23,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
 import resume_text
@@ -229,7 +228,8 @@ _STRING = re.compile(rb"\(((?:\\[0-7]{1,3}|\\.|[^\\()])*)\)")
 
 
 # pdfTeX writes a string's spaces, parentheses and backslashes by their octal codes.
-_OCTAL_ESCAPES = [(b"\\040", b" "), (b"\\050", b"\\("), (b"\\051", b"\\)"), (b"\\134", b"\\\\")]
+_OCTAL = re.compile(rb"\\(040|050|051|134)")
+_PLAIN = {b"040": b" ", b"050": b"\\(", b"051": b"\\)", b"134": b"\\\\"}
 
 
 def _plain_strings(pdf):
@@ -237,9 +237,7 @@ def _plain_strings(pdf):
     parenthesis or backslash after a backslash. Each string is followed by the bytes it saved, as
     blanks, so that no offset or length changes."""
     def string(match):
-        shown = match.group(1)
-        for octal, plain in _OCTAL_ESCAPES:
-            shown = shown.replace(octal, plain)
+        shown = _OCTAL.sub(lambda escape: _PLAIN[escape.group(1)], match.group(1))
         return b"(" + shown + b")" + b" " * (len(match.group(1)) - len(shown))
 
     def stream(match):
