@@ -560,9 +560,9 @@ void ContentView::showWalkthrough() { HostedAccountModel::shared().showPortalTou
 void ContentView::runPipeline(const std::string& action) { actions_->runPipeline(action); }
 
 void ContentView::reviewAutoApply() {
-  // The review pass, without submitting, in the browser of the page shown (the LinkedIn browser on
-  // the LinkedIn page).
-  if (page_ != WorkspacePage::applications && page_ != WorkspacePage::linkedIn) return;
+  // The review pass, without submitting, in the browser of the page shown: the LinkedIn browser on
+  // the LinkedIn page, the main browser on the two others (the companies page shows none, but a
+  // paused run of the general queue is the main browser's).
   const std::shared_ptr<BrowserModel> browser = page_ == WorkspacePage::linkedIn ? linkedInBrowser() : mainBrowser();
   browser->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->review().reviewApplication(false);
