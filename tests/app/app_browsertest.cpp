@@ -415,7 +415,7 @@ void AccountPath::walkOnboarding() {
   EXPECT_EQ(labelText(screen(), "onboarding.counter"), "Step 1 of 3");
   EXPECT_EQ(field("onboarding.country").text(), "United States");
   EXPECT_EQ(field("onboarding.pageGrowth").text(), "0");
-  EXPECT_EQ(field("onboarding.email").text(), "new.user@example.com") << "the account's e-mail starts the field";
+  EXPECT_EQ(field("onboarding.email").text(), "") << "the applicant's own e-mail, never the sign-in address";
   EXPECT_FALSE(visible(find(screen(), "onboarding.back")));
   EXPECT_TRUE(visible(find(screen(), "onboarding.logout")));
   screenshot(window, "onboarding-essentials");
