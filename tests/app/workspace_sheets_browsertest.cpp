@@ -22,6 +22,7 @@
 #include "browser/review/submission_review.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/files/files.h"
+#include "platform/settings/settings_storage.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/local_service_launch.h"
@@ -560,6 +561,14 @@ TEST_F(WorkspaceSheets, TheToastSaysWhatAStoreKeptAside) {
   ASSERT_NE(toast, nullptr);
   EXPECT_LE(toast->get_allocated_width(), workspace->get_allocated_width());
   screenshot(window, "store-notice-toast");
+
+  // A queue kept in the settings is named by what it is when it is set aside.
+  for (const auto* queue : {&workspace->generalQueue(), &workspace->linkedInQueue()}) {
+    ASSERT_TRUE(queue->storageKey().has_value());
+    EXPECT_EQ(settings_names::nameOf(*queue->storageKey()),
+              queue == &workspace->generalQueue() ? "your Auto Apply queue" : "your LinkedIn Easy Apply queue");
+    EXPECT_EQ(settings_names::nameOf(*queue->storageKey() + ".unreadable"), settings_names::nameOf(*queue->storageKey()));
+  }
 }
 
 // Tests that a long toast in a small window is drawn whole inside it, above its bottom edge.
