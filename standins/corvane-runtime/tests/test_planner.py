@@ -15,6 +15,12 @@ class PlannerTest(unittest.TestCase):
     def test_labels_map_to_context_values(self):
         cases = [
             ("Email address", demo.DEMO_CONTEXT["email"]),
+            # A confirmation of the e-mail takes the same e-mail.
+            ("Confirm your email*", demo.DEMO_CONTEXT["email"]),
+            ("Re-enter e-mail", demo.DEMO_CONTEXT["email"]),
+            ("E-mail again", demo.DEMO_CONTEXT["email"]),
+            ("Verify email address", demo.DEMO_CONTEXT["email"]),
+            ("Email (confirm)", demo.DEMO_CONTEXT["email"]),
             ("Last name", "Quinn"),
             ("Name", demo.DEMO_CONTEXT["full_name"]),
             ("Name*", demo.DEMO_CONTEXT["full_name"]),  # a required field's label as pages mark it
@@ -286,6 +292,8 @@ class PlannerTest(unittest.TestCase):
         degrees = [{"label": "Bachelor's Degree", "value": "b"}, {"label": "Master's Degree", "value": "m"}]
         placed = dict(field("d", "Degree", "select", degrees), historySection="education", historyIndex=0,
                       historyKey="degree")
+        graduate = [{"label": "Master's Degree", "value": "m"}, {"label": "Doctorate", "value": "d"}]
+        unheld = dict(placed, options=graduate)
         cases = [
             ("an answer inside an option's words is not that option",
              field("a", "Will you require sponsorship?", "select", none_of_these), None),
@@ -294,7 +302,9 @@ class PlannerTest(unittest.TestCase):
             ("a list without options takes no answer", field("a", "Email", "select-one"), None),
             ("a check box takes only yes or no", field("a", "Email", "checkbox"), None),
             ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver"),
-            ("a résumé entry's value that no option is", placed, None),
+            # The résumé's "B.S. Computer Science" is the level the list offers, and no level it does not.
+            ("a résumé entry's degree takes its level", placed, "b"),
+            ("a résumé entry's value that no option is", unheld, None),
         ]
         for name, form_field, value in cases:
             with self.subTest(name):
