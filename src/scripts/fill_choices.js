@@ -55,16 +55,23 @@ function fillSelect(control, item, value) {
           .some((alias) => aliases.includes(alias)),
     );
     option = candidates.length === 1 ? candidates[0] : null;
-  } else {
+  } else if (item.type === "phone-country-code") {
     const wanted = value.toLowerCase();
     option =
       [...control.options].find(
         (entry) => entry.value.toLowerCase() === wanted || entry.text.trim().toLowerCase() === wanted,
       ) ||
-      (item.type === "phone-country-code"
-        ? [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim()))
-        : null) ||
+      [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim())) ||
       null;
+  } else {
+    // The option the answer is, by the answer fitting's table ("January" for "01", "Bachelor's
+    // Degree" for "B.S. Computer Science"); a caption nobody can choose takes no answer.
+    const choosable = [...control.options].filter((entry) => entry.value !== "" || entry.text.trim() !== "");
+    const at = dom.fitChoice(
+      value,
+      choosable.map((entry) => ({ label: entry.label || entry.text, value: entry.value })),
+    );
+    option = at >= 0 ? choosable[at] : null;
   }
   if (!option || option.disabled || (option.parentElement?.tagName === "OPTGROUP" && option.parentElement.disabled)) {
     fail(label || directLabel(control) || "Dropdown");
@@ -267,7 +274,14 @@ function findMatchingOption(state) {
     return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
   });
   if (match) return match;
-  return state.careerSource ? referralChoice(state, candidates) : null;
+  if (state.careerSource) return referralChoice(state, candidates);
+  const at = dom.fitChoice(
+    state.value,
+    candidates.map((option, index) => ({ label: captions[index], value: option.getAttribute("data-value") })),
+  );
+  if (at < 0) return null;
+  state.desired.add(normalized(captions[at]));
+  return candidates[at];
 }
 
 function fireScroll(node) {
@@ -583,6 +597,18 @@ async function fillCombobox(control, item, value, index) {
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
   const current = dom.controlShows(control).value;
+  // A box showing the site's fuller form of the answer ("Portland, Oregon, United States" for
+  // "Portland, OR") holds the site's own pick: typing over it would undo it.
+  if (
+    current.length > value.trim().length &&
+    normalized(current) !== normalized(value) &&
+    dom.answerShown(current, value) &&
+    control.getAttribute("aria-expanded") !== "true" &&
+    control.getAttribute("aria-invalid") !== "true" &&
+    !dom.nativeInvalid(control)
+  ) {
+    return counted();
+  }
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
 
   const stateAliases = dom.addressStateAliases(item.label, value);
@@ -632,7 +658,7 @@ async function fillCombobox(control, item, value, index) {
   }
   if (pickerText(control)) {
     const shown = normalized(current);
-    if (state.desired.has(shown)) return counted();
+    if (state.desired.has(shown) || (!state.careerSource && dom.answerShown(current, value))) return counted();
     if (
       state.degree &&
       (equivalentDegreeTitle(state.degree, current) || shortDegreeMatch(state.degree, current)) &&
