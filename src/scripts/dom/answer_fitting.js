@@ -104,21 +104,33 @@
   };
 
   // The degree a text names: its level, its title where it names one (written out or by its
-  // abbreviation), and whether it is still in progress; null when it names none or several.
+  // abbreviation), the field a written-out title names, and whether it is still in progress; null
+  // when it names none or several.
   const fitDegree = (value) => {
     const words = fitWords(value);
     if (!words.length) return null;
     const singular = ` ${words.map((word) => word.replace(/^(bachelor|master|associate|doctor)s$/, "$1")).join(" ")} `;
     const joined = ` ${words.join(" ")} `;
-    const titles = new Set();
-    for (const entry of FIT_TITLES) {
-      if (singular.includes(` ${entry.title} `) || entry.short.includes(words[0])) titles.add(entry);
-    }
+    const named = FIT_TITLES.filter(
+      (entry) => singular.includes(` ${entry.title} `) || entry.short.includes(words[0]),
+    );
+    // "Bachelor of Science in Nursing" is that title, not also "Bachelor of Science".
+    const titles = named.filter(
+      (entry) => !named.some((other) => other !== entry && other.title.includes(entry.title)),
+    );
     let level = null;
     let title = null;
-    if (titles.size === 1) {
-      [{ title, level }] = [...titles];
-    } else if (titles.size > 1) {
+    let field = null;
+    if (titles.length === 1) {
+      [{ title, level }] = titles;
+      // The field a written-out title names after "in" ("Bachelor of Science in Biology").
+      const plain = ` ${fitWords(String(value).replace(/\([^()]*\)/g, " ")).join(" ")} `.replace(
+        /\b(bachelor|master|associate|doctor)s\b/g,
+        "$1",
+      );
+      const at = plain.indexOf(` ${title} in `);
+      if (at >= 0) field = plain.slice(at + title.length + 5).trim() || null;
+    } else if (titles.length > 1) {
       return null;
     } else {
       const levels = FIT_LEVELS.filter((entry) => entry.words.some((word) => joined.includes(` ${word} `)));
@@ -126,7 +138,7 @@
       level = levels[0].level;
     }
     const ongoing = FIT_ONGOING.some((words) => joined.includes(` ${words} `));
-    return { level, title, ongoing };
+    return { level, title, field, ongoing };
   };
 
   // How well an option's caption fits the answer: 4 the same text, 3 the same answer written
@@ -150,7 +162,9 @@
     const offered = degree ? fitDegree(shown) : null;
     if (degree && offered && degree.level === offered.level && degree.ongoing === offered.ongoing) {
       if (!offered.title) return degree.title ? 2 : 3;
-      return offered.title === degree.title ? 3 : 0;
+      if (offered.title !== degree.title) return 0;
+      // An option naming a field is the answer only when the answer names that field too.
+      return !offered.field || ` ${fitWords(fact).join(" ")} `.includes(` ${offered.field} `) ? 3 : 0;
     }
     const place = fitPlace(fact);
     const there = place ? fitPlace(shown) : null;

@@ -304,6 +304,13 @@ class PlannerTest(unittest.TestCase):
             ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver"),
             # The résumé's "B.S. Computer Science" is the level the list offers, and no level it does not.
             ("a résumé entry's degree takes its level", placed, "b"),
+            ("a level named after a qualifier", dict(placed, options=[
+                {"label": "High School/GED", "value": "hs"}, {"label": "Undergraduate/Bachelors", "value": "ug"},
+                {"label": "Graduate/Masters", "value": "g"}]), "ug"),
+            # The résumé's start month "03" is the month a list names.
+            ("a month by its name", dict(field("m", "Start date month", "select", [
+                {"label": "February", "value": "February"}, {"label": "March", "value": "March"}]),
+                historySection="work", historyIndex=0, historyKey="start_month"), "March"),
             ("a résumé entry's value that no option is", unheld, None),
         ]
         for name, form_field, value in cases:

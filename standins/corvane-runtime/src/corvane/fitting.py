@@ -119,25 +119,34 @@ def place(value):
 
 
 def degree(value):
-    """(level, title or None, in progress) of the degree a text names, or None."""
+    """(level, title or None, in progress, field or None) of the degree a text names, or None."""
     words = _words(value)
     if not words:
         return None
     singular = " %s " % " ".join(re.sub(r"^(bachelor|master|associate|doctor)s$", r"\1", word) for word in words)
     joined = " %s " % " ".join(words)
-    titles = {(title, level) for title, level, short in TABLE["titles"]
-              if " %s " % title in singular or words[0] in short}
+    named = [(title, level) for title, level, short in TABLE["titles"]
+             if " %s " % title in singular or words[0] in short]
+    # "Bachelor of Science in Nursing" is that title, not also "Bachelor of Science".
+    titles = [entry for entry in named if not any(other != entry and entry[0] in other[0] for other in named)]
     if len(titles) > 1:
         return None
+    field = None
     if titles:
-        title, level = next(iter(titles))
+        title, level = titles[0]
+        # The field a written-out title names after "in" ("Bachelor of Science in Biology").
+        plain = " %s " % " ".join(_words(re.sub(r"\([^()]*\)", " ", str(value))))
+        plain = re.sub(r"\b(bachelor|master|associate|doctor)s\b", r"\1", plain)
+        at = plain.find(" %s in " % title)
+        if at >= 0:
+            field = plain[at + len(title) + 5:].strip() or None
     else:
         levels = [level for level, names in TABLE["levels"] if any(" %s " % name in joined for name in names)]
         if len(levels) != 1:
             return None
         title, level = None, levels[0]
     ongoing = any(" %s " % words_ in joined for words_ in TABLE["ongoing"])
-    return level, title, ongoing
+    return level, title, ongoing, field
 
 
 def rank(fact, caption, value=None):
@@ -168,7 +177,10 @@ def rank(fact, caption, value=None):
     if wanted_degree and offered and wanted_degree[0] == offered[0] and wanted_degree[2] == offered[2]:
         if not offered[1]:
             return 2 if wanted_degree[1] else 3
-        return 3 if offered[1] == wanted_degree[1] else 0
+        if offered[1] != wanted_degree[1]:
+            return 0
+        # An option naming a field is the answer only when the answer names that field too.
+        return 3 if not offered[3] or " %s " % offered[3] in " %s " % " ".join(_words(fact)) else 0
     wanted_place = place(fact)
     there = place(shown) if wanted_place else None
     if wanted_place and there and there["city"] == wanted_place["city"] \
