@@ -252,13 +252,13 @@ function findMatchingOption(state) {
   const only = (list) => (list.length === 1 ? list[0] : null);
   if (state.ashbyState) return only(candidates.filter((option) => ashbyStateCaption(state, optionCaption(option))));
   if (state.countryAliases.length) {
-    return only(
-      candidates.filter((option) =>
-        dom
-          .residenceCountryAliases(item.label, optionCaption(option))
-          .some((alias) => state.countryAliases.includes(alias)),
-      ),
+    const named = candidates.filter((option) =>
+      dom
+        .residenceCountryAliases(item.label, optionCaption(option))
+        .some((alias) => state.countryAliases.includes(alias)),
     );
+    // Else the country as the list writes it ("United States +1"), through the answer fitting below.
+    if (named.length) return only(named);
   }
   if (state.degree) return degreeChoice(state, candidates);
   const captions = candidates.map((option) => optionCaption(option));

@@ -80,8 +80,9 @@
     return found ? found[1] : null;
   };
 
+  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)").
   const fitCountry = (value) => {
-    const key = fitKey(value);
+    const key = fitKey(String(value ?? "").replace(/\s*\(?\+\d{1,4}\)?\s*$/, ""));
     const at = FIT_COUNTRIES.findIndex((names) => names.has(key));
     return at >= 0 ? at : null;
   };
@@ -101,6 +102,30 @@
       else if (!/\b(?:county|parish)$/.test(fitKey(piece))) return null;
     }
     return place;
+  };
+
+  // An amount written "$120,000", "120000" or "120k"; null for any other text.
+  const fitAmount = (value) => {
+    const found = /^[$€£]?\s*(\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s*(k)?$/i.exec(String(value ?? "").trim());
+    if (!found) return null;
+    return Number(found[1].replace(/,/g, "")) * (found[2] ? 1000 : 1);
+  };
+
+  // The amounts a range option spans: "$120,000 - $139,999", "$150,000+", "150k or more", "Under
+  // $100,000", "Less than 2 years"; null for any other text.
+  const fitRange = (value) => {
+    const text = String(value ?? "")
+      .trim()
+      .replace(/\s*(?:per year|a year|annually|\/\s*(?:year|yr)|years?|yrs?)\.?$/i, "");
+    const pair = /^(.+?)\s*(?:-|–|—|to)\s*(.+)$/i.exec(text);
+    if (pair && fitAmount(pair[1]) !== null && fitAmount(pair[2]) !== null) {
+      return [fitAmount(pair[1]), fitAmount(pair[2])];
+    }
+    const above = /^(?:over|above|more than)\s+(.+)$|^(.+?)\s*(?:\+|or more|and (?:above|up|over))$/i.exec(text);
+    if (above && fitAmount(above[1] ?? above[2]) !== null) return [fitAmount(above[1] ?? above[2]), Infinity];
+    const below = /^(?:under|below|less than|up to)\s+(.+)$/i.exec(text);
+    if (below && fitAmount(below[1]) !== null) return [-Infinity, fitAmount(below[1])];
+    return null;
   };
 
   // The degree a text names: its level, its title where it names one (written out or by its
@@ -153,7 +178,10 @@
     const yes = fitYesNo(fact);
     if (yes) return fitYesNo(shown) === yes ? 3 : 0;
     const month = fitMonth(fact);
-    if (month) return fitMonth(shown) === month ? 3 : 0;
+    if (month && fitMonth(shown)) return fitMonth(shown) === month ? 3 : 0;
+    const amount = fitAmount(fact);
+    const range = amount === null ? null : fitRange(shown);
+    if (range) return amount >= range[0] && amount <= range[1] ? 3 : 0;
     const country = fitCountry(fact);
     if (country !== null && fitCountry(shown) === country) return 3;
     const state = fitState(fact);

@@ -3,7 +3,7 @@
 One answer is written many ways (a degree as "B.S. Computer Engineering", "Bachelor's Degree" or
 "Undergraduate/Bachelors"; a month as "01", "January" or "Jan"; a state as "OR" or "Oregon"; a
 country as "USA" or "United States of America"; a yes as "Yes, I am authorized"; a city as
-"Portland, OR" or "Portland, Oregon, United States"). The table is the application's
+"Portland, OR" or "Portland, Oregon, United States"; an amount as the range that holds it). The table is the application's
 src/scripts/answer_equivalences.json, which its page scripts carry; the rules here are those of its
 dom/answer_fitting.js, and the same table of cases tests both (tests/scripts/answer_fitting_cases.json).
 """
@@ -96,7 +96,8 @@ def state(value):
 
 
 def country(value):
-    text = key(value)
+    """The country a text names, also as a phone country list writes it ("United States +1")."""
+    text = key(re.sub(r"\s*\(?\+\d{1,4}\)?\s*$", "", str(value if value is not None else "")))
     return next((at for at, names in enumerate(TABLE["countries"]) if text in names), None)
 
 
@@ -116,6 +117,34 @@ def place(value):
         elif not re.search(r"\b(?:county|parish)$", key(piece)):
             return None
     return found
+
+
+_AMOUNT = re.compile(r"[$€£]?\s*(\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s*(k)?", re.IGNORECASE)
+_RANGE_UNIT = re.compile(r"\s*(?:per year|a year|annually|/\s*(?:year|yr)|years?|yrs?)\.?$", re.IGNORECASE)
+
+
+def amount(value):
+    """An amount written "$120,000", "120000" or "120k"; None for any other text."""
+    found = _AMOUNT.fullmatch(str(value if value is not None else "").strip())
+    if not found:
+        return None
+    return int(found.group(1).replace(",", "")) * (1000 if found.group(2) else 1)
+
+
+def amount_range(value):
+    """(low, high) of a range option ("$120,000 - $139,999", "$150,000+", "Under $100,000"), or None."""
+    text = _RANGE_UNIT.sub("", str(value if value is not None else "").strip())
+    pair = re.fullmatch(r"(.+?)\s*(?:-|\u2013|\u2014|to)\s*(.+)", text, re.IGNORECASE)
+    if pair and amount(pair.group(1)) is not None and amount(pair.group(2)) is not None:
+        return amount(pair.group(1)), amount(pair.group(2))
+    above = re.fullmatch(r"(?:over|above|more than)\s+(.+)|(.+?)\s*(?:\+|or more|and (?:above|up|over))",
+                         text, re.IGNORECASE)
+    if above and amount(above.group(1) or above.group(2)) is not None:
+        return amount(above.group(1) or above.group(2)), float("inf")
+    below = re.fullmatch(r"(?:under|below|less than|up to)\s+(.+)", text, re.IGNORECASE)
+    if below and amount(below.group(1)) is not None:
+        return float("-inf"), amount(below.group(1))
+    return None
 
 
 def degree(value):
@@ -164,8 +193,12 @@ def rank(fact, caption, value=None):
     if answer:
         return 3 if yes_no(shown) == answer else 0
     number = month(fact)
-    if number:
+    if number and month(shown):
         return 3 if month(shown) == number else 0
+    wanted_amount = amount(fact)
+    span = amount_range(shown) if wanted_amount is not None else None
+    if span:
+        return 3 if span[0] <= wanted_amount <= span[1] else 0
     nation = country(fact)
     if nation is not None and country(shown) == nation:
         return 3
