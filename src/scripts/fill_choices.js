@@ -63,6 +63,11 @@ function fillSelect(control, item, value) {
       ) ||
       [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim())) ||
       null;
+    if (!option && !dialCodes(value).length) {
+      // A country for the phone's code, as the list writes it ("United States (+1)").
+      const at = dom.fitChoice(value, [...control.options].map((entry) => ({ label: entry.text, value: entry.value })));
+      option = at >= 0 ? control.options[at] : null;
+    }
   } else {
     // The option the answer is, by the answer fitting's table ("January" for "01", "Bachelor's
     // Degree" for "B.S. Computer Science"); a caption nobody can choose takes no answer.

@@ -430,13 +430,15 @@
 
   const greenhouseHistory = (control) => {
     const identity = control.id || attr(control, "name") || "";
-    const form = dom.closest(control, ".employment-form");
+    // The older boards name an entry's block "employment-form", the newer "employment--form".
+    const EMPLOYMENT_FORM = ".employment-form, .employment--form";
+    const form = dom.closest(control, EMPLOYMENT_FORM);
     if (form) {
       const found = GREENHOUSE_WORK_ID.exec(identity);
       if (!found) return null;
       const row = Number(found[2]);
       if (!Number.isSafeInteger(row)) return null;
-      const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, ".employment-form") === form);
+      const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, EMPLOYMENT_FORM) === form);
       const unique = (id, prompt) =>
         ownInputs.filter((input) => input.id === id && prompt.test(labelFor(input))).length === 1;
       if (!unique(`company-name-${row}`, /^company name\s*\**$/i) || !unique(`title-${row}`, /^title\s*\**$/i)) {

@@ -156,6 +156,7 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
     const char* page;
     const char* elementId;
     const char* key;
+    const char* section = "education";
   };
   const Case cases[] = {
       {"boards.greenhouse.io/embed/job_app/", "school--0", "school"},
@@ -170,6 +171,9 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
       {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_degree", "degree"},
       {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_start_month", "start_month"},
       {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_end_year", "end_year"},
+      // An employment entry in the newer boards' block ("employment--form").
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "company-name-0", "company", "work"},
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "start-date-year-0", "start_year", "work"},
   };
   ScriptPage page;
   std::string opened;
@@ -185,7 +189,7 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
                              {{"id", c.elementId}});
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
     ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), "education") << field->dump();
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
     EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
   }

@@ -136,7 +136,10 @@ class PlannerTest(unittest.TestCase):
         # A third job, one whose résumé dates name their months.
         history = dict(demo.DEMO_HISTORY, work=demo.DEMO_HISTORY["work"] + [
             {"title": "Intern", "company": "Contoso", "dates": "June 2016 - February 2018", "start_month": "06",
-             "start_year": "2016", "end_month": "02", "end_year": "2018"}])
+             "start_year": "2016", "end_month": "02", "end_year": "2018"}],
+            # A school the résumé dates by its lone year, the year it ended.
+            education=demo.DEMO_HISTORY["education"] + [{"school": "Pima Community College", "dates": "2012",
+                                                         "end_date": "2012"}])
         cases = [
             ("start month", placed("m", "Month", "work", 0, "start_month"), ("planned", "03", "résumé")),
             ("description", placed("d", "Role Description", "work", 0, "description", "textarea"),
@@ -161,6 +164,8 @@ class PlannerTest(unittest.TestCase):
             ("a range's first year", placed("y", "Year", "work", 1, "start_year"), ("planned", "2018", "résumé")),
             ("a range's last year", placed("y", "Year", "work", 1, "end_year"), ("planned", "2021", "résumé")),
             ("no last year to the present", placed("y", "Year", "work", 0, "end_year"), ("manual", None, None)),
+            ("a school's lone year is its last", placed("y", "End date year", "education", 1, "end_year"),
+             ("planned", "2012", "résumé")),
             # An entry's control is answered from that entry only.
             ("a job's place is not where the applicant lives", placed("l", "Location", "work", 0, "location"),
              ("manual", None, None)),
@@ -203,6 +208,9 @@ class PlannerTest(unittest.TestCase):
             ("a phone's country code is not the number", field("a", "Phone country code*", "combobox"), None),
             ("nor when its options are listed", field("a", "Phone Device Type", "select", devices), None),
             ("nor a country code's", field("a", "Phone country code", "select", codes), None),
+            # With the applicant's country, the phone's country is that country as the list writes it.
+            ("the phone's country in the list's words", field("a", "Phone country code", "select", codes,
+                                                              name="country"), "US"),
             ("the legal name", field("a", "Legal Name*"), "Dana Harper"),
             ("a legal first name", field("a", "Legal first name"), "Dana"),
             ("the company of a reference is not the current company", field("a", "Company name of your reference"),
@@ -213,7 +221,8 @@ class PlannerTest(unittest.TestCase):
         ]
         for name, form_field, value in cases:
             with self.subTest(name):
-                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context)["plan"]
+                asked = dict(context, country="United States") if "the list's words" in name else context
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, asked)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
     def test_a_question_about_someone_else_is_left_to_the_applicant(self):

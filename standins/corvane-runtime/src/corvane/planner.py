@@ -227,6 +227,8 @@ def _derived_history_value(entry, key):
         if len(years) < 2 or _PRESENT.search(dates):
             return None
         return _year_month(entry.get("end_month"), entry.get("end_year")) or years[-1]
+    if key == "end_year" and re.fullmatch(r"(?:19|20)\d{2}", entry.get("end_date") or ""):
+        return entry["end_date"]  # a school's lone year, the year it ended
     if key in ("start_year", "end_year"):
         # A range's years ("2018 - 2021"); a lone year or a range to the present gives no end.
         years = _YEAR.findall(dates)
@@ -331,9 +333,27 @@ def _resume_facts(history):
     return facts
 
 
+# The country of the applicant's phone, asked as a phone country or its code: the applicant's own
+# country, fitted to the site's list ("United States +1"), unless the phone number names another
+# country's dial code.
+_PHONE_COUNTRY = re.compile(r"(?:phone|mobile) (?:number )?country(?: code| / region)?|country(?: dial(?:ing)?)? code")
+
+
+def _phone_country(field, context):
+    if not _PHONE_COUNTRY.fullmatch(_core(field.get("label") or "")):
+        return None
+    phone = (context.get("phone") or "").strip()
+    if phone.startswith("+") and not phone.startswith("+1"):
+        return None
+    return context.get("country") or None
+
+
 def _answer(field, context, resume_facts):
     """(the fact, its source) a rule gives the field: the applicant's context first, then the
     résumé; (None, None) when none does."""
+    phone_country = _phone_country(field, context)
+    if phone_country:
+        return phone_country, "context"
     key = _rule_key(field)
     if key is None:
         return None, None
