@@ -17,7 +17,7 @@ const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
 const CLICK_TARGETS =
   '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
-const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
+const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found|no options)[.\s]*$/i;
 const LOCATION_PROMPT =
   /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
 const MONTH_NAMES = [
@@ -270,7 +270,13 @@ function findMatchingOption(state) {
   for (const caption of dom.priorEmploymentChoiceLabels(item.label, state.value, captions)) {
     desired.add(normalized(caption));
   }
-  if (state.locationTypeahead) return candidates[0] || null;
+  if (state.locationTypeahead) {
+    // The place the answer is ("Tucson, Arizona, United States" for "Tucson, AZ"); a list searched
+    // by the whole answer lists its matches only, a list searched by the city every city so named.
+    const at = dom.fitChoice(state.value, captions);
+    if (at >= 0) return candidates[at];
+    return state.searchCity ? null : candidates[0] || null;
+  }
   const code = state.value.trim();
   const match = candidates.find((option, at) => {
     if (desired.has(normalized(captions[at])) || desired.has(normalized(option.getAttribute("data-value")))) return true;
@@ -540,7 +546,24 @@ function searchTextFor(state) {
   if (state.ashbyState && value.trim().toLowerCase() === state.stateAliases[1]) return state.stateAliases[0];
   if (state.month) return state.month;
   if (state.degree) return state.degree.level;
+  if (state.searchCity) return value.split(",")[0].trim();
   return value;
+}
+
+// What the picker's lists hold now, to tell their answer to a search from what they showed before.
+function listContent(state) {
+  return comboboxRoots(state.control)
+    .map((root) => root.innerHTML)
+    .join("\u0000");
+}
+
+// Whether the picker's list has answered the search typed after it showed `before`, saying that
+// it found nothing.
+function listSaysNone(state, before) {
+  return (
+    listContent(state) !== before &&
+    comboboxRoots(state.control).some((root) => EMPTY_RESULTS.test(dom.text(root).trim()))
+  );
 }
 
 async function typeSearch(state, input) {
@@ -631,6 +654,7 @@ async function fillCombobox(control, item, value, index) {
     month: "",
     careerSource: careerSourceQuestion(item, value),
     locationTypeahead: false,
+    searchCity: false,
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
@@ -688,6 +712,7 @@ async function fillCombobox(control, item, value, index) {
   const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : comboboxInput(control);
 
   if (!option && item.type === "combobox" && searchInput) {
+    let before = listContent(state);
     await typeSearch(state, searchInput);
     if (state.schoolPrompt) {
       const outcome = await searchSchoolPrompt(state, searchInput);
@@ -700,7 +725,18 @@ async function fillCombobox(control, item, value, index) {
     }
     if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
       // Geocoders debounce and fetch; typing the same text again would not help.
-      option = await pollFor(() => findMatchingOption(state), 150, 8000);
+      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+      if (option === "none") option = null;
+    }
+    if (!option && state.locationTypeahead && state.value.includes(",")) {
+      // A lookup that searches city names finds nothing for "Tucson, AZ": search the city, as a
+      // person would, and take the place the answer is among those it lists.
+      state.searchCity = true;
+      before = listContent(state);
+      await typeSearch(state, searchInput);
+      await wait(600);
+      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+      if (option === "none") option = null;
     }
   }
   if (!option && workdayHost && !searchInput) option = await pollFor(() => findMatchingOption(state), 100, 2500);

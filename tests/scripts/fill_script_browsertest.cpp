@@ -277,6 +277,48 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
   }
 }
 
+// Tests that a city lookup that searches city names only, and finds nothing for "Tucson, AZ", is
+// searched by the city as a person would, and that the place of the answer's state is taken among
+// the cities so named, its list answering a moment after the typing.
+TEST(FillScript, ACityLookupIsSearchedByItsCityAndThePlaceOfTheAnswersStateTaken) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label id="l" for="city">Location (City)</label>
+      <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
+      <div id="list" role="listbox" hidden></div></form>`;
+    const input = document.getElementById("city");
+    const list = document.getElementById("list");
+    const places = ["Tucson, Texas, United States", "Tucson, Arizona, United States"];
+    window.searches = [];
+    let asked = 0;
+    input.addEventListener("input", () => {
+      const typed = input.value.trim();
+      const mine = ++asked;
+      window.searches.push(typed);
+      setTimeout(() => {
+        if (mine !== asked) return;
+        const found = places.filter((place) => place.toLowerCase().startsWith(typed.toLowerCase()));
+        list.innerHTML = found.length ? found.map((place) => `<div role="option">${place}</div>`).join("")
+                                      : `<div class="notice">No options</div>`;
+        for (const row of list.querySelectorAll("[role=option]")) {
+          row.addEventListener("click", () => { input.value = row.textContent; list.hidden = true;
+                                                input.setAttribute("aria-expanded", "false"); });
+        }
+        list.hidden = false;
+        input.setAttribute("aria-expanded", "true");
+      }, 700);
+    });
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Location (City)", "Tucson, AZ"}});
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(page.run("return { value: document.getElementById('city').value, searches: window.searches };"),
+            json({{"value", "Tucson, Arizona, United States"}, {"searches", {"Tucson, AZ", "Tucson"}}}));
+}
+
 // Tests the choice-safety rules on one page: an answer that names two choices, two United States
 // options, a degree menu with two identical rows, a phone number the page shortens, and identity
 // fields each fail with their label and leave the page as it was; a referral source without a

@@ -27,6 +27,12 @@
   const FIT_YES = fitAmong(EQUIVALENCES.yes);
   const FIT_NO = fitAmong(EQUIVALENCES.no);
   const FIT_MONTHS = EQUIVALENCES.months.map(fitKey);
+  const FIT_NUMBER_WORDS = EQUIVALENCES.numberWords.map(fitKey);
+  // A text with its number words as digits ("2 weeks" for "Two weeks").
+  const fitDigits = (value) =>
+    fitWords(value)
+      .map((word) => (FIT_NUMBER_WORDS.includes(word) ? String(FIT_NUMBER_WORDS.indexOf(word)) : word))
+      .join(" ");
   const FIT_STATES = EQUIVALENCES.states.map(([name, code]) => [fitKey(name), fitKey(code)]);
   const FIT_COUNTRIES = EQUIVALENCES.countries.map(fitAmong);
   const FIT_ONGOING = EQUIVALENCES.degreeOngoing.map(fitKey);
@@ -201,6 +207,7 @@
       if (place.country !== null && there.country !== null && place.country !== there.country) return 0;
       return place.state && there.state ? 3 : 2;
     }
+    if (/\d/.test(fitDigits(fact)) && fitDigits(fact) === fitDigits(shown)) return 3;
     const head = fitHead(shown);
     return head.rest && head.head === wanted ? 1 : 0;
   };

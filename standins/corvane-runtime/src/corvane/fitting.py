@@ -33,6 +33,7 @@ def _load():
         "yes": {key(word) for word in table["yes"]},
         "no": {key(word) for word in table["no"]},
         "months": [key(month) for month in table["months"]],
+        "number_words": [key(word) for word in table["numberWords"]],
         "month_abbreviations": table["monthAbbreviations"],
         "states": [(key(name), key(code)) for name, code in table["states"]],
         "countries": [{key(name) for name in names} for names in table["countries"]],
@@ -52,6 +53,12 @@ def _head(value):
     raw = str(value if value is not None else "").strip()
     head = _HEAD_END.split(raw, maxsplit=1)[0]
     return key(head), len(head) < len(raw)
+
+
+def digits(value):
+    """A text with its number words as digits ("2 weeks" for "Two weeks")."""
+    words = TABLE["number_words"]
+    return " ".join(str(words.index(word)) if word in words else word for word in _words(value))
 
 
 def yes_no(value):
@@ -224,6 +231,8 @@ def rank(fact, caption, value=None):
                 and wanted_place["country"] != there["country"]:
             return 0
         return 3 if wanted_place["state"] and there["state"] else 2
+    if re.search(r"\d", digits(fact)) and digits(fact) == digits(shown):
+        return 3
     head, rest = _head(shown)
     return 1 if rest and head == wanted else 0
 
