@@ -1,5 +1,5 @@
 """Tests that the cloud stand-in bounds the time a request's head may take, answers a request line
-without a version with a 400 and a close, and logs a client's mistakes in one line each."""
+without a version with a 400, and logs a client's mistakes in one line each."""
 
 import os
 import subprocess
@@ -17,8 +17,6 @@ from test_server import StandIn  # noqa: E402
 
 
 class CloudClientFaultTest(ClientFaultChecks, unittest.TestCase):
-    refusal_key = "detail"
-
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)

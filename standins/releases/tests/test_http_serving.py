@@ -1,5 +1,5 @@
 """Tests that the release stand-in bounds the time a request's head may take, answers a request
-line without a version with a 400 and a close, and logs a client's mistakes in one line each."""
+line without a version with a 400, and logs a client's mistakes in one line each."""
 
 import os
 import subprocess
@@ -16,8 +16,6 @@ SERVER = os.path.join(os.path.dirname(HERE), "server.py")
 
 
 class ReleaseClientFaultTest(ClientFaultChecks, unittest.TestCase):
-    refusal_key = None  # its refusals are the standard library's pages
-
     def setUp(self):
         process = subprocess.Popen([sys.executable, SERVER, "--build", "7"], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)

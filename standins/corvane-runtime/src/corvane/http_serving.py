@@ -6,8 +6,8 @@ A connection may stay silent for `timeout` seconds (waiting for a request, or wi
 Once the first byte of a request has come, the rest of its head (the request line, the headers and
 the blank line after them) must follow within HEAD_SECONDS, however slowly it trickles in;
 otherwise the connection is closed. A request line without a version (HTTP/0.9, which has no
-headers and no status line) is refused with a 400 that has them (the stand-in's own refusal, JSON
-in the service and the cloud) and the connection closed. A client that went away, sent nothing in time
+headers and no status line) is refused like every other malformed request: status 400 with the
+handler's own error body, then the connection closed. A client that went away, sent nothing in time
 or broke off is logged in one line, never with a traceback; a fault of the stand-in itself keeps
 its traceback.
 """
@@ -81,13 +81,12 @@ class BoundedRequestHandler(BaseHTTPRequestHandler):
     def parse_request(self):
         words = str(self.raw_requestline, "iso-8859-1").split()
         if len(words) == 2:
-            # HTTP/0.9 has no status line or headers; the refusal has them, as every other one.
-            self.command, self.path = words
             self.requestline = " ".join(words)
-            self.request_version = "HTTP/1.0"
+            self.command, self.path = words
             self.close_connection = True
+            self.request_version = "HTTP/1.0"  # a reply with its status line and headers
             self.log_error("a request line without a version (HTTP/0.9) was refused")
-            self.send_error(400, "The request line names no HTTP version.")
+            self.send_error(400, "The request line has no HTTP version.")
             return False
         parsed = super().parse_request()
         # The head has arrived: the body and the reply keep to the idle time.

@@ -10,8 +10,7 @@ read from the common plain layouts:
 - a job is a line with a date range, "YYYY - YYYY", "YYYY - Present", "Month YYYY - Month YYYY" or
   "MM/YYYY - …", in parentheses or not, and before it the title, the company and the place, apart
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
-  (2021 - Present)"; the words job titles hold tell which name is the title ("Cobalt Labs - Senior
-  Data Engineer  03/2019 - now"). The place is a town and its state's code or "Remote", after the company on
+  (2021 - Present)". The place is a town and its state's code or "Remote", after the company on
   its line or on a line of its own under the job ("Albany, NY"), and is the job's location. A dated line that names only the title takes the company from the next line
   (or, when the next line is the title, "Company  March 2021 - Present", the title).
   The names may also stand above the dated line, as word processors' templates place them: the
@@ -19,7 +18,7 @@ read from the common plain layouts:
   above a line of dates alone; the words job titles hold tell which name is the title.
   Bullet lines after it (and lines that continue them) are its description;
 - a school is a line with the school and the degree, in either order, and a year or a range:
-  "Oregon State University - B.S. Computer Science (2018)"; a single date is when it ended. A line with only the degree completes
+  "Oregon State University - B.S. Computer Science (2018)". A line with only the degree completes
   the school line before it.
 
 Anything else is skipped. A résumé without such sections, or whose text cannot be read (a scanned
@@ -195,7 +194,7 @@ def _job(line):
     dates.pop("end")
     title, company = parts[0], parts[1] if len(parts) > 1 else None
     if company and _looks_like_title(company) and not _looks_like_title(title):
-        title, company = company, title  # "Company - Title  03/2019 - now"
+        title, company = company, title  # "Company - Title  dates"
     entry = {"title": title}
     if company:
         entry["company"] = company
@@ -206,7 +205,7 @@ def _job(line):
 
 
 # Words a job title holds and a company's name seldom does: which of a job's two names is its title,
-# whether they stand on the dated line or on lines of their own.
+# on a line of their own or before the job's dates on one line.
 _TITLE_WORD = re.compile(
     r"\b(?:engineer|developer|programmer|analyst|scientist|architect|manager|director|lead|head|president|officer"
     r"|supervisor|coordinator|specialist|consultant|advisor|associate|assistant|intern|administrator|technician"
@@ -312,12 +311,12 @@ def _school(line):
         return None
     if dates:
         if "end" not in dates:
-            # A single date ("2018", "May 2017") is when the school ended, never when it began.
+            # A lone date ("May 2017", "2017") is when the school ended, never when it began.
             month = dates.pop("start_month", None)
-            dates.pop("start_year", None)
+            year = dates.pop("start_year", None)
             dates["end_date"] = dates["dates"][-4:]
             if month:
-                dates.update(end_month=month, end_year=dates["end_date"])
+                dates.update(end_month=month, end_year=year)
         dates.pop("end", None)
         found.update(dates)
     return found
