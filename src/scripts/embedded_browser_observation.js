@@ -225,8 +225,14 @@ if (submissionHeading) blocked = 'This page reports an existing submission. Chec
 
 // 18. The snapshot.
 const fieldLabels = {};
+// The picks the site took, as the fill recorded them, while the control still shows them (a lookup
+// may show only the city of the place it keeps): the answer is in place in the site's own words.
+const committedChoices = {};
 observedElements.forEach((element, index) => {
-  if (fieldIDs[index] !== null) fieldLabels[fieldIDs[index]] = label(element);
+  if (fieldIDs[index] === null) return;
+  fieldLabels[fieldIDs[index]] = label(element);
+  const committed = element.getAttribute('data-vorn-apply-committed-choice');
+  if (committed && clean(dom.controlShows(element).value) === clean(committed)) committedChoices[fieldIDs[index]] = committed;
 });
 const validationError = dom.all(observedRoot, '[aria-invalid=true]').some((element) => dom.visible(element))
   || dom.all(observedRoot, '[role=alert]').some((element) => dom.visible(element)
@@ -255,6 +261,7 @@ return {
   unboundRequiredLabels,
   unboundDisclosureLabels,
   fieldLabels,
+  committedChoices,
   nativeReady: false,
   validationError,
   position: [Math.round(window.scrollX), Math.round(window.scrollY), observedRoot === document ? 0 : Math.round(observedRoot.scrollTop)],

@@ -718,7 +718,12 @@ std::vector<Family> families() {
          {"major", "Computer Science"},
          {"from", ""},
          {"to", "2017"}}}}};
+  // The city autocomplete shows only the city of the place it took: the site keeps the place.
+  Family cityOnly = sharedCityName;
+  cityOnly.label = "SmartRecruitersCityOnly";
+  cityOnly.variant = "city-only";
   all.push_back(std::move(sharedCityName));
+  all.push_back(std::move(cityOnly));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
     return std::string(family.label) == "Workday";

@@ -21,6 +21,7 @@ constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
 constexpr const char* kWorkdayPickers =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
 constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-controls.html";
+constexpr const char* kPlacePickers = "jobs.example-careers.test/apply/fill-place-pickers.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -660,6 +661,65 @@ const DegreeCase kDegrees[] = {
      {"Master's Degree", "Master's Degree (In Progress)"}, "Master's Degree (In Progress)"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillDegree, ::testing::ValuesIn(kDegrees), tavix::testing::caseName<DegreeCase>);
+
+
+// --- What the site kept ------------------------------------------------------------------------
+
+struct KeptCase {
+  const char* label;
+  const char* id;     // the control's element id
+  const char* value;  // the answer
+  bool filled;        // counted as filled (else failed)
+  const char* kept;   // the site's own record of the answer (its companion field, its chosen place)
+  const char* shown;  // what the control shows at the end
+};
+
+// The site's record of the control `id`: the place a lookup took, the hidden field beside a box,
+// else the control's own value.
+constexpr const char* kSiteRecord = R"JS(
+  const control = document.getElementById(id);
+  const lookup = control.closest(".city-lookup");
+  if (lookup) return lookup.dataset.chosen ?? "";
+  const companion = control.closest(".place-box")?.querySelector("input[type=hidden]");
+  return companion ? companion.value : control.value;
+)JS";
+
+class FillJudgesByWhatTheSiteKept : public ::testing::TestWithParam<KeptCase> {};
+
+// Tests that a choice counts as made only by the site's own record of it: a lookup that shows only
+// the city it took is committed, a box whose pick lives in a hidden field beside it is filled only
+// once that field holds the place (typed text the site drops is no answer), and a read-only box is
+// verified by the value it shows.
+TEST_P(FillJudgesByWhatTheSiteKept, CountsTheAnswerOnlyWhenTheSiteKeptIt) {
+  const KeptCase& c = GetParam();
+  ScriptPage page;
+  page.open(kPlacePickers);
+  const json fields = page.scan();
+  json plan = json::array();
+  for (const auto& field : fields) {
+    const bool same = page.run("return document.querySelector(`[data-vorn-apply-field=\"${id}\"]`)?.id ?? null;",
+                               {{"id", field.at("id")}}) == json(c.id);
+    if (same) plan.push_back({{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")}, {"value", c.value}});
+  }
+  ASSERT_EQ(plan.size(), 1u) << c.id << " in " << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), c.filled ? 1 : 0) << result.dump(1);
+  EXPECT_EQ(result.at("failed").size(), c.filled ? 0u : 1u) << result.dump(1);
+  // Another field took the focus, as the applicant's next field does.
+  page.run("document.getElementById(id).blur(); return true;", {{"id", c.id}});
+  EXPECT_EQ(page.run(kSiteRecord, {{"id", c.id}}), c.kept);
+  EXPECT_EQ(page.run("return document.getElementById(id).value;", {{"id", c.id}}), c.shown);
+}
+
+const KeptCase kKept[] = {
+    {"Lookup that shows only the city it took", "home-city", "Austin", true, "Austin, TX, USA", "Austin"},
+    {"Box whose pick lives in a hidden field", "location", "Boston", true, "Boston, MA, USA", "Boston"},
+    {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
+    {"Read-only e-mail shown as text", "account-email", "Sam.Ortega@example.org", true, "sam.ortega@example.org",
+     "sam.ortega@example.org"},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillJudgesByWhatTheSiteKept, ::testing::ValuesIn(kKept),
+                         tavix::testing::caseName<KeptCase>);
 
 }  // namespace
 }  // namespace tavix::scripts::testing

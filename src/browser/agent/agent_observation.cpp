@@ -43,6 +43,10 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   if (browser().isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
   std::vector<EmbeddedApprovedValue> approved;
   const std::vector<PlannedField> fields = form().effectiveApprovedFields();
+  // The picks the site took, by field, in the words the controls show them now.
+  const auto committed = result.find("committedChoices");
+  const json::Json committedChoices =
+      committed != result.end() && committed->is_object() ? *committed : json::Json::object();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -50,6 +54,9 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     EmbeddedApprovedValue value{label->second, *field.value, field.id};
     for (const FormOption& option : field.options.value_or(std::vector<FormOption>{})) {
       if (option.value == *field.value && option.label != option.value) value.shown = option.label;
+    }
+    if (const auto pick = committedChoices.find(field.id); pick != committedChoices.end() && pick->is_string()) {
+      value.shown = pick->get<std::string>();
     }
     approved.push_back(std::move(value));
   }

@@ -39,6 +39,8 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    companionFields,
+    companionRecord,
     recordCommittedChoice,
     pickerGridCells,
     ethnicityChoicePrompt,
