@@ -4,7 +4,7 @@
 // procedures (fillSelect, fillCombobox) and the result helpers (counted, fail, handOff,
 // allowWrite) that the script defines around it.
 /* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
-   handOff, smartRecruitersHost, PHENOM_CAREERS_HOST, FILL_HOST, careerSourceHandOff,
+   handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
    fillSelect, fillCombobox */
 /* exported fillItem */
@@ -683,9 +683,7 @@ function widgetHandOff(item, control, value) {
     return true;
   }
   if (
-    PHENOM_CAREERS_HOST !== "" &&
-    FILL_HOST === PHENOM_CAREERS_HOST &&
-    /^\/global\/en\/apply\/?$/.test(location.pathname) &&
+    phenomPage() &&
     ["text", "email", "tel"].includes(String(control.type ?? "").toLowerCase()) &&
     !control.readOnly &&
     PHENOM_PROMPT.test(label)

@@ -3,8 +3,9 @@
 // that add history entries as numbered rows in place), one at a time, until each has as many rows
 // as the résumé history has entries. A page-wide record of pending additions keeps a
 // retry from pressing Add again before the row it asked for has appeared.
-// Arguments: workCount, educationCount.
-/* global workCount, educationCount, sectionName, sectionHeadings, sectionElements, historyDataText,
+// Arguments: workCount, educationCount, familyByAddress (the page's address names a family that adds
+// rows in place; any other page does when its markup is Phenom's).
+/* global workCount, educationCount, familyByAddress, sectionName, sectionHeadings, sectionElements, historyDataText,
    after */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
@@ -16,6 +17,8 @@ const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,text
 
 // 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
 // in place, a step showing a work experience or education section.
+const addsRows = (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
+if (!addsRows) return { added: false };
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
     dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))

@@ -21,6 +21,7 @@ constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
 constexpr const char* kWorkdayPickers =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
 constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-controls.html";
+constexpr const char* kPhenomUSApply = "careers.example-phenom.test/us/en/apply/";
 constexpr const char* kPlacePickers = "jobs.example-careers.test/apply/fill-place-pickers.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
@@ -509,6 +510,7 @@ struct HandOffCase {
   const char* list;    // the native list the item goes to, or "" when it is not handed off
   json record;         // the record in that list, or the failure labels when list is ""
   bool nativeDates = true;
+  const char* phenomHost = "";  // the careers host of the setting
 };
 
 void PrintTo(const HandOffCase& c, std::ostream* out) { *out << c.label; }
@@ -527,6 +529,7 @@ TEST_P(FillHandOff, GoesToItsNativeList) {
   FillScriptSwitches switches;
   switches.nativeDates = c.nativeDates;
   switches.requireCurrentIdentity = false;
+  switches.phenomCareersHost = c.phenomHost;
   const json result = fill(page, json::array({item}), std::nullopt, switches);
   for (std::size_t i = kFirstNativeList; i < kNativeListEnd; ++i) {
     const std::string key = kResultKeys[i];
@@ -587,6 +590,17 @@ const HandOffCase kHandOffs[] = {
      R"(<label for=o>Country</label><input id=o class=cx-select-input role=combobox data-vorn-apply-field=f>)",
      {{"label", "Country"}, {"type", "combobox"}, {"value", "United States"}},
      "nativeCountries", {{"id", "f"}, {"value", "United States"}, {"domID", "o"}}},
+    // A Phenom site is known by its markup on any host and path (here a US locale's apply page).
+    {"Phenom contact input by the site's markup", kPhenomUSApply,
+     R"(<section class="phw-widget" data-ph-at-id="apply-form"><label for=fn>First Name</label><input id=fn type=text data-ph-at-id="firstName" data-vorn-apply-field=f></section>)",
+     {{"label", "First Name"}, {"type", "text"}, {"value", "Ada"}},
+     "nativeTextInputs", {{"id", "f"}, {"value", "Ada"}, {"label", "First Name"}}},
+    // The employer's careers site of the setting is served on any of its paths.
+    {"Phenom contact input on the careers host of the setting", kPhenomUSApply,
+     R"(<label for=em>Email Address</label><input id=em type=email data-vorn-apply-field=f>)",
+     {{"label", "Email Address"}, {"type", "email"}, {"value", "ada@example.org"}},
+     "nativeTextInputs", {{"id", "f"}, {"value", "ada@example.org"}, {"label", "Email Address"}}, true,
+     "careers.example-phenom.test"},
     {"Nothing handed off with native input off", kWorkdayBlank,
      R"(<label for=d>Role Description</label><textarea id=d data-vorn-apply-field=f disabled></textarea>)",
      {{"label", "Role Description"}, {"type", "textarea"}, {"value", "Built pipelines"}, {"source", "résumé"},

@@ -50,6 +50,7 @@
     priorEmploymentChoiceLabels,
     freeTextStreetAddress,
     oracleCXHost,
+    phenomSite,
     workdayHost,
     currentApplicationDatePart,
     smartHistoryText: (key, value) => {
