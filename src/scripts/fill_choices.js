@@ -43,7 +43,9 @@ const now = () => performance.now();
 // Selects the option of the answer; false when the item has ended here.
 function fillSelect(control, item, value) {
   const label = itemLabel(item);
-  const aliases = dom.residenceCountryAliases(item.label, value);
+  // A planned option value ("country-3") stands for that option's caption.
+  const byValue = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
+  const aliases = dom.residenceCountryAliases(item.label, byValue.length === 1 ? byValue[0].label || byValue[0].text : value);
   let option = null;
   if (aliases.length) {
     // "United States" and "United States of America" side by side are two answers, not one.

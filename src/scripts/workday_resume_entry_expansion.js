@@ -17,7 +17,8 @@ const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,text
 
 // 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
 // in place, a step showing a work experience or education section.
-const addsRows = (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
+const addsRows = dom.workdayHost() || dom.oracleCXHost
+  || (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
 if (!addsRows) return { added: false };
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
@@ -47,8 +48,10 @@ const pending = (window.__vornWorkdayPendingAdds ||= {});
 // ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
 // before the first row, around the Add control named after the section) that holds exactly one Add
 // control, not named after another section, and no row of another section.
+// Its words, without the glyph an icon draws beside them ("+ Add Another").
+const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
-  && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element)));
+  && /^add(?: another)?(?: experience| education)?$/i.test(addWords(element));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
   counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));

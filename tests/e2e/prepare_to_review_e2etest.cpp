@@ -768,7 +768,8 @@ std::vector<Family> outsideFamilies() {
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
 // showing their choice only as their caption, their lists in a popup layer drawing only the rows in
 // view, its dates as spinbutton parts; Phenom's and Oracle's radio questions drawn as Yes/No toggle
-// buttons, and their steps with Back from the first on and one automation id for Next and Submit.
+// buttons, and their steps with Back from the first on and one automation id for Next and Submit;
+// Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -781,6 +782,7 @@ std::vector<Family> families() {
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
+                  {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
                   {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"}};
   // An applicant whose city shares its name with a dozen others (the geocoder lists Burlington,

@@ -729,6 +729,7 @@ const KeptCase kKept[] = {
     {"Lookup that shows only the city it took", "home-city", "Austin", true, "Austin, TX, USA", "Austin"},
     {"Box whose pick lives in a hidden field", "location", "Boston", true, "Boston, MA, USA", "Boston"},
     {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
+    {"Country list planned by its option's value", "residence-country", "country-3", true, "country-3", "country-3"},
     {"Read-only e-mail shown as text", "account-email", "Sam.Ortega@example.org", true, "sam.ortega@example.org",
      "sam.ortega@example.org"},
 };

@@ -47,6 +47,10 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   const auto committed = result.find("committedChoices");
   const json::Json committedChoices =
       committed != result.end() && committed->is_object() ? *committed : json::Json::object();
+  // The chosen options of lists, by field: an answer planned as an option's value shows as its caption.
+  const auto chosenLists = result.find("chosenOptions");
+  const json::Json chosenOptions =
+      chosenLists != result.end() && chosenLists->is_object() ? *chosenLists : json::Json::object();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -57,6 +61,10 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     }
     if (const auto pick = committedChoices.find(field.id); pick != committedChoices.end() && pick->is_string()) {
       value.shown = pick->get<std::string>();
+    }
+    if (const auto chosen = chosenOptions.find(field.id); chosen != chosenOptions.end() && chosen->is_object() &&
+                                                          chosen->value("value", "") == *field.value) {
+      value.shown = chosen->value("label", "");
     }
     approved.push_back(std::move(value));
   }
