@@ -265,8 +265,9 @@ return {
   unboundRequiredLabels,
   unboundDisclosureLabels,
   fieldLabels,
-  committedChoices,
-  chosenOptions,
+  // Only where the page holds such picks.
+  ...(Object.keys(committedChoices).length ? { committedChoices } : {}),
+  ...(Object.keys(chosenOptions).length ? { chosenOptions } : {}),
   nativeReady: false,
   validationError,
   position: [Math.round(window.scrollX), Math.round(window.scrollY), observedRoot === document ? 0 : Math.round(observedRoot.scrollTop)],
