@@ -176,6 +176,7 @@ TEST_F(BrowserColumnTest, EveryTabStaysReachableAndTheSelectedOneShown) {
   ASSERT_TRUE(widget_test::runUntil([&] { return column_->allTabsButton().get_mapped(); }, std::chrono::seconds(20)))
       << "thirteen tabs overflow the strip";
   EXPECT_FALSE(shown(stripItems().front())) << "the first tabs are out of the strip's view";
+  widget_test::screenshot(frontWindow_, "browser-tabs-overflowing");
   const auto menuLabels = [&] {
     std::vector<std::string> labels;
     for (auto* child : column_->allTabsMenu().get_children()) {
@@ -207,6 +208,7 @@ TEST_F(BrowserColumnTest, EveryTabStaysReachableAndTheSelectedOneShown) {
       << "the narrower strip still shows the selected tab: column " << column_->get_allocated_width() << ", strip "
       << adjustment->get_value() << "+" << adjustment->get_page_size() << " of " << adjustment->get_upper() << ", tab at "
       << stripItems()[7]->get_allocation().get_x();
+  widget_test::screenshot(frontWindow_, "browser-tabs-narrow");
 
   // Once the tabs fit, the button goes.
   frontWindow_.resize(1100, 850);
