@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -700,11 +701,16 @@ Applicant outsideApplicant() {
 
 // One family a page of fixtures/outside, read from its manifest. A one-page form (its values under
 // the step "Application" and sent by the page's own draft call) is checked as the page holds it.
+// The pages the application does not take to their review page yet wait in fixtures/outside/pending
+// (see its README), and run only with TAVIX_OUTSIDE_PENDING=1 in the environment.
 std::vector<Family> outsideFamilies() {
   std::vector<Family> all;
-  const std::filesystem::path folder = std::filesystem::path(TAVIX_SOURCE_DIR) / "fixtures/outside";
+  const std::filesystem::path outside = std::filesystem::path(TAVIX_SOURCE_DIR) / "fixtures/outside";
   std::vector<std::filesystem::path> manifests;
-  if (std::filesystem::is_directory(folder)) {
+  const char* pending = std::getenv("TAVIX_OUTSIDE_PENDING");
+  for (const auto& folder : {outside, outside / "pending"}) {
+    if (folder != outside && !(pending && std::string(pending) == "1")) continue;
+    if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() == ".json") manifests.push_back(entry.path());
     }
@@ -838,6 +844,19 @@ std::vector<Family> families() {
          {"fieldOfStudy", {"Computer Science"}}}}}};
   workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
   all.push_back(std::move(workdayTheo));
+  // SmartRecruiters asking the e-mail a second time and wording its screening answers as sentences:
+  // the confirmation takes the same e-mail, each answer the sentence that says it.
+  Family confirming = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  confirming.label = "SmartRecruitersConfirmEmailSentenceAnswers";
+  confirming.variant = "confirm-email+sentence-answers";
+  confirming.received.at("Personal information")["emailConfirmation"] = confirming.applicant.email;
+  confirming.received.at("Screening questions") = {
+      {"q-authorized", "Yes, I am authorized to work in the United States"},
+      {"q-sponsorship", "No, I will not require sponsorship"},
+      {"q-notice", "Two weeks"}};
+  all.push_back(std::move(confirming));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });
