@@ -43,9 +43,13 @@ const now = () => performance.now();
 // Selects the option of the answer; false when the item has ended here.
 function fillSelect(control, item, value) {
   const label = itemLabel(item);
-  const aliases = dom.residenceCountryAliases(item.label, value);
+  // A planned option's own value ("country-3") names that option, whatever its caption says.
+  const named = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
+  const aliases = named.length ? [] : dom.residenceCountryAliases(item.label, value);
   let option = null;
-  if (aliases.length) {
+  if (named.length) {
+    option = named.length === 1 ? named[0] : null;
+  } else if (aliases.length) {
     // "United States" and "United States of America" side by side are two answers, not one.
     const candidates = [...control.options].filter(
       (entry) =>

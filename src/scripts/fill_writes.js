@@ -511,6 +511,8 @@ function isCheckboxControl(control) {
 }
 
 function verifiedWrite(control, item, value, checkboxTarget) {
+  // A list holding the planned option's own value holds the answer.
+  if (control.tagName === "SELECT" && value !== "" && control.selectedOptions?.[0]?.value === value) return true;
   const country = dom.residenceCountryMatches(control, item);
   if (country !== null && country !== undefined) return country;
   if (isCheckboxControl(control)) return isChecked(control) === checkboxTarget;
