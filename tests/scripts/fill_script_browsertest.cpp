@@ -253,6 +253,9 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
        "01"},
       {R"(<input id="c" role="combobox" aria-expanded="false" autocomplete="off" value="United States of America">)",
        "USA"},
+      // A read-only picker showing its default, the answer in its own words.
+      {R"HTML(<input id="c" role="combobox" readonly aria-haspopup="listbox" aria-expanded="false" value="+1 (United States)">)HTML",
+       "United States"},
   };
   ScriptPage page;
   for (const Case& c : cases) {
