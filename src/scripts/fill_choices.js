@@ -639,6 +639,7 @@ async function fillCombobox(control, item, value, index) {
     control.getAttribute("aria-invalid") !== "true" &&
     !dom.nativeInvalid(control)
   ) {
+    if (control.tagName === "INPUT") control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
     return counted();
   }
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();

@@ -857,6 +857,8 @@ async function fillItem(item, index) {
     control.getAttribute("aria-invalid") !== "true" &&
     dom.answerShown(String(control.value ?? ""), planned)
   ) {
+    // The page's own pick, recorded as the committed choice the answered check reads.
+    control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
     return counted();
   }
   if (!fillable) {
