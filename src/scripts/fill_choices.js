@@ -728,9 +728,15 @@ async function fillCombobox(control, item, value, index) {
       await wait(600);
       option = findMatchingOption(state);
     }
-    if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
-      // Geocoders debounce and fetch; typing the same text again would not help.
-      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+    if (!option) {
+      // Lists that fetch what was typed (geocoders, school catalogues) answer late: wait on the
+      // list until it offers the answer or says it has none; typing again would not help.
+      const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
+      option = await pollFor(
+        () => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null),
+        150,
+        lookup ? 8000 : 3000,
+      );
       if (option === "none") option = null;
     }
     if (!option && state.locationTypeahead && state.value.includes(",")) {
