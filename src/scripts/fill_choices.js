@@ -97,6 +97,10 @@ function fillSelect(control, item, value) {
 
 // --- Popups and options -----------------------------------------------------------------------
 
+// The field of a box without ARIA whose suggestions are drawn in it, by the box.
+const suggestionScopes = new WeakMap();
+
+
 function visibleSearchBoxes(root) {
   return dom.all(root, 'input[data-automation-id="searchBox"]').filter((input) => dom.visible(input));
 }
@@ -171,6 +175,9 @@ function readComboboxOptions(control) {
     for (const node of dom.all(root, OPTION_CANDIDATES)) add(node);
   }
   for (const cell of dom.pickerGridCells(control)) add(cell);
+  // A lookup drawn without ARIA lists its suggestions in its own field.
+  const scope = suggestionScopes.get(control);
+  if (scope) for (const node of dom.all(scope, "li,[data-value]")) add(node);
   for (const node of dom.all(document, ".basic-typeahead__selectable")) add(node);
   if (!found.length && !isExpandedWorkdayChoice(control)) {
     for (const node of dom.all(document, '[role="option"],[data-automation-id="promptOption"]')) add(node);
@@ -195,6 +202,30 @@ function optionCaption(option) {
 function comboboxInput(control) {
   if (control.tagName === "INPUT" || control.tagName === "TEXTAREA") return control;
   return dom.one(control, 'input[role="combobox"], input:not([type="hidden"]), textarea');
+}
+
+// The box a search is typed into, or null for a picker that takes no typing (a read-only input,
+// a button or an element that only opens its list).
+function typeableInput(control) {
+  const input = comboboxInput(control);
+  return input && !input.readOnly && !input.disabled ? input : null;
+}
+
+// Whether a popup the picker opened is still loading its options: a list the page marks busy, or
+// an opened picker that lists nothing yet.
+function optionsLoading(control) {
+  const roots = comboboxRoots(control);
+  if (roots.some((root) => root.getAttribute("aria-busy") === "true" || dom.one(root, '[aria-busy="true"]'))) return true;
+  const expanded = control.getAttribute("aria-expanded") === "true" || roots.length > 0;
+  return expanded && comboboxOptions(control).length === 0;
+}
+
+// The options of a picker whose list loads once it opens: waits on the page for them (or for the
+// list to say it has none) up to a few seconds; the matching option, or null.
+async function optionOnceLoaded(state) {
+  const deadline = now() + 5000;
+  while (optionsLoading(state.control) && now() < deadline) await wait(100);
+  return findMatchingOption(state);
 }
 
 async function openCombobox(control) {
@@ -388,6 +419,12 @@ function committedSelection(state) {
   const live = liveInput(state);
   if (!canFill(live)) return null;
   const caption = state.option ? optionCaption(state.option) : "";
+  if (state.companions.length) {
+    // The site's record of the pick is its hidden field: it must hold a place it did not hold before.
+    const kept = dom.companionRecord(state.companions);
+    if (!kept || kept === state.keptBefore || !normalized(live.value)) return null;
+    return { control: live, text: String(live.value ?? "") };
+  }
   const tokens = workdayTokenTexts(live).map(normalized);
   if (
     tokens.includes(normalized(state.value)) ||
@@ -420,11 +457,16 @@ function committedSelection(state) {
     live.getAttribute("aria-expanded") === "false";
   if (!happened) return null;
   if (state.locationTypeahead) {
-    // A bare city query left in the input is not a selected place.
+    // A bare city query left in the input is not a selected place; a lookup that shows only the
+    // city of the place it took has closed its list on the click and shows that place's city.
+    const cityOfPick = normalized(caption).split(",")[0].trim();
+    const closed =
+      !state.option.isConnected || !dom.visible(state.option) || live.getAttribute("aria-expanded") === "false";
     const qualified =
       texts.some((text) => state.desired.has(text) && text !== bare) ||
       bare.includes(",") ||
-      texts.some((text) => text.startsWith(`${bare},`));
+      texts.some((text) => text.startsWith(`${bare},`)) ||
+      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true");
     if (!qualified) return null;
   }
   return { control: live, text: current };
@@ -526,6 +568,16 @@ async function clickAndCommit(state, found) {
     await wait(100);
     committed = committedSelection(state);
   }
+  if (committed && state.companions.length) {
+    // Such a site empties the box when it loses the focus without a pick: look once it has.
+    try {
+      committed.control.blur();
+    } catch (_) {
+      // Nothing to blur.
+    }
+    await wait(100);
+    if (!dom.companionRecord(state.companions) || !normalized(committed.control.value)) committed = null;
+  }
   if (committed) {
     inspectStage("committed", state);
     if (gridCell) dom.recordCommittedChoice(committed.control, caption);
@@ -624,7 +676,7 @@ async function searchSchoolPrompt(state, input) {
   return null;
 }
 
-async function fillCombobox(control, item, value, index) {
+async function fillCombobox(control, item, value, index, companions = []) {
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
@@ -663,7 +715,12 @@ async function fillCombobox(control, item, value, index) {
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
+    // A box whose pick the site keeps in hidden fields beside it: those fields, what they held
+    // before the click, and the box's field, where its suggestions are drawn.
+    companions,
+    keptBefore: dom.companionRecord(companions),
   };
+  if (companions.length) suggestionScopes.set(control, dom.parent(companions[0]));
   if (state.degree) {
     if (!state.degree.ongoing && state.degree.title) state.desired.add(state.degree.title);
     if (dom.committedChoiceValues(control).some((token) => degreeCaptionMatches(state.degree, token))) return counted();
@@ -707,16 +764,23 @@ async function fillCombobox(control, item, value, index) {
   inspectStage("before-open", state);
   await openCombobox(control);
   inspectStage("after-open", state);
+  // A list that takes no typing offers its places itself: only a typed search is a geocoder's.
+  const typeable = typeableInput(control);
+  const searched = item.type === "combobox" || companions.length > 0;
+  // A lookup whose pick the site keeps beside the box is read as such, whatever its question says.
   state.locationTypeahead =
-    item.type === "combobox" && (LOCATION_PROMPT.test(label.trim()) || LOCATION_PROMPT.test(directLabel(control).trim()));
+    searched &&
+    !!typeable &&
+    (companions.length > 0 || LOCATION_PROMPT.test(label.trim()) || LOCATION_PROMPT.test(directLabel(control).trim()));
   // A typeahead's list still shows the last search until the new one answers.
   let option = state.locationTypeahead ? null : findMatchingOption(state);
   state.schoolPrompt = workdayHost && /school|university|field of study/i.test(label);
   if (state.schoolPrompt && !workdayPrompt()) await pollFor(workdayPrompt, 75, 1800);
   const prompt = workdayPrompt();
-  const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : comboboxInput(control);
+  const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : typeable;
 
-  if (!option && item.type === "combobox" && searchInput) {
+  if (!option && !searchInput) option = await optionOnceLoaded(state);
+  if (!option && searched && searchInput) {
     let before = listContent(state);
     await typeSearch(state, searchInput);
     if (state.schoolPrompt) {
