@@ -43,11 +43,13 @@ const now = () => performance.now();
 // Selects the option of the answer; false when the item has ended here.
 function fillSelect(control, item, value) {
   const label = itemLabel(item);
-  // A planned option value ("country-3") stands for that option's caption.
-  const byValue = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
-  const aliases = dom.residenceCountryAliases(item.label, byValue.length === 1 ? byValue[0].label || byValue[0].text : value);
+  // A planned option's own value ("country-3") names that option, whatever its caption says.
+  const named = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
+  const aliases = named.length ? [] : dom.residenceCountryAliases(item.label, value);
   let option = null;
-  if (aliases.length) {
+  if (named.length) {
+    option = named.length === 1 ? named[0] : null;
+  } else if (aliases.length) {
     // "United States" and "United States of America" side by side are two answers, not one.
     const candidates = [...control.options].filter(
       (entry) =>
@@ -689,6 +691,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
     control.getAttribute("aria-invalid") !== "true" &&
     !dom.nativeInvalid(control)
   ) {
+    if (control.tagName === "INPUT") control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
     return counted();
   }
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
@@ -789,9 +792,15 @@ async function fillCombobox(control, item, value, index, companions = []) {
       await wait(600);
       option = findMatchingOption(state);
     }
-    if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
-      // Geocoders debounce and fetch; typing the same text again would not help.
-      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+    if (!option) {
+      // Lists that fetch what was typed (geocoders, school catalogues) answer late: wait on the
+      // list until it offers the answer or says it has none; typing again would not help.
+      const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
+      option = await pollFor(
+        () => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null),
+        150,
+        lookup ? 8000 : 3000,
+      );
       if (option === "none") option = null;
     }
     if (!option && state.locationTypeahead && state.value.includes(",")) {

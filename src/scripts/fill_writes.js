@@ -515,6 +515,8 @@ function isCheckboxControl(control) {
 }
 
 function verifiedWrite(control, item, value, checkboxTarget) {
+  // A list holding the planned option's own value holds the answer.
+  if (control.tagName === "SELECT" && value !== "" && control.selectedOptions?.[0]?.value === value) return true;
   const country = dom.residenceCountryMatches(control, item);
   if (country !== null && country !== undefined) return country;
   if (isCheckboxControl(control)) return isChecked(control) === checkboxTarget;
@@ -791,6 +793,18 @@ async function promptHandOff(item, control, value) {
 // or radio's value, which is the choice it stands for.
 // Whether the control already shows the answer, in its words or an equivalent of them ("Portland,
 // Oregon, United States" for "Portland, OR"): a control that does is right and is never typed over.
+// A history month ("2020-02") as a text box asks for it by its placeholder ("MM/YYYY" gives
+// "02/2020"); any other value as it is.
+function monthAsTheBoxWrites(control, item, value) {
+  const month = /^(\d{4})-(0[1-9]|1[0-2])$/.exec(value);
+  if (!month || !["start_date", "end_date"].includes(item.historyKey) || control.tagName !== "INPUT") return value;
+  if (["month", "date"].includes(String(control.type).toLowerCase())) return value;
+  const format = String(control.getAttribute("placeholder") ?? "").trim().toUpperCase();
+  if (/^MM\s*\/\s*YYYY$/.test(format)) return `${month[2]}/${month[1]}`;
+  if (/^MM\s*-\s*YYYY$/.test(format)) return `${month[2]}-${month[1]}`;
+  return value;
+}
+
 function showsAnswer(control, value) {
   const shows = dom.controlShows(control);
   const wanted = normalized(value);
@@ -860,12 +874,30 @@ async function fillItem(item, index) {
   ) {
     return counted();
   }
+  // A read-only box that already shows the answer, or an equivalent of it ("+1 (United States)"
+  // for "United States"), holds it: nobody can type into it, and nothing needs to.
+  if (
+    control &&
+    control.tagName === "INPUT" &&
+    control.readOnly &&
+    !control.disabled &&
+    dom.visible(control) &&
+    control.getAttribute("aria-invalid") !== "true" &&
+    dom.answerShown(String(control.value ?? ""), planned)
+  ) {
+    // The page's own pick, recorded as the committed choice the answered check reads.
+    control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
+    return counted();
+  }
   if (!fillable) {
     inspectChoice("control-unavailable", item, index, control);
     return fail(label || "Application field");
   }
 
-  const value = smartRecruitersHost && item.historySection ? dom.smartHistoryText(item.historyKey, planned) : planned;
+  const value =
+    smartRecruitersHost && item.historySection
+      ? dom.smartHistoryText(item.historyKey, planned)
+      : monthAsTheBoxWrites(control, item, planned);
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
   if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;

@@ -223,18 +223,19 @@ TEST(FillScript, ListsTakeTheOptionTheAnswerIsInTheSitesWords) {
       {"education[degree]", "B.S. Computer Engineering"},
       {"education[start_month]", "01"},
       {"education[end_month]", "05"},
+      {"job_application[country]", "country-1"},  // the planner's pick: the option's own value
   });
-  ASSERT_EQ(plan.size(), 3u) << fields.dump(1);
+  ASSERT_EQ(plan.size(), 4u) << fields.dump(1);
   const json result = fill(page, plan, "attempt-1");
   EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
-  EXPECT_EQ(result.at("filled"), 3);
+  EXPECT_EQ(result.at("filled"), 4);
   const json shown = page.run(R"JS(
     const value = (id) => document.getElementById(id).value;
     return { degree: value("edu_degree"), start: value("edu_start_month"), end: value("edu_end_month"),
-             changes: window.changes };
+             country: value("country"), changes: window.changes };
   )JS");
-  EXPECT_EQ(shown, json({{"degree", "ba"}, {"start", "January"}, {"end", "May"},
-                         {"changes", {"edu_degree", "edu_start_month"}}}));
+  EXPECT_EQ(shown, json({{"degree", "ba"}, {"start", "January"}, {"end", "May"}, {"country", "country-1"},
+                         {"changes", {"country", "edu_degree", "edu_start_month"}}}));
 }
 
 // Tests that a control already showing an equivalent of the answer is counted and never written:
@@ -254,6 +255,9 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
        "01"},
       {R"(<input id="c" role="combobox" aria-expanded="false" autocomplete="off" value="United States of America">)",
        "USA"},
+      // A read-only picker showing its default, the answer in its own words.
+      {R"HTML(<input id="c" role="combobox" readonly aria-haspopup="listbox" aria-expanded="false" value="+1 (United States)">)HTML",
+       "United States"},
   };
   ScriptPage page;
   for (const Case& c : cases) {
