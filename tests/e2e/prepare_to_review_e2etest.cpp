@@ -661,7 +661,8 @@ std::vector<Family> boardFamilies() {
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
 // showing their choice only as their caption, their lists in a popup layer drawing only the rows in
 // view, its dates as spinbutton parts, My Experience opening with its rows already drawn (no section
-// heading, no Add control); Phenom's and Oracle's radio questions drawn as Yes/No toggle
+// heading, no Add control), its account wall's buttons under click layers, its notice in other
+// words and its sign-in answering after 1.8 s; Phenom's and Oracle's radio questions drawn as Yes/No toggle
 // buttons, and their steps with Back from the first on and one automation id for Next and Submit.
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
@@ -674,6 +675,7 @@ std::vector<Family> families() {
                   {"Workday", "WorkdayPortalLists", "portal-lists"},
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Workday", "WorkdayOpenRows", "open-rows"},
+                  {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},

@@ -14,6 +14,7 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "model/url_host.h"
+#include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "scripts/workday_login.h"
 #include "service/desktop_service.h"
@@ -30,10 +31,13 @@ using namespace std::chrono_literals;
 // The watch after the link was opened and the return to the page it started from.
 constexpr int kWatchSteps = 120;
 constexpr auto kWatchPause = 250ms;
+constexpr int kLinkPageLooks = 8;  // looks at the link's own page, loaded, before it counts as its answer
 constexpr int kRestoreSteps = 120;
 constexpr auto kRestorePause = 150ms;
 constexpr auto kInboxPause = 2s;
 constexpr auto kInboxDeadline = 60s;
+// The words a page shows (the answer to a verification link is read in them).
+constexpr const char* kPageWords = "return document.body ? String(document.body.innerText || '').slice(0, 4000) : '';";
 
 // Time on a clock that keeps counting while the computer sleeps.
 std::chrono::nanoseconds continuousNow() {
@@ -132,6 +136,32 @@ struct Resolution {
     co_await checkScope();
     if (!inspection || inspection->url != current || pageAddress(*worker) != current) co_return std::nullopt;
     co_return inspection;
+  }
+
+  // What the page shown after the link says of it: accepted (the account verified, confirmed,
+  // activated), refused (the link expired, invalid, failed; these words win), or none while it says
+  // neither or moved on under the look.
+  Task<std::optional<bool>> linkAccepted(std::string current) {
+    Task<json::Json> reading = worker->callInApplicationFrame(kPageWords);
+    json::Json words;
+    std::exception_ptr failure;
+    try {
+      words = co_await std::move(reading);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    co_await checkScope();
+    if (failure || !words.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string said = words.get<std::string>();
+    static const text::Regex refused(
+        "\\b(?:expired|invalid|no longer valid|not (?:be )?(?:verified|confirmed|activated)|could not|failed|went wrong)\\b",
+        text::RegexOptions{.caseInsensitive = true});
+    static const text::Regex verified("\\b(?:verified|confirmed|activated|success(?:ful(?:ly)?)?)\\b",
+                                      text::RegexOptions{.caseInsensitive = true});
+    if (refused.search(said)) co_return false;
+    if (verified.search(said)) co_return true;
+    co_return std::nullopt;
   }
 
   // Opens the page it started from again and waits for the sign-in form or the ready application.
@@ -287,6 +317,7 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
   if (!before.username.empty() && normalisedAddress(before.username) != mailbox) co_return false;
   worker->loadURL(*activation);
 
+  int onLinkPage = 0;
   for (int step = 0; step < kWatchSteps; ++step) {
     co_await sleepFor(kWatchPause);
     co_await run.checkScope();
@@ -308,8 +339,17 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
         continue;
       }
     }
-    if (current == run.expected || current.find("/activate/") != std::string::npos) continue;
-    break;  // another page of the same site
+    // The link's own page may go on by itself (a redirect, a script); once it stays, or on any
+    // other page of the tenant, the site has answered the link in its own words. An account it
+    // says is verified goes back to the page it started from (its sign-in form, or the
+    // application); a link it refused (expired, invalid) is no verification.
+    if (current == run.expected) continue;
+    if (current.find("/activate/") != std::string::npos && ++onLinkPage < kLinkPageLooks) continue;
+    const std::optional<bool> accepted = co_await run.linkAccepted(current);
+    if (!accepted) continue;
+    if (!*accepted) break;
+    std::string restoredOrigin = *origin;
+    co_return co_await run.restoreApplication(std::move(restoredOrigin));
   }
   // Every false answer after the link was opened leaves the tab on the page it started from.
   std::string restoredOrigin = *origin;
