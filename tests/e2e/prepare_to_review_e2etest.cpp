@@ -741,6 +741,15 @@ std::vector<Family> families() {
          {"fieldOfStudy", {"Computer Science"}}}}}};
   workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
   all.push_back(std::move(workdayTheo));
+  // A tenant whose degree picker lists degrees by name: the résumé's "B.S." is its "Bachelor of
+  // Science", not the level.
+  Family degreeNames = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  degreeNames.label = "WorkdayDegreeNames";
+  degreeNames.variant = "degree-names";
+  degreeNames.received.at("My Experience")["education"][0]["degree"] = "Bachelor of Science";
+  all.push_back(std::move(degreeNames));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

@@ -67,6 +67,48 @@ def degree_level(degree):
     return None
 
 
+# The titles a résumé's leading degree abbreviation stands for, each with the abbreviation's ways of
+# writing; a two-letter one must stand alone ("BS", "B.S.", not the start of "BSN").
+DEGREE_TITLES = [
+    (r"b\.?\s?s(?:c)?\.?", "Bachelor of Science"),
+    (r"b\.?\s?a\.?", "Bachelor of Arts"),
+    (r"b\.?\s?eng\.?", "Bachelor of Engineering"),
+    (r"b\.?\s?f\.?\s?a\.?", "Bachelor of Fine Arts"),
+    (r"bsn", "Bachelor of Science in Nursing"),
+    (r"bba", "Bachelor of Business Administration"),
+    (r"m\.?\s?s(?:c)?\.?", "Master of Science"),
+    (r"m\.?\s?a\.?", "Master of Arts"),
+    (r"m\.?\s?eng\.?", "Master of Engineering"),
+    (r"m\.?\s?f\.?\s?a\.?", "Master of Fine Arts"),
+    (r"mba", "Master of Business Administration"),
+    (r"msn", "Master of Science in Nursing"),
+    (r"ph\.?\s?d\.?|d\.?\s?phil\.?", "Doctor of Philosophy"),
+    (r"a\.?\s?s\.?", "Associate of Science"),
+    (r"a\.?\s?a\.?", "Associate of Arts"),
+]
+
+
+def degree_title(degree):
+    """The degree written out as a list of degree names writes it, its field after "in": a leading
+    abbreviation by its title ("Bachelor of Science in Computer Science" for "B.S. Computer
+    Science", "Bachelor of Science in Nursing" for "BSN Nursing"), a title already written out as it
+    is; None for a degree without a title (a bare level). A picker whose options open only on a click
+    takes it: the application's fill finds the picker's own option for it, a name ("Bachelor of
+    Science") or a level ("Bachelor's Degree")."""
+    text = " ".join((degree or "").split())
+    for written, title in DEGREE_TITLES:
+        found = re.match(r"(?:%s)(?=[\s,]|$)" % written, text, re.IGNORECASE)
+        if not found:
+            continue
+        field = re.sub(r"^in\s+", "", text[found.end():].strip(" ,-\u2013\u2014"), flags=re.IGNORECASE)
+        if not field or (" in " in title and title.split(" in ", 1)[1].casefold() == field.casefold()):
+            return title
+        return "%s in %s" % (title, field)
+    if re.match(r"(?:bachelor|master|doctor|associate)\s+of\s+\w", text, re.IGNORECASE):
+        return text
+    return None
+
+
 def _degree_option(degree, options):
     """The option of a list of degree levels that the degree is: one starting with its level's word,
     not one still in progress."""
@@ -81,11 +123,11 @@ def _degree_option(degree, options):
 
 def _degree_fitted(field, degree):
     """The answer a history entry's degree control takes for the degree as the résumé writes it: a
-    picker whose options open only on a click (a site's menu of levels) the degree's level
-    ("Bachelor's Degree" for "BSN Nursing"); any other control what _fitted gives."""
+    picker whose options open only on a click the degree's title (see degree_title), else its level
+    ("Bachelor's Degree" for "Bachelor's"); any other control what _fitted gives."""
     level = degree_level(degree)
     if level and not field.get("options") and (field.get("type") or "").lower() == "combobox":
-        return level[0]
+        return degree_title(degree) or level[0]
     return _fitted(field, degree)
 
 
@@ -389,12 +431,13 @@ def _manual_reason(field, context, resume_facts):
         value = _city_in_state(field, value, context, None)
     fitted = _fitted(field, value)
     if _rule_key(field) == "degree":
-        # A list of degree levels, or a picker that offers them, takes the degree's level.
+        # A list of degree levels takes the degree's level; a picker whose options open only on a
+        # click what _degree_fitted gives.
         level = degree_level(value)
         if field.get("options"):
             fitted = fitted or _degree_option(value, field["options"])
         elif level and (field.get("type") or "").lower() == "combobox":
-            fitted = level[0]
+            fitted = _degree_fitted(field, value)
     if fitted is None:
         return NO_MATCHING_OPTION, None, None
     return None, fitted, source
