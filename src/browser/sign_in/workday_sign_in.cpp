@@ -36,6 +36,17 @@ constexpr int kRestoreSteps = 120;
 constexpr auto kRestorePause = 150ms;
 constexpr auto kInboxPause = 2s;
 constexpr auto kInboxDeadline = 60s;
+// The address of a page's one visible "Sign In" link on its own origin, or null.
+constexpr const char* kSignInLink = R"JS(
+const named = [...document.querySelectorAll('a[href]')].filter((element) => {
+  const rect = element.getBoundingClientRect();
+  const text = String(element.innerText || element.getAttribute('aria-label') || '').replace(/\s+/g, ' ').trim();
+  return rect.width > 0 && rect.height > 0 && /^(?:sign in|log in|back to sign in|continue to sign in|sign in now)$/i.test(text);
+});
+if (named.length !== 1) return null;
+const url = new URL(named[0].getAttribute('href'), location.href);
+return url.origin === location.origin ? url.href : null;
+)JS";
 // The words a page shows (the answer to a verification link is read in them).
 constexpr const char* kPageWords = "return document.body ? String(document.body.innerText || '').slice(0, 4000) : '';";
 
@@ -164,12 +175,33 @@ struct Resolution {
     co_return std::nullopt;
   }
 
-  // Opens the page it started from again and waits for the sign-in form or the ready application.
-  Task<bool> restoreApplication(std::string origin) {
+  // The tenant's own way on from the page it shows: the address of its one "Sign In" link on the
+  // same origin, or none.
+  Task<std::optional<std::string>> signInLink(std::string current) {
+    Task<json::Json> reading = worker->callInApplicationFrame(kSignInLink);
+    json::Json link;
+    std::exception_ptr failure;
+    try {
+      link = co_await std::move(reading);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    co_await checkScope();
+    if (failure || !link.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string address = link.get<std::string>();
+    if (!onSameSite(address)) co_return std::nullopt;
+    co_return address;
+  }
+
+  // Opens the page it started from again, or the tenant's own link on to it (`via`), and waits for
+  // an account form (the sign-in, or the account creation whose sign-in the driver switches to) or
+  // the ready application.
+  Task<bool> restoreApplication(std::string origin, std::optional<std::string> via = std::nullopt) {
     co_await checkScope();
     const auto start = pageAddress(*worker);
     if (!start || !onSameSite(*start)) throw CancellationError();
-    worker->loadURL(expected);
+    worker->loadURL(via.value_or(expected));
     for (int step = 0; step < kRestoreSteps; ++step) {
       co_await sleepFor(kRestorePause);
       co_await checkScope();
@@ -181,7 +213,10 @@ struct Resolution {
       std::string shown = current;
       const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
       if (!inspection) continue;
-      if (inspection->state == "credentials" || inspection->state == "email-choice") co_return true;
+      if (inspection->state == "credentials" || inspection->state == "email-choice" ||
+          (inspection->state == "registration" && inspection->canSignIn)) {
+        co_return true;
+      }
       if (inspection->state == "none" && inspection->applicationReady.value_or(false) &&
           (current == expected || isOriginalApplication(current))) {
         co_return true;
@@ -348,8 +383,9 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
     const std::optional<bool> accepted = co_await run.linkAccepted(current);
     if (!accepted) continue;
     if (!*accepted) break;
+    std::optional<std::string> onward = co_await run.signInLink(current);
     std::string restoredOrigin = *origin;
-    co_return co_await run.restoreApplication(std::move(restoredOrigin));
+    co_return co_await run.restoreApplication(std::move(restoredOrigin), std::move(onward));
   }
   // Every false answer after the link was opened leaves the tab on the page it started from.
   std::string restoredOrigin = *origin;
