@@ -137,6 +137,9 @@ if (verificationNotice(accountText)) {
   return result('native-ready', { username: noticeUsername, x: point.x, y: point.y });
 }
 
+// A resend is asked only of the notice: a page that no longer shows it has nothing to resend.
+if (loginOperation === 'resend-verification') return result('none');
+
 // 5. No password on the page.
 if (passwords.length === 0) {
   const emailChoices = dom.all(scopeRoot, 'button,[role=button],a').filter((element) =>

@@ -400,8 +400,10 @@ TEST_F(WorkdaySignInDriverTest, APasswordNeverLeavesInAnError) {
 
 // The account wall as other tenants draw it: its submit buttons under transparent layers that take
 // the clicks (each layer and its button one control), the notice that a link was e-mailed in other
-// words, a sign-in answering after 1.8 s with its button switched off meanwhile. On each the account
-// is created under its terms, verified through its e-mailed link and signed in.
+// words, a sign-in answering after 1.8 s with its button switched off meanwhile, the e-mailed link
+// coming straight back to the application's sign-in, or landing on an "account verified" page of
+// other words and path whose Sign In link leads back. On each the account is created under its
+// terms, verified through its e-mailed link and signed in.
 class WorkdayAccountWallDrawnElsewhere : public WorkdaySignInDriverTest,
                                          public ::testing::WithParamInterface<const char*> {};
 
@@ -428,7 +430,8 @@ TEST_P(WorkdayAccountWallDrawnElsewhere, CreatesVerifiesAndSignsIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderings, WorkdayAccountWallDrawnElsewhere,
-                         ::testing::Values("click-filter", "sent-wording", "slow-sign-in"),
+                         ::testing::Values("click-filter", "sent-wording", "slow-sign-in", "link-returns",
+                                           "verified-elsewhere"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c) {

@@ -92,6 +92,13 @@ bool pageMovedOn(const std::exception_ptr& error) {
   }
 }
 
+// An account form the sign-in driver goes on from: the sign-in, the e-mail choice before it, or the
+// account creation with its switch to sign in.
+bool signInWay(const WorkdayLoginInspection& inspection) {
+  return inspection.state == "credentials" || inspection.state == "email-choice" ||
+         (inspection.state == "registration" && inspection.canSignIn);
+}
+
 bool offers(const WorkdayVerificationSelection& selection, const std::string& messageID) {
   for (const auto& choice : selection.choices) {
     if (choice.id == messageID) return true;
@@ -213,10 +220,7 @@ struct Resolution {
       std::string shown = current;
       const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
       if (!inspection) continue;
-      if (inspection->state == "credentials" || inspection->state == "email-choice" ||
-          (inspection->state == "registration" && inspection->canSignIn)) {
-        co_return true;
-      }
+      if (signInWay(*inspection)) co_return true;
       if (inspection->state == "none" && inspection->applicationReady.value_or(false) &&
           (current == expected || isOriginalApplication(current))) {
         co_return true;
@@ -370,6 +374,8 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
       const auto inspection = co_await run.inspectCurrent(std::move(inspectedOrigin), std::move(shown));
       if (!inspection) continue;
       if (inspection->state == "none" && inspection->applicationReady.value_or(false)) co_return true;
+      // The link brought the application back to its account form: the site took the link.
+      if (signInWay(*inspection)) co_return true;
       if (inspection->state == "none" || inspection->state == "pending" || inspection->state == "verification") {
         continue;
       }
