@@ -320,7 +320,9 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
       co_return SubmissionOutcome{verificationFailure(recoveryFailure, off), std::nullopt};
     }
     if (!verified) co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
-    co_return SubmissionOutcome{co_await retryAfterVerification(), std::nullopt};
+    // Named first: GCC 12 destroys an awaited temporary inside a braced initializer twice.
+    std::optional<std::string> retried = co_await retryAfterVerification();
+    co_return SubmissionOutcome{std::move(retried), std::nullopt};
   }
 
   // Failure. The site refused the credential itself: the employer's own saved sign-in goes (the
