@@ -526,5 +526,26 @@ TEST(DomLibraryOnWorkday, ATokenIsNamedByItsPick) {
   }
 }
 
+// A Workday date part's input drawn transparent over its own display is seen through the display;
+// any other transparent input is not seen.
+TEST(DomLibraryOnWorkday, ATransparentDatePartIsSeenThroughItsDisplay) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  const json seen = page.run(applicationDOMScript() + R"JS(
+document.body.innerHTML = `
+  <div data-automation-id="dateSectionMonth" style="position:relative;width:40px;height:24px">
+    <div data-automation-id="dateSectionMonth-display" aria-hidden="true">MM</div>
+    <input id="month" data-automation-id="dateSectionMonth-input" role="spinbutton" style="position:absolute;inset:0;opacity:0">
+  </div>
+  <div data-automation-id="dateSectionYear" style="position:relative;width:40px;height:24px">
+    <div data-automation-id="dateSectionYear-display" style="display:none">YYYY</div>
+    <input id="hiddenDisplay" data-automation-id="dateSectionYear-input" role="spinbutton" style="position:absolute;inset:0;opacity:0">
+  </div>
+  <input id="other" style="opacity:0">`;
+return ['month', 'hiddenDisplay', 'other'].map((id) => dom.visible(document.getElementById(id)));
+)JS");
+  EXPECT_EQ(seen, json::array({true, false, false}));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing
