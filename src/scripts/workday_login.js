@@ -161,7 +161,10 @@ if (passwords.length === 0) {
   const chrome = 'header,nav,[role=banner],[role=navigation],[role=search]';
   const ordinaryField = dom.all(document, 'input,textarea,select').some((element) => {
     if (!dom.visible(element) || element.disabled) return false;
-    if (!(element.form || dom.closest(element, 'form') || dom.closest(element, '[data-automation-id^=formField]'))) return false;
+    // A question of a form, of a Workday field container, or one its own visible label names (a
+    // tenant's newer rendering draws its fields in containers of its own, each label naming its control).
+    if (!(element.form || dom.closest(element, 'form') || dom.closest(element, '[data-automation-id^=formField]')
+      || dom.labels(element).some((label) => dom.visible(label)))) return false;
     if (/^(?:hidden|password|search|submit|button)$/i.test(String(element.type || ''))) return false;
     if (dom.closest(element, chrome)) return false;
     return ![element.getAttribute('aria-label'), element.getAttribute('name'), element.id, fieldLabelText(element)]
