@@ -215,7 +215,7 @@ struct Resolution {
       if (loadingOrBlank()) continue;
       const std::string current = *pageAddress(*worker);
       if (!onSameSite(current)) throw CancellationError();
-      if (current.find("/activate/") != std::string::npos || isConfirmation(current)) continue;
+      if (WorkdaySignInSite::isActivationPage(current) || isConfirmation(current)) continue;
       std::string inspectedOrigin = origin;
       std::string shown = current;
       const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
@@ -385,7 +385,7 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
     // says is verified goes back to the page it started from (its sign-in form, or the
     // application); a link it refused (expired, invalid) is no verification.
     if (current == run.expected) continue;
-    if (current.find("/activate/") != std::string::npos && ++onLinkPage < kLinkPageLooks) continue;
+    if (WorkdaySignInSite::isActivationPage(current) && ++onLinkPage < kLinkPageLooks) continue;
     const std::optional<bool> accepted = co_await run.linkAccepted(current);
     if (!accepted) continue;
     if (!*accepted) break;
