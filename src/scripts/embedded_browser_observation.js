@@ -124,9 +124,12 @@ const acknowledgedWorkdayResume = (input) => {
     const failed = dom.all(scope, '[aria-invalid=true],[role=alert]').some((element) => dom.visible(element)
       && (element.getAttribute('aria-invalid') === 'true' || /error|failed|rejected|not allowed/i.test(dom.text(element))));
     if (failed) return false;
+    // The file's own removal control, named after it or beside its name ("Delete" in the
+    // uploader's item that shows the name).
     const removal = dom.all(scope, 'button').some((button) => {
       const text = button.getAttribute('aria-label') || dom.text(button);
-      return dom.visible(button) && /delete|remove/i.test(text) && text.includes(receipt.name);
+      return dom.visible(button) && /delete|remove/i.test(text)
+        && (text.includes(receipt.name) || dom.text(scope).includes(receipt.name));
     });
     if (removal && /successfully uploaded/i.test(dom.text(scope))) return true;
     scope = dom.parent(scope);

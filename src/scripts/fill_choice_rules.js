@@ -57,7 +57,8 @@ function degreeOf(item, value) {
 function genericDegreeMatch(degree, caption) {
   if (!degree || DEGREE_ONGOING_GENERIC.test(caption) !== degree.ongoing) return false;
   const bare = normalized(caption).replace(/['’()[\].,]/g, "").replace(/\s+/g, " ").trim();
-  return new RegExp(`^${degree.level}s?(?: degree)?(?: (?:earned|completed|in progress|pursuing))?$`).test(bare);
+  // "Doctorate" is the doctor's level as a list of levels names it.
+  return new RegExp(`^${degree.level}(?:s|ate)?(?: degree)?(?: (?:earned|completed|in progress|pursuing))?$`).test(bare);
 }
 
 function equivalentDegreeTitle(degree, caption) {

@@ -44,8 +44,8 @@ const hasValue = (element, field) => {
   if (field.type === 'combobox' && (element.tagName === 'BUTTON' || element.matches(dom.workdayPickerSelector))) {
     return dom.controlShows(element).value !== '';
   }
-  if (field.type === 'combobox' && missingWorkdayHost
-    && dom.closest(element, '[data-automation-id="multiSelectContainer"]')) {
+  // A Workday search box of tokens holds its answer in its tokens, whatever role its input has.
+  if (missingWorkdayHost && dom.closest(element, '[data-automation-id="multiSelectContainer"]')) {
     return workdayTokenShown(element);
   }
   if (dom.freeTextStreetAddress(element, field.label || '')) return missingClean(element.value) !== '';

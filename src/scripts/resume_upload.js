@@ -68,9 +68,11 @@ const feedbackShows = (input, name) => {
       && (element.getAttribute('aria-invalid') === 'true' || /error|failed|rejected|not allowed/i.test(dom.text(element))));
     if (failed) return false;
     if (workdayHost) {
+      // The file's own removal control, named after it or beside its name ("Delete" in the
+      // uploader's item that shows the name).
       const removal = dom.all(scope, 'button,[role="button"]').some((button) => {
         const text = button.getAttribute('aria-label') || dom.text(button);
-        return dom.visible(button) && /delete|remove/i.test(text) && text.includes(name);
+        return dom.visible(button) && /delete|remove/i.test(text) && (text.includes(name) || scopeShowsName(scope, name));
       });
       if (removal && /successfully uploaded/i.test(dom.text(scope))) return true;
     } else if (scopeShowsName(scope, name)) {

@@ -134,8 +134,14 @@ const look = () => {
     getComputedStyle(control).visibility === 'visible' &&
     getComputedStyle(control).display !== 'none' &&
     boxed(control);
-  const tokenLabel = (token) =>
-    (token.getAttribute('aria-label') || dom.text(token)).replace(/,?\s*press delete to clear value\.?$/i, '').trim();
+  // A token is named by its aria-label, else the label or title the site gives its pick, else its
+  // text (which may hold its delete control's, "×").
+  const tokenLabel = (token) => {
+    const labelled = token.matches('[data-automation-label]') ? token : token.querySelector('[data-automation-label]');
+    const name = token.getAttribute('aria-label') || (labelled && labelled.getAttribute('data-automation-label'))
+      || token.getAttribute('title') || dom.text(token);
+    return name.replace(/,?\s*press delete to clear value\.?$/i, '').trim();
+  };
   const tokens = owner
     ? dom
         .all(owner, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"]')

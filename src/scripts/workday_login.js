@@ -36,10 +36,38 @@ const centre = (element) => {
   const rect = element.getBoundingClientRect();
   return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
 };
+// A control drawn under a transparent layer that takes its clicks (as Workday draws its buttons under
+// a "click_filter"): the layer holds no text, covers the control and sits beside it, within three
+// levels of its parents. The layer and the control are one control; a person's click lands on the
+// layer, so it is what is activated.
+const covers = (layer, control) => {
+  const outer = layer.getBoundingClientRect();
+  const inner = control.getBoundingClientRect();
+  return inner.width > 0 && inner.height > 0 && outer.left <= inner.left + 1 && outer.top <= inner.top + 1
+    && outer.right >= inner.right - 1 && outer.bottom >= inner.bottom - 1;
+};
+const layerOver = (layer, control) => {
+  if (!layer || layer === control || dom.contains(control, layer) || dom.contains(layer, control)) return false;
+  if (clean(layer.innerText || layer.textContent || '') !== '' || !dom.visible(layer) || !covers(layer, control)) return false;
+  let near = dom.parent(control);
+  for (let level = 0; level < 3 && near; level += 1, near = dom.parent(near)) {
+    if (dom.contains(near, layer)) return true;
+  }
+  return false;
+};
+const layerFor = (control) => {
+  let near = dom.parent(control);
+  for (let level = 0; level < 3 && near; level += 1, near = dom.parent(near)) {
+    const layers = dom.all(near, 'div,span,a,[role=button]').filter((element) => layerOver(element, control));
+    if (layers.length) return layers[layers.length - 1];
+  }
+  return null;
+};
+const activated = (control) => layerFor(control) || control;
 const hitsElement = (element, point) => {
   if (point.x < 0 || point.y < 0 || point.x > innerWidth || point.y > innerHeight) return false;
   const hit = document.elementFromPoint(point.x, point.y);
-  return !!hit && (hit === element || dom.contains(element, hit));
+  return !!hit && (hit === element || dom.contains(element, hit) || layerOver(hit, element));
 };
 
 // 1. The site.
@@ -78,15 +106,29 @@ const emailFields = dom.all(scopeRoot, 'input').filter((input) => {
     .some((text) => /email/i.test(text || ''));
 });
 const noticeUsername = emailFields.length === 1 ? String(emailFields[0].value || '').trim() : '';
-if (/an? email has been sent to you[\s\S]*(?:verify your account|account.{0,60}verification)|verify your account before you sign in|account (?:has not been|is not|isn't) verified/i.test(accountText)) {
+// Read by its meaning in any wording: an e-mail (a message, a link) was sent and the account is to
+// be verified (confirmed, activated) — in either order, within a notice's length — or the account
+// is said not to be verified yet.
+const sentWords = String.raw`(?<!\bbe\s)\b(?:sent|e-?mailed|delivered)\b`;  // not "will be sent"
+const askedWords = String.raw`\b(?:verify|verification|confirm|confirmation|activate|activation)\b`;
+const sentAndAsked = new RegExp(`${sentWords}[\\s\\S]{0,200}?${askedWords}|${askedWords}[\\s\\S]{0,200}?${sentWords}`, 'i');
+const mailWords = /\b(?:e-?mails?|inbox|links?|messages?)\b/i;
+const verificationNotice = (text) => {
+  if (/\baccount (?:has not been|is not|isn't|was not) (?:yet )?(?:verified|activated|confirmed)\b|verify your account before you sign in/i.test(text)) return true;
+  const found = sentAndAsked.exec(text);
+  if (!found) return false;
+  return mailWords.test(text.slice(Math.max(0, found.index - 100), found.index + found[0].length + 100));
+};
+if (verificationNotice(accountText)) {
   if (loginOperation !== 'resend-verification') return result('verification', { username: noticeUsername });
   if (location.href !== loginExpectedURL || !loginUsername) throw new Error('The Workday verification page changed.');
-  const resend = dom.all(scopeRoot, 'button,[role=button]').filter((element) =>
+  const named = dom.all(scopeRoot, 'button,[role=button]').filter((element) =>
     usable(element) && /^resend (?:account |email )?verification(?: email)?$/i.test(controlText(element)));
+  const resend = named.filter((element) => !named.some((control) => layerOver(element, control)));
   if (emailFields.length !== 1 || noticeUsername.toLowerCase() !== loginUsername.toLowerCase() || resend.length !== 1) {
     return result('verification', { username: noticeUsername });
   }
-  const button = resend[0];
+  const button = activated(resend[0]);
   button.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
   await sleep(80);
   if (location.href !== loginExpectedURL || !button.isConnected) throw new Error('The Workday verification page changed.');
@@ -94,6 +136,9 @@ if (/an? email has been sent to you[\s\S]*(?:verify your account|account.{0,60}v
   if (!hitsElement(button, point)) return result('verification', { username: noticeUsername });
   return result('native-ready', { username: noticeUsername, x: point.x, y: point.y });
 }
+
+// A resend is asked only of the notice: a page that no longer shows it has nothing to resend.
+if (loginOperation === 'resend-verification') return result('none');
 
 // 5. No password on the page.
 if (passwords.length === 0) {
@@ -116,7 +161,10 @@ if (passwords.length === 0) {
   const chrome = 'header,nav,[role=banner],[role=navigation],[role=search]';
   const ordinaryField = dom.all(document, 'input,textarea,select').some((element) => {
     if (!dom.visible(element) || element.disabled) return false;
-    if (!(element.form || dom.closest(element, 'form') || dom.closest(element, '[data-automation-id^=formField]'))) return false;
+    // A question of a form, of a Workday field container, or one its own visible label names (a
+    // tenant's newer rendering draws its fields in containers of its own, each label naming its control).
+    if (!(element.form || dom.closest(element, 'form') || dom.closest(element, '[data-automation-id^=formField]')
+      || dom.labels(element).some((label) => dom.visible(label)))) return false;
     if (/^(?:hidden|password|search|submit|button)$/i.test(String(element.type || ''))) return false;
     if (dom.closest(element, chrome)) return false;
     return ![element.getAttribute('aria-label'), element.getAttribute('name'), element.id, fieldLabelText(element)]
@@ -150,10 +198,14 @@ const signInFieldLabel = (element) => {
   }
   return '';
 };
-const choices = (scope, pattern) => dom.all(scope, 'a,button,input[type=submit],[role=button]').filter((element) =>
-  dom.visible(element) && element.getAttribute('aria-hidden') !== 'true' && !element.disabled
-  && element.getAttribute('aria-disabled') !== 'true'
-  && pattern.test(clean(dom.text(element) || element.value || element.getAttribute('aria-label'))));
+// The controls of a name: a layer over one of them is that control, not another (see layerOver).
+const choices = (scope, pattern) => {
+  const found = dom.all(scope, 'a,button,input[type=submit],[role=button]').filter((element) =>
+    dom.visible(element) && element.getAttribute('aria-hidden') !== 'true' && !element.disabled
+    && element.getAttribute('aria-disabled') !== 'true'
+    && pattern.test(clean(dom.text(element) || element.value || element.getAttribute('aria-label'))));
+  return found.filter((element) => !found.some((control) => layerOver(element, control)));
+};
 const createPattern = /^create\s*(?:an?\s*)?account$/i;
 const signInPattern = /^sign\s*in$|^log\s*in$/i;
 const createChoices = choices(root, createPattern);
@@ -192,7 +244,7 @@ const usernameFields = dom.all(root, 'input').filter((input) => {
     && (/email|user.?name/i.test(signInFieldLabel(input)) || /email|user.?name/i.test(input.getAttribute('autocomplete') || ''));
 });
 const usernameField = usernameFields.length === 1 ? usernameFields[0] : null;
-const button = creating ? createChoices[0] : (signingIn ? signInChoices[0] : null);
+const button = creating ? activated(createChoices[0]) : (signingIn ? activated(signInChoices[0]) : null);
 const consentPattern = /terms|privacy|agree|consent|acknowledg|read|policy/i;
 const contactPattern = /\b(?:may|can)\s+contact\s+me\s+about\s+(?:roles?|jobs?|positions?|applications?)\b/i;
 const consentBoxes = creating ? dom.all(root, 'input[type=checkbox]').filter((box) => {
@@ -246,10 +298,18 @@ const refusalText = (scope) => {
     .map((node) => node.data)
     .join(' '));
 };
+// A form at work on its answer (a progress indicator, its own button switched off while it signs
+// in) is no form to judge yet.
+const busy = dom.all(document, '[role=progressbar],[aria-busy=true]').some((element) => dom.visible(element))
+  || (passwords.some((input) => input.value !== '') && dom.all(root, 'a,button,input[type=submit],[role=button]').some((element) => dom.visible(element)
+    && (element.disabled || element.getAttribute('aria-disabled') === 'true')
+    && (createPattern.test(controlText(element)) || signInPattern.test(controlText(element)))));
 let state;
 let extra = {};
 let extraRefusal = null;
-if (unsupported) {
+if (unsupported && busy) {
+  state = 'pending';
+} else if (unsupported) {
   state = 'unsupported';
   extra.diagnostics = {
     onePassword: passwords.length === 1,
@@ -336,7 +396,7 @@ if (loginOperation === 'switch-mode') {
     throw new Error('The Workday account option changed.');
   }
   delete window.__tavixWorkdayLogin;
-  switchButton.click();
+  activated(switchButton).click();
   return result('opening');
 }
 

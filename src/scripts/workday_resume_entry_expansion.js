@@ -47,14 +47,20 @@ const pending = (window.__vornWorkdayPendingAdds ||= {});
 // 2. A section drawn without a heading of its own, found by what it holds: its numbered rows
 // ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
 // before the first row, around the Add control named after the section) that holds exactly one Add
-// control, not named after another section, and no row of another section.
-// Its words, without the glyph an icon draws beside them ("+ Add Another").
+// control, not named after another section, and no row of another section. A section whose rows
+// already meet the résumé needs no Add control (a tenant that opened them from the résumé draws
+// none): then it is its own container, the smallest around all its rows whose automation id names
+// a section ("workExperienceSection") and no other kind, else the widest holding no other
+// section's rows or Add control.
+// An Add control's words, without the glyph an icon draws beside them ("+ Add Another").
 const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
   && /^add(?: another)?(?: experience| education)?$/i.test(addWords(element));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
   counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));
+const rowNumbers = (title, headings) => new Set(headings.map((element) => sectionName(dom.text(element)).match(numberedRow(title))[1]));
+const kindPatternOf = (entry) => new RegExp(entry.kind, 'i');
 const untitledSection = (entry) => {
   const rows = rowHeadingsOf(entry.title, document);
   const named = dom.all(document, 'button,[role="button"]').filter((element) => counting(element) && addControl(element)
@@ -62,18 +68,28 @@ const untitledSection = (entry) => {
   const anchors = rows.length ? rows : named;
   if (!anchors.length) return null;
   const others = kinds.filter((other) => other !== entry);
+  const enough = rows.length > 0 && rowNumbers(entry.title, rows).size >= entry.target;
+  let own = null;
+  let widest = null;
   for (let node = dom.parent(anchors[0]); node && node !== document.body; node = dom.parent(node)) {
     if (!anchors.every((anchor) => dom.contains(node, anchor))) continue;
-    if (others.some((other) => rowHeadingsOf(other.title, node).length)) return null;
+    if (others.some((other) => rowHeadingsOf(other.title, node).length)) break;
     const adds = dom.all(node, 'button,[role="button"]').filter(addControl);
-    if (adds.length > 1) return null;
+    if (adds.length > 1) break;
     if (adds.length === 1) {
       // An Add control named after another section is that section's.
       const name = clean(adds[0].getAttribute('aria-label'));
-      return others.some((other) => other.topic.test(name)) ? null : node;
+      if (others.some((other) => other.topic.test(name))) break;
+      return node;
+    }
+    widest = node;
+    const automation = node.getAttribute('data-automation-id') || '';
+    if (!own && /Section$/.test(automation) && kindPatternOf(entry).test(automation)
+      && !others.some((other) => kindPatternOf(other).test(automation))) {
+      own = node;
     }
   }
-  return null;
+  return enough ? own || widest : null;
 };
 
 // 3. The state of one section: under its heading, or held by its own untitled container.

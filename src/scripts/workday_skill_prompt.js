@@ -97,10 +97,18 @@ if (skills) {
 }
 const queryKey = JSON.stringify([value, actualQuery]);
 const hiddenAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"]');
+// A token's own name: its aria-label, the label or title the site gives its pick, else its text
+// (which may hold its delete control's, "×").
+const tokenName = (token) => {
+  if (token.getAttribute('aria-label')) return token.getAttribute('aria-label');
+  const labelled = token.matches('[data-automation-label]') ? token : token.querySelector('[data-automation-label]');
+  if (labelled) return labelled.getAttribute('data-automation-label');
+  return token.getAttribute('title') || dom.text(token);
+};
 const committed = dom
   .all(owner, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"] [aria-label],[role="listitem"],[aria-label*="press delete to clear value"]')
   .filter((token) => token.isConnected && !hiddenAround(token) && dom.visible(token))
-  .some((token) => matchKey(token.getAttribute('aria-label') || dom.text(token)) === wanted);
+  .some((token) => matchKey(tokenName(token)) === wanted);
 if (operation === 'prepare') {
   if (committed) return { valid: true, committed: true };
   if (memo && memo.queries.has(queryKey)) return { valid: true, exhausted: true };

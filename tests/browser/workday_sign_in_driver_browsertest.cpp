@@ -398,5 +398,47 @@ TEST_F(WorkdaySignInDriverTest, APasswordNeverLeavesInAnError) {
   EXPECT_TRUE(attempted_.contains(site_));
 }
 
+// The account wall as other tenants draw it: its submit buttons under transparent layers that take
+// the clicks (each layer and its button one control), the notice that a link was e-mailed in other
+// words, a sign-in answering after 1.8 s with its button switched off meanwhile, the e-mailed link
+// coming straight back to the application's sign-in, or landing on an "account verified" page of
+// other words and path whose Sign In link leads back. On each the account is created under its
+// terms, verified through its e-mailed link and signed in.
+class WorkdayAccountWallDrawnElsewhere : public WorkdaySignInDriverTest,
+                                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WorkdayAccountWallDrawnElsewhere, CreatesVerifiesAndSignsIn) {
+  connectGmail();
+  ASSERT_TRUE(driver_->prompts().saveSharedWorkdaySignIn({kEmail, kPassword}));
+  load(driver_, apply_);
+  run(driver_, "document.cookie = 'fixtureSiteVariant=' + variant + '; path=/'; return true;", {{"variant", GetParam()}});
+  openApplication();
+
+  const auto running = startDriver();
+  const WorkdaySignInRequest asked = nextPrompt(running);
+  ASSERT_EQ(asked.mode, WorkdayAccountMode::createAccount);
+  driver_->prompts().submitWorkdayAccount(asked.id, {kEmail, kPassword}, true, asked.agreements);
+
+  EXPECT_EQ(resultOf(running), std::nullopt);
+  const json site = record();
+  ASSERT_EQ(site["accounts"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["accounts"][0]["verified"], true);
+  EXPECT_EQ(site["verifications"].size(), 1u);
+  ASSERT_EQ(site["sign_ins"].size(), 1u) << site.dump(1);
+  EXPECT_EQ(site["sign_ins"][0]["email"], kEmail);
+  EXPECT_TRUE(showsFirstStep());
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderings, WorkdayAccountWallDrawnElsewhere,
+                         ::testing::Values("click-filter", "sent-wording", "slow-sign-in", "link-returns",
+                                           "verified-elsewhere"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c) {
+                             if (*c != '-') name += *c;
+                           }
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace tavix::testing

@@ -767,9 +767,11 @@ std::vector<Family> outsideFamilies() {
 
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
 // showing their choice only as their caption, their lists in a popup layer drawing only the rows in
-// view, its dates as spinbutton parts; Phenom's and Oracle's radio questions drawn as Yes/No toggle
-// buttons, and their steps with Back from the first on and one automation id for Next and Submit;
-// Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
+// view, its dates as spinbutton parts, My Experience opening with its rows already drawn (no section
+// heading, no Add control), its account wall's buttons under click layers, its notice in other
+// words and its sign-in answering after 1.8 s; Phenom's and Oracle's radio questions drawn as Yes/No
+// toggle buttons, and their steps with Back from the first on and one automation id for Next and
+// Submit; Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -780,6 +782,8 @@ std::vector<Family> families() {
   } variants[] = {{"Workday", "WorkdayCaptionPickers", "caption-pickers"},
                   {"Workday", "WorkdayPortalLists", "portal-lists"},
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
+                  {"Workday", "WorkdayOpenRows", "open-rows"},
+                  {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
@@ -851,6 +855,15 @@ std::vector<Family> families() {
          {"fieldOfStudy", {"Computer Science"}}}}}};
   workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
   all.push_back(std::move(workdayTheo));
+  // A tenant whose degree picker lists degrees by name: the résumé's "B.S." is its "Bachelor of
+  // Science", not the level.
+  Family degreeNames = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  degreeNames.label = "WorkdayDegreeNames";
+  degreeNames.variant = "degree-names";
+  degreeNames.received.at("My Experience")["education"][0]["degree"] = "Bachelor of Science";
+  all.push_back(std::move(degreeNames));
   // SmartRecruiters asking the e-mail a second time and wording its screening answers as sentences:
   // the confirmation takes the same e-mail, each answer the sentence that says it.
   Family confirming = *std::find_if(all.begin(), all.end(), [](const Family& family) {

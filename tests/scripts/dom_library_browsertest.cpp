@@ -523,5 +523,60 @@ TEST(PortalSearchGuardOnWorkday, AccountMenusAreChromeAndSchoolPickersAreNot) {
   EXPECT_EQ(actionable, json({true, false, true, "list"}));
 }
 
+// A Workday search box's choices are its tokens, each named by the label or title the site gives its
+// pick, not by a text that holds its delete control's.
+TEST(DomLibraryOnWorkday, ATokenIsNamedByItsPick) {
+  struct Case {
+    const char* name;
+    const char* tokens;
+    json values;
+  };
+  const Case cases[] = {
+      {"text only", R"(<div data-automation-id="selectedItem">Computer Science</div>)", {"Computer Science"}},
+      {"a labelled pick beside a delete control",
+       R"(<div data-automation-id="selectedItem" title="Computer Engineering"><div data-automation-id="promptOption" )"
+       R"(data-automation-label="Computer Engineering">Computer Engineering</div><span data-automation-id="DELETE_charm" )"
+       R"(role="button" aria-label="Delete Computer Engineering">×</span></div>)",
+       {"Computer Engineering"}},
+      {"a title over a text with its delete mark", R"(<div data-automation-id="selectedItem" title="Biology">Biology ×</div>)",
+       {"Biology"}},
+      {"two tokens", R"(<div data-automation-id="selectedItem" title="Biology">Biology ×</div>)"
+                     R"(<div data-automation-id="selectedItem" title="Physics">Physics ×</div>)",
+       {"Biology", "Physics"}},
+  };
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json shown = page.run(applicationDOMScript() +
+                                    "\ndocument.body.innerHTML = '<div data-automation-id=\"multiSelectContainer\"><ul>' + tokens"
+                                    " + '</ul><input id=\"box\"></div>';"
+                                    "return dom.controlShows(document.getElementById('box')).values;",
+                                {{"tokens", c.tokens}});
+    EXPECT_EQ(shown, c.values);
+  }
+}
+
+// A Workday date part's input drawn transparent over its own display is seen through the display;
+// any other transparent input is not seen.
+TEST(DomLibraryOnWorkday, ATransparentDatePartIsSeenThroughItsDisplay) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  const json seen = page.run(applicationDOMScript() + R"JS(
+document.body.innerHTML = `
+  <div data-automation-id="dateSectionMonth" style="position:relative;width:40px;height:24px">
+    <div data-automation-id="dateSectionMonth-display" aria-hidden="true">MM</div>
+    <input id="month" data-automation-id="dateSectionMonth-input" role="spinbutton" style="position:absolute;inset:0;opacity:0">
+  </div>
+  <div data-automation-id="dateSectionYear" style="position:relative;width:40px;height:24px">
+    <div data-automation-id="dateSectionYear-display" style="display:none">YYYY</div>
+    <input id="hiddenDisplay" data-automation-id="dateSectionYear-input" role="spinbutton" style="position:absolute;inset:0;opacity:0">
+  </div>
+  <input id="other" style="opacity:0">`;
+return ['month', 'hiddenDisplay', 'other'].map((id) => dom.visible(document.getElementById(id)));
+)JS");
+  EXPECT_EQ(seen, json::array({true, false, false}));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -114,6 +114,25 @@ TEST(UploadResume, UploaderThatConsumesItsInput) {
   }
 }
 
+// A Workday uploader that empties its input once it took the file and lists the name beside a
+// Delete control of its own: the upload is verified, and a retry reuses it without another upload.
+TEST(UploadResume, WorkdayUploaderThatConsumesItsInput) {
+  SecurePage page;
+  page.open("acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/upload-consuming.html");
+  const std::string bytes = resumeBytes();
+  EXPECT_EQ(upload(page, bytes), true);
+  EXPECT_EQ(receipt(page), json({{"name", kResumeName}, {"hash", sha256Of(bytes)}}));
+  // The page's own answer: its input emptied and the file listed.
+  ASSERT_EQ(page.run("for (let i = 0; i < 100; i += 1) {"
+                     "  if (document.getElementById('resume-input').files.length === 0"
+                     "      && document.querySelector('[data-automation-id=file-upload-item]')) return true;"
+                     "  await new Promise((resolve) => setTimeout(resolve, 50));"
+                     "} return false;"),
+            true);
+  EXPECT_EQ(upload(page, bytes), true);
+  EXPECT_EQ(reused(page), true);
+}
+
 TEST(UploadResume, WorkdayAttachmentOfAnEarlierRun) {
   SecurePage page;
   page.open(kWorkdayPage);

@@ -155,5 +155,44 @@ TEST_P(PhenomOpenEntry, AddsTheResumesFurtherJob) {
 INSTANTIATE_TEST_SUITE_P(Sections, PhenomOpenEntry, ::testing::ValuesIn(kOpenEntries),
                          tavix::testing::caseName<OpenEntryCase>);
 
+// A tenant that opened the sections from the résumé draws their rows in containers named only by
+// their automation ids, with no heading and no Add control of their own: rows that already meet the
+// résumé need no Add control, rows short of it cannot be added to.
+TEST(WorkdayResumeEntryExpansion, SectionsWithTheirRowsAlreadyOpen) {
+  struct Case {
+    const char* name;
+    int workRows, educationRows;
+    bool automationIds;
+    int work, education;
+    const char* blocked;  // empty: the sections are present and nothing is pressed
+  };
+  const Case cases[] = {
+      {"one row each, as the résumé", 1, 1, true, 1, 1, ""},
+      {"two jobs in two rows", 2, 1, true, 2, 1, ""},
+      {"containers without automation ids", 1, 1, false, 1, 1, ""},
+      {"a job short and no Add control", 1, 1, true, 2, 1,
+       "Review work experience: its section could not be uniquely identified or has not finished opening."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kStep);
+    page.run("for (let i = 0; i < workRows; i++) window.seedRow('workExperience', []);"
+             "for (let i = 0; i < educationRows; i++) window.seedRow('education', []);"
+             "document.querySelectorAll('[data-kind] > h3, [data-kind] .add').forEach((element) => element.remove());"
+             "if (!automationIds) document.querySelectorAll('[data-kind]').forEach((element) => element.removeAttribute('data-automation-id'));",
+             {{"workRows", c.workRows}, {"educationRows", c.educationRows}, {"automationIds", c.automationIds}});
+    const json result = expandEntries(page, c.work, c.education);
+    EXPECT_EQ(result.at("added"), false) << result.dump(1);
+    if (*c.blocked) {
+      EXPECT_EQ(result.value("blocked", ""), c.blocked) << result.dump(1);
+    } else {
+      EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+      EXPECT_EQ(result.at("capabilities"), json({{"workExperience", "present"}, {"education", "present"}}));
+    }
+    EXPECT_EQ(clicks(page), json::array({0, 0}));
+  }
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -242,8 +242,27 @@ class SkillFill {
         const json::Json target = co_await state("target", value);
         if (hasPoint(target, "point")) WorkdayNativeInput::click(page_.view(), page_.frame, target["point"], check_);
       }
+      // The page takes the click in its own time: its token or the row's check, up to 1.5 s.
       co_await sleepFor(milliseconds(140));
-      const json::Json clicked = co_await state("inspect", value);
+      json::Json clicked = co_await state("inspect", value);
+      const auto clickDeadline = Clock::now() + milliseconds(1500);
+      while (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && Clock::now() < clickDeadline) {
+        co_await sleepFor(milliseconds(100));
+        clicked = co_await state("inspect", value);
+      }
+      // A click the page never saw (the row was drawn anew under it): the row, still the one match,
+      // is clicked once more.
+      if (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && integerOf(clicked, "matches") == 1) {
+        const json::Json again = co_await state("target", value);
+        if (hasPoint(again, "point")) {
+          WorkdayNativeInput::click(page_.view(), page_.frame, again["point"], check_);
+          const auto retryDeadline = Clock::now() + milliseconds(1500);
+          do {
+            co_await sleepFor(milliseconds(100));
+            clicked = co_await state("inspect", value);
+          } while (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && Clock::now() < retryDeadline);
+        }
+      }
       diagnose(value, "clicked", clicked);
       if (isTrue(clicked, "optionChecked") || isTrue(clicked, "committed")) {
         co_await closePrompt(value);

@@ -3,6 +3,7 @@
 // application opened and signed in on a Workday tenant, and the one employer's Oracle identity step
 // passed, then the hand-over to tailoring. Its own stops say that no tailoring was requested.
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "browser/agent/application_page_recovery.h"
@@ -31,6 +32,9 @@ constexpr milliseconds kObservationTimeout{60'000};
 constexpr seconds kWorkdayWindow{120};
 constexpr seconds kVerificationWindow{100};
 constexpr milliseconds kPassPause{350};
+// How long a page may take to answer a click on its Apply control before the control still shown
+// counts as not taken.
+constexpr seconds kApplyAnswerWindow{6};
 
 constexpr const char* kUnavailableFirstPage =
     "The employer says this page or job is unavailable. Skipped preparation before tailoring or uploading a résumé; "
@@ -105,7 +109,7 @@ Task<void> startRun(PreparationRun& run) {
 
 // One pass of the Workday stage: verified once the page is an authenticated application, else the
 // Apply control clicked (once per control) and the next pass.
-Task<PassEnd> workdayPass(PreparationRun& run, std::set<std::string>& clickedApplyKeys) {
+Task<PassEnd> workdayPass(PreparationRun& run, std::map<std::string, Clock::time_point>& clickedApplyKeys) {
   run.followShownTab();
   BrowserModel& tab = *run.tab;
   tab.preparation().preparationPageURL = currentPageURL(tab);
@@ -141,10 +145,14 @@ Task<PassEnd> workdayPass(PreparationRun& run, std::set<std::string>& clickedApp
   }
   if (const std::optional<EmbeddedBrowserControl> apply = PreparationRules::applyControl(current)) {
     const std::string key = current.url + "|" + apply->id + "|" + apply->label;
-    if (!clickedApplyKeys.insert(key).second) {
+    if (const auto clicked = clickedApplyKeys.find(key); clicked != clickedApplyKeys.end()) {
+      // The page answers an Apply in its own time (a dialog drawn, the sign-in page loaded): the
+      // same control still shown is a page still answering until kApplyAnswerWindow has passed.
+      if (Clock::now() - clicked->second < kApplyAnswerWindow) co_return PassEnd::nextPass;
       co_await run.finish(false, kWorkdayApplyRepeated);
       co_return PassEnd::finished;
     }
+    clickedApplyKeys.emplace(key, Clock::now());
     const EmbeddedBrowserAction click = clickAction(*apply, kWorkdayApplyMessage);
     co_await tab.agent().executeEmbeddedAction(click, current);
     json::Json opened = json::Json::object();
@@ -160,7 +168,7 @@ Task<PassEnd> workdayPass(PreparationRun& run, std::set<std::string>& clickedApp
 // is followed by the next.
 Task<StageOutcome> workdayBeforeTailoring(PreparationRun& run) {
   const Clock::time_point deadline = Clock::now() + kWorkdayWindow;
-  std::set<std::string> clickedApplyKeys;
+  std::map<std::string, Clock::time_point> clickedApplyKeys;
   while (Clock::now() < deadline) {
     const std::optional<PassEnd> end = co_await run.unlessPageChanged(workdayPass(run, clickedApplyKeys));
     if (end == PassEnd::verified) {

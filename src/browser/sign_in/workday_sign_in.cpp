@@ -14,6 +14,7 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "model/url_host.h"
+#include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "scripts/workday_login.h"
 #include "service/desktop_service.h"
@@ -30,10 +31,24 @@ using namespace std::chrono_literals;
 // The watch after the link was opened and the return to the page it started from.
 constexpr int kWatchSteps = 120;
 constexpr auto kWatchPause = 250ms;
+constexpr int kLinkPageLooks = 8;  // looks at the link's own page, loaded, before it counts as its answer
 constexpr int kRestoreSteps = 120;
 constexpr auto kRestorePause = 150ms;
 constexpr auto kInboxPause = 2s;
 constexpr auto kInboxDeadline = 60s;
+// The address of a page's one visible "Sign In" link on its own origin, or null.
+constexpr const char* kSignInLink = R"JS(
+const named = [...document.querySelectorAll('a[href]')].filter((element) => {
+  const rect = element.getBoundingClientRect();
+  const text = String(element.innerText || element.getAttribute('aria-label') || '').replace(/\s+/g, ' ').trim();
+  return rect.width > 0 && rect.height > 0 && /^(?:sign in|log in|back to sign in|continue to sign in|sign in now)$/i.test(text);
+});
+if (named.length !== 1) return null;
+const url = new URL(named[0].getAttribute('href'), location.href);
+return url.origin === location.origin ? url.href : null;
+)JS";
+// The words a page shows (the answer to a verification link is read in them).
+constexpr const char* kPageWords = "return document.body ? String(document.body.innerText || '').slice(0, 4000) : '';";
 
 // Time on a clock that keeps counting while the computer sleeps.
 std::chrono::nanoseconds continuousNow() {
@@ -75,6 +90,13 @@ bool pageMovedOn(const std::exception_ptr& error) {
   } catch (...) {
     return false;
   }
+}
+
+// An account form the sign-in driver goes on from: the sign-in, the e-mail choice before it, or the
+// account creation with its switch to sign in.
+bool signInWay(const WorkdayLoginInspection& inspection) {
+  return inspection.state == "credentials" || inspection.state == "email-choice" ||
+         (inspection.state == "registration" && inspection.canSignIn);
 }
 
 bool offers(const WorkdayVerificationSelection& selection, const std::string& messageID) {
@@ -134,12 +156,59 @@ struct Resolution {
     co_return inspection;
   }
 
-  // Opens the page it started from again and waits for the sign-in form or the ready application.
-  Task<bool> restoreApplication(std::string origin) {
+  // What the page shown after the link says of it: accepted (the account verified, confirmed,
+  // activated), refused (the link expired, invalid, failed; these words win), or none while it says
+  // neither or moved on under the look.
+  Task<std::optional<bool>> linkAccepted(std::string current) {
+    Task<json::Json> reading = worker->callInApplicationFrame(kPageWords);
+    json::Json words;
+    std::exception_ptr failure;
+    try {
+      words = co_await std::move(reading);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    co_await checkScope();
+    if (failure || !words.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string said = words.get<std::string>();
+    static const text::Regex refused(
+        "\\b(?:expired|invalid|no longer valid|not (?:be )?(?:verified|confirmed|activated)|could not|failed|went wrong)\\b",
+        text::RegexOptions{.caseInsensitive = true});
+    static const text::Regex verified("\\b(?:verified|confirmed|activated|success(?:ful(?:ly)?)?)\\b",
+                                      text::RegexOptions{.caseInsensitive = true});
+    if (refused.search(said)) co_return false;
+    if (verified.search(said)) co_return true;
+    co_return std::nullopt;
+  }
+
+  // The tenant's own way on from the page it shows: the address of its one "Sign In" link on the
+  // same origin, or none.
+  Task<std::optional<std::string>> signInLink(std::string current) {
+    Task<json::Json> reading = worker->callInApplicationFrame(kSignInLink);
+    json::Json link;
+    std::exception_ptr failure;
+    try {
+      link = co_await std::move(reading);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    co_await checkScope();
+    if (failure || !link.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string address = link.get<std::string>();
+    if (!onSameSite(address)) co_return std::nullopt;
+    co_return address;
+  }
+
+  // Opens the page it started from again, or the tenant's own link on to it (`via`), and waits for
+  // an account form (the sign-in, or the account creation whose sign-in the driver switches to) or
+  // the ready application.
+  Task<bool> restoreApplication(std::string origin, std::optional<std::string> via = std::nullopt) {
     co_await checkScope();
     const auto start = pageAddress(*worker);
     if (!start || !onSameSite(*start)) throw CancellationError();
-    worker->loadURL(expected);
+    worker->loadURL(via.value_or(expected));
     for (int step = 0; step < kRestoreSteps; ++step) {
       co_await sleepFor(kRestorePause);
       co_await checkScope();
@@ -151,7 +220,7 @@ struct Resolution {
       std::string shown = current;
       const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
       if (!inspection) continue;
-      if (inspection->state == "credentials" || inspection->state == "email-choice") co_return true;
+      if (signInWay(*inspection)) co_return true;
       if (inspection->state == "none" && inspection->applicationReady.value_or(false) &&
           (current == expected || isOriginalApplication(current))) {
         co_return true;
@@ -287,6 +356,7 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
   if (!before.username.empty() && normalisedAddress(before.username) != mailbox) co_return false;
   worker->loadURL(*activation);
 
+  int onLinkPage = 0;
   for (int step = 0; step < kWatchSteps; ++step) {
     co_await sleepFor(kWatchPause);
     co_await run.checkScope();
@@ -304,12 +374,24 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
       const auto inspection = co_await run.inspectCurrent(std::move(inspectedOrigin), std::move(shown));
       if (!inspection) continue;
       if (inspection->state == "none" && inspection->applicationReady.value_or(false)) co_return true;
+      // The link brought the application back to its account form: the site took the link.
+      if (signInWay(*inspection)) co_return true;
       if (inspection->state == "none" || inspection->state == "pending" || inspection->state == "verification") {
         continue;
       }
     }
-    if (current == run.expected || WorkdaySignInSite::isActivationPage(current)) continue;
-    break;  // another page of the same site
+    // The link's own page may go on by itself (a redirect, a script); once it stays, or on any
+    // other page of the tenant, the site has answered the link in its own words. An account it
+    // says is verified goes back to the page it started from (its sign-in form, or the
+    // application); a link it refused (expired, invalid) is no verification.
+    if (current == run.expected) continue;
+    if (WorkdaySignInSite::isActivationPage(current) && ++onLinkPage < kLinkPageLooks) continue;
+    const std::optional<bool> accepted = co_await run.linkAccepted(current);
+    if (!accepted) continue;
+    if (!*accepted) break;
+    std::optional<std::string> onward = co_await run.signInLink(current);
+    std::string restoredOrigin = *origin;
+    co_return co_await run.restoreApplication(std::move(restoredOrigin), std::move(onward));
   }
   // Every false answer after the link was opened leaves the tab on the page it started from.
   std::string restoredOrigin = *origin;

@@ -81,6 +81,12 @@ std::string verificationFailure(std::exception_ptr error, bool verificationOff) 
     throw CancellationError();
   } catch (const WorkdayGmailVerificationError& ambiguous) {
     return std::string(ambiguous.what()) + " Saved in Review.";
+  } catch (const std::exception& failure) {
+    if (verificationOff) return kGmailVerificationOff;
+    std::string named = text::trimWhitespaceAndNewlines(failure.what());
+    if (named.empty()) return kGmailUnavailable;
+    if (!named.ends_with('.') && !named.ends_with('!') && !named.ends_with('?')) named += '.';
+    return std::string(kVerificationStopped) + named + " Check this application in Review.";
   } catch (...) {
     return verificationOff ? kGmailVerificationOff : kGmailUnavailable;
   }
@@ -225,11 +231,11 @@ Task<std::optional<std::string>> SignInRun::verificationPass(WorkdayLoginInspect
 
   // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
   // when the awaited task throws.
-  Task<std::optional<std::optional<WorkdayLoginInspection>>> recovery = verifyAndReread(std::move(recipient));
+  Task<bool> recovery = recoverVerification(std::move(recipient), std::nullopt);
   std::exception_ptr failure;
-  std::optional<std::optional<WorkdayLoginInspection>> refreshed;
+  bool verified = false;
   try {
-    refreshed = co_await std::move(recovery);
+    verified = co_await std::move(recovery);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -238,18 +244,15 @@ Task<std::optional<std::string>> SignInRun::verificationPass(WorkdayLoginInspect
     if (!isCancellation(failure)) off = co_await employerVerificationOff(*driver);
     co_return verificationFailure(failure, off);
   }
-  if (!refreshed) co_return std::string(kNoVerificationEmail);
-  if (!*refreshed) co_return std::string(kPageChanged);
-  if ((*refreshed)->state == "verification") co_return std::string(kVerificationNeedsAttention);
-  co_return co_await decide(**refreshed);
-}
-
-Task<std::optional<std::optional<WorkdayLoginInspection>>> SignInRun::verifyAndReread(std::string recipient) {
-  const bool verified = co_await recoverVerification(std::move(recipient), std::nullopt);
-  if (!verified) co_return std::nullopt;
+  if (!verified) co_return std::string(kNoVerificationEmail);
+  // Verified: the page read again, and signed in from there; what ends the run now is the
+  // sign-in's own outcome.
   check();
   const WorkdayLoginInspection again = co_await inspect();
-  co_return co_await openEmailSignIn(again);
+  const auto refreshed = co_await openEmailSignIn(again);
+  if (!refreshed) co_return std::string(kPageChanged);
+  if (refreshed->state == "verification") co_return std::string(kVerificationNeedsAttention);
+  co_return co_await decide(*refreshed);
 }
 
 Task<std::optional<std::string>> SignInRun::decide(WorkdayLoginInspection inspection) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/date.h"
@@ -38,6 +39,8 @@ inline constexpr const char* kCycleLimit =
 inline constexpr const char* kVerifyThenRetry =
     "Verify your Workday email, then retry preparation in this browser. Saved in Review.";
 inline constexpr const char* kGmailUnavailable = "Gmail verification is unavailable. Check this application in Review.";
+// The head of the message of a verification that ended on an error; the error's own words follow.
+inline constexpr std::string_view kVerificationStopped = "Employer email verification stopped: ";
 inline constexpr const char* kGmailVerificationOff =
     "Employer email verification is off. Turn it on in Inbox (Enable employer email verification), then retry this "
     "application. Saved in Review.";
@@ -50,9 +53,10 @@ inline constexpr const char* kFindingVerificationEmail = "Finding your employer 
 // Equal ignoring letter case.
 [[nodiscard]] bool sameEmail(const std::string& a, const std::string& b);
 // The message of a failed verification recovery: CancellationError is thrown anew; the ambiguity
-// of the inbox gives its description and " Saved in Review."; every other error the Gmail message,
-// or, when `verificationOff` (the user has not switched employer e-mail verification on), the way
-// to the switch.
+// of the inbox gives its description and " Saved in Review."; when `verificationOff` (the user has
+// not switched employer e-mail verification on) every other error gives the way to the switch;
+// else an error is named in its own words after kVerificationStopped (the Gmail message only for
+// one without words).
 [[nodiscard]] std::string verificationFailure(std::exception_ptr error, bool verificationOff);
 // Whether `error` is a CancellationError.
 [[nodiscard]] bool isCancellation(std::exception_ptr error);
@@ -98,9 +102,8 @@ class SignInRun {
   Task<SubmissionOutcome> submit(Submission submission);
   // workday_verification_recovery.cpp: the verification through the inbox, with one resend.
   Task<bool> recoverVerification(std::string recipient, std::optional<Date> requestedAfter);
-  // The recovery, then (verified) the driver again on the same page: none when not verified.
-  Task<std::optional<std::optional<std::string>>> verifyAndRetry(std::string recipient,
-                                                                 std::optional<Date> requestedAfter);
+  // After a verification by link: the driver again on the same page (it signs in and goes on).
+  Task<std::optional<std::string>> retryAfterVerification();
 
   // The page still belongs to this run's employer: the same origin and credential site.
   [[nodiscard]] bool sameSite() const;
@@ -127,9 +130,6 @@ class SignInRun {
 
  private:
   Task<std::optional<std::string>> verificationPass(WorkdayLoginInspection inspection);
-  // The recovery, then the page read again: none when not verified, else the page (none when it
-  // left the origin).
-  Task<std::optional<std::optional<WorkdayLoginInspection>>> verifyAndReread(std::string recipient);
   Task<std::optional<std::string>> decide(WorkdayLoginInspection inspection);
   Task<std::optional<std::string>> cycles(WorkdayLoginInspection inspection, bool askUser);
   Task<std::optional<WorkdayLoginInspection>> openEmailSignIn(WorkdayLoginInspection inspection);

@@ -53,9 +53,10 @@ std::chrono::nanoseconds continuousClock() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// The page's answer to a submission. A form the login script cannot account for is an answer only
+// once it stays (kReadyPasses looks in a row): a page between the form and its answer draws one.
 bool terminalState(const std::string& state) {
-  return state == "error" || state == "registration-error" || state == "challenge" || state == "verification" ||
-         state == "unsupported";
+  return state == "error" || state == "registration-error" || state == "challenge" || state == "verification";
 }
 
 bool sheetAttached(WebKitWebView* view) {
@@ -80,13 +81,11 @@ void writeSignInDiagnostics(const json::Json& records) {
 
 }  // namespace
 
-Task<std::optional<std::optional<std::string>>> SignInRun::verifyAndRetry(std::string recipient,
-                                                                          std::optional<Date> requestedAfter) {
-  const bool verified = co_await recoverVerification(std::move(recipient), requestedAfter);
-  if (!verified) co_return std::nullopt;
+Task<std::optional<std::string>> SignInRun::retryAfterVerification() {
   check();
   // The site is tried again from the start, now that the account is verified; the verification
-  // itself is not tried again for this employer.
+  // itself is not tried again for this employer. What ends this run is the sign-in's own outcome,
+  // never a verification failure.
   attempted.erase(credentialSite);
   co_return co_await driver->signIn().signInToWorkdayIfNeeded(worker, attempted, check);
 }
@@ -222,6 +221,7 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
   const auto pointerRetryMark = start + kPointerRetryAfter;
   WorkdayLoginInspection current = fresh;
   int readyStreak = 0;
+  int unsupportedStreak = 0;
   bool reloaded = false;
   bool pointerRetried = nativeClickMade;
   bool canCreateAccount = fresh.canCreateAccount;
@@ -279,7 +279,8 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
     } else {
       readyStreak = 0;
     }
-    if (readyStreak >= kReadyPasses || terminalState(current.state)) break;
+    unsupportedStreak = current.state == "unsupported" ? unsupportedStreak + 1 : 0;
+    if (readyStreak >= kReadyPasses || unsupportedStreak >= kReadyPasses || terminalState(current.state)) break;
   }
 
   auto& vault = driver->dependencies().workdayCredentials;
@@ -305,11 +306,11 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
     if (submission.creatingAccount) requestedAfter = submittedAt;
     // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
     // when the awaited task throws.
-    Task<std::optional<std::optional<std::string>>> retry = verifyAndRetry(credential.username, requestedAfter);
+    Task<bool> recovery = recoverVerification(credential.username, requestedAfter);
     std::exception_ptr recoveryFailure;
-    std::optional<std::optional<std::string>> retried;
+    bool verified = false;
     try {
-      retried = co_await std::move(retry);
+      verified = co_await std::move(recovery);
     } catch (...) {
       recoveryFailure = std::current_exception();
     }
@@ -318,8 +319,10 @@ Task<SubmissionOutcome> SignInRun::submit(Submission submission) {
       if (!isCancellation(recoveryFailure)) off = co_await employerVerificationOff(*driver);
       co_return SubmissionOutcome{verificationFailure(recoveryFailure, off), std::nullopt};
     }
-    if (!retried) co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
-    co_return SubmissionOutcome{*retried, std::nullopt};
+    if (!verified) co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
+    // Named first: GCC 12 destroys an awaited temporary inside a braced initializer twice.
+    std::optional<std::string> retried = co_await retryAfterVerification();
+    co_return SubmissionOutcome{std::move(retried), std::nullopt};
   }
 
   // Failure. The site refused the credential itself: the employer's own saved sign-in goes (the

@@ -8,14 +8,20 @@
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
   const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
 
-  // Workday's multi-select keeps its choices as tokens beside a search input it empties.
+  // Workday's multi-select keeps its choices as tokens beside a search input it empties. A token is
+  // named by the label or title the site gives its pick, else by its text (which may hold its delete
+  // control's, "×").
   const workdayTokens = (element) => {
     if (!onWorkdayHost || !matches(element, "input")) return [];
     const container = closest(element, '[data-automation-id="multiSelectContainer"]');
     if (!container) return [];
+    const named = (token) => {
+      const labelled = matches(token, "[data-automation-label]") ? token : one(token, "[data-automation-label]");
+      return clean(attr(labelled, "data-automation-label")) || clean(attr(token, "title"));
+    };
     return all(container, '[data-automation-id="selectedItem"]')
       .filter((token) => visible(token))
-      .map((token) => clean(text(token)) || clean(attr(token, "aria-label")).replace(/,\s*press delete to clear value$/i, ""))
+      .map((token) => named(token) || clean(text(token)) || clean(attr(token, "aria-label")).replace(/,\s*press delete to clear value$/i, ""))
       .filter((value) => value !== "");
   };
 

@@ -210,12 +210,26 @@
 
   const CHECK_VISIBILITY = { checkOpacity: true, opacityProperty: true, checkVisibilityCSS: true, visibilityProperty: true };
 
+  // The display a Workday date part's input is drawn transparent over (the display shows the part's
+  // value and the input takes the keys), or null.
+  const datePartDisplay = (element) => {
+    if (!onWorkdayHost || element.tagName !== "INPUT") return null;
+    const part = /^(dateSection\w+)-input$/.exec(attr(element, "data-automation-id") || "");
+    const holder = part ? parent(element) : null;
+    return holder ? all(holder, `[data-automation-id="${part[1]}-display"]`)[0] || null : null;
+  };
+
   const visible = (element) => {
     if (!isElement(element) || !element.isConnected) return false;
     const own = styleOf(element);
     const display = own?.display;
     if (!own || display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
     if (closest(element, "[inert]")) return false;
+    // A transparent date part input is seen through its display.
+    if (own.opacity === "0") {
+      const shown = datePartDisplay(element);
+      if (shown) return visible(shown);
+    }
     if (display !== "contents" && typeof element.checkVisibility === "function") {
       // The browser's check walks the flat tree itself: it fails for an element without a box
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element

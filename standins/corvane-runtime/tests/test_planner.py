@@ -171,9 +171,10 @@ class PlannerTest(unittest.TestCase):
              ("manual", None, None)),
             ("a second school's degree is not the first's", placed("d", "Degree", "education", 1, "degree"),
              ("manual", None, None)),
-            # A picker of degree levels takes the entry's level; a text box the degree as written.
-            ("a degree picker takes the degree's level", placed("d", "Degree", "education", 0, "degree", "combobox"),
-             ("planned", "Bachelor's Degree", "résumé")),
+            # A picker whose options open on a click takes the degree written out (the fill finds the
+            # picker's own option for it, a name or a level); a text box the degree as written.
+            ("a degree picker takes the degree written out", placed("d", "Degree", "education", 0, "degree", "combobox"),
+             ("planned", "Bachelor of Science in Computer Science", "résumé")),
             ("a degree box takes the degree as written", placed("d", "Degree", "education", 0, "degree"),
              ("planned", "B.S. Computer Science", "résumé")),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
@@ -260,6 +261,22 @@ class PlannerTest(unittest.TestCase):
                 if value is None:
                     self.assertEqual([p["reason"] for p in plan["manual"]], [planner.NO_ANSWER])
 
+    def test_a_degree_is_written_out_by_its_title(self):
+        cases = [
+            ("an abbreviation and its field", "B.S. Computer Science", "Bachelor of Science in Computer Science"),
+            ("an abbreviation without dots", "BS", "Bachelor of Science"),
+            ("a title that names its field", "BSN Nursing", "Bachelor of Science in Nursing"),
+            ("a field after a comma", "M.S., Data Science", "Master of Science in Data Science"),
+            ("a field after in", "BA in History", "Bachelor of Arts in History"),
+            ("a doctorate", "Ph.D. Physics", "Doctor of Philosophy in Physics"),
+            ("a title written out", "Bachelor of Science in Statistics", "Bachelor of Science in Statistics"),
+            ("a bare level has no title", "Bachelor's", None),
+            ("no degree", "Computer Science", None),
+        ]
+        for name, degree, title in cases:
+            with self.subTest(name):
+                self.assertEqual(planner.degree_title(degree), title)
+
     def test_the_current_job_and_degree_come_from_the_resume_when_the_context_does_not_say(self):
         history = {"work": [{"title": "Senior Data Analyst", "company": "Buckeye Freight Systems",
                              "dates": "March 2021 - Present"},
@@ -277,8 +294,8 @@ class PlannerTest(unittest.TestCase):
                 {"label": "Select One", "value": ""}, {"label": "Master's Degree", "value": "m"},
                 {"label": "Bachelor's Degree (In Progress)", "value": "bp"}, {"label": "Bachelor's Degree", "value": "b"}]),
              ("b", "résumé")),
-            ("the degree's level in a picker of levels", history, field("a", "Highest degree obtained", "combobox"),
-             ("Bachelor's Degree", "résumé")),
+            ("the degree written out in a picker", history, field("a", "Highest degree obtained", "combobox"),
+             ("Bachelor of Science in Statistics", "résumé")),
             ("the degree as written", history, field("a", "Degree"), ("Bachelor of Science in Statistics", "résumé")),
             ("the school attended most recently", history, field("a", "Which university did you attend most recently?"),
              ("The Ohio State University", "résumé")),

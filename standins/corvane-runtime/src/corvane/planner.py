@@ -70,13 +70,56 @@ def degree_level(degree):
     return None
 
 
+# The titles a résumé's leading degree abbreviation stands for, each with the abbreviation's ways of
+# writing; a two-letter one must stand alone ("BS", "B.S.", not the start of "BSN").
+DEGREE_TITLES = [
+    (r"b\.?\s?s(?:c)?\.?", "Bachelor of Science"),
+    (r"b\.?\s?a\.?", "Bachelor of Arts"),
+    (r"b\.?\s?eng\.?", "Bachelor of Engineering"),
+    (r"b\.?\s?f\.?\s?a\.?", "Bachelor of Fine Arts"),
+    (r"bsn", "Bachelor of Science in Nursing"),
+    (r"bba", "Bachelor of Business Administration"),
+    (r"m\.?\s?s(?:c)?\.?", "Master of Science"),
+    (r"m\.?\s?a\.?", "Master of Arts"),
+    (r"m\.?\s?eng\.?", "Master of Engineering"),
+    (r"m\.?\s?f\.?\s?a\.?", "Master of Fine Arts"),
+    (r"mba", "Master of Business Administration"),
+    (r"msn", "Master of Science in Nursing"),
+    (r"ph\.?\s?d\.?|d\.?\s?phil\.?", "Doctor of Philosophy"),
+    (r"a\.?\s?s\.?", "Associate of Science"),
+    (r"a\.?\s?a\.?", "Associate of Arts"),
+]
+
+
+def degree_title(degree):
+    """The degree written out as a list of degree names writes it, its field after "in": a leading
+    abbreviation by its title ("Bachelor of Science in Computer Science" for "B.S. Computer
+    Science", "Bachelor of Science in Nursing" for "BSN Nursing"), a title already written out as it
+    is; None for a degree without a title (a bare level). A picker whose options open only on a click
+    takes it: the application's fill finds the picker's own option for it, a name ("Bachelor of
+    Science") or a level ("Bachelor's Degree")."""
+    text = " ".join((degree or "").split())
+    for written, title in DEGREE_TITLES:
+        found = re.match(r"(?:%s)(?=[\s,]|$)" % written, text, re.IGNORECASE)
+        if not found:
+            continue
+        field = re.sub(r"^in\s+", "", text[found.end():].strip(" ,-\u2013\u2014"), flags=re.IGNORECASE)
+        if not field or (" in " in title and title.split(" in ", 1)[1].casefold() == field.casefold()):
+            return title
+        return "%s in %s" % (title, field)
+    if re.match(r"(?:bachelor|master|doctor|associate)\s+of\s+\w", text, re.IGNORECASE):
+        return text
+    return None
+
+
 def _degree_fitted(field, degree):
     """The answer a history entry's degree control takes for the degree as the résumé writes it: a
-    picker whose options open only on a click the degree's level; any other control what _fitted
-    gives (the option the degree is, by the table of equivalences)."""
+    picker whose options open only on a click the degree's title (see degree_title), else its level
+    ("Bachelor's Degree" for "Bachelor's"); any other control what _fitted gives (the option the
+    degree is, by the table of equivalences)."""
     level = degree_level(degree)
     if level and not field.get("options") and (field.get("type") or "").lower() == "combobox":
-        return level
+        return degree_title(degree) or level
     return _fitted(field, degree)
 
 
