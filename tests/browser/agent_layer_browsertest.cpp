@@ -267,17 +267,57 @@ TEST_F(AgentLayerTest, InitialObservationOfAFailedLoadSaysWhy) {
             "The page could not be loaded: the site answered with HTTP status 404. Check the job link, then retry.");
 }
 
-TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {
+TEST_F(AgentLayerTest, PageChangeWaitEndsWhenTheRunLetsGo) {
   load(browser_, site(kObserve));
   const EmbeddedActionReadiness state = blockOn(browser_->agent().embeddedActionReadiness());
   EXPECT_FALSE(state.signature.empty());
-  const auto start = std::chrono::steady_clock::now();
-  blockOn(browser_->agent().waitForEmbeddedActionReadiness(std::nullopt, [] { return true; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+  EXPECT_NE(state.step.find("observe-application"), std::string::npos) << state.step;
+  EXPECT_EQ(blockOn(browser_->agent().waitForPageChange(std::nullopt, true, [] { return true; })).kind,
+            PageChange::Kind::settled)
+      << "without a state before the action, the page at rest";
   int asked = 0;
-  blockOn(browser_->agent().waitForEmbeddedActionReadiness(state, [&] { return ++asked > 1 ? false : true; }));
+  EXPECT_EQ(blockOn(browser_->agent().waitForPageChange(state, true, [&] { return ++asked > 1 ? false : true; })).kind,
+            PageChange::Kind::left);
   EXPECT_EQ(asked, 2) << "returns once the preparation no longer owns the page";
 }
+
+// Next on a single-page application, answered as real sites answer it: its next step after 0.4, 1.5
+// or 3 s (the address moved by pushState), its own error a second later, its fields marked invalid,
+// or nothing at all. The wait ends with the page's own answer.
+struct PageAnswerCase {
+  std::string label;
+  std::string query;
+  PageChange answer;
+};
+
+class PageChangeWaitTest : public AgentLayerTest, public ::testing::WithParamInterface<PageAnswerCase> {};
+
+TEST_P(PageChangeWaitTest, WaitsForThePagesOwnAnswerToNext) {
+  const PageAnswerCase& c = GetParam();
+  load(browser_, site(std::string("jobs.example-careers.test/browser/slow-next.html?") + c.query));
+  const EmbeddedActionReadiness before = blockOn(browser_->agent().embeddedActionReadiness());
+  run(browser_, "document.getElementById('next').click(); return true;");
+  const PageChange answer = blockOn(browser_->agent().waitForPageChange(before, true, [] { return true; }));
+  EXPECT_EQ(answer.kind, c.answer.kind);
+  EXPECT_EQ(answer.error, c.answer.error);
+  if (c.answer.kind == PageChange::Kind::moved) {
+    EXPECT_EQ(run(browser_, "return document.querySelector('h2').textContent;"), "Questions")
+        << "the wait ended with the next step drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PageChangeWaitTest,
+    ::testing::Values(PageAnswerCase{"NextStepAfter400ms", "after=400", {PageChange::Kind::moved}},
+                      PageAnswerCase{"NextStepAfter1500ms", "after=1500", {PageChange::Kind::moved}},
+                      PageAnswerCase{"NextStepAfter3000ms", "after=3000", {PageChange::Kind::moved}},
+                      PageAnswerCase{"SitesOwnError",
+                                     "fails",
+                                     {PageChange::Kind::pageError,
+                                      "Your answers could not be saved. Try again in a few minutes."}},
+                      PageAnswerCase{"FieldsMarkedInvalid", "invalid", {PageChange::Kind::validation}},
+                      PageAnswerCase{"NoAnswer", "never", {PageChange::Kind::unchanged}}),
+    testing::caseName<PageAnswerCase>);
 
 struct RefusalCase {
   const char* name;

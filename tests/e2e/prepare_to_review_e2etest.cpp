@@ -134,6 +134,8 @@ struct Family {
   nlohmann::json drafted = nullptr;
   // What the site must not have received: the facts of the other applicants.
   std::vector<std::string> foreign = {};
+  // Words the run ends with, not ready, on a site that does not take a step (empty: it reaches review).
+  std::string endsSaying = "";
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -500,6 +502,43 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     ASSERT_TRUE(ended);
   }
 
+  // Signs the applicant in and opens the queued job's posting in the main browser, drawn with the
+  // family's variant.
+  void openTheJob() {
+    const Family& family = GetParam();
+    ASSERT_NO_FATAL_FAILURE(signIn(family.applicant.email));
+    ASSERT_TRUE(runUntil([&] {
+      return workspace() && find(*workspace(), "launch.overlay") == nullptr && card(family.title) != nullptr;
+    })) << (workspace() ? labelText(*workspace(), "launch.detail") : ::testing::PrintToString(shownTexts(window())));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+    EXPECT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == family.applicant.fullName; }))
+        << labelText(window(), "sidebar.applicantName");
+
+    // ---- The queued job: selected, its posting opens in a tab of the main browser ----
+    card(family.title)->click();
+    ASSERT_TRUE(runUntil([&] {
+      auto tab = shownTab();
+      return accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded && tab->selectedJob.get() &&
+             tab->selectedJob.get()->url == family.posting;
+    })) << shownTab()->address.get();
+    settle();
+
+    if (!family.variant.empty()) {
+      // The site draws its widgets as it loads: the posting is loaded again with the variant's cookie.
+      page("document.cookie = 'fixtureSiteVariant=" + family.variant + "; path=/'; setTimeout(() => location.reload(), 0); return true;");
+      ASSERT_TRUE(runUntil([&] {
+        try {
+          return page("return document.readyState === 'complete'"
+                      " && performance.getEntriesByType('navigation')[0].type === 'reload';") == true;
+        } catch (const std::exception&) {
+          return false;  // the page is being replaced
+        }
+      }));
+      settle();
+    }
+  }
+
   // The value of the element `id` of the working tab's application frame.
   nlohmann::json frameValue(const std::string& id) {
     return blockOn(shownTab()->callInApplicationFrame(
@@ -509,37 +548,7 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
 
 TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   const Family& family = GetParam();
-  ASSERT_NO_FATAL_FAILURE(signIn(family.applicant.email));
-  ASSERT_TRUE(runUntil([&] {
-    return workspace() && find(*workspace(), "launch.overlay") == nullptr && card(family.title) != nullptr;
-  })) << (workspace() ? labelText(*workspace(), "launch.detail") : ::testing::PrintToString(shownTexts(window())));
-  settle();
-  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
-  EXPECT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == family.applicant.fullName; }))
-      << labelText(window(), "sidebar.applicantName");
-
-  // ---- The queued job: selected, its posting opens in a tab of the main browser ----
-  card(family.title)->click();
-  ASSERT_TRUE(runUntil([&] {
-    auto tab = shownTab();
-    return accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded && tab->selectedJob.get() &&
-           tab->selectedJob.get()->url == family.posting;
-  })) << shownTab()->address.get();
-  settle();
-
-  if (!family.variant.empty()) {
-    // The site draws its widgets as it loads: the posting is loaded again with the variant's cookie.
-    page("document.cookie = 'fixtureSiteVariant=" + family.variant + "; path=/'; setTimeout(() => location.reload(), 0); return true;");
-    ASSERT_TRUE(runUntil([&] {
-      try {
-        return page("return document.readyState === 'complete'"
-                    " && performance.getEntriesByType('navigation')[0].type === 'reload';") == true;
-      } catch (const std::exception&) {
-        return false;  // the page is being replaced
-      }
-    }));
-    settle();
-  }
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
 
   // ---- Prepare: the run opens, signs in, tailors, fills and walks the steps ----
   std::optional<BrowserReviewRun> ended;
@@ -675,7 +684,12 @@ std::vector<Family> families() {
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
-                  {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"}};
+                  {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"},
+                  // A slow site: each next step is drawn a while after Save and Continue, the page still
+                  // meanwhile. The run waits for the page's own change, however long it takes.
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter1500ms", "next-step-after-1500"},
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter3000ms", "next-step-after-3000"}};
   // An applicant whose city shares its name with a dozen others (the geocoder lists Burlington,
   // VT ninth of twelve, its answer arriving after the typing): the city of the applicant's own
   // state is picked, however far down the list it is drawn.
@@ -750,6 +764,43 @@ std::vector<Family> families() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PrepareToReview, ::testing::ValuesIn(families()),
+                         testing::caseName<Family>);
+
+// A site that does not take the first step: the run ends on that step, not ready, with the page's own
+// error or with the control it did not answer, and the site has saved nothing.
+using PrepareEndsOnAStepTheSiteDoesNotTake = PrepareToReview;
+
+TEST_P(PrepareEndsOnAStepTheSiteDoesNotTake, TheRunEndsWithThePagesAnswer) {
+  const Family& family = GetParam();
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
+  std::optional<BrowserReviewRun> ended;
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  EXPECT_FALSE(ended->ready);
+  EXPECT_THAT(ended->message, ::testing::HasSubstr(family.endsSaying));
+  const nlohmann::json seenBySite = record();
+  EXPECT_TRUE(seenBySite["steps"].empty()) << seenBySite.dump(1);
+  EXPECT_TRUE(seenBySite["submissions"].empty()) << seenBySite.dump(1);
+  EXPECT_EQ(frameValue("firstName"), family.applicant.fullName.substr(0, family.applicant.fullName.find(' ')))
+      << "the step the site did not take is still on screen, filled";
+}
+
+std::vector<Family> stepsNotTaken() {
+  const std::vector<Family> kit = kitFamilies();
+  const Family& smartRecruiters = *std::find_if(kit.begin(), kit.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  Family fails = smartRecruiters;
+  fails.label = "SaveAnsweredWithTheSitesError";
+  fails.variant = "save-fails";
+  fails.endsSaying = "We could not save your application right now. Please try again later.";
+  Family unanswered = smartRecruiters;
+  unanswered.label = "SaveNeverAnswered";
+  unanswered.variant = "save-unanswered";
+  unanswered.endsSaying = "did not answer “Next” within 10 seconds";
+  return {fails, unanswered};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, PrepareEndsOnAStepTheSiteDoesNotTake, ::testing::ValuesIn(stepsNotTaken()),
                          testing::caseName<Family>);
 
 // An applicant of the résumé table, with what their résumé says: its jobs (the current one first)

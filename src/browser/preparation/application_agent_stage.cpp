@@ -48,10 +48,13 @@ Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& deci
                                             AgentWork::actionEventResult(succeeded, decision.turns), decision.action);
 }
 
-bool isWorkdayContinuationError(const std::exception_ptr& error) {
+// An advance the page did not take (Workday's own continuation, or any page's step) ends the run.
+bool isStepNotTakenError(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const WorkdayContinuationError&) {
+    return true;
+  } catch (const StepDidNotAdvanceError&) {
     return true;
   } catch (...) {
     return false;
@@ -63,15 +66,15 @@ bool isWorkdayContinuationError(const std::exception_ptr& error) {
 Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserDecision& decision,
                                      std::optional<EmbeddedActionReadiness> readiness, std::exception_ptr failure) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
-  const bool workday = isWorkdayContinuationError(failure);
+  const bool notTaken = isStepNotTakenError(failure);
   co_await recordAction(run, decision, false);
-  const AgentWork::AfterFailure next = AgentWork::afterFailedAction(workday, run.failedActionCount);
+  const AgentWork::AfterFailure next = AgentWork::afterFailedAction(notTaken, run.failedActionCount);
   if (next == AgentWork::AfterFailure::failAtOnce) std::rethrow_exception(failure);
   run.check();
   if (next == AgentWork::AfterFailure::retry) {
     run.model.preparation().preparationMessage = AgentWork::kPageChangedRetryMessage;
     run.failedActionCount += 1;
-    co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
+    co_await tab->agent().waitForPageChange(std::move(readiness), false, stillCurrent(run, tab));
     co_return StageOutcome::nextPass;
   }
   std::vector<PlannedField> unanswered;
@@ -81,7 +84,8 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   co_return StageOutcome::finished;
 }
 
-// Carries out the decided action on the snapshot it was chosen on, then lets the page settle.
+// Carries out the decided action on the snapshot it was chosen on, then waits for the page's answer:
+// an advance that the page did not take is a failed action.
 Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& decision,
                             const EmbeddedBrowserSnapshot& snapshot) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
@@ -103,10 +107,17 @@ Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& 
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!failure) {
+    const std::optional<std::string> advance = AgentWork::advanceLabel(decision.action, snapshot);
+    const PageChange change =
+        co_await tab->agent().waitForPageChange(readiness, advance.has_value(), stillCurrent(run, tab));
+    if (advance && readiness && AgentWork::advanceNotTaken(change)) {
+      failure = std::make_exception_ptr(StepDidNotAdvanceError::of(change, *advance));
+    }
+  }
   if (failure) co_return co_await afterFailedAction(run, decision, std::move(readiness), failure);
   co_await recordAction(run, decision, true);
   run.failedActionCount = 0;
-  co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
   co_return StageOutcome::nextPass;
 }
 

@@ -116,8 +116,19 @@ std::optional<std::string> actionRefusal(const EmbeddedBrowserAction& action, co
   return std::nullopt;
 }
 
-AfterFailure afterFailedAction(bool workdayDidNotAdvance, std::int64_t failedBefore) {
-  if (workdayDidNotAdvance) return AfterFailure::failAtOnce;
+std::optional<std::string> advanceLabel(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot) {
+  if (action.kind != "click" || !action.target) return std::nullopt;
+  const auto control = std::ranges::find(snapshot.controls, *action.target, &EmbeddedBrowserControl::id);
+  if (control == snapshot.controls.end() || !advancesStep(control->label)) return std::nullopt;
+  return control->label;
+}
+
+bool advanceNotTaken(const PageChange& change) {
+  return change.kind == PageChange::Kind::pageError || change.kind == PageChange::Kind::unchanged;
+}
+
+AfterFailure afterFailedAction(bool advanceRefused, std::int64_t failedBefore) {
+  if (advanceRefused) return AfterFailure::failAtOnce;
   return failedBefore + 1 < kFailedActionLimit ? AfterFailure::retry : AfterFailure::giveUp;
 }
 

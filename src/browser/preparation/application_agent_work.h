@@ -20,6 +20,7 @@
 #include "model/wire_agent.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
+#include "sites/action_waits.h"
 
 namespace tavix {
 
@@ -96,10 +97,20 @@ struct StepFacts {
 [[nodiscard]] std::optional<std::string> actionRefusal(const EmbeddedBrowserAction& action,
                                                        const EmbeddedBrowserSnapshot& snapshot);
 
+// ---- The page's answer ----
+// The label of the control a click asks the next step of (Next, Continue, Save and Continue,
+// Review), or none for any other action.
+[[nodiscard]] std::optional<std::string> advanceLabel(const EmbeddedBrowserAction& action,
+                                                      const EmbeddedBrowserSnapshot& snapshot);
+// Whether the page's answer to an advance says it was not taken: the page showed an error of its own
+// with no field marked, or nothing changed in time.
+[[nodiscard]] bool advanceNotTaken(const PageChange& change);
+
 // ---- After a failed action ----
 enum class AfterFailure { failAtOnce, retry, giveUp };
-// What follows a failed action, given whether Workday refused to advance and the failures before it.
-[[nodiscard]] AfterFailure afterFailedAction(bool workdayDidNotAdvance, std::int64_t failedBefore);
+// What follows a failed action, given whether the page refused an advance (Workday's continuation or
+// any step) and the failures before it.
+[[nodiscard]] AfterFailure afterFailedAction(bool advanceRefused, std::int64_t failedBefore);
 // The result of the "execute-browser-action" event.
 [[nodiscard]] json::Json actionEventResult(bool succeeded, std::int64_t turn);
 
