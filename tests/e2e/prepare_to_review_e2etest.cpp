@@ -685,6 +685,9 @@ std::vector<Family> families() {
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
                   {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"},
+                  // The e-mail step draws the code's field from the start: the address goes first, and
+                  // the code only once the page says it was sent.
+                  {"Oracle", "OracleCodeFieldFirst", "code-field-first"},
                   // A slow site: each next step is drawn a while after Save and Continue, the page still
                   // meanwhile. The run waits for the page's own change, however long it takes.
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},
