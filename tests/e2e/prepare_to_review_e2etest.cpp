@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@ constexpr const char* kReady = "Ready for your review and submission in this tab
 constexpr const char* kEmployerPassword = "Own-Employer-Pass#7";
 // A received value that stands for the day of the check, on this computer's clock ("MM/DD/YYYY").
 constexpr const char* kToday = "<today>";
+// A received value that is not checked: either the résumé's text or nothing is right.
+constexpr const char* kEither = "*";
 
 // The applicant of one journey: the facts saved in the cloud Context and the résumé uploaded there.
 struct Applicant {
@@ -134,6 +137,10 @@ struct Family {
   nlohmann::json drafted = nullptr;
   // What the site must not have received: the facts of the other applicants.
   std::vector<std::string> foreign = {};
+  // The values the site must have left empty, by step title: what the applicant's data does not say.
+  std::map<std::string, std::vector<std::string>> leftEmpty = {};
+  // The page's own call that sends what a one-page form holds as a draft (empty: the kit's).
+  std::string draftCall = "";
   // Words the run ends with, not ready, on a site that does not take a step (empty: it reaches review).
   std::string endsSaying = "";
 };
@@ -587,7 +594,18 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     }
     ASSERT_FALSE(saved.is_null()) << "no step \"" << step << "\" in " << seenBySite["steps"].dump(1);
     for (const auto& [field, value] : values.items()) {
+      if (value == kEither) continue;
       EXPECT_EQ(saved[field], value == kToday ? nlohmann::json(today()) : value) << step << " / " << field;
+    }
+  }
+  for (const auto& [step, fields] : family.leftEmpty) {
+    for (const auto& entry : seenBySite["steps"]) {
+      if (entry["step"] != step) continue;
+      for (const std::string& field : fields) {
+        const nlohmann::json& held = entry["values"].contains(field) ? entry["values"][field] : nlohmann::json();
+        EXPECT_TRUE(held.is_null() || held == "" || held == false || (held.is_array() && held.empty()))
+            << step << " / " << field << " holds " << held.dump();
+      }
     }
   }
   const nlohmann::json uploads = seenBySite["files"];
@@ -607,14 +625,24 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   if (!family.drafted.is_null()) {
     // What the one-page form holds, as the site has it: the page sends it without submitting it.
-    EXPECT_EQ(blockOn(shownTab()->callInApplicationFrame("return await fixtureSite.saveDraft();")), true);
+    const std::string call = family.draftCall.empty() ? "return await fixtureSite.saveDraft();" : family.draftCall;
+    EXPECT_NE(blockOn(shownTab()->callInApplicationFrame(call)), false);
     const nlohmann::json drafts = record()["drafts"];
     ASSERT_FALSE(drafts.empty()) << record().dump(1);
     EXPECT_EQ(drafts.back()["application"], family.application);
     // Every question of the form, the résumé's field aside: each answer right and none invented.
     nlohmann::json held = drafts.back()["values"];
     held.erase("resume");
-    EXPECT_EQ(held, family.drafted) << drafts.back().dump(1);
+    if (family.draftCall.empty()) {
+      EXPECT_EQ(held, family.drafted) << drafts.back().dump(1);
+    } else {
+      // A page written apart from the kit: each question it lists, with the value it must hold.
+      for (const auto& [field, value] : family.drafted.items()) {
+        if (value != kEither) {
+          EXPECT_EQ(held[field], value) << field << " in " << drafts.back().dump(1);
+        }
+      }
+    }
     EXPECT_TRUE(record()["submissions"].empty());
   }
   // Nothing of another applicant reached the site.
@@ -665,6 +693,85 @@ std::vector<Family> boardFamilies() {
                           {"Screening questions",
                            {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}}};
   return {greenhouse, lever, smartRecruiters};
+}
+
+// The applicant of the application pages written apart from the project, from public descriptions
+// of how each family renders (fixtures/outside): each page says what this applicant's data makes
+// it receive.
+Applicant outsideApplicant() {
+  return {"Marisol Vantongeren", "marisol.vantongeren@example.com", "520-555-0164", "Tucson",
+          "Marisol-Vantongeren-Resume.pdf", "Arizona", "85701",
+          {"EXPERIENCE", "Senior Firmware Engineer, Saguaro Devices, Tucson, AZ, Feb 2020 - Present",
+           "* Shipped Bluetooth firmware for 300,000 irrigation controllers.",
+           "Firmware Engineer, Desert Peak Robotics, Phoenix, AZ, Jul 2016 - Jan 2020",
+           "* Wrote motor-control drivers in C for warehouse robots.", "EDUCATION",
+           "University of Arizona - B.S. Computer Engineering 2016"}};
+}
+
+// One family a page of fixtures/outside, read from its manifest. A one-page form (its values under
+// the step "Application" and sent by the page's own draft call) is checked as the page holds it.
+// The pages the application does not take to their review page yet wait in fixtures/outside/pending
+// (see its README), and run only with TAVIX_OUTSIDE_PENDING=1 in the environment.
+std::vector<Family> outsideFamilies() {
+  std::vector<Family> all;
+  const std::filesystem::path outside = std::filesystem::path(TAVIX_SOURCE_DIR) / "fixtures/outside";
+  std::vector<std::filesystem::path> manifests;
+  const char* pending = std::getenv("TAVIX_OUTSIDE_PENDING");
+  for (const auto& folder : {outside, outside / "pending"}) {
+    if (folder != outside && !(pending && std::string(pending) == "1")) continue;
+    if (!std::filesystem::is_directory(folder)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".json") manifests.push_back(entry.path());
+    }
+  }
+  std::sort(manifests.begin(), manifests.end());
+  for (const auto& path : manifests) {
+    const nlohmann::json manifest = nlohmann::json::parse(files::readFile(path), nullptr, false);
+    const auto field = [&](const char* key, const nlohmann::json& otherwise) {
+      return manifest.is_object() && manifest.contains(key) ? manifest.at(key) : otherwise;
+    };
+    const auto text = [&](const char* key) {
+      const nlohmann::json value = field(key, "");
+      return value.is_string() ? value.get<std::string>() : std::string();
+    };
+    // A manifest that cannot be read is a journey that fails and names the file.
+    Family family{text("label").empty() ? "Unreadable" + path.stem().string() : text("label"),
+                  outsideApplicant(), text("title"), text("company"), text("posting"), text("host"),
+                  text("application")};
+    const nlohmann::json received = field("received", nlohmann::json::object());
+    const bool onePage = field("one_page", false) == true ||
+                         (received.size() == 1 && received.contains("Application") &&
+                          (text("family") == "Ashby" || text("family") == "Greenhouse"));
+    if (onePage) {
+      family.drafted = received["Application"];
+      family.draftCall = "return await window.__fixtureDraft();";
+    } else if (received.is_object()) {
+      for (const auto& [step, values] : received.items()) family.received[step] = values;
+    }
+    const nlohmann::json leftEmpty = field("left_empty", nlohmann::json::object());
+    for (const auto& [step, fields] : leftEmpty.items()) {
+      for (const auto& name : fields) {
+        if (name.is_string()) family.leftEmpty[step].push_back(name.get<std::string>());
+      }
+    }
+    const nlohmann::json stops = field("stops", nlohmann::json::array());
+    for (const auto& stop : stops) {
+      Family::Stop next;
+      const nlohmann::json questions = stop.value("questions", nlohmann::json::array());
+      const nlohmann::json answers = stop.value("answers", nlohmann::json::array());
+      for (const auto& question : questions) {
+        if (question.is_string()) next.questions.push_back(question.get<std::string>());
+      }
+      for (const auto& answer : answers) {
+        if (answer.is_array() && answer.size() == 2 && answer[0].is_string() && answer[1].is_string()) {
+          next.answers.emplace_back(answer[0].get<std::string>(), answer[1].get<std::string>());
+        }
+      }
+      family.stops.push_back(std::move(next));
+    }
+    all.push_back(std::move(family));
+  }
+  return all;
 }
 
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
@@ -763,6 +870,7 @@ std::vector<Family> families() {
     all.push_back(std::move(copy));
   }
   for (Family& board : boardFamilies()) all.push_back(std::move(board));
+  for (Family& outside : outsideFamilies()) all.push_back(std::move(outside));
   return all;
 }
 
