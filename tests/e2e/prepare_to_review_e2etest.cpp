@@ -795,6 +795,10 @@ std::vector<Family> families() {
                   // The e-mail step draws the code's field from the start: the address goes first, and
                   // the code only once the page says it was sent.
                   {"Oracle", "OracleCodeFieldFirst", "code-field-first"},
+                  // A posting whose form is on its Application tab: no Apply link on the posting, and a
+                  // posting drawn by its script a second after load.
+                  {"AshbyCatalogPosting", "AshbyPostingTabsOnly", "tabs-only"},
+                  {"AshbyCatalogPosting", "AshbyPostingDrawnLate", "late-posting+tabs-only"},
                   // A slow site: each next step is drawn a while after Save and Continue, the page still
                   // meanwhile. The run waits for the page's own change, however long it takes.
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},
