@@ -319,6 +319,42 @@ INSTANTIATE_TEST_SUITE_P(
                       PageAnswerCase{"NoAnswer", "never", {PageChange::Kind::unchanged}}),
     testing::caseName<PageAnswerCase>);
 
+// The posting's description wherever its board renders it: the largest block of text around the
+// heading that names the job, outside the application form, the navigation and the page's chrome.
+TEST_F(AgentLayerTest, PostingDescriptionIsTheLargestBlockAroundItsTitle) {
+  const std::string duties =
+      "You will run the Kubernetes clusters, the delivery pipelines and the observability stack our product teams "
+      "build on. You will upgrade the fleet across three regions, keep builds fast and own metrics, logs and "
+      "tracing. You bring four or more years running production Linux systems and Go or Python for your tools.";
+  const std::string company(420, 'x');
+  const struct {
+    const char* name;
+    std::string html;
+    std::string title;
+    std::string text;  // the text read, "" for none
+  } cases[] = {
+      {"blocks of the board's own markup between the title and the form",
+       "<div class=\"top\"><h1>Infrastructure Engineer</h1><div>Austin, TX</div></div><div data-qa=\"body\"><section><p>" +
+           duties + "</p></section></div><div><form><label>Name <input></label><textarea></textarea></form></div>",
+       "Infrastructure Engineer", duties},
+      {"the description beside the form in one container",
+       "<div><h2>Careers</h2><div id=\"job\"><h2>Infrastructure Engineer</h2><div class=\"c\">" + duties +
+           "</div><div><input aria-label=\"Email\"></div></div></div>",
+       "Infrastructure Engineer", duties},
+      {"the title not named: the first h1",
+       "<h1>Platform Engineer</h1><article><p>" + duties + "</p></article>", "Someone else's title", duties},
+      {"long text only in the page's chrome and a short description",
+       "<nav>" + company + "</nav><h1>Infrastructure Engineer</h1><div><p>Run the clusters.</p></div><aside>" + company +
+           "</aside><footer>" + company + "</footer>",
+       "Infrastructure Engineer", ""},
+  };
+  for (const auto& c : cases) {
+    load(browser_, site("jobs.example-careers.test/browser/posting-entry.html"));
+    run(browser_, "document.getElementById('posting').innerHTML = " + json(c.html).dump() + "; return true;");
+    EXPECT_EQ(blockOn(browser_->agent().postingDescription(c.title)), c.text) << c.name;
+  }
+}
+
 struct RefusalCase {
   const char* name;
   EmbeddedBrowserAction action;

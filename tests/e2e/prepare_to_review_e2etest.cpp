@@ -143,6 +143,13 @@ struct Family {
   std::string draftCall = "";
   // Words the run ends with, not ready, on a site that does not take a step (empty: it reaches review).
   std::string endsSaying = "";
+  // Whether the queue holds the job's description (a job added by a link whose page the local
+  // service could not read holds none).
+  bool describedInQueue = true;
+  // What the ready run's message adds to the ready sentence (empty: nothing), and whether the résumé
+  // attached is the applicant's master résumé as they uploaded it rather than one tailored.
+  std::string readyNote = "";
+  bool masterResume = false;
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -395,9 +402,11 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
         {"has_cover_letter", false},
         {"posted_at", utc("%Y-%m-%d")},
         {"discovered_at", utc("%Y-%m-%dT%H:%M:%SZ")},
-        {"description", family.company + " is hiring a " + family.title +
-                            " to build and run the services its customers rely on: design the systems, write the "
-                            "code in Python and Go, keep deployments healthy and explain the trade-offs."},
+        {"description", family.describedInQueue
+                            ? family.company + " is hiring a " + family.title +
+                                  " to build and run the services its customers rely on: design the systems, write "
+                                  "the code in Python and Go, keep deployments healthy and explain the trade-offs."
+                            : std::string()},
         {"policy", {{"mode", "guided"},
                     {"host", afterScheme.substr(0, afterScheme.find('/'))},
                     {"reason", "The application may assist on this site; you review and submit."}}}};
@@ -580,8 +589,9 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   // ---- The run ended ready at the review page, and the app says so ----
   EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing) << "; the site refused "
                             << record()["refusals"].dump(1);
-  EXPECT_EQ(ended->message, kReady) << ::testing::PrintToString(ended->missing);
-  EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), kReady);
+  const std::string readyMessage = family.readyNote.empty() ? std::string(kReady) : std::string(kReady) + ". " + family.readyNote;
+  EXPECT_EQ(ended->message, readyMessage) << ::testing::PrintToString(ended->missing);
+  EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), readyMessage);
   EXPECT_NE(buttonTitled("Review in this browser"), nullptr) << seen();
 
   // ---- What the site received: the applicant's own values and résumé, and no submission ----
@@ -613,10 +623,15 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   EXPECT_EQ(uploads.back()["application"], family.application);
   EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
   // The file the site received is, byte for byte, the résumé prepared for this job, which is the
-  // applicant's own: their uploaded lines, tailored.
-  auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
-  ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
-  const std::string prepared = files::readFile(*resumeCard->state().documents->resume);
+  // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
+  // the master résumé as they uploaded it).
+  std::string prepared = resume;
+  if (!family.masterResume) {
+    auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+    ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+    prepared = files::readFile(*resumeCard->state().documents->resume);
+    EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+  }
   EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
   EXPECT_EQ(uploads.back()["size"], prepared.size());
   const std::string& nameOnResume =
@@ -692,7 +707,21 @@ std::vector<Family> boardFamilies() {
                             {"phoneNumber", "612-555-0189"}, {"city", "Minneapolis, MN, United States"}}},
                           {"Screening questions",
                            {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}}};
-  return {greenhouse, lever, smartRecruiters};
+  // The newer board's posting added by its link, its description not in the queue: drawn by the
+  // board's script in blocks of its own markup (read there, and the résumé tailored for it), or not
+  // shown at all (the master résumé goes in, and the run says so).
+  Family drawnDescription = greenhouse;
+  drawnDescription.label = "GreenhouseBoardDescriptionDrawnByScript";
+  drawnDescription.variant = "description-by-script";
+  drawnDescription.describedInQueue = false;
+  Family noDescription = greenhouse;
+  noDescription.label = "GreenhouseBoardWithoutDescription";
+  noDescription.variant = "no-description";
+  noDescription.describedInQueue = false;
+  noDescription.readyNote =
+      "The job description could not be read, so your master résumé was attached instead of a tailored one.";
+  noDescription.masterResume = true;
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions

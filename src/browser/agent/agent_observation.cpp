@@ -98,6 +98,16 @@ Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chro
       "Could not verify the employer application page before preparing a résumé. Check the job link, then retry.");
 }
 
+Task<std::string> PageAgent::postingDescription(std::string title) {
+  auto self = browser().shared_from_this();
+  json::Json arguments = json::Json::object();
+  arguments["title"] = std::move(title);
+  const json::Json result = co_await browser().callInMainFrame(postingDescriptionScript(), std::move(arguments));
+  if (!result.is_object()) co_return "";
+  const auto text = result.find("text");
+  co_return text != result.end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
 // Hidden worker windows are offscreen and still render, so the visible region is always current
 // enough; WebKitGTK has no switch to wait for the next screen update.
 Task<std::string> PageAgent::embeddedScreenshot() {

@@ -27,6 +27,9 @@ class PageAgent : public BrowserComponent {
   Task<EmbeddedBrowserSnapshot> embeddedObservation();
   Task<EmbeddedBrowserSnapshot> initialApplicationObservation(std::chrono::milliseconds timeout,
                                                               std::function<void()> check);
+  // The posting's description as the main frame's page shows it, around the heading that names
+  // `title` (see posting_description.js); "" when the page shows none.
+  Task<std::string> postingDescription(std::string title);
   // JPEG bytes of the visible page, 1,400 px wide, quality 75.
   Task<std::string> embeddedScreenshot();
   Task<EmbeddedActionReadiness> embeddedActionReadiness();
