@@ -198,7 +198,8 @@ if (op === "inspect") {
     }
   }
   window.__tavixOracleEntry = receipt;
-  return { id, url: receipt.url, stage: receipt.stage, error };
+  const terms = receipt.stage === "email" && receipt.terms && !receipt.terms.checked ? labelOf(receipt.terms).replace(/\s*\*$/, "") : "";
+  return { id, url: receipt.url, stage: receipt.stage, error, terms };
 }
 
 const receipt = window.__tavixOracleEntry;
