@@ -828,6 +828,9 @@ std::vector<Family> families() {
                   // posting drawn by its script a second after load.
                   {"AshbyCatalogPosting", "AshbyPostingTabsOnly", "tabs-only"},
                   {"AshbyCatalogPosting", "AshbyPostingDrawnLate", "late-posting+tabs-only"},
+                  // A one-page form with neither a next nor a submit button, its answers kept as typed:
+                  // judged by what it holds once filled.
+                  {"AshbyCatalogPosting", "AshbyFormSavedAsTyped", "saved-as-typed"},
                   // A slow site: each next step is drawn a while after Save and Continue, the page still
                   // meanwhile. The run waits for the page's own change, however long it takes.
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},

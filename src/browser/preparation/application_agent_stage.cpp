@@ -43,6 +43,14 @@ std::function<bool()> stillCurrent(PreparationRun& run, std::shared_ptr<BrowserM
   };
 }
 
+AgentWork::StepFacts stepFacts(const PreparationRun& run) {
+  return {.historyEntryEditing = run.progress.openEditor,
+          .scanSucceeded = run.progress.scanReady,
+          .resumeAttached = run.resumeAttached,
+          .keptExistingResume = run.keptExistingResume,
+          .withoutResumeStep = run.progress.withoutResumeStep()};
+}
+
 Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool succeeded) {
   co_await run.service->recordEmbeddedEvent(run.run.value().id, kExecuteActionEvent,
                                             AgentWork::actionEventResult(succeeded, decision.turns), decision.action);
@@ -138,9 +146,14 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
     co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
     co_return StageOutcome::finished;
   }
-  if (const std::optional<AgentWork::FinishReport> report = AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
-    co_await run.finish(report->ready, report->message, report->missing);
-    co_return StageOutcome::finished;
+  // A one-page form with neither a next step nor a final control is judged by what it holds.
+  const bool judgedByWhatItHolds = !finalReview && AgentWork::holdsAllItAsks(now, stepFacts(run));
+  if (!judgedByWhatItHolds) {
+    if (const std::optional<AgentWork::FinishReport> report =
+            AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
+      co_await run.finish(report->ready, report->message, report->missing);
+      co_return StageOutcome::finished;
+    }
   }
   AgentWork::ReviewRequest request{.scannedFields = tab->form().scannedFields,
                               .resumeName = run.resume ? ScanAndAttachWork::resumeFileName(run.resume->path) : "",
@@ -148,7 +161,8 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
                               .pageHasResumeInput = snapshot.hasResume,
                               .resumeAttached = run.resumeAttached,
                               .withoutResumeStep = run.progress.withoutResumeStep(),
-                              .expectedURL = snapshot.url};
+                              .expectedURL = snapshot.url,
+                              .withoutSubmitControl = judgedByWhatItHolds};
   const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
   tab->review().applicationReview = review;
@@ -171,11 +185,7 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   }
 
   AgentWork::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
-  const bool finalReview = AgentWork::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
-                                                          .scanSucceeded = run.progress.scanReady,
-                                                          .resumeAttached = run.resumeAttached,
-                                                          .keptExistingResume = run.keptExistingResume,
-                                                          .withoutResumeStep = run.progress.withoutResumeStep()});
+  const bool finalReview = AgentWork::isFinalReview(snapshot, stepFacts(run));
   if (finalReview && run.keptExistingResume) {
     std::vector<std::string> kept;
     kept.emplace_back(PreparationRun::kKeptResumeItem);

@@ -77,6 +77,23 @@ bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& ste
   return snapshot.hasForm || step.resumeAttached || step.keptExistingResume || step.withoutResumeStep;
 }
 
+bool holdsAllItAsks(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step) {
+  if (step.historyEntryEditing || !step.scanSucceeded || !snapshot.hasForm || snapshot.final) return false;
+  if (snapshot.validationError || !snapshot.blocked.empty() || !snapshot.missing.empty()) return false;
+  if (snapshot.hasResume && !step.resumeAttached && !step.keptExistingResume) return false;
+  // A button of the page that may move it on, other than the form's own entry actions, leaves the
+  // page to the agent.
+  static const text::Regex entryAction(
+      "^(?:add|remove|delete|upload|attach|replace|clear|edit|cancel|back|previous|show|hide|close|browse|"
+      "choose|select file|autofill)\\b",
+      {.caseInsensitive = true});
+  return std::ranges::none_of(snapshot.controls, [](const EmbeddedBrowserControl& control) {
+    if (isAdvanceControl(control)) return true;
+    const bool button = control.type == "button" || control.type == "submit";
+    return button && !control.fieldID && !control.forbidden.value_or(false) && !entryAction.search(control.label);
+  });
+}
+
 std::string statusLine(bool finalReview, bool autofill, bool hasForm) {
   if (finalReview) return kCheckingFinalMessage;
   if (autofill || !hasForm) return kCheckingNextStepMessage;
@@ -171,6 +188,7 @@ json::Json reviewScriptArguments(const ReviewRequest& request) {
       request.pageHasResumeInput || (!request.resumeAttached && !request.withoutResumeStep);
   arguments["expectedURL"] = request.expectedURL;
   arguments["submit"] = false;
+  if (request.withoutSubmitControl) arguments["requireSubmitControl"] = false;
   return arguments;
 }
 

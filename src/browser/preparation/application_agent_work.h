@@ -82,6 +82,10 @@ struct StepFacts {
 };
 // The page is the application's last before submission and the step is settled enough to review it.
 [[nodiscard]] bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step);
+// A form page without a final control that holds all it asks: read, nothing required left open, no
+// error, its résumé in place, and no button that could move it on. The agent that finds no next step
+// there leaves it to be judged by what it holds, as the review page is.
+[[nodiscard]] bool holdsAllItAsks(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step);
 
 // The line shown while the agent is asked.
 [[nodiscard]] std::string statusLine(bool finalReview, bool autofill, bool hasForm);
@@ -148,6 +152,8 @@ struct ReviewRequest {
   bool resumeAttached = false;
   bool withoutResumeStep = false;  // the run walked the application from its first step and met no upload
   std::string expectedURL;
+  // A form that has no submit control of its own (judged by what it holds): none is asked for.
+  bool withoutSubmitControl = false;
 };
 [[nodiscard]] json::Json reviewScriptArguments(const ReviewRequest& request);
 // Runs the review page's check in the tab's application frame, never submitting, and decodes its
