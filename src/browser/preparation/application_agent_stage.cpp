@@ -82,7 +82,10 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   if (next == AgentWork::AfterFailure::retry) {
     run.model.preparation().preparationMessage = AgentWork::kPageChangedRetryMessage;
     run.failedActionCount += 1;
-    co_await tab->agent().waitForPageChange(std::move(readiness), false, stillCurrent(run, tab));
+    // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+    std::function<bool()> current = stillCurrent(run, tab);
+    Task<PageChange> waiting = tab->agent().waitForPageChange(std::move(readiness), false, std::move(current));
+    co_await std::move(waiting);
     co_return StageOutcome::nextPass;
   }
   std::vector<PlannedField> unanswered;
@@ -117,8 +120,10 @@ Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& 
   }
   if (!failure) {
     const std::optional<std::string> advance = AgentWork::advanceLabel(decision.action, snapshot);
-    const PageChange change =
-        co_await tab->agent().waitForPageChange(readiness, advance.has_value(), stillCurrent(run, tab));
+    // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+    std::function<bool()> current = stillCurrent(run, tab);
+    Task<PageChange> waiting = tab->agent().waitForPageChange(readiness, advance.has_value(), std::move(current));
+    const PageChange change = co_await std::move(waiting);
     if (advance && readiness && AgentWork::advanceNotTaken(change)) {
       failure = std::make_exception_ptr(StepDidNotAdvanceError::of(change, *advance));
     }

@@ -98,7 +98,10 @@ Task<bool> runFormAgent(PreparationRun& run) {
     if (taken) {
       // The page's own answer, not a pause: an advance it did not take ends the run with its words.
       const std::optional<std::string> advance = ApplicationAgentWork::advanceLabel(decision.action, shown);
-      const PageChange change = co_await tab->agent().waitForPageChange(before, advance.has_value(), stillShown(run));
+      // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+      std::function<bool()> current = stillShown(run);
+      Task<PageChange> waiting = tab->agent().waitForPageChange(before, advance.has_value(), std::move(current));
+      const PageChange change = co_await std::move(waiting);
       if (advance && before && ApplicationAgentWork::advanceNotTaken(change)) {
         refused = StepDidNotAdvanceError::of(change, *advance);
         taken = false;

@@ -147,12 +147,15 @@ Task<std::optional<StageOutcome>> lookForTheForm(PreparationRun& run, const std:
     co_return std::nullopt;  // a page that cannot be read is the stages' to judge
   }
   run.check();
-  std::shared_ptr<BrowserModel> shown = run.tab;
-  const PageChange change = co_await tab.agent().waitForPageChange(std::move(before), false, [&run, shown] {
+  // The test and the task are named before the await: GCC 12 destroys a lambda's captures made
+  // inside the awaited expression twice.
+  std::function<bool()> current = [&run, shown = run.tab] {
     if (run.model.activeBrowser() != shown) return false;
     run.check();
     return true;
-  });
+  };
+  Task<PageChange> waiting = tab.agent().waitForPageChange(std::move(before), false, std::move(current));
+  const PageChange change = co_await std::move(waiting);
   run.check();
   if (change.kind == PageChange::Kind::unchanged) co_return std::nullopt;
   co_return StageOutcome::nextPass;

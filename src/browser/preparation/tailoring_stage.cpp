@@ -16,6 +16,7 @@
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "sites/action_waits.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -24,32 +25,72 @@ namespace {
 
 constexpr const char* kNoResume = "Prepare a résumé before Auto Apply.";
 constexpr const char* kReadingDescription = "Reading the job description on its page…";
+constexpr int kDescriptionReads = 3;
 constexpr const char* kMasterResumeProgress =
     "The job description could not be read; preparing the application with your master résumé…";
 constexpr const char* kMasterResumeNote =
     "The job description could not be read, so your master résumé was attached instead of a tailored one.";
 
-// The job as tailoring is asked for it: a job whose description the queue does not hold takes the
-// description its posting's page shows (its title too, when the queue has none).
-Task<Job> describedJob(PreparationRun& run) {
-  Job job = run.job;
-  if (DesktopService::completeForTailoring(job)) co_return job;
-  run.model.preparation().preparationMessage = kReadingDescription;
+// The description the working tab's page shows now; "" when it cannot be read.
+Task<std::string> pageDescription(PreparationRun& run, std::string title) {
+  // The title and the task are named before the await: GCC 12 destroys a temporary made inside the
+  // awaited expression twice.
+  std::string asked = std::move(title);
   std::string text;
   try {
-    text = co_await run.tab->agent().postingDescription(job.title.value_or(""));
+    Task<std::string> reading = run.tab->agent().postingDescription(std::move(asked));
+    text = co_await std::move(reading);
   } catch (const CancellationError&) {
     throw;
   } catch (...) {
     text.clear();  // a page that cannot be read gives no description; the local service may still have one
   }
   run.check();
+  co_return text;
+}
+
+Job withDescription(const Job& job, const std::string& text) {
   Job described = job;
   described.fullDescription = text;
   if (text::graphemeCount(text::trimWhitespaceAndNewlines(described.description.value_or(""))) < 100) {
     described.description = text;
   }
-  co_return DesktopService::completeForTailoring(described) ? described : job;
+  return described;
+}
+
+// The job as tailoring is asked for it: a job whose description the queue does not hold takes the
+// description its posting's page shows (read again once the page has changed, for a page whose script
+// is still drawing it).
+Task<Job> describedJob(PreparationRun& run) {
+  const Job& job = run.job;
+  if (DesktopService::completeForTailoring(job)) co_return job;
+  run.model.preparation().preparationMessage = kReadingDescription;
+  const std::string title = job.title.value_or("");
+  for (int read = 0; read < kDescriptionReads; ++read) {
+    std::optional<EmbeddedActionReadiness> before;
+    try {
+      before = co_await run.tab->agent().embeddedActionReadiness();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      before.reset();
+    }
+    Task<std::string> reading = pageDescription(run, title);
+    const std::string text = co_await std::move(reading);
+    const Job described = withDescription(job, text);
+    if (DesktopService::completeForTailoring(described)) co_return described;
+    if (!before) break;
+    std::function<bool()> current = [&run, shown = run.tab] {
+      if (run.model.activeBrowser() != shown) return false;
+      run.check();
+      return true;
+    };
+    Task<PageChange> waiting = run.tab->agent().waitForPageChange(std::move(before), false, std::move(current));
+    const PageChange change = co_await std::move(waiting);
+    run.check();
+    if (change.kind == PageChange::Kind::unchanged || change.kind == PageChange::Kind::left) break;
+  }
+  co_return job;
 }
 
 bool isDescriptionUnavailable(const std::exception_ptr& error) {
@@ -99,7 +140,8 @@ Task<StageOutcome> tailorResume(PreparationRun& run) {
       // with the master résumé, and its last message says so.
       run.check();
       run.model.preparation().preparationMessage = kMasterResumeProgress;
-      documents = co_await run.service->documents(run.job, /*baseResume=*/true);
+      Task<DocumentsResponse> master = run.service->documents(run.job, /*baseResume=*/true);
+      documents = co_await std::move(master);
       run.progress.entryNotes.emplace_back(kMasterResumeNote);
     }
   }
