@@ -22,6 +22,7 @@
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/linkedin/visual_click_turn.h"
 #include "learning/browser_learning_store.h"
+#include "platform/settings/settings_storage.h"
 #include "platform/settings/user_defaults.h"
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
@@ -42,6 +43,16 @@
 namespace tavix {
 
 namespace {
+
+// Where the two queues keep their jobs in the settings (the prefix and the account's subject),
+// named for the notice that tells of a stored queue set aside.
+constexpr const char* kGeneralQueueKeys = "autoApply.jobs.";
+constexpr const char* kLinkedInQueueKeys = "autoApply.linkedin.";
+[[maybe_unused]] const bool kQueueKeysNamed = [] {
+  settings_names::nameKeys(kGeneralQueueKeys, "your Auto Apply queue");
+  settings_names::nameKeys(kLinkedInQueueKeys, "your LinkedIn Easy Apply queue");
+  return true;
+}();
 
 // A queue's run is over: it completed, or the user stopped it.
 bool runEnded(AutoApplyQueue::State state) {
@@ -161,13 +172,13 @@ ContentView::ContentView(ServiceFactory makeService)
   // The general queue drives the main browser, made on first use when the queue starts before it.
   generalQueue_ = AutoApplyQueue::create(
       std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedApplicationPreparer()),
-      nullptr, 3, key("autoApply.jobs."));
+      nullptr, 3, key(kGeneralQueueKeys));
   // The LinkedIn queue drives the LinkedIn browser (made on first use) through each job's Easy Apply
   // modal, one job at a time in that visible browser, where the user gives learning mode's verdicts
   // and teaching clicks.
   linkedInQueue_ = AutoApplyQueue::create(
       std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInEasyApplyPreparer()),
-      nullptr, kLinkedInConcurrentJobs, key("autoApply.linkedin."));
+      nullptr, kLinkedInConcurrentJobs, key(kLinkedInQueueKeys));
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 
   makeActions();
@@ -560,9 +571,9 @@ void ContentView::showWalkthrough() { HostedAccountModel::shared().showPortalTou
 void ContentView::runPipeline(const std::string& action) { actions_->runPipeline(action); }
 
 void ContentView::reviewAutoApply() {
-  // The review pass, without submitting, in the browser of the page shown (the LinkedIn browser on
-  // the LinkedIn page).
-  if (page_ != WorkspacePage::applications && page_ != WorkspacePage::linkedIn) return;
+  // The review pass, without submitting, in the browser of the page shown: the LinkedIn browser on
+  // the LinkedIn page, the main browser on the two others (the companies page shows none, but a
+  // paused run of the general queue is the main browser's).
   const std::shared_ptr<BrowserModel> browser = page_ == WorkspacePage::linkedIn ? linkedInBrowser() : mainBrowser();
   browser->runInTab([](std::shared_ptr<BrowserModel> browser) -> Task<void> {
     co_await browser->review().reviewApplication(false);

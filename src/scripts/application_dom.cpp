@@ -11,10 +11,11 @@ namespace {
 // The library's parts under dom/, one concern each, in the order they make one function: the
 // opening declares `dom` and starts its function, the sections between define its private
 // helpers, and the members part returns the public ones and closes the function.
-constexpr std::array<std::string_view, 12> kLibrarySections = {
-    "dom/site_kinds.js",    "dom/guarded_helpers.js",    "dom/tree_and_query.js", "dom/held_reads.js",
-    "dom/text_and_labels.js", "dom/application_frames.js", "dom/requiredness.js", "dom/control_shows.js",
-    "dom/answer_matching.js", "dom/history_dates.js",      "dom/resume_uploads.js", "dom/workday.js",
+constexpr std::array<std::string_view, 13> kLibrarySections = {
+    "dom/site_kinds.js",      "dom/guarded_helpers.js",    "dom/tree_and_query.js", "dom/held_reads.js",
+    "dom/text_and_labels.js", "dom/application_frames.js", "dom/requiredness.js",   "dom/control_shows.js",
+    "dom/answer_matching.js", "dom/answer_fitting.js",     "dom/history_dates.js",  "dom/resume_uploads.js",
+    "dom/workday.js",
 };
 
 // The opening's last line starts the function and the first section follows on the next line;
@@ -25,7 +26,9 @@ std::string assembledLibrary() {
   const char* separator = "";
   for (const auto section : kLibrarySections) {
     script += separator;
-    script += loadScriptLiteral(section);
+    script += section == "dom/answer_fitting.js"
+                  ? replacingAll(loadScriptLiteral(section), "__ANSWER_EQUIVALENCES__", answerEquivalencesTable())
+                  : loadScriptLiteral(section);
     separator = "\n\n";
   }
   script += "\n\n";
@@ -34,6 +37,11 @@ std::string assembledLibrary() {
 }
 
 }  // namespace
+
+const std::string& answerEquivalencesTable() {
+  static const std::string table = loadScriptLiteral("answer_equivalences.json");
+  return table;
+}
 
 const std::string& applicationDOMScript() {
   static const std::string script = assembledLibrary();

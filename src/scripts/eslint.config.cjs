@@ -115,6 +115,7 @@ const carried = {
   __RESUME_UPLOAD__: "readonly",
   __WORKDAY_SECTION_MEMBERSHIP__: "readonly",
   __SOURCE_COUNTRY__: "readonly",
+  __ANSWER_EQUIVALENCES__: "readonly",
   __WIDGET_HELPERS__: "readonly",
   __SMART_HISTORY_MONTH_FILL__: "readonly",
   __FILL_WRITES__: "readonly",

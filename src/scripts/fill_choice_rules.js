@@ -108,7 +108,10 @@ function degreeChoice(state, candidates) {
     if (hits.length) return hits.length === 1 ? hits[0] : null;
   }
   const generic = rows.filter((row) => genericDegreeMatch(degree, caption(row)));
-  return generic.length === 1 ? generic[0] : null;
+  if (generic.length) return generic.length === 1 ? generic[0] : null;
+  // A level named after a qualifier ("Undergraduate/Bachelors"), by the answer fitting's table.
+  const at = dom.fitChoice(state.value, rows.map(caption));
+  return at >= 0 ? rows[at] : null;
 }
 
 // --- Referral sources -------------------------------------------------------------------------

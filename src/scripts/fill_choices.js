@@ -17,7 +17,7 @@ const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
 const CLICK_TARGETS =
   '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
-const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
+const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found|no options)[.\s]*$/i;
 const LOCATION_PROMPT =
   /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
 const MONTH_NAMES = [
@@ -55,16 +55,28 @@ function fillSelect(control, item, value) {
           .some((alias) => aliases.includes(alias)),
     );
     option = candidates.length === 1 ? candidates[0] : null;
-  } else {
+  } else if (item.type === "phone-country-code") {
     const wanted = value.toLowerCase();
     option =
       [...control.options].find(
         (entry) => entry.value.toLowerCase() === wanted || entry.text.trim().toLowerCase() === wanted,
       ) ||
-      (item.type === "phone-country-code"
-        ? [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim()))
-        : null) ||
+      [...control.options].find((entry) => dialCodes(entry.text).includes(value.trim())) ||
       null;
+    if (!option && !dialCodes(value).length) {
+      // A country for the phone's code, as the list writes it ("United States (+1)").
+      const at = dom.fitChoice(value, [...control.options].map((entry) => ({ label: entry.text, value: entry.value })));
+      option = at >= 0 ? control.options[at] : null;
+    }
+  } else {
+    // The option the answer is, by the answer fitting's table ("January" for "01", "Bachelor's
+    // Degree" for "B.S. Computer Science"); a caption nobody can choose takes no answer.
+    const choosable = [...control.options].filter((entry) => entry.value !== "" || entry.text.trim() !== "");
+    const at = dom.fitChoice(
+      value,
+      choosable.map((entry) => ({ label: entry.label || entry.text, value: entry.value })),
+    );
+    option = at >= 0 ? choosable[at] : null;
   }
   if (!option || option.disabled || (option.parentElement?.tagName === "OPTGROUP" && option.parentElement.disabled)) {
     fail(label || directLabel(control) || "Dropdown");
@@ -245,20 +257,26 @@ function findMatchingOption(state) {
   const only = (list) => (list.length === 1 ? list[0] : null);
   if (state.ashbyState) return only(candidates.filter((option) => ashbyStateCaption(state, optionCaption(option))));
   if (state.countryAliases.length) {
-    return only(
-      candidates.filter((option) =>
-        dom
-          .residenceCountryAliases(item.label, optionCaption(option))
-          .some((alias) => state.countryAliases.includes(alias)),
-      ),
+    const named = candidates.filter((option) =>
+      dom
+        .residenceCountryAliases(item.label, optionCaption(option))
+        .some((alias) => state.countryAliases.includes(alias)),
     );
+    // Else the country as the list writes it ("United States +1"), through the answer fitting below.
+    if (named.length) return only(named);
   }
   if (state.degree) return degreeChoice(state, candidates);
   const captions = candidates.map((option) => optionCaption(option));
   for (const caption of dom.priorEmploymentChoiceLabels(item.label, state.value, captions)) {
     desired.add(normalized(caption));
   }
-  if (state.locationTypeahead) return candidates[0] || null;
+  if (state.locationTypeahead) {
+    // The place the answer is ("Tucson, Arizona, United States" for "Tucson, AZ"); a list searched
+    // by the whole answer lists its matches only, a list searched by the city every city so named.
+    const at = dom.fitChoice(state.value, captions);
+    if (at >= 0) return candidates[at];
+    return state.searchCity ? null : candidates[0] || null;
+  }
   const code = state.value.trim();
   const match = candidates.find((option, at) => {
     if (desired.has(normalized(captions[at])) || desired.has(normalized(option.getAttribute("data-value")))) return true;
@@ -267,7 +285,14 @@ function findMatchingOption(state) {
     return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
   });
   if (match) return match;
-  return state.careerSource ? referralChoice(state, candidates) : null;
+  if (state.careerSource) return referralChoice(state, candidates);
+  const at = dom.fitChoice(
+    state.value,
+    candidates.map((option, index) => ({ label: captions[index], value: option.getAttribute("data-value") })),
+  );
+  if (at < 0) return null;
+  state.desired.add(normalized(captions[at]));
+  return candidates[at];
 }
 
 function fireScroll(node) {
@@ -521,7 +546,24 @@ function searchTextFor(state) {
   if (state.ashbyState && value.trim().toLowerCase() === state.stateAliases[1]) return state.stateAliases[0];
   if (state.month) return state.month;
   if (state.degree) return state.degree.level;
+  if (state.searchCity) return value.split(",")[0].trim();
   return value;
+}
+
+// What the picker's lists hold now, to tell their answer to a search from what they showed before.
+function listContent(state) {
+  return comboboxRoots(state.control)
+    .map((root) => root.innerHTML)
+    .join("\u0000");
+}
+
+// Whether the picker's list has answered the search typed after it showed `before`, saying that
+// it found nothing.
+function listSaysNone(state, before) {
+  return (
+    listContent(state) !== before &&
+    comboboxRoots(state.control).some((root) => EMPTY_RESULTS.test(dom.text(root).trim()))
+  );
 }
 
 async function typeSearch(state, input) {
@@ -583,6 +625,18 @@ async function fillCombobox(control, item, value, index) {
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
   const current = dom.controlShows(control).value;
+  // A box showing the site's fuller form of the answer ("Portland, Oregon, United States" for
+  // "Portland, OR") holds the site's own pick: typing over it would undo it.
+  if (
+    current.length > value.trim().length &&
+    normalized(current) !== normalized(value) &&
+    dom.answerShown(current, value) &&
+    control.getAttribute("aria-expanded") !== "true" &&
+    control.getAttribute("aria-invalid") !== "true" &&
+    !dom.nativeInvalid(control)
+  ) {
+    return counted();
+  }
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
 
   const stateAliases = dom.addressStateAliases(item.label, value);
@@ -600,6 +654,7 @@ async function fillCombobox(control, item, value, index) {
     month: "",
     careerSource: careerSourceQuestion(item, value),
     locationTypeahead: false,
+    searchCity: false,
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
@@ -632,7 +687,7 @@ async function fillCombobox(control, item, value, index) {
   }
   if (pickerText(control)) {
     const shown = normalized(current);
-    if (state.desired.has(shown)) return counted();
+    if (state.desired.has(shown) || (!state.careerSource && dom.answerShown(current, value))) return counted();
     if (
       state.degree &&
       (equivalentDegreeTitle(state.degree, current) || shortDegreeMatch(state.degree, current)) &&
@@ -657,6 +712,7 @@ async function fillCombobox(control, item, value, index) {
   const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : comboboxInput(control);
 
   if (!option && item.type === "combobox" && searchInput) {
+    let before = listContent(state);
     await typeSearch(state, searchInput);
     if (state.schoolPrompt) {
       const outcome = await searchSchoolPrompt(state, searchInput);
@@ -669,7 +725,18 @@ async function fillCombobox(control, item, value, index) {
     }
     if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
       // Geocoders debounce and fetch; typing the same text again would not help.
-      option = await pollFor(() => findMatchingOption(state), 150, 8000);
+      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+      if (option === "none") option = null;
+    }
+    if (!option && state.locationTypeahead && state.value.includes(",")) {
+      // A lookup that searches city names finds nothing for "Tucson, AZ": search the city, as a
+      // person would, and take the place the answer is among those it lists.
+      state.searchCity = true;
+      before = listContent(state);
+      await typeSearch(state, searchInput);
+      await wait(600);
+      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+      if (option === "none") option = null;
     }
   }
   if (!option && workdayHost && !searchInput) option = await pollFor(() => findMatchingOption(state), 100, 2500);

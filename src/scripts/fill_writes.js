@@ -519,7 +519,9 @@ function verifiedWrite(control, item, value, checkboxTarget) {
   if (phoneMatches(control, item, value) || datePartMatches(control, item, value)) return true;
   if (control.tagName === "SELECT") {
     const selected = control.selectedOptions?.[0];
-    if (selected && normalized(selected.text) === wanted) return true;
+    if (selected && (normalized(selected.text) === wanted || dom.answerShown(selected.label || selected.text, value))) {
+      return true;
+    }
   }
   return false;
 }
@@ -591,7 +593,15 @@ async function fillRadioGroup(item) {
   const value = plannedText(item);
   const wanted = normalized(value);
   // Exactly one choice may carry the answer; two are a question the plan cannot settle.
-  const matching = wanted ? choices.filter((choice) => choiceValues(choice).includes(wanted)) : [];
+  let matching = wanted ? choices.filter((choice) => choiceValues(choice).includes(wanted)) : [];
+  if (wanted && !matching.length) {
+    // The choice the answer is in other words ("Yes, I am authorized" for "Yes").
+    const at = dom.fitChoice(
+      value,
+      choices.map((choice) => ({ label: directLabel(choice) || dom.text(choice), value: choice.value })),
+    );
+    if (at >= 0) matching = [choices[at]];
+  }
   if (matching.length !== 1 || !access.fillable(matching[0])) return fail(failLabel);
   const choice = matching[0];
   if (fillScope && isChecked(choice)) return counted();
@@ -766,10 +776,17 @@ async function promptHandOff(item, control, value) {
 // Whether the control shows this answer as its choice now (a caption, chosen option or tokens):
 // never the text typed into an entry box, which a combobox may not have taken, nor a check box's
 // or radio's value, which is the choice it stands for.
+// Whether the control already shows the answer, in its words or an equivalent of them ("Portland,
+// Oregon, United States" for "Portland, OR"): a control that does is right and is never typed over.
 function showsAnswer(control, value) {
   const shows = dom.controlShows(control);
   const wanted = normalized(value);
-  return !shows.typed && shows.checked === null && !!wanted && shows.values.some((shown) => normalized(shown) === wanted);
+  return (
+    !shows.typed &&
+    shows.checked === null &&
+    !!wanted &&
+    shows.values.some((shown) => normalized(shown) === wanted || dom.answerShown(shown, value))
+  );
 }
 
 function alreadyHolds(item, control, value) {

@@ -422,19 +422,23 @@
     "company-name": "company", title: "title", "start-date-month": "start_month", "start-date-year": "start_year",
     "end-date-month": "end_month", "end-date-year": "end_year", "current-role": "current",
   };
-  // An education control's id: numbered entries ("school--0") or the older single-entry block,
-  // whose ids carry no number ("school", "end-year") and stand for the first entry.
-  const GREENHOUSE_EDUCATION_ID = /^(school|degree|discipline|(?:start|end)[-_](?:date[-_])?(?:month|year))(?:--(\d+))?$/i;
+  // An education control's id: numbered entries ("school--0") or a single-entry block, whose ids
+  // carry no number ("school", "end-year", or with a prefix, "edu_end_year") and stand for the
+  // first entry.
+  const GREENHOUSE_EDUCATION_ID =
+    /^((?:edu(?:cation)?[-_])?)(school|degree|discipline|(?:start|end)[-_](?:date[-_])?(?:month|year))(?:--(\d+))?$/i;
 
   const greenhouseHistory = (control) => {
     const identity = control.id || attr(control, "name") || "";
-    const form = dom.closest(control, ".employment-form");
+    // The older boards name an entry's block "employment-form", the newer "employment--form".
+    const EMPLOYMENT_FORM = ".employment-form, .employment--form";
+    const form = dom.closest(control, EMPLOYMENT_FORM);
     if (form) {
       const found = GREENHOUSE_WORK_ID.exec(identity);
       if (!found) return null;
       const row = Number(found[2]);
       if (!Number.isSafeInteger(row)) return null;
-      const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, ".employment-form") === form);
+      const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, EMPLOYMENT_FORM) === form);
       const unique = (id, prompt) =>
         ownInputs.filter((input) => input.id === id && prompt.test(labelFor(input))).length === 1;
       if (!unique(`company-name-${row}`, /^company name\s*\**$/i) || !unique(`title-${row}`, /^title\s*\**$/i)) {
@@ -448,13 +452,15 @@
     }
     const found = GREENHOUSE_EDUCATION_ID.exec(identity);
     if (!found) return null;
-    const numbered = found[2] !== undefined;
-    const row = numbered ? Number(found[2]) : 0;
+    const [, prefix, part, number] = found;
+    const numbered = number !== undefined;
+    const row = numbered ? Number(number) : 0;
+    const schoolId = `${prefix}school${numbered ? `--${number}` : ""}`;
     const schools = dom
       .all(document, "input,select,[role=combobox]")
-      .filter((input) => (input.id || attr(input, "name")) === (numbered ? `school--${found[2]}` : "school"));
+      .filter((input) => (input.id || attr(input, "name")) === schoolId);
     if (schools.length !== 1 || !/^school\s*\**$/i.test(labelFor(schools[0]))) return null;
-    const key = found[1].toLowerCase().replace(/[-_]date[-_]/, "_").replace(/-/g, "_");
+    const key = part.toLowerCase().replace(/[-_]date[-_]/, "_").replace(/[-_]/g, "_");
     return {
       historySection: "education",
       historyIndex: row,
@@ -527,6 +533,7 @@
     const ownerLabel = owner ? dom.one(owner, "label") : null;
     const description = clip([prompt, identityText, ownerLabel ? dom.text(ownerLabel) : ""].join(" ")).toLowerCase();
     const work = kind === "work";
+    const asked = String(prompt ?? "").trim();
     let key = null;
     if (/currently work|current job|currentlywork|currentemploy/.test(description)) key = "current";
     else if (/job.?title/.test(description)) key = "title";
@@ -540,12 +547,20 @@
     else if (/month|year/.test(description)) {
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
-      else if (/to.?date|end/.test(description)) key = `end_${part}`;
+      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked)) key = `end_${part}`;
+    } else if (control.tagName === "INPUT" && ["month", "date"].includes(String(control.type).toLowerCase())) {
+      // One date control asked "From" or "To" (or "Start date", "End date").
+      if (SINCE_PROMPT.test(asked)) key = "start_date";
+      else if (UNTIL_PROMPT.test(asked)) key = "end_date";
     }
     const placement = { historySection: kind, historyIndex: index };
     if (key) placement.historyKey = key;
     return placement;
   };
+
+  // A history date's own question: when it began, or until when it went on.
+  const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
+  const UNTIL_PROMPT = /^(?:to|until|end(?:ed)?(?:\s+date)?)\b/i;
 
   const historyFor = (control, prompt) => {
     if (smartRecruitersHost) return smartRecruitersHistory(control);

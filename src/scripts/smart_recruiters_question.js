@@ -48,8 +48,13 @@ if (menus.length !== 1) return {};
 const menu = menus[0];
 const wanted = widget.normalized(value);
 const open = () => dom.visible(menu);
+// The answer or the option that is the answer in the list's words ("$120,000 - $139,999" for
+// "$120,000"), by the answer fitting's table.
 const committed = () =>
-  wanted !== "" && widget.normalized(field.value) === wanted && !open() && !widget.invalid(field);
+  wanted !== "" &&
+  (widget.normalized(field.value) === wanted || dom.answerShown(field.value, value)) &&
+  !open() &&
+  !widget.invalid(field);
 
 if (operation === "focus") {
   field.scrollIntoView({ block: "center", behavior: "instant" });
@@ -69,7 +74,12 @@ if (operation === "choice") {
       (text) => widget.normalized(text) === wanted,
     ),
   );
-  const leaves = matching.filter((option) => !matching.some((other) => other !== option && dom.contains(option, other)));
+  let leaves = matching.filter((option) => !matching.some((other) => other !== option && dom.contains(option, other)));
+  if (!leaves.length) {
+    const rows = candidates.filter((option) => !candidates.some((other) => other !== option && dom.contains(option, other)));
+    const at = dom.fitChoice(value, rows.map((option) => ({ label: dom.choiceText(option), value: option.getAttribute("value") })));
+    leaves = at >= 0 ? [rows[at]] : [];
+  }
   if (leaves.length === 1) {
     const option = leaves[0];
     // Centred: a row at the view's edge may lie under the application's own status line.

@@ -64,4 +64,11 @@ std::optional<std::string> credentialSite(std::string_view url) {
   return std::nullopt;
 }
 
+bool isActivationPage(std::string_view url) {
+  const UriPtr uri = site_urls::parse(url);
+  if (!uri) return false;
+  const char* path = g_uri_get_path(uri.get());
+  return path != nullptr && std::string_view(path).find("/activate/") != std::string_view::npos;
+}
+
 }  // namespace tavix::WorkdaySignInSite

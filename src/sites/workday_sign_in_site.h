@@ -26,4 +26,8 @@ inline constexpr std::string_view sharedCredentialKey = "workday-shared";
 // as an address it gives itself again.
 [[nodiscard]] std::optional<std::string> credentialSite(std::string_view url);
 
+// Whether the address's path (as written, neither its query nor its fragment) contains
+// "/activate/": the page a verification link opens before the site moves on.
+[[nodiscard]] bool isActivationPage(std::string_view url);
+
 }  // namespace tavix::WorkdaySignInSite

@@ -1,13 +1,15 @@
-"""The stand-in's context data beyond accounts: deterministic tailoring of the base résumé, the
-résumé's LaTeX sources, and the job catalog. Everything is computed from the request and the
+"""The stand-in's context data beyond accounts: deterministic tailoring of the base résumé (typeset
+in a résumé's layout by typeset.py), the résumé's LaTeX sources, and the job catalog. Everything is computed from the request and the
 account's stored state, so the same request always gets the same answer."""
 
 import base64
 import hashlib
 import json
 import re
+import sys
 
 import resume_text
+import typeset
 
 # The demo applicant's résumé lines: its name and contact line, then its current job (the demo
 # history's first) with its bullets.
@@ -42,6 +44,16 @@ def pdf_with_lines(lines):
     out += b"".join(("%010d 00000 n \n" % offset).encode() for offset in offsets)
     out += ("trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, start)).encode()
     return out
+
+
+def resume_pdf(lines, log=None):
+    """The résumé's lines typeset in the layout of a typeset résumé (typeset.py); when that cannot be
+    made, the plain copy, with a line on standard error that says why."""
+    try:
+        return typeset.typeset(lines)
+    except typeset.Failure as failure:
+        (log or sys.stderr).write("cloud-standin: the résumé was not typeset (%s); its plain copy is sent.\n" % failure)
+        return pdf_with_lines(lines)
 
 
 def transferred(filename, data, content_type="application/pdf"):
@@ -137,7 +149,7 @@ def tailoring(job_id, job, lines):
     ordered = tailored_lines(lines, keywords)
     held = set(words(" ".join(lines)))
     score = round(100 * sum(1 for word in keywords if word in held) / len(keywords)) if keywords else 0
-    data = pdf_with_lines(ordered)
+    data = resume_pdf(ordered)
     name = "Tailored_" + hashlib.sha256(job_id.encode("utf-8")).hexdigest()[:8] + ".pdf"
     documents = {"resume": name, "resume_name": name, "resume_is_tailored": True,
                  "latest_tailoring_attempt": {"status": "approved", "score": score, "errors": []},

@@ -111,7 +111,7 @@ def render(record, version):
     documents = dict(old["documents"])
     name = documents.get("resume") or "Tailored.pdf"
     heading = version["points"][0]["heading"] if version["points"] else "Résumé"
-    pdf = data.pdf_with_lines([heading] + [point["text"] for point in version["points"]])
+    pdf = data.resume_pdf([heading] + [point["text"] for point in version["points"]])
     transfer = dict(old.get("transfer") or {})
     transfer["resume"] = data.transferred(name, pdf)
     return {"documents": documents, "transfer": transfer}, pdf
@@ -214,7 +214,7 @@ def custom_resume(handler, body):
         key = hashlib.sha256((subject + "\n" + request_id).encode("utf-8")).hexdigest()[:12]
         job_url = "https://custom.tavix.example/jobs/" + key
         name = "Custom_" + key[:8] + ".pdf"
-        pdf = data.pdf_with_lines(lines)
+        pdf = data.resume_pdf(lines)
         envelope = {"documents": {"resume": name, "resume_name": name, "resume_is_tailored": True,
                                   "tailoring_conditions": conditions or None,
                                   "latest_tailoring_attempt": {"status": "approved", "errors": []}},

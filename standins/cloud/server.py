@@ -416,7 +416,9 @@ class Handler(BoundedRequestHandler):
             self.service.store.resume_lines(subject)  # an account without a readable résumé is refused at once
         self.service.wait_made_up_tailoring_time()
         with self.service.lock:
-            envelope = data.tailoring(job_id, job, self.service.store.resume_lines(subject))
+            lines = self.service.store.resume_lines(subject)
+        envelope = data.tailoring(job_id, job, lines)  # typeset while other requests are served
+        with self.service.lock:
             self.service.store.state.setdefault("tailored", {}).setdefault(subject, {})[job_id] = {
                 "title": (job.get("title") or "").strip() if isinstance(job.get("title"), str) else "",
                 "envelope": envelope}

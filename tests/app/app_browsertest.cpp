@@ -219,6 +219,10 @@ TEST(SettingsWindow, ShowsWhatTheAccountStateSaysAndEscapeClosesIt) {
   EXPECT_TRUE(visible(find(*settings, "account.signOut")));
   EXPECT_TRUE(visible(find(*settings, "account.delete")));
   EXPECT_FALSE(visible(find(*settings, "account.signInHint"))) << "signed in: no sign-in hint";
+  const auto statusIcon = [&] {
+    return std::string(find<Gtk::Image>(*settings, "account.statusSymbol")->get_icon_name());
+  };
+  EXPECT_EQ(statusIcon(), "emblem-ok-symbolic");
   screenshot(*settings, "settings-signed-in");
   pressEscape(*settings);
   EXPECT_TRUE(runUntil([&] { return !settings->is_visible(); }, std::chrono::seconds(20))) << "Escape closes the window";
@@ -229,6 +233,7 @@ TEST(SettingsWindow, ShowsWhatTheAccountStateSaysAndEscapeClosesIt) {
   settle();
   EXPECT_TRUE(visible(find(*settings, "account.signInHint")));
   EXPECT_FALSE(visible(find(*settings, "account.signOut")));
+  EXPECT_EQ(statusIcon(), "user-offline-symbolic") << "the person marked as not connected";
   screenshot(*settings, "settings-signed-out");
   pressEscape(*settings);
   EXPECT_TRUE(runUntil([&] { return !settings->is_visible(); }, std::chrono::seconds(20)));
@@ -410,7 +415,7 @@ void AccountPath::walkOnboarding() {
   EXPECT_EQ(labelText(screen(), "onboarding.counter"), "Step 1 of 3");
   EXPECT_EQ(field("onboarding.country").text(), "United States");
   EXPECT_EQ(field("onboarding.pageGrowth").text(), "0");
-  EXPECT_EQ(field("onboarding.email").text(), "new.user@example.com") << "the account's e-mail starts the field";
+  EXPECT_EQ(field("onboarding.email").text(), "") << "the applicant's own e-mail, never the sign-in address";
   EXPECT_FALSE(visible(find(screen(), "onboarding.back")));
   EXPECT_TRUE(visible(find(screen(), "onboarding.logout")));
   screenshot(window, "onboarding-essentials");

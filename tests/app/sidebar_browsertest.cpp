@@ -203,6 +203,24 @@ TEST_F(SidebarView, MenusAndListSwitchChangeTheWorkspaceFilters) {
   EXPECT_TRUE(button("queue.jobs").get_style_context()->has_class("selected"));
 }
 
+// Tests the search button's menu: its commands in order, the model-driven preparation marked with
+// the application's sparkle before its text.
+TEST_F(SidebarView, TheSearchMenuMarksThePreparationWithTheSparkle) {
+  std::vector<std::string> names;
+  for (auto* child : sidebar().searchMenu().get_children()) {
+    names.push_back(dynamic_cast<Gtk::SeparatorMenuItem*>(child) ? "—" : std::string(child->get_name()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"search.menu.discover", "search.menu.dailyDiscover", "search.menu.prepare",
+                                             "—", "search.menu.track"}));
+  auto* prepare = find<Gtk::MenuItem>(sidebar().searchMenu(), "search.menu.prepare");
+  ASSERT_NE(prepare, nullptr);
+  auto* icon = find<Gtk::Image>(*prepare, "search.menu.prepare.icon");
+  ASSERT_NE(icon, nullptr) << "the preparation has its sparkle";
+  EXPECT_EQ(std::string(icon->get_icon_name()), AppTheme::symbol("sparkles"));
+  EXPECT_EQ(icon->get_pixel_size(), 12);
+  EXPECT_EQ(labelText(*prepare, "search.menu.prepare.text"), "Prepare queued applications");
+}
+
 // Tests the mended fault: a look at Applied used to drop the Jobs list's filters; coming back to
 // Jobs now shows the list as the user left it.
 TEST_F(SidebarView, JobsAppliedJobsKeepsTheJobsFilters) {

@@ -15,8 +15,14 @@
 #include "app/widget_test_support.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
+#include "browser/attachment/document_attachment.h"
+#include "browser/browser_model.h"
+#include "browser/fill/form_filler.h"
+#include "browser/form/application_form.h"
+#include "browser/review/submission_review.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/files/files.h"
+#include "platform/settings/settings_storage.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "service/local_service_launch.h"
@@ -274,6 +280,33 @@ TEST_F(WorkspaceSheets, APreparationOutsideARunLoadsTheJobListAgain) {
   EXPECT_TRUE(runUntil([&] { return browser.selectedJob.get()->state == std::optional<std::string>("ready_to_apply"); }, 20s));
 }
 
+// "Review application" of a paused run of the general queue starts the review pass in the main
+// browser, also on the companies page, where no browser is shown.
+TEST_F(WorkspaceSheets, ReviewApplicationRunsInTheMainBrowserOnBothItsPages) {
+  Job job = workspace->sidebar().rows().front()->job();
+  job.policy.mode = "guided";
+  auto& browser = *workspace->mainBrowser();
+  browser.fill().revealTimeout = std::chrono::milliseconds(200);  // the blank page reveals nothing
+  for (const WorkspacePage page : {WorkspacePage::applications, WorkspacePage::companies}) {
+    workspace->setPage(page);
+    settle();
+    browser.selectedJob = job;
+    browser.form().plan = FieldPlan{};
+    browser.attachment().preparedResume = (data / "resume.pdf").string();
+    int started = 0;
+    sigc::connection watch =
+        browser.review().isReviewingApplication.willChange().connect([&](bool on) { started += on; });
+    static_cast<SidebarDelegate&>(*workspace).reviewAutoApply();  // the popover's button
+    EXPECT_TRUE(runUntil([&] { return started > 0; }, 20s)) << workspacePageTitle(page);
+    EXPECT_TRUE(runUntil([&] { return !browser.review().isReviewingApplication.get(); }, 60s));
+    watch.disconnect();
+    browser.form().plan = std::nullopt;
+    browser.attachment().preparedResume.reset();
+    browser.selectedJob = std::nullopt;
+  }
+  workspace->setPage(WorkspacePage::applications);
+}
+
 TEST_F(WorkspaceSheets, DeleteOneJobThenEveryJob) {
   const auto count = service->jobs.get().size();
   ASSERT_GE(count, 2u);
@@ -528,6 +561,14 @@ TEST_F(WorkspaceSheets, TheToastSaysWhatAStoreKeptAside) {
   ASSERT_NE(toast, nullptr);
   EXPECT_LE(toast->get_allocated_width(), workspace->get_allocated_width());
   screenshot(window, "store-notice-toast");
+
+  // A queue kept in the settings is named by what it is when it is set aside.
+  for (const auto* queue : {&workspace->generalQueue(), &workspace->linkedInQueue()}) {
+    ASSERT_TRUE(queue->storageKey().has_value());
+    EXPECT_EQ(settings_names::nameOf(*queue->storageKey()),
+              queue == &workspace->generalQueue() ? "your Auto Apply queue" : "your LinkedIn Easy Apply queue");
+    EXPECT_EQ(settings_names::nameOf(*queue->storageKey() + ".unreadable"), settings_names::nameOf(*queue->storageKey()));
+  }
 }
 
 // Tests that a long toast in a small window is drawn whole inside it, above its bottom edge.

@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
                        r.name.clear();
                        for (int i = 0; i < 240; ++i) r.name += "é";
                      }), true},
+        ValidityCase{"a name of 240 letters each with a combining accent", with([](Receipt& r) {
+                       r.name.clear();
+                       for (int i = 0; i < 240; ++i) r.name += "e\u0301";
+                     }), true},
+        ValidityCase{"a name of 241 letters each with a combining accent", with([](Receipt& r) {
+                       r.name.clear();
+                       for (int i = 0; i < 241; ++i) r.name += "e\u0301";
+                     }), false},
+        ValidityCase{"an identity of 4,096 flags", with([](Receipt& r) {
+                       r.identity.clear();
+                       for (int i = 0; i < 4096; ++i) r.identity += "\U0001F1EB\U0001F1F7";
+                     }), true},
         ValidityCase{"an empty name", with([](Receipt& r) { r.name.clear(); }), false},
         ValidityCase{"a name of 241 characters", with([](Receipt& r) { r.name = std::string(241, 'n'); }), false},
         ValidityCase{"a name with a slash", with([](Receipt& r) { r.name = "../resume.pdf"; }), false},

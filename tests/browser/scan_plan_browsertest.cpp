@@ -273,6 +273,30 @@ TEST_F(ScanPlanTest, AScanOfAPageThatSteersWhatItsPromisesSettleWithEndsWithAMes
   EXPECT_TRUE(corvane_.planRequests().empty());
 }
 
+// Tests that every scan has a deadline of its own, not only the user's: a job page that gives
+// every array a `then` (holding what it is given) once the scan reads it holds the scan's page
+// call for good, and a scan asked for by a preparation or the agent still ends, as timed out.
+TEST_F(ScanPlanTest, AScanOutsideTheUsersHasItsOwnDeadlineOnAPageThatKeepsItsResults) {
+  for (const bool contextOnly : {true, false}) {
+    SCOPED_TRACE(contextOnly ? "the agent's scan" : "a preparation's scan");
+    // A fresh page each time: once read, the page's trap is in place from its start.
+    openJobPage("jobs.lever.co/northwind/6c3e9a2f-8d14-4b7e-a5c9-0f2b7d4e1a63/apply/?then=holds-when-read&by="s +
+                (contextOnly ? "agent" : "preparation"));
+    browser_->form().userScanTimeout = 10min;  // not the user's scan: its deadline plays no part
+    browser_->form().scanReadTimeout = 3s;
+    auto ended = std::make_shared<bool>(false);
+    browser_->runInPage([](std::shared_ptr<BrowserModel> tab, bool contextOnly, std::shared_ptr<bool> ended) -> Task<void> {
+      co_await tab->form().scanAndPlan(contextOnly, std::nullopt);
+      *ended = true;
+    }(browser_, contextOnly, ended));
+    EXPECT_TRUE(waitUntil([&] { return *ended; }, 60s)) << "the scan did not end";
+    EXPECT_EQ(browser_->form().assistState.get(), State::failed("Form scanning timed out."))
+        << browser_->form().assistState->message;
+    EXPECT_FALSE(browser_->form().plan.get());
+  }
+  EXPECT_TRUE(corvane_.planRequests().empty());
+}
+
 TEST_F(ScanPlanTest, APostingThatLinksToItsApplicationSendsTheTabThereAndScansAgain) {
   openJobPage(kPosting);
   scan();

@@ -238,6 +238,24 @@ TEST_F(AutoApplyDriverTest, OpenRefusesJobsItMustNotPrepareAndChangesNothing) {
   EXPECT_TRUE(localService_.received().empty()) << "a refused job needs no request";
 }
 
+// Tests that a run is never handed to an outside automation: the attempt fails with the sentence
+// that sends the user to the application's browser, and nothing was asked of the local service.
+TEST_F(AutoApplyDriverTest, APreparationNeverLeavesTheEmbeddedBrowser) {
+  EXPECT_FALSE(driver_->usesPlaywrightAutomation());
+  BrowserReviewRun run;
+  run.id = "run-1";
+  run.job = job();
+  try {
+    blockOn(driver_->tryPlaywrightFallback(run));
+    ADD_FAILURE() << "handed over";
+  } catch (const DesktopServiceError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Application preparation stays inside Tavix. Open the application in Tavix's browser and retry.");
+  }
+  EXPECT_TRUE(localService_.received().empty());
+  EXPECT_TRUE(browser_->childTabs.get().empty());
+}
+
 TEST_F(AutoApplyDriverTest, OpenOpensAFreshJobInANewTabAtItsEntryPage) {
   replyReviews({});
   blockOn(driver_->openForAutoApply(job()));

@@ -897,6 +897,19 @@ std::vector<Family> families() {
          {"fieldOfStudy", {"Computer Science"}}}}}};
   workdayTheo.received.at("Self Identify")["selfIdentifiedName"] = "Theo Marchetti";
   all.push_back(std::move(workdayTheo));
+  // SmartRecruiters asking the e-mail a second time and wording its screening answers as sentences:
+  // the confirmation takes the same e-mail, each answer the sentence that says it.
+  Family confirming = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  confirming.label = "SmartRecruitersConfirmEmailSentenceAnswers";
+  confirming.variant = "confirm-email+sentence-answers";
+  confirming.received.at("Personal information")["emailConfirmation"] = confirming.applicant.email;
+  confirming.received.at("Screening questions") = {
+      {"q-authorized", "Yes, I am authorized to work in the United States"},
+      {"q-sponsorship", "No, I will not require sponsorship"},
+      {"q-notice", "Two weeks"}};
+  all.push_back(std::move(confirming));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

@@ -18,6 +18,7 @@
 #include "platform/async/task.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/files.h"
+#include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
 
 namespace tavix::files {
@@ -286,6 +287,36 @@ TEST_F(FilesTest, PreparingAStoreFolderTightensItAndNothingOutside) {
 
   prepareStoreFolder(root_ / "missing");
   EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
+// Tests that a store folder replaced by a symbolic link is neither followed nor used: the link is
+// set aside (its target and what it holds keep their modes), the user is told where it went, and
+// the store's next write makes a private folder of its own.
+TEST_F(FilesTest, AStoreFolderThatIsALinkIsSetAside) {
+  auto notices = testing::RecordedStoreNotices::make();
+  const fs::path target = root_ / "elsewhere";
+  fs::create_directory(target);
+  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  writeAtomically(target / "record.json", std::string_view("{}"), 0644);
+  const fs::path store = root_ / "linked-store";
+  fs::create_symlink(target, store);
+
+  prepareStoreFolder(store);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(store))) << "nothing stands in the store's place";
+  EXPECT_EQ(modeOf(target), 0755u);
+  EXPECT_EQ(modeOf(target / "record.json"), 0644u);
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    if (entry.path().filename().string().starts_with("linked-store.corrupt-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside[0])));
+  EXPECT_EQ(fs::read_symlink(aside[0]), target);
+  EXPECT_EQ(notices->holding(aside[0].string()).size(), 1u) << ::testing::PrintToString(notices->notices);
+
+  createDirectories(store);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(store)));
+  EXPECT_EQ(modeOf(store), 0700u);
 }
 
 // Tests that a file another process removes while a store's folder is prepared (a live write's

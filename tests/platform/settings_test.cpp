@@ -640,7 +640,13 @@ TEST_F(SettingsFileTest, SaysOnScreenWhatItKeptAside) {
       {"damaged file", "{\"format\": 1, \"values\": {", "Your settings could not be read"},
       {"unreadable entry", R"({"format":1,"values":{"good":{"bool":true},"bad":{"bool":1}}})",
        "One of your settings could not be read"},
+      {"unreadable named entry", R"({"format":1,"values":{"good":{"bool":true},"test.queue.abc":{"data":7}}})",
+       "Your test queue could not be read and Tavix goes on without it"},
+      {"unreadable entries, one named",
+       R"({"format":1,"values":{"bad":{"bool":1},"test.queue.abc":{"data":7},"test.queue.abc.older":{"int":"x"}}})",
+       "Some of your settings (your test queue and 1 other) could not be read"},
   };
+  settings_names::nameKeys("test.queue.", "your test queue");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     resetFolder(c.contents);

@@ -1,6 +1,8 @@
 // The shared DOM library's rules, run in WebKit on small pages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "scripts/application_dom.h"
 #include "scripts/script_page.h"
 
@@ -124,6 +126,35 @@ TEST_F(DomLibrary, AnswerMatchingRules) {
             dom.residenceCountryMatches(select, field("Country of citizenship", "U.S.A."))];
   )JS", R"(<select id="country"><option>Canada</option><option selected>United States of America</option></select>)");
   EXPECT_EQ(matches, json({true, false, nullptr}));
+}
+
+// The answer-fitting table the local service stand-in's tests run too: each answer against a
+// control's options, and each answer against what a control shows.
+TEST_F(DomLibrary, AnswerFittingTable) {
+  std::ifstream file(std::string(TAVIX_SOURCE_DIR) + "/tests/scripts/answer_fitting_cases.json");
+  ASSERT_TRUE(file.good());
+  const json table = json::parse(file);
+  ASSERT_FALSE(table.at("fit").empty());
+  const json answers = withLibrary(R"JS(
+    const caption = (option) => (option && typeof option === "object" ? option.label : option);
+    return {
+      fit: table.fit.map((row) => {
+        const at = dom.fitChoice(row.fact, row.options);
+        return at >= 0 ? caption(row.options[at]) : null;
+      }),
+      shown: table.shown.map((row) => dom.answerShown(row.shown, row.fact)),
+    };
+  )JS", "", {{"table", table}});
+  ASSERT_EQ(answers.at("fit").size(), table.at("fit").size());
+  for (std::size_t i = 0; i < table.at("fit").size(); ++i) {
+    const json& row = table.at("fit")[i];
+    EXPECT_EQ(answers.at("fit")[i], row.at("fits")) << row.at("fact") << " among " << row.at("options").dump();
+  }
+  ASSERT_EQ(answers.at("shown").size(), table.at("shown").size());
+  for (std::size_t i = 0; i < table.at("shown").size(); ++i) {
+    const json& row = table.at("shown")[i];
+    EXPECT_EQ(answers.at("shown")[i], row.at("shows")) << row.at("fact") << " shown as " << row.at("shown");
+  }
 }
 
 TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {

@@ -149,13 +149,14 @@ TEST(FieldScanner, ReceiptsRefuseAControlThatChangedAfterTheScan) {
 }
 
 // Tests that a Greenhouse board's education entry is placed whichever way its controls are named:
-// the numbered entries ("school--0") and the older single-entry block ("school", "end-year"), so
-// that the résumé's school reaches either.
+// the numbered entries ("school--0"), the older single-entry block ("school", "end-year") and a
+// single entry with a prefix ("edu_school"), so that the résumé's school reaches each.
 TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
   struct Case {
     const char* page;
     const char* elementId;
     const char* key;
+    const char* section = "education";
   };
   const Case cases[] = {
       {"boards.greenhouse.io/embed/job_app/", "school--0", "school"},
@@ -165,6 +166,14 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
       {"boards.greenhouse.io/embed/job_app/single-education.html", "degree", "degree"},
       {"boards.greenhouse.io/embed/job_app/single-education.html", "discipline", "field_of_study"},
       {"boards.greenhouse.io/embed/job_app/single-education.html", "end-year", "end_year"},
+      // The single entry's controls named with a prefix ("edu_end_year").
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_school", "school"},
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_degree", "degree"},
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_start_month", "start_month"},
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "edu_end_year", "end_year"},
+      // An employment entry in the newer boards' block ("employment--form").
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "company-name-0", "company", "work"},
+      {"boards.greenhouse.io/embed/job_app/prefixed-education.html", "start-date-year-0", "start_year", "work"},
   };
   ScriptPage page;
   std::string opened;
@@ -180,7 +189,35 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
                              {{"id", c.elementId}});
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
     ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), "education") << field->dump();
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
+// Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
+// month input or as a month and a year.
+TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
+  struct Case {
+    const char* elementId;
+    const char* section;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"work-from-1", "work", "start_date"},        {"work-to-1", "work", "end_date"},
+      {"edu-from-month-1", "education", "start_month"}, {"edu-from-year-1", "education", "start_year"},
+      {"edu-to-month-1", "education", "end_month"},   {"edu-to-year-1", "education", "end_year"},
+  };
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/history-from-to.html");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
     EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
   }

@@ -203,6 +203,122 @@ TEST(FillScript, FillsAWholeApplicationAndThePageShowsEveryAnswer) {
                          {"lookups", {"austin"}}}));
 }
 
+// Tests that a list takes the option an answer is in the site's own words, by the answer fitting's
+// table: a degree level named after a qualifier, a month by name for its number; and that a list
+// already showing an equivalent of the answer is counted without a write.
+TEST(FillScript, ListsTakeTheOptionTheAnswerIsInTheSitesWords) {
+  ScriptPage page;
+  page.open("boards.greenhouse.io/embed/job_app/prefixed-education.html");
+  page.run(R"JS(
+    window.changes = [];
+    for (const select of document.querySelectorAll("select")) {
+      select.addEventListener("change", () => window.changes.push(select.id));
+    }
+    document.getElementById("edu_end_month").value = "May";
+  )JS");
+  const json fields = page.scan();
+  const json plan = planFor(fields, {
+      {"education[degree]", "B.S. Computer Engineering"},
+      {"education[start_month]", "01"},
+      {"education[end_month]", "05"},
+  });
+  ASSERT_EQ(plan.size(), 3u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 3);
+  const json shown = page.run(R"JS(
+    const value = (id) => document.getElementById(id).value;
+    return { degree: value("edu_degree"), start: value("edu_start_month"), end: value("edu_end_month"),
+             changes: window.changes };
+  )JS");
+  EXPECT_EQ(shown, json({{"degree", "ba"}, {"start", "January"}, {"end", "May"},
+                         {"changes", {"edu_degree", "edu_start_month"}}}));
+}
+
+// Tests that a control already showing an equivalent of the answer is counted and never written:
+// a city box showing the site's fuller pick, a list showing the degree's level or the month's name,
+// a country under another of its names.
+TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
+  struct Case {
+    const char* control;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {R"(<input id="c" role="combobox" aria-expanded="false" aria-autocomplete="list" autocomplete="off"
+           value="Portland, Oregon, United States">)", "Portland, OR"},
+      {R"(<select id="c"><option value="">Select</option><option value="1" selected>Bachelor's Degree</option>
+           <option value="2">Master's Degree</option></select>)", "B.S. Computer Engineering"},
+      {R"(<select id="c"><option value="">Month</option><option selected>January</option><option>February</option></select>)",
+       "01"},
+      {R"(<input id="c" role="combobox" aria-expanded="false" autocomplete="off" value="United States of America">)",
+       "USA"},
+  };
+  ScriptPage page;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label for="c">Question</label>${control}</form>`;
+      window.writes = 0;
+      const target = document.getElementById("c");
+      const before = target.value;
+      for (const type of ["input", "change", "keydown", "mousedown"]) target.addEventListener(type, () => { window.writes += 1; });
+      window.before = before;
+    )JS", {{"control", c.control}});
+    const json fields = page.scan();
+    const json plan = planFor(fields, {{"Question", c.answer}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    page.run("window.writes = 0;");  // the scan opens a list to read its options
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+    EXPECT_EQ(result.at("filled"), 1);
+    EXPECT_EQ(page.run("return { writes: window.writes, same: document.getElementById('c').value === window.before };"),
+              json({{"writes", 0}, {"same", true}}));
+  }
+}
+
+// Tests that a city lookup that searches city names only, and finds nothing for "Tucson, AZ", is
+// searched by the city as a person would, and that the place of the answer's state is taken among
+// the cities so named, its list answering a moment after the typing.
+TEST(FillScript, ACityLookupIsSearchedByItsCityAndThePlaceOfTheAnswersStateTaken) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label id="l" for="city">Location (City)</label>
+      <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
+      <div id="list" role="listbox" hidden></div></form>`;
+    const input = document.getElementById("city");
+    const list = document.getElementById("list");
+    const places = ["Tucson, Texas, United States", "Tucson, Arizona, United States"];
+    window.searches = [];
+    let asked = 0;
+    input.addEventListener("input", () => {
+      const typed = input.value.trim();
+      const mine = ++asked;
+      window.searches.push(typed);
+      setTimeout(() => {
+        if (mine !== asked) return;
+        const found = places.filter((place) => place.toLowerCase().startsWith(typed.toLowerCase()));
+        list.innerHTML = found.length ? found.map((place) => `<div role="option">${place}</div>`).join("")
+                                      : `<div class="notice">No options</div>`;
+        for (const row of list.querySelectorAll("[role=option]")) {
+          row.addEventListener("click", () => { input.value = row.textContent; list.hidden = true;
+                                                input.setAttribute("aria-expanded", "false"); });
+        }
+        list.hidden = false;
+        input.setAttribute("aria-expanded", "true");
+      }, 700);
+    });
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Location (City)", "Tucson, AZ"}});
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(page.run("return { value: document.getElementById('city').value, searches: window.searches };"),
+            json({{"value", "Tucson, Arizona, United States"}, {"searches", {"Tucson, AZ", "Tucson"}}}));
+}
+
 // Tests the choice-safety rules on one page: an answer that names two choices, two United States
 // options, a degree menu with two identical rows, a phone number the page shortens, and identity
 // fields each fail with their label and leave the page as it was; a referral source without a

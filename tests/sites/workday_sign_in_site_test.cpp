@@ -7,6 +7,24 @@
 namespace tavix {
 namespace {
 
+// Tests that only the path of an address makes it the activation page, never its query or fragment.
+TEST(WorkdaySignInSite, ActivationPageIsReadFromThePath) {
+  struct Case {
+    const char* url;
+    bool activation;
+  };
+  const Case cases[] = {
+      {"https://acme.wd5.myworkdayjobs.com/en-US/External/activate/ACME-7F3K9Q2M", true},
+      {"https://acme.wd5.myworkdayjobs.com/en-US/External/activate/ACME-7F3K9Q2M?redirect=%2Flogin", true},
+      {"https://acme.wd5.myworkdayjobs.com/en-US/External/login?next=/activate/ACME-7F3K9Q2M", false},
+      {"https://acme.wd5.myworkdayjobs.com/en-US/External/login#/activate/ACME-7F3K9Q2M", false},
+      {"https://acme.wd5.myworkdayjobs.com/en-US/External/activated/ACME", false},
+      {"https://activate.example/activate", false},
+      {"not an address /activate/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WorkdaySignInSite::isActivationPage(c.url), c.activation) << c.url;
+}
+
 // Tests that the scope is the SHA-256 of "api|subject" in hex, and that order and case count.
 TEST(WorkdaySignInSite, AccountScope) {
   EXPECT_EQ(WorkdaySignInSite::accountScope("local", "local"),

@@ -28,6 +28,7 @@
 #include "ui/copilot/plan_card.h"
 #include "ui/copilot/review_result_panel.h"
 #include "ui/theme/app_theme.h"
+#include "ui/tour/portal_tour_anchor.h"
 
 namespace tavix::testing {
 namespace {
@@ -658,6 +659,35 @@ TEST_F(InspectorTest, FollowsTheGuidedTour) {
   tour_.active = true;
   inspector_->tourStepChanged(PortalTourStep::context);
   EXPECT_EQ(inspector_->section(), InspectorSection::inbox);
+  // The `context` step points at the Context section button while another section shows, and at
+  // the quick-add card once the Context section shows.
+  const auto contextAnchor = [&]() -> std::optional<TourRect> {
+    const auto anchors = collectPortalTourAnchors(*inspector_, *inspector_);
+    const auto found = anchors.find(PortalTourStep::context);
+    if (found == anchors.end()) return std::nullopt;
+    return found->second;
+  };
+  const auto boundsOf = [&](Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(*inspector_, 0, 0, x, y);
+    return TourRect{double(x), double(y), double(widget.get_allocated_width()), double(widget.get_allocated_height())};
+  };
+  auto* contextButton = find("inspector.section.Context");
+  ASSERT_NE(contextButton, nullptr);
+  for (const auto section : {InspectorSection::inbox, InspectorSection::application}) {
+    inspector_->selectSection(section);
+    widget_test::settle();
+    const auto anchor = contextAnchor();
+    ASSERT_TRUE(anchor.has_value()) << "section " << static_cast<int>(section);
+    const auto expected = boundsOf(*contextButton);
+    EXPECT_EQ(anchor->y, expected.y);
+    EXPECT_EQ(anchor->height, expected.height);
+  }
+  inspector_->selectSection(InspectorSection::context);
+  widget_test::settle();
+  ASSERT_TRUE(contextAnchor().has_value());
+  EXPECT_GT(contextAnchor()->y, boundsOf(*contextButton).y) << "the quick-add card below the section bar";
+  inspector_->selectSection(InspectorSection::inbox);
   inspector_->tourStepChanged(PortalTourStep::scan);
   EXPECT_EQ(inspector_->section(), InspectorSection::application);
   auto* scroller = inspector_->applicationScroller();

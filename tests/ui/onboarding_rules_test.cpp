@@ -166,16 +166,15 @@ TEST(OnboardingProfile, TakesSavedValuesWithTheTwoDefaults) {
   EXPECT_EQ(profile.pageGrowth, " 50 ");
 }
 
-// Tests the mended fault: the e-mail field starts with the account's address, unless the saved
-// context has an e-mail of its own.
-TEST(OnboardingProfile, TheAccountEmailStartsAnEmptyEmailField) {
-  EXPECT_EQ(OnboardingProfile::loaded(nullptr, std::string("new.user@example.com")).email, "new.user@example.com");
-  EXPECT_EQ(OnboardingProfile::loaded(nullptr, std::nullopt).email, "");
+// Tests that the e-mail field shows only the saved context's e-mail: the address the account
+// signs in with may not be the one the applicant gives employers.
+TEST(OnboardingProfile, TheEmailFieldComesFromTheSavedContextAlone) {
+  EXPECT_EQ(OnboardingProfile::loaded(nullptr).email, "");
   ApplicantContext context;
   context.profileFields = {fact("personal.email", "saved@example.com")};
-  EXPECT_EQ(OnboardingProfile::loaded(&context, std::string("new.user@example.com")).email, "saved@example.com");
+  EXPECT_EQ(OnboardingProfile::loaded(&context).email, "saved@example.com");
   context.profileFields = {fact("personal.full_name", "Ada")};
-  EXPECT_EQ(OnboardingProfile::loaded(&context, std::string("new.user@example.com")).email, "new.user@example.com");
+  EXPECT_EQ(OnboardingProfile::loaded(&context).email, "");
 }
 
 std::vector<std::string> keysOf(const ProfileFieldRecords& records) {

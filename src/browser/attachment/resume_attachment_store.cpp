@@ -11,18 +11,13 @@
 #include "platform/files/file_error.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
+#include "platform/text/text.h"
 
 namespace tavix {
 
 namespace {
 
 constexpr std::uintmax_t kLargestReceipt = 16'383;
-
-std::size_t characterCount(const std::string& text) {
-  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)
-             ? static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())))
-             : text.size();
-}
 
 bool isLowercaseSha256(const std::string& hash) {
   return hash.size() == 64 &&
@@ -44,8 +39,8 @@ bool isBareHttpsOrigin(const std::string& origin) {
 }  // namespace
 
 bool ResumeAttachmentStore::Receipt::valid() const {
-  const std::size_t nameLength = characterCount(name);
-  const std::size_t identityLength = characterCount(identity);
+  const std::size_t nameLength = text::graphemeCount(name);
+  const std::size_t identityLength = text::graphemeCount(identity);
   return nameLength > 0 && nameLength <= 240 && name.find_first_of("/\\") == std::string::npos &&
          isLowercaseSha256(hash) && isBareHttpsOrigin(origin) && identityLength > 0 && identityLength <= 4'096;
 }

@@ -9,6 +9,7 @@
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "cloud/desktop_service_error.h"
 #include "platform_ui/web/worker_window.h"
 
 namespace tavix {
@@ -52,6 +53,12 @@ Task<void> BrowserAutoApplyDriver::openForAutoApply(Job job) {
 Task<void> BrowserAutoApplyDriver::prepareForAutoApply() { return auto_apply::prepareForAutoApply(browser(), prepare_); }
 
 Task<void> BrowserAutoApplyDriver::submitForAutoApply() { return auto_apply::submitForAutoApply(browser()); }
+
+Task<void> BrowserAutoApplyDriver::tryPlaywrightFallback(BrowserReviewRun) {
+  throw DesktopServiceError::server(
+      "Application preparation stays inside Tavix. Open the application in Tavix's browser and retry.");
+  co_return;
+}
 
 void BrowserAutoApplyDriver::cancelAutoApplyPreparation() {
   // A browser not made yet prepares nothing: stopping the queue makes none.

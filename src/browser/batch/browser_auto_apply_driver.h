@@ -55,6 +55,10 @@ class BrowserAutoApplyDriver final : public AutoApplyDriving,
   Task<void> submitForAutoApply() override;
   void cancelAutoApplyPreparation() override;
   Task<void> saveAutoApplyReview(Job job, std::string message) override;
+  // Preparation never leaves the embedded browser: handing a run to an outside automation always
+  // fails with the sentence that says so, and no run uses one.
+  Task<void> tryPlaywrightFallback(BrowserReviewRun run);
+  [[nodiscard]] bool usesPlaywrightAutomation() const { return false; }
 
   // Starts a batch on this browser: open prompts answered `cancelled`, the Workday sites set aside
   // and the pending questions forgotten, the popup answers checked against the account, the

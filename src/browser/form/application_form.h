@@ -68,6 +68,9 @@ class ApplicationForm : public BrowserComponent {
   // then keeps to its own time-out. Returns once the scan has an outcome.
   Task<void> scanForUser();
   std::chrono::milliseconds userScanTimeout{45'000};
+  // How long any scan (the user's, a preparation's, the agent's) may read the page: a page call
+  // still unsettled then stops the scan as "Form scanning timed out.".
+  std::chrono::milliseconds scanReadTimeout{45'000};
   // Turns one scan's raw field objects into the published plan; throws, and publishes nothing
   // when it fails or the scan was superseded.
   Task<void> draftPlan(json::Json fields, bool contextOnly);

@@ -18,6 +18,7 @@
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/signal_wait.h"
+#include "platform/async/spawn.h"
 #include "platform/crypto/random.h"
 #include "platform/text/text.h"
 #include "scripts/frame_bridge.h"
@@ -95,6 +96,19 @@ void ApplicationForm::showLinkedInMissingAnswers(const std::vector<std::string>&
   assistState = AssistState::failed(message);
 }
 
+namespace {
+
+// A page call of the scan, given what is left of the scan's time to read the page: a call that has
+// not settled by then (a page whose own `then` keeps every result) is stopped with TimeoutError.
+template <class T>
+Task<T> readBefore(std::chrono::steady_clock::time_point deadline, Task<T> reading) {
+  const auto left = std::max(std::chrono::milliseconds::zero(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    deadline - std::chrono::steady_clock::now()));
+  co_return co_await withTimeout(left, std::move(reading));
+}
+
+}  // namespace
+
 Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> discoverOptions) {
   auto self = browser().shared_from_this();  // the scan outlives no model
   nativeScanStage = "scan";
@@ -140,13 +154,17 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
   plan = std::nullopt;
   assistState = AssistState::scanning();
   const bool eagerOptionDiscovery = discoverOptions.value_or(!contextOnly);
+  // Whoever asked for the scan, its reading of the page ends by this time; the plan request keeps
+  // to its own time-out.
+  const auto readDeadline = std::chrono::steady_clock::now() + scanReadTimeout;
 
   std::exception_ptr failure;
+  bool timedOut = false;
   try {
     std::optional<WorkdayStepInspection> inspection;
     if (browser().isWorkdayApplication()) {
       nativeScanStage = "historyStructure";
-      inspection = co_await agent().inspectWorkdayExperienceStep(true);
+      inspection = co_await readBefore(readDeadline, agent().inspectWorkdayExperienceStep(true));
       if (!scanIsCurrent(revision, requestID)) co_return;
       if (inspection && !inspection->blocked.empty()) {
         recordScanDiagnostic("historyStructure", "blocked");
@@ -158,8 +176,8 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     nativeScanStage = "fields";
     json::Json scanArguments = json::Json::object();
     scanArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    const json::Json scanned =
-        co_await browser().callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments));
+    const json::Json scanned = co_await readBefore(
+        readDeadline, browser().callInMainFrame("return await " + scanFieldsScript(), std::move(scanArguments)));
     if (!scanIsCurrent(revision, requestID)) co_return;
     json::Json fields = scannedList(scanned);
     if (!fields.empty()) {
@@ -172,7 +190,7 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     bool withoutQuestions = inspection && inspection->recognized;
     if (!withoutQuestions && browser().isLinkedInPage()) {
       Task<json::Json> probing = browser().callInMainFrame(scripts::linkedInEasyApplyReviewStepScript());
-      const json::Json reviewStep = co_await std::move(probing);
+      const json::Json reviewStep = co_await readBefore(readDeadline, std::move(probing));
       if (!scanIsCurrent(revision, requestID)) co_return;
       withoutQuestions = reviewStep == true;
     }
@@ -191,8 +209,8 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     askArguments["requestID"] = requestID;
     askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
     awaitFrameScanResults(requestID);
-    const json::Json asked =
-        co_await browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments));
+    const json::Json asked = co_await readBefore(
+        readDeadline, browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments)));
     if (!scanIsCurrent(revision, requestID)) co_return;
     // An application frame answers with "frame-scan-result", drafted by the message handler.
     if (asked == true) co_return;
@@ -200,7 +218,8 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
       throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
     }
 
-    const json::Json found = co_await browser().callInMainFrame("return " + embeddedApplicationURLScript());
+    const json::Json found =
+        co_await readBefore(readDeadline, browser().callInMainFrame("return " + embeddedApplicationURLScript()));
     // The answer of a page that is gone neither navigates the tab nor speaks for the new page.
     if (!scanIsCurrent(revision, requestID)) co_return;
     const std::optional<std::string> destination = applicationPage(found);
@@ -217,8 +236,14 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     assistState = AssistState::failed("No application fields were found on this page.");
     recordScanDiagnostic("fields", "blocked");
     co_return;
+  } catch (const TimeoutError&) {
+    timedOut = true;
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (timedOut) {
+    if (scanIsCurrent(revision, requestID)) failUnfinishedScan();
+    co_return;
   }
   failScan(failure, revision, requestID);
 }

@@ -146,7 +146,7 @@ struct Resolution {
       if (loadingOrBlank()) continue;
       const std::string current = *pageAddress(*worker);
       if (!onSameSite(current)) throw CancellationError();
-      if (current.find("/activate/") != std::string::npos || isConfirmation(current)) continue;
+      if (WorkdaySignInSite::isActivationPage(current) || isConfirmation(current)) continue;
       std::string inspectedOrigin = origin;
       std::string shown = current;
       const auto inspection = co_await inspectCurrent(std::move(inspectedOrigin), std::move(shown));
@@ -308,7 +308,7 @@ Task<bool> WorkdaySignIn::resolveWorkdayEmailVerification(std::shared_ptr<Browse
         continue;
       }
     }
-    if (current == run.expected || current.find("/activate/") != std::string::npos) continue;
+    if (current == run.expected || WorkdaySignInSite::isActivationPage(current)) continue;
     break;  // another page of the same site
   }
   // Every false answer after the link was opened leaves the tab on the page it started from.

@@ -1,5 +1,7 @@
 #include "platform/files/files.h"
 
+#include <glib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "platform/files/store_notices.h"
 
 namespace tavix::files {
 
@@ -151,6 +155,24 @@ bool tightenMode(const std::filesystem::path& item, mode_t mode) {
 void prepareStoreFolder(const std::filesystem::path& folder,
                         const std::function<bool(std::string_view fileName)>& ownsTemporaryOf,
                         std::chrono::seconds staleAfter) {
+  std::error_code looked;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, looked))) {
+    // A store never keeps its data behind a link to another place: the link itself is set aside,
+    // and the store makes its own folder there when it next writes.
+    try {
+      const std::filesystem::path aside = setAside(folder);
+      g_warning("The store folder %s was a symbolic link; the link was kept as %s.", folder.c_str(), aside.c_str());
+      store_notices::post("A folder where Tavix keeps its data, " + folder.string() +
+                          ", was a link to another place. The link was set aside as " + aside.string() +
+                          " and Tavix keeps this data in a new folder of its own there.");
+    } catch (const FileError& error) {
+      g_warning("The store folder %s is a symbolic link that could not be set aside: %s", folder.c_str(), error.what());
+      store_notices::post("A folder where Tavix keeps its data, " + folder.string() +
+                          ", is a link to another place and could not be set aside. Remove the link so that "
+                          "Tavix can make a folder of its own there.");
+    }
+    return;
+  }
   if (!tightenMode(folder, kPrivateFolderMode)) return;
   std::error_code error;
   std::filesystem::recursive_directory_iterator entry(

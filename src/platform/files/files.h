@@ -46,7 +46,9 @@ bool tightenMode(const std::filesystem::path& item, mode_t mode);
 // mended: the folder and every folder below it get kPrivateFolderMode, every regular file
 // kPrivateFileMode (symbolic links are not followed, nor anything behind them); and each temporary
 // of writeAtomically() whose file `ownsTemporaryOf` accepts by name, and that has not been changed
-// for `staleAfter`, is removed. A folder that does not exist is left so; nothing throws.
+// for `staleAfter`, is removed. A folder that does not exist is left so; a symbolic link in the
+// folder's place is set aside (said in a store notice), so the store makes a folder of its own
+// there when it next writes; nothing throws.
 void prepareStoreFolder(const std::filesystem::path& folder,
                         const std::function<bool(std::string_view fileName)>& ownsTemporaryOf = {},
                         std::chrono::seconds staleAfter = kStaleTemporaryAge);

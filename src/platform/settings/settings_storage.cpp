@@ -15,12 +15,50 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+#include <string_view>
+#include <mutex>
+#include <map>
 
 #include "platform/files/files.h"
 #include "platform/files/store_notices.h"
 #include "platform/json/json.h"
 
 namespace tavix {
+
+namespace settings_names {
+
+namespace {
+
+struct Names {
+  std::mutex lock;
+  std::map<std::string, std::string, std::less<>> byPrefix;
+};
+
+Names& names() {
+  static Names registry;
+  return registry;
+}
+
+}  // namespace
+
+void nameKeys(std::string prefix, std::string name) {
+  auto& registry = names();
+  std::lock_guard guard(registry.lock);
+  registry.byPrefix[std::move(prefix)] = std::move(name);
+}
+
+std::optional<std::string> nameOf(std::string_view key) {
+  auto& registry = names();
+  std::lock_guard guard(registry.lock);
+  const std::pair<const std::string, std::string>* best = nullptr;
+  for (const auto& entry : registry.byPrefix) {
+    if (key.starts_with(entry.first) && (!best || entry.first.size() > best->first.size())) best = &entry;
+  }
+  if (!best) return std::nullopt;
+  return best->second;
+}
+
+}  // namespace settings_names
 
 // A settings entry that could not be read: its key, its member exactly as the file holds it
 // ("key": value) and why.
@@ -387,8 +425,31 @@ void FileSettingsStorage::setAsideUnreadable(const std::vector<UnreadableSetting
     const std::filesystem::path aside = files::writeAside(file_, kept, files::kPrivateFileMode);
     problem += ". " + std::string(fresh.size() == 1 ? "It was" : "They were") + " kept as " + aside.string() +
                ", and every other setting was read.";
-    store_notices::post(std::string(fresh.size() == 1 ? "One of your settings" : "Some of your settings") +
-                        " could not be read and Tavix goes on without " + (fresh.size() == 1 ? "it" : "them") +
+    // The user's words for what was set aside where the setting has a name ("your Auto Apply queue").
+    std::vector<std::string> userNames;
+    std::size_t unnamed = 0;
+    for (const UnreadableSettingsEntry* entry : fresh) {
+      const auto name = settings_names::nameOf(entry->key);
+      if (!name) {
+        ++unnamed;
+      } else if (std::find(userNames.begin(), userNames.end(), *name) == userNames.end()) {
+        userNames.push_back(*name);
+      }
+    }
+    std::string what;
+    if (fresh.size() == 1) {
+      what = userNames.empty() ? "One of your settings" : userNames.front();
+    } else {
+      what = "Some of your settings";
+      if (!userNames.empty()) {
+        what += " (";
+        for (std::size_t index = 0; index < userNames.size(); ++index) what += (index ? ", " : "") + userNames[index];
+        if (unnamed > 0) what += " and " + std::to_string(unnamed) + (unnamed == 1 ? " other" : " others");
+        what += ")";
+      }
+    }
+    if (!what.empty()) what[0] = static_cast<char>(g_ascii_toupper(what[0]));
+    store_notices::post(what + " could not be read and Tavix goes on without " + (fresh.size() == 1 ? "it" : "them") +
                         "; every other setting was read. A copy was kept as " + aside.string());
     for (const UnreadableSettingsEntry* entry : fresh) setAsideMembers_.insert(entry->member);
   } catch (const files::FileError& error) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings/defaults_value.h"
@@ -15,6 +16,14 @@
 namespace tavix {
 
 struct UnreadableSettingsEntry;
+
+// What the user calls the settings whose keys start with a prefix ("your Auto Apply queue"), for
+// the notices that name what was set aside. Any thread; registered before the settings are read.
+namespace settings_names {
+void nameKeys(std::string prefix, std::string name);
+// The name of the longest registered prefix of `key`, else none.
+[[nodiscard]] std::optional<std::string> nameOf(std::string_view key);
+}  // namespace settings_names
 
 // Changes to write: a value to store under its key, or nullopt to remove the key.
 using DefaultsChanges = std::map<std::string, std::optional<DefaultsValue>>;

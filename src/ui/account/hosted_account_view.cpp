@@ -19,6 +19,7 @@ HostedAccountView::HostedAccountView(HostedAccountModel& account)
 
   auto* statusRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   statusRow->pack_start(statusSymbol_, false, false);
+  statusSymbol_.set_name("account.statusSymbol");
   status_.set_name("account.status");
   status_.set_xalign(0);
   status_.set_line_wrap(true);
@@ -87,7 +88,8 @@ void HostedAccountView::render() {
   const bool busy = account_.busy.get();
   status_.set_text(account_.status.get());
   statusSymbol_.set_from_icon_name(
-      AppTheme::symbol(connected ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"), Gtk::ICON_SIZE_BUTTON);
+      AppTheme::symbol(connected ? "checkmark.circle.fill" : "person.crop.circle.badge.exclamationmark"),
+      Gtk::ICON_SIZE_BUTTON);
   buttons_.set_visible(connected);
   signInHint_.set_visible(!connected);
   busy_.set_visible(busy);

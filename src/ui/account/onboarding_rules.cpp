@@ -118,8 +118,7 @@ std::vector<SetupValidationError> ApplicantSetupValidation::errors(int step,
   return found;
 }
 
-OnboardingProfile OnboardingProfile::loaded(const ApplicantContext* context,
-                                            const std::optional<std::string>& accountEmail) {
+OnboardingProfile OnboardingProfile::loaded(const ApplicantContext* context) {
   std::map<std::string, std::string> values;
   if (context) {
     for (const auto& field : context->profileFields) values.emplace(field.key, field.value);  // first one wins
@@ -133,7 +132,6 @@ OnboardingProfile OnboardingProfile::loaded(const ApplicantContext* context,
   profile.legalName = take("personal.legal_name");
   profile.dateOfBirth = take("personal.date_of_birth");
   profile.email = take("personal.email");
-  if (profile.email.empty() && accountEmail) profile.email = *accountEmail;
   profile.phone = take("personal.phone");
   profile.city = take("personal.city");
   profile.provinceState = take("personal.province_state");

@@ -54,11 +54,9 @@ struct OnboardingProfile {
       authorizedToWork, sponsorship, familyEmployed, outsideEmployment;
 
   // The values of a saved context (none: the initial values). When a key appears more than once,
-  // the first field with it is taken.
-  // `accountEmail`, the signed-in account's address, starts the e-mail field when the context
-  // has no e-mail of its own.
-  [[nodiscard]] static OnboardingProfile loaded(const ApplicantContext* context,
-                                                const std::optional<std::string>& accountEmail = std::nullopt);
+  // the first field with it is taken. The e-mail is the applicant's own, which employers receive:
+  // only the saved context gives it, never the address the account signs in with.
+  [[nodiscard]] static OnboardingProfile loaded(const ApplicantContext* context);
 
   // The ten essentials records, with `timeZone` under personal.time_zone, and the eleven work
   // records, in the order they are sent; values as typed.

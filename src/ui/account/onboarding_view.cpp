@@ -430,7 +430,7 @@ void ApplicantOnboardingView::loadExistingValues() {
   if (loaded_) return;
   loaded_ = true;
   const OnboardingProfile profile =
-      OnboardingProfile::loaded(account_.onboardingContext.get().get(), account_.accountEmail());
+      OnboardingProfile::loaded(account_.onboardingContext.get().get());
   loading_ = true;
   const std::pair<OnboardingField*, const std::string*> fields[] = {
       {fullName_, &profile.fullName},         {legalName_, &profile.legalName},

@@ -16,6 +16,7 @@
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
+#include "ui/tour/portal_tour_anchor.h"
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
 #include "ui/copilot/plan_metric.h"
@@ -208,6 +209,9 @@ Gtk::Widget* Inspector::buildSectionBar() {
     button->add(*label);
     button->get_accessible()->set_name(sectionTitle(section));
     button->signal_clicked().connect([this, section] { selectSection(section); });
+    // The tour's `context` step points at this button (the quick-add card, drawn later while the
+    // Context section shows, takes its place then).
+    if (section == InspectorSection::context) portalTourAnchor(*button, PortalTourStep::context);
     bar->pack_start(*button, true, true);
     sectionButtons_[section] = button;
   }

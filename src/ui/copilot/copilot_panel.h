@@ -14,8 +14,8 @@
 // the section shown and whether the custom-résumé sheet is open.
 //
 // The résumé card stays the same widget from job to job (it keeps the conditions typed and follows
-// the new job itself). The custom-résumé view (résumé documents layer) is not part of this
-// version: it has its slot and says so.
+// the new job itself). The header's button opens the custom-résumé sheet, which tailors a résumé
+// from a pasted job description without a queued job.
 
 #include <gtkmm.h>
 

@@ -7,6 +7,7 @@
 #include "service/desktop_service.h"
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/theme/app_theme.h"
+#include "ui/theme/copilot_theme.h"
 #include "ui/tour/portal_tour_anchor.h"
 #include "ui/tour/portal_tour_progress.h"
 #include "ui/updates/app_update_view.h"
@@ -556,10 +557,26 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
     item->set_name(name);
     item->signal_activate().connect(std::move(action));
     searchContextMenu_.append(*item);
+    return item;
   };
   addItem("search.menu.discover", "Search selected roles & skills", [search] { search("discover"); });
   addItem("search.menu.dailyDiscover", "Full U.S. role scan — regex, no LLM", [search] { search("daily-discover"); });
-  addItem("search.menu.prepare", "Prepare queued applications", [this] { workspace_.runPipeline("prepare"); });
+  {
+    // The model-driven preparation carries the sparkle mark before its text.
+    auto& item = *addItem("search.menu.prepare", "Prepare queued applications",
+                          [this] { workspace_.runPipeline("prepare"); });
+    item.remove();
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    auto* sparkle = makeSparkle(12);
+    sparkle->set_name("search.menu.prepare.icon");
+    sparkle->set_size_request(12, 12);
+    face->pack_start(*sparkle, false, false);
+    auto* text = Gtk::make_managed<Gtk::Label>("Prepare queued applications");
+    text->set_name("search.menu.prepare.text");
+    text->set_xalign(0);
+    face->pack_start(*text, true, true);
+    item.add(*face);
+  }
   searchContextMenu_.append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
   addItem("search.menu.track", "Check response inbox", [this] { workspace_.runPipeline("track"); });
   searchContextMenu_.show_all();

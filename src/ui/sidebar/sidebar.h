@@ -95,6 +95,8 @@ class Sidebar : public Gtk::Box, public JobRowDelegate {
   [[nodiscard]] Gtk::Menu& statusMenu() { return statusMenu_; }
   [[nodiscard]] Gtk::Menu& orderMenu() { return orderMenu_; }
   [[nodiscard]] Gtk::Menu& moreFiltersMenu() { return moreMenu_; }
+  // The search button's right-click menu.
+  [[nodiscard]] Gtk::Menu& searchMenu() { return searchContextMenu_; }
   [[nodiscard]] bool compactHeight() const { return compact_; }
 
  protected:

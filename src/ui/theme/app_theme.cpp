@@ -37,6 +37,8 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"envelope", "mail-unread-symbolic"},
       {"xmark.circle.fill", "process-stop-symbolic"},
       {"person.crop.circle.badge.checkmark", "avatar-default-symbolic"},
+      // The signed-out account: the person shown as offline.
+      {"person.crop.circle.badge.exclamationmark", "user-offline-symbolic"},
       {"checklist", "view-list-symbolic"},
       {"viewfinder", "zoom-fit-best-symbolic"},
       {"text.cursor", "insert-text-symbolic"},
@@ -300,7 +302,6 @@ std::string AppTheme::css() {
   rule("list row:selected", " background-color: " + signalSoft.css() + "; color: " + ink.css() + ";");
   rule(".page-tab", " background-image: none; background-color: transparent; border: none; box-shadow: none; border-radius: 8px; padding: 6px 10px;");
   rule(".page-tab.current", " background-color: " + signalSoft.css() + "; color: " + signal.css() + ";");
-  rule(".placeholder-column", " background-color: " + signalSoft.css() + ";");
   // The browser column.
   rule(".browser-canvas", " background-color: " + canvas.css() + ";");
   rule(".browser-tab", " background-color: " + canvas.css() + "; border-radius: 7px; padding: 10px;");

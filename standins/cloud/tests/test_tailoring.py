@@ -61,8 +61,28 @@ def docx(lines):
 
 
 def shown_lines(pdf):
-    """The lines a tailored PDF shows, read from its content stream: each "(text) Tj" is one line."""
-    return [re.sub(rb"\\(.)", rb"\1", text).decode("latin-1") for text in re.findall(rb"\(((?:\\.|[^\\)])*)\) Tj", pdf)]
+    """The lines a tailored PDF shows, as the résumé reader reads its text, one baseline a line."""
+    return resume_text.resume_lines("pdf", pdf)
+
+
+def typeset_strings(pdf):
+    """(text, PDF font, size) of each text string a pdfTeX page shows, in the order its content sets
+    them; and the number of rules (stroked lines) and drawn round marks among them."""
+    fonts = {}
+    for resources in re.findall(rb"/Font\s*<<([^>]*)>>", pdf):
+        for name, number in re.findall(rb"/(F\d+) (\d+) 0 R", resources):
+            base = re.search(rb"\b%s 0 obj\s*<<\s*/Type /Font.*?/BaseFont /([\w-]+)" % number, pdf, re.DOTALL)
+            fonts[name] = base.group(1).decode() if base else None
+    shown, font, size = [], None, None
+    for set_font, set_size, array in re.findall(rb"/(F\d+) ([\d.]+) Tf|\[((?:\((?:\\.|[^\\)])*\)|[^\]])*)\]TJ", pdf):
+        if set_font:
+            font, size = fonts.get(set_font), float(set_size)
+            continue
+        text = b"".join(re.findall(rb"\(((?:\\.|[^\\)])*)\)", array))
+        text = re.sub(rb"\\([0-7]{3}|.)", lambda m: bytes([int(m.group(1), 8)]) if m.group(1).isdigit() else m.group(1),
+                      text).decode("cp1252")
+        shown.append((text, font, size))
+    return shown, len(re.findall(rb" m [\d.]+ 0 l S", pdf)), len(re.findall(rb"c f Q", pdf))
 
 
 class TailoringTest(unittest.TestCase):
@@ -180,6 +200,42 @@ class TailoringTest(unittest.TestCase):
                 changes = envelope["documents"]["tailoring_changes"]["experience_changes"]
                 self.assertEqual({(c["role"], c["company"]) for c in changes},
                                  {(entry["title"], entry["company"]) for entry in resume_table.RESUMES[name][1]["work"][:1]})
+
+    def test_the_tailored_copy_is_typeset_in_a_resumes_layout_and_an_edit_keeps_it(self):
+        # Each line one string of text, spaces and all, as a reader of the page's text finds it; the
+        # name large and bold, the heading bold over a rule, the job's line bold, its bullets marked.
+        lines = NOOR[:4] + ["- Taught chemistry to four year groups.", "and ran the lab.",
+                            "- Kept the school's PostgreSQL gradebook healthy.", "EDUCATION",
+                            "Westbrook University - B.S. Chemistry (2016)"]
+        body, bold = ("Helvetica", 9.9626), ("Helvetica-Bold", 9.9626)
+        token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(lines)))
+        status, envelope = self.tailor(token)
+        self.assertEqual(status, 200, envelope)
+        pdf = base64.b64decode(envelope["transfer"]["resume"]["content_base64"])
+        shown, rules, marks = typeset_strings(pdf)
+        self.assertEqual(shown, [("Noor Haddad", "Helvetica-Bold", 17.9328), ("noor.haddad@example.org", "Helvetica", 9.4645),
+                                 ("EXPERIENCE", "Helvetica-Bold", 10.9589), (lines[3],) + bold,
+                                 (lines[6],) + body, (lines[4],) + body, (lines[5],) + body,
+                                 ("EDUCATION", "Helvetica-Bold", 10.9589), (lines[8],) + bold])
+        self.assertEqual((rules, marks), (2, 0))  # the bullets carry their own marks
+        for text, _, _ in shown:
+            written = text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
+            self.assertIn(("(%s)" % written).encode("cp1252"), pdf)
+        self.assertIn(b"/Producer (pdfTeX", pdf)
+        self.assertEqual(self.tailor(token), (200, envelope))
+        # The editor's save typesets its points in the same layout; a bullet without a mark gets one drawn.
+        self.cloud.call("POST", "v1/jobs/resume-editor", {"job_id": JOB_URL, "action": "load"}, token)
+        _, loaded = self.cloud.call("POST", "v1/jobs/resume-editor", {"job_id": JOB_URL, "action": "load"}, token)
+        points = [dict(p) for p in loaded["editor"]["points"]]
+        points[3]["text"] = "Taught chemistry to five year groups."
+        status, saved = self.cloud.call("POST", "v1/jobs/resume-editor", {
+            "job_id": JOB_URL, "revision": loaded["editor"]["revision"], "action": "manual", "conditions": "",
+            "points": [{"id": p["id"], "text": p["text"]} for p in points]}, token)
+        self.assertEqual(status, 200, saved)
+        shown, rules, marks = typeset_strings(base64.b64decode(saved["transfer"]["resume"]["content_base64"]))
+        self.assertEqual(shown[0], ("Noor Haddad", "Helvetica-Bold", 17.9328))
+        self.assertEqual(shown[4], ("Taught chemistry to five year groups.",) + body)
+        self.assertEqual((rules, marks), (2, 0))
 
     def test_the_base_source_is_made_from_the_accounts_own_resume(self):
         token = self.account("noor@example.org", ("Noor-CV.pdf", "application/pdf", compressed_pdf(NOOR)))

@@ -53,6 +53,19 @@ def reset(connection):
     connection.close()
 
 
+def reply_until_closed(connection):
+    """Every byte the peer sends on `connection` until it closes it (or its time-out passes)."""
+    received = b""
+    try:
+        while True:
+            chunk = connection.recv(4096)
+            if not chunk:
+                return received
+            received += chunk
+    except (socket.timeout, ConnectionResetError):
+        return received
+
+
 def closed_without_reply(connection):
     """Whether the peer closes `connection` without sending a byte (within its time-out)."""
     try:
@@ -101,10 +114,12 @@ class ClientFaultChecks:
             time.sleep(0.5)
         self.assertTrue(closed or closed_without_reply(connection), "the head kept its connection")
 
-    def test_a_request_line_without_a_version_is_answered_with_a_close(self):
+    def test_a_request_line_without_a_version_is_refused_with_400(self):
         connection = self.connect()
         connection.sendall(b"GET /api/health\r\n")
-        self.assertTrue(closed_without_reply(connection))
+        reply = reply_until_closed(connection)
+        self.assertRegex(reply[:16], rb"^HTTP/1\.[01] 400 ")
+        self.assertIn(b"\r\n\r\n", reply)
         self.assertIsNotNone(self.log.wait_for(lambda line: "HTTP/0.9" in line))
 
     def test_a_client_gone_mid_head_is_one_line_in_the_log(self):

@@ -82,7 +82,11 @@ class DeciderRulesTest(unittest.TestCase):
                  ("Master of Science in Software Engineering", "Bachelor's Degree", "input"),
                  ("Bachelor of Science", "Bachelor's Degree", None), ("Master of Arts", "Masters", None),
                  ("Bachelor of Science", "Master's Degree", "input"),
-                 ("Bachelor of Science", "Bachelor's Degree in progress or Master's Degree", "input")]
+                 ("Bachelor of Science", "Bachelor's Degree in progress or Master's Degree", "input"),
+                 # A city a typeahead committed in its own words, the state written out; never another state's.
+                 ("Portland, OR", "Portland, Oregon, United States", None),
+                 ("Portland, OR", "Portland, Maine, United States", "input"),
+                 ("Yes", "Yes, I am authorized", None), ("No", "Yes, I am authorized", "input")]
         for approved, shown, kind in cases:
             with self.subTest(approved=approved, shown=shown):
                 snapshot = {"url": "https://careers.example/apply", "controls": [
@@ -96,10 +100,10 @@ class DeciderRulesTest(unittest.TestCase):
 
     def test_a_list_showing_the_text_of_the_approved_option_is_left_alone(self):
         # A month list whose options are "01"… shown as "January"…: the approved answer is the
-        # option's value, the page shows its text.
+        # option's value, the page shows its text (or the month table says "April" is "04").
         months = ["Month", "January", "February", "March", "April"]
         cases = [("04", "April", "April", None), ("04", "April", "March", "select"),
-                 ("04", None, "April", "select"), ("04", "April", "Month", "select")]
+                 ("04", None, "April", None), ("04", None, "March", "select"), ("04", "April", "Month", "select")]
         for value, shown_text, showing, kind in cases:
             with self.subTest(value=value, shown_text=shown_text, showing=showing):
                 approved = {"field_id": "f1", "label": "From Month", "value": value}

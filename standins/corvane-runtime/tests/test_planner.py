@@ -15,6 +15,12 @@ class PlannerTest(unittest.TestCase):
     def test_labels_map_to_context_values(self):
         cases = [
             ("Email address", demo.DEMO_CONTEXT["email"]),
+            # A confirmation of the e-mail takes the same e-mail.
+            ("Confirm your email*", demo.DEMO_CONTEXT["email"]),
+            ("Re-enter e-mail", demo.DEMO_CONTEXT["email"]),
+            ("E-mail again", demo.DEMO_CONTEXT["email"]),
+            ("Verify email address", demo.DEMO_CONTEXT["email"]),
+            ("Email (confirm)", demo.DEMO_CONTEXT["email"]),
             ("Last name", "Quinn"),
             ("Name", demo.DEMO_CONTEXT["full_name"]),
             ("Name*", demo.DEMO_CONTEXT["full_name"]),  # a required field's label as pages mark it
@@ -130,7 +136,10 @@ class PlannerTest(unittest.TestCase):
         # A third job, one whose résumé dates name their months.
         history = dict(demo.DEMO_HISTORY, work=demo.DEMO_HISTORY["work"] + [
             {"title": "Intern", "company": "Contoso", "dates": "June 2016 - February 2018", "start_month": "06",
-             "start_year": "2016", "end_month": "02", "end_year": "2018"}])
+             "start_year": "2016", "end_month": "02", "end_year": "2018"}],
+            # A school the résumé dates by its lone year, the year it ended.
+            education=demo.DEMO_HISTORY["education"] + [{"school": "Pima Community College", "dates": "2012",
+                                                         "end_date": "2012"}])
         cases = [
             ("start month", placed("m", "Month", "work", 0, "start_month"), ("planned", "03", "résumé")),
             ("description", placed("d", "Role Description", "work", 0, "description", "textarea"),
@@ -155,6 +164,8 @@ class PlannerTest(unittest.TestCase):
             ("a range's first year", placed("y", "Year", "work", 1, "start_year"), ("planned", "2018", "résumé")),
             ("a range's last year", placed("y", "Year", "work", 1, "end_year"), ("planned", "2021", "résumé")),
             ("no last year to the present", placed("y", "Year", "work", 0, "end_year"), ("manual", None, None)),
+            ("a school's lone year is its last", placed("y", "End date year", "education", 1, "end_year"),
+             ("planned", "2012", "résumé")),
             # An entry's control is answered from that entry only.
             ("a job's place is not where the applicant lives", placed("l", "Location", "work", 0, "location"),
              ("manual", None, None)),
@@ -197,6 +208,9 @@ class PlannerTest(unittest.TestCase):
             ("a phone's country code is not the number", field("a", "Phone country code*", "combobox"), None),
             ("nor when its options are listed", field("a", "Phone Device Type", "select", devices), None),
             ("nor a country code's", field("a", "Phone country code", "select", codes), None),
+            # With the applicant's country, the phone's country is that country as the list writes it.
+            ("the phone's country in the list's words", field("a", "Phone country code", "select", codes,
+                                                              name="country"), "US"),
             ("the legal name", field("a", "Legal Name*"), "Dana Harper"),
             ("a legal first name", field("a", "Legal first name"), "Dana"),
             ("the company of a reference is not the current company", field("a", "Company name of your reference"),
@@ -207,7 +221,8 @@ class PlannerTest(unittest.TestCase):
         ]
         for name, form_field, value in cases:
             with self.subTest(name):
-                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, context)["plan"]
+                asked = dict(context, country="United States") if "the list's words" in name else context
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, asked)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
     def test_a_question_about_someone_else_is_left_to_the_applicant(self):
@@ -286,6 +301,8 @@ class PlannerTest(unittest.TestCase):
         degrees = [{"label": "Bachelor's Degree", "value": "b"}, {"label": "Master's Degree", "value": "m"}]
         placed = dict(field("d", "Degree", "select", degrees), historySection="education", historyIndex=0,
                       historyKey="degree")
+        graduate = [{"label": "Master's Degree", "value": "m"}, {"label": "Doctorate", "value": "d"}]
+        unheld = dict(placed, options=graduate)
         cases = [
             ("an answer inside an option's words is not that option",
              field("a", "Will you require sponsorship?", "select", none_of_these), None),
@@ -294,7 +311,16 @@ class PlannerTest(unittest.TestCase):
             ("a list without options takes no answer", field("a", "Email", "select-one"), None),
             ("a check box takes only yes or no", field("a", "Email", "checkbox"), None),
             ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver"),
-            ("a résumé entry's value that no option is", placed, None),
+            # The résumé's "B.S. Computer Science" is the level the list offers, and no level it does not.
+            ("a résumé entry's degree takes its level", placed, "b"),
+            ("a level named after a qualifier", dict(placed, options=[
+                {"label": "High School/GED", "value": "hs"}, {"label": "Undergraduate/Bachelors", "value": "ug"},
+                {"label": "Graduate/Masters", "value": "g"}]), "ug"),
+            # The résumé's start month "03" is the month a list names.
+            ("a month by its name", dict(field("m", "Start date month", "select", [
+                {"label": "February", "value": "February"}, {"label": "March", "value": "March"}]),
+                historySection="work", historyIndex=0, historyKey="start_month"), "March"),
+            ("a résumé entry's value that no option is", unheld, None),
         ]
         for name, form_field, value in cases:
             with self.subTest(name):

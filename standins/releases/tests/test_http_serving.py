@@ -1,5 +1,5 @@
 """Tests that the release stand-in bounds the time a request's head may take, answers a request
-line without a version with a close, and logs a client's mistakes in one line each."""
+line without a version with a 400, and logs a client's mistakes in one line each."""
 
 import os
 import subprocess

@@ -9,7 +9,7 @@ question that no approved answer covers to the user instead of inventing an answ
 
 import re
 
-from . import planner
+from . import fitting
 
 MAX_TURNS = 100
 MAX_ATTEMPTS = 2  # times the same answer is entered into one field before the field goes to the user
@@ -36,41 +36,23 @@ def _is_field(control):
     return (control.get("type") or "").lower() not in _NOT_FIELDS
 
 
-# Names a page may show for the country an answer names (the application's fill treats them as one).
-_COUNTRY_NAMES = [
-    {"united states", "united states of america", "usa", "us", "u.s.", "u.s.a."},
-    {"united kingdom", "uk", "u.k.", "great britain", "united kingdom of great britain and northern ireland"},
-]
-
-
 def _plain(text):
     return " ".join((text or "").split()).casefold()
 
 
 def _same(left, right):
-    left, right = _plain(left), _plain(right)
-    return left == right or any(left in names and right in names for names in _COUNTRY_NAMES)
-
-
-def _same_degree(shown, value):
-    """Whether `shown` is the level of the degree `value` names ("Bachelor's Degree" for "B.S.
-    Computer Science", "Bachelor of Science in Statistics" or "BSN Nursing"), as the application's
-    fill chooses it: the planner's own reading of a degree's level."""
-    level = planner.degree_level(value)
-    if level is None:
-        return False
-    others = [listed for _, _, listed in planner.DEGREE_LEVELS if listed != level[1]]
-    return bool(re.match(level[1], shown)) and not any(re.search(other, shown) for other in others)
+    """Whether two texts are one answer: the same text in any case and spacing, or the same answer
+    written another way by the application's table of equivalences ("USA" and "United States",
+    "OR" and "Oregon", "01" and "January")."""
+    return fitting.rank(left, right) >= 3
 
 
 def _shows(shown, value):
-    """Whether a field showing `shown` holds the answer `value`: the same text, or the site's own
-    fuller form of it that an autocomplete commits ("Chicago" as "Chicago, IL, United States"), the
-    country under another of its names, or the level of an abbreviated degree."""
-    if _same(shown, value):
-        return True
-    shown, value = _plain(shown), _plain(value)
-    return bool(value) and (shown.startswith(value + ",") or _same_degree(shown, value))
+    """Whether a field showing `shown` already holds the answer `value`, by the same table the
+    application's fill and verification use: the same text, the site's fuller form of it that an
+    autocomplete commits ("Portland, OR" as "Portland, Oregon, United States"), the country under
+    another of its names, the level of an abbreviated degree, "Yes, I am authorized" for "Yes"."""
+    return bool((shown or "").strip()) and fitting.shows(shown, value)
 
 
 def _controls_of(row, controls):
@@ -96,8 +78,9 @@ def _field_action(row, controls, capabilities):
             return {"kind": "click", "target": targets[0]["id"]} if bool(targets[0].get("checked")) != want else None
         # The button that gives the answer: its own label, or its value where every button of the
         # group carries the question as its label.
-        chosen = next((c for c in targets if _same(c.get("label"), value)), None)
-        chosen = chosen or next((c for c in targets if _same(c.get("value"), value)), None)
+        at = fitting.fit_index(value, [c.get("label") or "" for c in targets])
+        at = at if at is not None else fitting.fit_index(value, [c.get("value") or "" for c in targets])
+        chosen = targets[at] if at is not None else None
         if chosen is None or chosen.get("checked"):
             return None
         return {"kind": "click", "target": chosen["id"]}

@@ -6,7 +6,8 @@ A connection may stay silent for `timeout` seconds (waiting for a request, or wi
 Once the first byte of a request has come, the rest of its head (the request line, the headers and
 the blank line after them) must follow within HEAD_SECONDS, however slowly it trickles in;
 otherwise the connection is closed. A request line without a version (HTTP/0.9, which has no
-headers and no status line) is answered with a close. A client that went away, sent nothing in time
+headers and no status line) is refused like every other malformed request: status 400 with the
+handler's own error body, then the connection closed. A client that went away, sent nothing in time
 or broke off is logged in one line, never with a traceback; a fault of the stand-in itself keeps
 its traceback.
 """
@@ -80,9 +81,12 @@ class BoundedRequestHandler(BaseHTTPRequestHandler):
     def parse_request(self):
         words = str(self.raw_requestline, "iso-8859-1").split()
         if len(words) == 2:
+            self.requestline = " ".join(words)
             self.command, self.path = words
             self.close_connection = True
-            self.log_error("a request line without a version (HTTP/0.9) was answered with a close")
+            self.request_version = "HTTP/1.0"  # a reply with its status line and headers
+            self.log_error("a request line without a version (HTTP/0.9) was refused")
+            self.send_error(400, "The request line has no HTTP version.")
             return False
         parsed = super().parse_request()
         # The head has arrived: the body and the reply keep to the idle time.

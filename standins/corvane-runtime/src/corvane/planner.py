@@ -11,7 +11,7 @@ answers. Controls that carry no answer (files, buttons, hidden inputs) are ignor
 import re
 from urllib.parse import urlsplit
 
-from . import demo
+from . import demo, fitting
 
 # Ordered: the first rule whose pattern matches the field's question wins. The questions about
 # sponsorship and the right to work come first, searched anywhere in the question: they often name
@@ -29,7 +29,10 @@ RULES = [
     (r"(?:legal |preferred )?(?:first|given) name(?:\(s\))?", "first_name"),
     (r"(?:legal )?(?:last|family) name|surname", "last_name"),
     (r"(?:full |legal |applicant |full legal )?name|legal name|first and last name", "full_name"),
-    (r"e-?mail(?: address)?", "email"),
+    # The e-mail asked a second time to confirm it is the same e-mail.
+    (r"(?:(?:confirm|re-?enter|re-?type|repeat|verify)(?: your)? )?e-?mail(?: address)?"
+     r"(?: (?:again|confirmation|\(?confirm(?:ation)?\)?))?|confirm(?:ation)? (?:of )?(?:your )?e-?mail(?: address)?",
+     "email"),
     (r"(?:(?:mobile|cell|home|primary|contact) )?(?:phone|telephone|mobile|cell)(?: (?:number|no\.?))?", "phone"),
     (r"linkedin(?: profile)?(?: url| link| address)?", "linkedin"),
     (r"(?:personal )?(?:website|portfolio)(?: url| link)?", "website"),
@@ -49,43 +52,31 @@ RULES = [
     (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
 ]
 
-# A degree's level, by how a résumé writes the degree, and the words a site's list of levels starts
-# an option with.
+# A degree's level, by how a résumé writes the degree: the answer a picker takes whose options open
+# only on a click (a site's menu of levels).
 DEGREE_LEVELS = [
-    ("Doctorate", r"ph\.?\s?d\b|doctor|d\.?phil\b|ed\.?d\b", r"doctor|ph\.?\s?d"),
-    ("Master's Degree", r"m\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|mba\b|msn\b|master", r"master"),
-    ("Bachelor's Degree", r"b\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|bsn\b|bba\b|bachelor", r"bachelor"),
-    ("Associate's Degree", r"a\.?\s?(?:s|a)\b\.?|associate", r"associate"),
+    ("Doctorate", r"ph\.?\s?d\b|doctor|d\.?phil\b|ed\.?d\b"),
+    ("Master's Degree", r"m\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|mba\b|msn\b|master"),
+    ("Bachelor's Degree", r"b\.?\s?(?:s|a|sc|eng|f\.?a)\b\.?|bsn\b|bba\b|bachelor"),
+    ("Associate's Degree", r"a\.?\s?(?:s|a)\b\.?|associate"),
 ]
 
 
 def degree_level(degree):
-    """(the level's name, the words its options start with) of a degree as a résumé writes it, or None."""
-    for name, written, listed in DEGREE_LEVELS:
+    """The level's name of a degree as a résumé writes it ("Bachelor's Degree" for "BSN Nursing"), or None."""
+    for name, written in DEGREE_LEVELS:
         if re.match(written, degree.strip(), re.IGNORECASE):
-            return name, listed
+            return name
     return None
 
-
-def _degree_option(degree, options):
-    """The option of a list of degree levels that the degree is: one starting with its level's word,
-    not one still in progress."""
-    level = degree_level(degree)
-    if level is None:
-        return None
-    for option in options:
-        label = (option.get("label") or "").strip().lower()
-        if re.match(level[1], label) and "progress" not in label:
-            return option["value"]
-    return None
 
 def _degree_fitted(field, degree):
     """The answer a history entry's degree control takes for the degree as the résumé writes it: a
-    picker whose options open only on a click (a site's menu of levels) the degree's level
-    ("Bachelor's Degree" for "BSN Nursing"); any other control what _fitted gives."""
+    picker whose options open only on a click the degree's level; any other control what _fitted
+    gives (the option the degree is, by the table of equivalences)."""
     level = degree_level(degree)
     if level and not field.get("options") and (field.get("type") or "").lower() == "combobox":
-        return level[0]
+        return level
     return _fitted(field, degree)
 
 
@@ -184,21 +175,11 @@ _CHECKBOX_ANSWERS = {"yes": "Yes", "no": "No"}
 
 
 def _choose_option(value, options):
-    """The value of the option the answer names: its value or its label, any case and spacing;
-    else an option whose label starts with the answer as a whole word before a comma, dash or
-    parenthesis ("Yes, I am authorized" for "Yes"). None when no option is the answer."""
-    wanted = " ".join(value.split()).lower()
-    if not wanted:
-        return None
-    for key in ("value", "label"):
-        for option in options:
-            if " ".join((option.get(key) or "").split()).lower() == wanted:
-                return option["value"]
-    lead = re.compile(r"%s\s*[,;:(\u2013\u2014-]" % re.escape(wanted))
-    for option in options:
-        if lead.match(" ".join((option.get("label") or "").split()).lower()):
-            return option["value"]
-    return None
+    """The value of the option the answer is, by the application's table of equivalences (the same
+    text in any case and spacing first, then the answer written another way: "Bachelor's Degree" or
+    "Undergraduate/Bachelors" for "B.S. Computer Science", "January" for "01", "Oregon" for "OR",
+    "Yes, I am authorized" for "Yes"). None when no option, or more than one, is the answer."""
+    return fitting.fit(value, options)
 
 
 def _fitted(field, value):
@@ -246,6 +227,8 @@ def _derived_history_value(entry, key):
         if len(years) < 2 or _PRESENT.search(dates):
             return None
         return _year_month(entry.get("end_month"), entry.get("end_year")) or years[-1]
+    if key == "end_year" and re.fullmatch(r"(?:19|20)\d{2}", entry.get("end_date") or ""):
+        return entry["end_date"]  # a school's lone year, the year it ended
     if key in ("start_year", "end_year"):
         # A range's years ("2018 - 2021"); a lone year or a range to the present gives no end.
         years = _YEAR.findall(dates)
@@ -323,11 +306,8 @@ def _city_in_state(field, value, context, url):
         return value
     options = field.get("options") or []
     if options:
-        for option in options:
-            pieces = [piece.strip().upper() for piece in (option.get("label") or "").split(",")]
-            if len(pieces) > 1 and pieces[0].casefold() == value.strip().casefold() and code in pieces[1:]:
-                return option["value"]
-        return value
+        fitted = fitting.fit("%s, %s" % (value.strip(), code), options)
+        return value if fitted is None else fitted
     host = urlsplit(url if isinstance(url, str) else "").hostname
     if (field.get("type") or "").lower() == "combobox" and host in GEOCODED_CITY_HOSTS:
         return f"{value}, {code}"
@@ -353,9 +333,27 @@ def _resume_facts(history):
     return facts
 
 
+# The country of the applicant's phone, asked as a phone country or its code: the applicant's own
+# country, fitted to the site's list ("United States +1"), unless the phone number names another
+# country's dial code.
+_PHONE_COUNTRY = re.compile(r"(?:phone|mobile) (?:number )?country(?: code| / region)?|country(?: dial(?:ing)?)? code")
+
+
+def _phone_country(field, context):
+    if not _PHONE_COUNTRY.fullmatch(_core(field.get("label") or "")):
+        return None
+    phone = (context.get("phone") or "").strip()
+    if phone.startswith("+") and not phone.startswith("+1"):
+        return None
+    return context.get("country") or None
+
+
 def _answer(field, context, resume_facts):
     """(the fact, its source) a rule gives the field: the applicant's context first, then the
     résumé; (None, None) when none does."""
+    phone_country = _phone_country(field, context)
+    if phone_country:
+        return phone_country, "context"
     key = _rule_key(field)
     if key is None:
         return None, None
@@ -387,14 +385,7 @@ def _manual_reason(field, context, resume_facts):
         return NO_ANSWER, None, None
     if field.get("options"):
         value = _city_in_state(field, value, context, None)
-    fitted = _fitted(field, value)
-    if _rule_key(field) == "degree":
-        # A list of degree levels, or a picker that offers them, takes the degree's level.
-        level = degree_level(value)
-        if field.get("options"):
-            fitted = fitted or _degree_option(value, field["options"])
-        elif level and (field.get("type") or "").lower() == "combobox":
-            fitted = level[0]
+    fitted = _degree_fitted(field, value) if _rule_key(field) == "degree" else _fitted(field, value)
     if fitted is None:
         return NO_MATCHING_OPTION, None, None
     return None, fitted, source

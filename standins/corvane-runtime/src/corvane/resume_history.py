@@ -192,17 +192,20 @@ def _job(line):
     if not parts:
         return None
     dates.pop("end")
-    entry = {"title": parts[0]}
-    if len(parts) > 1:
-        entry["company"] = parts[1]
+    title, company = parts[0], parts[1] if len(parts) > 1 else None
+    if company and _looks_like_title(company) and not _looks_like_title(title):
+        title, company = company, title  # "Company - Title  dates"
+    entry = {"title": title}
+    if company:
+        entry["company"] = company
     if place:
         entry["location"] = place
     entry.update(dates)
     return entry
 
 
-# Words a job title holds and a company's name seldom does: which of a job's two names is its title
-# when they stand on lines of their own.
+# Words a job title holds and a company's name seldom does: which of a job's two names is its title,
+# on a line of their own or before the job's dates on one line.
 _TITLE_WORD = re.compile(
     r"\b(?:engineer|developer|programmer|analyst|scientist|architect|manager|director|lead|head|president|officer"
     r"|supervisor|coordinator|specialist|consultant|advisor|associate|assistant|intern|administrator|technician"
@@ -308,7 +311,12 @@ def _school(line):
         return None
     if dates:
         if "end" not in dates:
-            dates["end_date"] = dates["dates"][-4:]  # a lone year is the year the school ended
+            # A lone date ("May 2017", "2017") is when the school ended, never when it began.
+            month = dates.pop("start_month", None)
+            year = dates.pop("start_year", None)
+            dates["end_date"] = dates["dates"][-4:]
+            if month:
+                dates.update(end_month=month, end_year=year)
         dates.pop("end", None)
         found.update(dates)
     return found

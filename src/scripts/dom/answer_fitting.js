@@ -1,0 +1,242 @@
+  // ---------------------------------------------------------------------------------------------
+  // Answer fitting: which of a control's options an answer is
+  //
+  // One answer is written many ways: a degree as "B.S. Computer Engineering", "Bachelor of Science",
+  // "Bachelor's Degree" or "Undergraduate/Bachelors"; a month as "01", "January" or "Jan"; a state
+  // as "OR" or "Oregon"; a country as "USA" or "United States of America"; a yes as "Yes, I am
+  // authorized"; a city as "Portland", "Portland, OR" or "Portland, Oregon, United States". The
+  // table of those equivalences is answer_equivalences.json, which the local service's planner and
+  // decider read too. `fitChoice` gives the one option an answer is (exact text before an
+  // equivalent, an equivalent before a caption that only starts with the answer; two options at
+  // the best rank are no answer), `answerShown` whether a control showing a text already holds
+  // the answer.
+
+  const EQUIVALENCES = __ANSWER_EQUIVALENCES__;
+
+  // A text as the table compares it: lower case, without apostrophes and full stops, its white
+  // space collapsed.
+  const fitKey = (value) =>
+    String(value ?? "")
+      .toLowerCase()
+      .replace(/['’`.]/g, "")
+      .replace(/\s+/g, " ")
+      .trim();
+  const fitWords = (value) => fitKey(value).split(/[^a-z0-9]+/).filter(Boolean);
+  const fitAmong = (list) => new Set(list.map(fitKey));
+
+  const FIT_YES = fitAmong(EQUIVALENCES.yes);
+  const FIT_NO = fitAmong(EQUIVALENCES.no);
+  const FIT_MONTHS = EQUIVALENCES.months.map(fitKey);
+  const FIT_NUMBER_WORDS = EQUIVALENCES.numberWords.map(fitKey);
+  // A text with its number words as digits ("2 weeks" for "Two weeks").
+  const fitDigits = (value) =>
+    fitWords(value)
+      .map((word) => (FIT_NUMBER_WORDS.includes(word) ? String(FIT_NUMBER_WORDS.indexOf(word)) : word))
+      .join(" ");
+  const FIT_STATES = EQUIVALENCES.states.map(([name, code]) => [fitKey(name), fitKey(code)]);
+  const FIT_COUNTRIES = EQUIVALENCES.countries.map(fitAmong);
+  const FIT_ONGOING = EQUIVALENCES.degreeOngoing.map(fitKey);
+  const FIT_LEVELS = EQUIVALENCES.degreeLevels.map((entry) => ({ level: entry.level, words: entry.words.map(fitKey) }));
+  const FIT_TITLES = EQUIVALENCES.degreeTitles.map((entry) => ({
+    title: fitKey(entry.title),
+    level: entry.level,
+    short: entry.short.map(fitKey),
+  }));
+
+  // The caption before its first comma, semicolon, colon, parenthesis or dash ("Yes" of "Yes, I am
+  // authorized"), with whether anything follows it.
+  const fitHead = (value) => {
+    const raw = String(value ?? "").trim();
+    const head = raw.split(/\s*(?:[,;:(–—]|\s-\s|-\s)/)[0];
+    return { head: fitKey(head), rest: head.length < raw.length };
+  };
+
+  const fitYesNo = (value) => {
+    const { head } = fitHead(value);
+    if (FIT_YES.has(head)) return "yes";
+    if (FIT_NO.has(head)) return "no";
+    return null;
+  };
+
+  const fitMonth = (value) => {
+    const words = fitWords(value);
+    if (!words.length || words.length > 2) return 0;
+    let number = 0;
+    let named = 0;
+    for (const word of words) {
+      if (/^\d{1,2}$/.test(word)) {
+        if (number || Number(word) < 1 || Number(word) > 12) return 0;
+        number = Number(word);
+      } else {
+        const at = FIT_MONTHS.findIndex(
+          (month) => month === word || (word.length === 3 && month.startsWith(word)),
+        );
+        const index = at >= 0 ? at + 1 : Number(EQUIVALENCES.monthAbbreviations[word] || 0);
+        if (!index || named) return 0;
+        named = index;
+      }
+    }
+    if (number && named && number !== named) return 0;
+    return named || number;
+  };
+
+  const fitState = (value) => {
+    const key = fitKey(value);
+    const found = FIT_STATES.find(([name, code]) => key === name || (key.length === 2 && key === code));
+    return found ? found[1] : null;
+  };
+
+  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)").
+  const fitCountry = (value) => {
+    const key = fitKey(String(value ?? "").replace(/\s*\(?\+\d{1,4}\)?\s*$/, ""));
+    const at = FIT_COUNTRIES.findIndex((names) => names.has(key));
+    return at >= 0 ? at : null;
+  };
+
+  // A place written "City", "City, ST", "City, State, Country" or "City, Country": its pieces after
+  // the city must each be a state, a country or a county.
+  const fitPlace = (value) => {
+    const pieces = String(value ?? "").split(",").map((piece) => piece.trim());
+    const city = fitKey(pieces[0]);
+    if (!city || /\d/.test(city) || fitCountry(value) !== null) return null;
+    const place = { city, state: null, country: null, pieces: pieces.length };
+    for (const piece of pieces.slice(1)) {
+      const state = fitState(piece);
+      const country = fitCountry(piece);
+      if (state && !place.state && country === null) place.state = state;
+      else if (country !== null && place.country === null) place.country = country;
+      else if (!/\b(?:county|parish)$/.test(fitKey(piece))) return null;
+    }
+    return place;
+  };
+
+  // An amount written "$120,000", "120000" or "120k"; null for any other text.
+  const fitAmount = (value) => {
+    const found = /^[$€£]?\s*(\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s*(k)?$/i.exec(String(value ?? "").trim());
+    if (!found) return null;
+    return Number(found[1].replace(/,/g, "")) * (found[2] ? 1000 : 1);
+  };
+
+  // The amounts a range option spans: "$120,000 - $139,999", "$150,000+", "150k or more", "Under
+  // $100,000", "Less than 2 years"; null for any other text.
+  const fitRange = (value) => {
+    const text = String(value ?? "")
+      .trim()
+      .replace(/\s*(?:per year|a year|annually|\/\s*(?:year|yr)|years?|yrs?)\.?$/i, "");
+    const pair = /^(.+?)\s*(?:-|–|—|to)\s*(.+)$/i.exec(text);
+    if (pair && fitAmount(pair[1]) !== null && fitAmount(pair[2]) !== null) {
+      return [fitAmount(pair[1]), fitAmount(pair[2])];
+    }
+    const above = /^(?:over|above|more than)\s+(.+)$|^(.+?)\s*(?:\+|or more|and (?:above|up|over))$/i.exec(text);
+    if (above && fitAmount(above[1] ?? above[2]) !== null) return [fitAmount(above[1] ?? above[2]), Infinity];
+    const below = /^(?:under|below|less than|up to)\s+(.+)$/i.exec(text);
+    if (below && fitAmount(below[1]) !== null) return [-Infinity, fitAmount(below[1])];
+    return null;
+  };
+
+  // The degree a text names: its level, its title where it names one (written out or by its
+  // abbreviation), the field a written-out title names, and whether it is still in progress; null
+  // when it names none or several.
+  const fitDegree = (value) => {
+    const words = fitWords(value);
+    if (!words.length) return null;
+    const singular = ` ${words.map((word) => word.replace(/^(bachelor|master|associate|doctor)s$/, "$1")).join(" ")} `;
+    const joined = ` ${words.join(" ")} `;
+    const named = FIT_TITLES.filter(
+      (entry) => singular.includes(` ${entry.title} `) || entry.short.includes(words[0]),
+    );
+    // "Bachelor of Science in Nursing" is that title, not also "Bachelor of Science".
+    const titles = named.filter(
+      (entry) => !named.some((other) => other !== entry && other.title.includes(entry.title)),
+    );
+    let level = null;
+    let title = null;
+    let field = null;
+    if (titles.length === 1) {
+      [{ title, level }] = titles;
+      // The field a written-out title names after "in" ("Bachelor of Science in Biology").
+      const plain = ` ${fitWords(String(value).replace(/\([^()]*\)/g, " ")).join(" ")} `.replace(
+        /\b(bachelor|master|associate|doctor)s\b/g,
+        "$1",
+      );
+      const at = plain.indexOf(` ${title} in `);
+      if (at >= 0) field = plain.slice(at + title.length + 5).trim() || null;
+    } else if (titles.length > 1) {
+      return null;
+    } else {
+      const levels = FIT_LEVELS.filter((entry) => entry.words.some((word) => joined.includes(` ${word} `)));
+      if (levels.length !== 1) return null;
+      level = levels[0].level;
+    }
+    const ongoing = FIT_ONGOING.some((words) => joined.includes(` ${words} `));
+    return { level, title, field, ongoing };
+  };
+
+  // How well an option's caption fits the answer: 4 the same text, 3 the same answer written
+  // another way, 2 the answer's level or city without what the answer adds (a level-only degree
+  // option, a city without its state), 1 a caption that starts with the answer, 0 another answer.
+  const fitRank = (fact, caption, value) => {
+    const wanted = fitKey(fact);
+    if (!wanted) return 0;
+    if (fitKey(caption) === wanted || (value != null && fitKey(value) === wanted)) return 4;
+    const shown = String(caption ?? "").trim() ? caption : value;
+    if (!fitKey(shown)) return 0;
+    const yes = fitYesNo(fact);
+    if (yes) return fitYesNo(shown) === yes ? 3 : 0;
+    const month = fitMonth(fact);
+    if (month && fitMonth(shown)) return fitMonth(shown) === month ? 3 : 0;
+    const amount = fitAmount(fact);
+    const range = amount === null ? null : fitRange(shown);
+    if (range) return amount >= range[0] && amount <= range[1] ? 3 : 0;
+    const country = fitCountry(fact);
+    if (country !== null && fitCountry(shown) === country) return 3;
+    const state = fitState(fact);
+    if (state && fitState(shown) === state) return 3;
+    const degree = fitDegree(fact);
+    const offered = degree ? fitDegree(shown) : null;
+    if (degree && offered && degree.level === offered.level && degree.ongoing === offered.ongoing) {
+      if (!offered.title) return degree.title ? 2 : 3;
+      if (offered.title !== degree.title) return 0;
+      // An option naming a field is the answer only when the answer names that field too.
+      return !offered.field || ` ${fitWords(fact).join(" ")} `.includes(` ${offered.field} `) ? 3 : 0;
+    }
+    const place = fitPlace(fact);
+    const there = place ? fitPlace(shown) : null;
+    if (place && there && there.city === place.city && (place.pieces > 1 || there.pieces > 1)) {
+      if (place.state && there.state && place.state !== there.state) return 0;
+      if (place.country !== null && there.country !== null && place.country !== there.country) return 0;
+      return place.state && there.state ? 3 : 2;
+    }
+    if (/\d/.test(fitDigits(fact)) && fitDigits(fact) === fitDigits(shown)) return 3;
+    const head = fitHead(shown);
+    return head.rest && head.head === wanted ? 1 : 0;
+  };
+
+  const optionParts = (option) =>
+    option && typeof option === "object"
+      ? { caption: option.label || option.text || "", value: option.value ?? null }
+      : { caption: option, value: null };
+
+  // The index of the one option the answer is, or -1: the options are captions or {label, value}.
+  const fitChoice = (fact, options) => {
+    const list = Array.isArray(options) ? options : [...(options || [])];
+    let best = 0;
+    let hits = [];
+    list.forEach((option, index) => {
+      const { caption, value } = optionParts(option);
+      const rank = fitRank(fact, caption, value);
+      if (rank > best) {
+        best = rank;
+        hits = [index];
+      } else if (rank === best && rank > 0) {
+        hits.push(index);
+      }
+    });
+    return hits.length === 1 ? hits[0] : -1;
+  };
+
+  // Whether a control that shows `shown` already holds the answer `fact`.
+  const answerShown = (shown, fact) => fitRank(fact, shown, null) > 0;
+
+  // The degree, month and place readings, for the rules that search or open a picker by them.
+  const answerReading = (fact) => ({ degree: fitDegree(fact), month: fitMonth(fact), place: fitPlace(fact) });

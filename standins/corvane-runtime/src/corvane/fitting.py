@@ -1,0 +1,267 @@
+"""Which of a control's options an answer is, by the application's own table of equivalences.
+
+One answer is written many ways (a degree as "B.S. Computer Engineering", "Bachelor's Degree" or
+"Undergraduate/Bachelors"; a month as "01", "January" or "Jan"; a state as "OR" or "Oregon"; a
+country as "USA" or "United States of America"; a yes as "Yes, I am authorized"; a city as
+"Portland, OR" or "Portland, Oregon, United States"; an amount as the range that holds it). The table is the application's
+src/scripts/answer_equivalences.json, which its page scripts carry; the rules here are those of its
+dom/answer_fitting.js, and the same table of cases tests both (tests/scripts/answer_fitting_cases.json).
+"""
+
+import json
+import re
+from pathlib import Path
+
+TABLE_PATH = Path(__file__).resolve().parents[4] / "src" / "scripts" / "answer_equivalences.json"
+
+
+def key(value):
+    """A text as the table compares it: lower case, without apostrophes and full stops, its white
+    space collapsed."""
+    text = re.sub(r"['’`.]", "", str(value if value is not None else "").lower())
+    return " ".join(text.split())
+
+
+def _words(value):
+    return [word for word in re.split(r"[^a-z0-9]+", key(value)) if word]
+
+
+def _load():
+    with open(TABLE_PATH, encoding="utf-8") as handle:
+        table = json.load(handle)
+    return {
+        "yes": {key(word) for word in table["yes"]},
+        "no": {key(word) for word in table["no"]},
+        "months": [key(month) for month in table["months"]],
+        "number_words": [key(word) for word in table["numberWords"]],
+        "month_abbreviations": table["monthAbbreviations"],
+        "states": [(key(name), key(code)) for name, code in table["states"]],
+        "countries": [{key(name) for name in names} for names in table["countries"]],
+        "ongoing": [key(words) for words in table["degreeOngoing"]],
+        "levels": [(entry["level"], [key(word) for word in entry["words"]]) for entry in table["degreeLevels"]],
+        "titles": [(key(entry["title"]), entry["level"], [key(word) for word in entry["short"]])
+                   for entry in table["degreeTitles"]],
+    }
+
+
+TABLE = _load()
+
+_HEAD_END = re.compile(r"\s*(?:[,;:(\u2013\u2014]|\s-\s|-\s)")
+
+
+def _head(value):
+    raw = str(value if value is not None else "").strip()
+    head = _HEAD_END.split(raw, maxsplit=1)[0]
+    return key(head), len(head) < len(raw)
+
+
+def digits(value):
+    """A text with its number words as digits ("2 weeks" for "Two weeks")."""
+    words = TABLE["number_words"]
+    return " ".join(str(words.index(word)) if word in words else word for word in _words(value))
+
+
+def yes_no(value):
+    head, _ = _head(value)
+    if head in TABLE["yes"]:
+        return "yes"
+    if head in TABLE["no"]:
+        return "no"
+    return None
+
+
+def month(value):
+    """The month (1-12) a text names by number, name or abbreviation; 0 for none."""
+    words = _words(value)
+    if not words or len(words) > 2:
+        return 0
+    number = named = 0
+    for word in words:
+        if re.fullmatch(r"\d{1,2}", word):
+            if number or not 1 <= int(word) <= 12:
+                return 0
+            number = int(word)
+        else:
+            index = next((at + 1 for at, name in enumerate(TABLE["months"])
+                          if name == word or (len(word) == 3 and name.startswith(word))), 0)
+            index = index or int(TABLE["month_abbreviations"].get(word, 0))
+            if not index or named:
+                return 0
+            named = index
+    if number and named and number != named:
+        return 0
+    return named or number
+
+
+def state(value):
+    """The US state code a text names ("or" for "Oregon" or "OR"), or None."""
+    text = key(value)
+    for name, code in TABLE["states"]:
+        if text == name or (len(text) == 2 and text == code):
+            return code
+    return None
+
+
+def country(value):
+    """The country a text names, also as a phone country list writes it ("United States +1")."""
+    text = key(re.sub(r"\s*\(?\+\d{1,4}\)?\s*$", "", str(value if value is not None else "")))
+    return next((at for at, names in enumerate(TABLE["countries"]) if text in names), None)
+
+
+def place(value):
+    """A place written "City", "City, ST", "City, State, Country" or "City, Country", or None."""
+    pieces = [piece.strip() for piece in str(value if value is not None else "").split(",")]
+    city = key(pieces[0])
+    if not city or re.search(r"\d", city) or country(value) is not None:
+        return None
+    found = {"city": city, "state": None, "country": None, "pieces": len(pieces)}
+    for piece in pieces[1:]:
+        code, nation = state(piece), country(piece)
+        if code and not found["state"] and nation is None:
+            found["state"] = code
+        elif nation is not None and found["country"] is None:
+            found["country"] = nation
+        elif not re.search(r"\b(?:county|parish)$", key(piece)):
+            return None
+    return found
+
+
+_AMOUNT = re.compile(r"[$€£]?\s*(\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s*(k)?", re.IGNORECASE)
+_RANGE_UNIT = re.compile(r"\s*(?:per year|a year|annually|/\s*(?:year|yr)|years?|yrs?)\.?$", re.IGNORECASE)
+
+
+def amount(value):
+    """An amount written "$120,000", "120000" or "120k"; None for any other text."""
+    found = _AMOUNT.fullmatch(str(value if value is not None else "").strip())
+    if not found:
+        return None
+    return int(found.group(1).replace(",", "")) * (1000 if found.group(2) else 1)
+
+
+def amount_range(value):
+    """(low, high) of a range option ("$120,000 - $139,999", "$150,000+", "Under $100,000"), or None."""
+    text = _RANGE_UNIT.sub("", str(value if value is not None else "").strip())
+    pair = re.fullmatch(r"(.+?)\s*(?:-|\u2013|\u2014|to)\s*(.+)", text, re.IGNORECASE)
+    if pair and amount(pair.group(1)) is not None and amount(pair.group(2)) is not None:
+        return amount(pair.group(1)), amount(pair.group(2))
+    above = re.fullmatch(r"(?:over|above|more than)\s+(.+)|(.+?)\s*(?:\+|or more|and (?:above|up|over))",
+                         text, re.IGNORECASE)
+    if above and amount(above.group(1) or above.group(2)) is not None:
+        return amount(above.group(1) or above.group(2)), float("inf")
+    below = re.fullmatch(r"(?:under|below|less than|up to)\s+(.+)", text, re.IGNORECASE)
+    if below and amount(below.group(1)) is not None:
+        return float("-inf"), amount(below.group(1))
+    return None
+
+
+def degree(value):
+    """(level, title or None, in progress, field or None) of the degree a text names, or None."""
+    words = _words(value)
+    if not words:
+        return None
+    singular = " %s " % " ".join(re.sub(r"^(bachelor|master|associate|doctor)s$", r"\1", word) for word in words)
+    joined = " %s " % " ".join(words)
+    named = [(title, level) for title, level, short in TABLE["titles"]
+             if " %s " % title in singular or words[0] in short]
+    # "Bachelor of Science in Nursing" is that title, not also "Bachelor of Science".
+    titles = [entry for entry in named if not any(other != entry and entry[0] in other[0] for other in named)]
+    if len(titles) > 1:
+        return None
+    field = None
+    if titles:
+        title, level = titles[0]
+        # The field a written-out title names after "in" ("Bachelor of Science in Biology").
+        plain = " %s " % " ".join(_words(re.sub(r"\([^()]*\)", " ", str(value))))
+        plain = re.sub(r"\b(bachelor|master|associate|doctor)s\b", r"\1", plain)
+        at = plain.find(" %s in " % title)
+        if at >= 0:
+            field = plain[at + len(title) + 5:].strip() or None
+    else:
+        levels = [level for level, names in TABLE["levels"] if any(" %s " % name in joined for name in names)]
+        if len(levels) != 1:
+            return None
+        title, level = None, levels[0]
+    ongoing = any(" %s " % words_ in joined for words_ in TABLE["ongoing"])
+    return level, title, ongoing, field
+
+
+def rank(fact, caption, value=None):
+    """How well an option fits the answer: 4 the same text, 3 the same answer written another way,
+    2 its level or city without what the answer adds, 1 a caption that starts with the answer, 0 none."""
+    wanted = key(fact)
+    if not wanted:
+        return 0
+    if key(caption) == wanted or (value is not None and key(value) == wanted):
+        return 4
+    shown = caption if str(caption if caption is not None else "").strip() else value
+    if not key(shown):
+        return 0
+    answer = yes_no(fact)
+    if answer:
+        return 3 if yes_no(shown) == answer else 0
+    number = month(fact)
+    if number and month(shown):
+        return 3 if month(shown) == number else 0
+    wanted_amount = amount(fact)
+    span = amount_range(shown) if wanted_amount is not None else None
+    if span:
+        return 3 if span[0] <= wanted_amount <= span[1] else 0
+    nation = country(fact)
+    if nation is not None and country(shown) == nation:
+        return 3
+    code = state(fact)
+    if code and state(shown) == code:
+        return 3
+    wanted_degree = degree(fact)
+    offered = degree(shown) if wanted_degree else None
+    if wanted_degree and offered and wanted_degree[0] == offered[0] and wanted_degree[2] == offered[2]:
+        if not offered[1]:
+            return 2 if wanted_degree[1] else 3
+        if offered[1] != wanted_degree[1]:
+            return 0
+        # An option naming a field is the answer only when the answer names that field too.
+        return 3 if not offered[3] or " %s " % offered[3] in " %s " % " ".join(_words(fact)) else 0
+    wanted_place = place(fact)
+    there = place(shown) if wanted_place else None
+    if wanted_place and there and there["city"] == wanted_place["city"] \
+            and (wanted_place["pieces"] > 1 or there["pieces"] > 1):
+        if wanted_place["state"] and there["state"] and wanted_place["state"] != there["state"]:
+            return 0
+        if wanted_place["country"] is not None and there["country"] is not None \
+                and wanted_place["country"] != there["country"]:
+            return 0
+        return 3 if wanted_place["state"] and there["state"] else 2
+    if re.search(r"\d", digits(fact)) and digits(fact) == digits(shown):
+        return 3
+    head, rest = _head(shown)
+    return 1 if rest and head == wanted else 0
+
+
+def fit_index(fact, options):
+    """The index of the one option (a caption or a {label, value} dict) the answer is, or None."""
+    best, hits = 0, []
+    for index, option in enumerate(options or []):
+        if isinstance(option, dict):
+            caption, value = option.get("label") or option.get("text") or "", option.get("value")
+        else:
+            caption, value = option, None
+        found = rank(fact, caption, value)
+        if found > best:
+            best, hits = found, [index]
+        elif found == best and found > 0:
+            hits.append(index)
+    return hits[0] if len(hits) == 1 else None
+
+
+def fit(fact, options):
+    """The value of the one option the answer is, or None."""
+    index = fit_index(fact, options)
+    if index is None:
+        return None
+    option = options[index]
+    return option.get("value", option.get("label")) if isinstance(option, dict) else option
+
+
+def shows(shown, fact):
+    """Whether a control showing `shown` already holds the answer `fact`."""
+    return rank(fact, shown) > 0
