@@ -163,7 +163,7 @@ class PreparationRun {
   OracleEntryProgress oracleProgress;
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
   // The gate's looks at each address that showed no application form (its entry followed, or the
-  // page waited on), at most two an address.
+  // page waited on), at most three an address.
   std::map<std::string, int> formlessLooks;
   // The step gate's latest observation of the working tab and the outcome of its Oracle entry step,
   // for the stages after it.

@@ -35,7 +35,7 @@ constexpr milliseconds kLoadPoll{150};
 constexpr milliseconds kSettle{400};
 constexpr milliseconds kNextStepWindow{45'000};
 constexpr milliseconds kNextStepPause{350};
-constexpr int kFormlessLooks = 2;
+constexpr int kFormlessLooks = 3;
 
 constexpr const char* kPageDidNotLoad = "The application page did not finish loading.";
 constexpr const char* kClosedJob = "The employer says this job is closed or unavailable. Preparation stopped.";
@@ -123,7 +123,7 @@ Task<StageOutcome> recoverPage(PreparationRun& run) {
   co_return StageOutcome::nextStage;
 }
 
-// A page without an application form, looked at twice at most: the posting's own entry to its form
+// A page without an application form, looked at three times at most: the posting's own entry to its form
 // on the same site (its Apply link or Application tab) is followed as a person would, else the page
 // is given its time to draw (its script may still be drawing it). The next pass when the page moved
 // or changed; none when the stages after the gate should read it as it is.

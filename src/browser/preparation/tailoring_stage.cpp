@@ -12,6 +12,7 @@
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
+#include "platform/async/awaiters.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
@@ -25,7 +26,9 @@ namespace {
 
 constexpr const char* kNoResume = "Prepare a résumé before Auto Apply.";
 constexpr const char* kReadingDescription = "Reading the job description on its page…";
-constexpr int kDescriptionReads = 3;
+constexpr std::chrono::milliseconds kDescriptionDeadline{4'000};
+constexpr std::chrono::milliseconds kPageAtRest{1'000};
+constexpr std::chrono::milliseconds kDescriptionPoll{150};
 constexpr const char* kMasterResumeProgress =
     "The job description could not be read; preparing the application with your master résumé…";
 constexpr const char* kMasterResumeNote =
@@ -59,36 +62,32 @@ Job withDescription(const Job& job, const std::string& text) {
 }
 
 // The job as tailoring is asked for it: a job whose description the queue does not hold takes the
-// description its posting's page shows (read again once the page has changed, for a page whose script
-// is still drawing it).
+// description its posting's page shows, read again while the page's script is still drawing it (until
+// the page has been quiet a second, within a few seconds).
 Task<Job> describedJob(PreparationRun& run) {
   const Job& job = run.job;
   if (DesktopService::completeForTailoring(job)) co_return job;
   run.model.preparation().preparationMessage = kReadingDescription;
   const std::string title = job.title.value_or("");
-  for (int read = 0; read < kDescriptionReads; ++read) {
-    std::optional<EmbeddedActionReadiness> before;
-    try {
-      before = co_await run.tab->agent().embeddedActionReadiness();
-    } catch (const CancellationError&) {
-      throw;
-    } catch (...) {
-      before.reset();
-    }
+  const auto deadline = std::chrono::steady_clock::now() + kDescriptionDeadline;
+  while (true) {
     Task<std::string> reading = pageDescription(run, title);
     const std::string text = co_await std::move(reading);
     const Job described = withDescription(job, text);
     if (DesktopService::completeForTailoring(described)) co_return described;
-    if (!before) break;
-    std::function<bool()> current = [&run, shown = run.tab] {
-      if (run.model.activeBrowser() != shown) return false;
-      run.check();
-      return true;
-    };
-    Task<PageChange> waiting = run.tab->agent().waitForPageChange(std::move(before), false, std::move(current));
-    const PageChange change = co_await std::move(waiting);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::optional<EmbeddedActionReadiness> state;
+    try {
+      state = co_await run.tab->agent().embeddedActionReadiness();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      state.reset();
+    }
     run.check();
-    if (change.kind == PageChange::Kind::unchanged || change.kind == PageChange::Kind::left) break;
+    if (!state || std::chrono::milliseconds(state->quiet) >= kPageAtRest) break;
+    co_await sleepFor(kDescriptionPoll);
+    run.check();
   }
   co_return job;
 }
