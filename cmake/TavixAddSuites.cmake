@@ -4,7 +4,7 @@
 # `--gtest_filter=Suite.*`. Starting a test program costs about half a second for a browser case
 # (GTK, WebKit's web and network processes) and a tenth for a unit case, more than many cases take
 # themselves, so a suite's cases share one start. A failure names the suite; the test's output names
-# the case.
+# the case. The suites of `case_suites` below are the exception: one CTest test per case.
 #
 # Variables: TEST_EXECUTABLE, CTEST_FILE, TEST_EMULATOR (may be empty), TEST_LABEL, TEST_TIMEOUT,
 # TEST_PROCESSORS, TEST_WORKING_DIRECTORY.
@@ -27,9 +27,13 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
+set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(suite AND line MATCHES "^  ([^ #]+)")
+    list(APPEND "cases_of_${suite}" "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES suites)
@@ -42,6 +46,12 @@ endif()
 # purpose (a catalog answering after 700 ms within the search's 2.3 s): they run with no other test
 # beside them, since a machine loaded by the rest of the suite misses those limits.
 set(serial_suites WorkdayWidgetFill)
+# The suites whose cases each drive a whole preparation run (10 to 55 s a case, 40 to 150 s a
+# suite, alone on two processors) are registered one CTest test per case (`Suite.Case`), so that
+# none of them is the one long test that ends a run on two processors while the other sits idle.
+# A case's own start (the program, its display) costs about a second.
+set(case_suites Variants/WorkdayTenantVariantTest Variants/PreparationWorkdayVariantTest PreparationWholeRunTest
+                SiteWidgetFill PreparationDriverTest PreparationStepDriverTest SignedInStepDriverTest)
 
 set(content "# Written by cmake/TavixAddSuites.cmake from ${TEST_EXECUTABLE}\n")
 foreach(suite IN LISTS suites)
@@ -49,10 +59,25 @@ foreach(suite IN LISTS suites)
   if(suite IN_LIST serial_suites)
     set(serial " RUN_SERIAL TRUE")
   endif()
-  string(APPEND content
-    "add_test([==[${suite}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES"
-    " LABELS [==[${TEST_LABEL}]==] TIMEOUT ${TEST_TIMEOUT} PROCESSORS ${TEST_PROCESSORS}${serial}"
-    " WORKING_DIRECTORY [==[${TEST_WORKING_DIRECTORY}]==])\n")
+  if(suite IN_LIST case_suites)
+    set(tests "")
+    foreach(case IN LISTS "cases_of_${suite}")
+      list(APPEND tests "${suite}.${case}")
+    endforeach()
+  else()
+    set(tests "${suite}")
+  endif()
+  foreach(test IN LISTS tests)
+    if(test STREQUAL suite)
+      set(filter "${suite}.*")
+    else()
+      set(filter "${test}")
+    endif()
+    string(APPEND content
+      "add_test([==[${test}]==] ${emulator}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${test}]==] PROPERTIES"
+      " LABELS [==[${TEST_LABEL}]==] TIMEOUT ${TEST_TIMEOUT} PROCESSORS ${TEST_PROCESSORS}${serial}"
+      " WORKING_DIRECTORY [==[${TEST_WORKING_DIRECTORY}]==])\n")
+  endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -217,8 +217,12 @@ function(tavix_add_test_folder folder)
     tavix_apply_test_options(${target})
     tavix_use_unity(${target})
     # A browser case starts WebKit's web and network processes but spends most of its time waiting
-    # on them (about 0.6 of a processor over its run), so it counts as one processor; an end-to-end
-    # journey drives the whole application and counts as two.
+    # on them (about 0.6 of a processor over its run, 0.13 each of the preparation-run cases at four
+    # at once on two processors), so it counts as one processor. An end-to-end journey drives the
+    # whole application with its stand-ins: 0.54 to 0.61 of a processor alone (user and system time
+    # over wall time of the Phenom batch and a résumé-table row, each alone on two processors), and
+    # four at once kept two processors 75 % busy, six 79 % with one row of 39 failing; it counts as
+    # two, so `tools/test`'s six on two processors run three journeys at once.
     if(kind STREQUAL "e2e")
       set(processors 2)
     else()

@@ -156,9 +156,10 @@ class BrowserModel : public ObservableObject, public std::enable_shared_from_thi
   [[nodiscard]] bool isLinkedInPage() const;
   // A frame on a Workday tenant job site shows the page.
   [[nodiscard]] bool isWorkdayApplication() const;
-  // The page's site adds résumé history entries as numbered rows in place, each row opened by the
-  // section's Add control: a Workday tenant, the Phenom careers site, an Oracle Candidate
-  // Experience application.
+  // The page's address names a site that adds résumé history entries as numbered rows in place,
+  // each row opened by the section's Add control: a Workday tenant, the Phenom careers site of the
+  // setting, an Oracle Candidate Experience application. (Any other Phenom site is known by its
+  // markup, which the page's own expansion reads.)
   [[nodiscard]] bool addsHistoryRows() const;
   // Whether the page's script may open windows without a user gesture (the agent's clicks may).
   void setJavaScriptCanOpenWindows(bool allowed);

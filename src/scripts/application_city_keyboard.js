@@ -60,7 +60,21 @@ const inPlannedState = (option) =>
   );
 const optionShown = () =>
   dom.all(owner, "[role=option],spl-select-option").some((option) => dom.visible(option));
-const committed = () => qualifies(input.value) && !optionShown();
+// The site's own record of the pick: the hidden fields beside the box where it keeps one, else the
+// box, which shows the place, or only the city of the suggestion clicked last.
+const companions = dom.companionFields(input);
+const PICKS = "__tavixCityPicks";
+window[PICKS] ||= new WeakMap();
+const committed = () => {
+  if (optionShown() || input.getAttribute("aria-invalid") === "true") return false;
+  const pick = window[PICKS].get(input);
+  if (companions.length) {
+    const kept = dom.companionRecord(companions);
+    return kept !== "" && (!pick || kept !== pick.kept) && widget.normalized(input.value) !== "";
+  }
+  if (qualifies(input.value)) return true;
+  return !stateField && !!pick && widget.normalized(input.value) === pick.city;
+};
 const POINTERS = "__tavixCityInputPointers";
 
 if (operation === "prepare") {
@@ -106,6 +120,10 @@ const suggestions = kept.filter((option) => !kept.some((other) => other !== opti
 let point = null;
 if (operation === "target" && suggestions.length > 0 && (!stateField || suggestions.length === 1)) {
   const chosen = suggestions.find(inPlannedState) ?? suggestions[0];
+  window[PICKS].set(input, {
+    city: widget.normalized(chosen.getAttribute("value") || dom.text(chosen)).split(",")[0].trim(),
+    kept: dom.companionRecord(companions),
+  });
   const inner = innerOptions(chosen);
   const target = inner.length === 1 ? inner[0] : chosen;
   // Centred: a row at the view's edge may lie under the application's own status line.

@@ -225,8 +225,18 @@ if (submissionHeading) blocked = 'This page reports an existing submission. Chec
 
 // 18. The snapshot.
 const fieldLabels = {};
+// The picks the site took, as the fill recorded them, while the control still shows them (a lookup
+// may show only the city of the place it keeps): the answer is in place in the site's own words.
+const committedChoices = {};
+const chosenOptions = {};
 observedElements.forEach((element, index) => {
-  if (fieldIDs[index] !== null) fieldLabels[fieldIDs[index]] = label(element);
+  if (fieldIDs[index] === null) return;
+  fieldLabels[fieldIDs[index]] = label(element);
+  const committed = element.getAttribute('data-vorn-apply-committed-choice');
+  if (committed && clean(dom.controlShows(element).value) === clean(committed)) committedChoices[fieldIDs[index]] = committed;
+  // A list's chosen option, by its value and caption: an answer planned as the option's value is in place.
+  const chosen = element.tagName === 'SELECT' ? element.selectedOptions[0] : null;
+  if (chosen && chosen.value !== '') chosenOptions[fieldIDs[index]] = { value: chosen.value, label: clean(chosen.label || chosen.text) };
 });
 const validationError = dom.all(observedRoot, '[aria-invalid=true]').some((element) => dom.visible(element))
   || dom.all(observedRoot, '[role=alert]').some((element) => dom.visible(element)
@@ -255,6 +265,9 @@ return {
   unboundRequiredLabels,
   unboundDisclosureLabels,
   fieldLabels,
+  // Only where the page holds such picks.
+  ...(Object.keys(committedChoices).length ? { committedChoices } : {}),
+  ...(Object.keys(chosenOptions).length ? { chosenOptions } : {}),
   nativeReady: false,
   validationError,
   position: [Math.round(window.scrollX), Math.round(window.scrollY), observedRoot === document ? 0 : Math.round(observedRoot.scrollTop)],

@@ -43,9 +43,13 @@ const now = () => performance.now();
 // Selects the option of the answer; false when the item has ended here.
 function fillSelect(control, item, value) {
   const label = itemLabel(item);
-  const aliases = dom.residenceCountryAliases(item.label, value);
+  // A planned option's own value ("country-3") names that option, whatever its caption says.
+  const named = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
+  const aliases = named.length ? [] : dom.residenceCountryAliases(item.label, value);
   let option = null;
-  if (aliases.length) {
+  if (named.length) {
+    option = named.length === 1 ? named[0] : null;
+  } else if (aliases.length) {
     // "United States" and "United States of America" side by side are two answers, not one.
     const candidates = [...control.options].filter(
       (entry) =>
@@ -92,6 +96,10 @@ function fillSelect(control, item, value) {
 }
 
 // --- Popups and options -----------------------------------------------------------------------
+
+// The field of a box without ARIA whose suggestions are drawn in it, by the box.
+const suggestionScopes = new WeakMap();
+
 
 function visibleSearchBoxes(root) {
   return dom.all(root, 'input[data-automation-id="searchBox"]').filter((input) => dom.visible(input));
@@ -167,6 +175,9 @@ function readComboboxOptions(control) {
     for (const node of dom.all(root, OPTION_CANDIDATES)) add(node);
   }
   for (const cell of dom.pickerGridCells(control)) add(cell);
+  // A lookup drawn without ARIA lists its suggestions in its own field.
+  const scope = suggestionScopes.get(control);
+  if (scope) for (const node of dom.all(scope, "li,[data-value]")) add(node);
   for (const node of dom.all(document, ".basic-typeahead__selectable")) add(node);
   if (!found.length && !isExpandedWorkdayChoice(control)) {
     for (const node of dom.all(document, '[role="option"],[data-automation-id="promptOption"]')) add(node);
@@ -191,6 +202,30 @@ function optionCaption(option) {
 function comboboxInput(control) {
   if (control.tagName === "INPUT" || control.tagName === "TEXTAREA") return control;
   return dom.one(control, 'input[role="combobox"], input:not([type="hidden"]), textarea');
+}
+
+// The box a search is typed into, or null for a picker that takes no typing (a read-only input,
+// a button or an element that only opens its list).
+function typeableInput(control) {
+  const input = comboboxInput(control);
+  return input && !input.readOnly && !input.disabled ? input : null;
+}
+
+// Whether a popup the picker opened is still loading its options: a list the page marks busy, or
+// an opened picker that lists nothing yet.
+function optionsLoading(control) {
+  const roots = comboboxRoots(control);
+  if (roots.some((root) => root.getAttribute("aria-busy") === "true" || dom.one(root, '[aria-busy="true"]'))) return true;
+  const expanded = control.getAttribute("aria-expanded") === "true" || roots.length > 0;
+  return expanded && comboboxOptions(control).length === 0;
+}
+
+// The options of a picker whose list loads once it opens: waits on the page for them (or for the
+// list to say it has none) up to a few seconds; the matching option, or null.
+async function optionOnceLoaded(state) {
+  const deadline = now() + 5000;
+  while (optionsLoading(state.control) && now() < deadline) await wait(100);
+  return findMatchingOption(state);
 }
 
 async function openCombobox(control) {
@@ -384,6 +419,12 @@ function committedSelection(state) {
   const live = liveInput(state);
   if (!canFill(live)) return null;
   const caption = state.option ? optionCaption(state.option) : "";
+  if (state.companions.length) {
+    // The site's record of the pick is its hidden field: it must hold a place it did not hold before.
+    const kept = dom.companionRecord(state.companions);
+    if (!kept || kept === state.keptBefore || !normalized(live.value)) return null;
+    return { control: live, text: String(live.value ?? "") };
+  }
   const tokens = workdayTokenTexts(live).map(normalized);
   if (
     tokens.includes(normalized(state.value)) ||
@@ -416,11 +457,16 @@ function committedSelection(state) {
     live.getAttribute("aria-expanded") === "false";
   if (!happened) return null;
   if (state.locationTypeahead) {
-    // A bare city query left in the input is not a selected place.
+    // A bare city query left in the input is not a selected place; a lookup that shows only the
+    // city of the place it took has closed its list on the click and shows that place's city.
+    const cityOfPick = normalized(caption).split(",")[0].trim();
+    const closed =
+      !state.option.isConnected || !dom.visible(state.option) || live.getAttribute("aria-expanded") === "false";
     const qualified =
       texts.some((text) => state.desired.has(text) && text !== bare) ||
       bare.includes(",") ||
-      texts.some((text) => text.startsWith(`${bare},`));
+      texts.some((text) => text.startsWith(`${bare},`)) ||
+      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true");
     if (!qualified) return null;
   }
   return { control: live, text: current };
@@ -522,6 +568,16 @@ async function clickAndCommit(state, found) {
     await wait(100);
     committed = committedSelection(state);
   }
+  if (committed && state.companions.length) {
+    // Such a site empties the box when it loses the focus without a pick: look once it has.
+    try {
+      committed.control.blur();
+    } catch (_) {
+      // Nothing to blur.
+    }
+    await wait(100);
+    if (!dom.companionRecord(state.companions) || !normalized(committed.control.value)) committed = null;
+  }
   if (committed) {
     inspectStage("committed", state);
     if (gridCell) dom.recordCommittedChoice(committed.control, caption);
@@ -620,7 +676,7 @@ async function searchSchoolPrompt(state, input) {
   return null;
 }
 
-async function fillCombobox(control, item, value, index) {
+async function fillCombobox(control, item, value, index, companions = []) {
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
@@ -635,6 +691,7 @@ async function fillCombobox(control, item, value, index) {
     control.getAttribute("aria-invalid") !== "true" &&
     !dom.nativeInvalid(control)
   ) {
+    if (control.tagName === "INPUT") control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
     return counted();
   }
   if (item.type === "phone-country-code" && dialCodes(current).includes(value.trim())) return counted();
@@ -658,7 +715,12 @@ async function fillCombobox(control, item, value, index) {
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
+    // A box whose pick the site keeps in hidden fields beside it: those fields, what they held
+    // before the click, and the box's field, where its suggestions are drawn.
+    companions,
+    keptBefore: dom.companionRecord(companions),
   };
+  if (companions.length) suggestionScopes.set(control, dom.parent(companions[0]));
   if (state.degree) {
     if (!state.degree.ongoing && state.degree.title) state.desired.add(state.degree.title);
     if (dom.committedChoiceValues(control).some((token) => degreeCaptionMatches(state.degree, token))) return counted();
@@ -702,16 +764,23 @@ async function fillCombobox(control, item, value, index) {
   inspectStage("before-open", state);
   await openCombobox(control);
   inspectStage("after-open", state);
+  // A list that takes no typing offers its places itself: only a typed search is a geocoder's.
+  const typeable = typeableInput(control);
+  const searched = item.type === "combobox" || companions.length > 0;
+  // A lookup whose pick the site keeps beside the box is read as such, whatever its question says.
   state.locationTypeahead =
-    item.type === "combobox" && (LOCATION_PROMPT.test(label.trim()) || LOCATION_PROMPT.test(directLabel(control).trim()));
+    searched &&
+    !!typeable &&
+    (companions.length > 0 || LOCATION_PROMPT.test(label.trim()) || LOCATION_PROMPT.test(directLabel(control).trim()));
   // A typeahead's list still shows the last search until the new one answers.
   let option = state.locationTypeahead ? null : findMatchingOption(state);
   state.schoolPrompt = workdayHost && /school|university|field of study/i.test(label);
   if (state.schoolPrompt && !workdayPrompt()) await pollFor(workdayPrompt, 75, 1800);
   const prompt = workdayPrompt();
-  const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : comboboxInput(control);
+  const searchInput = prompt ? dom.one(prompt, 'input[data-automation-id="searchBox"]') : typeable;
 
-  if (!option && item.type === "combobox" && searchInput) {
+  if (!option && !searchInput) option = await optionOnceLoaded(state);
+  if (!option && searched && searchInput) {
     let before = listContent(state);
     await typeSearch(state, searchInput);
     if (state.schoolPrompt) {
@@ -723,9 +792,15 @@ async function fillCombobox(control, item, value, index) {
       await wait(600);
       option = findMatchingOption(state);
     }
-    if (!option && (state.locationTypeahead || countryAliases.length || state.ashbyState)) {
-      // Geocoders debounce and fetch; typing the same text again would not help.
-      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
+    if (!option) {
+      // Lists that fetch what was typed (geocoders, school catalogues) answer late: wait on the
+      // list until it offers the answer or says it has none; typing again would not help.
+      const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
+      option = await pollFor(
+        () => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null),
+        150,
+        lookup ? 8000 : 3000,
+      );
       if (option === "none") option = null;
     }
     if (!option && state.locationTypeahead && state.value.includes(",")) {

@@ -13,8 +13,9 @@
   //                           (default true)
   //   requireCurrentIdentity  true: write only controls that still show their scanned identity
   //                           (default true)
-  //   phenomCareersHost       the host of the one careers site whose Phenom apply page takes its
-  //                           text inputs from native keys (default empty: no site)
+  //   phenomCareersHost       the host of the employer's careers site whose Phenom apply pages take
+  //                           their text inputs from native keys, on any path (default empty: only
+  //                           the pages whose markup is Phenom's)
   //
   // Each planned field ends in exactly one way: counted in `filled`; its label in `failed` (with a
   // count in `retryLimitCount` when the write limit refused it); appended to one native list for the
@@ -26,7 +27,7 @@
      phenomCareersHost, itemLabel, heldPage, elementMatches,
      CHOICE_SELECTOR, fillItem */
   /* exported inspecting, nativeHandOff, requireIdentity, wait, WORKDAY_RECRUITING_DOMAIN,
-     PHENOM_CAREERS_HOST, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
+     phenomPage, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
      allowWrite */
   __PORTAL_SEARCH_GUARD__
 
@@ -63,9 +64,13 @@
   const WORKDAY_RECRUITING_DOMAIN = "myworkdaysite.com";
   const SMARTRECRUITERS_JOB_HOST = "jobs.smartrecruiters.com";
   const ASHBY_JOB_HOST = "jobs.ashbyhq.com";
-  // The one employer whose Phenom-hosted careers site validates a keyboard-backed model.
+  // The employer whose Phenom-hosted careers site validates a keyboard-backed model; any other
+  // Phenom site is known by its markup.
   const PHENOM_CAREERS_HOST =
     typeof phenomCareersHost === "string" ? phenomCareersHost.trim().toLowerCase() : "";
+  let phenomVerdict = null;
+  const phenomPage = () =>
+    (phenomVerdict ??= (PHENOM_CAREERS_HOST !== "" && FILL_HOST === PHENOM_CAREERS_HOST) || dom.phenomSite());
   const workdayHost = WORKDAY_TENANT_DOMAINS.some((domain) => FILL_HOST.endsWith(`.${domain}`));
   const smartRecruitersHost = FILL_HOST === SMARTRECRUITERS_JOB_HOST;
   const ashbyHost = FILL_HOST === ASHBY_JOB_HOST;

@@ -4,7 +4,7 @@
 // procedures (fillSelect, fillCombobox) and the result helpers (counted, fail, handOff,
 // allowWrite) that the script defines around it.
 /* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
-   handOff, smartRecruitersHost, PHENOM_CAREERS_HOST, FILL_HOST, careerSourceHandOff,
+   handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
    fillSelect, fillCombobox */
 /* exported fillItem */
@@ -16,6 +16,8 @@ const CHECKBOX_TRUTH = new Set(["yes", "true", "1", "i agree"]);
 // Names and labels of fields that only the applicant may answer: secrets and human checks.
 const IDENTITY_WORDS = /password|captcha|security[\s_-]*code|verification[\s_-]*code|one[\s_-]*time[\s_-]*code|\botp\b/i;
 const CHOICE_SELECTOR = 'input[type="checkbox"],input[type="radio"],[role="checkbox"],[role="radio"],button[aria-pressed]';
+// Controls chosen through a list of options they open (read-only or not).
+const PICKER_SELECTOR = '[role="combobox"],[aria-haspopup="listbox"]';
 const HISTORY_FREE_TEXT_KEYS = ["title", "company", "school", "location"];
 
 // One normal form for every comparison of answers and captions.
@@ -291,7 +293,9 @@ function canFill(element) {
 function writable(element, check, passing) {
   if (dom.closest(element, '[hidden],[inert],[aria-hidden="true"]')) return false;
   if (isPortalSearchControl(element, heldPage.formVerdicts())) return false;
-  if (element.disabled === true || elementMatches(element, ":disabled") || element.readOnly === true) return false;
+  if (element.disabled === true || elementMatches(element, ":disabled")) return false;
+  // A read-only box takes no typing; a read-only picker is still chosen through its options.
+  if (element.readOnly === true && !elementMatches(element, PICKER_SELECTOR)) return false;
   if (element.getAttribute("aria-disabled") === "true") return false;
   if (typeof check === "function" && !callSafely(check)) return false;
   const type = String(element.type ?? "").toLowerCase();
@@ -511,6 +515,8 @@ function isCheckboxControl(control) {
 }
 
 function verifiedWrite(control, item, value, checkboxTarget) {
+  // A list holding the planned option's own value holds the answer.
+  if (control.tagName === "SELECT" && value !== "" && control.selectedOptions?.[0]?.value === value) return true;
   const country = dom.residenceCountryMatches(control, item);
   if (country !== null && country !== undefined) return country;
   if (isCheckboxControl(control)) return isChecked(control) === checkboxTarget;
@@ -679,6 +685,8 @@ function widgetHandOff(item, control, value) {
   if (
     dom.oracleCXHost &&
     elementMatches(control, 'input.cx-select-input[role="combobox"]') &&
+    // The family's driver types a query into the input and clicks a row of its results.
+    !control.readOnly &&
     (dom.residenceCountryAliases(label, value).length > 0 ||
       dom.addressStateAliases(label, value).length > 0 ||
       ORACLE_PLACE_PROMPT.test(label))
@@ -687,9 +695,7 @@ function widgetHandOff(item, control, value) {
     return true;
   }
   if (
-    PHENOM_CAREERS_HOST !== "" &&
-    FILL_HOST === PHENOM_CAREERS_HOST &&
-    /^\/global\/en\/apply\/?$/.test(location.pathname) &&
+    phenomPage() &&
     ["text", "email", "tel"].includes(String(control.type ?? "").toLowerCase()) &&
     !control.readOnly &&
     PHENOM_PROMPT.test(label)
@@ -708,6 +714,7 @@ function widgetHandOff(item, control, value) {
     // The question driver types into the component's search box; a component drawn as a listbox
     // button is chosen like any other picker.
     elementMatches(control, 'input[role="combobox"]') &&
+    !control.readOnly &&
     dom.closest(control, "spl-autocomplete,spl-select") &&
     !CITY_PROMPT.test(label) &&
     dom.addressStateAliases(label, value).length === 0
@@ -716,6 +723,14 @@ function widgetHandOff(item, control, value) {
     return true;
   }
   return false;
+}
+
+function redrawnLocationPicker(item, control) {
+  const domID = observedIDs.get(itemId(item));
+  if (!dom.oracleCXHost || !domID || !control || control.id !== domID || control.getAttribute("data-vorn-apply-field")) {
+    return false;
+  }
+  return widgetHandOff(item, control, plannedText(item));
 }
 
 // H8: SmartRecruiters' city and state geocoder.
@@ -778,6 +793,18 @@ async function promptHandOff(item, control, value) {
 // or radio's value, which is the choice it stands for.
 // Whether the control already shows the answer, in its words or an equivalent of them ("Portland,
 // Oregon, United States" for "Portland, OR"): a control that does is right and is never typed over.
+// A history month ("2020-02") as a text box asks for it by its placeholder ("MM/YYYY" gives
+// "02/2020"); any other value as it is.
+function monthAsTheBoxWrites(control, item, value) {
+  const month = /^(\d{4})-(0[1-9]|1[0-2])$/.exec(value);
+  if (!month || !["start_date", "end_date"].includes(item.historyKey) || control.tagName !== "INPUT") return value;
+  if (["month", "date"].includes(String(control.type).toLowerCase())) return value;
+  const format = String(control.getAttribute("placeholder") ?? "").trim().toUpperCase();
+  if (/^MM\s*\/\s*YYYY$/.test(format)) return `${month[2]}/${month[1]}`;
+  if (/^MM\s*-\s*YYYY$/.test(format)) return `${month[2]}-${month[1]}`;
+  return value;
+}
+
 function showsAnswer(control, value) {
   const shows = dom.controlShows(control);
   const wanted = normalized(value);
@@ -789,10 +816,19 @@ function showsAnswer(control, value) {
   );
 }
 
+// The hidden fields that keep the pick of a text box (none for a box that keeps its own text).
+function typedBoxCompanions(control) {
+  if (!elementMatches(control, 'input[type="text"],input[type="search"],input:not([type])')) return [];
+  return heldPage.remember(answerKey(control, "companions"), null, () => dom.companionFields(control));
+}
+
 function alreadyHolds(item, control, value) {
   const invalid = control.getAttribute("aria-invalid") === "true";
   if (invalid) return false;
-  if (SCALAR_TYPES.has(item.type) && control.value === value && !dom.nativeInvalid(control)) return true;
+  if (SCALAR_TYPES.has(item.type) && control.value === value && !dom.nativeInvalid(control)) {
+    const companions = typedBoxCompanions(control);
+    return companions.length === 0 || dom.companionRecord(companions) !== "";
+  }
   return showsAnswer(control, value);
 }
 
@@ -807,6 +843,9 @@ async function fillItem(item, index) {
     control = resolveField(item);
     const receipt = scannedReceipt(item);
     if (!control || !receipt || receipt.element !== control || !receiptValid(receipt)) {
+      // An Oracle location picker the site drew anew under its DOM id (a choice this fill made
+      // above it empties and redraws it) goes to the family's driver, which finds it by that id.
+      if (nativeHandOff && redrawnLocationPicker(item, control)) return;
       inspectChoice("identity-rejected", item, index, control);
       return fail(label || "Application field changed");
     }
@@ -823,13 +862,31 @@ async function fillItem(item, index) {
   if (item.type === "smart-history-month") {
     return (await fillSmartHistoryMonth(control, planned)) ? counted() : fail(label || "Résumé month");
   }
+  // A read-only box (the account's e-mail, shown as text or as an e-mail) holds the answer when it
+  // shows it.
   if (
     control &&
-    elementMatches(control, 'input[readonly][type="email"]') &&
+    elementMatches(control, "input[readonly],textarea[readonly]") &&
+    !elementMatches(control, PICKER_SELECTOR) &&
     dom.visible(control) &&
-    planned.trim() &&
-    String(control.value ?? "").trim().toLowerCase() === planned.trim().toLowerCase()
+    normalized(planned) !== "" &&
+    normalized(control.value) === normalized(planned)
   ) {
+    return counted();
+  }
+  // A read-only box that already shows the answer, or an equivalent of it ("+1 (United States)"
+  // for "United States"), holds it: nobody can type into it, and nothing needs to.
+  if (
+    control &&
+    control.tagName === "INPUT" &&
+    control.readOnly &&
+    !control.disabled &&
+    dom.visible(control) &&
+    control.getAttribute("aria-invalid") !== "true" &&
+    dom.answerShown(String(control.value ?? ""), planned)
+  ) {
+    // The page's own pick, recorded as the committed choice the answered check reads.
+    control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
     return counted();
   }
   if (!fillable) {
@@ -837,7 +894,10 @@ async function fillItem(item, index) {
     return fail(label || "Application field");
   }
 
-  const value = smartRecruitersHost && item.historySection ? dom.smartHistoryText(item.historyKey, planned) : planned;
+  const value =
+    smartRecruitersHost && item.historySection
+      ? dom.smartHistoryText(item.historyKey, planned)
+      : monthAsTheBoxWrites(control, item, planned);
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
   if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;
@@ -878,6 +938,10 @@ async function fillItem(item, index) {
       control.checked = true;
     });
   } else {
+    // A box whose pick the site keeps in a hidden field beside it is a lookup: its answer is the
+    // place the site keeps, chosen among its suggestions, never the text typed into it.
+    const companions = typedBoxCompanions(control);
+    if (companions.length) return fillCombobox(control, item, value, index, companions);
     setNativeValue(control, value);
   }
 

@@ -51,6 +51,9 @@ const hasValue = (element, field) => {
   if (dom.freeTextStreetAddress(element, field.label || '')) return missingClean(element.value) !== '';
   if (role === 'combobox') {
     if (dom.committedChoiceValues(element).length) return true;
+    // A read-only picker shows the site's own choice, never typed text.
+    const shown = dom.controlShows(element);
+    if (element.readOnly === true && !shown.typed && shown.value !== '') return true;
     if (missingClean(element.getAttribute('aria-valuetext'))) return true;
     const group = dom.closest(element, '[class*="select__container"], [class*="select-container"]') || dom.parent(element);
     if (group && dom.one(group, '[class*="singleValue"],[class*="single-value"],[aria-selected=true]')) return true;

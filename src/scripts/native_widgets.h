@@ -22,9 +22,10 @@ const std::string& smartRecruitersHistoryInputScript();
 // target step), domID. The DOM library followed by the body, without the helpers.
 const std::string& oracleCountryPickerScript();
 
-// The host of the one employer's careers site whose Phenom apply page takes keyboard-backed text
-// inputs: the bundle's Info key TavixPhenomCareersHost (a string; trimmed and lower-cased), or the
-// empty text when the key is missing, not a string or blank, which serves no site at all.
+// The host of the employer's careers site whose Phenom apply pages take keyboard-backed text inputs
+// on any of its paths: the bundle's Info key TavixPhenomCareersHost (a string; trimmed and
+// lower-cased), or the empty text when the key is missing, not a string or blank, which names no
+// host (the Phenom sites known by their markup are served all the same).
 std::string phenomCareersHost();
 
 }  // namespace tavix::scripts

@@ -1,12 +1,13 @@
 __DOM__
 /* global careersHost, widget, fieldID, value, operation */
 __WIDGET_HELPERS__
-// The Phenom text input's page side on the employer's careers site: finds the name, city, e-mail or
-// phone input a scan tag names on the apply page, reports its state and the point to click, and
-// marks a verified value. Arguments: fieldID, value, operation ("prepare", "replace", "inspect",
-// "verify"), careersHost (the site's host; empty serves no page). It never types.
+// The Phenom text input's page side on a Phenom careers site: finds the name, city, e-mail or phone
+// input a scan tag names on an apply page, reports its state and the point to click, and marks a
+// verified value. Arguments: fieldID, value, operation ("prepare", "replace", "inspect", "verify"),
+// careersHost (the employer's careers site of the setting, served on any path; empty: only the
+// pages whose markup is Phenom's are). It never types.
 const host = String(careersHost ?? "").toLowerCase();
-if (host === "" || location.hostname !== host || !/^\/global\/en\/apply\/?$/.test(location.pathname)) return {};
+if (!(host !== "" && location.hostname === host) && !dom.phenomSite()) return {};
 const found = widget.tagged(fieldID);
 if (found.length !== 1) return {};
 const input = found[0];

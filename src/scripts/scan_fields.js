@@ -548,8 +548,13 @@
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
       else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked)) key = `end_${part}`;
-    } else if (control.tagName === "INPUT" && ["month", "date"].includes(String(control.type).toLowerCase())) {
-      // One date control asked "From" or "To" (or "Start date", "End date").
+    } else if (
+      control.tagName === "INPUT" &&
+      (["month", "date"].includes(String(control.type).toLowerCase()) ||
+        /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()))
+    ) {
+      // One date control asked "From" or "To" (or "Start date", "End date"): a month input, or a
+      // text box whose placeholder gives the month's format ("MM/YYYY").
       if (SINCE_PROMPT.test(asked)) key = "start_date";
       else if (UNTIL_PROMPT.test(asked)) key = "end_date";
     }

@@ -3,8 +3,9 @@
 // that add history entries as numbered rows in place), one at a time, until each has as many rows
 // as the résumé history has entries. A page-wide record of pending additions keeps a
 // retry from pressing Add again before the row it asked for has appeared.
-// Arguments: workCount, educationCount.
-/* global workCount, educationCount, sectionName, sectionHeadings, sectionElements, historyDataText,
+// Arguments: workCount, educationCount, familyByAddress (the page's address names a family that adds
+// rows in place; any other page does when its markup is Phenom's).
+/* global workCount, educationCount, familyByAddress, sectionName, sectionHeadings, sectionElements, historyDataText,
    after */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
@@ -16,6 +17,9 @@ const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,text
 
 // 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
 // in place, a step showing a work experience or education section.
+const addsRows = dom.workdayHost() || dom.oracleCXHost
+  || (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
+if (!addsRows) return { added: false };
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
     dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))
@@ -44,8 +48,10 @@ const pending = (window.__vornWorkdayPendingAdds ||= {});
 // ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
 // before the first row, around the Add control named after the section) that holds exactly one Add
 // control, not named after another section, and no row of another section.
+// Its words, without the glyph an icon draws beside them ("+ Add Another").
+const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
-  && /^add(?: another)?(?: experience| education)?$/i.test(clean(dom.text(element)));
+  && /^add(?: another)?(?: experience| education)?$/i.test(addWords(element));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
   counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));

@@ -167,7 +167,7 @@ Task<void> DesktopService::searchLatestJobs(bool continuePage, std::optional<std
       results.push_back({job, -static_cast<double>(previous + newJobs.size())});
       newJobs.push_back(job);
     }
-    std::string message = std::to_string(page.total) + " matches";
+    std::string message = std::to_string(page.total) + (page.total == 1 ? " match" : " matches");
     if (!page.notice.empty()) message += " · " + page.notice;
     LatestJobSearch search;
     search.running = false;

@@ -63,6 +63,45 @@ DOCUMENT_MEDIA_TYPES = {"pdf": "application/pdf",
                         "docx": "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}
 
 
+# What the Context shows for each profile key: the words the onboarding's fields use, else the
+# key's last part in words ("portfolio_url" gives "Portfolio URL").
+PROFILE_LABELS = {
+    "personal.full_name": "Full name",
+    "personal.legal_name": "Legal name",
+    "personal.date_of_birth": "Date of birth",
+    "personal.email": "Email",
+    "personal.phone": "Phone",
+    "personal.time_zone": "Time zone",
+    "personal.city": "City",
+    "personal.province_state": "State / province",
+    "personal.postal_code": "Postal code",
+    "personal.country": "Country",
+    "experience.current_title": "Current title",
+    "experience.years_of_experience_total": "Years of experience",
+    "experience.education_level": "Highest degree",
+    "resume_facts.preserved_school": "School",
+    "tailoring.page_growth_percent": "Résumé length",
+    "personal.linkedin_url": "LinkedIn URL",
+    "personal.portfolio_url": "Portfolio URL",
+    "work_authorization.legally_authorized_to_work": "Authorized to work",
+    "work_authorization.require_sponsorship": "Requires sponsorship",
+    "employment_preferences.family_members_employed_any_company": "Family employed by any prospective employer",
+    "employment_preferences.outside_employment_on_start": "Outside employment or commitments after joining",
+}
+_LABEL_WORDS = {"url": "URL", "linkedin": "LinkedIn", "id": "ID", "gpa": "GPA", "ssn": "SSN", "us": "U.S."}
+
+
+def profile_label(key):
+    """The words the Context shows for a profile key."""
+    if key in PROFILE_LABELS:
+        return PROFILE_LABELS[key]
+    words = [_LABEL_WORDS.get(word, word) for word in key.rsplit(".", 1)[-1].split("_") if word]
+    if not words:
+        return key
+    first = words[0]
+    return " ".join([first[:1].upper() + first[1:]] + words[1:])
+
+
 def empty_context():
     return {"profile_fields": [], "answers": [], "summary": {"profile_fields": 0, "saved_answers": 0},
             "resume_ready": False}
@@ -394,7 +433,8 @@ class Store:
         if entry is None or entry["subject"] != subject:
             raise Refusal(404, "not_found", "No such document.")
         with open(os.path.join(self.folder, "documents", document), "rb") as f:
-            readable = bool(resume_text.resume_lines(entry["kind"], f.read()))
+            lines = resume_text.resume_lines(entry["kind"], f.read())
+        readable = bool(lines)
         source = os.path.splitext(entry["filename"])[0] + ".tex" if readable else None
         state = self.state["onboarding"].setdefault(subject, {})
         state["resume_document"] = document
@@ -402,10 +442,29 @@ class Store:
         state["resume_source_filename"] = source
         context = self.context(subject)
         context["resume_ready"] = readable
+        self._fill_from_resume(context, lines)
         self.state["contexts"][subject] = context
         self.save()
         return {"text_available": readable, "source_ready": readable, "source_filename": source,
                 "conversion_status": "converted" if readable else "no_text"}
+
+    @staticmethod
+    def _fill_from_resume(context, lines):
+        """Gives the Context the school the résumé names (its first), where the Context has none: the
+        employer's forms get it from the résumé, and the Context shows the same."""
+        school = next((entry["school"] for entry in resume_text.history_of(lines)["education"]
+                       if (entry.get("school") or "").strip()), None)
+        if not school:
+            return
+        key = "resume_facts.preserved_school"
+        existing = next((f for f in context["profile_fields"] if f.get("key") == key), None)
+        if existing is None:
+            existing = {"id": key, "key": key, "value": "", "kind": "text"}
+            context["profile_fields"].append(existing)
+        existing["label"] = profile_label(key)
+        if not (existing.get("value") or "").strip():
+            existing["value"] = school
+        context["summary"] = dict(context.get("summary") or {}, profile_fields=len(context["profile_fields"]))
 
     def base_resume(self, subject):
         """The account's résumé, the document it last chose with select_resume, as its record and
@@ -489,7 +548,11 @@ class Store:
     # -- applicant context ----------------------------------------------------------------------
 
     def context(self, subject):
-        return self.state["contexts"].get(subject) or empty_context()
+        context = self.state["contexts"].get(subject) or empty_context()
+        for field in context["profile_fields"]:  # also those an older stand-in labelled
+            if isinstance(field, dict) and isinstance(field.get("key"), str):
+                field["label"] = profile_label(field["key"])
+        return context
 
     def save_context(self, subject, body):
         context = self.context(subject)
@@ -523,9 +586,9 @@ class Store:
                 continue
             existing = next((f for f in context["profile_fields"] if f["key"] == key), None)
             if existing is None:
-                existing = {"id": item.get("id") if isinstance(item.get("id"), str) else key, "key": key,
-                            "label": key.rsplit(".", 1)[-1].replace("_", " ").capitalize()}
+                existing = {"id": item.get("id") if isinstance(item.get("id"), str) else key, "key": key}
                 context["profile_fields"].append(existing)
+            existing["label"] = profile_label(key)
             existing["value"] = value
             existing["kind"] = item.get("kind") if isinstance(item.get("kind"), str) else "text"
             profile_saved += 1

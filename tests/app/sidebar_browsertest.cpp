@@ -20,6 +20,7 @@
 #include "service/service_test_support.h"
 #include "support/test_support/loopback_port.h"
 #include "ui/sidebar/job_search_criteria_view.h"
+#include "ui/sidebar/queue_views.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
 #include "ui/tour/portal_tour_progress.h"
@@ -219,6 +220,38 @@ TEST_F(SidebarView, TheSearchMenuMarksThePreparationWithTheSparkle) {
   EXPECT_EQ(std::string(icon->get_icon_name()), AppTheme::symbol("sparkles"));
   EXPECT_EQ(icon->get_pixel_size(), 12);
   EXPECT_EQ(labelText(*prepare, "search.menu.prepare.text"), "Prepare queued applications");
+}
+
+// Tests that a row's Auto Apply toggle explains itself in a tooltip only while the queue can be
+// edited: locked during a batch, which keeps rebuilding the list under a resting pointer, it
+// raises none (its accessible name still says what it is).
+TEST(JobRowToggle, RaisesATooltipOnlyWhileTheQueueCanBeEdited) {
+  initGtkmm();
+  AppTheme::install();
+  struct Rows : JobRowDelegate {
+    void selectRowJob(const Job&) override {}
+    void removeRowJob(const Job&) override {}
+    void toggleRowAutoApply(const Job&) override {}
+  } delegate;
+  struct Case {
+    bool editable;
+    bool queued;
+    bool tooltip;
+    const char* says;
+  };
+  for (const Case c : {Case{true, false, true, "Add to Auto Apply"}, Case{true, true, true, "Remove from Auto Apply"},
+                       Case{false, true, false, "Remove from Auto Apply"}, Case{false, false, false, "Add to Auto Apply"}}) {
+    JobRow::Inputs inputs;
+    inputs.job = demoJobs().front();
+    inputs.queuedForAutoApply = c.queued;
+    inputs.queueIsEditable = c.editable;
+    inputs.showsAutoApplyToggle = true;
+    JobRow row(delegate, inputs);
+    auto* toggle = find<Gtk::Button>(row, "job.autoApplyToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->get_has_tooltip(), c.tooltip) << c.says << (c.editable ? ", editable" : ", locked");
+    EXPECT_EQ(toggle->get_accessible()->get_name(), c.says);
+  }
 }
 
 // Tests the mended fault: a look at Applied used to drop the Jobs list's filters; coming back to

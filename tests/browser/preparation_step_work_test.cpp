@@ -167,10 +167,10 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
   }
 
   FieldPlan plan;
-  EXPECT_EQ(Scan::expansionArguments(plan), (Json{{"workCount", 0}, {"educationCount", 0}}));
+  EXPECT_EQ(Scan::expansionArguments(plan, false), (Json{{"workCount", 0}, {"educationCount", 0}, {"familyByAddress", false}}));
   plan.summary.work_history_count = 2;
   plan.summary.education_history_count = 2;
-  EXPECT_EQ(Scan::expansionArguments(plan), (Json{{"workCount", 2}, {"educationCount", 2}}));
+  EXPECT_EQ(Scan::expansionArguments(plan, true), (Json{{"workCount", 2}, {"educationCount", 2}, {"familyByAddress", true}}));
 }
 
 TEST(PreparationStepWork, AnOpenEntryIsTheSameWhenItsKindAndIndexAre) {

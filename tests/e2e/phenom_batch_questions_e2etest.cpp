@@ -114,8 +114,8 @@ TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOn
         << cardFacts(outcome.id).value_or("no card") << " (" << outcome.reason << ")";
   }
   // The batch's cards in view for the picture: the sidebar's list scrolled to the first of them
-  // (again while a redraw of the list puts it back).
-  const auto scrolledToBatch = [&] {
+  // (again while a redraw of the list puts it back). A list that needs no scrolling shows it as it is.
+  const auto firstOfBatch = [&]() -> std::pair<Gtk::ScrolledWindow*, int> {
     for (auto* row : workspace()->sidebar().rows()) {
       if (row->job().id != outcomes.front().id) continue;
       Gtk::Widget* up = row->get_parent();
@@ -124,15 +124,23 @@ TEST_F(PhenomBatch, EveryRequiredQuestionOfTheBatchReachesThePopupOnceAndLandsOn
       int x = 0;
       int y = 0;
       if (!scroller || !scroller->get_child() || !row->translate_coordinates(*scroller->get_child(), 0, 0, x, y)) {
-        return false;
+        break;
       }
-      scroller->get_vadjustment()->set_value(y);
-      settle();
-      return scroller->get_vadjustment()->get_value() > 0;
+      return {scroller, y};
     }
-    return false;
+    return {nullptr, 0};
   };
-  (void)runUntil(scrolledToBatch);  // a list that needs no scrolling shows them as it is
+  EXPECT_TRUE(runUntil([&] {
+    auto [scroller, y] = firstOfBatch();
+    if (!scroller) return false;
+    auto adjustment = scroller->get_vadjustment();
+    adjustment->set_value(std::min<double>(y, adjustment->get_upper() - adjustment->get_page_size()));
+    settle();
+    std::tie(scroller, y) = firstOfBatch();
+    if (!scroller) return false;
+    adjustment = scroller->get_vadjustment();
+    return y >= adjustment->get_value() && y < adjustment->get_value() + adjustment->get_page_size();
+  })) << "the batch's first card is not in view";
   snap("batch-cards-show-outcomes");
 }
 

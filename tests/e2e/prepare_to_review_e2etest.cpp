@@ -806,7 +806,8 @@ std::vector<Family> outsideFamilies() {
 // Every family on the kit's widgets, and families again on a variant of them: Workday's pickers
 // showing their choice only as their caption, their lists in a popup layer drawing only the rows in
 // view, its dates as spinbutton parts; Phenom's and Oracle's radio questions drawn as Yes/No toggle
-// buttons, and their steps with Back from the first on and one automation id for Next and Submit.
+// buttons, and their steps with Back from the first on and one automation id for Next and Submit;
+// Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -819,6 +820,7 @@ std::vector<Family> families() {
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
+                  {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
                   {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"},
                   // The e-mail step draws the code's field from the start: the address goes first, and
@@ -878,7 +880,12 @@ std::vector<Family> families() {
          {"major", "Computer Science"},
          {"from", ""},
          {"to", "2017"}}}}};
+  // The city autocomplete shows only the city of the place it took: the site keeps the place.
+  Family cityOnly = sharedCityName;
+  cityOnly.label = "SmartRecruitersCityOnly";
+  cityOnly.variant = "city-only";
   all.push_back(std::move(sharedCityName));
+  all.push_back(std::move(cityOnly));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
     return std::string(family.label) == "Workday";

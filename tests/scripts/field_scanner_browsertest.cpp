@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "scripts/fill_script.h"
 #include "scripts/script_page.h"
 
 namespace tavix::scripts::testing {
@@ -202,11 +203,13 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
     const char* elementId;
     const char* section;
     const char* key;
+    int index = 0;
   };
   const Case cases[] = {
       {"work-from-1", "work", "start_date"},        {"work-to-1", "work", "end_date"},
       {"edu-from-month-1", "education", "start_month"}, {"edu-from-year-1", "education", "start_year"},
       {"edu-to-month-1", "education", "end_month"},   {"edu-to-year-1", "education", "end_year"},
+      {"work-from-2", "work", "start_date", 1},     {"work-to-2", "work", "end_date", 1},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
@@ -218,9 +221,19 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
     ASSERT_NE(field, fields.end()) << fields.dump(1);
     EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
   }
+  // The text box takes the résumé's month in the format its placeholder gives.
+  const json id = page.run("return document.getElementById('work-from-2').getAttribute('data-vorn-apply-field');");
+  const auto from = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+  ASSERT_NE(from, fields.end());
+  const json plan = json::array({{{"id", id}, {"label", from->at("label")}, {"type", from->at("type")},
+                                  {"historySection", "work"}, {"historyIndex", 1}, {"historyKey", "start_date"},
+                                  {"value", "2020-02"}}});
+  const json result = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(page.run("return document.getElementById('work-from-2').value;"), "02/2020");
 }
 
 // Tests that a picker is scanned by what it is on any host, also inside a component's open shadow

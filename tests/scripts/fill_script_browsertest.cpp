@@ -21,6 +21,8 @@ constexpr const char* kWorkdayBlank = "acme.wd5.myworkdayjobs.com/blank.html";
 constexpr const char* kWorkdayPickers =
     "acme.wd5.myworkdayjobs.com/en-US/External/job/Austin-TX/Software-Engineer_R-10042/apply/shown-questions.html";
 constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-controls.html";
+constexpr const char* kPhenomUSApply = "careers.example-phenom.test/us/en/apply/";
+constexpr const char* kPlacePickers = "jobs.example-careers.test/apply/fill-place-pickers.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -221,18 +223,19 @@ TEST(FillScript, ListsTakeTheOptionTheAnswerIsInTheSitesWords) {
       {"education[degree]", "B.S. Computer Engineering"},
       {"education[start_month]", "01"},
       {"education[end_month]", "05"},
+      {"job_application[country]", "country-1"},  // the planner's pick: the option's own value
   });
-  ASSERT_EQ(plan.size(), 3u) << fields.dump(1);
+  ASSERT_EQ(plan.size(), 4u) << fields.dump(1);
   const json result = fill(page, plan, "attempt-1");
   EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
-  EXPECT_EQ(result.at("filled"), 3);
+  EXPECT_EQ(result.at("filled"), 4);
   const json shown = page.run(R"JS(
     const value = (id) => document.getElementById(id).value;
     return { degree: value("edu_degree"), start: value("edu_start_month"), end: value("edu_end_month"),
-             changes: window.changes };
+             country: value("country"), changes: window.changes };
   )JS");
-  EXPECT_EQ(shown, json({{"degree", "ba"}, {"start", "January"}, {"end", "May"},
-                         {"changes", {"edu_degree", "edu_start_month"}}}));
+  EXPECT_EQ(shown, json({{"degree", "ba"}, {"start", "January"}, {"end", "May"}, {"country", "country-1"},
+                         {"changes", {"country", "edu_degree", "edu_start_month"}}}));
 }
 
 // Tests that a control already showing an equivalent of the answer is counted and never written:
@@ -252,6 +255,9 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
        "01"},
       {R"(<input id="c" role="combobox" aria-expanded="false" autocomplete="off" value="United States of America">)",
        "USA"},
+      // A read-only picker showing its default, the answer in its own words.
+      {R"HTML(<input id="c" role="combobox" readonly aria-haspopup="listbox" aria-expanded="false" value="+1 (United States)">)HTML",
+       "United States"},
   };
   ScriptPage page;
   for (const Case& c : cases) {
@@ -624,6 +630,7 @@ struct HandOffCase {
   const char* list;    // the native list the item goes to, or "" when it is not handed off
   json record;         // the record in that list, or the failure labels when list is ""
   bool nativeDates = true;
+  const char* phenomHost = "";  // the careers host of the setting
 };
 
 void PrintTo(const HandOffCase& c, std::ostream* out) { *out << c.label; }
@@ -642,6 +649,7 @@ TEST_P(FillHandOff, GoesToItsNativeList) {
   FillScriptSwitches switches;
   switches.nativeDates = c.nativeDates;
   switches.requireCurrentIdentity = false;
+  switches.phenomCareersHost = c.phenomHost;
   const json result = fill(page, json::array({item}), std::nullopt, switches);
   for (std::size_t i = kFirstNativeList; i < kNativeListEnd; ++i) {
     const std::string key = kResultKeys[i];
@@ -702,6 +710,17 @@ const HandOffCase kHandOffs[] = {
      R"(<label for=o>Country</label><input id=o class=cx-select-input role=combobox data-vorn-apply-field=f>)",
      {{"label", "Country"}, {"type", "combobox"}, {"value", "United States"}},
      "nativeCountries", {{"id", "f"}, {"value", "United States"}, {"domID", "o"}}},
+    // A Phenom site is known by its markup on any host and path (here a US locale's apply page).
+    {"Phenom contact input by the site's markup", kPhenomUSApply,
+     R"(<section class="phw-widget" data-ph-at-id="apply-form"><label for=fn>First Name</label><input id=fn type=text data-ph-at-id="firstName" data-vorn-apply-field=f></section>)",
+     {{"label", "First Name"}, {"type", "text"}, {"value", "Ada"}},
+     "nativeTextInputs", {{"id", "f"}, {"value", "Ada"}, {"label", "First Name"}}},
+    // The employer's careers site of the setting is served on any of its paths.
+    {"Phenom contact input on the careers host of the setting", kPhenomUSApply,
+     R"(<label for=em>Email Address</label><input id=em type=email data-vorn-apply-field=f>)",
+     {{"label", "Email Address"}, {"type", "email"}, {"value", "ada@example.org"}},
+     "nativeTextInputs", {{"id", "f"}, {"value", "ada@example.org"}, {"label", "Email Address"}}, true,
+     "careers.example-phenom.test"},
     {"Nothing handed off with native input off", kWorkdayBlank,
      R"(<label for=d>Role Description</label><textarea id=d data-vorn-apply-field=f disabled></textarea>)",
      {{"label", "Role Description"}, {"type", "textarea"}, {"value", "Built pipelines"}, {"source", "résumé"},
@@ -776,6 +795,66 @@ const DegreeCase kDegrees[] = {
      {"Master's Degree", "Master's Degree (In Progress)"}, "Master's Degree (In Progress)"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillDegree, ::testing::ValuesIn(kDegrees), tavix::testing::caseName<DegreeCase>);
+
+
+// --- What the site kept ------------------------------------------------------------------------
+
+struct KeptCase {
+  const char* label;
+  const char* id;     // the control's element id
+  const char* value;  // the answer
+  bool filled;        // counted as filled (else failed)
+  const char* kept;   // the site's own record of the answer (its companion field, its chosen place)
+  const char* shown;  // what the control shows at the end
+};
+
+// The site's record of the control `id`: the place a lookup took, the hidden field beside a box,
+// else the control's own value.
+constexpr const char* kSiteRecord = R"JS(
+  const control = document.getElementById(id);
+  const lookup = control.closest(".city-lookup");
+  if (lookup) return lookup.dataset.chosen ?? "";
+  const companion = control.closest(".place-box")?.querySelector("input[type=hidden]");
+  return companion ? companion.value : control.value;
+)JS";
+
+class FillJudgesByWhatTheSiteKept : public ::testing::TestWithParam<KeptCase> {};
+
+// Tests that a choice counts as made only by the site's own record of it: a lookup that shows only
+// the city it took is committed, a box whose pick lives in a hidden field beside it is filled only
+// once that field holds the place (typed text the site drops is no answer), and a read-only box is
+// verified by the value it shows.
+TEST_P(FillJudgesByWhatTheSiteKept, CountsTheAnswerOnlyWhenTheSiteKeptIt) {
+  const KeptCase& c = GetParam();
+  ScriptPage page;
+  page.open(kPlacePickers);
+  const json fields = page.scan();
+  json plan = json::array();
+  for (const auto& field : fields) {
+    const bool same = page.run("return document.querySelector(`[data-vorn-apply-field=\"${id}\"]`)?.id ?? null;",
+                               {{"id", field.at("id")}}) == json(c.id);
+    if (same) plan.push_back({{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")}, {"value", c.value}});
+  }
+  ASSERT_EQ(plan.size(), 1u) << c.id << " in " << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), c.filled ? 1 : 0) << result.dump(1);
+  EXPECT_EQ(result.at("failed").size(), c.filled ? 0u : 1u) << result.dump(1);
+  // Another field took the focus, as the applicant's next field does.
+  page.run("document.getElementById(id).blur(); return true;", {{"id", c.id}});
+  EXPECT_EQ(page.run(kSiteRecord, {{"id", c.id}}), c.kept);
+  EXPECT_EQ(page.run("return document.getElementById(id).value;", {{"id", c.id}}), c.shown);
+}
+
+const KeptCase kKept[] = {
+    {"Lookup that shows only the city it took", "home-city", "Austin", true, "Austin, TX, USA", "Austin"},
+    {"Box whose pick lives in a hidden field", "location", "Boston", true, "Boston, MA, USA", "Boston"},
+    {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
+    {"Country list planned by its option's value", "residence-country", "country-3", true, "country-3", "country-3"},
+    {"Read-only e-mail shown as text", "account-email", "Sam.Ortega@example.org", true, "sam.ortega@example.org",
+     "sam.ortega@example.org"},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillJudgesByWhatTheSiteKept, ::testing::ValuesIn(kKept),
+                         tavix::testing::caseName<KeptCase>);
 
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "scripts/fill_script.h"
 #include "scripts/fixture_user.h"
 #include "scripts/oracle_entry.h"
 #include "scripts/script_page.h"
 #include "scripts/snapshot_recorder.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::scripts::testing {
 namespace {
@@ -253,6 +255,75 @@ TEST_F(OracleApplication, ThePickersRefuseAScriptsValue) {
   EXPECT_EQ(fields, (std::vector<std::string>{"city", "country", "state"}));
   EXPECT_TRUE(record()["steps"].empty());
 }
+
+
+// The contact step's country and state pickers as tenants draw them: a family's driver takes the
+// picker whose markup it knows (an editable input whose catalogue answers a typed query in a grid),
+// and any other combobox, read-only or not, is opened, its options read once they have loaded, the
+// fitted option clicked and the commit checked by the fill's role-based chooser.
+struct OraclePickerCase {
+  const char* label;
+  const char* variant;  // the fixtureSiteVariant cookie
+  bool native;          // handed to the family's driver (else committed by the fill itself)
+};
+
+const OraclePickerCase kOraclePickers[] = {
+    {"Editable catalogue goes to the family's driver", "", true},
+    {"Read-only combobox is chosen through its listbox", "listbox-pickers", false},
+};
+
+class OracleContactPickers : public OracleApplication, public ::testing::WithParamInterface<OraclePickerCase> {
+ protected:
+  json fill(const json& plan) {
+    return page_.run("return await " + fillScript(), fillScriptArguments(plan, std::string("attempt-1"), {}), 90s);
+  }
+  // The plan item of the scanned field `label` (its required mark aside).
+  static json planned(const json& fields, const std::string& label, const std::string& value) {
+    for (const auto& field : fields) {
+      std::string shown = field.value("label", "");
+      while (!shown.empty() && (shown.back() == '*' || shown.back() == ' ')) shown.pop_back();
+      if (shown == label) {
+        return {{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")}, {"value", value}};
+      }
+    }
+    ADD_FAILURE() << "no field " << label << " in " << fields.dump(1);
+    return nullptr;
+  }
+};
+
+TEST_P(OracleContactPickers, TakeTheApplicantsPlace) {
+  const OraclePickerCase& c = GetParam();
+  user_.open(std::string(kJob) + "apply/email/");
+  page_.run("document.cookie = 'fixtureSiteVariant=" + std::string(c.variant) + "; path=/'; return true;");
+  enterEmail();
+  enterCode(newestCode());
+  ASSERT_TRUE(user_.waitForHeading("Contact Information"));
+  const json fields = page_.scan({{"eagerOptionDiscovery", false}});
+  const json plan = json::array({planned(fields, "Country", "United States"), planned(fields, "State", "Colorado")});
+  ASSERT_FALSE(plan[0].is_null() || plan[1].is_null());
+  const json result = fill(plan);
+  if (c.native) {
+    EXPECT_EQ(result.at("nativeCountries").size(), 2u) << result.dump(1);
+    EXPECT_EQ(result.at("filled"), 0) << result.dump(1);
+    return;
+  }
+  EXPECT_EQ(result.at("nativeCountries"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  // The site's own reading of the step holds both choices.
+  ASSERT_EQ(page_.run("return await fixtureSite.saveDraft();"), true);
+  const json drafts = record()["drafts"];
+  ASSERT_FALSE(drafts.empty()) << record().dump(1);
+  EXPECT_EQ(drafts.back()["values"]["country"], "United States") << drafts.back().dump(1);
+  EXPECT_EQ(drafts.back()["values"]["state"], "Colorado") << drafts.back().dump(1);
+  // Filled again in the same attempt, both already show their choice: nothing is opened again.
+  const json again = fill(plan);
+  EXPECT_EQ(again.at("filled"), 2) << again.dump(1);
+  EXPECT_EQ(record()["submissions"], json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderings, OracleContactPickers, ::testing::ValuesIn(kOraclePickers),
+                         tavix::testing::caseName<OraclePickerCase>);
 
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -7,6 +7,7 @@
 
 #include "scripts/workday_experience.h"
 #include "scripts/agent_page_support.h"
+#include "support/test_support/case_name.h"
 
 namespace tavix::scripts::testing {
 namespace {
@@ -112,6 +113,47 @@ TEST(WorkdayResumeEntryExpansion, SavedInformationWithoutRowsBlocks) {
   EXPECT_EQ(result.at("blocked"), "Review work experience: existing entries could not be uniquely matched to the résumé.");
   EXPECT_EQ(clicks(page), json::array({0, 0}));
 }
+
+
+// A work experience section as Phenom careers sites draw it: its first entry open, numbered, and a
+// control that adds another, on a page of any path known as Phenom's by its markup.
+struct OpenEntryCase {
+  const char* label;
+  const char* section;  // the section's attributes (data-ph-at-id marks the page as Phenom's)
+  const char* add;      // the add control's inner markup
+  int rows;             // the entries shown after the expansion asked for two
+};
+
+const OpenEntryCase kOpenEntries[] = {
+    {"Icon-led Add Another", R"(data-ph-at-id="work-experience-section")", R"(<span aria-hidden="true">+</span> Add Another)", 2},
+    {"Plain Add", R"(data-ph-at-id="work-experience-section")", "Add", 2},
+    {"Not a Phenom page", R"(class="experience")", R"(<span aria-hidden="true">+</span> Add Another)", 1},
+};
+
+class PhenomOpenEntry : public ::testing::TestWithParam<OpenEntryCase> {};
+
+TEST_P(PhenomOpenEntry, AddsTheResumesFurtherJob) {
+  const OpenEntryCase& c = GetParam();
+  ScriptPage page;
+  page.open("careers.example-phenom.test/us/en/apply/");
+  page.run(R"JS(
+    const entry = (n) => `<div class="entry"><h4>Work Experience ${n}</h4><label for="t${n}">Job Title</label><input id="t${n}"><label for="c${n}">Company</label><input id="c${n}"></div>`;
+    document.getElementById('root').innerHTML = `<section ${section}><h3>Work Experience</h3><div id="entries">${entry(1)}</div><button type="button" id="add">${add}</button></section>`;
+    let count = 1;
+    document.getElementById('add').addEventListener('click', () => {
+      count += 1;
+      document.getElementById('entries').insertAdjacentHTML('beforeend', entry(count));
+    });
+    return true;
+  )JS", {{"section", c.section}, {"add", c.add}});
+  const json result = expandEntries(page, 2, 0);
+  EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+  EXPECT_EQ(result.at("added"), c.rows > 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.querySelectorAll('.entry').length;"), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, PhenomOpenEntry, ::testing::ValuesIn(kOpenEntries),
+                         tavix::testing::caseName<OpenEntryCase>);
 
 }  // namespace
 }  // namespace tavix::scripts::testing

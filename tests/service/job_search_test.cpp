@@ -107,6 +107,23 @@ TEST(SearchMatches, MergeIntoTheQueue) {
 
 // Tests paging: the continuation sends the stored offset and generation, repeated ids are dropped,
 // weights go on across pages, and a change of criteria starts the results over.
+// Tests that the status line counts its matches in words that agree with the number.
+TEST_F(JobSearch, TheMatchCountAgreesWithItsNoun) {
+  service_->searchRolesDraft = "Analyst";
+  struct Case {
+    std::int64_t total;
+    const char* says;
+  };
+  for (const Case c : {Case{0, "0 matches"}, Case{1, "1 match"}, Case{2, "2 matches"}}) {
+    Json page = pageJson({searchJobJson("j1")}, nullptr);
+    page["total"] = c.total;
+    replyPages({page});
+    blockOn(service_->searchLatestJobs());
+    ASSERT_TRUE(service_->latestJobSearch.get().has_value());
+    EXPECT_EQ(service_->latestJobSearch.get()->message, c.says);
+  }
+}
+
 TEST_F(JobSearch, PagingAndWeights) {
   service_->searchRolesDraft = "Analyst";
   service_->jobs.set({searchJob("queued")});

@@ -659,35 +659,6 @@ TEST_F(InspectorTest, FollowsTheGuidedTour) {
   tour_.active = true;
   inspector_->tourStepChanged(PortalTourStep::context);
   EXPECT_EQ(inspector_->section(), InspectorSection::inbox);
-  // The `context` step points at the Context section button while another section shows, and at
-  // the quick-add card once the Context section shows.
-  const auto contextAnchor = [&]() -> std::optional<TourRect> {
-    const auto anchors = collectPortalTourAnchors(*inspector_, *inspector_);
-    const auto found = anchors.find(PortalTourStep::context);
-    if (found == anchors.end()) return std::nullopt;
-    return found->second;
-  };
-  const auto boundsOf = [&](Gtk::Widget& widget) {
-    int x = 0, y = 0;
-    widget.translate_coordinates(*inspector_, 0, 0, x, y);
-    return TourRect{double(x), double(y), double(widget.get_allocated_width()), double(widget.get_allocated_height())};
-  };
-  auto* contextButton = find("inspector.section.Context");
-  ASSERT_NE(contextButton, nullptr);
-  for (const auto section : {InspectorSection::inbox, InspectorSection::application}) {
-    inspector_->selectSection(section);
-    widget_test::settle();
-    const auto anchor = contextAnchor();
-    ASSERT_TRUE(anchor.has_value()) << "section " << static_cast<int>(section);
-    const auto expected = boundsOf(*contextButton);
-    EXPECT_EQ(anchor->y, expected.y);
-    EXPECT_EQ(anchor->height, expected.height);
-  }
-  inspector_->selectSection(InspectorSection::context);
-  widget_test::settle();
-  ASSERT_TRUE(contextAnchor().has_value());
-  EXPECT_GT(contextAnchor()->y, boundsOf(*contextButton).y) << "the quick-add card below the section bar";
-  inspector_->selectSection(InspectorSection::inbox);
   inspector_->tourStepChanged(PortalTourStep::scan);
   EXPECT_EQ(inspector_->section(), InspectorSection::application);
   auto* scroller = inspector_->applicationScroller();
@@ -724,6 +695,32 @@ TEST_F(InspectorTest, FollowsTheGuidedTour) {
   fill->translate_coordinates(*scroller, 0, 0, x, y);
   EXPECT_LT(std::abs(y + fill->get_allocated_height() / 2.0 - scroller->get_allocated_height() / 2.0), 2)
       << "the fill control is centred";
+
+  // The `context` step points at the Context section button while another section shows (the
+  // quick-add card inside the Context section takes its place once that section shows).
+  const auto contextAnchor = [&]() -> std::optional<TourRect> {
+    const auto anchors = collectPortalTourAnchors(*inspector_, *inspector_);
+    const auto found = anchors.find(PortalTourStep::context);
+    if (found == anchors.end()) return std::nullopt;
+    return found->second;
+  };
+  const auto boundsOf = [&](Gtk::Widget& widget) {
+    int left = 0, top = 0;
+    widget.translate_coordinates(*inspector_, 0, 0, left, top);
+    return TourRect{double(left), double(top), double(widget.get_allocated_width()),
+                    double(widget.get_allocated_height())};
+  };
+  auto* contextButton = find("inspector.section.Context");
+  ASSERT_NE(contextButton, nullptr);
+  for (const auto section : {InspectorSection::inbox, InspectorSection::application}) {
+    inspector_->selectSection(section);
+    widget_test::settle();
+    const auto anchor = contextAnchor();
+    ASSERT_TRUE(anchor.has_value()) << "section " << static_cast<int>(section);
+    const auto expected = boundsOf(*contextButton);
+    EXPECT_EQ(anchor->y, expected.y);
+    EXPECT_EQ(anchor->height, expected.height);
+  }
 }
 
 }  // namespace

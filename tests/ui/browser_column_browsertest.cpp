@@ -159,6 +159,65 @@ TEST_F(BrowserColumnTest, ClicksSelectAndCloseAndTheActiveTabIsScrolledIntoView)
             browser_->childTabs->end());
 }
 
+// Tests that every open tab stays within reach when the strip cannot show them all: the all-tabs
+// button appears, its menu lists every tab in strip order with the selected one marked, picking the
+// first selects it and scrolls it into view; a narrower column keeps the selected tab shown, and
+// the button goes once the tabs fit again.
+TEST_F(BrowserColumnTest, EveryTabStaysReachableAndTheSelectedOneShown) {
+  std::vector<std::shared_ptr<BrowserModel>> opened;
+  for (int index = 0; index < 12; ++index) opened.push_back(browser_->openTab(site(kBlank), std::nullopt, nullptr));
+  render();
+  auto adjustment = column_->tabStrip().get_hadjustment();
+  const auto shown = [&](Gtk::Widget* item) {
+    const auto box = item->get_allocation();
+    return box.get_width() > 1 && box.get_x() >= adjustment->get_value() - 0.5 &&
+           box.get_x() + box.get_width() <= adjustment->get_value() + adjustment->get_page_size() + 0.5;
+  };
+  ASSERT_TRUE(widget_test::runUntil([&] { return column_->allTabsButton().get_mapped(); }, std::chrono::seconds(20)))
+      << "thirteen tabs overflow the strip";
+  EXPECT_FALSE(shown(stripItems().front())) << "the first tabs are out of the strip's view";
+  widget_test::screenshot(frontWindow_, "browser-tabs-overflowing");
+  const auto menuLabels = [&] {
+    std::vector<std::string> labels;
+    for (auto* child : column_->allTabsMenu().get_children()) {
+      labels.push_back(dynamic_cast<Gtk::MenuItem&>(*child).get_label());
+    }
+    return labels;
+  };
+  std::vector<std::string> expected;
+  for (const auto& tab : browser_->tabs()) expected.push_back(tab->tabLabel());
+  EXPECT_EQ(menuLabels(), expected);
+  auto items = column_->allTabsMenu().get_children();
+  ASSERT_EQ(items.size(), 13u);
+  EXPECT_TRUE(dynamic_cast<Gtk::CheckMenuItem&>(*items.back()).get_active()) << "the selected tab is marked";
+  EXPECT_FALSE(dynamic_cast<Gtk::CheckMenuItem&>(*items.front()).get_active());
+
+  dynamic_cast<Gtk::MenuItem&>(*items.front()).activate();
+  EXPECT_EQ(browser_->activeBrowser(), browser_);
+  render();
+  EXPECT_TRUE(widget_test::runUntil([&] { return shown(stripItems().front()); }, std::chrono::seconds(20)))
+      << "the tab picked from the menu is scrolled into view";
+
+  // The selected tab in the middle stays shown when the column narrows.
+  browser_->selectTab(opened[6]->tabID);
+  render();
+  ASSERT_TRUE(widget_test::runUntil([&] { return shown(stripItems()[7]); }, std::chrono::seconds(20)));
+  frontWindow_.resize(500, 850);
+  EXPECT_TRUE(widget_test::runUntil(
+      [&] { return column_->get_allocated_width() < 700 && shown(stripItems()[7]); }, std::chrono::seconds(20)))
+      << "the narrower strip still shows the selected tab: column " << column_->get_allocated_width() << ", strip "
+      << adjustment->get_value() << "+" << adjustment->get_page_size() << " of " << adjustment->get_upper() << ", tab at "
+      << stripItems()[7]->get_allocation().get_x();
+  widget_test::screenshot(frontWindow_, "browser-tabs-narrow");
+
+  // Once the tabs fit, the button goes.
+  frontWindow_.resize(1100, 850);
+  for (std::size_t index = 1; index < opened.size(); ++index) browser_->closeTab(opened[index]->tabID);
+  render();
+  EXPECT_TRUE(widget_test::runUntil([&] { return !column_->allTabsButton().get_visible(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(column_->allTabsMenu().get_children().size(), 2u);
+}
+
 // Tests the controls' enabled states, stop or reload, and the address field's lock.
 TEST_F(BrowserColumnTest, NavigationBarFollowsTheTab) {
   auto* back = find<Gtk::Button>("browser.back");

@@ -222,6 +222,29 @@ TEST(OnboardingProfile, TimeZoneIsThisComputersIdentifier) {
   tzset();
 }
 
+// Tests that the time zone saved is the computer's when it names a place, and the applicant's
+// state's when the computer reports none (a server's or container's UTC).
+TEST(OnboardingProfile, TheTimeZoneIsTheApplicantsWhenTheComputerNamesNoPlace) {
+  struct Case {
+    const char* host;
+    const char* state;
+    const char* country;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"America/Chicago", "Oregon", "United States", "America/Chicago"},  // the computer's own place
+      {"Etc/UTC", "Oregon", "United States", "America/Los_Angeles"},
+      {"UTC", "tx", "USA", "America/Chicago"},
+      {"Etc/UTC", "New York", "", "America/New_York"},
+      {"Etc/UTC", "Ontario", "Canada", "Etc/UTC"},  // no table outside the United States
+      {"Etc/UTC", "", "United States", "Etc/UTC"},
+      {"Etc/UTC", "Atlantis", "United States", "Etc/UTC"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(applicantTimeZone(c.host, c.state, c.country), c.expected) << c.host << " " << c.state << " " << c.country;
+  }
+}
+
 // ---- Texts -----------------------------------------------------------------------------------
 
 TEST(OnboardingTexts, MessagesFollowTheAttemptAndTheirPrecedence) {

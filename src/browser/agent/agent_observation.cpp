@@ -46,6 +46,14 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
   if (browser().isWorkdayApplication()) WorkdayNativeInput::recordObservation(snapshot);
   std::vector<EmbeddedApprovedValue> approved;
   const std::vector<PlannedField> fields = form().effectiveApprovedFields();
+  // The picks the site took, by field, in the words the controls show them now.
+  const auto committed = result.find("committedChoices");
+  const json::Json committedChoices =
+      committed != result.end() && committed->is_object() ? *committed : json::Json::object();
+  // The chosen options of lists, by field: an answer planned as an option's value shows as its caption.
+  const auto chosenLists = result.find("chosenOptions");
+  const json::Json chosenOptions =
+      chosenLists != result.end() && chosenLists->is_object() ? *chosenLists : json::Json::object();
   for (const auto& field : fields) {
     if (!field.value || field.value->empty() || field.isGeminiDraft() || !snapshot.fieldLabels) continue;
     const auto label = snapshot.fieldLabels->find(field.id);
@@ -53,6 +61,13 @@ Task<EmbeddedBrowserSnapshot> PageAgent::embeddedObservation() {
     EmbeddedApprovedValue value{label->second, *field.value, field.id};
     for (const FormOption& option : field.options.value_or(std::vector<FormOption>{})) {
       if (option.value == *field.value && option.label != option.value) value.shown = option.label;
+    }
+    if (const auto pick = committedChoices.find(field.id); pick != committedChoices.end() && pick->is_string()) {
+      value.shown = pick->get<std::string>();
+    }
+    if (const auto chosen = chosenOptions.find(field.id); chosen != chosenOptions.end() && chosen->is_object() &&
+                                                          chosen->value("value", "") == *field.value) {
+      value.shown = chosen->value("label", "");
     }
     approved.push_back(std::move(value));
   }

@@ -141,8 +141,8 @@ Task<std::optional<StageOutcome>> attachResume(PreparationRun& run) {
   co_return StageOutcome::finished;
 }
 
-// The experience step of a site that adds history rows in place (Workday's My Experience) made to
-// show the plan's work and education entries. Elsewhere a step may show only its Add controls until
+// The experience step of a site that adds history rows in place (Workday's My Experience, Oracle's
+// and the Phenom sites', known by their markup) made to show the plan's work and education entries. Elsewhere a step may show only its Add controls until
 // an entry is added: the run's latest plan counts the entries then.
 Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
@@ -150,7 +150,7 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
   if (plan) run.progress.countedPlan = plan;
   const bool workday = tab->isWorkdayApplication();
   if (!workday && !plan) plan = run.progress.countedPlan;
-  if ((workday && !stepOf(run).hasForm) || !run.progress.scanReady || !tab->addsHistoryRows() || !plan) {
+  if ((workday && !stepOf(run).hasForm) || !run.progress.scanReady || !plan) {
     co_return std::nullopt;
   }
   const ScanWork::ExpansionAnswer answer = co_await ScanWork::expandWorkdayEntries(*tab, *plan);

@@ -173,10 +173,11 @@ json::Json attachEventResult(bool uploaded, bool reused) {
   return result;
 }
 
-json::Json expansionArguments(const FieldPlan& plan) {
+json::Json expansionArguments(const FieldPlan& plan, bool familyByAddress) {
   json::Json arguments = json::Json::object();
   arguments["workCount"] = plan.summary.work_history_count.value_or(0);
   arguments["educationCount"] = plan.summary.education_history_count.value_or(0);
+  arguments["familyByAddress"] = familyByAddress;
   return arguments;
 }
 
@@ -189,7 +190,7 @@ ExpansionAnswer readExpansionAnswer(const json::Json& answer) {
 
 Task<ExpansionAnswer> expandWorkdayEntries(BrowserModel& tab, FieldPlan plan) {
   const json::Json answer = co_await tab.callInApplicationFrame(
-      "return await " + scripts::workdayResumeEntryExpansionScript(), expansionArguments(plan));
+      "return await " + scripts::workdayResumeEntryExpansionScript(), expansionArguments(plan, tab.addsHistoryRows()));
   co_return readExpansionAnswer(answer);
 }
 

@@ -99,8 +99,10 @@ struct ExpansionAnswer {
   std::string blocked;  // empty unless the page stopped; then its reason
   bool added = false;   // at least one entry was added
 };
-// {"workCount", "educationCount"} from the plan's summary, 0 where it counts none.
-[[nodiscard]] json::Json expansionArguments(const FieldPlan& plan);
+// {"workCount", "educationCount"} from the plan's summary, 0 where it counts none, and
+// "familyByAddress": whether the page's address names a family that adds history rows in place (any
+// other page does when its markup is Phenom's, which the expansion reads).
+[[nodiscard]] json::Json expansionArguments(const FieldPlan& plan, bool familyByAddress);
 [[nodiscard]] ExpansionAnswer readExpansionAnswer(const json::Json& answer);
 // Clicks the My Experience sections' Add buttons until they show the plan's entries.
 Task<ExpansionAnswer> expandWorkdayEntries(BrowserModel& tab, FieldPlan plan);

@@ -86,9 +86,15 @@
     return found ? found[1] : null;
   };
 
-  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)").
+  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)", "+1
+  // (United States)").
   const fitCountry = (value) => {
-    const key = fitKey(String(value ?? "").replace(/\s*\(?\+\d{1,4}\)?\s*$/, ""));
+    const bare = String(value ?? "")
+      .trim()
+      .replace(/\s*\(?\+\d{1,4}\)?$/, "")
+      .replace(/^\+\d{1,4}\s*\((.+)\)$/, "$1")
+      .replace(/^\+\d{1,4}\s+/, "");
+    const key = fitKey(bare);
     const at = FIT_COUNTRIES.findIndex((names) => names.has(key));
     return at >= 0 ? at : null;
   };

@@ -18,7 +18,11 @@
   };
 
   const residenceCountryMatches = (element, field) => {
-    const wanted = residenceCountryAliases(field?.label, field?.value);
+    // A list's option planned by its value ("country-3") stands for the option's caption.
+    const planned = String(field?.value ?? "");
+    const byValue =
+      element?.tagName === "SELECT" && planned !== "" ? [...element.options].filter((option) => option.value === planned) : [];
+    const wanted = residenceCountryAliases(field?.label, byValue.length === 1 ? byValue[0].label || byValue[0].text : planned);
     if (!wanted.length) return null;
     const candidates = [];
     if (element?.tagName === "SELECT") {

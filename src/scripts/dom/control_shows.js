@@ -47,8 +47,10 @@
     const tokens = workdayTokens(element);
     if (tokens.length) return chosen(tokens);
     if (matches(element, "input,textarea")) {
+      // Nobody types into a read-only box: what it shows is the site's own (a picker's choice).
       const own = clean(element.value);
-      return own ? { values: [own], typed: true } : chosen(shownChoice(attr(element, "aria-valuetext")));
+      if (own) return element.readOnly === true ? chosen(shownChoice(own)) : { values: [own], typed: true };
+      return chosen(shownChoice(attr(element, "aria-valuetext")));
     }
     if (attr(element, "role") === "spinbutton") {
       return chosen(shownChoice(attr(element, "aria-valuetext") || attr(element, "aria-valuenow") || text(element)));
@@ -78,6 +80,25 @@
     }
     return { value: values.join("; "), values, typed: shown.typed, checked };
   };
+
+  // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
+  // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that
+  // holds them and no other shown control. Read only for a box being written.
+  const OTHER_CONTROLS = 'input:not([type=hidden]),select,textarea,[role=combobox],[role=listbox] [role=option]';
+  const companionFields = (element) => {
+    if (!isElement(element) || !matches(element, "input:not([type=hidden])")) return [];
+    let node = parent(element);
+    for (let level = 0; node && level < 4; level += 1, node = parent(node)) {
+      if (matches(node, "form,body,fieldset")) return [];
+      const others = [...node.querySelectorAll(OTHER_CONTROLS)].filter((control) => control !== element && visible(control));
+      if (others.length) return [];
+      const hidden = [...node.querySelectorAll("input[type=hidden]")];
+      if (hidden.length) return hidden;
+    }
+    return [];
+  };
+  // What the site keeps of a box's pick now: its companions' values, one text (empty: nothing).
+  const companionRecord = (fields) => fields.map((field) => clean(field.value)).filter(Boolean).join("\n");
 
   const splitIds = (value) => String(value || "").split(/\s+/).filter(Boolean);
 

@@ -39,6 +39,8 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    companionFields,
+    companionRecord,
     recordCommittedChoice,
     pickerGridCells,
     ethnicityChoicePrompt,
@@ -51,6 +53,7 @@
     answerReading,
     freeTextStreetAddress,
     oracleCXHost,
+    phenomSite,
     workdayHost,
     currentApplicationDatePart,
     smartHistoryText: (key, value) => {

@@ -19,6 +19,10 @@
   };
   const hostIn = (host, domains) => domains.some((domain) => hostIs(host, domain));
   const pageHost = () => String(location.hostname || "").toLowerCase();
+  // A Phenom careers site, on any host and path, by its markup: its automation hooks
+  // (data-ph-at-id) or its widget and component classes (phw-…, ph-…).
+  const PHENOM_MARKUP = '[data-ph-at-id],[class^="phw-"],[class*=" phw-"],[class^="ph-"],[class*=" ph-"]';
+  const phenomSite = () => !!document.querySelector(PHENOM_MARKUP);
   // The page's site kind cannot change while a script runs: it is worked out once.
   const onWorkdayHost = hostIn(pageHost(), WORKDAY_JOB_SITE_DOMAINS);
   const workdayHost = () => onWorkdayHost;

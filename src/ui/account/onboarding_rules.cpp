@@ -7,6 +7,7 @@
 
 #include "model/wire_context.h"
 #include "platform/text/text.h"
+#include "sites/location_choice.h"
 
 namespace tavix {
 namespace {
@@ -200,6 +201,54 @@ std::string currentTimeZoneIdentifier() {
   std::string identifier = g_time_zone_get_identifier(zone);
   g_time_zone_unref(zone);
   return identifier;
+}
+
+namespace {
+
+// Each state's (and DC's, Puerto Rico's) zone where most of its people live.
+constexpr std::pair<std::string_view, std::string_view> kStateZones[] = {
+    {"AL", "America/Chicago"},     {"AK", "America/Anchorage"},   {"AZ", "America/Phoenix"},
+    {"AR", "America/Chicago"},     {"CA", "America/Los_Angeles"}, {"CO", "America/Denver"},
+    {"CT", "America/New_York"},    {"DE", "America/New_York"},    {"DC", "America/New_York"},
+    {"FL", "America/New_York"},    {"GA", "America/New_York"},    {"HI", "Pacific/Honolulu"},
+    {"ID", "America/Boise"},       {"IL", "America/Chicago"},     {"IN", "America/Indiana/Indianapolis"},
+    {"IA", "America/Chicago"},     {"KS", "America/Chicago"},     {"KY", "America/New_York"},
+    {"LA", "America/Chicago"},     {"ME", "America/New_York"},    {"MD", "America/New_York"},
+    {"MA", "America/New_York"},    {"MI", "America/Detroit"},     {"MN", "America/Chicago"},
+    {"MS", "America/Chicago"},     {"MO", "America/Chicago"},     {"MT", "America/Denver"},
+    {"NE", "America/Chicago"},     {"NV", "America/Los_Angeles"}, {"NH", "America/New_York"},
+    {"NJ", "America/New_York"},    {"NM", "America/Denver"},      {"NY", "America/New_York"},
+    {"NC", "America/New_York"},    {"ND", "America/Chicago"},     {"OH", "America/New_York"},
+    {"OK", "America/Chicago"},     {"OR", "America/Los_Angeles"}, {"PA", "America/New_York"},
+    {"RI", "America/New_York"},    {"SC", "America/New_York"},    {"SD", "America/Chicago"},
+    {"TN", "America/Chicago"},     {"TX", "America/Chicago"},     {"UT", "America/Denver"},
+    {"VT", "America/New_York"},    {"VA", "America/New_York"},    {"WA", "America/Los_Angeles"},
+    {"WV", "America/New_York"},    {"WI", "America/Chicago"},     {"WY", "America/Denver"},
+    {"PR", "America/Puerto_Rico"},
+};
+
+bool namesAPlace(std::string_view zone) {
+  if (zone.empty() || zone.starts_with("Etc/") || zone.find('/') == std::string_view::npos) return false;
+  return true;
+}
+
+bool isUnitedStates(std::string_view country) {
+  std::string folded(text::trimmedView(country));
+  for (auto& c : folded) c = static_cast<char>(g_ascii_tolower(c));
+  return folded.empty() || folded == "united states" || folded == "united states of america" || folded == "usa" ||
+         folded == "us" || folded == "u.s." || folded == "u.s.a.";
+}
+
+}  // namespace
+
+std::string applicantTimeZone(const std::string& hostZone, std::string_view provinceState, std::string_view country) {
+  if (namesAPlace(hostZone) || !isUnitedStates(country)) return hostZone;
+  const auto code = ApplicationLocationChoice::stateCode(provinceState);
+  if (!code) return hostZone;
+  for (const auto& [state, zone] : kStateZones) {
+    if (state == *code) return std::string(zone);
+  }
+  return hostZone;
 }
 
 Task<void> ApplicantOnboardingFlow::continueSetup(HostedAccountModel& account, ProfileFieldRecords essentials,

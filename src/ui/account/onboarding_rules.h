@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cloud/hosted_account_model.h"
@@ -71,6 +72,11 @@ struct OnboardingProfile {
                                                              const ProfileFieldRecords& work);
 // The identifier of this computer's time zone (a tz database name), read now.
 [[nodiscard]] std::string currentTimeZoneIdentifier();
+// The applicant's time zone: `hostZone` when it names a place; when it names none ("Etc/UTC",
+// "UTC", "GMT", as a server or a fresh container reports), the zone of the US state the applicant
+// gave (name or code) in the United States; else `hostZone` as it is.
+[[nodiscard]] std::string applicantTimeZone(const std::string& hostZone, std::string_view provinceState,
+                                            std::string_view country);
 
 // The current step of the onboarding, whether the user asked to continue, and why the last finish
 // was refused. Main context only.

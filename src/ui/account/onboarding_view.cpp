@@ -476,7 +476,8 @@ OnboardingProfile ApplicantOnboardingView::profile() const {
 }
 
 ProfileFieldRecords ApplicantOnboardingView::essentialFields() const {
-  return profile().essentialFields(currentTimeZoneIdentifier());
+  const OnboardingProfile values = profile();
+  return values.essentialFields(applicantTimeZone(currentTimeZoneIdentifier(), values.provinceState, values.country));
 }
 
 ProfileFieldRecords ApplicantOnboardingView::workFields() const { return profile().workFields(); }

@@ -23,7 +23,43 @@ BrowserColumn::BrowserColumn(std::shared_ptr<BrowserModel> browser)
   row_.set_border_width(6);
   strip_.add(row_);
   row_.show();
-  pack_start(strip_, false, false);
+  // The wheel moves the strip sideways, as it has no other way to go.
+  strip_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  strip_.signal_scroll_event().connect(
+      [this](GdkEventScroll* event) {
+        auto adjustment = strip_.get_hadjustment();
+        double step = 0;
+        if (event->direction == GDK_SCROLL_SMOOTH) {
+          step = (event->delta_y != 0 ? event->delta_y : event->delta_x) * 60;
+        } else if (event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_LEFT) {
+          step = -60;
+        } else if (event->direction == GDK_SCROLL_DOWN || event->direction == GDK_SCROLL_RIGHT) {
+          step = 60;
+        }
+        if (step == 0) return false;
+        const double highest = adjustment->get_upper() - adjustment->get_page_size();
+        adjustment->set_value(std::clamp(adjustment->get_value() + step, adjustment->get_lower(), std::max(highest, 0.0)));
+        return true;
+      },
+      false);
+  // Every open tab stays within reach: the all-tabs button lists them while the strip cannot.
+  allTabs_.set_name("browser.tabs.all");
+  allTabs_.set_relief(Gtk::RELIEF_NONE);
+  allTabs_.get_style_context()->add_class("plain-button");
+  allTabs_.set_tooltip_text("All tabs");
+  allTabs_.get_accessible()->set_name("All tabs");
+  allTabs_.set_image(*makeSymbol("chevron.down", 11));
+  allTabs_.set_valign(Gtk::ALIGN_CENTER);
+  allTabs_.set_margin_end(6);
+  allTabs_.set_popup(allTabsMenu_);
+  allTabs_.set_no_show_all(true);
+  stripBar_.set_name("browser.tabBar");
+  stripBar_.get_style_context()->add_class("browser-canvas");
+  stripBar_.set_no_show_all(true);
+  stripBar_.pack_start(strip_, true, true);
+  stripBar_.pack_start(allTabs_, false, false);
+  pack_start(stripBar_, false, false);
+  connections_.push_back(strip_.get_hadjustment()->signal_changed().connect([this] { fitStrip(); }));
   connections_.push_back(browser_->objectWillChange().connect([this] { scheduleRender(); }));
   render();
 }
@@ -53,6 +89,7 @@ void BrowserColumn::render() {
   }
   const bool strip = showsTabStrip(!browser_->childTabs->empty(), browser_->selectedJob->has_value());
   strip_.set_visible(strip);
+  stripBar_.set_visible(strip);
   if (strip) renderStrip(active->tabID);
   renderSheets();
 }
@@ -117,10 +154,41 @@ void BrowserColumn::renderStrip(const std::string& activeID) {
     }
     if (item.close) item.close->get_accessible()->set_name("Close tab: " + label);
   }
+  renderAllTabsMenu(activeID);
   if (scrolledTo_ != activeID) {
     scrolledTo_ = activeID;
     scrollToActive();
   }
+}
+
+void BrowserColumn::renderAllTabsMenu(const std::string& activeID) {
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const auto& tab : browser_->tabs()) listed.emplace_back(tab->tabID, tab->tabLabel());
+  listed.emplace_back(activeID, std::string());
+  if (listed == menuTabs_) return;
+  menuTabs_ = listed;
+  listed.pop_back();
+  for (auto* child : allTabsMenu_.get_children()) allTabsMenu_.remove(*child);
+  for (const auto& [id, label] : listed) {
+    auto* item = Gtk::make_managed<Gtk::CheckMenuItem>(label);
+    item->set_name("browser.tabs.all.item");
+    item->set_draw_as_radio(true);
+    item->set_active(id == activeID);
+    item->signal_activate().connect([this, id = id] {
+      if (browser_->activeBrowser()->tabID != id) browser_->selectTab(id);
+    });
+    allTabsMenu_.append(*item);
+  }
+  allTabsMenu_.show_all();
+}
+
+void BrowserColumn::fitStrip() {
+  auto adjustment = strip_.get_hadjustment();
+  // Shown while the tabs overflow (the strip it narrows still overflows; hidden, the strip widens).
+  const bool overflowing = adjustment->get_upper() > adjustment->get_page_size() + 0.5;
+  if (overflowing != allTabs_.get_visible()) allTabs_.set_visible(overflowing);
+  // A strip that grew narrower or longer keeps the selected tab in view.
+  scrollToActive();
 }
 
 // Moves the strip only as far as needed to show the active tab, once it has its place.

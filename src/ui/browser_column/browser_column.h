@@ -39,6 +39,10 @@ class BrowserColumn : public Gtk::Box {
   // The content of the active tab; rebuilt whenever another tab becomes active.
   [[nodiscard]] BrowserTabContent& content() const { return *content_; }
   [[nodiscard]] Gtk::ScrolledWindow& tabStrip() { return strip_; }
+  // The button beside the strip that lists every open tab, shown while the strip cannot show them
+  // all; its menu selects the tab picked.
+  [[nodiscard]] Gtk::MenuButton& allTabsButton() { return allTabs_; }
+  [[nodiscard]] Gtk::Menu& allTabsMenu() { return allTabsMenu_; }
   // A Browser menu command for the tab shown.
   BrowserCommandOutcome handleCommand(const std::string& raw) { return content_->handleCommand(raw); }
   // Brings the model's state on screen now (it otherwise follows on the next idle turn).
@@ -68,10 +72,17 @@ class BrowserColumn : public Gtk::Box {
   void presentSheet(Sheet& sheet, const std::optional<std::string>& id, const std::function<Gtk::Widget*()>& build,
                     bool userMayClose, const std::function<void()>& skip);
   void renderStrip(const std::string& activeID);
+  void renderAllTabsMenu(const std::string& activeID);
   void scrollToActive();
+  // Shows the all-tabs button while the strip is narrower than its tabs.
+  void fitStrip();
 
   std::shared_ptr<BrowserModel> browser_;
+  Gtk::Box stripBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::ScrolledWindow strip_;
+  Gtk::MenuButton allTabs_;
+  Gtk::Menu allTabsMenu_;
+  std::vector<std::pair<std::string, std::string>> menuTabs_;  // (id, label) the menu lists, and the active id last
   RebuiltBox row_{Gtk::ORIENTATION_HORIZONTAL, 4};
   std::vector<Item> items_;
   std::unique_ptr<BrowserTabContent> content_;

@@ -88,7 +88,9 @@ JobRow::JobRow(JobRowDelegate& sidebar, Inputs inputs) : sidebar_(sidebar), inpu
     const bool queued = inputs_.queuedForAutoApply;
     auto* toggle = iconButton("job.autoApplyToggle", queued ? "minus.circle" : "plus.circle", 22, 14);
     const char* text = queued ? "Remove from Auto Apply" : "Add to Auto Apply";
-    toggle->set_tooltip_text(text);
+    // A toggle locked while a batch runs offers nothing to explain: no tooltip rises over the list
+    // the batch keeps changing.
+    if (inputs_.queueIsEditable) toggle->set_tooltip_text(text);
     toggle->get_accessible()->set_name(text);
     addStyleClass(*toggle, selected ? "white-text" : "signal-text");
     const bool eligible = queued || !AutoApplyQueue::eligibleJobs({job}).empty();

@@ -938,6 +938,9 @@ void Sidebar::renderList() {
     }
   }
   list_->show_all();
+  // A tooltip of a row just replaced goes with it: the display asks again what lies under the
+  // pointer now.
+  if (auto display = get_display()) gtk_tooltip_trigger_tooltip_query(display->gobj());
   if (focusedJob) {
     for (auto* jobRow : rows_) {
       if (jobRow->job().id == *focusedJob) jobRow->grab_focus();

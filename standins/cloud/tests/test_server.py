@@ -218,6 +218,37 @@ class CloudStandInTest(unittest.TestCase):
         _, state = self.cloud.call("GET", "v1/onboarding", token=token)
         self.assertEqual((state["completed"], len(state["context"]["profile_fields"])), (True, 1))
 
+    def test_profile_fields_carry_the_words_the_user_knows(self):
+        token = self.signed_up()["access_token"]
+        keys = ["resume_facts.preserved_school", "personal.province_state", "personal.linkedin_url",
+                "employment_preferences.family_members_employed_any_company", "personal.time_zone",
+                "custom.portfolio_url", "custom.years_at_us_company"]
+        fields = [{"id": key, "key": key, "value": "x", "kind": "text"} for key in keys]
+        _, saved = self.cloud.call("POST", "v1/onboarding", {"profile_fields": fields, "complete": False}, token)
+        self.assertEqual([f["label"] for f in saved["context"]["profile_fields"]],
+                         ["School", "State / province", "LinkedIn URL", "Family employed by any prospective employer",
+                          "Time zone", "Portfolio URL", "Years at U.S. company"])
+
+    def test_the_resumes_school_fills_an_empty_school_in_the_context(self):
+        token = self.signed_up()["access_token"]
+        empty = {"id": "resume_facts.preserved_school", "key": "resume_facts.preserved_school", "value": "",
+                 "kind": "text"}
+        self.cloud.call("POST", "v1/onboarding", {"profile_fields": [empty], "complete": False}, token)
+        lines = ["Ada Lovelace", "EXPERIENCE", "Analyst, Harbor Health (2019 - Present)", "EDUCATION",
+                 "Reed College, B.A. Economics, May 2017", "SKILLS", "SQL"]
+        _, document = self.upload(token, "cv.pdf", data.pdf_with_lines(lines))
+        self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, token)
+        _, context = self.cloud.call("GET", "v1/context", token=token)
+        school = [f for f in context["profile_fields"] if f["key"] == "resume_facts.preserved_school"]
+        self.assertEqual([(f["label"], f["value"]) for f in school], [("School", "Reed College")])
+        # A school the user typed stays theirs.
+        typed = dict(empty, value="Portland State University")
+        self.cloud.call("POST", "v1/onboarding", {"profile_fields": [typed], "complete": False}, token)
+        self.cloud.call("POST", "v1/context/resume/" + document["id"], {}, token)
+        _, context = self.cloud.call("GET", "v1/context", token=token)
+        self.assertEqual([f["value"] for f in context["profile_fields"] if f["key"] == typed["key"]],
+                         ["Portland State University"])
+
     def test_onboarding_refusals(self):
         token = self.signed_up()["access_token"]
         for body in ({"profile_fields": [], "complete": "yes"}, {"complete": True}, {"profile_fields": {}, "complete": True}):

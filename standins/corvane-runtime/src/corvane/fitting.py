@@ -103,8 +103,11 @@ def state(value):
 
 
 def country(value):
-    """The country a text names, also as a phone country list writes it ("United States +1")."""
-    text = key(re.sub(r"\s*\(?\+\d{1,4}\)?\s*$", "", str(value if value is not None else "")))
+    """The country a text names, also as a phone country list writes it ("United States +1",
+    "+1 (United States)")."""
+    bare = re.sub(r"\s*\(?\+\d{1,4}\)?$", "", str(value if value is not None else "").strip())
+    bare = re.sub(r"^\+\d{1,4}\s+", "", re.sub(r"^\+\d{1,4}\s*\((.+)\)$", r"\1", bare))
+    text = key(bare)
     return next((at for at, names in enumerate(TABLE["countries"]) if text in names), None)
 
 
