@@ -1,7 +1,8 @@
 // Review before submission: lists what the finished form still misses and, when nothing is
 // missing and the caller asked for it, presses the site's single final submit control.
-// Arguments: fields, resumeName, resumeHash, requireResumeUpload (optional), expectedURL, submit.
-/* global fields, resumeName, resumeHash, requireResumeUpload, expectedURL, submit */
+// Arguments: fields, resumeName, resumeHash, requireResumeUpload (optional), expectedURL, submit,
+// requireSubmitControl (optional: false for a form that keeps its answers without a submit control).
+/* global fields, resumeName, resumeHash, requireResumeUpload, expectedURL, submit, requireSubmitControl */
 __PORTAL_SEARCH_GUARD__
 const reviewFields = Array.isArray(fields) ? fields : [];
 const reviewResumeName = typeof resumeName === 'string' ? resumeName : '';
@@ -183,7 +184,8 @@ for (const element of dom.all(root, '[role="alert"], [class*="field-error"], [cl
 }
 
 // 14. The submit control itself.
-if (submitButtons.length === 0) missing.push('Continue to the final application page, then prepare it again');
+const reviewRequireSubmit = typeof requireSubmitControl === 'undefined' || requireSubmitControl !== false;
+if (submitButtons.length === 0 && reviewRequireSubmit) missing.push('Continue to the final application page, then prepare it again');
 if (submitButtons.length > 1) missing.push('Multiple submit buttons found — review and submit on the page');
 
 // 15. Decide.

@@ -1,5 +1,8 @@
-// A cheap probe after an agent action: whether the page is ready for the next observation, and a
-// signature of its visible controls that changes whenever their state does. Runs after the DOM library.
+// A cheap probe around an agent action: whether the page is ready for the next observation, a
+// signature of its visible controls that changes whenever their state does, the step's identity (its
+// address, headings and fields), the error it shows (its alerts' words, its fields marked invalid) and
+// how long the document has been quiet, by a mutation observer the first probe installs. Runs after
+// the DOM library.
 const readinessForward = /^(?:next|continue|save (?:and|&) continue)$/i;
 const readinessTextual = 'button,a,[role=button],[role=option],[role=heading],h1,h2,h3,[role=alert]';
 const readinessElements = dom.all(document,
@@ -34,7 +37,32 @@ const readinessRows = readinessElements.map((element) => {
 });
 const dialogScroll = readinessElements.filter((element) => element.matches('[role=dialog]'))
   .map((element) => Math.round(element.scrollTop));
+// The document's last change, as a mutation observer of this document records it.
+const mutationWatch = (() => {
+  if (window.__tavixMutationWatch && window.__tavixMutationWatch.document === document) return window.__tavixMutationWatch;
+  const watch = { document, last: performance.now() };
+  new MutationObserver(() => { watch.last = performance.now(); })
+    .observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  window.__tavixMutationWatch = watch;
+  return watch;
+})();
+const insideAlert = (element) => !!dom.closest(element, '[role=alert],[aria-live=assertive]');
+const stepHeadings = dom.all(document, 'h1,h2,h3,[role=heading],[aria-current=step]')
+  .filter((element) => dom.visible(element) && !insideAlert(element))
+  .map((element) => dom.clean(dom.text(element)).slice(0, 120)).slice(0, 12);
+const stepFields = dom.all(document, 'input,select,textarea,[role=combobox],[role=radiogroup],[role=listbox]')
+  .filter((element) => dom.visible(element) && !/^(?:hidden|submit|button|reset|image)$/i.test(String(element.type || '')))
+  .map((element) => [element.tagName, element.getAttribute('name') || element.id || element.getAttribute('aria-label') || ''])
+  .slice(0, 120);
+const alertText = dom.all(document, '[role=alert],[aria-live=assertive]')
+  .filter((element) => dom.visible(element))
+  .map((element) => dom.clean(dom.text(element))).filter(Boolean).join(' ').slice(0, 300);
+const invalidCount = dom.all(document, '[aria-invalid=true]').filter((element) => dom.visible(element)).length;
 return {
+  step: JSON.stringify([location.href, stepHeadings, stepFields]),
+  alert: alertText,
+  invalid: invalidCount,
+  quiet: Math.max(0, Math.round(performance.now() - mutationWatch.last)),
   ready: document.readyState !== 'loading' && !!document.body && !readinessBusy,
   signature: JSON.stringify([location.href, Math.round(window.scrollX), Math.round(window.scrollY), dialogScroll, readinessRows]),
 };

@@ -15,4 +15,9 @@ const std::string& embeddedBrowserObservationScript() {
   return script;
 }
 
+const std::string& postingDescriptionScript() {
+  static const std::string script = applicationDOMScript() + loadScriptLiteral("posting_description.js");
+  return script;
+}
+
 }  // namespace tavix::scripts

@@ -12,4 +12,7 @@ const std::string& embeddedControlHelpers();
 // The helpers followed by the observation body; no arguments.
 const std::string& embeddedBrowserObservationScript();
 
+// The DOM library followed by the read of the posting's description; title → {text, title}.
+const std::string& postingDescriptionScript();
+
 }  // namespace tavix::scripts

@@ -10,8 +10,8 @@
 const ORACLE_DOMAIN = "oraclecloud.com";
 const APPLY_ROUTE = /\/CandidateExperience\/.+\/job\/[^/]+\/apply(?:\/|$)/;
 const POSTING_ROUTE = /^\/hcmUI\/CandidateExperience\/[A-Za-z-]+\/sites\/[A-Za-z0-9_-]+\/job\/[0-9]+\/?$/;
-const NEXT_CAPTION = /^(?:next|continue)\s*[›»▶→]?$/i;
-const CONTINUE_CAPTION = /^(?:next|continue|verify(?: (?:code|email))?|confirm(?: code)?)\s*[›»▶→]?$/i;
+const NEXT_CAPTION = /^(?:next|continue|send (?:me )?(?:(?:a|the|my) )?(?:(?:verification|security|one.time) )?code|get (?:a |the )?code)\s*[›»▶→]?$/i;
+const CONTINUE_CAPTION = /^(?:next|continue|verify(?: (?:code|email))?|confirm(?: code)?|submit code)\s*[›»▶→]?$/i;
 const ACTIONS = "button,input[type=button],input[type=submit],[role=button]";
 const CHANGED = "The verification page changed. Please retry.";
 const CONTROLS_CHANGED = "The email-entry controls changed. Please retry.";
@@ -49,33 +49,54 @@ const labelOf = (element) => {
   }
   return "";
 };
-const bodyText = () => clean(dom.text(document.body));
+// The words the page shows (never the text of its scripts).
+const bodyText = () => clean(document.body ? document.body.innerText : "");
 const humanCheck = () => /verify (?:that )?you are human|security check|complete the captcha/i.test(bodyText());
 const { formOf } = dom;
+// A field for the e-mailed code: marked as a one-time code, or, where the page speaks of a code, labelled
+// as one or one box of a digit.
+const CODE_WORDS = /enter (?:the |your )?(?:(?:verification|security|one.time|confirmation) )?code|verification code|check your (?:email|inbox)|verify your email/i;
+const isCodeField = (input, pageSpeaksOfCode) =>
+  input.getAttribute("autocomplete") === "one-time-code" ||
+  (pageSpeaksOfCode &&
+    (/verification code|security code|one.time code|confirmation code|^code$|^pin$/i.test(labelOf(input)) ||
+      (input.maxLength === 1 &&
+        (input.inputMode === "numeric" || input.getAttribute("inputmode") === "numeric" ||
+         input.type === "tel" || input.type === "text"))));
+// A field for the e-mail address (never a code's).
+const isEmailField = (input) =>
+  input.getAttribute("autocomplete") !== "one-time-code" &&
+  (input.type === "email" || input.getAttribute("autocomplete") === "email" || /\be-?mail(?: address)?\b/i.test(labelOf(input))) &&
+  !/\bcode\b/i.test(labelOf(input));
+// Words by which a page says that it sent the code: only then is a code asked for on a page that also
+// shows the address.
+const CODE_SENT = /\bwe(?:'ve| have)? (?:just )?(?:sent|e-?mailed)\b|\b(?:has|have) been sent\b|\bwas sent\b|\bcheck your (?:email|inbox)\b|\benter the (?:\d-digit )?(?:(?:verification|security|one.time|confirmation) )?code (?:we|that)\b/i;
 
-// The e-mail entry: {email, terms, button, form, owner, heading}, or null.
+// The e-mail entry: {email, terms, button, form, owner, heading}, or null. The step may sit on any
+// apply route or the posting, under any heading (the one that names the e-mail is kept, else none), and
+// may draw the code's field before the code was asked for: that field is no other question.
 const emailEntry = () => {
-  if (!supported || !(onPostingRoute || /\/apply\/email\/?$/.test(path)) || humanCheck()) return null;
-  const headings = dom
-    .all(document, "h1,h2,h3,[role=heading]")
-    .filter((element) => dom.visible(element) &&
-      /^(?:authentication screen\.\s*)?enter your email address\.?$/i.test(clean(dom.text(element))));
+  if (!supported || !(onPostingRoute || onApplyRoute) || humanCheck()) return null;
   const inputs = dom.all(document, "input").filter(strictlyVisible);
-  const emails = inputs.filter((input) => input.type === "email" || /\bemail(?: address)?\b/i.test(labelOf(input)));
+  const speaksOfCode = CODE_WORDS.test(bodyText());
+  const codeFields = inputs.filter((input) => !isEmailField(input) && isCodeField(input, speaksOfCode));
+  const emails = inputs.filter((input) => isEmailField(input) && !codeFields.includes(input));
   const terms = inputs.filter((input) => input.type === "checkbox" &&
-    /^i agree (?:with|to) (?:the )?terms and conditions\s*\*?$/i.test(labelOf(input)));
+    /^i (?:have read and )?(?:agree|accept) (?:with|to)? ?(?:the )?terms (?:and|&) conditions\s*\*?$/i.test(labelOf(input)));
   const actions = dom.all(document, ACTIONS).filter(strictlyVisible);
   const buttons = actions.filter((action) => NEXT_CAPTION.test(labelOf(action)));
-  if (headings.length !== 1 || emails.length !== 1 || emails[0].readOnly || terms.length > 1) return null;
+  if (emails.length !== 1 || emails[0].readOnly || terms.length > 1) return null;
   if (onPostingRoute && terms.length !== 1) return null;
   if (buttons.length !== 1 || inputs.some((input) => input.type === "password")) return null;
   if (actions.some((action) => /^(?:submit(?: (?:the |my )?application)?|finish(?: (?:and |& )submit| application)?)\s*[.!]*$/i.test(labelOf(action)))) {
     return null;
   }
-  const [heading] = headings;
+  const headings = dom.all(document, "h1,h2,h3,[role=heading]").filter((element) => dom.visible(element));
+  const heading = headings.find((element) => /\be-?mail\b/i.test(clean(dom.text(element)))) || null;
   const [email] = emails;
   const [button] = buttons;
   const checkbox = terms[0] || null;
+  const parts = [heading, email, checkbox, button].filter(Boolean);
   const form = formOf(email);
   let owner = null;
   if (form) {
@@ -86,7 +107,7 @@ const emailEntry = () => {
     if (!checkbox || formOf(checkbox) || formOf(button)) return null;
     if (dom.all(document, "form").some((element) => dom.visible(element))) return null;
     for (let node = dom.parent(email); node && node !== document.body && node !== document.documentElement; node = dom.parent(node)) {
-      if ([heading, email, checkbox, button].every((element) => dom.contains(node, element))) {
+      if (parts.every((element) => dom.contains(node, element))) {
         owner = node;
         break;
       }
@@ -95,19 +116,21 @@ const emailEntry = () => {
     const landmark = "header,nav,footer,aside,[role=banner],[role=navigation],[role=contentinfo],[role=search]";
     if (owner.matches(landmark)) return null;
     const between = `form,[role=form],[role=dialog],section,article,${landmark}`;
-    for (const element of [heading, email, checkbox, button]) {
+    for (const element of parts) {
       for (let node = dom.parent(element); node && node !== owner; node = dom.parent(node)) {
         if (node.nodeType === 1 && node.matches(between)) return null;
       }
     }
     const fields = dom.all(owner, "input,select,textarea,[role=combobox],[role=checkbox],[role=radio]").filter(strictlyVisible);
-    if (fields.some((field) => field !== email && field !== checkbox)) return null;
+    if (fields.some((field) => field !== email && field !== checkbox && !codeFields.includes(field))) return null;
     const ownerActions = dom.all(owner, ACTIONS).filter(strictlyVisible);
     if (ownerActions.length !== 1 || ownerActions[0] !== button) return null;
   }
   const others = dom.all(document, "input,select,textarea,[aria-required=true]")
-    .filter((element) => element !== email && element !== checkbox && strictlyVisible(element));
+    .filter((element) => element !== email && element !== checkbox && !codeFields.includes(element) && strictlyVisible(element));
   if (others.some((element) => dom.required(element))) return null;
+  // Away from its own route, the step is a page that asks for nothing else.
+  if (onApplyRoute && !/\/apply\/email\/?$/.test(path) && others.some((element) => element.type !== "hidden")) return null;
   return { email, terms: checkbox, button, form, owner, heading };
 };
 
@@ -156,18 +179,16 @@ if (op === "inspect") {
                     form: null, owner: null, heading: null };
   if (!humanCheck()) {
     const inputs = dom.all(document, "input").filter(strictlyVisible);
-    const codeHeading = /enter (?:the |your )?(?:(?:verification|security|one.time|confirmation) )?code|verification code|check your (?:email|inbox)|verify your email/i.test(text);
-    const codes = inputs.filter((input) =>
-      input.getAttribute("autocomplete") === "one-time-code" ||
-      (codeHeading &&
-        (/verification code|security code|one.time code|confirmation code|^code$|^pin$/i.test(labelOf(input)) ||
-          (input.maxLength === 1 &&
-            (input.inputMode === "numeric" || input.getAttribute("inputmode") === "numeric" ||
-             input.type === "tel" || input.type === "text")))));
+    const speaksOfCode = CODE_WORDS.test(text);
+    const codes = inputs.filter((input) => !isEmailField(input) && isCodeField(input, speaksOfCode));
+    // A page that also shows the address asks for the code only once the address is in and the page
+    // says the code was sent; before that, the address goes first.
+    const addresses = inputs.filter((input) => isEmailField(input) && !codes.includes(input));
+    const asksForCode = addresses.length === 0 || (addresses.every((input) => input.value.trim() !== "") && CODE_SENT.test(text));
     const candidates = dom.all(document, ACTIONS)
       .filter((action) => dom.visible(action) && CONTINUE_CAPTION.test(labelOf(action)));
     receipt.codes = codes;
-    if (onApplyRoute && codes.length >= 1 && codes.length <= 10 && candidates.length === 1 &&
+    if (onApplyRoute && asksForCode && codes.length >= 1 && codes.length <= 10 && candidates.length === 1 &&
         !inputs.some((input) => input.type === "password")) {
       receipt.stage = "code";
       receipt.button = candidates[0];
@@ -177,7 +198,8 @@ if (op === "inspect") {
     }
   }
   window.__tavixOracleEntry = receipt;
-  return { id, url: receipt.url, stage: receipt.stage, error };
+  const terms = receipt.stage === "email" && receipt.terms && !receipt.terms.checked ? labelOf(receipt.terms).replace(/\s*\*$/, "") : "";
+  return { id, url: receipt.url, stage: receipt.stage, error, terms };
 }
 
 const receipt = window.__tavixOracleEntry;

@@ -15,6 +15,11 @@ const std::string& workdayPickerScript() {
   return script;
 }
 
+const std::string& applicationEntryLinkScript() {
+  static const std::string script = applicationDOMScript() + loadScriptLiteral("application_entry_link.js");
+  return script;
+}
+
 const std::string& resumeReplacementScript() {
   static const std::string script = applicationDOMScript() + loadScriptLiteral("resume_replacement.js");
   return script;

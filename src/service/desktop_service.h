@@ -285,8 +285,12 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   template <typename T>
   Task<T> withCloudTailoring(Job job, std::function<Task<T>()> operation);
   // The job when its title and a description of at least 100 characters are there, else the job
-  // `load` returns, when that one is complete.
+  // `load` returns, when that one is complete; else kDescriptionUnavailable.
   static Task<Job> completeTailoringSnapshot(Job job, std::function<Task<Job>(Job)> load);
+  // Whether the job has its title and a description of at least 100 characters to tailor for.
+  [[nodiscard]] static bool completeForTailoring(const Job& job);
+  static constexpr const char* kDescriptionUnavailable =
+      "The full job description is unavailable. Refresh this job before tailoring your résumé.";
   // A tailored résumé for the job, which the preparation attaches: the cloud's for a job that has
   // none to reuse, or without a cloud account the outcome of a local "tailor-job" run that is
   // started, adopted, or reconnected to after a failed wait (pendingTailoringRuns). Progress goes to

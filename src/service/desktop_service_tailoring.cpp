@@ -69,12 +69,6 @@ std::optional<std::string> normalisedURL(const std::string& text) {
   return result;
 }
 
-bool completeForTailoring(const Job& job) {
-  if (text::trimWhitespaceAndNewlines(job.title.value_or("")).empty()) return false;
-  const std::string description = job.fullDescription ? *job.fullDescription : job.description.value_or("");
-  return text::graphemeCount(text::trimWhitespaceAndNewlines(description)) >= 100;
-}
-
 std::function<Task<Job>(Job)> detailLoader(std::shared_ptr<DesktopService> service) {
   return [service = std::move(service)](Job job) { return service->detail(std::move(job)); };
 }
@@ -119,14 +113,19 @@ void DesktopService::announceDocuments(const std::string& jobURL) {
   resumeDocumentsRevision = resumeDocumentsRevision.get() + 1;
 }
 
+bool DesktopService::completeForTailoring(const Job& job) {
+  if (text::trimWhitespaceAndNewlines(job.title.value_or("")).empty()) return false;
+  const std::string description = job.fullDescription ? *job.fullDescription : job.description.value_or("");
+  return text::graphemeCount(text::trimWhitespaceAndNewlines(description)) >= 100;
+}
+
 Task<Job> DesktopService::completeTailoringSnapshot(Job job, std::function<Task<Job>(Job)> load) {
   if (completeForTailoring(job)) co_return job;
   const std::string url = job.url;
   Job loaded = co_await load(std::move(job));
   co_await checkCancellation();
   if (loaded.url == url && completeForTailoring(loaded)) co_return loaded;
-  throw DesktopServiceError::server(
-      "The full job description is unavailable. Refresh this job before tailoring your résumé.");
+  throw DesktopServiceError::server(kDescriptionUnavailable);
 }
 
 // ---- cloud tailoring ----

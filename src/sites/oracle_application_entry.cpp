@@ -51,7 +51,8 @@ std::optional<std::string> requisition(std::string_view page) {
 
 OracleEntryState OracleEntryState::fromJson(const json::Json& object) {
   return OracleEntryState{json::required<std::string>(object, "id"), json::required<std::string>(object, "url"),
-                          json::required<std::string>(object, "stage"), json::required<std::string>(object, "error")};
+                          json::required<std::string>(object, "stage"), json::required<std::string>(object, "error"),
+                          json::optional<std::string>(object, "terms").value_or("")};
 }
 
 std::optional<OracleVerificationRequest> OracleVerificationRequest::make(std::string_view page,

@@ -27,7 +27,8 @@ struct OracleEntryState {
   std::string url;
   std::string stage;
   std::string error;
-  static OracleEntryState fromJson(const json::Json& object);  // all four strings required
+  std::string terms = "";  // the e-mail step's terms box, while it is not ticked: its label
+  static OracleEntryState fromJson(const json::Json& object);  // the first four strings required
 };
 
 // Which e-mail carries the code: its recipient, the earliest time it was sent, and the requisition

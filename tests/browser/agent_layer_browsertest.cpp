@@ -267,16 +267,92 @@ TEST_F(AgentLayerTest, InitialObservationOfAFailedLoadSaysWhy) {
             "The page could not be loaded: the site answered with HTTP status 404. Check the job link, then retry.");
 }
 
-TEST_F(AgentLayerTest, ReadinessWaitWithoutBeforeStateIsAPlainPause) {
+TEST_F(AgentLayerTest, PageChangeWaitEndsWhenTheRunLetsGo) {
   load(browser_, site(kObserve));
   const EmbeddedActionReadiness state = blockOn(browser_->agent().embeddedActionReadiness());
   EXPECT_FALSE(state.signature.empty());
-  const auto start = std::chrono::steady_clock::now();
-  blockOn(browser_->agent().waitForEmbeddedActionReadiness(std::nullopt, [] { return true; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+  EXPECT_NE(state.step.find("observe-application"), std::string::npos) << state.step;
+  EXPECT_EQ(blockOn(browser_->agent().waitForPageChange(std::nullopt, true, [] { return true; })).kind,
+            PageChange::Kind::settled)
+      << "without a state before the action, the page at rest";
   int asked = 0;
-  blockOn(browser_->agent().waitForEmbeddedActionReadiness(state, [&] { return ++asked > 1 ? false : true; }));
+  EXPECT_EQ(blockOn(browser_->agent().waitForPageChange(state, true, [&] { return ++asked > 1 ? false : true; })).kind,
+            PageChange::Kind::left);
   EXPECT_EQ(asked, 2) << "returns once the preparation no longer owns the page";
+}
+
+// Next on a single-page application, answered as real sites answer it: its next step after 0.4, 1.5
+// or 3 s (the address moved by pushState), its own error a second later, its fields marked invalid,
+// or nothing at all. The wait ends with the page's own answer.
+struct PageAnswerCase {
+  std::string label;
+  std::string query;
+  PageChange answer;
+};
+
+class PageChangeWaitTest : public AgentLayerTest, public ::testing::WithParamInterface<PageAnswerCase> {};
+
+TEST_P(PageChangeWaitTest, WaitsForThePagesOwnAnswerToNext) {
+  const PageAnswerCase& c = GetParam();
+  load(browser_, site(std::string("jobs.example-careers.test/browser/slow-next.html?") + c.query));
+  const EmbeddedActionReadiness before = blockOn(browser_->agent().embeddedActionReadiness());
+  run(browser_, "document.getElementById('next').click(); return true;");
+  const PageChange answer = blockOn(browser_->agent().waitForPageChange(before, true, [] { return true; }));
+  EXPECT_EQ(answer.kind, c.answer.kind);
+  EXPECT_EQ(answer.error, c.answer.error);
+  if (c.answer.kind == PageChange::Kind::moved) {
+    EXPECT_EQ(run(browser_, "return document.querySelector('h2').textContent;"), "Questions")
+        << "the wait ended with the next step drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PageChangeWaitTest,
+    ::testing::Values(PageAnswerCase{"NextStepAfter400ms", "after=400", {PageChange::Kind::moved}},
+                      PageAnswerCase{"NextStepAfter1500ms", "after=1500", {PageChange::Kind::moved}},
+                      PageAnswerCase{"NextStepAfter3000ms", "after=3000", {PageChange::Kind::moved}},
+                      PageAnswerCase{"SitesOwnError",
+                                     "fails",
+                                     {PageChange::Kind::pageError,
+                                      "Your answers could not be saved. Try again in a few minutes."}},
+                      PageAnswerCase{"FieldsMarkedInvalid", "invalid", {PageChange::Kind::validation}},
+                      PageAnswerCase{"NoAnswer", "never", {PageChange::Kind::unchanged}}),
+    testing::caseName<PageAnswerCase>);
+
+// The posting's description wherever its board renders it: the largest block of text around the
+// heading that names the job, outside the application form, the navigation and the page's chrome.
+TEST_F(AgentLayerTest, PostingDescriptionIsTheLargestBlockAroundItsTitle) {
+  const std::string duties =
+      "You will run the Kubernetes clusters, the delivery pipelines and the observability stack our product teams "
+      "build on. You will upgrade the fleet across three regions, keep builds fast and own metrics, logs and "
+      "tracing. You bring four or more years running production Linux systems and Go or Python for your tools.";
+  const std::string company(420, 'x');
+  const struct {
+    const char* name;
+    std::string html;
+    std::string title;
+    std::string text;  // the text read, "" for none
+  } cases[] = {
+      {"blocks of the board's own markup between the title and the form",
+       "<div class=\"top\"><h1>Infrastructure Engineer</h1><div>Austin, TX</div></div><div data-qa=\"body\"><section><p>" +
+           duties + "</p></section></div><div><form><label>Name <input></label><textarea></textarea></form></div>",
+       "Infrastructure Engineer", duties},
+      {"the description beside the form in one container",
+       "<div><h2>Careers</h2><div id=\"job\"><h2>Infrastructure Engineer</h2><div class=\"c\">" + duties +
+           "</div><div><input aria-label=\"Email\"></div></div></div>",
+       "Infrastructure Engineer", duties},
+      {"the title not named: the first h1",
+       "<h1>Platform Engineer</h1><article><p>" + duties + "</p></article>", "Someone else's title", duties},
+      {"long text only in the page's chrome and a short description",
+       "<nav>" + company + "</nav><h1>Infrastructure Engineer</h1><div><p>Run the clusters.</p></div><aside>" + company +
+           "</aside><footer>" + company + "</footer>",
+       "Infrastructure Engineer", ""},
+  };
+  for (const auto& c : cases) {
+    load(browser_, site("jobs.example-careers.test/browser/posting-entry.html"));
+    run(browser_, "document.getElementById('posting').innerHTML = " + json(c.html).dump() + "; return true;");
+    EXPECT_EQ(blockOn(browser_->agent().postingDescription(c.title)), c.text) << c.name;
+  }
 }
 
 struct RefusalCase {

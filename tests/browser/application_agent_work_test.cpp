@@ -123,6 +123,81 @@ TEST(ApplicationAgentWork, TheFinalReviewIsASettledLastPageWithoutAWayOn) {
   }
 }
 
+TEST(ApplicationAgentWork, AOnePageFormWithoutAWayOnIsJudgedByWhatItHolds) {
+  const Work::StepFacts settled{.scanSucceeded = true, .resumeAttached = true};
+  EmbeddedBrowserControl toggle = control("2", "Yes");
+  toggle.fieldID = "q-authorized";
+  struct Case {
+    const char* label;
+    std::vector<EmbeddedBrowserControl> controls;
+    std::vector<std::string> missing;
+    bool validationError;
+    bool hasResume;
+    Work::StepFacts step;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"filled, with no buttons", {control("1", "Name", false, "text")}, {}, false, true, settled, true},
+      {"its entry actions and choices are no way on",
+       {control("1", "Add another"), control("3", "Upload File"), toggle, control("4", "Privacy policy", false, "a")},
+       {}, false, true, settled, true},
+      {"a required question left", {}, {"Phone*"}, false, true, settled, false},
+      {"an error shown", {}, {}, true, true, settled, false},
+      {"its résumé not attached", {}, {}, false, true, {.scanSucceeded = true}, false},
+      {"no résumé asked", {}, {}, false, false, {.scanSucceeded = true}, true},
+      {"a Next control", {control("1", "Next")}, {}, false, true, settled, false},
+      {"a button the run does not know", {control("1", "Send it")}, {}, false, true, settled, false},
+      {"an entry still open", {}, {}, false, true, {.historyEntryEditing = true, .scanSucceeded = true}, false},
+      {"the scan failed", {}, {}, false, true, {.resumeAttached = true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EmbeddedBrowserSnapshot snapshot;
+    snapshot.controls = c.controls;
+    snapshot.hasForm = true;
+    snapshot.missing = c.missing;
+    snapshot.validationError = c.validationError;
+    snapshot.hasResume = c.hasResume;
+    EXPECT_EQ(Work::holdsAllItAsks(snapshot, c.step), c.holds);
+    snapshot.final = true;
+    EXPECT_FALSE(Work::holdsAllItAsks(snapshot, c.step)) << "a page with a final control is the review's";
+  }
+  EmbeddedBrowserSnapshot formless;
+  EXPECT_FALSE(Work::holdsAllItAsks(formless, settled));
+}
+
+TEST(ApplicationAgentWork, AFormJudgedByWhatItHoldsIsNotAskedForASubmitControl) {
+  const Json arguments = Work::reviewScriptArguments({.expectedURL = "https://jobs.example/apply", .withoutSubmitControl = true});
+  EXPECT_EQ(arguments.at("requireSubmitControl"), false);
+  EXPECT_EQ(arguments.at("submit"), false);
+}
+
+TEST(ApplicationAgentWork, AnAdvanceIsAClickOnANextControlThatThePageMustTake) {
+  EmbeddedBrowserSnapshot snapshot;
+  snapshot.controls = {control("1", "Save and Continue"), control("2", "Add experience"), control("3", "Next", false, "a")};
+  const auto click = [](const char* target) {
+    EmbeddedBrowserAction action;
+    action.kind = "click";
+    action.target = target;
+    return action;
+  };
+  EXPECT_EQ(Work::advanceLabel(click("1"), snapshot), "Save and Continue");
+  EXPECT_EQ(Work::advanceLabel(click("3"), snapshot), "Next");
+  EXPECT_EQ(Work::advanceLabel(click("2"), snapshot), std::nullopt);
+  EXPECT_EQ(Work::advanceLabel(click("9"), snapshot), std::nullopt) << "no control of the snapshot";
+  EmbeddedBrowserAction input = click("1");
+  input.kind = "input";
+  EXPECT_EQ(Work::advanceLabel(input, snapshot), std::nullopt);
+  for (const auto kind : {PageChange::Kind::pageError, PageChange::Kind::unchanged}) {
+    EXPECT_TRUE(Work::advanceNotTaken({kind}));
+  }
+  for (const auto kind : {PageChange::Kind::moved, PageChange::Kind::validation, PageChange::Kind::settled,
+                          PageChange::Kind::left}) {
+    EXPECT_FALSE(Work::advanceNotTaken({kind}));
+  }
+  EXPECT_EQ(Work::afterFailedAction(true, 0), Work::AfterFailure::failAtOnce);
+}
+
 TEST(ApplicationAgentWork, TheLinesShownWhileTheAgentWorks) {
   EXPECT_EQ(Work::statusLine(true, true, true), "Checking the final application…");
   EXPECT_EQ(Work::statusLine(false, true, true), "Checking the next application step…");
@@ -368,6 +443,7 @@ TEST(ApplicationAgentWork, TheReviewCheckIsNeverAskedToSubmit) {
                                                         .expectedURL = "https://jobs.example/apply"});
     EXPECT_EQ(arguments.at("requireResumeUpload"), c.requireUpload);
     EXPECT_EQ(arguments.at("submit"), false);
+    EXPECT_FALSE(arguments.contains("requireSubmitControl")) << "a submit control is asked for";
     EXPECT_EQ(arguments.at("fields"), Json::array({phone.toJson()}));
     EXPECT_EQ(arguments.at("resumeName"), "Ada-Resume.pdf");
     EXPECT_EQ(arguments.at("expectedURL"), "https://jobs.example/apply");

@@ -1,5 +1,5 @@
-// The page repairs on fixture pages: the cookie notice, the Workday picker left open and the draft
-// résumé, each acting only on exactly one candidate and answering whether the repair showed.
+// The page repairs on fixture pages: the cookie notice, the Workday picker left open, a posting's
+// entry to its application and the draft résumé, each acting only on exactly one candidate and answering whether the repair showed.
 #include <gtest/gtest.h>
 
 #include "platform/async/task.h"
@@ -46,6 +46,44 @@ TEST_F(PageRecovery, DeclinesTheOneCookieNotice) {
   run("document.getElementById('reject').remove();");
   EXPECT_FALSE(cookie()) << "only Accept all";
   EXPECT_EQ(run("return window.accepted === true;"), false);
+}
+
+// A posting page without a form: the one place its Apply links and Application tabs lead to on the
+// same site is followed with one click; entries that lead elsewhere, to the page itself or to two
+// places, and a tab already selected, are left alone.
+struct EntryCase {
+  const char* name;
+  const char* html;
+  const char* clicked;  // the id of the entry clicked, "" for none
+};
+
+TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
+  const EntryCase cases[] = {
+      {"the Application tab of a tab list of links",
+       R"(<nav role="tablist"><a id="overview" role="tab" aria-selected="true" href="/browser/posting-entry.html">Overview</a>)"
+       R"(<a id="application" role="tab" aria-selected="false" href="/jobs/77/application">Application</a></nav>)",
+       "application"},
+      {"an Apply link and the tab, both to the application",
+       R"(<a id="tab" href="/jobs/77/application">Application</a><p>Help us build.</p>)"
+       R"(<a id="apply" class="button" href="/jobs/77/application#form">Apply for this Job</a>)",
+       "tab"},
+      {"a tab drawn as a button", R"(<div role="tablist"><button id="app-tab" role="tab" aria-selected="false">Application</button></div>)",
+       "app-tab"},
+      {"an Apply link to another site", R"(<a id="away" href="https://elsewhere.example.org/apply/77">Apply now</a>)", ""},
+      {"an anchor on the page itself", R"(<a id="down" href="#apply-form">Apply</a>)", ""},
+      {"two places", R"(<a id="one" href="/jobs/77/apply">Apply</a><a id="two" href="/jobs/78/apply">Apply now</a>)", ""},
+      {"the selected tab", R"(<a id="here" role="tab" aria-selected="true" href="/jobs/77/application">Application</a>)", ""},
+      {"other links", R"(<a id="benefits" href="/benefits">Benefits</a><a id="jobs" href="/jobs">All jobs</a>)", ""},
+  };
+  for (const EntryCase& c : cases) {
+    browser_.load("http://jobs.example-careers.test/browser/posting-entry.html");
+    run(std::string("document.getElementById('posting').innerHTML = ") + json(c.html).dump() + "; return true;");
+    const bool followed = blockOn(ApplicationPageRecovery::followApplicationEntry(browser_.webFrames(), std::nullopt));
+    EXPECT_EQ(followed, std::string(c.clicked) != "") << c.name;
+    EXPECT_EQ(run("return window.clicked;"),
+              std::string(c.clicked).empty() ? json::array() : json::array({c.clicked}))
+        << c.name;
+  }
 }
 
 // Tests the picker repair: Done is clicked on an otherwise empty step, at most twice per address

@@ -120,6 +120,38 @@ TEST_F(OracleEntryPage, CodeStepWithOneFieldPerDigit) {
   EXPECT_EQ(run("return window.continueClicks;"), 1) << "the page moved on: nothing clicked";
 }
 
+// An identity step whose first page asks for the e-mail address, drawn as other tenants draw it: the
+// code field drawn from the start below the address, or the step under its own heading on one route.
+// The address goes first (typed, the terms ticked, the step's one button pressed), and the code
+// step is seen only once the page asks for the code.
+struct EmailFirstCase {
+  std::string label;
+  std::string page;
+};
+
+class OracleEmailFirst : public OracleEntryPage, public ::testing::WithParamInterface<EmailFirstCase> {};
+
+TEST_P(OracleEmailFirst, TheAddressGoesFirstAndTheCodeOnlyWhenAsked) {
+  show(GetParam().page);
+  const OracleEntryState first = inspect();
+  EXPECT_EQ(first.stage, "email") << "no code was asked for yet";
+  EXPECT_FALSE(advance(first, "jane@example.com", /*terms=*/false, std::nullopt)) << "the terms are the user's";
+  EXPECT_EQ(run("return [document.getElementById('email').value, window.codesRequested.length];"),
+            json::array({"jane@example.com", 0}));
+  const OracleEntryState state = inspect();
+  EXPECT_EQ(state.stage, "email") << "an address typed is not a code sent (the page's scripts speak of one)";
+  ASSERT_TRUE(advance(state, "jane@example.com", /*terms=*/true, std::nullopt));
+  EXPECT_EQ(run("return window.codesRequested;"), json::array({"jane@example.com"}));
+  EXPECT_EQ(run("return document.getElementById('email') ? document.getElementById('email').value : 'drawn over';"),
+            GetParam().page == "email-and-code" ? json("jane@example.com") : json("drawn over"));
+  EXPECT_EQ(inspect().stage, "code") << "the page now asks for the code";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenants, OracleEmailFirst,
+                         ::testing::Values(EmailFirstCase{"CodeFieldDrawnFromTheStart", "email-and-code"},
+                                           EmailFirstCase{"OwnHeadingOneRoute", "email-then-digits"}),
+                         [](const auto& info) { return info.param.label; });
+
 // Tests the pages the step does not act on: an http page and a page asking for a human check.
 TEST_F(OracleEntryPage, NoStageWithoutASupportedPage) {
   show("email");

@@ -197,6 +197,17 @@ TEST_F(OracleEntryTest, AWrongCodeIsRefusedAsTheSiteRefusesIt) {
   EXPECT_EQ(site["refusals"].size(), 1u);
 }
 
+// Tests that terms the consent rule leaves to the user stop the e-mail step with their own words,
+// after the address was typed, and that no code was asked of the site.
+TEST_F(OracleEntryTest, NamesTheTermsTheUserAccepts) {
+  fakes_->on.automaticCheckboxesEnabled = [] { return false; };
+  openEmailStep();
+  const OracleEntryOutcome outcome = blockOn(entry());
+  EXPECT_EQ(outcome, OracleEntryOutcome::needsUser(oracleTermsRefused("I agree with the terms and conditions")));
+  EXPECT_EQ(blockOn(browser_->callInMainFrame("return document.getElementById('email').value;")), kOracleAccountEmail);
+  EXPECT_TRUE(record()["mails"].empty());
+}
+
 // Tests the ways the code step stops for the user: a batch worker never prompts, Skip keeps the
 // application in Review, a withdrawn prompt cancels the run, and a page that moves on does not.
 TEST_F(OracleEntryTest, StopsForTheUser) {

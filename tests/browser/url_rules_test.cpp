@@ -59,21 +59,119 @@ TEST(UrlRules, RecognisedHostsMatchDomainsAndTheirSubdomainsOnly) {
   EXPECT_TRUE(isJobBoardFrameHost("www.dice.com"));
 }
 
-// Tests the settle rule: a new ready signature must hold 100 ms; anything else waits to 700 ms.
-TEST(AgentRecords, ReadinessSettleRule) {
-  const EmbeddedActionReadiness before{"a", true};
-  EmbeddedActionReadinessWait wait(before);
-  EXPECT_TRUE(wait.shouldWait(10ms, EmbeddedActionReadiness{"a", true})) << "same signature";
-  EXPECT_TRUE(wait.shouldWait(20ms, EmbeddedActionReadiness{"b", true}));
-  EXPECT_TRUE(wait.shouldWait(119ms, EmbeddedActionReadiness{"b", true}));
-  EXPECT_FALSE(wait.shouldWait(120ms, EmbeddedActionReadiness{"b", true})) << "held for 100 ms";
-  EmbeddedActionReadinessWait busy(before);
-  EXPECT_TRUE(busy.shouldWait(20ms, EmbeddedActionReadiness{"b", false}));
-  EXPECT_TRUE(busy.shouldWait(300ms, EmbeddedActionReadiness{"b", false})) << "not ready keeps waiting";
-  EXPECT_FALSE(busy.shouldWait(700ms, EmbeddedActionReadiness{"c", true}));
-  EmbeddedActionReadinessWait none(std::nullopt);
-  EXPECT_TRUE(none.shouldWait(600ms, std::nullopt));
-  EXPECT_FALSE(none.shouldWait(700ms, std::nullopt));
+// A state of the page as the readiness probe reads it: its controls' signature, its step, its alert's
+// words, its fields marked invalid and how long its document has been quiet.
+EmbeddedActionReadiness pageState(std::string signature, std::string step, std::string alert = "",
+                                  std::int64_t invalid = 0, std::int64_t quiet = 500, bool ready = true) {
+  return {std::move(signature), ready, std::move(step), std::move(alert), invalid, quiet};
+}
+
+struct PageChangeCase {
+  std::string name;
+  std::optional<EmbeddedActionReadiness> before;
+  bool advancing;
+  // The probes in order (elapsed, state read; none: no state), the last of which ends the wait.
+  std::vector<std::pair<std::chrono::milliseconds, std::optional<EmbeddedActionReadiness>>> probes;
+  PageChange answer;
+};
+
+std::vector<PageChangeCase> pageChangeCases() {
+  const EmbeddedActionReadiness first = pageState("a", "step 1");
+  const auto moved = PageChange{PageChange::Kind::moved};
+  std::vector<PageChangeCase> cases;
+  // A next step drawn 0.4, 1.5 and 3 s after Next, the page still meanwhile: the wait holds on and
+  // ends once the new step has been quiet a while.
+  for (const std::int64_t after : {400, 1'500, 3'000}) {
+    PageChangeCase slow{"next step after " + std::to_string(after) + " ms", first, true, {}, moved};
+    for (std::int64_t at = 350; at < after; at += 250) slow.probes.emplace_back(std::chrono::milliseconds(at), first);
+    slow.probes.emplace_back(std::chrono::milliseconds(after), pageState("b", "step 2", "", 0, 0));
+    slow.probes.emplace_back(std::chrono::milliseconds(after + 100), pageState("b", "step 2", "", 0, 100));
+    slow.probes.emplace_back(std::chrono::milliseconds(after + 160), pageState("b", "step 2", "", 0, 160));
+    cases.push_back(std::move(slow));
+  }
+  cases.push_back({"a change seen early is judged after the least wait", first, true,
+                   {{50ms, pageState("b", "step 2", "", 0, 0)}, {250ms, pageState("b", "step 2", "", 0, 200)},
+                    {350ms, pageState("b", "step 2", "", 0, 300)}},
+                   moved});
+  cases.push_back({"a busy button, then the next step", first, true,
+                   {{400ms, pageState("busy", "step 1", "", 0, 400, false)},
+                    {2'000ms, pageState("busy", "step 1", "", 0, 2'000, false)},
+                    {2'100ms, pageState("b", "step 2", "", 0, 0)},
+                    {2'300ms, pageState("b", "step 2", "", 0, 200)}},
+                   moved});
+  cases.push_back({"a document replaced on the way", first, true,
+                   {{400ms, std::nullopt}, {900ms, pageState("b", "step 2", "", 0, 0)},
+                    {1'000ms, pageState("b", "step 2", "", 0, 100)}, {1'060ms, pageState("b", "step 2", "", 0, 160)}},
+                   moved});
+  cases.push_back({"a page that never stops drawing, on its next step", first, true,
+                   {{400ms, pageState("b", "step 2", "", 0, 0)}, {900ms, pageState("b", "step 2", "", 0, 0)},
+                    {1'400ms, pageState("b", "step 2", "", 0, 0)}},
+                   moved});
+  cases.push_back({"the site's own error, no field marked", first, true,
+                   {{1'000ms, pageState("e", "step 1", "We could not save.", 0, 0)},
+                    {1'200ms, pageState("e", "step 1", "We could not save.", 0, 200)}},
+                   {PageChange::Kind::pageError, "We could not save."}});
+  cases.push_back({"fields marked invalid", first, true,
+                   {{400ms, pageState("v", "step 1", "Errors Found", 2, 100)},
+                    {560ms, pageState("v", "step 1", "Errors Found", 2, 260)}},
+                   {PageChange::Kind::validation}});
+  {
+    PageChangeCase still{"nothing changes up to the deadline", first, true, {}, {PageChange::Kind::unchanged}};
+    for (std::int64_t at = 400; at < 10'000; at += 1'200) still.probes.emplace_back(std::chrono::milliseconds(at), first);
+    still.probes.emplace_back(10'000ms, first);
+    cases.push_back(std::move(still));
+  }
+  cases.push_back({"a change in place that never moves the step", first, true,
+                   {{400ms, pageState("x", "step 1")}, {5'000ms, pageState("x", "step 1")},
+                    {10'000ms, pageState("x", "step 1")}},
+                   {PageChange::Kind::settled}});
+  cases.push_back({"an error standing from before is the answer only at the deadline",
+                   pageState("e", "step 1", "Try again later."), true,
+                   {{400ms, pageState("e", "step 1", "Try again later.")}, {10'000ms, pageState("e", "step 1", "Try again later.")}},
+                   {PageChange::Kind::pageError, "Try again later."}});
+  cases.push_back({"a field's new value at rest", first, false,
+                   {{360ms, pageState("typed", "step 1", "", 0, 300)}, {510ms, pageState("typed", "step 1", "", 0, 450)}},
+                   {PageChange::Kind::settled}});
+  cases.push_back({"an entry that opens 1.5 s after Add", first, false,
+                   {{400ms, first}, {1'500ms, pageState("entry", "step 1 with entry", "", 0, 0)},
+                    {1'700ms, pageState("entry", "step 1 with entry", "", 0, 200)}},
+                   moved});
+  cases.push_back({"an action the page ignores, up to the short deadline", first, false,
+                   {{400ms, first}, {3'000ms, first}}, {PageChange::Kind::unchanged}});
+  cases.push_back({"no state before the action: the first rest", std::nullopt, true,
+                   {{400ms, pageState("a", "step 1", "", 0, 200)}, {560ms, pageState("a", "step 1", "", 0, 360)}},
+                   {PageChange::Kind::settled}});
+  return cases;
+}
+
+TEST(AgentRecords, PageChangeWaitAnswersWithThePagesOwnChange) {
+  for (const PageChangeCase& c : pageChangeCases()) {
+    PageChangeWait wait(c.before, c.advancing);
+    for (std::size_t i = 0; i + 1 < c.probes.size(); ++i) {
+      EXPECT_EQ(wait.answer(c.probes[i].first, c.probes[i].second), std::nullopt)
+          << c.name << ": answered at " << c.probes[i].first.count() << " ms";
+    }
+    const std::optional<PageChange> answer = wait.answer(c.probes.back().first, c.probes.back().second);
+    ASSERT_TRUE(answer.has_value()) << c.name;
+    EXPECT_EQ(answer->kind, c.answer.kind) << c.name;
+    EXPECT_EQ(answer->error, c.answer.error) << c.name;
+  }
+}
+
+TEST(AgentRecords, AdvancingControlsAndTheirRefusal) {
+  for (const char* label : {"Next", "  Continue ", "Save and Continue", "Save & Continue", "Review", "Next step",
+                            "Continue →", "Review Application", "Proceed"}) {
+    EXPECT_TRUE(advancesStep(label)) << label;
+  }
+  for (const char* label : {"Submit", "Submit application", "Add", "Back", "Apply", "Next job", "Yes"}) {
+    EXPECT_FALSE(advancesStep(label)) << label;
+  }
+  EXPECT_STREQ(StepDidNotAdvanceError::of({PageChange::Kind::pageError, "We could not save."}, "Next").what(),
+               "The employer's page did not go past “Next”; it says: “We could not save.” Check this application in "
+               "Review.");
+  EXPECT_STREQ(StepDidNotAdvanceError::of({PageChange::Kind::unchanged}, "Save and Continue").what(),
+               "The employer's page did not answer “Save and Continue” within 10 seconds. Check this application in "
+               "Review.");
 }
 
 TEST(AgentRecords, WorkdayContinuationLimitGrowsOnceBusyWasSeen) {

@@ -141,6 +141,15 @@ struct Family {
   std::map<std::string, std::vector<std::string>> leftEmpty = {};
   // The page's own call that sends what a one-page form holds as a draft (empty: the kit's).
   std::string draftCall = "";
+  // Words the run ends with, not ready, on a site that does not take a step (empty: it reaches review).
+  std::string endsSaying = "";
+  // Whether the queue holds the job's description (a job added by a link whose page the local
+  // service could not read holds none).
+  bool describedInQueue = true;
+  // What the ready run's message adds to the ready sentence (empty: nothing), and whether the résumé
+  // attached is the applicant's master résumé as they uploaded it rather than one tailored.
+  std::string readyNote = "";
+  bool masterResume = false;
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -393,9 +402,11 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
         {"has_cover_letter", false},
         {"posted_at", utc("%Y-%m-%d")},
         {"discovered_at", utc("%Y-%m-%dT%H:%M:%SZ")},
-        {"description", family.company + " is hiring a " + family.title +
-                            " to build and run the services its customers rely on: design the systems, write the "
-                            "code in Python and Go, keep deployments healthy and explain the trade-offs."},
+        {"description", family.describedInQueue
+                            ? family.company + " is hiring a " + family.title +
+                                  " to build and run the services its customers rely on: design the systems, write "
+                                  "the code in Python and Go, keep deployments healthy and explain the trade-offs."
+                            : std::string()},
         {"policy", {{"mode", "guided"},
                     {"host", afterScheme.substr(0, afterScheme.find('/'))},
                     {"reason", "The application may assist on this site; you review and submit."}}}};
@@ -507,6 +518,43 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     ASSERT_TRUE(ended);
   }
 
+  // Signs the applicant in and opens the queued job's posting in the main browser, drawn with the
+  // family's variant.
+  void openTheJob() {
+    const Family& family = GetParam();
+    ASSERT_NO_FATAL_FAILURE(signIn(family.applicant.email));
+    ASSERT_TRUE(runUntil([&] {
+      return workspace() && find(*workspace(), "launch.overlay") == nullptr && card(family.title) != nullptr;
+    })) << (workspace() ? labelText(*workspace(), "launch.detail") : ::testing::PrintToString(shownTexts(window())));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
+    EXPECT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == family.applicant.fullName; }))
+        << labelText(window(), "sidebar.applicantName");
+
+    // ---- The queued job: selected, its posting opens in a tab of the main browser ----
+    card(family.title)->click();
+    ASSERT_TRUE(runUntil([&] {
+      auto tab = shownTab();
+      return accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded && tab->selectedJob.get() &&
+             tab->selectedJob.get()->url == family.posting;
+    })) << shownTab()->address.get();
+    settle();
+
+    if (!family.variant.empty()) {
+      // The site draws its widgets as it loads: the posting is loaded again with the variant's cookie.
+      page("document.cookie = 'fixtureSiteVariant=" + family.variant + "; path=/'; setTimeout(() => location.reload(), 0); return true;");
+      ASSERT_TRUE(runUntil([&] {
+        try {
+          return page("return document.readyState === 'complete'"
+                      " && performance.getEntriesByType('navigation')[0].type === 'reload';") == true;
+        } catch (const std::exception&) {
+          return false;  // the page is being replaced
+        }
+      }));
+      settle();
+    }
+  }
+
   // The value of the element `id` of the working tab's application frame.
   nlohmann::json frameValue(const std::string& id) {
     return blockOn(shownTab()->callInApplicationFrame(
@@ -516,37 +564,7 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
 
 TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   const Family& family = GetParam();
-  ASSERT_NO_FATAL_FAILURE(signIn(family.applicant.email));
-  ASSERT_TRUE(runUntil([&] {
-    return workspace() && find(*workspace(), "launch.overlay") == nullptr && card(family.title) != nullptr;
-  })) << (workspace() ? labelText(*workspace(), "launch.detail") : ::testing::PrintToString(shownTexts(window())));
-  settle();
-  ASSERT_NO_FATAL_FAILURE(leaveGuidedTour());
-  EXPECT_TRUE(runUntil([&] { return labelText(window(), "sidebar.applicantName") == family.applicant.fullName; }))
-      << labelText(window(), "sidebar.applicantName");
-
-  // ---- The queued job: selected, its posting opens in a tab of the main browser ----
-  card(family.title)->click();
-  ASSERT_TRUE(runUntil([&] {
-    auto tab = shownTab();
-    return accessibleNamed(window(), "Reload page") && tab->applicationPageLoaded && tab->selectedJob.get() &&
-           tab->selectedJob.get()->url == family.posting;
-  })) << shownTab()->address.get();
-  settle();
-
-  if (!family.variant.empty()) {
-    // The site draws its widgets as it loads: the posting is loaded again with the variant's cookie.
-    page("document.cookie = 'fixtureSiteVariant=" + family.variant + "; path=/'; setTimeout(() => location.reload(), 0); return true;");
-    ASSERT_TRUE(runUntil([&] {
-      try {
-        return page("return document.readyState === 'complete'"
-                    " && performance.getEntriesByType('navigation')[0].type === 'reload';") == true;
-      } catch (const std::exception&) {
-        return false;  // the page is being replaced
-      }
-    }));
-    settle();
-  }
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
 
   // ---- Prepare: the run opens, signs in, tailors, fills and walks the steps ----
   std::optional<BrowserReviewRun> ended;
@@ -571,8 +589,9 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   // ---- The run ended ready at the review page, and the app says so ----
   EXPECT_TRUE(ended->ready) << ended->message << " " << ::testing::PrintToString(ended->missing) << "; the site refused "
                             << record()["refusals"].dump(1);
-  EXPECT_EQ(ended->message, kReady) << ::testing::PrintToString(ended->missing);
-  EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), kReady);
+  const std::string readyMessage = family.readyNote.empty() ? std::string(kReady) : std::string(kReady) + ". " + family.readyNote;
+  EXPECT_EQ(ended->message, readyMessage) << ::testing::PrintToString(ended->missing);
+  EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), readyMessage);
   EXPECT_NE(buttonTitled("Review in this browser"), nullptr) << seen();
 
   // ---- What the site received: the applicant's own values and résumé, and no submission ----
@@ -604,10 +623,15 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   EXPECT_EQ(uploads.back()["application"], family.application);
   EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
   // The file the site received is, byte for byte, the résumé prepared for this job, which is the
-  // applicant's own: their uploaded lines, tailored.
-  auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
-  ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
-  const std::string prepared = files::readFile(*resumeCard->state().documents->resume);
+  // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
+  // the master résumé as they uploaded it).
+  std::string prepared = resume;
+  if (!family.masterResume) {
+    auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+    ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+    prepared = files::readFile(*resumeCard->state().documents->resume);
+    EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+  }
   EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
   EXPECT_EQ(uploads.back()["size"], prepared.size());
   const std::string& nameOnResume =
@@ -683,7 +707,21 @@ std::vector<Family> boardFamilies() {
                             {"phoneNumber", "612-555-0189"}, {"city", "Minneapolis, MN, United States"}}},
                           {"Screening questions",
                            {{"q-authorized", "Yes"}, {"q-sponsorship", "No"}, {"q-notice", "Two weeks"}}}}};
-  return {greenhouse, lever, smartRecruiters};
+  // The newer board's posting added by its link, its description not in the queue: drawn by the
+  // board's script in blocks of its own markup (read there, and the résumé tailored for it), or not
+  // shown at all (the master résumé goes in, and the run says so).
+  Family drawnDescription = greenhouse;
+  drawnDescription.label = "GreenhouseBoardDescriptionDrawnByScript";
+  drawnDescription.variant = "description-by-script";
+  drawnDescription.describedInQueue = false;
+  Family noDescription = greenhouse;
+  noDescription.label = "GreenhouseBoardWithoutDescription";
+  noDescription.variant = "no-description";
+  noDescription.describedInQueue = false;
+  noDescription.readyNote =
+      "The job description could not be read, so your master résumé was attached instead of a tailored one.";
+  noDescription.masterResume = true;
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions
@@ -788,7 +826,22 @@ std::vector<Family> families() {
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
-                  {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"}};
+                  {"Oracle", "OracleBackFirstSharedId", "back-first+shared-id"},
+                  // The e-mail step draws the code's field from the start: the address goes first, and
+                  // the code only once the page says it was sent.
+                  {"Oracle", "OracleCodeFieldFirst", "code-field-first"},
+                  // A posting whose form is on its Application tab: no Apply link on the posting, and a
+                  // posting drawn by its script a second after load.
+                  {"AshbyCatalogPosting", "AshbyPostingTabsOnly", "tabs-only"},
+                  {"AshbyCatalogPosting", "AshbyPostingDrawnLate", "late-posting+tabs-only"},
+                  // A one-page form with neither a next nor a submit button, its answers kept as typed:
+                  // judged by what it holds once filled.
+                  {"AshbyCatalogPosting", "AshbyFormSavedAsTyped", "saved-as-typed"},
+                  // A slow site: each next step is drawn a while after Save and Continue, the page still
+                  // meanwhile. The run waits for the page's own change, however long it takes.
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter1500ms", "next-step-after-1500"},
+                  {"SmartRecruiters", "SmartRecruitersNextStepAfter3000ms", "next-step-after-3000"}};
   // An applicant whose city shares its name with a dozen others (the geocoder lists Burlington,
   // VT ninth of twelve, its answer arriving after the typing): the city of the applicant's own
   // state is picked, however far down the list it is drawn.
@@ -891,6 +944,43 @@ std::vector<Family> families() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PrepareToReview, ::testing::ValuesIn(families()),
+                         testing::caseName<Family>);
+
+// A site that does not take the first step: the run ends on that step, not ready, with the page's own
+// error or with the control it did not answer, and the site has saved nothing.
+using PrepareEndsOnAStepTheSiteDoesNotTake = PrepareToReview;
+
+TEST_P(PrepareEndsOnAStepTheSiteDoesNotTake, TheRunEndsWithThePagesAnswer) {
+  const Family& family = GetParam();
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
+  std::optional<BrowserReviewRun> ended;
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  EXPECT_FALSE(ended->ready);
+  EXPECT_THAT(ended->message, ::testing::HasSubstr(family.endsSaying));
+  const nlohmann::json seenBySite = record();
+  EXPECT_TRUE(seenBySite["steps"].empty()) << seenBySite.dump(1);
+  EXPECT_TRUE(seenBySite["submissions"].empty()) << seenBySite.dump(1);
+  EXPECT_EQ(frameValue("firstName"), family.applicant.fullName.substr(0, family.applicant.fullName.find(' ')))
+      << "the step the site did not take is still on screen, filled";
+}
+
+std::vector<Family> stepsNotTaken() {
+  const std::vector<Family> kit = kitFamilies();
+  const Family& smartRecruiters = *std::find_if(kit.begin(), kit.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruiters";
+  });
+  Family fails = smartRecruiters;
+  fails.label = "SaveAnsweredWithTheSitesError";
+  fails.variant = "save-fails";
+  fails.endsSaying = "We could not save your application right now. Please try again later.";
+  Family unanswered = smartRecruiters;
+  unanswered.label = "SaveNeverAnswered";
+  unanswered.variant = "save-unanswered";
+  unanswered.endsSaying = "did not answer “Next” within 10 seconds";
+  return {fails, unanswered};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, PrepareEndsOnAStepTheSiteDoesNotTake, ::testing::ValuesIn(stepsNotTaken()),
                          testing::caseName<Family>);
 
 // An applicant of the résumé table, with what their résumé says: its jobs (the current one first)

@@ -1,6 +1,9 @@
 // The agent's eyes: page observation, the wait for a usable application page, screenshots for the
-// visual model, and the readiness waits around each action.
+// visual model, and the wait for the page's answer to each action.
 #include "browser/agent/page_agent.h"
+
+#include <algorithm>
+
 #include "platform_ui/web/snapshot_picture.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
@@ -110,6 +113,16 @@ Task<EmbeddedBrowserSnapshot> PageAgent::initialApplicationObservation(std::chro
       "Could not verify the employer application page before preparing a résumé. Check the job link, then retry.");
 }
 
+Task<std::string> PageAgent::postingDescription(std::string title) {
+  auto self = browser().shared_from_this();
+  json::Json arguments = json::Json::object();
+  arguments["title"] = std::move(title);
+  const json::Json result = co_await browser().callInMainFrame(postingDescriptionScript(), std::move(arguments));
+  if (!result.is_object()) co_return "";
+  const auto text = result.find("text");
+  co_return text != result.end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
 // Hidden worker windows are offscreen and still render, so the visible region is always current
 // enough; WebKitGTK has no switch to wait for the next screen update.
 Task<std::string> PageAgent::embeddedScreenshot() {
@@ -146,31 +159,29 @@ Task<EmbeddedActionReadiness> PageAgent::embeddedActionReadiness() {
   co_return EmbeddedActionReadiness::fromJson(result);
 }
 
-Task<void> PageAgent::waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
-                                                     std::function<bool()> isCurrent) {
+Task<PageChange> PageAgent::waitForPageChange(std::optional<EmbeddedActionReadiness> before, bool advancing,
+                                              std::function<bool()> isCurrent) {
   auto self = browser().shared_from_this();
   const Clock::time_point start = Clock::now();
-  EmbeddedActionReadinessWait settle(std::move(after));
+  PageChangeWait wait(std::move(before), advancing);
   while (true) {
     co_await checkCancellation();
-    if (!isCurrent()) co_return;
-    if (since(start) >= EmbeddedActionReadinessWait::kLimit) co_return;
+    if (!isCurrent()) co_return PageChange{PageChange::Kind::left};
     std::optional<EmbeddedActionReadiness> state;
-    if (settle.before && !browser().isLoading.get()) {
+    if (!browser().isLoading.get()) {
       try {
         state = co_await embeddedActionReadiness();
       } catch (const CancellationError&) {
         throw;
       } catch (...) {
-        // A failed probe is no state.
+        // A failed probe (a document being replaced) is no state.
       }
     }
     co_await checkCancellation();
-    if (!isCurrent()) co_return;
-    if (!settle.shouldWait(since(start), state)) co_return;
-    const auto remaining = EmbeddedActionReadinessWait::kLimit - since(start);
-    if (remaining <= std::chrono::milliseconds::zero()) co_return;
-    co_await sleepFor(std::min(std::chrono::milliseconds(50), remaining));
+    if (!isCurrent()) co_return PageChange{PageChange::Kind::left};
+    if (std::optional<PageChange> answer = wait.answer(since(start), state)) co_return *answer;
+    const auto remaining = wait.deadline() - since(start);
+    co_await sleepFor(std::clamp(remaining, std::chrono::milliseconds(1), std::chrono::milliseconds(50)));
   }
 }
 

@@ -23,6 +23,10 @@ Task<bool> closeWorkdayPicker(WebFrames& frames, std::optional<FrameInfo> frame)
   return repaired(frames, std::move(frame), scripts::workdayPickerScript(), nlohmann::json::object());
 }
 
+Task<bool> followApplicationEntry(WebFrames& frames, std::optional<FrameInfo> frame) {
+  return repaired(frames, std::move(frame), scripts::applicationEntryLinkScript(), nlohmann::json::object());
+}
+
 Task<bool> replaceDraftResume(WebFrames& frames, std::string expectedURL, std::string name, std::string hash,
                               std::optional<FrameInfo> frame) {
   return repaired(frames, std::move(frame), scripts::resumeReplacementScript(),

@@ -27,11 +27,17 @@ class PageAgent : public BrowserComponent {
   Task<EmbeddedBrowserSnapshot> embeddedObservation();
   Task<EmbeddedBrowserSnapshot> initialApplicationObservation(std::chrono::milliseconds timeout,
                                                               std::function<void()> check);
+  // The posting's description as the main frame's page shows it, around the heading that names
+  // `title` (see posting_description.js); "" when the page shows none.
+  Task<std::string> postingDescription(std::string title);
   // JPEG bytes of the visible page, 1,400 px wide, quality 75.
   Task<std::string> embeddedScreenshot();
   Task<EmbeddedActionReadiness> embeddedActionReadiness();
-  Task<void> waitForEmbeddedActionReadiness(std::optional<EmbeddedActionReadiness> after,
-                                            std::function<bool()> isCurrent);
+  // The page's answer to an action, read against its readiness `before` the action by the rule of
+  // `PageChangeWait` (`advancing`: the action asked for the next step); `left` once `isCurrent` says
+  // the run no longer owns the tab.
+  Task<PageChange> waitForPageChange(std::optional<EmbeddedActionReadiness> before, bool advancing,
+                                     std::function<bool()> isCurrent);
   // Actions (agent_actions.cpp) and the Workday experience step (agent_workday.cpp).
   Task<void> executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot);
   Task<std::optional<WorkdayStepInspection>> inspectWorkdayExperienceStep(bool expand);

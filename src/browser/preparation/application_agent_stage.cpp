@@ -43,15 +43,26 @@ std::function<bool()> stillCurrent(PreparationRun& run, std::shared_ptr<BrowserM
   };
 }
 
+AgentWork::StepFacts stepFacts(const PreparationRun& run) {
+  return {.historyEntryEditing = run.progress.openEditor,
+          .scanSucceeded = run.progress.scanReady,
+          .resumeAttached = run.resumeAttached,
+          .keptExistingResume = run.keptExistingResume,
+          .withoutResumeStep = run.progress.withoutResumeStep()};
+}
+
 Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool succeeded) {
   co_await run.service->recordEmbeddedEvent(run.run.value().id, kExecuteActionEvent,
                                             AgentWork::actionEventResult(succeeded, decision.turns), decision.action);
 }
 
-bool isWorkdayContinuationError(const std::exception_ptr& error) {
+// An advance the page did not take (Workday's own continuation, or any page's step) ends the run.
+bool isStepNotTakenError(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const WorkdayContinuationError&) {
+    return true;
+  } catch (const StepDidNotAdvanceError&) {
     return true;
   } catch (...) {
     return false;
@@ -63,15 +74,18 @@ bool isWorkdayContinuationError(const std::exception_ptr& error) {
 Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserDecision& decision,
                                      std::optional<EmbeddedActionReadiness> readiness, std::exception_ptr failure) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
-  const bool workday = isWorkdayContinuationError(failure);
+  const bool notTaken = isStepNotTakenError(failure);
   co_await recordAction(run, decision, false);
-  const AgentWork::AfterFailure next = AgentWork::afterFailedAction(workday, run.failedActionCount);
+  const AgentWork::AfterFailure next = AgentWork::afterFailedAction(notTaken, run.failedActionCount);
   if (next == AgentWork::AfterFailure::failAtOnce) std::rethrow_exception(failure);
   run.check();
   if (next == AgentWork::AfterFailure::retry) {
     run.model.preparation().preparationMessage = AgentWork::kPageChangedRetryMessage;
     run.failedActionCount += 1;
-    co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
+    // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+    std::function<bool()> current = stillCurrent(run, tab);
+    Task<PageChange> waiting = tab->agent().waitForPageChange(std::move(readiness), false, std::move(current));
+    co_await std::move(waiting);
     co_return StageOutcome::nextPass;
   }
   std::vector<PlannedField> unanswered;
@@ -81,7 +95,8 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
   co_return StageOutcome::finished;
 }
 
-// Carries out the decided action on the snapshot it was chosen on, then lets the page settle.
+// Carries out the decided action on the snapshot it was chosen on, then waits for the page's answer:
+// an advance that the page did not take is a failed action.
 Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& decision,
                             const EmbeddedBrowserSnapshot& snapshot) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
@@ -103,10 +118,19 @@ Task<StageOutcome> carryOut(PreparationRun& run, const EmbeddedBrowserDecision& 
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!failure) {
+    const std::optional<std::string> advance = AgentWork::advanceLabel(decision.action, snapshot);
+    // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+    std::function<bool()> current = stillCurrent(run, tab);
+    Task<PageChange> waiting = tab->agent().waitForPageChange(readiness, advance.has_value(), std::move(current));
+    const PageChange change = co_await std::move(waiting);
+    if (advance && readiness && AgentWork::advanceNotTaken(change)) {
+      failure = std::make_exception_ptr(StepDidNotAdvanceError::of(change, *advance));
+    }
+  }
   if (failure) co_return co_await afterFailedAction(run, decision, std::move(readiness), failure);
   co_await recordAction(run, decision, true);
   run.failedActionCount = 0;
-  co_await tab->agent().waitForEmbeddedActionReadiness(std::move(readiness), stillCurrent(run, tab));
   co_return StageOutcome::nextPass;
 }
 
@@ -127,9 +151,14 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
     co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
     co_return StageOutcome::finished;
   }
-  if (const std::optional<AgentWork::FinishReport> report = AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
-    co_await run.finish(report->ready, report->message, report->missing);
-    co_return StageOutcome::finished;
+  // A one-page form with neither a next step nor a final control is judged by what it holds.
+  const bool judgedByWhatItHolds = !finalReview && AgentWork::holdsAllItAsks(now, stepFacts(run));
+  if (!judgedByWhatItHolds) {
+    if (const std::optional<AgentWork::FinishReport> report =
+            AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
+      co_await run.finish(report->ready, report->message, report->missing);
+      co_return StageOutcome::finished;
+    }
   }
   AgentWork::ReviewRequest request{.scannedFields = tab->form().scannedFields,
                               .resumeName = run.resume ? ScanAndAttachWork::resumeFileName(run.resume->path) : "",
@@ -137,7 +166,8 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
                               .pageHasResumeInput = snapshot.hasResume,
                               .resumeAttached = run.resumeAttached,
                               .withoutResumeStep = run.progress.withoutResumeStep(),
-                              .expectedURL = snapshot.url};
+                              .expectedURL = snapshot.url,
+                              .withoutSubmitControl = judgedByWhatItHolds};
   const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
   tab->review().applicationReview = review;
@@ -160,11 +190,7 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   }
 
   AgentWork::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
-  const bool finalReview = AgentWork::isFinalReview(snapshot, {.historyEntryEditing = run.progress.openEditor,
-                                                          .scanSucceeded = run.progress.scanReady,
-                                                          .resumeAttached = run.resumeAttached,
-                                                          .keptExistingResume = run.keptExistingResume,
-                                                          .withoutResumeStep = run.progress.withoutResumeStep()});
+  const bool finalReview = AgentWork::isFinalReview(snapshot, stepFacts(run));
   if (finalReview && run.keptExistingResume) {
     std::vector<std::string> kept;
     kept.emplace_back(PreparationRun::kKeptResumeItem);

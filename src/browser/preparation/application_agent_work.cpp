@@ -77,6 +77,23 @@ bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& ste
   return snapshot.hasForm || step.resumeAttached || step.keptExistingResume || step.withoutResumeStep;
 }
 
+bool holdsAllItAsks(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step) {
+  if (step.historyEntryEditing || !step.scanSucceeded || !snapshot.hasForm || snapshot.final) return false;
+  if (snapshot.validationError || !snapshot.blocked.empty() || !snapshot.missing.empty()) return false;
+  if (snapshot.hasResume && !step.resumeAttached && !step.keptExistingResume) return false;
+  // A button of the page that may move it on, other than the form's own entry actions, leaves the
+  // page to the agent.
+  static const text::Regex entryAction(
+      "^(?:add|remove|delete|upload|attach|replace|clear|edit|cancel|back|previous|show|hide|close|browse|"
+      "choose|select file|autofill)\\b",
+      {.caseInsensitive = true});
+  return std::ranges::none_of(snapshot.controls, [](const EmbeddedBrowserControl& control) {
+    if (isAdvanceControl(control)) return true;
+    const bool button = control.type == "button" || control.type == "submit";
+    return button && !control.fieldID && !control.forbidden.value_or(false) && !entryAction.search(control.label);
+  });
+}
+
 std::string statusLine(bool finalReview, bool autofill, bool hasForm) {
   if (finalReview) return kCheckingFinalMessage;
   if (autofill || !hasForm) return kCheckingNextStepMessage;
@@ -116,8 +133,19 @@ std::optional<std::string> actionRefusal(const EmbeddedBrowserAction& action, co
   return std::nullopt;
 }
 
-AfterFailure afterFailedAction(bool workdayDidNotAdvance, std::int64_t failedBefore) {
-  if (workdayDidNotAdvance) return AfterFailure::failAtOnce;
+std::optional<std::string> advanceLabel(const EmbeddedBrowserAction& action, const EmbeddedBrowserSnapshot& snapshot) {
+  if (action.kind != "click" || !action.target) return std::nullopt;
+  const auto control = std::ranges::find(snapshot.controls, *action.target, &EmbeddedBrowserControl::id);
+  if (control == snapshot.controls.end() || !advancesStep(control->label)) return std::nullopt;
+  return control->label;
+}
+
+bool advanceNotTaken(const PageChange& change) {
+  return change.kind == PageChange::Kind::pageError || change.kind == PageChange::Kind::unchanged;
+}
+
+AfterFailure afterFailedAction(bool advanceRefused, std::int64_t failedBefore) {
+  if (advanceRefused) return AfterFailure::failAtOnce;
   return failedBefore + 1 < kFailedActionLimit ? AfterFailure::retry : AfterFailure::giveUp;
 }
 
@@ -160,6 +188,7 @@ json::Json reviewScriptArguments(const ReviewRequest& request) {
       request.pageHasResumeInput || (!request.resumeAttached && !request.withoutResumeStep);
   arguments["expectedURL"] = request.expectedURL;
   arguments["submit"] = false;
+  if (request.withoutSubmitControl) arguments["requireSubmitControl"] = false;
   return arguments;
 }
 

@@ -20,6 +20,7 @@
 #include "model/wire_agent.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
+#include "sites/action_waits.h"
 
 namespace tavix {
 
@@ -81,6 +82,10 @@ struct StepFacts {
 };
 // The page is the application's last before submission and the step is settled enough to review it.
 [[nodiscard]] bool isFinalReview(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step);
+// A form page without a final control that holds all it asks: read, nothing required left open, no
+// error, its résumé in place, and no button that could move it on. The agent that finds no next step
+// there leaves it to be judged by what it holds, as the review page is.
+[[nodiscard]] bool holdsAllItAsks(const EmbeddedBrowserSnapshot& snapshot, const StepFacts& step);
 
 // The line shown while the agent is asked.
 [[nodiscard]] std::string statusLine(bool finalReview, bool autofill, bool hasForm);
@@ -96,10 +101,20 @@ struct StepFacts {
 [[nodiscard]] std::optional<std::string> actionRefusal(const EmbeddedBrowserAction& action,
                                                        const EmbeddedBrowserSnapshot& snapshot);
 
+// ---- The page's answer ----
+// The label of the control a click asks the next step of (Next, Continue, Save and Continue,
+// Review), or none for any other action.
+[[nodiscard]] std::optional<std::string> advanceLabel(const EmbeddedBrowserAction& action,
+                                                      const EmbeddedBrowserSnapshot& snapshot);
+// Whether the page's answer to an advance says it was not taken: the page showed an error of its own
+// with no field marked, or nothing changed in time.
+[[nodiscard]] bool advanceNotTaken(const PageChange& change);
+
 // ---- After a failed action ----
 enum class AfterFailure { failAtOnce, retry, giveUp };
-// What follows a failed action, given whether Workday refused to advance and the failures before it.
-[[nodiscard]] AfterFailure afterFailedAction(bool workdayDidNotAdvance, std::int64_t failedBefore);
+// What follows a failed action, given whether the page refused an advance (Workday's continuation or
+// any step) and the failures before it.
+[[nodiscard]] AfterFailure afterFailedAction(bool advanceRefused, std::int64_t failedBefore);
 // The result of the "execute-browser-action" event.
 [[nodiscard]] json::Json actionEventResult(bool succeeded, std::int64_t turn);
 
@@ -137,6 +152,8 @@ struct ReviewRequest {
   bool resumeAttached = false;
   bool withoutResumeStep = false;  // the run walked the application from its first step and met no upload
   std::string expectedURL;
+  // A form that has no submit control of its own (judged by what it holds): none is asked for.
+  bool withoutSubmitControl = false;
 };
 [[nodiscard]] json::Json reviewScriptArguments(const ReviewRequest& request);
 // Runs the review page's check in the tab's application frame, never submitting, and decodes its

@@ -7,11 +7,14 @@
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/form_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/prompts/browser_prompts.h"
 #include "platform/async/awaiters.h"
+#include "platform/async/cancellation.h"
 #include "service/desktop_service.h"
+#include "sites/action_waits.h"
 #include "sites/page_state_rules.h"
 
 namespace tavix {
@@ -35,6 +38,15 @@ Task<bool> continueWith(PreparationRun& run, EmbeddedBrowserSnapshot observation
   co_return true;
 }
 
+// The page's answer is waited for while the working tab is still the one shown and the run is current.
+std::function<bool()> stillShown(PreparationRun& run) {
+  return [&run, tab = run.tab] {
+    if (run.model.activeBrowser() != tab) return false;
+    run.check();
+    return true;
+  };
+}
+
 // Records one action of the agent, taken or refused, with the local service's turn count.
 Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool taken) {
   co_await run.service->recordEmbeddedEvent(run.run.value().id, "execute-browser-action",
@@ -42,8 +54,8 @@ Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& deci
 }
 
 // Up to four turns (none without autofill): each asks the local service for one action on the page
-// as last observed, carries it out and observes the page again. False when an observation ended the
-// step.
+// as last observed, carries it out, waits for the page's answer and observes the page again. False
+// when an observation ended the step.
 Task<bool> runFormAgent(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   const int turns = run.autofill ? Agent::kTurnsWithAutofill : 0;
@@ -66,6 +78,15 @@ Task<bool> runFormAgent(PreparationRun& run) {
     if (decision.action.kind == "done") co_return true;
 
     bool taken = true;
+    std::optional<EmbeddedActionReadiness> before;
+    try {
+      before = co_await tab->agent().embeddedActionReadiness();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      before.reset();  // the page's answer is then read without a baseline
+    }
+    run.check();
     try {
       Agent::checkActionTarget(decision.action, shown);
       co_await tab->agent().executeEmbeddedAction(decision.action, shown);
@@ -73,9 +94,21 @@ Task<bool> runFormAgent(PreparationRun& run) {
       // A refused or failed action is only recorded; the next turn observes the page as it left it.
       taken = false;
     }
+    std::optional<StepDidNotAdvanceError> refused;
+    if (taken) {
+      // The page's own answer, not a pause: an advance it did not take ends the run with its words.
+      const std::optional<std::string> advance = ApplicationAgentWork::advanceLabel(decision.action, shown);
+      // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+      std::function<bool()> current = stillShown(run);
+      Task<PageChange> waiting = tab->agent().waitForPageChange(before, advance.has_value(), std::move(current));
+      const PageChange change = co_await std::move(waiting);
+      if (advance && before && ApplicationAgentWork::advanceNotTaken(change)) {
+        refused = StepDidNotAdvanceError::of(change, *advance);
+        taken = false;
+      }
+    }
     co_await recordAction(run, decision, taken);
-    if (!taken) run.check();
-    co_await sleepFor(350ms);
+    if (refused) throw *refused;
     run.check();
     EmbeddedBrowserSnapshot observed = co_await tab->agent().embeddedObservation();
     const bool goesOn = co_await continueWith(run, std::move(observed));

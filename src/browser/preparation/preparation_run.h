@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -161,6 +162,9 @@ class PreparationRun {
   std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
   OracleEntryProgress oracleProgress;
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
+  // The gate's looks at each address that showed no application form (its entry followed, or the
+  // page waited on), at most three an address.
+  std::map<std::string, int> formlessLooks;
   // The step gate's latest observation of the working tab and the outcome of its Oracle entry step,
   // for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;

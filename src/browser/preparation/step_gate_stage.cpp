@@ -1,8 +1,9 @@
 // The gate at the top of every application step: it follows the shown tab, waits for its page to load
 // and settle, signs in to the employer's Workday site again when the page asks, clears a cookie notice
 // or an open Workday picker (each costs a pass), then stops on a closed job, a Workday history section
-// that needs the user or a manual-only job board, waits pass by pass for the employer's next step, and
-// lets the Oracle entry take its step before the stages after it read the page.
+// that needs the user or a manual-only job board, waits pass by pass for the employer's next step,
+// follows a posting's entry to its form on the same site (or gives a page without a form its time to
+// draw), and lets the Oracle entry take its step before the stages after it read the page.
 #include <chrono>
 #include <string>
 
@@ -34,6 +35,7 @@ constexpr milliseconds kLoadPoll{150};
 constexpr milliseconds kSettle{400};
 constexpr milliseconds kNextStepWindow{45'000};
 constexpr milliseconds kNextStepPause{350};
+constexpr int kFormlessLooks = 3;
 
 constexpr const char* kPageDidNotLoad = "The application page did not finish loading.";
 constexpr const char* kClosedJob = "The employer says this job is closed or unavailable. Preparation stopped.";
@@ -121,6 +123,44 @@ Task<StageOutcome> recoverPage(PreparationRun& run) {
   co_return StageOutcome::nextStage;
 }
 
+// A page without an application form, looked at three times at most: the posting's own entry to its form
+// on the same site (its Apply link or Application tab) is followed as a person would, else the page
+// is given its time to draw (its script may still be drawing it). The next pass when the page moved
+// or changed; none when the stages after the gate should read it as it is.
+Task<std::optional<StageOutcome>> lookForTheForm(PreparationRun& run, const std::string& url) {
+  BrowserModel& tab = *run.tab;
+  int& looks = run.formlessLooks[url];
+  if (looks >= kFormlessLooks) co_return std::nullopt;
+  looks += 1;
+  const bool followed = co_await ApplicationPageRecovery::followApplicationEntry(tab.webFrames(), tab.applicationFrame);
+  run.check();
+  if (followed) {
+    co_await run.recordEvent("follow-application-entry", succeededResult());
+    co_return StageOutcome::nextPass;
+  }
+  std::optional<EmbeddedActionReadiness> before;
+  try {
+    before = co_await tab.agent().embeddedActionReadiness();
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return std::nullopt;  // a page that cannot be read is the stages' to judge
+  }
+  run.check();
+  // The test and the task are named before the await: GCC 12 destroys a lambda's captures made
+  // inside the awaited expression twice.
+  std::function<bool()> current = [&run, shown = run.tab] {
+    if (run.model.activeBrowser() != shown) return false;
+    run.check();
+    return true;
+  };
+  Task<PageChange> waiting = tab.agent().waitForPageChange(std::move(before), false, std::move(current));
+  const PageChange change = co_await std::move(waiting);
+  run.check();
+  if (change.kind == PageChange::Kind::unchanged) co_return std::nullopt;
+  co_return StageOutcome::nextPass;
+}
+
 // The checks of the page's observation: a closed job, a Workday history section, a manual-only job
 // board and the wait for the employer's next step. Leaves the observation the stages after the gate read.
 Task<StageOutcome> checkObservation(PreparationRun& run, EmbeddedBrowserSnapshot observation) {
@@ -152,6 +192,10 @@ Task<StageOutcome> checkObservation(PreparationRun& run, EmbeddedBrowserSnapshot
     }
     co_await run.finish(false, kNextStepDidNotLoad);
     co_return StageOutcome::finished;
+  }
+  if (!observation.hasForm && !observation.final && observation.blocked.empty()) {
+    const std::optional<StageOutcome> looked = co_await lookForTheForm(run, observation.url);
+    if (looked) co_return *looked;
   }
   run.observation = std::move(observation);
   co_return StageOutcome::nextStage;

@@ -1,17 +1,23 @@
 // Once per run, before the first application step: the job's tailored résumé, reused when one is on
-// disk, else tailored and waited for; then read and hashed once, and compared with the working tab's
-// last upload.
+// disk, else tailored and waited for (for a job whose description only its page shows, the page's
+// description; for one whose description cannot be read at all, the master résumé instead, said in the
+// run's last message); then read and hashed once, and compared with the working tab's last upload.
 #include <chrono>
 #include <filesystem>
 #include <utility>
 
+#include "browser/agent/page_agent.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
+#include "platform/async/awaiters.h"
+#include "platform/async/cancellation.h"
 #include "platform/crypto/sha256.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
+#include "sites/action_waits.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -19,6 +25,82 @@ namespace tavix {
 namespace {
 
 constexpr const char* kNoResume = "Prepare a résumé before Auto Apply.";
+constexpr const char* kReadingDescription = "Reading the job description on its page…";
+constexpr std::chrono::milliseconds kDescriptionDeadline{4'000};
+constexpr std::chrono::milliseconds kPageAtRest{1'000};
+constexpr std::chrono::milliseconds kDescriptionPoll{150};
+constexpr const char* kMasterResumeProgress =
+    "The job description could not be read; preparing the application with your master résumé…";
+constexpr const char* kMasterResumeNote =
+    "The job description could not be read, so your master résumé was attached instead of a tailored one.";
+
+// The description the working tab's page shows now; "" when it cannot be read.
+Task<std::string> pageDescription(PreparationRun& run, std::string title) {
+  // The title and the task are named before the await: GCC 12 destroys a temporary made inside the
+  // awaited expression twice.
+  std::string asked = std::move(title);
+  std::string text;
+  try {
+    Task<std::string> reading = run.tab->agent().postingDescription(std::move(asked));
+    text = co_await std::move(reading);
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    text.clear();  // a page that cannot be read gives no description; the local service may still have one
+  }
+  run.check();
+  co_return text;
+}
+
+Job withDescription(const Job& job, const std::string& text) {
+  Job described = job;
+  described.fullDescription = text;
+  if (text::graphemeCount(text::trimWhitespaceAndNewlines(described.description.value_or(""))) < 100) {
+    described.description = text;
+  }
+  return described;
+}
+
+// The job as tailoring is asked for it: a job whose description the queue does not hold takes the
+// description its posting's page shows, read again while the page's script is still drawing it (until
+// the page has been quiet a second, within a few seconds).
+Task<Job> describedJob(PreparationRun& run) {
+  const Job& job = run.job;
+  if (DesktopService::completeForTailoring(job)) co_return job;
+  run.model.preparation().preparationMessage = kReadingDescription;
+  const std::string title = job.title.value_or("");
+  const auto deadline = std::chrono::steady_clock::now() + kDescriptionDeadline;
+  while (true) {
+    Task<std::string> reading = pageDescription(run, title);
+    const std::string text = co_await std::move(reading);
+    const Job described = withDescription(job, text);
+    if (DesktopService::completeForTailoring(described)) co_return described;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::optional<EmbeddedActionReadiness> state;
+    try {
+      state = co_await run.tab->agent().embeddedActionReadiness();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      state.reset();
+    }
+    run.check();
+    if (!state || std::chrono::milliseconds(state->quiet) >= kPageAtRest) break;
+    co_await sleepFor(kDescriptionPoll);
+    run.check();
+  }
+  co_return job;
+}
+
+bool isDescriptionUnavailable(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DesktopServiceError& failure) {
+    return std::string_view(failure.what()) == DesktopService::kDescriptionUnavailable;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -43,8 +125,24 @@ Task<StageOutcome> tailorResume(PreparationRun& run) {
       model->preparation().preparationMessage = message;
       if (model->embeddedApplicationTab) model->embeddedApplicationTab->preparation().preparationMessage = message;
     };
-    auto tailoring = run.service->tailorResumeAndWait(run.job, run.run->id, std::move(progress));
-    documents = co_await std::move(tailoring);
+    const Job job = co_await describedJob(run);
+    std::exception_ptr failure;
+    try {
+      auto tailoring = run.service->tailorResumeAndWait(job, run.run->id, std::move(progress));
+      documents = co_await std::move(tailoring);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !isDescriptionUnavailable(failure)) std::rethrow_exception(failure);
+    if (failure) {
+      // No description to tailor for, on the page or at the local service: the preparation goes on
+      // with the master résumé, and its last message says so.
+      run.check();
+      run.model.preparation().preparationMessage = kMasterResumeProgress;
+      Task<DocumentsResponse> master = run.service->documents(run.job, /*baseResume=*/true);
+      documents = co_await std::move(master);
+      run.progress.entryNotes.emplace_back(kMasterResumeNote);
+    }
   }
   run.check();
 

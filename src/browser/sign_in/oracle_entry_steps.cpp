@@ -91,7 +91,11 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
     const bool submitted = co_await OracleApplicationEntry::advance(worker->webFrames(), state, email, allowTerms,
                                                                     std::nullopt, worker->applicationFrame);
     check();
-    if (!submitted) co_return OracleEntryOutcome::needsUser(kOracleEmailStepRefused);
+    if (!submitted) {
+      // Terms the consent rule leaves to the user are named, so they know what to accept on the page.
+      if (!allowTerms && !state.terms.empty()) co_return OracleEntryOutcome::needsUser(oracleTermsRefused(state.terms));
+      co_return OracleEntryOutcome::needsUser(kOracleEmailStepRefused);
+    }
     progress.attemptTimes[key] = Clock::now();
     progress.verificationRequest = OracleVerificationRequest::make(state.url, email, sentAfter);
     co_return OracleEntryOutcome::advanced();

@@ -42,6 +42,11 @@ inline constexpr const char* kOracleEmailStepStuck =
     "The employer's email step did not advance. Check this application in Review.";
 inline constexpr const char* kOracleEmailStepRefused =
     "The employer's email or terms step needs attention. Check this application in Review.";
+// The e-mail step's stop for terms the user accepts: kOracleEmailStepRefused naming them.
+inline std::string oracleTermsRefused(const std::string& terms) {
+  return "The employer's email or terms step needs attention: accept “" + terms +
+         "” on the page. Check this application in Review.";
+}
 inline constexpr const char* kOracleCodeDeferred =
     "Email verification needs your code. Saved in Review; continuing with the other jobs.";
 inline constexpr const char* kOracleCodeAttemptsUsed =

@@ -1,0 +1,28 @@
+// On a page that shows no application form: the posting's own way to its application on the same
+// site, as a person finds it (a link or a tab named Apply or Application), followed with a click.
+// Every such entry must lead to one place (a posting's Application tab and its Apply link do); a
+// link to the page itself (an anchor on it), to another site, or a tab already selected is none.
+// Answers true when it clicked one. Runs after the DOM library.
+const ENTRY = /^(?:apply(?: now| online| here)?(?: for (?:this|the) (?:job|position|role|opening))?|application|start (?:your |an )?application|i'?m interested)$/i;
+const here = new URL(location.href);
+const samePage = (url) => url.origin === here.origin && url.pathname.replace(/\/$/, '') === here.pathname.replace(/\/$/, '')
+  && url.search === here.search;
+const entryLabel = (element) => dom.clean(dom.text(element) || element.getAttribute('aria-label') || '');
+const entries = dom.all(document, 'a[href],[role=tab]').filter((element) => {
+  if (!dom.visible(element) || element.disabled || element.getAttribute('aria-disabled') === 'true') return false;
+  if (!ENTRY.test(entryLabel(element))) return false;
+  if (element.getAttribute('aria-selected') === 'true' || element.getAttribute('aria-current') === 'page') return false;
+  const href = element.getAttribute('href');
+  if (href === null) return element.getAttribute('role') === 'tab';
+  let url;
+  try { url = new URL(href, location.href); } catch (error) { return false; }
+  return /^https?:$/.test(url.protocol) && url.origin === here.origin && !samePage(url);
+});
+if (entries.length === 0) return false;
+const place = (element) => {
+  const href = element.getAttribute('href');
+  return href === null ? `tab:${entryLabel(element).toLowerCase()}` : new URL(href, location.href).href.replace(/#.*$/, '');
+};
+if (new Set(entries.map(place)).size !== 1) return false;
+entries[0].click();
+return true;
