@@ -171,6 +171,21 @@ class SkillFill {
   }
 
   // One value's turn once the page was guarded: true when it ends committed.
+  // Whether the page shows a clicked row as taken: its token, or the row's check.
+  static bool taken(const json::Json& inspected) {
+    return isTrue(inspected, "optionChecked") || isTrue(inspected, "committed");
+  }
+
+  // The page's state once it took the click, looked at again until it does, up to 1.5 s.
+  Task<json::Json> clickTaken(const std::string& value, json::Json inspected) {
+    const auto deadline = Clock::now() + milliseconds(1500);
+    while (!taken(inspected) && Clock::now() < deadline) {
+      co_await sleepFor(milliseconds(100));
+      inspected = co_await state("inspect", value);
+    }
+    co_return inspected;
+  }
+
   Task<bool> enter(const std::string& value) {
     json::Json prepared = co_await state("prepare", value);
     if (!isTrue(prepared, "valid")) {
@@ -245,26 +260,20 @@ class SkillFill {
       // The page takes the click in its own time: its token or the row's check, up to 1.5 s.
       co_await sleepFor(milliseconds(140));
       json::Json clicked = co_await state("inspect", value);
-      const auto clickDeadline = Clock::now() + milliseconds(1500);
-      while (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && Clock::now() < clickDeadline) {
-        co_await sleepFor(milliseconds(100));
-        clicked = co_await state("inspect", value);
-      }
+      clicked = co_await clickTaken(value, clicked);
       // A click the page never saw (the row was drawn anew under it): the row, still the one match,
       // is clicked once more.
-      if (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && integerOf(clicked, "matches") == 1) {
+      if (!taken(clicked) && integerOf(clicked, "matches") == 1) {
         const json::Json again = co_await state("target", value);
         if (hasPoint(again, "point")) {
           WorkdayNativeInput::click(page_.view(), page_.frame, again["point"], check_);
-          const auto retryDeadline = Clock::now() + milliseconds(1500);
-          do {
-            co_await sleepFor(milliseconds(100));
-            clicked = co_await state("inspect", value);
-          } while (!isTrue(clicked, "optionChecked") && !isTrue(clicked, "committed") && Clock::now() < retryDeadline);
+          co_await sleepFor(milliseconds(100));
+          clicked = co_await state("inspect", value);
+          clicked = co_await clickTaken(value, clicked);
         }
       }
       diagnose(value, "clicked", clicked);
-      if (isTrue(clicked, "optionChecked") || isTrue(clicked, "committed")) {
+      if (taken(clicked)) {
         co_await closePrompt(value);
         const json::Json saved = co_await state("inspect", value);
         diagnose(value, "saved", saved);
