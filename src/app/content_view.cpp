@@ -1,7 +1,7 @@
 #include "app/content_view.h"
+
 #include <string_view>
 #include <unordered_map>
-
 
 #include "answers/application_answer_store.h"
 
@@ -529,14 +529,17 @@ void ContentView::react() {
   takeRunProgress();
   // The tabs show each job's progress as the shown job list holds it, whether the list was
   // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's, a
-  // catalog job's detail).
-  const auto& listed = shownJobs();
+  // catalog job's detail). Held here: a reaction below may render again and drop the shown list.
+  shownJobs();
+  const std::shared_ptr<const std::vector<Job>> shown = shownJobs_;
+  const std::vector<Job>& listed = *shown;
   if (mainBrowser_) mainBrowser_->showListedProgress(listed);
   if (linkedInBrowser_) linkedInBrowser_->showListedProgress(listed);
-  // A new job list, then a new pipeline message; each runs on a change only.
-  if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
+  // A new job list (or a catalog job's new progress), then a new pipeline message; each runs on a
+  // change only.
+  if (const auto revision = service_->jobsRevision.get() + progressRevision_; revision != seenJobsRevision_) {
     seenJobsRevision_ = revision;
-    reactions_->jobsChanged(service_->jobs.get());
+    reactions_->jobsChanged(listed);
   }
   if (const auto& message = service_->pipelineMessage.get(); message != seenPipelineMessage_) {
     seenPipelineMessage_ = message;

@@ -652,6 +652,13 @@ TEST_F(SidebarView, AfterABatchEveryViewCountsAndLabelsTheJobsAlike) {
   workspace->mainBrowser()->clearSelection();
   EXPECT_TRUE(runUntil([&] { return metrics() == std::vector<std::string>{"12 ALL JOBS", "6 READY", "5 NEEDS YOU"}; }, 10s))
       << ::testing::PrintToString(metrics());
+
+  // Queued again and applied through its run: it leaves the queue as a job the list holds applied does.
+  workspace->generalQueue().enqueue(catalog);
+  ASSERT_TRUE(workspace->generalQueue().queuedJob(catalog).has_value());
+  reviews.back().state = "applied";
+  service->applicationReviews.set(reviews);
+  EXPECT_TRUE(runUntil([&] { return !workspace->generalQueue().queuedJob(catalog).has_value(); }, 10s));
 }
 
 // ---- The availability check, on a sidebar of its own ----
