@@ -220,8 +220,9 @@ for (const entry of kinds) {
       if (!saving) return finish({ editing: true });
       const saves = dom.all(open.form, 'button,[role="button"]').filter(saveControl);
       if (saves.length !== 1) return finish({ blocked: `Review the open ${entry.title} entry: its Save control could not be identified.` });
+      const alertBefore = alertIn(open.form);
       saves[0].click();
-      // The page's answer: the form gone and one more tile, or its own alert.
+      // The page's answer: the form gone and one more tile, or an alert of its own that is new.
       const saveDeadline = performance.now() + 6000;
       let shown = false;
       let refused = '';
@@ -229,8 +230,10 @@ for (const entry of kinds) {
         await sleep(50);
         shown = (!open.form.isConnected || !dom.visible(open.form))
           && inSection('button,[role="button"],a').filter(editControl).length === tiles + 1;
-        refused = open.form.isConnected ? alertIn(open.form) : '';
+        const alert = open.form.isConnected ? alertIn(open.form) : '';
+        refused = alert !== alertBefore ? alert : '';
       }
+      if (!shown && !refused && open.form.isConnected) refused = alertIn(open.form);
       if (!shown) {
         return finish({ blocked: `The ${entry.title} entry was not saved${refused ? `: ${refused}` : '.'} Review it before continuing.` });
       }
