@@ -255,7 +255,12 @@ for (const entry of kinds) {
     continue;
   }
 
-  // 4.4 Without a row, anything saved blocks the expansion.
+  // 4.4 Without a row, anything saved blocks the expansion. Off Workday, a section with neither an
+  // Add control nor a field (a review page's summary) is not one to add to.
+  if (rows === 0 && !dom.workdayHost() && !visibleFields().length
+    && !inSection('button,[role="button"]').some(addControl)) {
+    continue;
+  }
   if (rows === 0) {
     const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))

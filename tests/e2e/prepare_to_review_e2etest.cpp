@@ -74,9 +74,15 @@ constexpr const char* kChooseOnThePage = R"(
     return radio.checked;
   }
   element.click();
+  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  // A list loaded when it opens: its rows are waited for (a few seconds at most).
+  const listed = () => [...document.querySelectorAll('[role=listbox]')]
+    .some((box) => box.getAttribute('aria-busy') !== 'true' && box.querySelector('[role=option]'));
+  for (const until = Date.now() + 5000; !drawn() && !listed() && Date.now() < until;) {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
   // A list that draws only the rows in view is scrolled down until the option is drawn.
   const list = document.querySelector('[role=listbox][data-automation-id=activeListContainer]');
-  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
   for (let turn = 0; list && !drawn() && turn < 50 && list.scrollTop + list.clientHeight < list.scrollHeight; turn += 1) {
     list.scrollTop += list.clientHeight;
     list.dispatchEvent(new Event('scroll'));
