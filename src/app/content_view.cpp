@@ -185,9 +185,9 @@ ContentView::ContentView(ServiceFactory makeService)
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 
   makeActions();
-  tour_ = std::make_unique<WorkspaceTourHook>(PortalTourProgress::shared(), *this);
+  tour_ = std::make_unique<WorkspaceTourHook>(PortalTourProgress::shared(), *this, *this);
   makeReactions();
-  sidebar_ = Gtk::make_managed<Sidebar>(service_, *this);
+  sidebar_ = Gtk::make_managed<Sidebar>(service_, *this, *this);
 
   row_.pack_start(*sidebar_, false, false);
   row_.pack_start(*makeVerticalRule(), false, false);
@@ -621,13 +621,7 @@ void ContentView::prepareGPTJobs(const std::vector<Job>& jobs) { actions_->prepa
 Task<void> ContentView::validateAvailability(std::vector<Job> jobs) { return validateShownJobs(service_, std::move(jobs)); }
 
 void ContentView::makeReactions() {
-  reactions_ = std::make_unique<WorkspaceReactions>(*this, *generalQueue_, *linkedInQueue_);
-}
-
-void ContentView::setSelectedFilter(const std::string& filter) {
-  QueueFilters changed = filters_;
-  changed.selectedFilter = filter;
-  setFilters(changed);
+  reactions_ = std::make_unique<WorkspaceReactions>(*this, *this, *generalQueue_, *linkedInQueue_);
 }
 
 bool ContentView::tourShowing() const { return HostedAccountModel::shared().showPortalTour.get(); }
@@ -775,7 +769,7 @@ void ContentView::startAutoApply() {
 }
 
 void ContentView::makeActions() {
-  actions_ = WorkspaceActions::create(*this, generalQueue_, linkedInQueue_);
+  actions_ = WorkspaceActions::create(*this, *this, generalQueue_, linkedInQueue_);
   presentations_ = std::make_unique<WorkspacePresentations>(*this, *this, actions_);
 }
 

@@ -54,6 +54,7 @@ class PortalTourOverlay;
 class VisualProposer;
 
 class ContentView : public Gtk::Overlay,
+                    public WorkspaceShell,
                     public SidebarDelegate,
                     public WorkspaceActionsDelegate,
                     public WorkspacePresentationsDelegate,
@@ -129,8 +130,6 @@ class ContentView : public Gtk::Overlay,
   [[nodiscard]] std::size_t serviceJobCount() const override;
   void workdayPasswordSaved() override;
   // ---- What the reactions reach ----
-  [[nodiscard]] std::string selectedFilter() const override { return filters_.selectedFilter; }
-  void setSelectedFilter(const std::string& filter) override;
   // The page a finished tour gives back is not the user's change of page.
   bool consumeRestoringTourPage() override { return tour_->consumeRestoringPageChange(); }
   [[nodiscard]] bool tourShowing() const override;

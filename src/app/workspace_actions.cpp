@@ -72,9 +72,10 @@ std::string pipelineStarted(const std::string& action) { return capitalised(acti
 
 }  // namespace WorkspaceTexts
 
-WorkspaceActions::WorkspaceActions(WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
+WorkspaceActions::WorkspaceActions(WorkspaceShell& shell, WorkspaceActionsDelegate& workspace,
+                                   std::shared_ptr<AutoApplyQueue> autoApply,
                                    std::shared_ptr<AutoApplyQueue> linkedInAutoApply)
-    : workspace_(workspace), autoApply_(std::move(autoApply)), linkedInAutoApply_(std::move(linkedInAutoApply)) {}
+    : shell_(shell), workspace_(workspace), autoApply_(std::move(autoApply)), linkedInAutoApply_(std::move(linkedInAutoApply)) {}
 
 WorkspaceActionsDelegate& WorkspaceActions::workspace() const {
   if (closed_) throw CancellationError();
@@ -82,7 +83,7 @@ WorkspaceActionsDelegate& WorkspaceActions::workspace() const {
 }
 
 void WorkspaceActions::toast(const std::string& message) const {
-  if (!closed_) workspace_.showToast(message);
+  if (!closed_) shell_.showToast(message);
 }
 
 void WorkspaceActions::openAddJobs() {
@@ -295,7 +296,7 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
     toast(WorkspaceTexts::kGPTAlreadyInReview);
     return;
   }
-  workspace_.setPage(WorkspacePage::applications);
+  shell_.setPage(WorkspacePage::applications);
   // A job queued before is queued afresh.
   for (const auto& job : candidates) {
     if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
@@ -309,17 +310,17 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
 
 void WorkspaceActions::runPipeline(const std::string& action) {
   if (action == "discover") {
-    workspace_.setPage(WorkspacePage::applications);
+    shell_.setPage(WorkspacePage::applications);
     // The search reports its progress, result and failure through the service's search state.
     spawn(workspace_.searchLatestJobs());
     return;
   }
   if (action == "prepare") {
-    if (workspace_.page() == WorkspacePage::linkedIn) {
+    if (shell_.page() == WorkspacePage::linkedIn) {
       startLinkedInAutoApply();
       return;
     }
-    workspace_.setPage(WorkspacePage::applications);
+    shell_.setPage(WorkspacePage::applications);
     workspace_.startGeneralQueue();
     return;
   }

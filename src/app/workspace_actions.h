@@ -5,7 +5,8 @@
 // They never throw to their caller: each outcome ends as a toast or in the state published here,
 // which the add-jobs sheet and the two delete confirmations show.
 //
-// The workspace implements what the operations reach of its models (`WorkspaceActionsDelegate`).
+// They reach the page shown and the toast through the shell (`WorkspaceShell`), the models through
+// `WorkspaceActionsDelegate`.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/async/task.h"
 #include "platform/observation/published.h"
 #include "ui/sidebar/workspace_page.h"
+#include "ui/sidebar/workspace_shell.h"
 
 namespace tavix {
 
@@ -60,9 +62,6 @@ class WorkspaceActionsDelegate {
  public:
   virtual ~WorkspaceActionsDelegate() = default;
 
-  [[nodiscard]] virtual WorkspacePage page() const = 0;
-  virtual void setPage(WorkspacePage page) = 0;
-  virtual void showToast(const std::string& message) = 0;
   // ---- The local service ----
   virtual Task<void> deleteJob(Job job) = 0;
   virtual Task<std::int64_t> deleteAllJobs() = 0;
@@ -104,11 +103,12 @@ class WorkspaceActions : public ObservableObject,
   static constexpr int kLinkedInDiscoveryLimit = 25;
 
   // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue.
-  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(WorkspaceActionsDelegate& workspace,
+  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(WorkspaceShell& shell,
+                                                                WorkspaceActionsDelegate& workspace,
                                                                 std::shared_ptr<AutoApplyQueue> autoApply,
                                                                 std::shared_ptr<AutoApplyQueue> linkedInAutoApply) {
     return std::shared_ptr<WorkspaceActions>(
-        new WorkspaceActions(workspace, std::move(autoApply), std::move(linkedInAutoApply)));
+        new WorkspaceActions(shell, workspace, std::move(autoApply), std::move(linkedInAutoApply)));
   }
 
   // ---- What the sheets and confirmations show ----
@@ -144,7 +144,7 @@ class WorkspaceActions : public ObservableObject,
   void close() { closed_ = true; }
 
  private:
-  WorkspaceActions(WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
+  WorkspaceActions(WorkspaceShell& shell, WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
                    std::shared_ptr<AutoApplyQueue> linkedInAutoApply);
   // The workspace while the actions are open; throws CancellationError once they are closed.
   [[nodiscard]] WorkspaceActionsDelegate& workspace() const;
@@ -157,6 +157,7 @@ class WorkspaceActions : public ObservableObject,
   static Task<void> searchLinkedIn(std::shared_ptr<WorkspaceActions> self, std::string role, std::string location);
   static Task<void> startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action);
 
+  WorkspaceShell& shell_;
   WorkspaceActionsDelegate& workspace_;
   std::shared_ptr<AutoApplyQueue> autoApply_;
   std::shared_ptr<AutoApplyQueue> linkedInAutoApply_;

@@ -28,9 +28,15 @@ void WorkspaceReactions::jobsChanged(const std::vector<Job>& jobs) const {
   autoApply_.removeAppliedJobs(jobs);
   linkedInAutoApply_.removeAppliedJobs(jobs);
   // A "Focus" view with nothing to focus on falls back to the new jobs.
-  if (workspace_.selectedFilter() == "Focus" && !jobs.empty() && std::none_of(jobs.begin(), jobs.end(), isFocusState)) {
-    workspace_.setSelectedFilter("New");
+  if (shell_.filters().selectedFilter == "Focus" && !jobs.empty() && std::none_of(jobs.begin(), jobs.end(), isFocusState)) {
+    setSelectedFilter("New");
   }
+}
+
+void WorkspaceReactions::setSelectedFilter(const std::string& filter) const {
+  QueueFilters changed = shell_.filters();
+  changed.selectedFilter = filter;
+  shell_.setFilters(changed);
 }
 
 void WorkspaceReactions::pageChanged(WorkspacePage from, WorkspacePage to) const {
@@ -53,10 +59,10 @@ void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) cons
   if (!workspace_.openingGPTReview()) return;
   workspace_.clearOpeningGPTReview();
   // A completed run over GPT picks shows what it prepared: the whole "Review" list, unfiltered.
-  if (state != State::completed || workspace_.page() != WorkspacePage::applications) return;
+  if (state != State::completed || shell_.page() != WorkspacePage::applications) return;
   QueueFilters review;
   review.selectedFilter = "Review";
-  workspace_.setFilters(review);
+  shell_.setFilters(review);
 }
 
 void WorkspaceReactions::browserJobChanged(const std::optional<Job>& job) const {
@@ -71,7 +77,7 @@ void WorkspaceReactions::linkedInBrowserJobChanged(const std::optional<Job>& job
 
 void WorkspaceReactions::linkedInSessionChanged(bool signedIn) const {
   // A start that waited for the sign-in runs once LinkedIn is signed in on the LinkedIn page.
-  if (!signedIn || workspace_.page() != WorkspacePage::linkedIn) return;
+  if (!signedIn || shell_.page() != WorkspacePage::linkedIn) return;
   if (!workspace_.linkedInAutoStartPending()) return;
   workspace_.dropLinkedInAutoStart();
   workspace_.startLinkedInAutoApply();
@@ -82,10 +88,10 @@ void WorkspaceReactions::pipelineMessageChanged(const std::optional<std::string>
   if (!message) return;
   const std::optional<std::string> action = run ? run->action : std::nullopt;
   if (action == std::optional<std::string>("discover") || action == std::optional<std::string>("daily-discover")) {
-    workspace_.setSelectedFilter("New");
-    workspace_.setPage(WorkspacePage::applications);
+    setSelectedFilter("New");
+    shell_.setPage(WorkspacePage::applications);
   }
-  workspace_.showToast(*message);
+  shell_.showToast(*message);
 }
 
 }  // namespace tavix

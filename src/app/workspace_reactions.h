@@ -19,6 +19,7 @@
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
 #include "ui/sidebar/workspace_page.h"
+#include "ui/sidebar/workspace_shell.h"
 
 namespace tavix {
 
@@ -32,12 +33,6 @@ class WorkspaceReactionsDelegate {
  public:
   virtual ~WorkspaceReactionsDelegate() = default;
 
-  [[nodiscard]] virtual WorkspacePage page() const = 0;
-  virtual void setPage(WorkspacePage page) = 0;
-  virtual void showToast(const std::string& message) = 0;
-  [[nodiscard]] virtual std::string selectedFilter() const = 0;
-  virtual void setSelectedFilter(const std::string& filter) = 0;
-  virtual void setFilters(const QueueFilters& filters) = 0;
   // True once for the page change with which a finished tour gives back the earlier page.
   virtual bool consumeRestoringTourPage() = 0;
   [[nodiscard]] virtual bool tourShowing() const = 0;
@@ -59,9 +54,9 @@ class WorkspaceReactionsDelegate {
 class WorkspaceReactions {
  public:
   // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue; both outlive the reactions.
-  WorkspaceReactions(WorkspaceReactionsDelegate& workspace, AutoApplyQueue& autoApply,
+  WorkspaceReactions(WorkspaceShell& shell, WorkspaceReactionsDelegate& workspace, AutoApplyQueue& autoApply,
                      AutoApplyQueue& linkedInAutoApply)
-      : workspace_(workspace), autoApply_(autoApply), linkedInAutoApply_(linkedInAutoApply) {}
+      : shell_(shell), workspace_(workspace), autoApply_(autoApply), linkedInAutoApply_(linkedInAutoApply) {}
 
   // A new job list (its revision changed).
   void jobsChanged(const std::vector<Job>& jobs) const;
@@ -79,6 +74,10 @@ class WorkspaceReactions {
   void pipelineMessageChanged(const std::optional<std::string>& message, const std::optional<PipelineRun>& run) const;
 
  private:
+  // Shows the filter `filter`, the others kept.
+  void setSelectedFilter(const std::string& filter) const;
+
+  WorkspaceShell& shell_;
   WorkspaceReactionsDelegate& workspace_;
   AutoApplyQueue& autoApply_;
   AutoApplyQueue& linkedInAutoApply_;

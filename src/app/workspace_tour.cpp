@@ -6,8 +6,8 @@ namespace tavix {
 
 void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   if (wanted) {
-    pageBeforeTour_ = workspace_.page();
-    workspace_.setPage(WorkspacePage::applications);
+    pageBeforeTour_ = shell_.page();
+    shell_.setPage(WorkspacePage::applications);
     progress_.start();
     gchar* session = g_uuid_string_random();
     tourSession_ = session;
@@ -17,8 +17,8 @@ void WorkspaceTourHook::showPortalTourChanged(bool wanted) {
   if (!pageBeforeTour_) return;
   progress_.stop();
   const WorkspacePage before = *pageBeforeTour_;
-  restoringTourPage_ = workspace_.page() != before;
-  workspace_.setPage(before);
+  restoringTourPage_ = shell_.page() != before;
+  shell_.setPage(before);
   pageBeforeTour_.reset();
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/observation/published.h"
 #include "ui/sidebar/workspace_page.h"
+#include "ui/sidebar/workspace_shell.h"
 #include "ui/tour/portal_tour_progress.h"
 #include "ui/tour/portal_tour_step.h"
 
@@ -24,16 +25,14 @@ class WorkspaceTourDelegate {
  public:
   virtual ~WorkspaceTourDelegate() = default;
 
-  [[nodiscard]] virtual WorkspacePage page() const = 0;
-  virtual void setPage(WorkspacePage page) = 0;
   // Remembers for the account that the tour was shown, so that it is not offered again.
   virtual void markPortalTourPresented() = 0;
 };
 
 class WorkspaceTourHook {
  public:
-  WorkspaceTourHook(PortalTourProgress& progress, WorkspaceTourDelegate& workspace)
-      : progress_(progress), workspace_(workspace) {}
+  WorkspaceTourHook(PortalTourProgress& progress, WorkspaceShell& shell, WorkspaceTourDelegate& workspace)
+      : progress_(progress), shell_(shell), workspace_(workspace) {}
 
   // The reaction to the account's flag: call with its value when the workspace is first shown and
   // then on every change.
@@ -54,6 +53,7 @@ class WorkspaceTourHook {
 
  private:
   PortalTourProgress& progress_;
+  WorkspaceShell& shell_;
   WorkspaceTourDelegate& workspace_;
   std::optional<WorkspacePage> pageBeforeTour_;
   bool restoringTourPage_ = false;

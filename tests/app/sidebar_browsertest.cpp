@@ -22,6 +22,7 @@
 #include "support/test_support/loopback_port.h"
 #include "ui/sidebar/job_search_criteria_view.h"
 #include "ui/sidebar/queue_views.h"
+#include "support/app/fake_workspace_shell.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
 #include "ui/tour/portal_tour_progress.h"
@@ -703,18 +704,13 @@ std::shared_ptr<DesktopService> offlineService() {
 // not), cancelling the check in progress each time.
 TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
   auto service = offlineService();
-  QueueFilters filters;
-  auto runs = std::make_shared<std::vector<CheckRun>>();
   // A workspace on the applications page that keeps the filters and records each check.
+  test::FakeWorkspaceShell shell;
+  QueueFilters& filters = shell.shownFilters;
+  auto runs = std::make_shared<std::vector<CheckRun>>();
   struct Workspace final : SidebarDelegate {
-    QueueFilters& shown;
     std::shared_ptr<std::vector<CheckRun>> checks;
-    Workspace(QueueFilters& filters, std::shared_ptr<std::vector<CheckRun>> runs)
-        : shown(filters), checks(std::move(runs)) {}
-    [[nodiscard]] WorkspacePage page() const override { return WorkspacePage::applications; }
-    void setPage(WorkspacePage) override {}
-    [[nodiscard]] const QueueFilters& filters() const override { return shown; }
-    void setFilters(const QueueFilters& changed) override { shown = changed; }
+    explicit Workspace(std::shared_ptr<std::vector<CheckRun>> runs) : checks(std::move(runs)) {}
     void selectListedJob(const Job&) override {}
     void confirmDeleteJob(const Job&) override {}
     void confirmDeleteAllJobs() override {}
@@ -727,8 +723,8 @@ TEST(SidebarAvailabilityCheck, FollowsItsKeyAndCancelsTheRunInProgress) {
     void showContact() override {}
     void prepareGPTJobs(const std::vector<Job>&) override {}
     Task<void> validateAvailability(std::vector<Job> jobs) override { return recordCheck(checks, std::move(jobs)); }
-  } workspace(filters, runs);
-  auto sidebar = std::make_unique<Sidebar>(service, workspace);
+  } workspace(runs);
+  auto sidebar = std::make_unique<Sidebar>(service, shell, workspace);
 
   const auto show = [&](std::vector<Job> jobs) {
     SidebarContent content;

@@ -12,6 +12,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_shell.h"
 
 namespace tavix {
 namespace {
@@ -38,8 +39,10 @@ struct ActionsFixture : ::testing::Test {
   std::shared_ptr<AutoApplyQueue> general = makeQueue(generalDriver);
   std::shared_ptr<AutoApplyQueue> linkedIn = makeQueue(linkedInDriver);
 
-  // What the fakes saw and what the workspace state holds.
-  std::vector<std::string> toasts, posted, deleted, tabClosures, pipelineStarts, queueStarts;
+  // What the fakes saw and what the workspace state holds (the page and the toasts the shell's).
+  test::FakeWorkspaceShell shell;
+  std::vector<std::string>& toasts = shell.toasts;
+  std::vector<std::string> posted, deleted, tabClosures, pipelineStarts, queueStarts;
   std::vector<bool> refreshAfter;
   int refreshes = 0, searches = 0, linkedInOpens = 0;
   std::set<std::string> failingLinks;
@@ -48,7 +51,7 @@ struct ActionsFixture : ::testing::Test {
   std::int64_t deletedCount = 3;
   std::optional<std::string> selection, linkedInSelection;
   std::vector<std::string> selected;
-  WorkspacePage page = WorkspacePage::applications;
+  WorkspacePage& page = shell.shownPage;
   // The LinkedIn browser.
   bool discovering = false, signedIn = true;
   std::vector<std::string> discovered;
@@ -82,9 +85,6 @@ struct ActionsFixture : ::testing::Test {
       co_return queueJob("added-" + std::to_string(f.posted.size()), url);
     }
 
-    [[nodiscard]] WorkspacePage page() const override { return f.page; }
-    void setPage(WorkspacePage value) override { f.page = value; }
-    void showToast(const std::string& message) override { f.toasts.push_back(message); }
     Task<void> deleteJob(Job job) override {
       f.deleted.push_back(job.id);
       if (f.deleteFailure) throw DesktopServiceError::server(*f.deleteFailure);
@@ -139,7 +139,7 @@ struct ActionsFixture : ::testing::Test {
   };
   Workspace workspace{*this};
 
-  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create(workspace, general, linkedIn); }
+  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create(shell, workspace, general, linkedIn); }
   std::shared_ptr<WorkspaceActions> actions = makeActions();
 
   // A run still waiting inside the scripted browser ends before the browser goes.

@@ -12,6 +12,7 @@
 #include "app/tavix_application.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
+#include "support/app/fake_workspace_shell.h"
 #include "cloud/portal_tour_history.h"
 #include "platform/async/awaiters.h"
 
@@ -282,15 +283,11 @@ namespace {
 
 // ---- The guided tour's hook ----
 
-// The workspace's page as a test variable, and what marking the tour presented does.
+// What marking the tour presented does (the workspace's page is the shell's).
 struct TourWorkspace final : WorkspaceTourDelegate {
-  WorkspacePage& shown;
   std::function<void()> presented = [] {};
 
-  explicit TourWorkspace(WorkspacePage& page, std::function<void()> markPresented = [] {})
-      : shown(page), presented(std::move(markPresented)) {}
-  [[nodiscard]] WorkspacePage page() const override { return shown; }
-  void setPage(WorkspacePage next) override { shown = next; }
+  explicit TourWorkspace(std::function<void()> markPresented = [] {}) : presented(std::move(markPresented)) {}
   void markPortalTourPresented() override { presented(); }
 };
 
@@ -308,9 +305,11 @@ TEST(WorkspaceTourHook, ARunShowsApplicationsAndGivesThePageBack) {
   };
   for (const auto& c : cases) {
     PortalTourProgress progress;
-    WorkspacePage page = c.before;
-    TourWorkspace workspace(page);
-    WorkspaceTourHook hook(progress, workspace);
+    test::FakeWorkspaceShell shell;
+    WorkspacePage& page = shell.shownPage;
+    page = c.before;
+    TourWorkspace workspace;
+    WorkspaceTourHook hook(progress, shell, workspace);
     hook.showPortalTourChanged(false);  // first shown without a tour: nothing happens
     EXPECT_EQ(page, c.before);
     EXPECT_FALSE(progress.isActive());
@@ -348,9 +347,9 @@ TEST(WorkspaceTourHook, TheShownOverlayIsRememberedForTheAccount) {
   const std::optional<std::string> api = "https://cloud.example/";
   PortalTourHistory history(UserDefaults::inMemory());
   PortalTourProgress progress;
-  WorkspacePage page = WorkspacePage::applications;
-  TourWorkspace workspace(page, [&] { history.markPresented(subject, api); });
-  WorkspaceTourHook hook(progress, workspace);
+  test::FakeWorkspaceShell shell;
+  TourWorkspace workspace([&] { history.markPresented(subject, api); });
+  WorkspaceTourHook hook(progress, shell, workspace);
   ASSERT_TRUE(history.shouldPresent(subject, api, true));
   hook.showPortalTourChanged(true);
   hook.overlayShownChanged(false);

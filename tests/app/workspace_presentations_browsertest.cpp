@@ -14,6 +14,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_shell.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -41,9 +42,6 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
   struct Workspace final : WorkspaceActionsDelegate, WorkspacePresentationsDelegate {
     std::shared_ptr<std::vector<std::string>> calls;
     explicit Workspace(std::shared_ptr<std::vector<std::string>> record) : calls(std::move(record)) {}
-    [[nodiscard]] WorkspacePage page() const override { return WorkspacePage::applications; }
-    void setPage(WorkspacePage) override {}
-    void showToast(const std::string&) override {}
     Task<void> deleteJob(Job) override {
       calls->push_back("deleteJob");
       co_return;
@@ -90,6 +88,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
 
   std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
   Workspace workspace_{calls_};
+  test::FakeWorkspaceShell shell_;
   Gtk::Window host_;
 };
 
@@ -97,7 +96,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
 // started operation holds the actions, reaches the service, and lets the actions go when it ends.
 TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
   const StartCase& c = GetParam();
-  auto actions = WorkspaceActions::create(workspace_, queue("general"), queue("linkedIn"));
+  auto actions = WorkspaceActions::create(shell_, workspace_, queue("general"), queue("linkedIn"));
   std::weak_ptr<WorkspaceActions> weak = actions;
   auto presentations = std::make_unique<WorkspacePresentations>(host_, workspace_, actions);
   c.show(*actions);

@@ -9,6 +9,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_shell.h"
 
 namespace tavix {
 namespace {
@@ -22,11 +23,13 @@ struct ReactionsFixture : ::testing::Test {
   std::shared_ptr<test::ScriptedDriver> linkedInDriver = std::make_shared<test::ScriptedDriver>("linkedIn");
   std::shared_ptr<AutoApplyQueue> general = queue(generalDriver);
   std::shared_ptr<AutoApplyQueue> linkedIn = queue(linkedInDriver);
-  std::string filter = "All";
-  WorkspacePage page = WorkspacePage::applications;
-  std::vector<std::string> toasts;
+  // The page, the toasts and the filters (the selected one among them) are the shell's.
+  test::FakeWorkspaceShell shell;
+  std::string& filter = shell.shownFilters.selectedFilter;
+  WorkspacePage& page = shell.shownPage;
+  std::vector<std::string>& toasts = shell.toasts;
   bool restoring = false, touring = false, autoStartPending = true;
-  QueueFilters filters;
+  QueueFilters& filters = shell.shownFilters;
   bool openingGPTReview = false;
   std::vector<std::optional<std::string>> followed;  // the ids the selection followed
   std::vector<std::optional<std::string>> linkedInFollowed;  // the same on the LinkedIn page
@@ -36,12 +39,6 @@ struct ReactionsFixture : ::testing::Test {
   struct Workspace final : WorkspaceReactionsDelegate {
     ReactionsFixture& f;
     explicit Workspace(ReactionsFixture& fixture) : f(fixture) {}
-    [[nodiscard]] WorkspacePage page() const override { return f.page; }
-    void setPage(WorkspacePage value) override { f.page = value; }
-    void showToast(const std::string& message) override { f.toasts.push_back(message); }
-    [[nodiscard]] std::string selectedFilter() const override { return f.filter; }
-    void setSelectedFilter(const std::string& value) override { f.filter = value; }
-    void setFilters(const QueueFilters& value) override { f.filters = value; }
     bool consumeRestoringTourPage() override { return std::exchange(f.restoring, false); }
     [[nodiscard]] bool tourShowing() const override { return f.touring; }
     [[nodiscard]] bool linkedInAutoStartPending() const override { return f.autoStartPending; }
@@ -58,7 +55,7 @@ struct ReactionsFixture : ::testing::Test {
     }
   };
   Workspace workspace{*this};
-  WorkspaceReactions reactions{workspace, *general, *linkedIn};
+  WorkspaceReactions reactions{shell, workspace, *general, *linkedIn};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});

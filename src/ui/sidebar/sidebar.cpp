@@ -46,8 +46,8 @@ ServiceConnection connectionOf(const DesktopService::State& state) {
 
 }  // namespace
 
-Sidebar::Sidebar(std::shared_ptr<DesktopService> service, SidebarDelegate& workspace)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), workspace_(workspace) {
+Sidebar::Sidebar(std::shared_ptr<DesktopService> service, WorkspaceShell& shell, SidebarDelegate& workspace)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), service_(std::move(service)), shell_(shell), workspace_(workspace) {
   set_name("sidebar");
   addStyleClass(*this, "queue-sidebar");
   set_size_request(static_cast<int>(kWidth + 0.5), -1);
@@ -219,7 +219,7 @@ Gtk::Widget* Sidebar::buildControls() {
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     content->pack_start(*title, false, false);
     button->add(*content);
-    button->signal_clicked().connect([this, page] { workspace_.setPage(page); });
+    button->signal_clicked().connect([this, page] { shell_.setPage(page); });
     pageButtons_[page] = button;
     pages->pack_start(*button, true, true);
   }
@@ -403,10 +403,10 @@ Gtk::Widget* Sidebar::buildSearchBlock() {
 void Sidebar::startNewSearch() {
   // The latest search's matches become the visible list on the applications page, the secondary
   // filters back at their first cases and the list at its first batch.
-  workspace_.setPage(WorkspacePage::applications);
+  shell_.setPage(WorkspacePage::applications);
   QueueFilters matches;
   matches.sort = JobSortMode::latestMatches;
-  workspace_.setFilters(matches);
+  shell_.setFilters(matches);
   batchLimit_ = SidebarPaging::kBatchSize;
   spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
     co_await service->searchLatestJobs(false, std::nullopt);
@@ -430,11 +430,11 @@ Gtk::Widget* Sidebar::buildListSwitch() {
     text->set_xalign(0.5);
     button->add(*text);
     button->signal_clicked().connect([this, segment] {
-      const QueueFilters current = workspace_.filters();
+      const QueueFilters current = shell_.filters();
       // From another page Jobs starts afresh; within the list switch it keeps what Jobs showed.
       const std::optional<QueueFilters> jobsFilters =
-          workspace_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
-      workspace_.setPage(WorkspacePage::applications);
+          shell_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
+      shell_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
         // A failed refresh leaves the saved reviews as they were.
         spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
@@ -444,7 +444,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
           }
         }(service_));
       }
-      workspace_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
+      shell_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
     });
     segments_[segment] = button;
     frame->pack_start(*button, true, true);
@@ -548,7 +548,7 @@ Gtk::Widget* Sidebar::buildApplicantBar() {
   searchHolder_->add(*searchButton_);
   const auto search = [this](const char* action) {
     changeFilters([](QueueFilters& filters) { filters.selectedFilter = "New"; }, false);
-    workspace_.setPage(WorkspacePage::applications);
+    shell_.setPage(WorkspacePage::applications);
     workspace_.runPipeline(action);
   };
   searchButton_->signal_clicked().connect([search] { search("discover"); });
@@ -606,9 +606,9 @@ void Sidebar::toggleRowAutoApply(const Job& job) {
 }
 
 void Sidebar::changeFilters(const std::function<void(QueueFilters&)>& edit, bool reportTour) {
-  QueueFilters filters = workspace_.filters();
+  QueueFilters filters = shell_.filters();
   edit(filters);
-  workspace_.setFilters(filters);
+  shell_.setFilters(filters);
   if (reportTour) PortalTourProgress::shared().record(PortalTourProgress::Event::filtered);
 }
 
@@ -695,7 +695,7 @@ void Sidebar::scheduleRender() {
 
 void Sidebar::render() {
   // The reset task: any change of the paging key starts the list at its first batch again.
-  const QueueFilters filters = workspace_.filters();
+  const QueueFilters filters = shell_.filters();
   const std::string paging = SidebarPaging::pagingKey(filters);
   if (pagingKey_ != paging) {
     pagingKey_ = paging;
@@ -707,7 +707,7 @@ void Sidebar::render() {
 }
 
 void Sidebar::runListTasks() {
-  const QueueFilters filters = workspace_.filters();
+  const QueueFilters filters = shell_.filters();
   const std::string key = SidebarPaging::availabilityKey(filters, batchLimit_, content_.jobs.empty());
   if (availabilityKey_ == key) return;
   availabilityKey_ = key;
@@ -779,8 +779,8 @@ void Sidebar::renderMenus(const QueueFilters& filters) {
 }
 
 void Sidebar::renderControls() {
-  const QueueFilters filters = workspace_.filters();
-  const WorkspacePage page = workspace_.page();
+  const QueueFilters filters = shell_.filters();
+  const WorkspacePage page = shell_.page();
   // The Jobs list's choices, for the way back from Review or Applied.
   if (page == WorkspacePage::applications && selectedSegment(filters.selectedFilter) == ListSwitchSegment::jobs) {
     jobsFilters_ = filters;
@@ -873,7 +873,7 @@ void Sidebar::renderList() {
   const auto shown = displayedBuckets();
   const auto& queue = content_.autoApply;
   const bool editable = !(queue && queue->isActive());
-  const QueueFilters filters = workspace_.filters();
+  const QueueFilters filters = shell_.filters();
   const bool showingSearchResults = filters.sort == JobSortMode::latestMatches;
 
   // Rebuild the rows only when what they show changed.

@@ -26,6 +26,7 @@
 #include "ui/theme/rebuilt_box.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_page.h"
+#include "ui/sidebar/workspace_shell.h"
 
 namespace tavix {
 
@@ -38,10 +39,6 @@ class SidebarDelegate {
  public:
   virtual ~SidebarDelegate() = default;
 
-  [[nodiscard]] virtual WorkspacePage page() const = 0;
-  virtual void setPage(WorkspacePage page) = 0;
-  [[nodiscard]] virtual const QueueFilters& filters() const = 0;
-  virtual void setFilters(const QueueFilters& filters) = 0;
   // A row's click: the job is selected on the page shown.
   virtual void selectListedJob(const Job& job) = 0;
   // A row's trash button and the list's "delete all" ask for the confirmation.
@@ -73,7 +70,8 @@ class Sidebar : public Gtk::Box, public JobRowDelegate {
   static constexpr double kWidth = 306.6;
   static constexpr int kCompactHeight = 780;
 
-  Sidebar(std::shared_ptr<DesktopService> service, SidebarDelegate& workspace);
+  // The page shown and the filters are the shell's.
+  Sidebar(std::shared_ptr<DesktopService> service, WorkspaceShell& shell, SidebarDelegate& workspace);
   ~Sidebar() override;
 
   void update(SidebarContent content);
@@ -135,6 +133,7 @@ class Sidebar : public Gtk::Box, public JobRowDelegate {
   void toggleRowAutoApply(const Job& job) override;
 
   std::shared_ptr<DesktopService> service_;
+  WorkspaceShell& shell_;
   SidebarDelegate& workspace_;
   SidebarContent content_;
   int batchLimit_ = SidebarPaging::kBatchSize;
