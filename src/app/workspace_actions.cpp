@@ -72,18 +72,22 @@ std::string pipelineStarted(const std::string& action) { return capitalised(acti
 
 }  // namespace WorkspaceTexts
 
-WorkspaceActions::WorkspaceActions(WorkspaceShell& shell, WorkspaceActionsDelegate& workspace,
-                                   std::shared_ptr<AutoApplyQueue> autoApply,
+WorkspaceActions::WorkspaceActions(WorkspaceActionsParts parts, std::shared_ptr<AutoApplyQueue> autoApply,
                                    std::shared_ptr<AutoApplyQueue> linkedInAutoApply)
-    : shell_(shell), workspace_(workspace), autoApply_(std::move(autoApply)), linkedInAutoApply_(std::move(linkedInAutoApply)) {}
+    : parts_(parts), autoApply_(std::move(autoApply)), linkedInAutoApply_(std::move(linkedInAutoApply)) {}
 
-WorkspaceActionsDelegate& WorkspaceActions::workspace() const {
+WorkspaceJobService& WorkspaceActions::service() const {
   if (closed_) throw CancellationError();
-  return workspace_;
+  return parts_.service;
+}
+
+LinkedInJobSearch& WorkspaceActions::linkedInSearch() const {
+  if (closed_) throw CancellationError();
+  return parts_.linkedInSearch;
 }
 
 void WorkspaceActions::toast(const std::string& message) const {
-  if (!closed_) shell_.showToast(message);
+  if (!closed_) parts_.shell.showToast(message);
 }
 
 void WorkspaceActions::openAddJobs() {
@@ -101,7 +105,7 @@ Task<void> WorkspaceActions::deleteJob(Job job) {
   stopIfActive(*linkedInAutoApply_, WorkspaceTexts::kQueueEditedStop);
   std::optional<std::string> failure;
   try {
-    co_await workspace().deleteJob(job);
+    co_await service().deleteJob(job);
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -113,10 +117,10 @@ Task<void> WorkspaceActions::deleteJob(Job job) {
   for (const auto& queue : {autoApply_, linkedInAutoApply_}) {
     if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
   }
-  workspace_.removeJobTabs(job.id);
-  workspace_.removeLinkedInJobTabs(job.id);
-  if (workspace_.selectionID() == job.id) workspace_.clearSelection();
-  if (workspace_.linkedInSelectionID() == job.id) workspace_.clearLinkedInSelection();
+  parts_.applications.removeJobTabs(job.id);
+  parts_.linkedIn.removeJobTabs(job.id);
+  if (parts_.applications.selectionID() == job.id) parts_.applications.clearSelection();
+  if (parts_.linkedIn.selectionID() == job.id) parts_.linkedIn.clearSelection();
   jobToDelete = std::nullopt;
   toast(WorkspaceTexts::removedJob(job));
 }
@@ -128,7 +132,7 @@ Task<void> WorkspaceActions::deleteAllJobs() {
   std::int64_t deleted = 0;
   std::optional<std::string> failure;
   try {
-    deleted = co_await workspace().deleteAllJobs();
+    deleted = co_await service().deleteAllJobs();
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -141,10 +145,10 @@ Task<void> WorkspaceActions::deleteAllJobs() {
     const auto queued = queue->queuedJobs().get();
     for (const auto& job : queued) queue->removeQueuedJob(job.id);
   }
-  workspace_.clearSelection();
-  workspace_.removeJobTabs(std::nullopt);
-  workspace_.clearLinkedInSelection();
-  workspace_.removeLinkedInJobTabs(std::nullopt);
+  parts_.applications.clearSelection();
+  parts_.applications.removeJobTabs(std::nullopt);
+  parts_.linkedIn.clearSelection();
+  parts_.linkedIn.removeJobTabs(std::nullopt);
   toast(WorkspaceTexts::removedJobs(deleted));
 }
 
@@ -204,23 +208,23 @@ Task<void> WorkspaceActions::addJob() {
   }
   showAddJob = false;
   newJobURL = std::string();
-  if (links.size() == 1 && !jobImport_->added.empty()) workspace_.selectJob(jobImport_->added.front());
+  if (links.size() == 1 && !jobImport_->added.empty()) parts_.applications.selectJob(jobImport_->added.front());
   if (result.toast) toast(*result.toast);
 }
 
-// The service is asked through the workspace only while the actions are open.
-Task<Job> WorkspaceActions::postJobLink(std::string link) { return workspace().addJob(std::move(link), false); }
+// The service is asked only while the actions are open.
+Task<Job> WorkspaceActions::postJobLink(std::string link) { return service().addJob(std::move(link), false); }
 
 void WorkspaceActions::jobLinkAdded(const Job& job) {
   if (importIsBatch_) autoApply_->enqueue(job);
 }
 
-Task<void> WorkspaceActions::refreshAfterJobLinks() { return workspace().refreshAfterJobImport(); }
+Task<void> WorkspaceActions::refreshAfterJobLinks() { return service().refreshAfterJobImport(); }
 
 // ---- LinkedIn ----
 
 void WorkspaceActions::searchAndStartLinkedInAutoApply(const std::string& role, const std::string& location) {
-  if (workspace_.isDiscoveringLinkedInJobs()) return;
+  if (parts_.linkedInSearch.isDiscoveringLinkedInJobs()) return;
   if (linkedInAutoApply_->isActive()) return;
   spawn(searchLinkedIn(shared_from_this(), role, location));
 }
@@ -230,7 +234,7 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
   std::vector<std::string> urls;
   std::optional<std::string> failure;
   try {
-    urls = co_await self->workspace().discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
+    urls = co_await self->linkedInSearch().discoverLinkedInJobURLs(role, location, kLinkedInDiscoveryLimit);
   } catch (...) {
     failure = describeFailedOperation(std::current_exception());
   }
@@ -248,14 +252,14 @@ Task<void> WorkspaceActions::searchLinkedIn(std::shared_ptr<WorkspaceActions> se
   std::optional<std::string> lastError;
   for (const auto& url : urls) {
     try {
-      (void)co_await self->workspace().addJob(url, true);
+      (void)co_await self->service().addJob(url, true);
       ++added;
     } catch (...) {
       lastError = describeFailedOperation(std::current_exception());
     }
     if (self->closed_) co_return;
   }
-  const auto listed = self->workspace_.listedLinkedInJobs();
+  const auto listed = self->parts_.linkedInSearch.listedLinkedInJobs();
   if (added > 0 && !listed.empty()) {
     self->toast(WorkspaceTexts::linkedInJobsFound(added));
     co_return;
@@ -268,14 +272,14 @@ void WorkspaceActions::startLinkedInAutoApply() {
     toast(WorkspaceTexts::kLinkedInQueueEmpty);
     return;
   }
-  if (workspace_.linkedInBrowserSignedIn()) {
+  if (parts_.linkedInSearch.linkedInBrowserSignedIn()) {
     linkedInAutoStartPending = false;
-    workspace_.startLinkedInQueue();
+    parts_.linkedIn.startQueue();
     return;
   }
   // Not signed in: open LinkedIn; the workspace completes the start once the sign-in is seen.
   linkedInAutoStartPending = true;
-  spawn([](Task<bool> open) -> Task<void> { (void)co_await std::move(open); }(workspace_.openLinkedInWorkspace()));
+  spawn([](Task<bool> open) -> Task<void> { (void)co_await std::move(open); }(parts_.linkedInSearch.openLinkedInWorkspace()));
 }
 
 // ---- GPT picks ----
@@ -287,7 +291,7 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
     return;
   }
   std::set<std::string> inReview;
-  for (const auto& review : workspace_.applicationReviews()) {
+  for (const auto& review : parts_.service.applicationReviews()) {
     if (review.ready) inReview.insert(review.job.url);
   }
   std::vector<Job> candidates = AutoApplyQueue::eligibleJobs(jobs);
@@ -296,7 +300,7 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
     toast(WorkspaceTexts::kGPTAlreadyInReview);
     return;
   }
-  shell_.setPage(WorkspacePage::applications);
+  parts_.shell.setPage(WorkspacePage::applications);
   // A job queued before is queued afresh.
   for (const auto& job : candidates) {
     if (auto queued = queue->queuedJob(job)) queue->removeQueuedJob(queued->id);
@@ -310,18 +314,18 @@ void WorkspaceActions::prepareGPTJobs(const std::vector<Job>& jobs) {
 
 void WorkspaceActions::runPipeline(const std::string& action) {
   if (action == "discover") {
-    shell_.setPage(WorkspacePage::applications);
+    parts_.shell.setPage(WorkspacePage::applications);
     // The search reports its progress, result and failure through the service's search state.
-    spawn(workspace_.searchLatestJobs());
+    spawn(parts_.service.searchLatestJobs());
     return;
   }
   if (action == "prepare") {
-    if (shell_.page() == WorkspacePage::linkedIn) {
+    if (parts_.shell.page() == WorkspacePage::linkedIn) {
       startLinkedInAutoApply();
       return;
     }
-    shell_.setPage(WorkspacePage::applications);
-    workspace_.startGeneralQueue();
+    parts_.shell.setPage(WorkspacePage::applications);
+    parts_.applications.startQueue();
     return;
   }
   spawn(startPipelineAction(shared_from_this(), action));
@@ -330,7 +334,7 @@ void WorkspaceActions::runPipeline(const std::string& action) {
 Task<void> WorkspaceActions::startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action) {
   std::string message;
   try {
-    co_await self->workspace().startPipeline(action);
+    co_await self->service().startPipeline(action);
     message = WorkspaceTexts::pipelineStarted(action);
   } catch (...) {
     message = describeFailedOperation(std::current_exception());

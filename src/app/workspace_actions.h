@@ -5,8 +5,9 @@
 // They never throw to their caller: each outcome ends as a toast or in the state published here,
 // which the add-jobs sheet and the two delete confirmations show.
 //
-// They reach the page shown and the toast through the shell (`WorkspaceShell`), the models through
-// `WorkspaceActionsDelegate`.
+// They reach the page shown and the toast through the shell (`WorkspaceShell`), the local service
+// through `WorkspaceJobService`, each page's selection, tabs and queue through its
+// `WorkspacePageJobs` and the LinkedIn browser through `LinkedInJobSearch`.
 
 #include <cstdint>
 #include <memory>
@@ -56,13 +57,12 @@ inline constexpr const char* kLinkedInQueueEmpty =
 [[nodiscard]] std::string pipelineStarted(const std::string& action);
 }  // namespace WorkspaceTexts
 
-// What the job operations reach of the workspace. The workspace implements it and outlives every
-// use of it: once the actions are closed, work still running asks nothing more of it.
-class WorkspaceActionsDelegate {
+// What the job operations ask of the local service. Each task reaches the service, never the
+// workspace, and may still run after the workspace went.
+class WorkspaceJobService {
  public:
-  virtual ~WorkspaceActionsDelegate() = default;
+  virtual ~WorkspaceJobService() = default;
 
-  // ---- The local service ----
   virtual Task<void> deleteJob(Job job) = 0;
   virtual Task<std::int64_t> deleteAllJobs() = 0;
   virtual Task<Job> addJob(std::string link, bool refreshAfter) = 0;
@@ -71,18 +71,28 @@ class WorkspaceActionsDelegate {
   virtual Task<void> startPipeline(std::string action) = 0;
   // The saved application reviews.
   [[nodiscard]] virtual std::vector<BrowserReviewRun> applicationReviews() const = 0;
-  // ---- The selections of the two pages ----
+};
+
+// What the job operations reach of one page (the applications page or the LinkedIn page): its
+// selection, the job tabs of its browser and the start of its queue's run.
+class WorkspacePageJobs {
+ public:
+  virtual ~WorkspacePageJobs() = default;
+
   [[nodiscard]] virtual std::optional<std::string> selectionID() const = 0;
-  // The applications page's selection and its detail record.
+  // Clears the selection and its detail record.
   virtual void clearSelection() = 0;
-  [[nodiscard]] virtual std::optional<std::string> linkedInSelectionID() const = 0;
-  virtual void clearLinkedInSelection() = 0;
-  // Selects the job on the applications page.
   virtual void selectJob(const Job& job) = 0;
-  // ---- The two browsers: closes the job tabs of one job, or every job tab when no id is given ----
+  // Closes the job tabs of one job, or every job tab when no id is given.
   virtual void removeJobTabs(const std::optional<std::string>& jobID) = 0;
-  virtual void removeLinkedInJobTabs(const std::optional<std::string>& jobID) = 0;
-  // ---- The LinkedIn browser ----
+  virtual void startQueue() = 0;
+};
+
+// What the LinkedIn operations reach of the LinkedIn browser.
+class LinkedInJobSearch {
+ public:
+  virtual ~LinkedInJobSearch() = default;
+
   [[nodiscard]] virtual bool isDiscoveringLinkedInJobs() const = 0;
   virtual Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string role, std::string location,
                                                                  int limit) = 0;
@@ -91,9 +101,16 @@ class WorkspaceActionsDelegate {
   virtual Task<bool> openLinkedInWorkspace() = 0;
   // The jobs the LinkedIn page lists.
   [[nodiscard]] virtual std::vector<Job> listedLinkedInJobs() const = 0;
-  // ---- Starting a queue's run ----
-  virtual void startGeneralQueue() = 0;
-  virtual void startLinkedInQueue() = 0;
+};
+
+// Everything the job operations reach; each outlives every use of it (once the actions are closed,
+// work still running asks nothing more of them).
+struct WorkspaceActionsParts {
+  WorkspaceShell& shell;
+  WorkspaceJobService& service;
+  WorkspacePageJobs& applications;
+  WorkspacePageJobs& linkedIn;
+  LinkedInJobSearch& linkedInSearch;
 };
 
 class WorkspaceActions : public ObservableObject,
@@ -103,12 +120,11 @@ class WorkspaceActions : public ObservableObject,
   static constexpr int kLinkedInDiscoveryLimit = 25;
 
   // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue.
-  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(WorkspaceShell& shell,
-                                                                WorkspaceActionsDelegate& workspace,
+  [[nodiscard]] static std::shared_ptr<WorkspaceActions> create(WorkspaceActionsParts parts,
                                                                 std::shared_ptr<AutoApplyQueue> autoApply,
                                                                 std::shared_ptr<AutoApplyQueue> linkedInAutoApply) {
     return std::shared_ptr<WorkspaceActions>(
-        new WorkspaceActions(shell, workspace, std::move(autoApply), std::move(linkedInAutoApply)));
+        new WorkspaceActions(parts, std::move(autoApply), std::move(linkedInAutoApply)));
   }
 
   // ---- What the sheets and confirmations show ----
@@ -144,10 +160,11 @@ class WorkspaceActions : public ObservableObject,
   void close() { closed_ = true; }
 
  private:
-  WorkspaceActions(WorkspaceShell& shell, WorkspaceActionsDelegate& workspace, std::shared_ptr<AutoApplyQueue> autoApply,
+  WorkspaceActions(WorkspaceActionsParts parts, std::shared_ptr<AutoApplyQueue> autoApply,
                    std::shared_ptr<AutoApplyQueue> linkedInAutoApply);
-  // The workspace while the actions are open; throws CancellationError once they are closed.
-  [[nodiscard]] WorkspaceActionsDelegate& workspace() const;
+  // The local service while the actions are open; throws CancellationError once they are closed.
+  [[nodiscard]] WorkspaceJobService& service() const;
+  [[nodiscard]] LinkedInJobSearch& linkedInSearch() const;
   // Where the links of the add-jobs sheet go: to the service through the workspace, several of
   // them also onto the general queue as they are added.
   Task<Job> postJobLink(std::string link) override;
@@ -157,8 +174,7 @@ class WorkspaceActions : public ObservableObject,
   static Task<void> searchLinkedIn(std::shared_ptr<WorkspaceActions> self, std::string role, std::string location);
   static Task<void> startPipelineAction(std::shared_ptr<WorkspaceActions> self, std::string action);
 
-  WorkspaceShell& shell_;
-  WorkspaceActionsDelegate& workspace_;
+  WorkspaceActionsParts parts_;
   std::shared_ptr<AutoApplyQueue> autoApply_;
   std::shared_ptr<AutoApplyQueue> linkedInAutoApply_;
   std::shared_ptr<JobURLImportCoordinator> jobImport_ = std::make_shared<JobURLImportCoordinator>();

@@ -67,12 +67,12 @@ void WorkspaceReactions::autoApplyStateChanged(AutoApplyQueue::State state) cons
 
 void WorkspaceReactions::browserJobChanged(const std::optional<Job>& job) const {
   // While the general queue runs, the selection follows the job it opens in the browser.
-  if (autoApply_.isActive()) workspace_.followBrowserJob(job);
+  if (autoApply_.isActive()) applications_.followBrowserJob(job);
 }
 
 void WorkspaceReactions::linkedInBrowserJobChanged(const std::optional<Job>& job) const {
   // While the LinkedIn queue runs, the LinkedIn page's selection follows the job it opens.
-  if (linkedInAutoApply_.isActive()) workspace_.followLinkedInBrowserJob(job);
+  if (linkedInAutoApply_.isActive()) linkedIn_.followBrowserJob(job);
 }
 
 void WorkspaceReactions::linkedInSessionChanged(bool signedIn) const {

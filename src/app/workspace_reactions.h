@@ -45,18 +45,30 @@ class WorkspaceReactionsDelegate {
   // A run over jobs picked in the GPT job search was started and has not ended yet.
   [[nodiscard]] virtual bool openingGPTReview() const = 0;
   virtual void clearOpeningGPTReview() = 0;
-  // Makes the applications page's selection the job the main browser now shows, loaded as it is.
+};
+
+// What the reactions reach of one page's selection (the applications page's or the LinkedIn
+// page's); the page implements it and outlives the reactions.
+class PageJobFollowing {
+ public:
+  virtual ~PageJobFollowing() = default;
+
+  // Makes the page's selection the job its browser now shows, loaded as it is.
   virtual void followBrowserJob(const std::optional<Job>& job) = 0;
-  // The same on the LinkedIn page, for the job the LinkedIn browser shows.
-  virtual void followLinkedInBrowserJob(const std::optional<Job>& job) = 0;
 };
 
 class WorkspaceReactions {
  public:
   // `autoApply` is the general queue, `linkedInAutoApply` the LinkedIn queue; both outlive the reactions.
-  WorkspaceReactions(WorkspaceShell& shell, WorkspaceReactionsDelegate& workspace, AutoApplyQueue& autoApply,
-                     AutoApplyQueue& linkedInAutoApply)
-      : shell_(shell), workspace_(workspace), autoApply_(autoApply), linkedInAutoApply_(linkedInAutoApply) {}
+  // `applications` and `linkedIn` are the two pages' selections.
+  WorkspaceReactions(WorkspaceShell& shell, WorkspaceReactionsDelegate& workspace, PageJobFollowing& applications,
+                     PageJobFollowing& linkedIn, AutoApplyQueue& autoApply, AutoApplyQueue& linkedInAutoApply)
+      : shell_(shell),
+        workspace_(workspace),
+        applications_(applications),
+        linkedIn_(linkedIn),
+        autoApply_(autoApply),
+        linkedInAutoApply_(linkedInAutoApply) {}
 
   // A new job list (its revision changed).
   void jobsChanged(const std::vector<Job>& jobs) const;
@@ -79,6 +91,8 @@ class WorkspaceReactions {
 
   WorkspaceShell& shell_;
   WorkspaceReactionsDelegate& workspace_;
+  PageJobFollowing& applications_;
+  PageJobFollowing& linkedIn_;
   AutoApplyQueue& autoApply_;
   AutoApplyQueue& linkedInAutoApply_;
 };

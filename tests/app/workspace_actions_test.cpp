@@ -12,6 +12,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_pages.h"
 #include "support/app/fake_workspace_shell.h"
 
 namespace tavix {
@@ -43,14 +44,19 @@ struct ActionsFixture : ::testing::Test {
   test::FakeWorkspaceShell shell;
   std::vector<std::string>& toasts = shell.toasts;
   std::vector<std::string> posted, deleted, tabClosures, pipelineStarts, queueStarts;
+  // The two pages: their selections, the applications page's selected jobs, their tab closings and
+  // queue starts.
+  test::FakePageJobs mainPage{"main", "general", &tabClosures, &queueStarts};
+  test::FakePageJobs linkedInPage{"linkedIn", "linkedIn", &tabClosures, &queueStarts};
   std::vector<bool> refreshAfter;
   int refreshes = 0, searches = 0, linkedInOpens = 0;
   std::set<std::string> failingLinks;
   std::string addFailure = "The local service could not add this job.";
   std::optional<std::string> refreshFailure, deleteFailure, pipelineFailure;
   std::int64_t deletedCount = 3;
-  std::optional<std::string> selection, linkedInSelection;
-  std::vector<std::string> selected;
+  std::optional<std::string>& selection = mainPage.selection;
+  std::optional<std::string>& linkedInSelection = linkedInPage.selection;
+  std::vector<std::string>& selected = mainPage.selected;
   WorkspacePage& page = shell.shownPage;
   // The LinkedIn browser.
   bool discovering = false, signedIn = true;
@@ -66,8 +72,8 @@ struct ActionsFixture : ::testing::Test {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
   }
 
-  // The workspace as the fixture's fakes and variables.
-  struct Workspace final : WorkspaceActionsDelegate {
+  // The local service and the LinkedIn browser as the fixture's fakes and variables.
+  struct Workspace final : WorkspaceJobService, LinkedInJobSearch {
     ActionsFixture& f;
     // The service's add, which a case may wrap.
     std::function<Task<Job>(std::string, bool)> add;
@@ -111,17 +117,6 @@ struct ActionsFixture : ::testing::Test {
       co_return;
     }
     [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return f.reviews; }
-    [[nodiscard]] std::optional<std::string> selectionID() const override { return f.selection; }
-    void clearSelection() override { f.selection.reset(); }
-    [[nodiscard]] std::optional<std::string> linkedInSelectionID() const override { return f.linkedInSelection; }
-    void clearLinkedInSelection() override { f.linkedInSelection.reset(); }
-    void selectJob(const Job& job) override { f.selected.push_back(job.id); }
-    void removeJobTabs(const std::optional<std::string>& id) override {
-      f.tabClosures.push_back("main:" + id.value_or("*"));
-    }
-    void removeLinkedInJobTabs(const std::optional<std::string>& id) override {
-      f.tabClosures.push_back("linkedIn:" + id.value_or("*"));
-    }
     [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return f.discovering; }
     Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
       if (f.discoveryFailure) throw DesktopServiceError::server(*f.discoveryFailure);
@@ -134,12 +129,10 @@ struct ActionsFixture : ::testing::Test {
       co_return true;
     }
     [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return f.linkedInJobs; }
-    void startGeneralQueue() override { f.queueStarts.push_back("general"); }
-    void startLinkedInQueue() override { f.queueStarts.push_back("linkedIn"); }
   };
   Workspace workspace{*this};
 
-  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create(shell, workspace, general, linkedIn); }
+  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create({shell, workspace, mainPage, linkedInPage, workspace}, general, linkedIn); }
   std::shared_ptr<WorkspaceActions> actions = makeActions();
 
   // A run still waiting inside the scripted browser ends before the browser goes.

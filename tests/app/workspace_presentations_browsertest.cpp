@@ -14,6 +14,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_pages.h"
 #include "support/app/fake_workspace_shell.h"
 #include "ui/theme/app_theme.h"
 
@@ -39,7 +40,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
   }
 
   // A workspace whose service records its calls in `calls`, which outlives the test's actions.
-  struct Workspace final : WorkspaceActionsDelegate, WorkspacePresentationsDelegate {
+  struct Workspace final : WorkspaceJobService, WorkspacePresentationsDelegate {
     std::shared_ptr<std::vector<std::string>> calls;
     explicit Workspace(std::shared_ptr<std::vector<std::string>> record) : calls(std::move(record)) {}
     Task<void> deleteJob(Job) override {
@@ -61,22 +62,6 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
     Task<void> searchLatestJobs() override { co_return; }
     Task<void> startPipeline(std::string) override { co_return; }
     [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return {}; }
-    [[nodiscard]] std::optional<std::string> selectionID() const override { return std::nullopt; }
-    void clearSelection() override {}
-    [[nodiscard]] std::optional<std::string> linkedInSelectionID() const override { return std::nullopt; }
-    void clearLinkedInSelection() override {}
-    void selectJob(const Job&) override {}
-    void removeJobTabs(const std::optional<std::string>&) override {}
-    void removeLinkedInJobTabs(const std::optional<std::string>&) override {}
-    [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return false; }
-    Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int) override {
-      co_return std::vector<std::string>{};
-    }
-    bool linkedInBrowserSignedIn() override { return true; }
-    Task<bool> openLinkedInWorkspace() override { co_return true; }
-    [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return {}; }
-    void startGeneralQueue() override {}
-    void startLinkedInQueue() override {}
     [[nodiscard]] std::size_t serviceJobCount() const override { return 2; }
     void workdayPasswordSaved() override {}
   };
@@ -89,6 +74,8 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
   std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
   Workspace workspace_{calls_};
   test::FakeWorkspaceShell shell_;
+  test::FakePageJobs applicationsPage_, linkedInPage_;
+  test::FakeLinkedInJobSearch linkedInSearch_;
   Gtk::Window host_;
 };
 
@@ -96,7 +83,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
 // started operation holds the actions, reaches the service, and lets the actions go when it ends.
 TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
   const StartCase& c = GetParam();
-  auto actions = WorkspaceActions::create(shell_, workspace_, queue("general"), queue("linkedIn"));
+  auto actions = WorkspaceActions::create({shell_, workspace_, applicationsPage_, linkedInPage_, linkedInSearch_}, queue("general"), queue("linkedIn"));
   std::weak_ptr<WorkspaceActions> weak = actions;
   auto presentations = std::make_unique<WorkspacePresentations>(host_, workspace_, actions);
   c.show(*actions);

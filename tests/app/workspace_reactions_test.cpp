@@ -9,6 +9,7 @@
 #include "platform/settings/user_defaults.h"
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
+#include "support/app/fake_workspace_pages.h"
 #include "support/app/fake_workspace_shell.h"
 
 namespace tavix {
@@ -31,8 +32,9 @@ struct ReactionsFixture : ::testing::Test {
   bool restoring = false, touring = false, autoStartPending = true;
   QueueFilters& filters = shell.shownFilters;
   bool openingGPTReview = false;
-  std::vector<std::optional<std::string>> followed;  // the ids the selection followed
-  std::vector<std::optional<std::string>> linkedInFollowed;  // the same on the LinkedIn page
+  test::FakePageFollowing applicationsPage, linkedInPage;
+  std::vector<std::optional<std::string>>& followed = applicationsPage.followed;  // the ids the selection followed
+  std::vector<std::optional<std::string>>& linkedInFollowed = linkedInPage.followed;  // the same on the LinkedIn page
   int linkedInOpened = 0, linkedInStarts = 0;
 
   // The workspace as the fixture's variables.
@@ -47,15 +49,9 @@ struct ReactionsFixture : ::testing::Test {
     void openLinkedInInItsBrowser() override { ++f.linkedInOpened; }
     [[nodiscard]] bool openingGPTReview() const override { return f.openingGPTReview; }
     void clearOpeningGPTReview() override { f.openingGPTReview = false; }
-    void followBrowserJob(const std::optional<Job>& job) override {
-      f.followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
-    }
-    void followLinkedInBrowserJob(const std::optional<Job>& job) override {
-      f.linkedInFollowed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
-    }
   };
   Workspace workspace{*this};
-  WorkspaceReactions reactions{shell, workspace, *general, *linkedIn};
+  WorkspaceReactions reactions{shell, workspace, applicationsPage, linkedInPage, *general, *linkedIn};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});

@@ -296,7 +296,7 @@ TEST_F(WorkspaceSheets, ReviewApplicationRunsInTheMainBrowserOnBothItsPages) {
     int started = 0;
     sigc::connection watch =
         browser.review().isReviewingApplication.willChange().connect([&](bool on) { started += on; });
-    static_cast<SidebarDelegate&>(*workspace).reviewAutoApply();  // the popover's button
+    workspace->commands().reviewAutoApply();  // the popover's button
     EXPECT_TRUE(runUntil([&] { return started > 0; }, 20s)) << workspacePageTitle(page);
     EXPECT_TRUE(runUntil([&] { return !browser.review().isReviewingApplication.get(); }, 60s));
     watch.disconnect();

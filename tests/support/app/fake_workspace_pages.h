@@ -1,0 +1,68 @@
+#pragma once
+
+// What the workspace's parts reach of its two pages, for the app tests: a page's jobs (its
+// selection, job tabs and queue start), a page's selection following its browser, and the LinkedIn
+// browser's search. Each keeps what it was told in plain fields; a page's tab closings and queue
+// starts may go to logs the test shares between both pages.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/workspace_actions.h"
+#include "app/workspace_reactions.h"
+
+namespace tavix::test {
+
+struct FakePageJobs final : WorkspacePageJobs {
+  std::string name;       // "<name>:<job id or *>" in `tabClosures` for each closing
+  std::string queueName;  // in `queueStarts` for each start
+  std::vector<std::string>* tabClosures = nullptr;
+  std::vector<std::string>* queueStarts = nullptr;
+  std::optional<std::string> selection;
+  std::vector<std::string> selected;  // the ids selected, in order
+
+  FakePageJobs() = default;
+  FakePageJobs(std::string pageName, std::string queue, std::vector<std::string>* closings,
+               std::vector<std::string>* starts)
+      : name(std::move(pageName)), queueName(std::move(queue)), tabClosures(closings), queueStarts(starts) {}
+  [[nodiscard]] std::optional<std::string> selectionID() const override { return selection; }
+  void clearSelection() override { selection.reset(); }
+  void selectJob(const Job& job) override { selected.push_back(job.id); }
+  void removeJobTabs(const std::optional<std::string>& jobID) override {
+    if (tabClosures) tabClosures->push_back(name + ":" + jobID.value_or("*"));
+  }
+  void startQueue() override {
+    if (queueStarts) queueStarts->push_back(queueName);
+  }
+};
+
+struct FakePageFollowing final : PageJobFollowing {
+  std::vector<std::optional<std::string>> followed;  // the ids the selection followed
+
+  void followBrowserJob(const std::optional<Job>& job) override {
+    followed.push_back(job ? std::optional<std::string>(job->id) : std::nullopt);
+  }
+};
+
+// A LinkedIn browser that is signed in, finds `discovered` and lists `listed`.
+struct FakeLinkedInJobSearch final : LinkedInJobSearch {
+  bool discovering = false;
+  bool signedIn = true;
+  std::vector<std::string> discovered;
+  std::vector<Job> listed;
+  int opens = 0;
+
+  [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return discovering; }
+  Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int) override {
+    co_return discovered;
+  }
+  bool linkedInBrowserSignedIn() override { return signedIn; }
+  Task<bool> openLinkedInWorkspace() override {
+    ++opens;
+    co_return true;
+  }
+  [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return listed; }
+};
+
+}  // namespace tavix::test
