@@ -1,8 +1,5 @@
 #include "app/content_view.h"
 
-#include <string_view>
-#include <unordered_map>
-
 #include "app/applications_workspace.h"
 #include "app/launch_overlay.h"
 #include "app/linkedin_page.h"
@@ -11,6 +8,7 @@
 #include "app/tavix_application.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_commands.h"
+#include "app/workspace_job_list.h"
 #include "app/workspace_presentations.h"
 #include "app/workspace_reactions.h"
 #include "app/workspace_service_jobs.h"
@@ -58,7 +56,7 @@ ContentView::ContentView(ServiceFactory makeService)
   actionStackOperations_ = std::make_shared<BrowserActionStackOperations>();
   applications_ = std::make_unique<ApplicationsWorkspace>(service_, *this, toast_, actionStackOperations_);
   linkedIn_ = std::make_unique<LinkedInPageWorkspace>(service_, *this, toast_, actionStackOperations_);
-  visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
+  jobList_ = std::make_unique<WorkspaceJobList>(service_, *this);
 
   serviceJobs_ = std::make_unique<WorkspaceServiceJobs>(service_);
   actions_ = WorkspaceActions::create({*this, *serviceJobs_, *applications_, *linkedIn_, *linkedIn_},
@@ -104,13 +102,7 @@ ContentView::ContentView(ServiceFactory makeService)
   set_overlay_pass_through(toastRevealer_, true);
 
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
-  connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) {
-    shownJobs_.reset();
-    jobsSnapshot_.reset();
-    latestResultsSnapshot_.reset();
-  }));
-  connections_.push_back(service_->latestJobSearch.willChange().connect(
-      [this](const std::optional<LatestJobSearch>&) { latestResultsSnapshot_.reset(); }));
+  connections_.push_back(jobList_->rebuilt().connect([this] { scheduleRender(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
   connections_.push_back(applications_->changed().connect([this] { scheduleRender(); }));
   connections_.push_back(linkedIn_->changed().connect([this] { scheduleRender(); }));
@@ -138,7 +130,7 @@ ContentView::~ContentView() {
   linkedIn_->endTabScope();
   applications_->cancelSelection();
   linkedIn_->cancelSelection();
-  visibleRebuild_.reset();
+  jobList_->stop();
   applications_->stopRun();
   linkedIn_->stopRun();
   if (startTask_) startTask_->cancel();
@@ -152,6 +144,8 @@ ContentView::~ContentView() {
   applications_->disconnect();
   linkedIn_->disconnect();
 }
+
+const VisibleJobs& ContentView::visibleJobs() const noexcept { return jobList_->visibleJobs(); }
 
 const JobSelection& ContentView::selection() const { return applications_->selection(); }
 
@@ -247,43 +241,18 @@ void ContentView::reloadJobsAfterRun() {
   }(service_));
 }
 
-void ContentView::takeRunProgress() {
-  JobProgress progress(service_->applicationReviews.get());
-  if (progress == runProgress_) return;
-  runProgress_ = std::move(progress);
-  ++progressRevision_;
-  shownJobs_.reset();
-  jobsSnapshot_.reset();
-  latestResultsSnapshot_.reset();
-}
-
-const std::vector<Job>& ContentView::shownJobs() {
-  if (!shownJobs_) {
-    const auto& listed = service_->jobs.shared();
-    if (listed && runProgress_.changesAny(*listed)) {
-      shownJobs_ = std::make_shared<const std::vector<Job>>(runProgress_.shownJobs(*listed));
-    } else if (listed) {
-      shownJobs_ = listed;
-    } else {
-      shownJobs_ = std::make_shared<const std::vector<Job>>();
-    }
-  }
-  return *shownJobs_;
-}
-
 void ContentView::react() {
-  takeRunProgress();
+  jobList_->takeRunProgress();
   // The tabs show each job's progress as the shown job list holds it, whether the list was
   // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's, a
   // catalog job's detail). Held here: a reaction below may render again and drop the shown list.
-  shownJobs();
-  const std::shared_ptr<const std::vector<Job>> shown = shownJobs_;
+  const std::shared_ptr<const std::vector<Job>> shown = jobList_->sharedShownJobs();
   const std::vector<Job>& listed = *shown;
   applications_->showListedProgress(listed);
   linkedIn_->showListedProgress(listed);
   // A new job list (or a catalog job's new progress), then a new pipeline message; each runs on a
   // change only.
-  if (const auto revision = service_->jobsRevision.get() + progressRevision_; revision != seenJobsRevision_) {
+  if (const auto revision = jobList_->revision(); revision != seenJobsRevision_) {
     seenJobsRevision_ = revision;
     reactions_->jobsChanged(listed);
   }
@@ -350,15 +319,14 @@ void ContentView::forgetFocusBeforeTour() {
 
 void ContentView::renderSidebar() {
   // The visible jobs follow the job list and the filters (debounced while a search text is typed).
-  // Both revisions only grow: their sum changes whenever the list or a catalog job's progress does.
-  visibleRebuild_->signatureChanged(filterSignature(service_->jobsRevision.get() + progressRevision_, filters_),
-                                    filters_.search);
-  const auto& serviceJobs = shownJobs();
+  jobList_->followFilters();
+  const auto& serviceJobs = jobList_->shownJobs();
+  const auto& visible = jobList_->visibleJobs();
   const auto& reviews = service_->applicationReviews.get();
   SidebarContent content;
   content.autoApply = page_ == WorkspacePage::linkedIn ? linkedIn_->queue() : applications_->queue();
-  content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible_.jobs);
-  content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible_.buckets);
+  content.jobs = sidebarJobs(filters_.selectedFilter, page_, serviceJobs, reviews, visible.jobs);
+  content.jobBuckets = sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, visible.buckets);
   // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes:
   // the LinkedIn browser's on the LinkedIn page, the main browser's on the two others.
   if (page_ == WorkspacePage::linkedIn && linkedIn_->madeBrowser()) {
@@ -374,32 +342,6 @@ void ContentView::renderSidebar() {
     startupNote("readiness-paused", localServiceReadinessPaused().count());
     startupMarkOnNextDraw(*sidebar_, "workspace-queue");
   }
-}
-
-void ContentView::rebuildVisibleJobs() {
-  shownJobs();
-  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(shownJobs_);
-  // The search-matches view lists the latest search's result jobs, in result order. A result is
-  // the job as the search found it: it shows the progress the shown list holds for its posting.
-  if (!latestResultsSnapshot_) {
-    std::vector<Job> results;
-    if (const auto& search = service_->latestJobSearch.get()) {
-      std::unordered_map<std::string_view, const Job*> listedByURL;
-      if (!search->results.empty()) {
-        for (const auto& job : *shownJobs_) listedByURL.try_emplace(job.url, &job);
-      }
-      results.reserve(search->results.size());
-      for (const auto& match : search->results) {
-        const auto listed = listedByURL.find(match.job.url);
-        results.push_back(listed == listedByURL.end() ? runProgress_.shown(match.job)
-                                                       : match.job.withProgressOf(*listed->second));
-      }
-    }
-    latestResultsSnapshot_ = JobSnapshot::make(std::move(results));
-  }
-  visible_ = deriveVisibleJobs({jobsSnapshot_, latestResultsSnapshot_, &service_->latestMatchWeights}, filters_,
-                               currentDate());
-  scheduleRender();
 }
 
 void ContentView::renderOverlay() {

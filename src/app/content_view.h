@@ -13,10 +13,9 @@
 // queue and that page's selection); the sidebar's commands, the reactions' questions and the tour's
 // hook are `WorkspaceCommands`'.
 //
-// It derives the sidebar's visible jobs from the service's job list, each catalog job shown with
-// the progress its latest run left: at once, or 120 ms after the last keystroke while a search text
-// is typed. At each redraw it runs the reactions whose watched values changed (each page follows
-// its own; the job list and the pipeline message are followed here).
+// The sidebar's visible jobs come from the shown job list (`WorkspaceJobList`). At each redraw it
+// runs the reactions whose watched values changed (each page follows its own; the job list and the
+// pipeline message are followed here).
 
 #include <gtkmm.h>
 
@@ -32,7 +31,6 @@
 #include "app/workspace_presentations.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
-#include "model/job_progress.h"
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
@@ -51,6 +49,7 @@ class LinkedInPage;
 class LinkedInPageWorkspace;
 class PortalTourOverlay;
 class WorkspaceReactions;
+class WorkspaceJobList;
 class WorkspaceServiceJobs;
 
 class ContentView : public Gtk::Overlay, public WorkspaceShell {
@@ -68,7 +67,7 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   void setFilters(const QueueFilters& filters) override;
 
   [[nodiscard]] DesktopService& service() const { return *service_; }
-  [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
+  [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept;
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
   // The applications page's selection, general queue and root browser, whose tabs show the
   // selected jobs (made at once when the page was not completed yet).
@@ -104,7 +103,6 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   // Runs the reactions whose watched values changed since they last ran.
   void react();
   void reloadJobsAfterRun();
-  void rebuildVisibleJobs();
   Gtk::Widget* buildCompaniesPage();
   void scheduleRender();
   void render();
@@ -113,28 +111,14 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   void renderToast();
   void renderTour();
   void forgetFocusBeforeTour();
-  // The service's job list as every view shows it: each catalog job with the progress its latest
-  // run left (`JobProgress`, from the saved reviews), the service's own list shared as it is when
-  // that changes nothing. Dropped whenever the service assigns its list or the progress changes
-  // (`progressRevision_` counts the changes), made again when next read (shownJobs()).
-  [[nodiscard]] const std::vector<Job>& shownJobs();
-  // Takes the progress of the saved reviews; a change drops the shown lists.
-  void takeRunProgress();
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
   std::shared_ptr<StoreNoticeToasts> storeNotices_;  // what the stores could not read or keep, in the toast
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;
-  std::shared_ptr<const std::vector<Job>> shownJobs_;
-  JobProgress runProgress_;
-  std::int64_t progressRevision_ = 0;
-  // The shown job list as the visible jobs were last derived from it; dropped with that list,
-  // taken again by the next rebuild.
-  std::shared_ptr<const JobSnapshot> jobsSnapshot_;
-  std::shared_ptr<const JobSnapshot> latestResultsSnapshot_;  // the latest search's result jobs
-  VisibleJobs visible_;
-  std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  // The shown job list and the sidebar's visible jobs.
+  std::unique_ptr<WorkspaceJobList> jobList_;
   // What the action stacks of both pages' inspectors run: the browser model's own operations.
   std::shared_ptr<ActionStackOperations> actionStackOperations_;
   std::unique_ptr<ApplicationsWorkspace> applications_;
