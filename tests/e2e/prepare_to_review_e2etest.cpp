@@ -917,6 +917,16 @@ std::vector<Family> families() {
   degreeNames.variant = "degree-names";
   degreeNames.received.at("My Experience")["education"][0]["degree"] = "Bachelor of Science";
   all.push_back(std::move(degreeNames));
+  // A source prompt of several levels whose company website is a row under a category named for
+  // neither, after a category without it: each category is looked into in turn, and left by its
+  // back control, until the row shows.
+  Family sourceLevels = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  sourceLevels.label = "WorkdaySourceUnderACategory";
+  sourceLevels.variant = "source-levels";
+  sourceLevels.received.at("My Information")["source"] = "Advertisement > Company Website";
+  all.push_back(std::move(sourceLevels));
   // SmartRecruiters asking the e-mail a second time and wording its screening answers as sentences:
   // the confirmation takes the same e-mail, each answer the sentence that says it.
   Family confirming = *std::find_if(all.begin(), all.end(), [](const Family& family) {
