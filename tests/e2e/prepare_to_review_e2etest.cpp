@@ -821,6 +821,9 @@ std::vector<Family> families() {
                   {"Workday", "WorkdayPortalLists", "portal-lists"},
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Workday", "WorkdayOpenRows", "open-rows"},
+                  // Each Add draws My Experience anew (the uploaded résumé's input too), one row more;
+                  // an applicant of two jobs, whose second row is added after the résumé went up.
+                  {"WorkdaySpelledOutDegree", "WorkdayStepDrawnAnewOnAdd", "redraw-on-add"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
