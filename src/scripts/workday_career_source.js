@@ -276,10 +276,6 @@ const look = () => {
       state.catalogSignature = signature;
       state.catalogSeenAt = Date.now();
     }
-    if (state.exploring && signature !== state.exploringFrom) {
-      state.explored = [...(state.explored || []), state.exploring];
-      state.exploring = '';
-    }
     const pending = !!prompt && Date.now() - (state.catalogSeenAt || 0) < 1500;
     const catalog = () => options.map((option) => (labelsOf(option)[0] || '').slice(0, 200)).slice(0, 120);
     // A prompt of several levels may keep the source a level down, under a category of its own
@@ -296,6 +292,12 @@ const look = () => {
       }
       return null;
     };
+    // A category is looked into once the prompt shows another level with its back control (a prompt
+    // that closed instead leaves it to be opened again).
+    if (state.exploring && signature !== state.exploringFrom && backControl()) {
+      state.explored = [...(state.explored || []), state.exploring];
+      state.exploring = '';
+    }
     const opensLevel = (option) => {
       for (let node = option; node && node !== document.body; node = dom.parent(node)) {
         if (node.getAttribute('data-automation-id') === 'promptBackButton') return false;
