@@ -55,13 +55,16 @@ struct Applicant {
 };
 
 // The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
-// ("Yes" ticks it) or a picker whose options open on a click.
+// ("Yes" or its label ticks it) or a picker whose options open on a click, at once or a moment later.
 constexpr const char* kChooseOnThePage = R"(
   const element = document.getElementById(id);
   if (!element) return false;
   if (element.type === 'checkbox') {
-    if (element.checked !== (option === 'Yes')) element.click();
-    return element.checked === (option === 'Yes');
+    // "Yes" or the box's own label ticks it.
+    const labelled = [...(element.labels || [])].some((label) => label.textContent.trim() === option);
+    const ticked = option === 'Yes' || labelled;
+    if (element.checked !== ticked) element.click();
+    return element.checked === ticked;
   }
   if (element.tagName === 'SELECT') {
     element.value = option;
@@ -74,9 +77,19 @@ constexpr const char* kChooseOnThePage = R"(
     return radio.checked;
   }
   element.click();
+  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  // A list that opens a moment after the click is waited for, up to a few seconds.
+  const anyOption = () => drawn() || document.querySelector('[role=listbox] [role=option]');
+  await new Promise((resolve) => {
+    if (anyOption()) return resolve();
+    const observer = new MutationObserver(() => {
+      if (anyOption()) { observer.disconnect(); resolve(); }
+    });
+    observer.observe(document.documentElement, {childList: true, subtree: true, attributes: true});
+    setTimeout(() => { observer.disconnect(); resolve(); }, 5000);
+  });
   // A list that draws only the rows in view is scrolled down until the option is drawn.
   const list = document.querySelector('[role=listbox][data-automation-id=activeListContainer]');
-  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
   for (let turn = 0; list && !drawn() && turn < 50 && list.scrollTop + list.clientHeight < list.scrollHeight; turn += 1) {
     list.scrollTop += list.clientHeight;
     list.dispatchEvent(new Event('scroll'));
@@ -822,6 +835,8 @@ std::vector<Family> families() {
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Workday", "WorkdayOpenRows", "open-rows"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
+                  // A screening question asked in other words than the applicant saved its answer under.
+                  {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
