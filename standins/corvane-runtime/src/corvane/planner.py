@@ -475,7 +475,10 @@ def _saved_answer(field, saved):
                 return answer
     # The same common screening question in other words ("What are your salary expectations for
     # this role?" for "What are your salary expectations?"); none when answers saved for two
-    # wordings of it differ, or the saved question is about someone else.
+    # wordings of it differ, or the saved question is about someone else, and never for a control
+    # of a résumé entry (a job's "Start date" is no start of the applicant's).
+    if field.get("historySection") is not None:
+        return None
     answers = {answer for question, answer in saved
                if not _about_someone_else({"label": question}, label_only=True)
                and topics.same_question(question, answer, label)}

@@ -4,8 +4,8 @@ Sites word one question many ways ("What are your salary expectations?", "Desire
 this role", "What are your annual base salary expectations (USD)?"). A question belongs to a topic by
 its meaning words; two questions are one when they share the topic and every detail that would make
 the answer another one: whether a salary is the current or the expected one and for which period,
-the currency, the country or place named, the numbers asked about ("travel up to 25%"), and a
-negation. A question of two topics, or of a topic whose details one wording leaves out where the
+the currency, the country or place named, the numbers it names ("a range of $100,000 to $120,000"),
+whether it is answered yes or no, and a negation. A question of two topics, or of a topic whose details one wording leaves out where the
 other says them, is no match: the answer stays empty rather than be guessed.
 """
 
@@ -17,7 +17,9 @@ import re
 TOPICS = [
     ("salary", r"\b(?:salary|salaries|compensation|remuneration|pay|wages?|pay rate|rate of pay|(?:hourly|day|daily) rate|ctc)\b"),
     ("start", r"\bnotice period\b|\bhow much notice\b|\b(?:weeks?|days?|months?)'? notice\b"
-              r"|\bnotice (?:do|must|would|will) you\b|\bstart(?:ing)? date\b|\b(?:can|could|would) you (?:start|join|begin)\b"
+              r"|\bnotice (?:do|must|would|will) you\b|\b(?:can|could|would) you (?:start|join|begin)\b"
+              # a start date by itself ("Start date", "Start date month") is a job's in a history
+              r"|\b(?:earliest|desired|preferred|possible|expected|anticipated|proposed|potential|available) start(?:ing)? date\b"
               r"|\bavailab\w* (?:to|for) (?:start|join|begin)\b|\bearliest (?:date|start|availability)\b"
               r"|\b(?:joining|availability) date\b"),
     ("relocation", r"\brelocat\w*"),
@@ -68,6 +70,9 @@ _PLACE_NAMES = {"us": "united states", "u.s": "united states", "u.s.": "united s
                 "great britain": "united kingdom", "britain": "united kingdom"}
 # Numbers asked about ("up to 25%", "18 years"); a digit inside a word ("H-1B") is none.
 _NUMBER = re.compile(r"(?<![\w.-])\d+(?:[.,]\d+)*(?![\w-])")
+# A question answered yes or no ("Are you…", "Can you start…") asks another thing than one answered by
+# a value ("What is your notice period?", "Desired salary") of the same topic.
+_YES_NO = re.compile(r"^[\W_]*(?:are|is|do|does|did|will|would|can|could|have|has|should|may|shall)\b")
 _NEGATION = re.compile(r"\b(?:not|never|unable|unwilling|cannot|can't|won't|don't|doesn't|isn't|aren't|wouldn't)\b")
 
 
@@ -88,7 +93,7 @@ def _details(question, answer=""):
     """What besides its topic makes a question's answer another one."""
     text = _EXAMPLE.sub(" ", _words(question))
     details = {"numbers": frozenset(_NUMBER.findall(text)),
-               "negated": len(_NEGATION.findall(text)) % 2 == 1}
+               "negated": len(_NEGATION.findall(text)) % 2 == 1, "yes_no": bool(_YES_NO.match(text))}
     places = {_PLACE_NAMES.get(place.strip(" ."), place.strip(" .")) for place in _PLACE.findall(text)}
     details["places"] = frozenset(places - {""})
     # A currency the question names, else the one its answer is written in.
@@ -99,7 +104,6 @@ def _details(question, answer=""):
     asked = topic(question)
     details["aspects"] = frozenset(aspect for aspect, pattern in ASPECTS.get(asked, ()) if pattern.search(text))
     if asked == "salary":
-        details["numbers"] = frozenset()  # a salary's figures are its answer, not its question
         periods = {name for name, pattern in _PERIODS if pattern.search(text)}
         details["periods"] = frozenset(periods or {"year"})
     return details
