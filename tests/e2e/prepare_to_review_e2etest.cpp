@@ -78,16 +78,12 @@ constexpr const char* kChooseOnThePage = R"(
   }
   element.click();
   const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
-  // A list that opens a moment after the click is waited for, up to a few seconds.
-  const anyOption = () => drawn() || document.querySelector('[role=listbox] [role=option]');
-  await new Promise((resolve) => {
-    if (anyOption()) return resolve();
-    const observer = new MutationObserver(() => {
-      if (anyOption()) { observer.disconnect(); resolve(); }
-    });
-    observer.observe(document.documentElement, {childList: true, subtree: true, attributes: true});
-    setTimeout(() => { observer.disconnect(); resolve(); }, 5000);
-  });
+  // A list loaded when it opens: its rows are waited for (a few seconds at most).
+  const listed = () => [...document.querySelectorAll('[role=listbox]')]
+    .some((box) => box.getAttribute('aria-busy') !== 'true' && box.querySelector('[role=option]'));
+  for (const until = Date.now() + 5000; !drawn() && !listed() && Date.now() < until;) {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
   // A list that draws only the rows in view is scrolled down until the option is drawn.
   const list = document.querySelector('[role=listbox][data-automation-id=activeListContainer]');
   for (let turn = 0; list && !drawn() && turn < 50 && list.scrollTop + list.clientHeight < list.scrollHeight; turn += 1) {
@@ -946,6 +942,23 @@ std::vector<Family> families() {
       {"q-sponsorship", "No, I will not require sponsorship"},
       {"q-notice", "Two weeks"}};
   all.push_back(std::move(confirming));
+  // The Oracle tenant's experience drawn as a timeline: Add opens one inline form
+  // a moment later, its fields' ids without the entry's number, and Save makes the entry a tile with
+  // Edit and Delete. Both jobs of the résumé are added, each saved before the next Add.
+  Family timeline = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Oracle";
+  });
+  timeline.label = "OracleTimelineEntries";
+  timeline.variant = "timeline-entries";
+  timeline.applicant.history = {"WORK EXPERIENCE",
+                                "Site Reliability Engineer, Flatirons Data, Boulder, CO, Jan 2022 - Present",
+                                "Systems Engineer, Pearl Street Networks, Denver, CO, Jun 2018 - Dec 2021",
+                                "EDUCATION", "University of Colorado Boulder - B.S. Computer Science 2018"};
+  timeline.received.at("Experience") = {
+      {"experience",
+       {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", ""),
+        oracleJob("Systems Engineer", "Pearl Street Networks", "06/2018", "12/2021", "")}}};
+  all.push_back(std::move(timeline));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });
