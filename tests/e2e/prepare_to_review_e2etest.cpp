@@ -64,9 +64,13 @@ constexpr const char* kChooseOnThePage = R"(
     return element.checked === (option === 'Yes');
   }
   if (element.tagName === 'SELECT') {
-    element.value = option;
+    // The option is named by its value, or by its text where the list's values are codes of its own.
+    const chosen = [...element.options].find((o) => o.value === option)
+      || [...element.options].find((o) => o.text.trim() === option);
+    if (!chosen) return false;
+    element.value = chosen.value;
     element.dispatchEvent(new Event('change', {bubbles: true}));
-    return element.value === option;
+    return element.value === chosen.value;
   }
   const radio = [...element.querySelectorAll('input[type=radio]')].find((input) => input.value === option);
   if (radio) {
@@ -930,6 +934,18 @@ std::vector<Family> families() {
       {"q-sponsorship", "No, I will not require sponsorship"},
       {"q-notice", "Two weeks"}};
   all.push_back(std::move(confirming));
+  // Phenom asking the country, then the state from a list that stays disabled and empty until a
+  // country is chosen and loads its regions a moment later: the state is chosen from the loaded list
+  // (the site keeps its code).
+  Family regionList = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Phenom";
+  });
+  regionList.label = "PhenomRegionListAfterCountry";
+  regionList.variant = "region-list";
+  regionList.applicant.state = "Washington";
+  regionList.received.at("My Information")["cntryFields.country"] = "United States";
+  regionList.received.at("My Information")["cntryFields.state"] = "WA";
+  all.push_back(std::move(regionList));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

@@ -197,7 +197,8 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
 }
 
 // Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
-// month input or as a month and a year.
+// month input or as a month and a year, and a school's graduation year as its end year; and that a
+// month typed in a text box's own format is held there by the fill that typed it, also the next time.
 TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   struct Case {
     const char* elementId;
@@ -210,6 +211,7 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       {"edu-from-month-1", "education", "start_month"}, {"edu-from-year-1", "education", "start_year"},
       {"edu-to-month-1", "education", "end_month"},   {"edu-to-year-1", "education", "end_year"},
       {"work-from-2", "work", "start_date", 1},     {"work-to-2", "work", "end_date", 1},
+      {"edu-graduation-2", "education", "end_year", 1},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
@@ -234,6 +236,16 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   const json result = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
   EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
   EXPECT_EQ(page.run("return document.getElementById('work-from-2').value;"), "02/2020");
+  // The box's own writing of the month is what the page observation reports as the answer in place.
+  EXPECT_EQ(page.run("return document.getElementById('work-from-2').getAttribute('data-vorn-apply-committed-choice');"),
+            "02/2020");
+  // The same plan again in the same attempt: the box already holds the month, and nothing is typed.
+  page.run("document.getElementById('work-from-2').addEventListener('input', () => { window.typedAgain = true; });"
+           " return true;");
+  const json again = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
+  EXPECT_EQ(again.at("failed"), json::array()) << again.dump(1);
+  EXPECT_EQ(again.at("filled"), 1) << again.dump(1);
+  EXPECT_EQ(page.run("return window.typedAgain === true;"), false);
 }
 
 // Tests that a picker is scanned by what it is on any host, also inside a component's open shadow

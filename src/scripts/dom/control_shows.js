@@ -87,6 +87,15 @@
     return { value: values.join("; "), values, typed: shown.typed, checked };
   };
 
+  // Whether a native list cannot be chosen from yet: drawn disabled or busy, or offering no option
+  // to choose (a region list that a site loads only once a country is chosen).
+  const listAwaitingOptions = (element) =>
+    isElement(element) &&
+    element.tagName === "SELECT" &&
+    (element.disabled ||
+      attr(element, "aria-busy") === "true" ||
+      !Array.from(element.options).some((option) => option.value !== "" && !option.disabled));
+
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that
   // holds them and no other shown control. Read only for a box being written.

@@ -39,6 +39,7 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    listAwaitingOptions,
     companionFields,
     companionRecord,
     recordCommittedChoice,
