@@ -96,7 +96,10 @@ function callSafely(check) {
 function componentButton(element) {
   if (element.tagName !== "BUTTON") return false;
   if (element.getAttribute("role") === "combobox" && !element.form) return true;
-  return element.hasAttribute("aria-pressed") && element.hasAttribute("data-vorn-apply-radio-group");
+  return (
+    (element.hasAttribute("aria-pressed") || dom.toggleRowButton(element)) &&
+    element.hasAttribute("data-vorn-apply-radio-group")
+  );
 }
 
 // --- The page held still -----------------------------------------------------------------------

@@ -350,7 +350,9 @@
 
   const optionLabel = (control) => dom.heldRead("optionLabel", control, () => optionLabelNow(control));
   const optionLabelNow = (control) => {
-    if (is(control, "button[aria-pressed]")) return clip(attr(control, "aria-label")) || dom.text(control);
+    if (is(control, "button[aria-pressed]") || dom.toggleRowButton(control)) {
+      return clip(attr(control, "aria-label")) || dom.text(control);
+    }
     const wrapper = dom.closest(
       control,
       '[role="radio"], [role="checkbox"], .fb-text-selectable__option, [data-test-text-selectable-option__input]',
@@ -1007,16 +1009,20 @@
 
   // --- Radio groups ---------------------------------------------------------------------------
 
-  const radioCandidates = dom
-    .all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]')
-    .filter(
-      (candidate) =>
-        shown(candidate) &&
-        !isPortalSearchControl(candidate, guardScan) &&
-        ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
-          is(candidate, "button[aria-pressed]") ||
-          !candidate.querySelector('input[type="radio"]')),
-    );
+  // Buttons of a row of toggles under one question count as its choices also before any of them
+  // carries a pressed state (the pressed one may be marked only by a class).
+  const radioCandidates = [
+    ...dom.all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]'),
+    ...dom.all(scanRoot, 'button:not([aria-pressed]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
+  ].filter(
+    (candidate) =>
+      shown(candidate) &&
+      !isPortalSearchControl(candidate, guardScan) &&
+      ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
+        is(candidate, "button[aria-pressed]") ||
+        dom.toggleRowButton(candidate) ||
+        !candidate.querySelector('input[type="radio"]')),
+  );
   const radioContainer = (control) =>
     dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
     ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||

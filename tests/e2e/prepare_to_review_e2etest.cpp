@@ -812,8 +812,9 @@ std::vector<Family> outsideFamilies() {
 // view, its dates as spinbutton parts, My Experience opening with its rows already drawn (no section
 // heading, no Add control), its account wall's buttons under click layers, its notice in other
 // words and its sign-in answering after 1.8 s; Phenom's and Oracle's radio questions drawn as Yes/No
-// toggle buttons, and their steps with Back from the first on and one automation id for Next and
-// Submit; Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
+// toggle buttons (Phenom's also with a class as their only pressed state), and their steps with Back
+// from the first on and one automation id for Next and Submit; Phenom's work experience drawn with
+// its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -827,6 +828,8 @@ std::vector<Family> families() {
                   {"Workday", "WorkdayOpenRows", "open-rows"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
+                  // The toggle buttons carry no pressed state at all; a class marks the pressed one.
+                  {"Phenom", "PhenomClassToggles", "class-toggles"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},

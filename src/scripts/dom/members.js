@@ -40,6 +40,7 @@
     committedChoiceValues,
     controlShows,
     listAwaitingOptions,
+    toggleRowButton,
     companionFields,
     companionRecord,
     recordCommittedChoice,
