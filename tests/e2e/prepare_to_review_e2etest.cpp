@@ -725,7 +725,14 @@ std::vector<Family> boardFamilies() {
   noDescription.readyNote =
       "The job description could not be read, so your master résumé was attached instead of a tailored one.";
   noDescription.masterResume = true;
-  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription};
+  // The school asked from a catalogue that answers each search about four seconds later: the fill
+  // waits for the list to answer the search, and takes the school of the résumé.
+  Family slowSchools = greenhouse;
+  slowSchools.label = "GreenhouseBoardSlowSchoolList";
+  slowSchools.variant = "slow-school-list";
+  slowSchools.applicant.history = {"EDUCATION", "Rice University - B.S. Computer Science 2018"};
+  slowSchools.drafted["school"] = "Rice University";
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription, slowSchools};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions
