@@ -27,6 +27,7 @@
 
 #include "model/date.h"
 #include "platform/async/task.h"
+#include "sites/prompt_requests.h"
 #include "sites/workday_step_reports.h"
 #include "vault/workday_credential.h"
 
@@ -146,6 +147,24 @@ class SignInRun {
   Task<std::optional<std::string>> verificationPass(WorkdayLoginInspection inspection);
   Task<std::optional<std::string>> decide(WorkdayLoginInspection inspection);
   Task<std::optional<std::string>> cycles(WorkdayLoginInspection inspection, bool askUser);
+  // A cycle's answer without the user: the saved sign-in on a sign-in form (once, unless the user is
+  // to be asked), the shared sign-in for an account creation whose terms need no review.
+  [[nodiscard]] std::optional<WorkdaySignInResponse> automaticAnswer(const WorkdayLoginInspection& inspection,
+                                                                     const std::optional<WorkdayCredential>& shared,
+                                                                     bool askUser) const;
+  // A worker that defers its prompts parks the job: the employer is set aside, and the message says why.
+  [[nodiscard]] std::string parkedMessage(const WorkdayLoginInspection& inspection);
+  // The sign-in prompt for the form, and the user's answer.
+  Task<WorkdaySignInResponse> askForAnswer(const WorkdayLoginInspection& inspection,
+                                           const std::optional<WorkdayCredential>& shared);
+  // The answer step after a switch of forms was ruled out: the message the cycles end with (a skip, an
+  // answer that does not fit the form or was already submitted, a credential that is not valid), none
+  // to submit it; counts the submitted answer. A cancelled prompt throws CancellationError.
+  std::optional<std::string> acceptAnswer(const WorkdaySignInResponse& answer, const WorkdayLoginInspection& inspection,
+                                          bool fromPrompt);
+  // The accepted answer submitted on the form it answers, looked at once more right before.
+  Task<SubmissionOutcome> submitAnswer(WorkdaySignInResponse answer, WorkdayLoginInspection inspection,
+                                       std::optional<std::string> inspectedAddress, bool fromPrompt);
   Task<std::optional<WorkdayLoginInspection>> openEmailSignIn(WorkdayLoginInspection inspection);
   // Runs the login script with an operation that carries no secret.
   Task<json::Json> runLoginScript(std::string operation, const WorkdayLoginInspection& observed);
