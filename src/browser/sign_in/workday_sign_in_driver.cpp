@@ -1,7 +1,7 @@
 // The Workday sign-in driver: the entry, the verification pass on a page that starts with the
 // verification notice, the decision on the employer's account page, the sign-in cycles with their
 // automatic answers, the prompt or the parking of the job, and the answer step. The submission and
-// what follows it are workday_sign_in_submission.cpp.
+// what follows it are workday_sign_in_submission.cpp and its stages (workday_submission_stages.h).
 #include <webkit2/webkit2.h>
 
 #include <chrono>
