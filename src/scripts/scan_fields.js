@@ -491,8 +491,14 @@
       .join(" ");
     let kind = null;
     let index = null;
+    // A timeline's open form, marked by the expansion that opened it with the entry it stands for.
+    const entryForm = dom.closest(control, "[data-tavix-history-entry]");
+    const entryIndex = entryForm ? attr(entryForm, "data-tavix-history-index") || "" : "";
     const identified = /(?:workExperience|education)[-_](\d+)/i.exec(identityText);
-    if (identified) {
+    if (entryForm && /^\d{1,2}$/.test(entryIndex)) {
+      kind = attr(entryForm, "data-tavix-history-entry") === "education" ? "education" : "work";
+      index = Number(entryIndex);
+    } else if (identified) {
       kind = /^workExperience/i.test(identified[0]) ? "work" : "education";
       index = Number(identified[1]) - 1;
     } else {
@@ -537,7 +543,10 @@
     let key = null;
     if (/currently work|current job|currentlywork|currentemploy/.test(description)) key = "current";
     else if (/job.?title/.test(description)) key = "title";
-    else if (work && /company|employer/.test(description)) key = "company";
+    else if (work && /\bcity\b|location/.test(clip([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
+      // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
+      key = "location";
+    } else if (work && /company|employer/.test(description)) key = "company";
     else if (!work && /school|university|institution/.test(description)) key = "school";
     else if (!work && /degree/.test(description)) key = "degree";
     else if (work && /role.?description|responsibilit|job.?description/.test(description)) key = "description";

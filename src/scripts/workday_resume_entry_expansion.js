@@ -3,10 +3,14 @@
 // that add history entries as numbered rows in place), one at a time, until each has as many rows
 // as the résumé history has entries. A page-wide record of pending additions keeps a
 // retry from pressing Add again before the row it asked for has appeared.
+// A section drawn as a timeline (saved entries as tiles with an Edit control, Add opening one inline
+// form) is added to one entry at a time: Add pressed, the form that appears marked with the entry it
+// stands for, and, once filled, its Save pressed ("save") until the tile shows.
 // Arguments: workCount, educationCount, familyByAddress (the page's address names a family that adds
-// rows in place; any other page does when its markup is Phenom's).
+// rows in place; any other page does when its markup is Phenom's), operation ("save" presses the
+// open timeline form's Save; anything else adds).
 /* global workCount, educationCount, familyByAddress, sectionName, sectionHeadings, sectionElements, historyDataText,
-   after */
+   after, operation */
 __APPLICATION_DOM__
 __WORKDAY_SECTION_MEMBERSHIP__
 const { clean, sleep } = dom;
@@ -23,13 +27,15 @@ if (!addsRows) return { added: false };
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
     dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))
-  : sectionHeadings().some((heading) => ['work experience', 'education'].includes(sectionName(dom.text(heading))));
+  : sectionHeadings().some((heading) => ['work experience', 'experience', 'education'].includes(sectionName(dom.text(heading))));
 if (!onStep) return { added: false };
 
 const kinds = [
   {
     kind: 'workExperience',
     title: 'work experience',
+    section: 'work',
+    alias: 'experience',
     target: typeof workCount !== 'undefined' ? workCount : 0,
     topic: /\b(?:work\s*(?:experience|history)|employment(?:\s+(?:history|experience))?|professional\s+experience)\b/i,
     caption: /^(?:job title|company(?: name)?|employer(?: name)?|role description)\s*\**$/i,
@@ -37,12 +43,16 @@ const kinds = [
   {
     kind: 'education',
     title: 'education',
+    section: 'education',
     target: typeof educationCount !== 'undefined' ? educationCount : 0,
     topic: /\b(?:education|educational|schooling|academic\s+(?:background|history|qualifications))\b/i,
     caption: /^(?:school(?: or university)?|university|institution|degree|field of study|major|gpa)\s*\**$/i,
   },
 ];
 const pending = (window.__vornWorkdayPendingAdds ||= {});
+// The timeline entries this page's expansion saved, per kind, and the form it has open.
+const timeline = (window.__vornTimelineEntries ||= { saved: {}, open: null });
+const saving = typeof operation !== 'undefined' && operation === 'save';
 
 // 2. A section drawn without a heading of its own, found by what it holds: its numbered rows
 // ("Work Experience 1") and one Add control. It is the smallest element around all its rows (or,
@@ -94,7 +104,10 @@ const untitledSection = (entry) => {
 
 // 3. The state of one section: under its heading, or held by its own untitled container.
 const sectionState = (entry) => {
-  const headings = sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === entry.title);
+  // Its own title, else its shorter one ("Experience") where no heading has the title.
+  const titled = (title) => sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === title);
+  let headings = titled(entry.title);
+  if (!headings.length && entry.alias) headings = titled(entry.alias);
   if (headings.length === 1) return { state: 'present', heading: headings[0] };
   if (headings.length > 1) return { state: 'ambiguous' };
   const container = untitledSection(entry);
@@ -125,6 +138,26 @@ const sectionState = (entry) => {
   return { state: busy ? 'loading' : 'absent' };
 };
 
+// 3a. A timeline's parts: its tiles (each a saved entry with its Edit control), its open form (the
+// smallest block around the fields that appeared, holding one Save control) and that form's alert.
+const controlWords = (element) => clean(element.getAttribute('aria-label') || element.getAttribute('title') || dom.text(element));
+const editControl = (element) => dom.visible(element) && /^edit\b/i.test(controlWords(element));
+const saveControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
+  && /^save\b/i.test(addWords(element));
+const formAround = (fields) => {
+  if (!fields.length) return null;
+  for (let node = dom.parent(fields[0]); node && node !== document.body; node = dom.parent(node)) {
+    if (!fields.every((field) => dom.contains(node, field))) continue;
+    if (dom.all(node, 'button,[role="button"],a').some(editControl)) return null;
+    const saves = dom.all(node, 'button,[role="button"]').filter(saveControl);
+    if (saves.length > 1) return null;
+    if (saves.length === 1) return node;
+  }
+  return null;
+};
+const alertIn = (element) => dom.all(element, '[role="alert"]').filter((alert) => dom.visible(alert))
+  .map((alert) => clean(dom.text(alert))).find((words) => words) || '';
+
 const started = performance.now();
 const capabilities = {};
 let created = 0;
@@ -133,6 +166,7 @@ const finish = (extra) => ({ added: created > 0, created, capabilities, ...extra
 for (const entry of kinds) {
   const target = entry.target;
   if (!Number.isInteger(target) || target < 1 || target > 30) continue;
+  if (saving && (!timeline.open || timeline.open.kind !== entry.kind)) continue;
 
   // 4.1 Wait for the section to settle.
   let current = sectionState(entry);
@@ -171,13 +205,62 @@ for (const entry of kinds) {
   const visibleFields = () => inSection(fieldSelector).filter((element) => dom.visible(element));
 
   let rows = rowCount();
+  // 4.2a A timeline: no numbered row, its entries saved as tiles, at most one form open, which this
+  // expansion opened. Its tiles are the rows while they are the entries it saved itself.
+  let tiled = false;
+  if (rows === 0) {
+    const tiles = inSection('button,[role="button"],a').filter(editControl).length;
+    const saved = timeline.saved[entry.kind] || 0;
+    const open = timeline.open && timeline.open.kind === entry.kind ? timeline.open : null;
+    if (open) {
+      if (!open.form.isConnected || !dom.visible(open.form)) {
+        timeline.open = null;
+        return finish({ blocked: `The ${entry.title} form closed before it was saved. Your existing entries are retained.` });
+      }
+      if (!saving) return finish({ editing: true });
+      const saves = dom.all(open.form, 'button,[role="button"]').filter(saveControl);
+      if (saves.length !== 1) return finish({ blocked: `Review the open ${entry.title} entry: its Save control could not be identified.` });
+      const alertBefore = alertIn(open.form);
+      saves[0].click();
+      // The page's answer: the form gone and one more tile, or an alert of its own that is new.
+      const saveDeadline = performance.now() + 6000;
+      let shown = false;
+      let refused = '';
+      while (!shown && !refused && performance.now() < saveDeadline) {
+        await sleep(50);
+        shown = (!open.form.isConnected || !dom.visible(open.form))
+          && inSection('button,[role="button"],a').filter(editControl).length === tiles + 1;
+        const alert = open.form.isConnected ? alertIn(open.form) : '';
+        refused = alert !== alertBefore ? alert : '';
+      }
+      if (!shown && !refused && open.form.isConnected) refused = alertIn(open.form);
+      if (!shown) {
+        return finish({ blocked: `The ${entry.title} entry was not saved${refused ? `: ${refused}` : '.'} Review it before continuing.` });
+      }
+      timeline.saved[entry.kind] = saved + 1;
+      timeline.open = null;
+      return finish({ saved: true });
+    }
+    if (tiles > 0 && tiles !== saved) {
+      return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });
+    }
+    if (tiles > 0) {
+      tiled = true;
+      rows = tiles;
+    }
+  }
   // 4.3 Enough rows already.
   if (rows >= target) {
     delete pending[entry.kind];
     continue;
   }
 
-  // 4.4 Without a row, anything saved blocks the expansion.
+  // 4.4 Without a row, anything saved blocks the expansion. Off Workday, a section with neither an
+  // Add control nor a field (a review page's summary) is not one to add to.
+  if (rows === 0 && !dom.workdayHost() && !visibleFields().length
+    && !inSection('button,[role="button"]').some(addControl)) {
+    continue;
+  }
   if (rows === 0) {
     const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
@@ -199,7 +282,7 @@ for (const entry of kinds) {
     }
     const before = rows;
     const ready = () => {
-      if (before === 0) return visibleFields().length === 0;
+      if (before === 0 || tiled) return visibleFields().length === 0;
       if (!visibleFields().length || rowCount() !== before) return false;
       const headings = rowHeadings();
       const fields = visibleFields();
@@ -223,11 +306,24 @@ for (const entry of kinds) {
     }
     pending[entry.kind] = before;
     adds[0].click();
+    // The page's answer: one more numbered row, or, where there is none, one form of new fields.
     const changeDeadline = performance.now() + 2500;
-    let now = rowCount();
-    while (now === before && performance.now() < changeDeadline) {
+    const rowsNow = () => (tiled ? 0 : rowCount());
+    const opened = () => (rowsNow() === 0 ? formAround(visibleFields()) : null);
+    let now = rowsNow();
+    let form = opened();
+    while (now === (tiled ? 0 : before) && !form && performance.now() < changeDeadline) {
       await sleep(50);
-      now = rowCount();
+      now = rowsNow();
+      form = opened();
+    }
+    if (form) {
+      delete pending[entry.kind];
+      form.setAttribute('data-tavix-history-entry', entry.section);
+      form.setAttribute('data-tavix-history-index', String(timeline.saved[entry.kind] || 0));
+      timeline.open = { kind: entry.kind, form };
+      created += 1;
+      return finish({ editing: true });
     }
     if (now !== before + 1) {
       return { added: false, created, capabilities, blocked: `The additional ${entry.title} entry did not open uniquely. Your existing entries are retained.` };

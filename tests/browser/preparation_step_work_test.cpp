@@ -125,6 +125,7 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
     Json answer;
     std::string blocked;
     bool added;
+    bool editing = false, saved = false;  // a timeline form open, or saved
   };
   const Case expansions[] = {
       {"no answer", nullptr, "", false},
@@ -136,12 +137,18 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
       {"a reason wins over an addition", {{"blocked", "Review education before adding another entry."}, {"added", true}},
        "Review education before adding another entry.", true},
       {"a reason that is no text", {{"blocked", 3}}, "", false},
+      {"a timeline form opened", {{"added", true}, {"editing", true}}, "", true, true},
+      {"a timeline form still open", {{"added", false}, {"editing", true}}, "", false, true},
+      {"a timeline form saved", {{"added", false}, {"saved", true}}, "", false, false, true},
+      {"saved as a text", {{"saved", "true"}}, "", false},
   };
   for (const Case& c : expansions) {
     SCOPED_TRACE(c.label);
     const Scan::ExpansionAnswer read = Scan::readExpansionAnswer(c.answer);
     EXPECT_EQ(read.blocked, c.blocked);
     EXPECT_EQ(read.added, c.added);
+    EXPECT_EQ(read.editing, c.editing);
+    EXPECT_EQ(read.saved, c.saved);
   }
 
   struct HistoryCase {

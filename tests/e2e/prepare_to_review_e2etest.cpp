@@ -55,13 +55,16 @@ struct Applicant {
 };
 
 // The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
-// ("Yes" ticks it) or a picker whose options open on a click.
+// ("Yes" or its label ticks it) or a picker whose options open on a click, at once or a moment later.
 constexpr const char* kChooseOnThePage = R"(
   const element = document.getElementById(id);
   if (!element) return false;
   if (element.type === 'checkbox') {
-    if (element.checked !== (option === 'Yes')) element.click();
-    return element.checked === (option === 'Yes');
+    // "Yes" or the box's own label ticks it.
+    const labelled = [...(element.labels || [])].some((label) => label.textContent.trim() === option);
+    const ticked = option === 'Yes' || labelled;
+    if (element.checked !== ticked) element.click();
+    return element.checked === ticked;
   }
   if (element.tagName === 'SELECT') {
     element.value = option;
@@ -74,9 +77,15 @@ constexpr const char* kChooseOnThePage = R"(
     return radio.checked;
   }
   element.click();
+  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
+  // A list loaded when it opens: its rows are waited for (a few seconds at most).
+  const listed = () => [...document.querySelectorAll('[role=listbox]')]
+    .some((box) => box.getAttribute('aria-busy') !== 'true' && box.querySelector('[role=option]'));
+  for (const until = Date.now() + 5000; !drawn() && !listed() && Date.now() < until;) {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
   // A list that draws only the rows in view is scrolled down until the option is drawn.
   const list = document.querySelector('[role=listbox][data-automation-id=activeListContainer]');
-  const drawn = () => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === option);
   for (let turn = 0; list && !drawn() && turn < 50 && list.scrollTop + list.clientHeight < list.scrollHeight; turn += 1) {
     list.scrollTop += list.clientHeight;
     list.dispatchEvent(new Event('scroll'));
@@ -240,8 +249,8 @@ std::vector<Family> kitFamilies() {
        {{{"Veteran Status*"}, {{"veteran", "I choose not to self-identify"}}}}},
       // The e-mail is typed and the run stops with "The employer's email or terms step needs
       // attention.": the terms are the applicant's own to accept. Once they tick the box, the code is
-      // asked and entered; later the run leaves the notice period to the applicant, whose saved
-      // answer is to another wording of the question.
+      // asked and entered; later the notice period takes the applicant's answer saved for another
+      // wording of the question ("What is your notice period?"), as the site's list writes it.
       // The résumé's one job is added as the Experience step's row.
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf", "Colorado",
@@ -255,9 +264,10 @@ std::vector<Family> kitFamilies() {
        {{"Contact Information",
          {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}, {"state", "Colorado"},
           {"city", "Boulder"}, {"postalCode", "80302"}}},
-        {"Experience", {{"experience", {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", "")}}}}},
+        {"Experience", {{"experience", {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", "")}}}},
+        {"Application Questions", {{"noticePeriod", "2 weeks"}}}},
        {},
-       {{{"email or terms step"}, {{"terms", "Yes"}}}, {{"Notice period*"}, {{"noticePeriod", "2 weeks"}}}}},
+       {{{"email or terms step"}, {{"terms", "Yes"}}}}},
       // Behind its account wall: the account is made from the sheet, its activation mail read from the
       // applicant's Gmail inbox, and signed in. The source prompt takes the applicant's saved "Company
       // Website" as the careers site's leaf; My Experience gets the résumé's job and school; the run
@@ -822,6 +832,8 @@ std::vector<Family> families() {
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Workday", "WorkdayOpenRows", "open-rows"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
+                  // A screening question asked in other words than the applicant saved its answer under.
+                  {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
@@ -930,6 +942,23 @@ std::vector<Family> families() {
       {"q-sponsorship", "No, I will not require sponsorship"},
       {"q-notice", "Two weeks"}};
   all.push_back(std::move(confirming));
+  // The Oracle tenant's experience drawn as a timeline: Add opens one inline form
+  // a moment later, its fields' ids without the entry's number, and Save makes the entry a tile with
+  // Edit and Delete. Both jobs of the résumé are added, each saved before the next Add.
+  Family timeline = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Oracle";
+  });
+  timeline.label = "OracleTimelineEntries";
+  timeline.variant = "timeline-entries";
+  timeline.applicant.history = {"WORK EXPERIENCE",
+                                "Site Reliability Engineer, Flatirons Data, Boulder, CO, Jan 2022 - Present",
+                                "Systems Engineer, Pearl Street Networks, Denver, CO, Jun 2018 - Dec 2021",
+                                "EDUCATION", "University of Colorado Boulder - B.S. Computer Science 2018"};
+  timeline.received.at("Experience") = {
+      {"experience",
+       {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", ""),
+        oracleJob("Systems Engineer", "Pearl Street Networks", "06/2018", "12/2021", "")}}};
+  all.push_back(std::move(timeline));
   for (const auto& variant : variants) {
     const auto base = std::find_if(all.begin(), all.end(),
                                    [&](const Family& family) { return std::string(family.label) == variant.family; });

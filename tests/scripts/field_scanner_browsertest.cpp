@@ -196,6 +196,43 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
   }
 }
 
+// Tests that the fields of a timeline's open form, which carry no entry number, are placed in the
+// entry the expansion marked the form with, each by its question; the job's "City" as its place, not
+// its employer, though its name says "employerCity".
+TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
+  struct Case {
+    const char* elementId;
+    const char* key;
+  };
+  const Case cases[] = {{"employerName-21", "company"},       {"jobTitle-22", "title"},
+                        {"employerCity-23", "location"},      {"month-startDate-24", "start_month"},
+                        {"year-startDate-25", "start_year"},  {"responsibilities-26", "description"}};
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/history-from-to.html");
+  page.run(R"JS(
+    const row = (id, name, label) => `<div class="input-row"><label for="${id}">${label}</label><input id="${id}" name="${name}"></div>`;
+    document.body.innerHTML = `<h2>Experience</h2><div class="tile">Analyst, Initech<button aria-label="Edit Analyst">Edit</button></div>
+      <div class="timeline-form" data-tavix-history-entry="work" data-tavix-history-index="1">
+        ${row('employerName-21', 'employerName', 'Employer Name')}${row('jobTitle-22', 'jobTitle', 'Job Title')}
+        ${row('employerCity-23', 'employerCity', 'City')}
+        <fieldset><legend>Start Date</legend>${row('month-startDate-24', 'startDate', 'Month')}${row('year-startDate-25', 'startDate', 'Year')}</fieldset>
+        <div class="input-row"><label for="responsibilities-26">Responsibilities</label><textarea id="responsibilities-26" name="responsibilities"></textarea></div>
+        <button type="button">Save</button></div>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->value("historySection", ""), "work") << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), 1) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
 // Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
 // month input or as a month and a year.
 TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {

@@ -194,5 +194,105 @@ TEST(WorkdayResumeEntryExpansion, SectionsWithTheirRowsAlreadyOpen) {
   }
 }
 
+// A history section drawn as a timeline: saved entries are tiles with an Edit control, Add opens
+// one inline form a moment later (a loading row meanwhile), its Save makes the entry a tile a moment
+// after, or shows the form's alert. The expansion adds one form at a time, marks it with the entry it
+// stands for, and saves it only when asked.
+json timelineStep(ScriptPage& page, const char* operation, int work) {
+  return page.run("return await " + workdayResumeEntryExpansionScript(),
+                  {{"workCount", work}, {"educationCount", 0}, {"familyByAddress", true}, {"operation", operation}},
+                  std::chrono::seconds(30));
+}
+
+TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
+  struct Case {
+    const char* name;
+    const char* tiles;     // tiles the page already shows
+    bool opensNothing;     // Add draws no form
+    const char* blocked;   // what the first expansion answers; empty when it opens a form
+  };
+  const Case cases[] = {
+      {"two jobs, each saved before the next Add", "", false, ""},
+      {"a tile it did not save", "<div class=\"tile\">Analyst<button aria-label=\"Edit Analyst\">Edit</button></div>", false,
+       "Review work experience: existing entries could not be uniquely matched to the résumé."},
+      {"an Add that opens nothing", "", true,
+       "The additional work experience entry did not open uniquely. Your existing entries are retained."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("careers.example-phenom.test/us/en/apply/");
+    page.run(R"JS(
+      document.getElementById('root').innerHTML = `<section><h3>Experience</h3><div id="tiles">${tiles}</div>
+        <div id="slot"></div><button type="button" id="add">Add Experience</button></section>`;
+      const add = document.getElementById('add');
+      const slot = document.getElementById('slot');
+      window.addPresses = 0;
+      add.addEventListener('click', () => {
+        window.addPresses += 1;
+        if (opensNothing) return;
+        add.disabled = true;
+        slot.innerHTML = '<div aria-busy="true">Loading…</div>';
+        setTimeout(() => {
+          slot.innerHTML = `<div class="form"><div class="fields"><label for="e">Employer Name</label><input id="e" name="employerName">
+            <label for="t">Job Title</label><input id="t" name="jobTitle"></div><div class="alerts"></div>
+            <div class="footer"><button type="button">Cancel</button><button type="button" id="save">Save</button></div></div>`;
+          document.getElementById('save').addEventListener('click', () => {
+            const employer = document.getElementById('e').value;
+            const title = document.getElementById('t').value;
+            if (!employer) {
+              slot.querySelector('.alerts').innerHTML = '<div role="alert">Employer Name is required.</div>';
+              return;
+            }
+            setTimeout(() => {
+              document.getElementById('tiles').insertAdjacentHTML('beforeend',
+                `<div class="tile">${title}<button aria-label="Edit ${title}">Edit</button></div>`);
+              slot.innerHTML = '';
+              add.disabled = false;
+            }, 400);
+          });
+        }, 300);
+      });
+      return true;
+    )JS", {{"tiles", c.tiles}, {"opensNothing", c.opensNothing}});
+    const json opened = timelineStep(page, "add", 2);
+    if (*c.blocked) {
+      EXPECT_EQ(opened.value("blocked", ""), c.blocked) << opened.dump(1);
+      continue;
+    }
+    EXPECT_EQ(opened.at("added"), true) << opened.dump(1);
+    EXPECT_EQ(opened.at("editing"), true);
+    const std::string marks = "return [...document.querySelectorAll('[data-tavix-history-entry]')].map((form) => "
+                       "[form.className, form.dataset.tavixHistoryEntry, form.dataset.tavixHistoryIndex]);";
+    EXPECT_EQ(page.run(marks), json::parse(R"([["form", "work", "0"]])"));
+    // Open and not yet filled: nothing is pressed; a save the page refuses says the page's words.
+    const json again = timelineStep(page, "add", 2);
+    EXPECT_EQ(again.at("added"), false);
+    EXPECT_EQ(again.at("editing"), true);
+    EXPECT_EQ(page.run("return window.addPresses;"), 1);
+    EXPECT_EQ(timelineStep(page, "save", 2).value("blocked", ""),
+              "The work experience entry was not saved: Employer Name is required. Review it before continuing.");
+    for (int entry = 0; entry < 2; ++entry) {
+      SCOPED_TRACE(entry);
+      if (entry == 1) {
+        const json next = timelineStep(page, "add", 2);
+        EXPECT_EQ(next.at("added"), true) << next.dump(1);
+        EXPECT_EQ(page.run(marks), json::parse(R"([["form", "work", "1"]])"));
+      }
+      page.run("document.getElementById('e').value = ['Flatirons Data', 'Pearl Street Networks'][entry];"
+               "document.getElementById('t').value = ['Site Reliability Engineer', 'Systems Engineer'][entry]; return true;",
+               {{"entry", entry}});
+      const json saved = timelineStep(page, "save", 2);
+      EXPECT_EQ(saved.value("saved", false), true) << saved.dump(1);
+      EXPECT_EQ(page.run("return document.querySelectorAll('.tile').length;"), entry + 1);
+    }
+    // Both entries are tiles: nothing more is pressed.
+    const json done = timelineStep(page, "add", 2);
+    EXPECT_EQ(done.at("added"), false) << done.dump(1);
+    EXPECT_FALSE(done.contains("blocked"));
+    EXPECT_EQ(page.run("return window.addPresses;"), 2);
+  }
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

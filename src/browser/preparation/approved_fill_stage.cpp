@@ -1,5 +1,6 @@
 // The stage after approved filling started: the fill's record, the Oracle rescans with their
-// refills, two observations of the filled page, the save of an open SmartRecruiters résumé entry,
+// refills, two observations of the filled page, the save of an open SmartRecruiters résumé entry or
+// of a timeline's form the expansion opened,
 // the read of the questions the filled page revealed with the questions it still leaves open, and
 // the employer's Oracle entry step.
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "browser/form/application_form.h"
 #include "browser/preparation/preparation_rules.h"
 #include "browser/preparation/preparation_stages.h"
+#include "browser/preparation/scan_and_attach_work.h"
 #include "browser/preparation_state.h"
 #include "platform/async/awaiters.h"
 #include "service/desktop_service.h"
@@ -70,6 +72,23 @@ Task<std::optional<StageOutcome>> settleOpenEntry(PreparationRun& run) {
   co_return std::nullopt;
 }
 
+// A timeline's form, filled in this pass, saved by its own Save: the next pass reads the page with
+// its new tile, and its section's next entry is added then.
+Task<std::optional<StageOutcome>> saveTimelineForm(PreparationRun& run) {
+  std::shared_ptr<BrowserModel> tab = run.tab;
+  const std::optional<FieldPlan> plan = tab->form().plan.get();
+  if (!plan) co_return std::nullopt;
+  const ScanAndAttachWork::ExpansionAnswer answer = co_await ScanAndAttachWork::saveTimelineEntry(*tab, *plan);
+  run.check();
+  if (!answer.blocked.empty()) {
+    co_await run.finish(false, answer.blocked);
+    co_return StageOutcome::finished;
+  }
+  if (!answer.saved) co_return std::nullopt;
+  co_await run.recordEvent(std::string("prepare-native-form"), savedEntry(""));
+  co_return StageOutcome::nextPass;
+}
+
 }  // namespace
 
 Task<StageOutcome> approvedFillAndRescan(PreparationRun& run) {
@@ -80,6 +99,10 @@ Task<StageOutcome> approvedFillAndRescan(PreparationRun& run) {
   if (run.progress.openEditor) {
     const std::optional<StageOutcome> settled = co_await settleOpenEntry(run);
     if (settled) co_return *settled;
+  }
+  if (run.progress.openTimelineForm && run.autofill) {
+    const std::optional<StageOutcome> saved = co_await saveTimelineForm(run);
+    if (saved) co_return *saved;
   }
 
   bool formReadable = run.progress.scanReady;

@@ -158,6 +158,7 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
     co_await run.finish(false, answer.blocked);
     co_return StageOutcome::finished;
   }
+  run.progress.openTimelineForm = answer.editing && !answer.added;
   if (!answer.added) co_return std::nullopt;
   co_await run.recordEvent(std::string("prepare-native-form"), createdEntry(true));
   co_return StageOutcome::nextPass;

@@ -179,12 +179,22 @@ ExpansionAnswer readExpansionAnswer(const json::Json& answer) {
   ExpansionAnswer read;
   read.blocked = textOf(answer, "blocked").value_or("");
   read.added = isTrue(answer, "added");
+  read.editing = isTrue(answer, "editing");
+  read.saved = isTrue(answer, "saved");
   return read;
 }
 
 Task<ExpansionAnswer> expandWorkdayEntries(BrowserModel& tab, FieldPlan plan) {
   const json::Json answer = co_await tab.callInApplicationFrame(
       "return await " + scripts::workdayResumeEntryExpansionScript(), expansionArguments(plan, tab.addsHistoryRows()));
+  co_return readExpansionAnswer(answer);
+}
+
+Task<ExpansionAnswer> saveTimelineEntry(BrowserModel& tab, FieldPlan plan) {
+  json::Json arguments = expansionArguments(plan, tab.addsHistoryRows());
+  arguments["operation"] = "save";
+  const json::Json answer =
+      co_await tab.callInApplicationFrame("return await " + scripts::workdayResumeEntryExpansionScript(), arguments);
   co_return readExpansionAnswer(answer);
 }
 

@@ -98,6 +98,8 @@ Task<std::string> refusedUploadMessage(BrowserModel& tab);
 struct ExpansionAnswer {
   std::string blocked;  // empty unless the page stopped; then its reason
   bool added = false;   // at least one entry was added
+  bool editing = false; // a timeline's form it opened is open, to be saved once filled
+  bool saved = false;   // the open timeline form was saved and shows as a tile
 };
 // {"workCount", "educationCount"} from the plan's summary, 0 where it counts none, and
 // "familyByAddress": whether the page's address names a family that adds history rows in place (any
@@ -106,6 +108,8 @@ struct ExpansionAnswer {
 [[nodiscard]] ExpansionAnswer readExpansionAnswer(const json::Json& answer);
 // Clicks the My Experience sections' Add buttons until they show the plan's entries.
 Task<ExpansionAnswer> expandWorkdayEntries(BrowserModel& tab, FieldPlan plan);
+// Presses Save on the timeline form the expansion opened, and waits for its tile.
+Task<ExpansionAnswer> saveTimelineEntry(BrowserModel& tab, FieldPlan plan);
 
 // ---- SmartRecruiters history inspection ----
 struct HistoryInspection {

@@ -30,6 +30,7 @@ struct StepProgress {
   // ---- One pass ----
   bool scanReady = true;           // the step's form was read (or the page has none)
   bool openEditor = false;         // a SmartRecruiters history editor is open and marked
+  bool openTimelineForm = false;   // a timeline's form the expansion opened waits for the fill and Save
   // When approved filling started in this pass; none when it did not run.
   std::optional<std::chrono::system_clock::time_point> approvedFillStart;
   std::set<std::string> openEntryPendingFields;
@@ -43,6 +44,7 @@ struct StepProgress {
   void beginPass() {
     scanReady = true;
     openEditor = false;
+    openTimelineForm = false;
     approvedFillStart.reset();
     openEntryPendingFields.clear();
     missingQuestions.clear();
