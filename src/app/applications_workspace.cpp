@@ -1,7 +1,7 @@
 #include "app/applications_workspace.h"
 
 #include "answers/application_answer_store.h"
-#include "app/tour_event_reporter.h"
+#include "app/portal_tour_reporter.h"
 #include "app/workspace_toast.h"
 #include "browser/batch/batch_finish.h"
 #include "browser/batch/browser_auto_apply_driver.h"
@@ -14,12 +14,12 @@
 #include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/copilot_panel.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/inspector.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/tour/portal_tour_anchor.h"
 #include "ui/tour/portal_tour_progress.h"
 #include "vault/workday_account_terms_store.h"
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 
 namespace tavix {
 

@@ -18,7 +18,7 @@
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 #include "service/readiness_pause.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
