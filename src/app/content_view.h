@@ -24,7 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "app/applications_workspace.h"
 #include "app/job_selection.h"
+#include "app/linkedin_page_workspace.h"
 #include "app/store_notice_toasts.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_commands.h"
@@ -42,11 +44,9 @@
 namespace tavix {
 
 class ActionStackOperations;
-class ApplicationsWorkspace;
 class BrowserModel;
 class DesktopService;
 class LinkedInPage;
-class LinkedInPageWorkspace;
 class PortalTourOverlay;
 class WorkspaceReactions;
 class WorkspaceJobList;
@@ -94,7 +94,7 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   [[nodiscard]] Gtk::Window* contactWindow() const;
 
   // The LinkedIn queue prepares one job at a time, in the LinkedIn browser the user sees.
-  static constexpr int kLinkedInConcurrentJobs = 1;
+  static constexpr int kLinkedInConcurrentJobs = LinkedInPageWorkspace::kConcurrentJobs;
 
  protected:
   void on_map() override;

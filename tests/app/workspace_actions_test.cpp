@@ -13,6 +13,7 @@
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
 #include "support/app/fake_workspace_pages.h"
+#include "support/app/fake_workspace_service.h"
 #include "support/app/fake_workspace_shell.h"
 
 namespace tavix {
@@ -43,17 +44,26 @@ struct ActionsFixture : ::testing::Test {
   // What the fakes saw and what the workspace state holds (the page and the toasts the shell's).
   test::FakeWorkspaceShell shell;
   std::vector<std::string>& toasts = shell.toasts;
-  std::vector<std::string> posted, deleted, tabClosures, pipelineStarts, queueStarts;
+  // The local service's calls and answers.
+  test::FakeJobService service;
+  std::vector<std::string>& posted = service.posted;
+  std::vector<std::string>& deleted = service.deleted;
+  std::vector<std::string>& pipelineStarts = service.pipelineStarts;
+  std::vector<std::string> tabClosures, queueStarts;
   // The two pages: their selections, the applications page's selected jobs, their tab closings and
   // queue starts.
   test::FakePageJobs mainPage{"main", "general", &tabClosures, &queueStarts};
   test::FakePageJobs linkedInPage{"linkedIn", "linkedIn", &tabClosures, &queueStarts};
-  std::vector<bool> refreshAfter;
-  int refreshes = 0, searches = 0, linkedInOpens = 0;
-  std::set<std::string> failingLinks;
-  std::string addFailure = "The local service could not add this job.";
-  std::optional<std::string> refreshFailure, deleteFailure, pipelineFailure;
-  std::int64_t deletedCount = 3;
+  std::vector<bool>& refreshAfter = service.refreshAfter;
+  int& refreshes = service.refreshes;
+  int& searches = service.searches;
+  int linkedInOpens = 0;
+  std::set<std::string>& failingLinks = service.failingLinks;
+  std::string& addFailure = service.addFailure;
+  std::optional<std::string>& refreshFailure = service.refreshFailure;
+  std::optional<std::string>& deleteFailure = service.deleteFailure;
+  std::optional<std::string>& pipelineFailure = service.pipelineFailure;
+  std::int64_t& deletedCount = service.deletedCount;
   std::optional<std::string>& selection = mainPage.selection;
   std::optional<std::string>& linkedInSelection = linkedInPage.selection;
   std::vector<std::string>& selected = mainPage.selected;
@@ -63,60 +73,20 @@ struct ActionsFixture : ::testing::Test {
   std::vector<std::string> discovered;
   std::optional<std::string> discoveryFailure;
   std::vector<Job> linkedInJobs{queueJob("listed", "https://www.linkedin.com/jobs/view/1")};
-  std::vector<BrowserReviewRun> reviews;
+  std::vector<BrowserReviewRun>& reviews = service.reviews;
   // A post the test holds until it lets it go.
-  std::optional<std::string> heldLink;
-  bool released = false;
+  std::optional<std::string>& heldLink = service.heldLink;
+  bool& released = service.released;
 
   std::shared_ptr<AutoApplyQueue> makeQueue(std::shared_ptr<test::ScriptedDriver> driver) {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
   }
 
-  // The local service and the LinkedIn browser as the fixture's fakes and variables.
-  struct Workspace final : WorkspaceJobService, LinkedInJobSearch {
+  // The LinkedIn browser as the fixture's fakes and variables.
+  struct Workspace final : LinkedInJobSearch {
     ActionsFixture& f;
-    // The service's add, which a case may wrap.
-    std::function<Task<Job>(std::string, bool)> add;
+    explicit Workspace(ActionsFixture& fixture) : f(fixture) {}
 
-    explicit Workspace(ActionsFixture& fixture) : f(fixture), add([this](std::string url, bool refresh) {
-      return recordAdd(std::move(url), refresh);
-    }) {}
-    Task<Job> recordAdd(std::string url, bool refresh) {
-      f.posted.push_back(url);
-      f.refreshAfter.push_back(refresh);
-      if (f.heldLink == url) {
-        while (!f.released) co_await sleepFor(std::chrono::milliseconds(2));
-      }
-      if (f.failingLinks.contains(url)) throw DesktopServiceError::server(f.addFailure + " (" + url + ")");
-      co_return queueJob("added-" + std::to_string(f.posted.size()), url);
-    }
-
-    Task<void> deleteJob(Job job) override {
-      f.deleted.push_back(job.id);
-      if (f.deleteFailure) throw DesktopServiceError::server(*f.deleteFailure);
-      co_return;
-    }
-    Task<std::int64_t> deleteAllJobs() override {
-      f.deleted.push_back("*");
-      if (f.deleteFailure) throw DesktopServiceError::server(*f.deleteFailure);
-      co_return f.deletedCount;
-    }
-    Task<Job> addJob(std::string url, bool refresh) override { return add(std::move(url), refresh); }
-    Task<void> refreshAfterJobImport() override {
-      ++f.refreshes;
-      if (f.refreshFailure) throw DesktopServiceError::server(*f.refreshFailure);
-      co_return;
-    }
-    Task<void> searchLatestJobs() override {
-      ++f.searches;
-      co_return;
-    }
-    Task<void> startPipeline(std::string action) override {
-      f.pipelineStarts.push_back(action);
-      if (f.pipelineFailure) throw DesktopServiceError::server(*f.pipelineFailure);
-      co_return;
-    }
-    [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return f.reviews; }
     [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return f.discovering; }
     Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
       if (f.discoveryFailure) throw DesktopServiceError::server(*f.discoveryFailure);
@@ -132,7 +102,7 @@ struct ActionsFixture : ::testing::Test {
   };
   Workspace workspace{*this};
 
-  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create({shell, workspace, mainPage, linkedInPage, workspace}, general, linkedIn); }
+  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create({shell, service, mainPage, linkedInPage, workspace}, general, linkedIn); }
   std::shared_ptr<WorkspaceActions> actions = makeActions();
 
   // A run still waiting inside the scripted browser ends before the browser goes.
@@ -395,8 +365,8 @@ TEST_F(ActionsFixture, AStopTakesEffectAfterTheCurrentLinkAndASecondSubmitWaits)
 }
 
 TEST_F(ActionsFixture, ACancelledRequestKeepsTheUnconfirmedLinks) {
-  auto inner = workspace.add;
-  workspace.add = [this, inner](std::string url, bool refresh) -> Task<Job> {
+  auto inner = service.add;
+  service.add = [this, inner](std::string url, bool refresh) -> Task<Job> {
     if (url == kB) {
       posted.push_back(url);
       throw CancellationError();

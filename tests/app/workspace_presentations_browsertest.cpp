@@ -15,6 +15,7 @@
 #include "queue/auto_apply_queue.h"
 #include "queue/queue_test_support.h"
 #include "support/app/fake_workspace_pages.h"
+#include "support/app/fake_workspace_service.h"
 #include "support/app/fake_workspace_shell.h"
 #include "ui/theme/app_theme.h"
 
@@ -39,40 +40,15 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
     AppTheme::install();
   }
 
-  // A workspace whose service records its calls in `calls`, which outlives the test's actions.
-  struct Workspace final : WorkspaceJobService, WorkspacePresentationsDelegate {
-    std::shared_ptr<std::vector<std::string>> calls;
-    explicit Workspace(std::shared_ptr<std::vector<std::string>> record) : calls(std::move(record)) {}
-    Task<void> deleteJob(Job) override {
-      calls->push_back("deleteJob");
-      co_return;
-    }
-    Task<std::int64_t> deleteAllJobs() override {
-      calls->push_back("deleteAllJobs");
-      co_return 1;
-    }
-    Task<Job> addJob(std::string link, bool) override {
-      calls->push_back("addJob");
-      Job job;
-      job.id = "job-1";
-      job.url = link;
-      co_return job;
-    }
-    Task<void> refreshAfterJobImport() override { co_return; }
-    Task<void> searchLatestJobs() override { co_return; }
-    Task<void> startPipeline(std::string) override { co_return; }
-    [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override { return {}; }
-    [[nodiscard]] std::size_t serviceJobCount() const override { return 2; }
-    void workdayPasswordSaved() override {}
-  };
-
   std::shared_ptr<AutoApplyQueue> queue(const char* name) {
     return AutoApplyQueue::create(std::make_shared<test::ScriptedDriver>(name), std::make_shared<test::ActivitySpy>(), 3,
                                   std::nullopt, {UserDefaults::inMemory(), std::make_shared<test::ManualClock>()});
   }
 
-  std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
-  Workspace workspace_{calls_};
+  // A workspace whose service records its calls in `calls_`, which outlives the test's actions.
+  test::FakeJobService service_;
+  std::vector<std::string>* calls_ = &service_.calls;
+  test::FakeSheetsWorkspace workspace_;
   test::FakeWorkspaceShell shell_;
   test::FakePageJobs applicationsPage_, linkedInPage_;
   test::FakeLinkedInJobSearch linkedInSearch_;
@@ -83,7 +59,7 @@ class PresentationStartTest : public ::testing::TestWithParam<StartCase> {
 // started operation holds the actions, reaches the service, and lets the actions go when it ends.
 TEST_P(PresentationStartTest, TheStartedOperationHoldsTheActions) {
   const StartCase& c = GetParam();
-  auto actions = WorkspaceActions::create({shell_, workspace_, applicationsPage_, linkedInPage_, linkedInSearch_}, queue("general"), queue("linkedIn"));
+  auto actions = WorkspaceActions::create({shell_, service_, applicationsPage_, linkedInPage_, linkedInSearch_}, queue("general"), queue("linkedIn"));
   std::weak_ptr<WorkspaceActions> weak = actions;
   auto presentations = std::make_unique<WorkspacePresentations>(host_, workspace_, actions);
   c.show(*actions);

@@ -29,28 +29,19 @@ struct ReactionsFixture : ::testing::Test {
   std::string& filter = shell.shownFilters.selectedFilter;
   WorkspacePage& page = shell.shownPage;
   std::vector<std::string>& toasts = shell.toasts;
-  bool restoring = false, touring = false, autoStartPending = true;
+  // The tour and the starts that wait.
+  test::FakeReactionsWorkspace workspace;
+  bool& restoring = workspace.restoring;
+  bool& touring = workspace.touring;
+  bool& autoStartPending = workspace.autoStartPending;
   QueueFilters& filters = shell.shownFilters;
-  bool openingGPTReview = false;
+  bool& openingGPTReview = workspace.openingReview;
   test::FakePageFollowing applicationsPage, linkedInPage;
   std::vector<std::optional<std::string>>& followed = applicationsPage.followed;  // the ids the selection followed
   std::vector<std::optional<std::string>>& linkedInFollowed = linkedInPage.followed;  // the same on the LinkedIn page
-  int linkedInOpened = 0, linkedInStarts = 0;
+  int& linkedInOpened = workspace.linkedInOpened;
+  int& linkedInStarts = workspace.linkedInStarts;
 
-  // The workspace as the fixture's variables.
-  struct Workspace final : WorkspaceReactionsDelegate {
-    ReactionsFixture& f;
-    explicit Workspace(ReactionsFixture& fixture) : f(fixture) {}
-    bool consumeRestoringTourPage() override { return std::exchange(f.restoring, false); }
-    [[nodiscard]] bool tourShowing() const override { return f.touring; }
-    [[nodiscard]] bool linkedInAutoStartPending() const override { return f.autoStartPending; }
-    void dropLinkedInAutoStart() override { f.autoStartPending = false; }
-    void startLinkedInAutoApply() override { ++f.linkedInStarts; }
-    void openLinkedInInItsBrowser() override { ++f.linkedInOpened; }
-    [[nodiscard]] bool openingGPTReview() const override { return f.openingGPTReview; }
-    void clearOpeningGPTReview() override { f.openingGPTReview = false; }
-  };
-  Workspace workspace{*this};
   WorkspaceReactions reactions{shell, workspace, applicationsPage, linkedInPage, *general, *linkedIn};
 
   std::shared_ptr<AutoApplyQueue> queue(std::shared_ptr<test::ScriptedDriver> driver) {

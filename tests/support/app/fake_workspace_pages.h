@@ -1,15 +1,17 @@
 #pragma once
 
 // What the workspace's parts reach of its two pages, for the app tests: a page's jobs (its
-// selection, job tabs and queue start), a page's selection following its browser, and the LinkedIn
-// browser's search. Each keeps what it was told in plain fields; a page's tab closings and queue
+// selection, job tabs and queue start), a page's selection following its browser, the LinkedIn
+// browser's search, the reactions' questions and what the sheets read. Each keeps what it was told in plain fields; a page's tab closings and queue
 // starts may go to logs the test shares between both pages.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/workspace_actions.h"
+#include "app/workspace_presentations.h"
 #include "app/workspace_reactions.h"
 
 namespace tavix::test {
@@ -63,6 +65,31 @@ struct FakeLinkedInJobSearch final : LinkedInJobSearch {
     co_return true;
   }
   [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return listed; }
+};
+
+// What the reactions ask about the tour and the starts that wait: plain fields, a LinkedIn start
+// waiting at first.
+struct FakeReactionsWorkspace final : WorkspaceReactionsDelegate {
+  bool restoring = false, touring = false, autoStartPending = true, openingReview = false;
+  int linkedInOpened = 0, linkedInStarts = 0;
+
+  bool consumeRestoringTourPage() override { return std::exchange(restoring, false); }
+  [[nodiscard]] bool tourShowing() const override { return touring; }
+  [[nodiscard]] bool linkedInAutoStartPending() const override { return autoStartPending; }
+  void dropLinkedInAutoStart() override { autoStartPending = false; }
+  void startLinkedInAutoApply() override { ++linkedInStarts; }
+  void openLinkedInInItsBrowser() override { ++linkedInOpened; }
+  [[nodiscard]] bool openingGPTReview() const override { return openingReview; }
+  void clearOpeningGPTReview() override { openingReview = false; }
+};
+
+// What the sheets read of the applications page: a service holding `jobCount` jobs.
+struct FakeSheetsWorkspace final : WorkspacePresentationsDelegate {
+  std::size_t jobCount = 2;
+  int passwordSaves = 0;
+
+  [[nodiscard]] std::size_t serviceJobCount() const override { return jobCount; }
+  void workdayPasswordSaved() override { ++passwordSaves; }
 };
 
 }  // namespace tavix::test
