@@ -1,12 +1,15 @@
 #include "app/content_view.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "answers/application_answer_store.h"
 
 #include "app/launch_overlay.h"
 #include "app/linkedin_page.h"
 #include "app/linkedin_workspace.h"
 #include "app/startup_trace.h"
-#include "app/tour_event_reporter.h"
+#include "app/portal_tour_reporter.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
@@ -27,7 +30,7 @@
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/contact/contact_view.h"
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 #include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/tour/portal_tour_anchor.h"
@@ -37,7 +40,7 @@
 #include "service/readiness_pause.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {
@@ -226,7 +229,11 @@ ContentView::ContentView(ServiceFactory makeService)
   set_overlay_pass_through(toastRevealer_, true);
 
   connections_.push_back(service_->objectWillChange().connect([this] { scheduleRender(); }));
-  connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) { jobsSnapshot_.reset(); }));
+  connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) {
+    shownJobs_.reset();
+    jobsSnapshot_.reset();
+    latestResultsSnapshot_.reset();
+  }));
   connections_.push_back(service_->latestJobSearch.willChange().connect(
       [this](const std::optional<LatestJobSearch>&) { latestResultsSnapshot_.reset(); }));
   connections_.push_back(toast_->objectWillChange().connect([this] { scheduleRender(); }));
@@ -494,16 +501,45 @@ void ContentView::reloadJobsAfterRun() {
   }(service_));
 }
 
+void ContentView::takeRunProgress() {
+  JobProgress progress(service_->applicationReviews.get());
+  if (progress == runProgress_) return;
+  runProgress_ = std::move(progress);
+  ++progressRevision_;
+  shownJobs_.reset();
+  jobsSnapshot_.reset();
+  latestResultsSnapshot_.reset();
+}
+
+const std::vector<Job>& ContentView::shownJobs() {
+  if (!shownJobs_) {
+    const auto& listed = service_->jobs.shared();
+    if (listed && runProgress_.changesAny(*listed)) {
+      shownJobs_ = std::make_shared<const std::vector<Job>>(runProgress_.shownJobs(*listed));
+    } else if (listed) {
+      shownJobs_ = listed;
+    } else {
+      shownJobs_ = std::make_shared<const std::vector<Job>>();
+    }
+  }
+  return *shownJobs_;
+}
+
 void ContentView::react() {
-  // The tabs show each job's progress as the service's job list holds it, whether the list was
-  // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's).
-  const auto& listed = service_->jobs.get();
+  takeRunProgress();
+  // The tabs show each job's progress as the shown job list holds it, whether the list was
+  // loaded again (after a run) or a tab was handed an older copy of the job (a saved review's, a
+  // catalog job's detail). Held here: a reaction below may render again and drop the shown list.
+  shownJobs();
+  const std::shared_ptr<const std::vector<Job>> shown = shownJobs_;
+  const std::vector<Job>& listed = *shown;
   if (mainBrowser_) mainBrowser_->showListedProgress(listed);
   if (linkedInBrowser_) linkedInBrowser_->showListedProgress(listed);
-  // A new job list, then a new pipeline message; each runs on a change only.
-  if (const auto revision = service_->jobsRevision.get(); revision != seenJobsRevision_) {
+  // A new job list (or a catalog job's new progress), then a new pipeline message; each runs on a
+  // change only.
+  if (const auto revision = service_->jobsRevision.get() + progressRevision_; revision != seenJobsRevision_) {
     seenJobsRevision_ = revision;
-    reactions_->jobsChanged(service_->jobs.get());
+    reactions_->jobsChanged(listed);
   }
   if (const auto& message = service_->pipelineMessage.get(); message != seenPipelineMessage_) {
     seenPipelineMessage_ = message;
@@ -669,8 +705,10 @@ void ContentView::forgetFocusBeforeTour() {
 
 void ContentView::renderSidebar() {
   // The visible jobs follow the job list and the filters (debounced while a search text is typed).
-  visibleRebuild_->signatureChanged(filterSignature(service_->jobsRevision.get(), filters_), filters_.search);
-  const auto& serviceJobs = service_->jobs.get();
+  // Both revisions only grow: their sum changes whenever the list or a catalog job's progress does.
+  visibleRebuild_->signatureChanged(filterSignature(service_->jobsRevision.get() + progressRevision_, filters_),
+                                    filters_.search);
+  const auto& serviceJobs = shownJobs();
   const auto& reviews = service_->applicationReviews.get();
   SidebarContent content;
   content.autoApply = page_ == WorkspacePage::linkedIn ? linkedInQueue_ : generalQueue_;
@@ -696,13 +734,23 @@ void ContentView::renderSidebar() {
 }
 
 void ContentView::rebuildVisibleJobs() {
-  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(service_->jobs.shared());
-  // The search-matches view lists the latest search's result jobs, in result order.
+  shownJobs();
+  if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(shownJobs_);
+  // The search-matches view lists the latest search's result jobs, in result order. A result is
+  // the job as the search found it: it shows the progress the shown list holds for its posting.
   if (!latestResultsSnapshot_) {
     std::vector<Job> results;
     if (const auto& search = service_->latestJobSearch.get()) {
+      std::unordered_map<std::string_view, const Job*> listedByURL;
+      if (!search->results.empty()) {
+        for (const auto& job : *shownJobs_) listedByURL.try_emplace(job.url, &job);
+      }
       results.reserve(search->results.size());
-      for (const auto& match : search->results) results.push_back(match.job);
+      for (const auto& match : search->results) {
+        const auto listed = listedByURL.find(match.job.url);
+        results.push_back(listed == listedByURL.end() ? runProgress_.shown(match.job)
+                                                       : match.job.withProgressOf(*listed->second));
+      }
     }
     latestResultsSnapshot_ = JobSnapshot::make(std::move(results));
   }

@@ -33,10 +33,11 @@
 #include "app/store_notice_toasts.h"
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
+#include "model/job_progress.h"
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_page.h"
@@ -189,8 +190,18 @@ class ContentView : public Gtk::Overlay,
   std::shared_ptr<JobSelection> selection_;
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;
-  // The service's job list as the visible jobs were last derived from it; dropped whenever the
-  // service assigns its list, taken again by the next rebuild.
+  // The service's job list as every view shows it: each catalog job with the progress its latest
+  // run left (`JobProgress`, from the saved reviews), the service's own list shared as it is when
+  // that changes nothing. Dropped whenever the service assigns its list or the progress changes
+  // (`progressRevision_` counts the changes), made again when next read (shownJobs()).
+  [[nodiscard]] const std::vector<Job>& shownJobs();
+  // Takes the progress of the saved reviews; a change drops the shown lists.
+  void takeRunProgress();
+  std::shared_ptr<const std::vector<Job>> shownJobs_;
+  JobProgress runProgress_;
+  std::int64_t progressRevision_ = 0;
+  // The shown job list as the visible jobs were last derived from it; dropped with that list,
+  // taken again by the next rebuild.
   std::shared_ptr<const JobSnapshot> jobsSnapshot_;
   std::shared_ptr<const JobSnapshot> latestResultsSnapshot_;  // the latest search's result jobs
   VisibleJobs visible_;

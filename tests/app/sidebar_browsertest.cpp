@@ -8,6 +8,7 @@
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/content_view.h"
 #include "app/tavix_application.h"
@@ -312,12 +313,15 @@ TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "5 of 5"; }, 10s))
       << labelText(root(), "queue.count");
   EXPECT_FALSE(visible(find(root(), "queue.total")));
-  // A job the service counts but keeps out of the list (its source is not allowed) is counted too.
+  // The local service's statistics count what it holds, not the list every view shows (they
+  // leave out the catalog's jobs and count the ones whose source is not allowed): both counts
+  // stay the list's.
   stats.total = 6;
   service->stats = stats;
-  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 6 all jobs"; }, 10s))
-      << labelText(root(), "queue.total");
-  EXPECT_TRUE(visible(find(root(), "queue.total")));
+  button("queue.applied").clicked();
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "0 of 0"; }, 10s))
+      << labelText(root(), "queue.count");
+  EXPECT_EQ(labelText(root(), "queue.total"), "· 5 all jobs");
 }
 
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {
@@ -522,6 +526,139 @@ TEST_F(SidebarView, ReviewCardsAndTheInspectorShowTheStateTheJobListHolds) {
   EXPECT_TRUE(runUntil([&] { return labelText(root(), "jobHeading.state") == "NEEDS HUMAN"; }, 10s))
       << labelText(root(), "jobHeading.state");
   EXPECT_TRUE(runUntil([&] { return labelText(*sidebar().rows()[0], "job.facts").starts_with("needs human"); }, 10s));
+}
+
+// Tests the mended fault: after an Auto Apply batch of twelve jobs, one of them found by the
+// catalog search, every view counts and labels the jobs alike. The local service holds eleven of
+// them and counts only those (its statistics read 11 / 6 ready); the cloud lists the catalog job as
+// "discovered" whatever became of it, and its progress lives in its run's saved review. The
+// inspector's counts, the Jobs, Ready and Needs-you lists, the search matches, the browser's copy
+// of the job and the inspector's heading all read the one shown list, again after each reload.
+TEST_F(SidebarView, AfterABatchEveryViewCountsAndLabelsTheJobsAlike) {
+  std::vector<Job> jobs = demoJobs();
+  jobs.resize(12);
+  Job& catalog = jobs[11];
+  catalog.id = "catalog-contoso-3";
+  catalog.url = "http://careers.example/contoso/7000103";
+  catalog.targetURL = catalog.url;
+  catalog.discoveryStrategy = "backend_catalog";
+  catalog.postedAt = isoHoursAgo(1);  // the newest: its card is among the ten the Jobs list shows first
+  std::vector<BrowserReviewRun> reviews;
+  for (std::size_t index = 0; index < jobs.size(); ++index) {
+    const bool ready = index < 6 || index == 11;  // six local jobs and the catalog one
+    BrowserReviewRun run;
+    run.id = "run-" + jobs[index].id;
+    run.job = jobs[index];
+    run.job.state = "discovered";  // the job as its run was started
+    run.ready = ready;
+    run.state = ready ? "ready" : "needs_user";
+    run.message = ready ? "Ready for your review." : "Answer the salary question.";
+    run.url = jobs[index].targetURL;
+    reviews.push_back(run);
+    if (index == 11) continue;
+    jobs[index].state = ready ? "ready_to_apply" : "needs_human";
+    if (!ready) jobs[index].needsHumanReason = run.message;
+  }
+  catalog.state = "discovered";
+  PipelineStats stats;  // what the local service counts: its own eleven jobs
+  stats.total = 11;
+  stats.readyToApply = 6;
+  stats.needsHuman = 5;
+  LatestJobSearch search;
+  search.results.push_back({catalog, 0});
+  // The list is loaded again after the batch.
+  const auto reload = [&](std::int64_t revision) {
+    service->applicationReviews.set(reviews);
+    service->stats = stats;
+    service->jobs.set(jobs);
+    service->jobsRevision.set(revision);
+  };
+  service->latestJobSearch = search;
+  reload(2);
+
+  const auto metrics = [&] {
+    std::vector<std::string> shown;
+    if (auto* box = dynamic_cast<Gtk::Box*>(find(root(), "inspector.emptyState.metrics"))) {
+      for (auto* metric : box->get_children()) {
+        shown.push_back(labelText(*metric, "planMetric.value") + " " + labelText(*metric, "planMetric.label"));
+      }
+    }
+    return shown;
+  };
+  const auto catalogFacts = [&] {
+    for (auto* row : sidebar().rows()) {
+      if (row->job().url == catalog.url) return labelText(*row, "job.facts");
+    }
+    return std::string("(no card)");
+  };
+  const std::string readyFacts = "ready to apply · " + catalog.displayLocation();
+  const std::vector<std::string> counted{"12 ALL JOBS", "7 READY", "5 NEEDS YOU"};
+  EXPECT_TRUE(runUntil([&] { return metrics() == counted; }, 10s)) << ::testing::PrintToString(metrics());
+
+  struct Case {
+    const char* view;
+    std::function<void()> show;
+    const char* count;
+  };
+  const auto filter = [&](const char* status) {
+    return [&, status] {
+      QueueFilters filters;
+      filters.selectedFilter = status;
+      filters.sort = JobSortMode::newest;
+      workspace->setFilters(filters);
+    };
+  };
+  const std::vector<Case> cases{
+      {"Jobs", filter("All"), "10 of 12"},
+      {"Ready", filter("Ready"), "7 of 7"},
+      {"Needs you", filter("Needs you"), nullptr},
+      {"search matches",
+       [&] {
+         QueueFilters filters;
+         filters.sort = JobSortMode::latestMatches;
+         workspace->setFilters(filters);
+       },
+       "1 of 1"},
+  };
+  for (std::int64_t revision : {3, 4}) {
+    for (const auto& c : cases) {
+      c.show();
+      if (c.count) {
+        EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == c.count; }, 10s))
+            << c.view << ": " << labelText(root(), "queue.count");
+        EXPECT_TRUE(runUntil([&] { return catalogFacts() == readyFacts; }, 10s)) << c.view << ": " << catalogFacts();
+      } else {
+        EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "5 of 5"; }, 10s))
+            << c.view << ": " << labelText(root(), "queue.count");
+        EXPECT_EQ(catalogFacts(), "(no card)") << "the ready catalog job is not among those that need the user";
+      }
+    }
+    reload(revision);
+  }
+
+  // The browser's tab was handed the catalog's own record of the job as the batch opened it.
+  workspace->mainBrowser()->selectedJob = catalog;
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "jobHeading.state") == "READY TO APPLY"; }, 10s))
+      << labelText(root(), "jobHeading.state");
+  EXPECT_EQ(workspace->mainBrowser()->selectedJob.get()->state, std::optional<std::string>("ready_to_apply"));
+
+  // The user starts the catalog job over: its new run tells nothing yet, and the views go back to
+  // the list's own word for it together.
+  reviews.back().state = "running";
+  reviews.back().ready = false;
+  reload(5);
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "jobHeading.state") == "DISCOVERED"; }, 10s))
+      << labelText(root(), "jobHeading.state");
+  workspace->mainBrowser()->clearSelection();
+  EXPECT_TRUE(runUntil([&] { return metrics() == std::vector<std::string>{"12 ALL JOBS", "6 READY", "5 NEEDS YOU"}; }, 10s))
+      << ::testing::PrintToString(metrics());
+
+  // Queued again and applied through its run: it leaves the queue as a job the list holds applied does.
+  workspace->generalQueue().enqueue(catalog);
+  ASSERT_TRUE(workspace->generalQueue().queuedJob(catalog).has_value());
+  reviews.back().state = "applied";
+  service->applicationReviews.set(reviews);
+  EXPECT_TRUE(runUntil([&] { return !workspace->generalQueue().queuedJob(catalog).has_value(); }, 10s));
 }
 
 // ---- The availability check, on a sidebar of its own ----

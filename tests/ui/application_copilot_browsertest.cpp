@@ -2,7 +2,7 @@
 // sites and the Corvane stand-in: the shell's sections and empty state, the job heading and policy
 // card, the action stack driven by its visible button titles from the scan to the recorded
 // application, the toast of a failing operation, and the guided tour's follow-up.
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -22,8 +22,8 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/step_button.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_button.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
 #include "ui/copilot/review_result_panel.h"
@@ -109,17 +109,31 @@ TEST_F(InspectorTest, SectionsEmptyStateAndCustomResumeSheet) {
   EXPECT_EQ(text("inspector.emptyState.title"), "Choose the next\nright role.");
   EXPECT_EQ(find("inspector.emptyState.metrics"), nullptr) << "no metrics before the statistics load";
 
-  PipelineStats stats;
-  stats.total = 12;
-  corvane_.service()->stats = stats;
-  ASSERT_TRUE(waitUntil([&] { return find("inspector.emptyState.metrics") != nullptr; }));
-  std::vector<std::pair<std::string, std::string>> metrics;
-  for (auto* metric : dynamic_cast<Gtk::Box*>(find("inspector.emptyState.metrics"))->get_children()) {
-    metrics.emplace_back(widget_test::labelText(*metric, "planMetric.value"),
-                         widget_test::labelText(*metric, "planMetric.label"));
+  // The counts are the job list's, whatever the local service's statistics say.
+  std::vector<Job> listed;
+  for (int index = 0; index < 12; ++index) {
+    Job job = jobAt("job-" + std::to_string(index + 1), site(kApplication));
+    job.url += "?" + std::to_string(index);
+    if (index < 3) job.state = "ready_to_apply";
+    if (index == 3) job.state = "needs_human";
+    listed.push_back(std::move(job));
   }
-  EXPECT_EQ(metrics, (std::vector<std::pair<std::string, std::string>>{
-                         {"12", "ALL JOBS"}, {"0", "READY"}, {"0", "NEEDS YOU"}}));
+  PipelineStats stats;
+  stats.total = 40;
+  corvane_.service()->jobs.set(listed);
+  corvane_.service()->stats = stats;
+  std::vector<std::pair<std::string, std::string>> metrics;
+  const std::vector<std::pair<std::string, std::string>> counted{{"12", "ALL JOBS"}, {"3", "READY"}, {"1", "NEEDS YOU"}};
+  EXPECT_TRUE(waitUntil([&] {
+    metrics.clear();
+    auto* box = dynamic_cast<Gtk::Box*>(find("inspector.emptyState.metrics"));
+    if (!box) return false;
+    for (auto* metric : box->get_children()) {
+      metrics.emplace_back(widget_test::labelText(*metric, "planMetric.value"),
+                           widget_test::labelText(*metric, "planMetric.label"));
+    }
+    return metrics == counted;
+  })) << ::testing::PrintToString(metrics);
 
   find<Gtk::Button>("inspector.section.Inbox")->clicked();
   widget_test::settle();

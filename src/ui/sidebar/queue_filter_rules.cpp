@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/job_progress.h"
 #include "platform/text/text.h"
 
 namespace tavix {
@@ -180,8 +181,8 @@ bool includes(ResumeFilter filter, std::uint8_t flags) {
 bool JobQueueFilter::includes(const std::optional<std::string>& state, std::string_view selection, bool hasFocusJobs) {
   if (selection == "Applied") return state == "applied";
   if (selection == "New") return !state || isOneOf(*state, {"discovered", "enriched", "scored", "low_score"});
-  if (selection == "Ready") return state && isOneOf(*state, {"ready_to_apply", "tailored"});
-  if (selection == "Needs you") return state == "needs_human";
+  if (selection == "Ready") return isReadyState(state);
+  if (selection == "Needs you") return isNeedsUserState(state);
   if (selection == "Focus" && hasFocusJobs) return state && isFocusState(*state);
   return !state || (*state != "applied" && *state != "archived");
 }

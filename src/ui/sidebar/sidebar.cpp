@@ -858,10 +858,9 @@ void Sidebar::renderControls() {
   }
   sectionTitle_->set_text(sectionTitle(filters.selectedFilter));
   sectionCount_->set_text(countText(displayedJobCount(), content_.jobs.size()));
-  // The queue's number as the inspector's "all jobs" gives it: the local service's count when known.
-  const auto& stats = service_->stats.get();
-  const auto queueTotal = queueTotalText(content_.jobs.size(), stats ? static_cast<std::size_t>(std::max<std::int64_t>(stats->total, 0))
-                                                                     : service_->jobs.get().size());
+  // The queue's number as the inspector's "all jobs" gives it: every job of the service's list
+  // (`countProgress`), never the local service's statistics, which leave out the catalog's jobs.
+  const auto queueTotal = queueTotalText(content_.jobs.size(), service_->jobs.get().size());
   queueTotal_->set_text(queueTotal.value_or(""));
   queueTotal_->set_visible(queueTotal.has_value());
   deleteAll_->set_sensitive(!service_->jobs.get().empty());

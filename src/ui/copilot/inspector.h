@@ -28,6 +28,7 @@
 #include <string>
 
 #include "model/job.h"
+#include "model/job_progress.h"
 #include "model/wire_queue.h"
 #include "ui/copilot/copilot_rules.h"
 #include "ui/theme/rebuilt_box.h"
@@ -49,10 +50,11 @@ struct TourPosition {
   bool active = false;
 };
 
-// The statistics of the empty state: "all jobs", "ready" and "needs you", each with its count.
+// The statistics of the empty state: "all jobs", "ready" and "needs you", each with its count
+// (none before the job list loads).
 class InspectorEmptyState : public Gtk::Box {
  public:
-  explicit InspectorEmptyState(const std::optional<PipelineStats>& stats);
+  explicit InspectorEmptyState(const std::optional<JobProgressCounts>& counts);
 };
 
 // An eyebrow over a muted text, cut after `lineLimit` lines when one is given.
@@ -114,8 +116,8 @@ class Inspector : public Gtk::Box {
   std::map<InspectorSection, Gtk::Button*> sectionButtons_;
   Gtk::Stack body_;
   RebuiltBox emptySlot_;
-  // The counts the empty state shows (none before the statistics load), once it was built.
-  std::optional<std::optional<std::array<std::int64_t, 3>>> shownStats_;
+  // The counts the empty state shows (none before the job list loads), once it was built.
+  std::optional<std::optional<JobProgressCounts>> shownStats_;
   RebuiltBox jobSlot_;
   bool jobShown_ = false;
   Gtk::ScrolledWindow* scroller_ = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -12,7 +12,7 @@
 #include "ui/context/context_panel.h"
 #include "ui/copilot/gmail_inbox_panel.h"
 #include "ui/resume/custom_resume_view.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
@@ -26,7 +26,7 @@ namespace tavix {
 
 namespace {
 
-constexpr int kWidth = 330;
+constexpr int kInspectorWidth = 330;
 constexpr std::int64_t kScrollMicroseconds = 250'000;
 constexpr InspectorSection kSections[] = {InspectorSection::application, InspectorSection::context,
                                           InspectorSection::inbox};
@@ -53,7 +53,7 @@ std::optional<double> offsetIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
 
 // ---- The empty state and the info section ----
 
-InspectorEmptyState::InspectorEmptyState(const std::optional<PipelineStats>& stats)
+InspectorEmptyState::InspectorEmptyState(const std::optional<JobProgressCounts>& counts)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 20) {
   set_name("inspector.emptyState");
   set_border_width(22);
@@ -68,15 +68,14 @@ InspectorEmptyState::InspectorEmptyState(const std::optional<PipelineStats>& sta
                                  AppTheme::body(11), "muted-ink"));
   text->set_name("inspector.emptyState.text");
   block->pack_start(*text, false, false);
-  if (stats) {
+  if (counts) {
     auto* metrics = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 20);
     metrics->set_name("inspector.emptyState.metrics");
     const auto count = [](std::int64_t value) { return static_cast<int>(value); };
-    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(stats->total), "all jobs", AppTheme::ink), false, false);
-    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(stats->readyToApply.value_or(0)), "ready", AppTheme::signal),
-                        false, false);
-    metrics->pack_start(
-        *Gtk::make_managed<PlanMetric>(count(stats->needsHuman.value_or(0)), "needs you", AppTheme::amber), false, false);
+    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(counts->total), "all jobs", AppTheme::ink), false, false);
+    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(counts->ready), "ready", AppTheme::signal), false, false);
+    metrics->pack_start(*Gtk::make_managed<PlanMetric>(count(counts->needsUser), "needs you", AppTheme::amber), false,
+                        false);
     block->pack_start(*metrics, false, false);
   }
   pack_start(*block, true, true);
@@ -112,7 +111,7 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<Br
       operations_(std::move(operations)) {
   set_name("inspector");
   addStyleClass(*this, "inspector");
-  set_size_request(kWidth, -1);
+  set_size_request(kInspectorWidth, -1);
   set_hexpand(false);
   pack_start(*buildHeader(), false, false);
   pack_start(*makeHairline(), false, false);
@@ -128,14 +127,19 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<Br
   body_.add(*inboxPanel_, "inbox");
   body_.set_vexpand(true);
   pack_start(body_, true, true);
-  connections_.push_back(service_->stats.willChange().connect([this](const std::optional<PipelineStats>&) {
+  const auto countAgain = [this] {
     if (!pendingStats_.connected()) {
       pendingStats_ = Glib::signal_idle().connect([this] {
         renderEmptyState();
         return false;
       });
     }
-  }));
+  };
+  connections_.push_back(service_->stats.willChange().connect([countAgain](const std::optional<PipelineStats>&) { countAgain(); }));
+  connections_.push_back(service_->jobs.willChange().connect([countAgain](const std::vector<Job>&) { countAgain(); }));
+  connections_.push_back(service_->jobsRevision.willChange().connect([countAgain](std::int64_t) { countAgain(); }));
+  connections_.push_back(service_->applicationReviews.willChange().connect(
+      [countAgain](const std::vector<BrowserReviewRun>&) { countAgain(); }));
   show_all();
   renderSectionBar();
   renderBody();
@@ -282,13 +286,16 @@ void Inspector::renderBody() {
 }
 
 void Inspector::renderEmptyState() {
-  const auto& stats = service_->stats.get();
-  std::optional<std::array<std::int64_t, 3>> counts;
-  if (stats) counts = std::array<std::int64_t, 3>{stats->total, stats->readyToApply.value_or(0), stats->needsHuman.value_or(0)};
+  // The queue's own list, each job with its progress as the queue's cards show it: the local
+  // service's statistics count neither the catalog's jobs nor their runs.
+  std::optional<JobProgressCounts> counts;
+  if (service_->stats.get() || service_->jobsRevision.get() > 0) {
+    counts = countProgress(service_->jobs.get(), JobProgress(service_->applicationReviews.get()));
+  }
   if (shownStats_ && *shownStats_ == counts) return;
   shownStats_ = counts;
   emptySlot_.clear();
-  emptySlot_.append(Gtk::make_managed<InspectorEmptyState>(stats), true, true);
+  emptySlot_.append(Gtk::make_managed<InspectorEmptyState>(counts), true, true);
 }
 
 void Inspector::renderJob() {
