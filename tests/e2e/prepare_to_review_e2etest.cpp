@@ -163,6 +163,9 @@ struct Family {
   // attached is the applicant's master résumé as they uploaded it rather than one tailored.
   std::string readyNote = "";
   bool masterResume = false;
+  // Whether one of the application's steps asks for a résumé upload: the site then holds the
+  // prepared résumé in its record of files, else it holds no file of the application.
+  bool asksForResume = true;
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -633,24 +636,31 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     }
   }
   const nlohmann::json uploads = seenBySite["files"];
-  ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
-  EXPECT_EQ(uploads.back()["application"], family.application);
-  EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
-  // The file the site received is, byte for byte, the résumé prepared for this job, which is the
-  // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
-  // the master résumé as they uploaded it).
-  std::string prepared = resume;
-  if (!family.masterResume) {
-    auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
-    ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
-    prepared = files::readFile(*resumeCard->state().documents->resume);
-    EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+  if (family.asksForResume) {
+    ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
+    EXPECT_EQ(uploads.back()["application"], family.application);
+    EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+    // The file the site received is, byte for byte, the résumé prepared for this job, which is the
+    // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
+    // the master résumé as they uploaded it).
+    std::string prepared = resume;
+    if (!family.masterResume) {
+      auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+      ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+      prepared = files::readFile(*resumeCard->state().documents->resume);
+      EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+    }
+    EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
+    EXPECT_EQ(uploads.back()["size"], prepared.size());
+    const std::string& nameOnResume =
+        family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
+    EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
+  } else {
+    // An application with no résumé step: the site was sent no file of it.
+    for (const auto& upload : uploads) {
+      EXPECT_NE(upload["application"], family.application) << "a file the page never asked for: " << upload.dump();
+    }
   }
-  EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
-  EXPECT_EQ(uploads.back()["size"], prepared.size());
-  const std::string& nameOnResume =
-      family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
-  EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   if (!family.drafted.is_null()) {
     // What the one-page form holds, as the site has it: the page sends it without submitting it.
@@ -804,6 +814,9 @@ std::vector<Family> outsideFamilies() {
         if (name.is_string()) family.leftEmpty[step].push_back(name.get<std::string>());
       }
     }
+    // The manifest describes each step its page draws; a page that asks for a résumé sends the file
+    // to the site's file endpoint, which the description names.
+    family.asksForResume = text("notes").find("/__fixture/files") != std::string::npos;
     const nlohmann::json stops = field("stops", nlohmann::json::array());
     for (const auto& stop : stops) {
       Family::Stop next;
