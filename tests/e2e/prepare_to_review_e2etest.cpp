@@ -55,13 +55,16 @@ struct Applicant {
 };
 
 // The applicant's own choice of `option` in the control `id`: a list, a radio group, a check box
-// ("Yes" ticks it) or a picker whose options open on a click.
+// ("Yes" or its label ticks it) or a picker whose options open on a click, at once or a moment later.
 constexpr const char* kChooseOnThePage = R"(
   const element = document.getElementById(id);
   if (!element) return false;
   if (element.type === 'checkbox') {
-    if (element.checked !== (option === 'Yes')) element.click();
-    return element.checked === (option === 'Yes');
+    // "Yes" or the box's own label ticks it.
+    const labelled = [...(element.labels || [])].some((label) => label.textContent.trim() === option);
+    const ticked = option === 'Yes' || labelled;
+    if (element.checked !== ticked) element.click();
+    return element.checked === ticked;
   }
   if (element.tagName === 'SELECT') {
     element.value = option;
@@ -246,8 +249,8 @@ std::vector<Family> kitFamilies() {
        {{{"Veteran Status*"}, {{"veteran", "I choose not to self-identify"}}}}},
       // The e-mail is typed and the run stops with "The employer's email or terms step needs
       // attention.": the terms are the applicant's own to accept. Once they tick the box, the code is
-      // asked and entered; later the run leaves the notice period to the applicant, whose saved
-      // answer is to another wording of the question.
+      // asked and entered; later the notice period takes the applicant's answer saved for another
+      // wording of the question ("What is your notice period?"), as the site's list writes it.
       // The résumé's one job is added as the Experience step's row.
       {"Oracle",
        {"Sam Ortega", "sam.ortega@example.org", "720-555-0199", "Boulder", "Sam-Ortega-Resume.pdf", "Colorado",
@@ -261,9 +264,10 @@ std::vector<Family> kitFamilies() {
        {{"Contact Information",
          {{"firstName", "Sam"}, {"lastName", "Ortega"}, {"phoneNumber", "720-555-0199"}, {"state", "Colorado"},
           {"city", "Boulder"}, {"postalCode", "80302"}}},
-        {"Experience", {{"experience", {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", "")}}}}},
+        {"Experience", {{"experience", {oracleJob("Site Reliability Engineer", "Flatirons Data", "01/2022", "", "")}}}},
+        {"Application Questions", {{"noticePeriod", "2 weeks"}}}},
        {},
-       {{{"email or terms step"}, {{"terms", "Yes"}}}, {{"Notice period*"}, {{"noticePeriod", "2 weeks"}}}}},
+       {{{"email or terms step"}, {{"terms", "Yes"}}}}},
       // Behind its account wall: the account is made from the sheet, its activation mail read from the
       // applicant's Gmail inbox, and signed in. The source prompt takes the applicant's saved "Company
       // Website" as the careers site's leaf; My Experience gets the résumé's job and school; the run
@@ -827,7 +831,12 @@ std::vector<Family> families() {
                   {"Workday", "WorkdayPortalLists", "portal-lists"},
                   {"Workday", "WorkdaySpinDates", "spin-dates+back-first+shared-id"},
                   {"Workday", "WorkdayOpenRows", "open-rows"},
+                  // Each Add draws My Experience anew (the uploaded résumé's input too), one row more;
+                  // an applicant of two jobs, whose second row is added after the résumé went up.
+                  {"WorkdaySpelledOutDegree", "WorkdayStepDrawnAnewOnAdd", "redraw-on-add"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
+                  // A screening question asked in other words than the applicant saved its answer under.
+                  {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
@@ -923,6 +932,16 @@ std::vector<Family> families() {
   degreeNames.variant = "degree-names";
   degreeNames.received.at("My Experience")["education"][0]["degree"] = "Bachelor of Science";
   all.push_back(std::move(degreeNames));
+  // A source prompt of several levels whose company website is a row under a category named for
+  // neither, after a category without it: each category is looked into in turn, and left by its
+  // back control, until the row shows.
+  Family sourceLevels = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Workday";
+  });
+  sourceLevels.label = "WorkdaySourceUnderACategory";
+  sourceLevels.variant = "source-levels";
+  sourceLevels.received.at("My Information")["source"] = "Advertisement > Company Website";
+  all.push_back(std::move(sourceLevels));
   // SmartRecruiters asking the e-mail a second time and wording its screening answers as sentences:
   // the confirmation takes the same e-mail, each answer the sentence that says it.
   Family confirming = *std::find_if(all.begin(), all.end(), [](const Family& family) {

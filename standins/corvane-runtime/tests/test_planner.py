@@ -370,6 +370,66 @@ class PlannerTest(unittest.TestCase):
                 plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, {}, saved)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
+    def test_a_saved_screening_answer_serves_the_same_topic_reworded_and_no_other(self):
+        saved = {"What are your salary expectations?*": "$120,000", "What is your notice period?*": "Two weeks",
+                 "Are you willing to relocate?*": "No",
+                 "Are you legally authorized to work in the US?": "Yes",
+                 "Will you now or in the future require sponsorship?": "No",
+                 "Your reference's current salary": "$90,000"}
+        ranges = [{"label": "$100,000 - $119,999", "value": "a"}, {"label": "$120,000 - $139,999", "value": "b"}]
+        yes_no = [{"label": "Yes", "value": "1"}, {"label": "No", "value": "0"}]
+        cases = [
+            ("salary for this role", field("a", "What are your salary expectations for this role?*"), "$120,000"),
+            ("desired compensation", field("a", "Desired compensation"), "$120,000"),
+            ("annual base in the answer's currency, fitted to a range",
+             field("a", "What are your annual base salary expectations (USD)? *", "select", ranges), "b"),
+            ("salary requirements", field("a", "Salary requirements"), "$120,000"),
+            ("the current salary is another question", field("a", "What is your current salary?"), None),
+            ("a salary that says neither", field("a", "Salary"), None),
+            ("a yes-or-no question on the salary", field("a", "Is the salary range for this role acceptable to you?"), None),
+            ("a salary range the question names", field("a", "What are your salary expectations within $100,000-$130,000?"),
+             None),
+            ("another currency", field("a", "Expected salary (EUR)"), None),
+            ("an hourly rate", field("a", "What is your expected hourly rate?"), None),
+            ("a monthly salary", field("a", "Expected monthly salary"), None),
+            ("a start for the notice", field("a", "When can you start?"), "Two weeks"),
+            ("how much notice", field("a", "How much notice do you need to give your current employer?"), "Two weeks"),
+            ("a start asked yes or no", field("a", "Can you start within two weeks?"), None),
+            ("a date control takes no period", field("a", "Earliest start date", "date"), None),
+            ("a job's start date", field("a", "Start date"), None),
+            ("a résumé entry's control", dict(field("a", "When can you start?"), historySection="work", historyIndex=0),
+             None),
+            ("relocation reworded", field("a", "Would you be open to relocating for this position?", "select", yes_no),
+                "0"),
+            ("relocation assistance is another question", field("a", "Will you require relocation assistance?"), None),
+            ("relocation to a named place", field("a", "Are you willing to relocate to Austin, TX?"), None),
+            ("work authorisation reworded", field("a", "Are you legally authorized to work in the United States?*"),
+             "Yes"),
+            ("work authorisation of another country", field("a", "Are you authorized to work in Canada?"), None),
+            ("work without sponsorship is not the sponsorship answer",
+             field("a", "Are you able to work in the US without sponsorship?"), None),
+            ("sponsorship reworded, example apart",
+             field("a", "Will you now, or in the future, require sponsorship for employment visa status (e.g., H-1B)?"),
+             "No"),
+            ("sponsorship of now only", field("a", "Do you currently require visa sponsorship?"), None),
+            ("a negated wording", field("a", "Are you not willing to relocate?"), None),
+            ("two topics at once", field("a", "Are you willing to relocate, and what are your salary expectations?"),
+             None),
+            ("the privacy notice is no notice period", field("a", "I have read the privacy notice", "checkbox"), None),
+            ("an unrelated question", field("a", "How many years of C do you have?"), None),
+        ]
+        for name, form_field, value in cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, {}, saved)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
+
+    def test_two_saved_wordings_with_different_answers_answer_neither(self):
+        saved = {"What are your salary expectations?": "$120,000", "Desired salary": "$130,000"}
+        plan = planner.plan({"url": "http://x.example/", "fields": [field("a", "Expected compensation")]}, {},
+                            saved)["plan"]
+        self.assertEqual(plan["planned"], [])
+        self.assertEqual([p["id"] for p in plan["manual"]], ["a"])
+
     def test_policy_of_an_address_that_is_not_a_web_page_is_manual(self):
         self.assertEqual(planner.policy_for("file:///etc/passwd")["mode"], "manual")
         self.assertEqual(planner.policy_for("https://a.example/x")["host"], "a.example")

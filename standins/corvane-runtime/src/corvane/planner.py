@@ -11,7 +11,7 @@ answers. Controls that carry no answer (files, buttons, hidden inputs) are ignor
 import re
 from urllib.parse import urlsplit
 
-from . import demo, fitting
+from . import demo, fitting, topics
 
 # Ordered: the first rule whose pattern matches the field's question wins. The questions about
 # sponsorship and the right to work come first, searched anywhere in the question: they often name
@@ -462,7 +462,8 @@ def _saved_answer(field, saved):
     """The answer saved in Context for the field's question: saved under the same question (any
     case and spacing, required markers, a closing question mark or a remark in parentheses apart),
     or, for a question about how the applicant heard of the job, the answer saved for any such
-    question ("How did you hear about us?" answers "How did you hear about this job?")."""
+    question ("How did you hear about us?" answers "How did you hear about this job?"), or the
+    answer saved for another wording of the same common screening question (see topics)."""
     label = field.get("label")
     identity = _question_identity(label)
     for question, answer in saved:
@@ -472,7 +473,21 @@ def _saved_answer(field, saved):
         for question, answer in saved:
             if REFERRAL_QUESTION.search(question):
                 return answer
-    return None
+    # The same common screening question in other words ("What are your salary expectations for
+    # this role?" for "What are your salary expectations?"); none when answers saved for two
+    # wordings of it differ, or the saved question is about someone else, and never for a control
+    # of a résumé entry (a job's "Start date" is no start of the applicant's).
+    if field.get("historySection") is not None:
+        return None
+    answers = {answer for question, answer in saved
+               if not _about_someone_else({"label": question}, label_only=True)
+               and topics.same_question(question, answer, label)}
+    if len(answers) != 1:
+        return None
+    answer = answers.pop()
+    if (field.get("type") or "").lower() in ("date", "month") and not re.search(r"\d", answer):
+        return None  # "Two weeks" is no date a date control takes
+    return answer
 
 
 DEMO_REASON = "Matched the question to the demo applicant's details."
