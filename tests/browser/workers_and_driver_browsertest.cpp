@@ -38,7 +38,8 @@ class AutoApplyDriverTest : public BrowserFixture {
   AutoApplyDriverTest() {
     prepare_ = std::make_shared<FakeApplicationPreparer>(
         [calls = calls_](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
-          calls->push_back({&model, model.embeddedApplicationTab, resuming ? std::optional(resuming->id) : std::nullopt});
+          calls->push_back(
+              {&model, model.embeddedApplicationTab, resuming ? std::optional(resuming->id) : std::nullopt});
           co_return;
         });
     driver_ = std::make_shared<BrowserAutoApplyDriver>(browser_, prepare_);

@@ -287,7 +287,8 @@ Task<void> saveAutoApplyReview(std::shared_ptr<BrowserModel> model, Job job, std
   co_await service->parkApplicationReview(std::move(job), std::move(message), std::move(tabID), std::move(url));
 }
 
-Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model, std::shared_ptr<ApplicationPreparer> preparer) {
+Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model,
+                                       std::shared_ptr<ApplicationPreparer> preparer) {
   auto owner = owningModel(model);
   if (owner != model) {
     owner->selectedJob = model->selectedJob.get();
