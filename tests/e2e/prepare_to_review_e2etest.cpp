@@ -67,9 +67,13 @@ constexpr const char* kChooseOnThePage = R"(
     return element.checked === ticked;
   }
   if (element.tagName === 'SELECT') {
-    element.value = option;
+    // The option is named by its value, or by its text where the list's values are codes of its own.
+    const chosen = [...element.options].find((o) => o.value === option)
+      || [...element.options].find((o) => o.text.trim() === option);
+    if (!chosen) return false;
+    element.value = chosen.value;
     element.dispatchEvent(new Event('change', {bubbles: true}));
-    return element.value === option;
+    return element.value === chosen.value;
   }
   const radio = [...element.querySelectorAll('input[type=radio]')].find((input) => input.value === option);
   if (radio) {
@@ -159,6 +163,9 @@ struct Family {
   // attached is the applicant's master résumé as they uploaded it rather than one tailored.
   std::string readyNote = "";
   bool masterResume = false;
+  // Whether one of the application's steps asks for a résumé upload: the site then holds the
+  // prepared résumé in its record of files, else it holds no file of the application.
+  bool asksForResume = true;
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -629,24 +636,31 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     }
   }
   const nlohmann::json uploads = seenBySite["files"];
-  ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
-  EXPECT_EQ(uploads.back()["application"], family.application);
-  EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
-  // The file the site received is, byte for byte, the résumé prepared for this job, which is the
-  // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
-  // the master résumé as they uploaded it).
-  std::string prepared = resume;
-  if (!family.masterResume) {
-    auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
-    ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
-    prepared = files::readFile(*resumeCard->state().documents->resume);
-    EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+  if (family.asksForResume) {
+    ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
+    EXPECT_EQ(uploads.back()["application"], family.application);
+    EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+    // The file the site received is, byte for byte, the résumé prepared for this job, which is the
+    // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
+    // the master résumé as they uploaded it).
+    std::string prepared = resume;
+    if (!family.masterResume) {
+      auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+      ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+      prepared = files::readFile(*resumeCard->state().documents->resume);
+      EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+    }
+    EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
+    EXPECT_EQ(uploads.back()["size"], prepared.size());
+    const std::string& nameOnResume =
+        family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
+    EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
+  } else {
+    // An application with no résumé step: the site was sent no file of it.
+    for (const auto& upload : uploads) {
+      EXPECT_NE(upload["application"], family.application) << "a file the page never asked for: " << upload.dump();
+    }
   }
-  EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
-  EXPECT_EQ(uploads.back()["size"], prepared.size());
-  const std::string& nameOnResume =
-      family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
-  EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   if (!family.drafted.is_null()) {
     // What the one-page form holds, as the site has it: the page sends it without submitting it.
@@ -731,7 +745,14 @@ std::vector<Family> boardFamilies() {
   noDescription.readyNote =
       "The job description could not be read, so your master résumé was attached instead of a tailored one.";
   noDescription.masterResume = true;
-  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription};
+  // The school asked from a catalogue that answers each search about four seconds later: the fill
+  // waits for the list to answer the search, and takes the school of the résumé.
+  Family slowSchools = greenhouse;
+  slowSchools.label = "GreenhouseBoardSlowSchoolList";
+  slowSchools.variant = "slow-school-list";
+  slowSchools.applicant.history = {"EDUCATION", "Rice University - B.S. Computer Science 2018"};
+  slowSchools.drafted["school"] = "Rice University";
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription, slowSchools};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions
@@ -793,6 +814,9 @@ std::vector<Family> outsideFamilies() {
         if (name.is_string()) family.leftEmpty[step].push_back(name.get<std::string>());
       }
     }
+    // The manifest describes each step its page draws; a page that asks for a résumé sends the file
+    // to the site's file endpoint, which the description names.
+    family.asksForResume = text("notes").find("/__fixture/files") != std::string::npos;
     const nlohmann::json stops = field("stops", nlohmann::json::array());
     for (const auto& stop : stops) {
       Family::Stop next;
@@ -818,8 +842,9 @@ std::vector<Family> outsideFamilies() {
 // view, its dates as spinbutton parts, My Experience opening with its rows already drawn (no section
 // heading, no Add control), its account wall's buttons under click layers, its notice in other
 // words and its sign-in answering after 1.8 s; Phenom's and Oracle's radio questions drawn as Yes/No
-// toggle buttons, and their steps with Back from the first on and one automation id for Next and
-// Submit; Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
+// toggle buttons (Phenom's also with a class as their only pressed state), and their steps with Back
+// from the first on and one automation id for Next and Submit; Phenom's work experience drawn with
+// its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -838,6 +863,8 @@ std::vector<Family> families() {
                   // A screening question asked in other words than the applicant saved its answer under.
                   {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
+                  // The toggle buttons carry no pressed state at all; a class marks the pressed one.
+                  {"Phenom", "PhenomClassToggles", "class-toggles"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
@@ -955,6 +982,18 @@ std::vector<Family> families() {
       {"q-sponsorship", "No, I will not require sponsorship"},
       {"q-notice", "Two weeks"}};
   all.push_back(std::move(confirming));
+  // Phenom asking the country, then the state from a list that stays disabled and empty until a
+  // country is chosen and loads its regions a moment later: the state is chosen from the loaded list
+  // (the site keeps its code).
+  Family regionList = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Phenom";
+  });
+  regionList.label = "PhenomRegionListAfterCountry";
+  regionList.variant = "region-list";
+  regionList.applicant.state = "Washington";
+  regionList.received.at("My Information")["cntryFields.country"] = "United States";
+  regionList.received.at("My Information")["cntryFields.state"] = "WA";
+  all.push_back(std::move(regionList));
   // The Oracle tenant's experience drawn as a timeline: Add opens one inline form
   // a moment later, its fields' ids without the entry's number, and Save makes the entry a tile with
   // Edit and Delete. Both jobs of the résumé are added, each saved before the next Add.
