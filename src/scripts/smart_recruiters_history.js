@@ -22,11 +22,41 @@ const controlName = (element) => String(element.getAttribute('aria-label') || ''
 const kindWord = (kind) => (kind === 'work' ? 'experience' : 'education');
 const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, ...extra });
 
-// Actions: the outermost visible elements named "<verb> <section word>", each with one button.
+// A section's title: a heading, or any element the page marks as the section's title.
+const TITLE_SELECTOR = 'h1,h2,h3,h4,[role=heading],[data-test=section-title]';
+const titleText = (element) => norm(String(element.textContent || '').replace(/\*/g, ''));
+// The history section of a kind: the largest element around its title holding no other title.
+const sectionsOf = (kind) => {
+  const word = kindWord(kind);
+  const titles = dom.all(document, TITLE_SELECTOR).filter(shown);
+  const found = [];
+  for (const title of titles.filter((element) => titleText(element) === word)) {
+    let section = null;
+    let node = dom.parent(title);
+    for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
+      if (titles.some((other) => dom.contains(node, other) && titleText(other) !== word)) break;
+      section = node;
+      node = dom.parent(node);
+    }
+    if (section && !found.includes(section)) found.push(section);
+  }
+  return found;
+};
+// A control's hook (its own data-test, or its wrapper's) names the verb and the section's word,
+// as "add-experience" or "experience-save".
+const hookNames = (element, verb, kind) => [element, dom.parent(element)].filter(Boolean).some((node) => {
+  const words = String(node.getAttribute('data-test') || '').toLowerCase().split(/[-_\s]+/).filter(Boolean);
+  return words.length <= 3 && words.includes(verb) && words.includes(kindWord(kind));
+});
+const buttonText = (button) => norm(controlName(button) || button.textContent);
+
+// Actions: the outermost visible elements named "<verb> <section word>" (by their label or their
+// hook), each with one button; or, inside the kind's section, a button whose words are the verb.
 const actions = (verb, kind) => {
   const tail = verb === 'add' || verb === 'save' ? '' : '(?:\\s.*)?';
   const pattern = new RegExp(`^${verb}(?: adding)? ${kindWord(kind)}(?: entry)?${tail}$`, 'i');
-  const named = dom.all(document, '[aria-label],[title]').filter((element) => shown(element) && pattern.test(controlName(element)));
+  const named = dom.all(document, '[aria-label],[title],[data-test]').filter((element) => shown(element)
+    && (pattern.test(controlName(element)) || hookNames(element, verb, kind)));
   const outermost = named.filter((element) => !named.some((other) => other !== element && dom.contains(other, element)));
   const found = [];
   for (const element of outermost) {
@@ -34,13 +64,31 @@ const actions = (verb, kind) => {
       ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
     if (buttons.length === 1) found.push({ element, button: buttons[0] });
   }
+  const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?$`);
+  for (const section of sectionsOf(kind)) {
+    for (const button of dom.all(section, 'button,[role=button]').filter(shown)) {
+      if (!worded.test(buttonText(button)) || found.some((item) => item.button === button)) continue;
+      const wrapper = dom.parent(button);
+      const element = wrapper && wrapper !== section && dom.all(wrapper, 'button,[role=button]').length === 1 ? wrapper : button;
+      found.push({ element, button });
+    }
+  }
   return found;
 };
 
 // 1. Only on SmartRecruiters' application pages with history sections.
 if (location.hostname !== 'jobs.smartrecruiters.com') return { recognized: false };
 const kinds = ['work', 'education'];
-if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) return { recognized: false };
+if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) {
+  // A history section with controls of its own that none of the above names is not left as done.
+  const listed = (kind) => !historyEntries || !Array.isArray(historyEntries[kind]) || historyEntries[kind].length > 0;
+  const unfilled = kinds.filter((kind) => listed(kind) && sectionsOf(kind).some((section) =>
+    dom.all(section, 'button,[role=button],input,select,textarea').some((control) => shown(control) && !control.disabled
+      && !/^(?:edit|delete|remove)\b/.test(buttonText(control)))));
+  if (!unfilled.length) return { recognized: false };
+  return blockedResult(`Your résumé history was not entered: the ${unfilled.map(kindWord).join(' and ')} `
+    + `section${unfilled.length > 1 ? 's' : ''} of this page could not be filled. Add the entries yourself before submitting.`);
+}
 
 // 2. The résumé history.
 if (!historyEntries || typeof historyEntries !== 'object' || !Array.isArray(historyEntries.work) || !Array.isArray(historyEntries.education)) {
@@ -64,8 +112,7 @@ const savedCards = (kind) => {
     for (let level = 0; node && level < 8; level += 1) {
       if (node === document.body || node.tagName === 'FORM') break;
       const otherAction = cardActions.some((other) => other !== action && dom.contains(node, other.element));
-      const heading = dom.all(node, 'h1,h2,h3,[role=heading]').some((element) =>
-        sectionHeadingWords.test(String(element.textContent || '').trim()));
+      const heading = dom.all(node, TITLE_SELECTOR).some((element) => sectionHeadingWords.test(titleText(element)));
       const field = dom.all(node, 'input,textarea,select').some(shown);
       if (otherAction || heading || field) break;
       card = node;
@@ -175,6 +222,8 @@ if (editors.length === 1) {
       names.push(...fieldNames(current).map(norm));
       current = dom.parent(current);
     }
+    // A box with no label of its own goes by its placeholder ("City").
+    if (!names.length) names.push(norm(field.getAttribute('placeholder')));
     let key = names.map((name) => keyTable[name]).find((value) => value) || null;
     const type = String(field.type || '').toLowerCase();
     if (!key && type === 'month') {
@@ -320,7 +369,7 @@ for (const kind of kinds) {
     let panel = null;
     let node = dom.parent(adds[0].element);
     for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
-      const headings = dom.all(node, 'h1,h2,h3,[role=heading]').filter(shown).map((element) => norm(dom.text(element)));
+      const headings = dom.all(node, TITLE_SELECTOR).filter(shown).map(titleText);
       if (headings.includes(word) && !headings.some((text) => others.includes(text))) panel = node;
       node = dom.parent(node);
     }
