@@ -135,10 +135,22 @@ for (const kind of kinds) {
   const taken = new Set();
   for (const card of cards) {
     const copy = norm(visibleCopy(card));
+    // A card may show a degree as the site's list names it ("Bachelor's Degree" for "B.S. …").
+    const pieces = [...ownText(card), ...dom.all(card, '*').filter(shown).flatMap(ownText)]
+      .flatMap((text) => text.split(/[,·|]/)).map((piece) => piece.trim()).filter(Boolean);
+    const degreeShown = (degree) => {
+      const reading = dom.answerReading(degree).degree;
+      return !!reading && pieces.some((piece) => {
+        const offered = dom.answerReading(piece).degree;
+        return !!offered && offered.level === reading.level && dom.answerShown(piece, degree);
+      });
+    };
     const matches = [];
     entryList(kind).forEach((entry, index) => {
-      const words = anchors(entry || {}, kind).map(norm);
-      if (words.every((word) => word !== '') && words.every((word) => wholeWord(copy, word))) matches.push(index);
+      const raw = anchors(entry || {}, kind);
+      const words = raw.map(norm);
+      if (words.every((word) => word !== '') && words.every((word, at) => wholeWord(copy, word)
+        || (kind === 'education' && at === 1 && degreeShown(raw[at])))) matches.push(index);
     });
     if (matches.length !== 1 || taken.has(matches[0])) {
       return blockedResult(`Existing ${kind} entries cannot be uniquely matched to the résumé. No duplicate was added.`);
@@ -210,10 +222,22 @@ if (editors.length === 1) {
   const entry = entryList(kind)[index] || {};
 
   const keyTable = kind === 'work'
-    ? { title: 'title', company: 'company', 'office location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
+    ? { title: 'title', company: 'company', 'office location': 'location', location: 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
     : { institution: 'school', major: 'field_of_study', degree: 'degree', 'school location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently attend': 'current' };
-  const editorFields = dom.all(owner, 'input,textarea').filter((element) =>
+  const editorFields = dom.all(owner, 'input,textarea,select').filter((element) =>
     !/^(?:hidden|file)$/i.test(String(element.type || '')) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
+  // The caption a group of controls carries as its first child ("From *" over a month and a year).
+  const groupCaption = (field, skipped = []) => {
+    let node = dom.parent(field);
+    for (let level = 0; node && level < 4 && node !== owner; level += 1) {
+      const first = node.firstElementChild;
+      if (first && !dom.contains(first, field) && first.matches('label,span,legend,div')
+        && !dom.all(first, 'input,select,textarea,button').length && norm(first.textContent)
+        && !skipped.includes(norm(first.textContent))) return norm(first.textContent);
+      node = dom.parent(node);
+    }
+    return '';
+  };
   const keyed = [];
   for (const field of editorFields) {
     const names = [];
@@ -222,9 +246,17 @@ if (editors.length === 1) {
       names.push(...fieldNames(current).map(norm));
       current = dom.parent(current);
     }
-    // A box with no label of its own goes by its placeholder ("City").
-    if (!names.length) names.push(norm(field.getAttribute('placeholder')));
-    let key = names.map((name) => keyTable[name]).find((value) => value) || null;
+    // A box with no label of its own goes by its group's caption or its placeholder ("City").
+    if (!names.length) names.push(groupCaption(field), norm(field.getAttribute('placeholder')));
+    let key = null;
+    // A date asked as a month list and a year list: each list is that part of its group's date.
+    const part = field.tagName === 'SELECT' && names.find((name) => name === 'month' || name === 'year');
+    if (part) {
+      const caption = groupCaption(field, ['month', 'year']);
+      const side = /^from\b/.test(caption) ? 'start' : /^(?:to|until)\b/.test(caption) ? 'end' : null;
+      if (side) key = `${side}_${part}`;
+    }
+    if (!key) key = names.map((name) => keyTable[name]).find((value) => value) || null;
     const type = String(field.type || '').toLowerCase();
     if (!key && type === 'month') {
       if (names.some((name) => name.startsWith('from'))) key = 'start_date';
@@ -293,6 +325,19 @@ if (editors.length === 1) {
   // A detail this editor has no field for (some editors ask no start date) is left to the user, named;
   // the entry's names are not.
   const detailNames = { description: 'description', start_date: 'start date', end_date: 'end date', current: 'current-position mark' };
+  // A date this editor asks as a month list and a year list is due as those parts: its year
+  // always, its month where the résumé names one.
+  const namesMonth = (side) => {
+    const pieces = dates.split(/\s+(?:-|–|—|to)\s+/i);
+    const piece = side === 'start' ? pieces[0] : pieces[pieces.length - 1];
+    return /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+\d{4}|\b\d{1,2}[/.-]\d{4}/i.test(piece || '');
+  };
+  for (const [date, side] of [['start_date', 'start'], ['end_date', 'end']]) {
+    const at = mandatory.indexOf(date);
+    if (at < 0 || keyed.some((item) => item.key === date) || !keyed.some((item) => item.key === `${side}_year`)) continue;
+    mandatory.splice(at, 1, `${side}_year`);
+    if (namesMonth(side) && keyed.some((item) => item.key === `${side}_month`)) mandatory.push(`${side}_month`);
+  }
   const notTaken = mandatory.filter((key) => detailNames[key] && !keyed.some((item) => item.key === key));
   if (mandatory.some((key) => !notTaken.includes(key) && !wanted.some((item) => item.historyKey === key))) {
     return blockedResult(`Not all source résumé details could be mapped to this ${kind} editor. No incomplete entry was saved.`, { structure });
@@ -309,6 +354,9 @@ if (editors.length === 1) {
     let accepted;
     if (String(field.type).toLowerCase() === 'checkbox') {
       accepted = field.checked === /^(yes|true|1)$/i.test(value.trim());
+    } else if (field.tagName === 'SELECT') {
+      const chosen = field.selectedOptions && field.selectedOptions[0];
+      accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value
         && field.getAttribute('data-tavix-history-committed-display') === field.value;

@@ -207,9 +207,12 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   step(page, "inspect");
   const json marked = step(page, "inspect");
   EXPECT_EQ(marked.value("editing", false), true) << marked.dump(1);
-  EXPECT_EQ(page.run("return ['title', 'company', 'office'].map((id) =>"
+  EXPECT_EQ(page.run("return ['title', 'company', 'office', 'from-month', 'from-year', 'to-month', 'to-year'].map((id) =>"
                      " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
-            json::array({"title", "company", "location"}));
+            json::array({"title", "company", "location", "start_month", "start_year", "end_month", "end_year"}));
+  // Saving wants the start month and year that the résumé's "Mar 2021 - Present" gives.
+  EXPECT_EQ(step(page, "save").value("blocked", ""),
+            "Not all source résumé details could be mapped to this work editor. No incomplete entry was saved.");
   // A résumé without history leaves the unknown sections alone.
   ScriptPage bare;
   bare.open(kHookedHistoryPage);
