@@ -70,7 +70,7 @@ const kind =
         ? "text"
         : null;
 if (!kind) return {};
-const expected = dom.smartHistoryText(key, value);
+let expected = dom.smartHistoryText(key, value);
 const normalized = widget.normalized;
 const splInput = dom.closest(field, "spl-input");
 const inAutocomplete = Boolean(dom.closest(field, "spl-autocomplete"));
@@ -164,10 +164,12 @@ const pickRecords =
     ? dom.all(owner, "input[type=hidden]")
     : [];
 const pickRecord = pickRecords.length === 1 ? pickRecords[0] : null;
+// Its lookup is asked by the city alone ("Tucson"), and the suggestion is fitted to the whole place.
+if (pickRecord) expected = String(value).split(",")[0].trim() || expected;
 const committed = () => {
   if (kind === "month") return dom.historyMonthCanonical(field.value) === value && visibleCells().length === 0;
   if (kind === "checkbox") return field.checked === /^(?:yes|true|1)$/i.test(String(value));
-  if (pickRecord) return field.value !== "" && pickRecord.value !== "" && dom.answerShown(pickRecord.value, expected);
+  if (pickRecord) return field.value !== "" && pickRecord.value !== "" && dom.answerShown(pickRecord.value, value);
   return field.value === expected && !widget.invalid(field);
 };
 const roots = [owner];
@@ -234,7 +236,7 @@ const innerOptions = (option) =>
     : [];
 const wanted = normalized(expected);
 const suggestions = drawnSuggestions();
-const fittedSuggestion = suggestions.length ? dom.fitChoice(expected, suggestions.map((element) => dom.text(element))) : -1;
+const fittedSuggestion = suggestions.length ? dom.fitChoice(value, suggestions.map((element) => dom.text(element))) : -1;
 const choices = pickRecord ? (fittedSuggestion >= 0 ? [suggestions[fittedSuggestion]] : []) : candidates.filter(
   (option) =>
     (dom.visible(option) || innerOptions(option).length > 0) &&
