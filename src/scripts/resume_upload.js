@@ -103,6 +103,9 @@ if (desiredHash && receipt && receipt.hash === desiredHash && receipt.name === u
     try { held = await sha256(files[0]) === desiredHash; } catch (_) { held = false; }
   }
   if (held || feedbackShows(target, uploadName)) {
+    // A page that drew its uploader anew still shows the file on the new input: that input is the
+    // target now.
+    target.setAttribute('data-vorn-apply-upload-target', 'true');
     window.__vornApplyLastUploadReused = true;
     return true;
   }

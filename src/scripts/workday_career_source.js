@@ -278,12 +278,53 @@ const look = () => {
     }
     const pending = !!prompt && Date.now() - (state.catalogSeenAt || 0) < 1500;
     const catalog = () => options.map((option) => (labelsOf(option)[0] || '').slice(0, 200)).slice(0, 120);
+    // A prompt of several levels may keep the source a level down, under a category of its own
+    // ("Online" > "Company Website"): a level that offers no match is left by its back control when
+    // it has one, else its categories not yet looked into are opened one at a time, those named for
+    // the web first. Looking into a category chooses nothing.
+    const backControl = () => {
+      let scope = prompt;
+      for (let depth = 0; scope && depth < 3 && scope !== document.body; depth += 1, scope = dom.parent(scope)) {
+        const backs = dom
+          .all(scope, '[data-automation-id="promptBackButton"]')
+          .filter((back) => dom.visible(back) && !back.closest('[disabled],[aria-disabled="true"]'));
+        if (backs.length) return backs.length === 1 ? backs[0] : null;
+      }
+      return null;
+    };
+    // A category is looked into once the prompt shows another level with its back control (a prompt
+    // that closed instead leaves it to be opened again).
+    if (state.exploring && signature !== state.exploringFrom && backControl()) {
+      state.explored = [...(state.explored || []), state.exploring];
+      state.exploring = '';
+    }
+    const opensLevel = (option) => {
+      for (let node = option; node && node !== document.body; node = dom.parent(node)) {
+        if (node.getAttribute('data-automation-id') === 'promptBackButton') return false;
+        if (node.getAttribute('aria-haspopup') === 'true' || node.hasAttribute('data-uxi-multiselectlistitem-type')) return true;
+        if (node === prompt) return false;
+      }
+      return false;
+    };
+    const explore = () => {
+      if (pending) return null;
+      const back = backControl();
+      if (back) return { element: back, kind: 'back' };
+      const explored = state.explored || [];
+      const unseen = options.filter((option) => opensLevel(option) && !explored.includes(compact(labelsOf(option)[0] || '')));
+      const online = unseen.filter((option) => labelsOf(option).some((label) => /\b(?:online|internet|web|websites?|digital)\b/i.test(label)));
+      const next = online[0] || unseen[0];
+      return next ? { element: next, kind: 'explore' } : null;
+    };
+    let step = null;
     if (exact.length === 1) {
       target = { element: exact[0], kind: labelsOf(exact[0]).some(website) ? 'category' : 'leaf' };
     } else if (exact.length > 1) {
       return decided({ committed: false, unavailable: true });
     } else if (approvedCategoryRows.length === 1) {
       target = { element: approvedCategoryRows[0], kind: 'category' };
+    } else if (exactOnly && options.length && (step = explore())) {
+      target = step;
     } else if (exactOnly && options.length) {
       return decided(
         pending
@@ -298,6 +339,8 @@ const look = () => {
       target = { element: categories[0], kind: 'category' };
     } else if (!options.length && !prompt && control && (dom.visible(control) || painted)) {
       target = { element: control, kind: 'open' };
+    } else if (options.length && !leaves.length && !categories.length && (step = explore())) {
+      target = step;
     } else if (options.length) {
       return decided(
         !leaves.length && pending
@@ -380,4 +423,9 @@ const y = box.top + box.height / 2;
 if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) return reply({ committed: false });
 const top = document.elementFromPoint(x, y);
 if (!top || !(top === target.element || target.element.contains(top))) return reply({ committed: false });
+if (target.kind === 'explore') {
+  // Looked into once the prompt shows another level; until then the category is still the decision.
+  state.exploring = compact(labelsOf(target.element)[0] || '');
+  state.exploringFrom = state.catalogSignature;
+}
 return reply({ committed: false, kind: target.kind, point: { x, y } });

@@ -139,7 +139,11 @@ for (const title of ['work experience', 'education']) {
     continue;
   }
   add.click();
-  if (!await waitFor(() => showsEntry(container), 50, 2000)) blocked.push(openBlock);
+  // A tenant may draw the whole step anew for the row it adds: the section is then read again by
+  // its heading's name, in the page as it is now.
+  const rowShown = () => (container.isConnected ? showsEntry(container) : openFields().length > 0
+    || sectionElements(heading, entrySelector).some((element) => dom.visible(element)));
+  if (!await waitFor(rowShown, 50, 2000)) blocked.push(openBlock);
 }
 
 // Structure diagnostics of the step.

@@ -180,7 +180,15 @@ for (const entry of kinds) {
     return finish({ blocked: `Review ${entry.title}: its section could not be uniquely identified or has not finished opening.` });
   }
   const heading = current.heading;
-  const inSection = (selector) => (heading ? sectionElements(heading, selector) : dom.all(current.container, selector));
+  // A section drawn anew for an added row is read again: by its heading's name, or found again.
+  const inSection = (selector) => {
+    if (heading) return sectionElements(heading, selector);
+    if (!current.container.isConnected) {
+      const again = sectionState(entry);
+      if (again.state === 'present' && again.container) current = again;
+    }
+    return dom.all(current.container, selector);
+  };
   const numbered = numberedRow(entry.title);
   const idNumber = new RegExp(`${entry.kind}[-_](\\d+)`, 'i');
 

@@ -15,9 +15,9 @@ namespace tavix::WorkdayCareerSourceInput {
 namespace {
 
 // Budgets against a page that never answers: page answers (each run of the script is one) and
-// native clicks.
-constexpr int kAttempts = 48;
-constexpr int kNativeClicks = 5;
+// native clicks (a prompt of several levels may take a few to look into its categories).
+constexpr int kAttempts = 64;
+constexpr int kNativeClicks = 10;
 // How long the page may take to answer an action with a different decision: a native click or key
 // (its events may reach the page after the script's next run began, late on a busy machine), and a
 // click the page made itself or no action at all (a prompt still loading).
