@@ -930,8 +930,14 @@ std::vector<Family> families() {
   Family cityOnly = sharedCityName;
   cityOnly.label = "SmartRecruitersCityOnly";
   cityOnly.variant = "city-only";
+  // The history sections titled by data-test spans, their Add, Save and Delete controls known only
+  // by their data-test hooks and words: both jobs and the school still reach the site.
+  Family hookedHistory = sharedCityName;
+  hookedHistory.label = "SmartRecruitersHookedHistory";
+  hookedHistory.variant = "hooked-history";
   all.push_back(std::move(sharedCityName));
   all.push_back(std::move(cityOnly));
+  all.push_back(std::move(hookedHistory));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
     return std::string(family.label) == "Workday";
@@ -1044,6 +1050,37 @@ TEST_P(PrepareEndsOnAStepTheSiteDoesNotTake, TheRunEndsWithThePagesAnswer) {
   EXPECT_EQ(frameValue("firstName"), family.applicant.fullName.substr(0, family.applicant.fullName.find(' ')))
       << "the step the site did not take is still on screen, filled";
 }
+
+// History sections whose controls the run cannot tell: the run ends on that step, not ready, saying
+// the résumé history was not entered, and the site has no entry and no Experience step.
+using PrepareEndsWhereTheHistoryIsNotEntered = PrepareToReview;
+
+TEST_P(PrepareEndsWhereTheHistoryIsNotEntered, TheRunSaysTheHistoryWasNotEntered) {
+  const Family& family = GetParam();
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
+  std::optional<BrowserReviewRun> ended;
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  EXPECT_FALSE(ended->ready);
+  EXPECT_THAT(ended->message, ::testing::HasSubstr(family.endsSaying));
+  const nlohmann::json seenBySite = record();
+  EXPECT_FALSE(seenBySite["steps"].contains("Experience")) << seenBySite.dump(1);
+  EXPECT_TRUE(seenBySite["submissions"].empty()) << seenBySite.dump(1);
+}
+
+std::vector<Family> historyNotEntered() {
+  const std::vector<Family> kit = families();
+  Family unnamed = *std::find_if(kit.begin(), kit.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruitersCityOfManyStates";
+  });
+  unnamed.label = "SmartRecruitersUnnamedHistoryControls";
+  unnamed.variant = "unnamed-history";
+  unnamed.endsSaying = "Your résumé history was not entered: the experience and education sections of this page "
+                       "could not be filled.";
+  return {unnamed};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, PrepareEndsWhereTheHistoryIsNotEntered, ::testing::ValuesIn(historyNotEntered()),
+                         testing::caseName<Family>);
 
 std::vector<Family> stepsNotTaken() {
   const std::vector<Family> kit = kitFamilies();
