@@ -15,7 +15,8 @@
 #include "sites/workday_sign_in_site.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/copilot/inspector.h"
-#include "ui/copilot/action_stack.h"
+#include "browser/application_preparer.h"
+#include "browser/batch/action_stack_operations.h"
 #include "ui/tour/portal_tour_anchor.h"
 #include "ui/tour/portal_tour_progress.h"
 #include "vault/workday_account_terms_store.h"
@@ -57,11 +58,13 @@ Task<Job> applicationsServiceDetail(std::weak_ptr<DesktopService> weakService, J
 
 ApplicationsWorkspace::ApplicationsWorkspace(std::shared_ptr<DesktopService> service, WorkspaceShell& shell,
                                              std::weak_ptr<WorkspaceToast> toast,
-                                             std::shared_ptr<ActionStackOperations> operations)
+                                             std::shared_ptr<ActionStackOperations> operations,
+                                             std::shared_ptr<ApplicationPreparer> preparer)
     : service_(std::move(service)),
       shell_(shell),
       toast_(std::move(toast)),
       actionStackOperations_(std::move(operations)),
+      embeddedPreparer_(std::move(preparer)),
       page_(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0)) {
   selection_ = JobSelection::create(JobSelection::PageKind::applications, *this);
   // The general queue ("autoApply.jobs.<subject>") drives the main browser, made on first use when
@@ -70,7 +73,7 @@ ApplicationsWorkspace::ApplicationsWorkspace(std::shared_ptr<DesktopService> ser
   std::optional<std::string> key;
   if (subject) key = kGeneralQueueKeys + *subject;
   queue_ = AutoApplyQueue::create(
-      std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedApplicationPreparer()),
+      std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedPreparer_),
       nullptr, 3, key);
   connections_.push_back(selection_->changed().connect([this] { changed_.emit(); }));
   connections_.push_back(queue_->objectWillChange().connect([this] { changed_.emit(); }));
@@ -218,7 +221,7 @@ std::vector<BrowserReviewRun> ApplicationsWorkspace::applicationReviews() const 
 
 Task<void> ApplicationsWorkspace::continueSavedReview(BrowserReviewRun review) {
   // Under "Review", selecting a job continues its saved review in the main browser.
-  return auto_apply::selectSavedApplicationReview(mainBrowser(), std::move(review), embeddedApplicationPreparer());
+  return auto_apply::selectSavedApplicationReview(mainBrowser(), std::move(review), embeddedPreparer_);
 }
 
 // The selected job opens in its own tab of the page's browser; its loaded record goes to that tab.

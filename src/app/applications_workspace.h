@@ -30,6 +30,7 @@
 namespace tavix {
 
 class ActionStackOperations;
+class ApplicationPreparer;
 class BrowserColumn;
 class BrowserModel;
 class DesktopService;
@@ -42,9 +43,11 @@ class ApplicationsWorkspace final : public JobSelectionDelegate,
                                     public WorkspacePresentationsDelegate {
  public:
   // The general queue is saved under the account subject of the service's cloud; `operations` is
-  // what the inspector's action stack runs.
+  // what the inspector's action stack runs; `preparer` prepares the general queue's jobs and the
+  // saved reviews continued on the page.
   ApplicationsWorkspace(std::shared_ptr<DesktopService> service, WorkspaceShell& shell,
-                        std::weak_ptr<WorkspaceToast> toast, std::shared_ptr<ActionStackOperations> operations);
+                        std::weak_ptr<WorkspaceToast> toast, std::shared_ptr<ActionStackOperations> operations,
+                        std::shared_ptr<ApplicationPreparer> preparer);
   ~ApplicationsWorkspace() override;
   ApplicationsWorkspace(const ApplicationsWorkspace&) = delete;
   ApplicationsWorkspace& operator=(const ApplicationsWorkspace&) = delete;
@@ -113,6 +116,7 @@ class ApplicationsWorkspace final : public JobSelectionDelegate,
   WorkspaceShell& shell_;
   std::weak_ptr<WorkspaceToast> toast_;
   std::shared_ptr<ActionStackOperations> actionStackOperations_;
+  std::shared_ptr<ApplicationPreparer> embeddedPreparer_;
   std::shared_ptr<AutoApplyQueue> queue_;
   std::shared_ptr<JobSelection> selection_;
   std::shared_ptr<BrowserModel> mainBrowser_;

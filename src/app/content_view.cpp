@@ -18,7 +18,6 @@
 #include "platform/async/spawn.h"
 #include "service/desktop_service.h"
 #include "service/readiness_pause.h"
-#include "ui/copilot/action_stack.h"
 #include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/theme/app_theme.h"
@@ -53,9 +52,10 @@ ContentView::ContentView(ServiceFactory makeService)
   // The two pages, each with its queue (saved per account subject), its selection and, once
   // made, its browser; the applications page's browser and inspector are made once the main loop
   // is idle, the LinkedIn page's when the page is first shown.
-  actionStackOperations_ = std::make_shared<BrowserActionStackOperations>();
-  applications_ = std::make_unique<ApplicationsWorkspace>(service_, *this, toast_, actionStackOperations_);
-  linkedIn_ = std::make_unique<LinkedInPageWorkspace>(service_, *this, toast_, actionStackOperations_);
+  applications_ =
+      std::make_unique<ApplicationsWorkspace>(service_, *this, toast_, actionStackOperations_, embeddedPreparer_);
+  linkedIn_ = std::make_unique<LinkedInPageWorkspace>(service_, *this, toast_, actionStackOperations_,
+                                                      linkedInPreparer_, embeddedPreparer_);
   jobList_ = std::make_unique<WorkspaceJobList>(service_, *this);
 
   serviceJobs_ = std::make_unique<WorkspaceServiceJobs>(service_);

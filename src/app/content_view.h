@@ -33,6 +33,9 @@
 #include "app/workspace_presentations.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
+#include "browser/batch/action_stack_operations.h"
+#include "browser/linkedin/easy_apply_preparation.h"
+#include "browser/preparation/embedded_application_preparer.h"
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
@@ -43,7 +46,6 @@
 
 namespace tavix {
 
-class ActionStackOperations;
 class BrowserModel;
 class DesktopService;
 class LinkedInPage;
@@ -119,8 +121,14 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   QueueFilters filters_;
   // The shown job list and the sidebar's visible jobs.
   std::unique_ptr<WorkspaceJobList> jobList_;
+  // The two preparations, made once: the embedded preparation driver (the general queue, both
+  // pages' action stacks, the saved reviews) and LinkedIn Easy Apply (the LinkedIn queue, the saved
+  // reviews of LinkedIn jobs in the LinkedIn browser).
+  std::shared_ptr<ApplicationPreparer> embeddedPreparer_ = std::make_shared<EmbeddedApplicationPreparer>();
+  std::shared_ptr<ApplicationPreparer> linkedInPreparer_ = std::make_shared<LinkedInEasyApplyPreparer>();
   // What the action stacks of both pages' inspectors run: the browser model's own operations.
-  std::shared_ptr<ActionStackOperations> actionStackOperations_;
+  std::shared_ptr<ActionStackOperations> actionStackOperations_ =
+      std::make_shared<BrowserActionStackOperations>(embeddedPreparer_);
   std::unique_ptr<ApplicationsWorkspace> applications_;
   std::unique_ptr<LinkedInPageWorkspace> linkedIn_;
   std::unique_ptr<WorkspaceServiceJobs> serviceJobs_;

@@ -20,7 +20,8 @@
 #include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/action_stack.h"
+#include "browser/application_preparer.h"
+#include "browser/batch/action_stack_operations.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/tour/portal_tour_progress.h"
 #include "vault/workday_account_terms_store.h"
@@ -55,11 +56,15 @@ Task<Job> linkedInServiceDetail(std::weak_ptr<DesktopService> weakService, Job j
 
 LinkedInPageWorkspace::LinkedInPageWorkspace(std::shared_ptr<DesktopService> service, WorkspaceShell& shell,
                                              std::weak_ptr<WorkspaceToast> toast,
-                                             std::shared_ptr<ActionStackOperations> operations)
+                                             std::shared_ptr<ActionStackOperations> operations,
+                                             std::shared_ptr<ApplicationPreparer> easyApply,
+                                             std::shared_ptr<ApplicationPreparer> embedded)
     : service_(std::move(service)),
       shell_(shell),
       toast_(std::move(toast)),
-      actionStackOperations_(std::move(operations)) {
+      actionStackOperations_(std::move(operations)),
+      linkedInPreparer_(std::move(easyApply)),
+      embeddedPreparer_(std::move(embedded)) {
   selection_ = JobSelection::create(JobSelection::PageKind::linkedIn, *this);
   // The LinkedIn queue ("autoApply.linkedin.<subject>") drives the LinkedIn browser (made on first
   // use) through each job's Easy Apply modal, one job at a time in that visible browser, where the
@@ -68,7 +73,7 @@ LinkedInPageWorkspace::LinkedInPageWorkspace(std::shared_ptr<DesktopService> ser
   std::optional<std::string> key;
   if (subject) key = kLinkedInQueueKeys + *subject;
   queue_ = AutoApplyQueue::create(
-      std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInEasyApplyPreparer()),
+      std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInPreparer_),
       nullptr, kConcurrentJobs, key);
   connections_.push_back(selection_->changed().connect([this] { changed_.emit(); }));
   connections_.push_back(queue_->objectWillChange().connect([this] { changed_.emit(); }));
@@ -237,7 +242,7 @@ Task<void> LinkedInPageWorkspace::continueSavedReview(BrowserReviewRun review) {
   const std::shared_ptr<BrowserModel> browser = linkedInBrowser();
   const bool onLinkedIn = LinkedInSession::isLinkedInAddress(review.job.url, browser->linkedIn().siteAddress);
   return auto_apply::continueSavedApplicationReview(
-      browser, std::move(review), onLinkedIn ? linkedInEasyApplyPreparer() : embeddedApplicationPreparer());
+      browser, std::move(review), onLinkedIn ? linkedInPreparer_ : embeddedPreparer_);
 }
 
 // The selected job opens in its own tab of the page's browser; its loaded record goes to that tab.

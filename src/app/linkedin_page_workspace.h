@@ -29,6 +29,7 @@
 namespace tavix {
 
 class ActionStackOperations;
+class ApplicationPreparer;
 class BrowserModel;
 class DesktopService;
 class LinkedInPage;
@@ -46,9 +47,11 @@ class LinkedInPageWorkspace final : public JobSelectionDelegate,
   static constexpr int kConcurrentJobs = 1;
 
   // The LinkedIn queue is saved under the account subject of the service's cloud; `operations` is
-  // what the inspector's action stack runs.
+  // what the inspector's action stack runs; `easyApply` prepares the LinkedIn queue's jobs and the
+  // saved reviews of LinkedIn jobs, `embedded` those of an employer's job opened there.
   LinkedInPageWorkspace(std::shared_ptr<DesktopService> service, WorkspaceShell& shell,
-                        std::weak_ptr<WorkspaceToast> toast, std::shared_ptr<ActionStackOperations> operations);
+                        std::weak_ptr<WorkspaceToast> toast, std::shared_ptr<ActionStackOperations> operations,
+                        std::shared_ptr<ApplicationPreparer> easyApply, std::shared_ptr<ApplicationPreparer> embedded);
   ~LinkedInPageWorkspace() override;
   LinkedInPageWorkspace(const LinkedInPageWorkspace&) = delete;
   LinkedInPageWorkspace& operator=(const LinkedInPageWorkspace&) = delete;
@@ -126,6 +129,8 @@ class LinkedInPageWorkspace final : public JobSelectionDelegate,
   WorkspaceShell& shell_;
   std::weak_ptr<WorkspaceToast> toast_;
   std::shared_ptr<ActionStackOperations> actionStackOperations_;
+  std::shared_ptr<ApplicationPreparer> linkedInPreparer_;
+  std::shared_ptr<ApplicationPreparer> embeddedPreparer_;
   std::weak_ptr<WorkspaceActions> actions_;
   std::shared_ptr<AutoApplyQueue> queue_;
   std::shared_ptr<JobSelection> selection_;
