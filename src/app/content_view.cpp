@@ -9,7 +9,7 @@
 #include "app/linkedin_page.h"
 #include "app/linkedin_workspace.h"
 #include "app/startup_trace.h"
-#include "app/tour_event_reporter.h"
+#include "app/portal_tour_reporter.h"
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "cloud/hosted_account_model.h"
@@ -30,7 +30,7 @@
 #include "browser/prompts/browser_prompts.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/contact/contact_view.h"
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 #include "ui/directory/company_directory_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/tour/portal_tour_anchor.h"
@@ -40,7 +40,7 @@
 #include "service/readiness_pause.h"
 #include "sites/workday_sign_in_site.h"
 #include "vault/workday_account_terms_store.h"
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {

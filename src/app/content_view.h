@@ -37,7 +37,7 @@
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
 #include "ui/sidebar/queue_filter_rules.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_page.h"

@@ -5,9 +5,9 @@
 
 #include "app/content_view.h"
 #include "app/development_proxy.h"
+#include "app/portal_tour_reporter.h"
 #include "app/service_options.h"
 #include "app/startup_trace.h"
-#include "app/tour_event_reporter.h"
 #include "browser/website_data_store.h"
 #include "cloud/hosted_account_model.h"
 #include "platform/bundle/bundle.h"

@@ -18,6 +18,7 @@ const OPTION_CANDIDATES =
 const CLICK_TARGETS =
   '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
 const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found|no options)[.\s]*$/i;
+const LOADING_NOTICE = /^(?:loading|searching)\b[.\s…]*$/i;
 const LOCATION_PROMPT =
   /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
 const MONTH_NAMES = [
@@ -622,6 +623,34 @@ function listSaysNone(state, before) {
   );
 }
 
+// Whether the picker's list is loading what was asked: marked busy, or showing only a loading notice.
+function listLoading(state) {
+  return comboboxRoots(state.control).some(
+    (root) =>
+      root.getAttribute("aria-busy") === "true" ||
+      !!dom.one(root, '[aria-busy="true"]') ||
+      LOADING_NOTICE.test(dom.text(root).trim()),
+  );
+}
+
+// The option the picker's list offers for the search typed after it showed `before`, once the list
+// has answered that search (drawn anew, no longer loading), waited on the page after a short least
+// pause up to `limit` ms; null when it says it has none. A list that never draws anew is read as it
+// stands at the end.
+async function optionForSearch(state, before, limit) {
+  await wait(600);
+  const found = await pollFor(
+    () => {
+      if (listContent(state) === before || listLoading(state)) return null;
+      return findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null);
+    },
+    100,
+    limit,
+  );
+  if (found === "none") return null;
+  return found || findMatchingOption(state);
+}
+
 async function typeSearch(state, input) {
   const search = searchTextFor(state);
   try {
@@ -788,30 +817,18 @@ async function fillCombobox(control, item, value, index, companions = []) {
       if (outcome === "committed") return counted();
       option = outcome;
     }
-    if (!option) {
-      await wait(600);
-      option = findMatchingOption(state);
-    }
-    if (!option) {
-      // Lists that fetch what was typed (geocoders, school catalogues) answer late: wait on the
-      // list until it offers the answer or says it has none; typing again would not help.
-      const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
-      option = await pollFor(
-        () => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null),
-        150,
-        lookup ? 8000 : 3000,
-      );
-      if (option === "none") option = null;
-    }
+    // Lists that fetch what was typed (geocoders, school catalogues) answer late, and a list may
+    // show its last options until then: wait on the list until it has answered this search;
+    // typing again would not help.
+    const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
+    if (!option) option = await optionForSearch(state, before, lookup ? 8000 : 6000);
     if (!option && state.locationTypeahead && state.value.includes(",")) {
       // A lookup that searches city names finds nothing for "Tucson, AZ": search the city, as a
       // person would, and take the place the answer is among those it lists.
       state.searchCity = true;
       before = listContent(state);
       await typeSearch(state, searchInput);
-      await wait(600);
-      option = await pollFor(() => findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null), 150, 8000);
-      if (option === "none") option = null;
+      option = await optionForSearch(state, before, 8000);
     }
   }
   if (!option && workdayHost && !searchInput) option = await pollFor(() => findMatchingOption(state), 100, 2500);

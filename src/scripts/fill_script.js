@@ -128,6 +128,8 @@
   }
 
   const filledIds = [];
+  // How long the fill waits at most for the lists its choices made the page load.
+  const LIST_LOAD_LIMIT_MS = 6000;
   heldPage.begin();
   try {
     // What every scanned control shows is read in one layout, before the first write.
@@ -145,6 +147,16 @@
   } finally {
     heldPage.end();
   }
+
+  // A list the scan found waiting for its options that the page has changed since (a region list
+  // emptied and loading once this fill chose its country) is waited for, up to seconds, so that the
+  // page read after the fill finds its options.
+  const loadingLists = () =>
+    [...(window.__vornApplyAwaitingLists?.values() ?? [])].filter(
+      (entry) => entry.changed && entry.element.isConnected && dom.listAwaitingOptions(entry.element),
+    );
+  const listsDeadline = Date.now() + LIST_LOAD_LIMIT_MS;
+  while (filled > 0 && loadingLists().length && Date.now() < listsDeadline) await wait(100);
 
   return {
     filled,

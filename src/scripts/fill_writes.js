@@ -96,7 +96,10 @@ function callSafely(check) {
 function componentButton(element) {
   if (element.tagName !== "BUTTON") return false;
   if (element.getAttribute("role") === "combobox" && !element.form) return true;
-  return element.hasAttribute("aria-pressed") && element.hasAttribute("data-vorn-apply-radio-group");
+  return (
+    (element.hasAttribute("aria-pressed") || dom.toggleRowButton(element)) &&
+    element.hasAttribute("data-vorn-apply-radio-group")
+  );
 }
 
 // --- The page held still -----------------------------------------------------------------------
@@ -805,6 +808,12 @@ function monthAsTheBoxWrites(control, item, value) {
   return value;
 }
 
+// The month a box took in its own format, recorded as its committed text: the page holds the planned
+// month while the box still shows it, in whatever way the answer was planned.
+function recordBoxMonth(control) {
+  control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
+}
+
 function showsAnswer(control, value) {
   const shows = dom.controlShows(control);
   const wanted = normalized(value);
@@ -857,7 +866,12 @@ async function fillItem(item, index) {
 
   if (control === undefined) control = resolveField(item);
   const fillable = canFill(control);
-  if (fillable && fillScope && alreadyHolds(item, control, planned)) return counted();
+  // A history month in a text box is held in the box's own format ("02/2020" for "2020-02").
+  const boxMonth = fillable ? monthAsTheBoxWrites(control, item, planned) : planned;
+  if (fillable && fillScope && alreadyHolds(item, control, boxMonth)) {
+    if (boxMonth !== planned) recordBoxMonth(control);
+    return counted();
+  }
   if (fillable && !allowWrite(item, [control], planned)) return;
   if (item.type === "smart-history-month") {
     return (await fillSmartHistoryMonth(control, planned)) ? counted() : fail(label || "Résumé month");
@@ -951,5 +965,6 @@ async function fillItem(item, index) {
     return fail(label || directLabel(control) || "Dropdown");
   }
   if (historyFreeText) control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
+  if (value !== planned && value === boxMonth) recordBoxMonth(control);
   return counted();
 }

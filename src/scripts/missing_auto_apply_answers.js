@@ -10,7 +10,8 @@ const missingMarker = (id) => {
 };
 const missingChecked = (element) => element.checked === true
   || element.getAttribute('aria-checked') === 'true'
-  || element.getAttribute('aria-pressed') === 'true';
+  || element.getAttribute('aria-pressed') === 'true'
+  || (dom.toggleRowButton(element) && dom.controlShows(element).checked === true);
 const missingFormOf = (element) => element.form || dom.closest(element, 'form');
 const tokenSelector = '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"],[aria-label]';
 

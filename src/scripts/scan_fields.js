@@ -14,6 +14,8 @@
   //   __tavixScannedFieldIdentities     field id → {element, descriptor, valid} for single controls
   //   __tavixScannedChoiceGroups        group id → {id, label, type, options, url, controls, valid}
   //   __vornApplyComboboxOptionCache    option-cache key → options read from that combobox
+  //   __vornApplyAwaitingLists          field id → {element, changed, watch} for native lists read
+  //                                     while they waited for their options
   //
   // Arguments (free variables, both optional):
   //   eagerOptionDiscovery  absent or true: open every custom combobox without cached options;
@@ -51,6 +53,8 @@
     window.__vornApplyTextPlanIdentities = new Map();
     window.__tavixScannedFieldIdentities = new Map();
     window.__tavixScannedChoiceGroups = new Map();
+    for (const entry of window.__vornApplyAwaitingLists?.values() ?? []) entry.watch.disconnect();
+    window.__vornApplyAwaitingLists = new Map();
   }
   window.__vornApplyTextIdentities ||= new WeakMap();
 
@@ -346,7 +350,9 @@
 
   const optionLabel = (control) => dom.heldRead("optionLabel", control, () => optionLabelNow(control));
   const optionLabelNow = (control) => {
-    if (is(control, "button[aria-pressed]")) return clip(attr(control, "aria-label")) || dom.text(control);
+    if (is(control, "button[aria-pressed]") || dom.toggleRowButton(control)) {
+      return clip(attr(control, "aria-label")) || dom.text(control);
+    }
     const wrapper = dom.closest(
       control,
       '[role="radio"], [role="checkbox"], .fb-text-selectable__option, [data-test-text-selectable-option__input]',
@@ -595,7 +601,10 @@
     else if (/month|year/.test(description)) {
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
-      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked)) key = `end_${part}`;
+      // A school's graduation year or month is when its entry ended.
+      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat/.test(description))) {
+        key = `end_${part}`;
+      }
     } else if (
       control.tagName === "INPUT" &&
       (["month", "date"].includes(String(control.type).toLowerCase()) ||
@@ -1048,16 +1057,20 @@
 
   // --- Radio groups ---------------------------------------------------------------------------
 
-  const radioCandidates = dom
-    .all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]')
-    .filter(
-      (candidate) =>
-        shown(candidate) &&
-        !isPortalSearchControl(candidate, guardScan) &&
-        ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
-          is(candidate, "button[aria-pressed]") ||
-          !candidate.querySelector('input[type="radio"]')),
-    );
+  // Buttons of a row of toggles under one question count as its choices also before any of them
+  // carries a pressed state (the pressed one may be marked only by a class).
+  const radioCandidates = [
+    ...dom.all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]'),
+    ...dom.all(scanRoot, 'button:not([aria-pressed]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
+  ].filter(
+    (candidate) =>
+      shown(candidate) &&
+      !isPortalSearchControl(candidate, guardScan) &&
+      ((candidate.tagName === "INPUT" && inputType(candidate) === "radio") ||
+        is(candidate, "button[aria-pressed]") ||
+        dom.toggleRowButton(candidate) ||
+        !candidate.querySelector('input[type="radio"]')),
+  );
   const radioContainer = (control) =>
     dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
     ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||
@@ -1187,6 +1200,23 @@
   const textIdentity = (control, prompt = labelFor(control)) =>
     JSON.stringify([pageAddress(), prompt, nameOf(control), control.type ?? null, roleOf(control)]);
 
+  // A native list read while it waits for its options (drawn disabled or busy, or with no option to
+  // choose: a region list that the site loads once a country is chosen) is remembered with a watch
+  // on its own changes. The page observation reports it as read before its time once its options
+  // have come, and the fill waits for one the page changed while its options load.
+  const OWN_ATTRIBUTE = /^data-(?:vorn-apply|tavix)-/;
+  const rememberAwaitingList = (id, control) => {
+    if (discoveryMode || !dom.listAwaitingOptions(control)) return;
+    const entry = { element: control, changed: false, watch: null };
+    entry.watch = new MutationObserver((records) => {
+      if (records.some((record) => record.type !== "attributes" || !OWN_ATTRIBUTE.test(record.attributeName))) {
+        entry.changed = true;
+      }
+    });
+    entry.watch.observe(control, { attributes: true, childList: true, subtree: true });
+    window.__vornApplyAwaitingLists.set(id, entry);
+  };
+
   for (let index = 0; index < kept.length; index += 1) {
     checkPoint();
     dom.holdReads();
@@ -1220,6 +1250,7 @@
         if (dom.closest(option, "[disabled],[hidden],[aria-disabled=true],[aria-hidden=true]")) continue;
         options.push({ label: clip(option.label || option.text), value: option.value });
       }
+      rememberAwaitingList(id, control);
     }
 
     const history = historyFor(control, rawPrompt);

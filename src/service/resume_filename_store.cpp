@@ -103,6 +103,15 @@ std::vector<std::string> sortedUnion(std::set<std::string> names) { return {name
 
 std::filesystem::path sourceOf(const DocumentsResponse& documents) { return std::filesystem::path(*documents.resume); }
 
+// The default name ends in ".pdf"; for a résumé of another kind (a DOCX not yet tailored) it takes
+// the résumé's own extension instead, so "Ada-PythonDeveloper.pdf" names a DOCX
+// "Ada-PythonDeveloper.docx", never "Ada-PythonDeveloper.pdf.docx".
+std::string withSourceExtension(const std::string& name, const std::filesystem::path& source) {
+  const std::string extension = source.extension().string();
+  if (extension.empty() || !text::lowercased(name).ends_with(".pdf")) return name;
+  return name.substr(0, name.size() - 4) + extension;
+}
+
 }  // namespace
 
 ResumeFilenameStore::ResumeFilenameStore(std::optional<std::filesystem::path> directory)
@@ -215,11 +224,13 @@ DocumentsResponse ResumeFilenameStore::applying(DocumentsResponse documents, con
   const std::filesystem::path source = sourceOf(documents);
   const auto account = uploadPreference(scope, source);
   const auto application = applicationName(scope, jobURL, source);
+  const std::optional<std::string> fittedDefault =
+      defaultName ? std::optional(withSourceExtension(*defaultName, source)) : std::nullopt;
   std::optional<std::string> chosen;
   if (perJob) {
-    chosen = application ? application : defaultName ? defaultName : documents.resumeName;
+    chosen = application ? application : fittedDefault ? fittedDefault : documents.resumeName;
   } else {
-    chosen = account ? std::optional(account->name) : defaultName ? defaultName : application;
+    chosen = account ? std::optional(account->name) : fittedDefault ? fittedDefault : application;
   }
   if (!chosen) return documents;
   std::set<std::string> earlier(documents.previousResumeUploadNames.begin(), documents.previousResumeUploadNames.end());

@@ -5,7 +5,7 @@
 
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 
 namespace tavix {
 

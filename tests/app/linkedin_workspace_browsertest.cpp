@@ -19,9 +19,9 @@
 #include "platform/files/files.h"
 #include "platform/settings/user_defaults.h"
 #include "queue/queue_test_support.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
-#include "ui/linkedin/linkedin_panel.h"
+#include "ui/linkedin/linkedin_inspector.h"
 #include "ui/linkedin/linkedin_learning_card.h"
 #include "ui/theme/app_theme.h"
 

@@ -67,9 +67,13 @@ constexpr const char* kChooseOnThePage = R"(
     return element.checked === ticked;
   }
   if (element.tagName === 'SELECT') {
-    element.value = option;
+    // The option is named by its value, or by its text where the list's values are codes of its own.
+    const chosen = [...element.options].find((o) => o.value === option)
+      || [...element.options].find((o) => o.text.trim() === option);
+    if (!chosen) return false;
+    element.value = chosen.value;
     element.dispatchEvent(new Event('change', {bubbles: true}));
-    return element.value === option;
+    return element.value === chosen.value;
   }
   const radio = [...element.querySelectorAll('input[type=radio]')].find((input) => input.value === option);
   if (radio) {
@@ -731,7 +735,14 @@ std::vector<Family> boardFamilies() {
   noDescription.readyNote =
       "The job description could not be read, so your master résumé was attached instead of a tailored one.";
   noDescription.masterResume = true;
-  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription};
+  // The school asked from a catalogue that answers each search about four seconds later: the fill
+  // waits for the list to answer the search, and takes the school of the résumé.
+  Family slowSchools = greenhouse;
+  slowSchools.label = "GreenhouseBoardSlowSchoolList";
+  slowSchools.variant = "slow-school-list";
+  slowSchools.applicant.history = {"EDUCATION", "Rice University - B.S. Computer Science 2018"};
+  slowSchools.drafted["school"] = "Rice University";
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription, slowSchools};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions
@@ -818,8 +829,9 @@ std::vector<Family> outsideFamilies() {
 // view, its dates as spinbutton parts, My Experience opening with its rows already drawn (no section
 // heading, no Add control), its account wall's buttons under click layers, its notice in other
 // words and its sign-in answering after 1.8 s; Phenom's and Oracle's radio questions drawn as Yes/No
-// toggle buttons, and their steps with Back from the first on and one automation id for Next and
-// Submit; Phenom's work experience drawn with its first entry open and an icon-led "+ Add Another".
+// toggle buttons (Phenom's also with a class as their only pressed state), and their steps with Back
+// from the first on and one automation id for Next and Submit; Phenom's work experience drawn with
+// its first entry open and an icon-led "+ Add Another".
 std::vector<Family> families() {
   std::vector<Family> all = kitFamilies();
   for (Family& posting : catalogFamilies()) all.push_back(std::move(posting));
@@ -838,6 +850,8 @@ std::vector<Family> families() {
                   // A screening question asked in other words than the applicant saved its answer under.
                   {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},
+                  // The toggle buttons carry no pressed state at all; a class marks the pressed one.
+                  {"Phenom", "PhenomClassToggles", "class-toggles"},
                   {"Phenom", "PhenomBackFirstSharedId", "back-first+shared-id"},
                   {"Phenom", "PhenomOpenEntry", "open-entry"},
                   {"Oracle", "OracleToggleChoices", "toggle-choices"},
@@ -955,6 +969,18 @@ std::vector<Family> families() {
       {"q-sponsorship", "No, I will not require sponsorship"},
       {"q-notice", "Two weeks"}};
   all.push_back(std::move(confirming));
+  // Phenom asking the country, then the state from a list that stays disabled and empty until a
+  // country is chosen and loads its regions a moment later: the state is chosen from the loaded list
+  // (the site keeps its code).
+  Family regionList = *std::find_if(all.begin(), all.end(), [](const Family& family) {
+    return std::string(family.label) == "Phenom";
+  });
+  regionList.label = "PhenomRegionListAfterCountry";
+  regionList.variant = "region-list";
+  regionList.applicant.state = "Washington";
+  regionList.received.at("My Information")["cntryFields.country"] = "United States";
+  regionList.received.at("My Information")["cntryFields.state"] = "WA";
+  all.push_back(std::move(regionList));
   // The Oracle tenant's experience drawn as a timeline: Add opens one inline form
   // a moment later, its fields' ids without the entry's number, and Save makes the entry a tile with
   // Edit and Delete. Both jobs of the résumé are added, each saved before the next Add.

@@ -234,7 +234,8 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
 }
 
 // Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
-// month input or as a month and a year.
+// month input or as a month and a year, and a school's graduation year as its end year; and that a
+// month typed in a text box's own format is held there by the fill that typed it, also the next time.
 TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   struct Case {
     const char* elementId;
@@ -247,6 +248,7 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       {"edu-from-month-1", "education", "start_month"}, {"edu-from-year-1", "education", "start_year"},
       {"edu-to-month-1", "education", "end_month"},   {"edu-to-year-1", "education", "end_year"},
       {"work-from-2", "work", "start_date", 1},     {"work-to-2", "work", "end_date", 1},
+      {"edu-graduation-2", "education", "end_year", 1},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
@@ -271,6 +273,16 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   const json result = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
   EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
   EXPECT_EQ(page.run("return document.getElementById('work-from-2').value;"), "02/2020");
+  // The box's own writing of the month is what the page observation reports as the answer in place.
+  EXPECT_EQ(page.run("return document.getElementById('work-from-2').getAttribute('data-vorn-apply-committed-choice');"),
+            "02/2020");
+  // The same plan again in the same attempt: the box already holds the month, and nothing is typed.
+  page.run("document.getElementById('work-from-2').addEventListener('input', () => { window.typedAgain = true; });"
+           " return true;");
+  const json again = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
+  EXPECT_EQ(again.at("failed"), json::array()) << again.dump(1);
+  EXPECT_EQ(again.at("filled"), 1) << again.dump(1);
+  EXPECT_EQ(page.run("return window.typedAgain === true;"), false);
 }
 
 // Tests that a picker is scanned by what it is on any host, also inside a component's open shadow
@@ -316,6 +328,83 @@ TEST(FieldScanner, PickersAndRequiredMarksAreReadWhereverThePageDrawsThem) {
     EXPECT_EQ(field->at("type"), c.type) << field->dump();
     EXPECT_EQ(field->at("label"), c.label) << field->dump();
     EXPECT_EQ(field->at("required"), c.required) << field->dump();
+  }
+}
+
+// Tests that a row of toggle buttons under one question is read as its choice however the page marks
+// the pressed button (aria-pressed from the start, aria-pressed only once pressed, or only a class),
+// that the fill presses the fitting one and reads it back by that mark, and that a row of buttons
+// that is not a question's (unnamed, holding a link, submitting) is no choice.
+TEST(FieldScanner, ARowOfToggleButtonsUnderOneQuestionIsAChoiceHoweverThePressedOneIsMarked) {
+  struct Case {
+    const char* name;
+    const char* row;  // the question's markup; its buttons are #yes and #no when it is a choice
+    const char* press;  // how the page marks the pressed button: "aria", "class"
+    bool choice;
+    bool required = true;  // the question is marked required
+  };
+  const Case cases[] = {
+      {"pressed state from the start",
+       R"(<div role="group" aria-labelledby="q"><span id="q">Are you authorized to work here? *</span>
+          <button type="button" id="yes" aria-pressed="false">Yes</button><button type="button" id="no" aria-pressed="false">No</button></div>)",
+       "aria", true},
+      {"pressed state only once pressed",
+       R"(<label id="q">Are you authorized to work here? *</label><div role="group" aria-labelledby="q">
+          <button type="button" id="yes" class="_option_x1">Yes</button><button type="button" id="no" class="_option_x1">No</button></div>)",
+       "aria", true},
+      {"pressed only by a class",
+       R"(<fieldset><legend>Are you authorized to work here?</legend>
+          <button type="button" id="yes" class="toggle">Yes</button><button type="button" id="no" class="toggle">No</button></fieldset>)",
+       "class", true, false},
+      {"a row with no question",
+       R"(<div role="group"><button type="button" id="yes">Yes</button><button type="button" id="no">No</button></div>)",
+       "class", false},
+      {"a row holding a link",
+       R"(<div role="group" aria-label="Pagination"><button type="button" id="yes">Previous</button>
+          <a href="#next">Page 2</a><button type="button" id="no">Next</button></div>)",
+       "class", false},
+      {"a row of form buttons",
+       R"(<fieldset><legend>Your answer</legend><button id="yes">Save</button><button id="no">Cancel</button></fieldset>)",
+       "class", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kSinglePageForm);
+    page.run(std::string(R"(document.body.innerHTML = `<form id="apply" onsubmit="return false">)") + c.row +
+                 R"(</form>`;
+             const buttons = [...document.querySelectorAll('#yes, #no')];
+             for (const button of buttons) button.addEventListener('click', () => {
+               for (const other of buttons) {
+                 if (press === 'class') other.classList.toggle('is-selected', other === button);
+                 else other.setAttribute('aria-pressed', String(other === button));
+               }
+             });
+             return true;)",
+             {{"press", c.press}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json id = page.run("return document.getElementById('no').getAttribute('data-vorn-apply-radio-group');");
+    if (!c.choice) {
+      EXPECT_TRUE(id.is_null()) << fields.dump(1);
+      continue;
+    }
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->at("type"), "radio-group");
+    EXPECT_EQ(field->at("label"), std::string("Are you authorized to work here?") + (c.required ? " *" : ""));
+    EXPECT_EQ(field->at("required"), c.required);
+    EXPECT_EQ(field->at("options"), json::parse(R"([{"label":"Yes","value":"Yes"},{"label":"No","value":"No"}])"));
+    const json plan = json::array(
+        {{{"id", id}, {"label", field->at("label")}, {"type", "radio-group"}, {"options", field->at("options")},
+          {"value", "No"}}});
+    const json result = page.run("return await " + fillScript(), fillScriptArguments(plan, "attempt-1", {}), 90s);
+    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+    EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+    // The page's own mark says the No button is the pressed one, and only it.
+    EXPECT_EQ(page.run(R"(const pressed = (button) => button.getAttribute('aria-pressed') === 'true'
+                           || button.classList.contains('is-selected');
+                         return [pressed(document.getElementById('yes')), pressed(document.getElementById('no'))];)"),
+              json::parse("[false, true]"));
   }
 }
 

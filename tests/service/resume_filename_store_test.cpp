@@ -162,6 +162,21 @@ TEST_F(ResumeFilenameStoreTest, ApplicationNames) {
             std::optional<std::string>("Given.pdf"));
 }
 
+// Tests the default name given to a résumé that is no PDF: it takes the résumé's own extension in
+// place of ".pdf", never both; a PDF keeps the name as it is.
+TEST_F(ResumeFilenameStoreTest, DefaultNameOfAnotherKind) {
+  const std::filesystem::path docx = folder_ / "source" / "resume.docx";
+  std::ofstream(docx) << "PK docx";
+  DocumentsResponse word = documents();
+  word.resume = docx.string();
+  EXPECT_EQ(store_->applying(word, kScope, kJob, "Ada-PythonDeveloper.pdf", true).resumeName,
+            std::optional<std::string>("Ada-PythonDeveloper.docx"));
+  EXPECT_EQ(store_->applying(word, kScope, kJob, "Ada-PythonDeveloper.pdf", false).resumeName,
+            std::optional<std::string>("Ada-PythonDeveloper.docx"));
+  EXPECT_EQ(store_->applying(documents(), kScope, kJob, "Ada-PythonDeveloper.pdf", true).resumeName,
+            std::optional<std::string>("Ada-PythonDeveloper.pdf"));
+}
+
 // Tests the refusals: no résumé to rename, an invalid new name; and documents without a résumé
 // come back unchanged from applying.
 TEST_F(ResumeFilenameStoreTest, Refusals) {

@@ -3,7 +3,7 @@
 // and restricted-field lines.
 #include <gtest/gtest.h>
 
-#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/answer_editor.h"
 #include "ui/copilot/plan_card.h"
 #include "support/test_support/case_name.h"
 

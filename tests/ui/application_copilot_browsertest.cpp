@@ -2,7 +2,7 @@
 // sites and the Corvane stand-in: the shell's sections and empty state, the job heading and policy
 // card, the action stack driven by its visible button titles from the scan to the recorded
 // application, the toast of a failing operation, and the guided tour's follow-up.
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -22,8 +22,8 @@
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/step_button.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_button.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
 #include "ui/copilot/review_result_panel.h"

@@ -7,7 +7,7 @@
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
 #include "platform/async/spawn.h"
-#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/answer_editor.h"
 #include "ui/copilot/plan_metric.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/searchable_option_picker.h"

@@ -5,8 +5,8 @@
 
 #include "cloud/desktop_service_error.h"
 #include "support/test_support/memory_workday_credentials.h"
-#include "vault/workday_credential_vault.h"
 #include "support/test_support/secrets.h"
+#include "vault/tavix_workday_credential_store.h"
 
 namespace tavix::testing {
 namespace {

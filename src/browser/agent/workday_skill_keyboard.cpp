@@ -4,6 +4,7 @@
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
+#include "browser/page_replies.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/crypto/random.h"
@@ -33,12 +34,6 @@ bool isTrue(const json::Json& state, const char* key) {
 bool isFalse(const json::Json& state, const char* key) {
   const auto found = state.find(key);
   return found != state.end() && found->is_boolean() && !found->get<bool>();
-}
-
-std::optional<std::string> textOf(const json::Json& state, const char* key) {
-  const auto found = state.find(key);
-  if (found == state.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
 }
 
 std::optional<std::int64_t> integerOf(const json::Json& state, const char* key) {

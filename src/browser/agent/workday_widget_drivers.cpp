@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "browser/agent/workday_native_input.h"
+#include "browser/page_replies.h"
 #include "browser/page_script_error.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -22,11 +23,6 @@ constexpr std::chrono::milliseconds kPageCallBackstop{120'000};
 bool isTrue(const json::Json& state, const char* key) {
   const auto found = state.find(key);
   return found != state.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::string textOf(const json::Json& state, const char* key) {
-  const auto found = state.find(key);
-  return found != state.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 bool hasPoint(const json::Json& state, const char* key) {
@@ -88,7 +84,7 @@ Task<bool> fill(WidgetPage page, std::string domID, std::string value, std::func
   if (!WorkdayNativeInput::focus(view)) co_return false;
   json::Json state = co_await probe(true);
   if (!isTrue(state, "valid") || !isTrue(state, "focused")) co_return false;
-  const std::string shown = textOf(state, "value");
+  const std::string shown = textOf(state, "value").value_or("");
   if (holdsNumber(shown, *wanted) && !isTrue(state, "invalid")) co_return true;
   if (!shown.empty()) {
     keys.send(WorkdayNativeInput::Keys::selectAll);
@@ -107,7 +103,7 @@ Task<bool> fill(WidgetPage page, std::string domID, std::string value, std::func
   if (isTrue(state, "focused")) keys.send(WorkdayNativeInput::Keys::tab);
   co_await sleepFor(std::chrono::milliseconds(120));
   state = co_await probe(false);
-  co_return holdsNumber(textOf(state, "value"), *wanted);
+  co_return holdsNumber(textOf(state, "value").value_or(""), *wanted);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
 #include "browser/form/application_form.h"
+#include "browser/page_replies.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/files/files.h"
@@ -38,12 +39,6 @@ constexpr NativePhase kNativePhases[] = {
     {"nativeLocations", NativePhase::Label::field},      {"nativeDates", NativePhase::Label::item},
     {"nativeSkills", NativePhase::Label::prompt},
 };
-
-std::optional<std::string> textOf(const json::Json& item, const char* key) {
-  const auto found = item.find(key);
-  if (found == item.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 int integerOf(const json::Json& result, const char* key) {
   const auto found = result.find(key);

@@ -8,6 +8,7 @@
 #include "browser/agent/workday_widget_drivers.h"
 #include "browser/browser_model.h"
 #include "browser/fill/form_filler.h"
+#include "browser/page_replies.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr const char* kDatesNotRetained =
     "Workday did not retain the reviewed dates after verification. Preparation paused before continuing; no extra "
     "résumé was uploaded.";
-
-std::optional<std::string> textOf(const json::Json& item, const char* key) {
-  const auto found = item.find(key);
-  if (found == item.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 // The items of a native list; none when the list is missing or holds anything but records.
 std::vector<json::Json> itemsOf(const json::Json& result, const std::string& key) {

@@ -8,6 +8,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/page_replies.h"
 #include "browser/preparation_state.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
@@ -41,12 +42,6 @@ std::string joined(const std::vector<std::string>& labels, const char* whenEmpty
 bool isTrue(const json::Json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::optional<std::string> textOf(const json::Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
 }
 
 // Runs the click gate at a point of the 0–1000 grid, in the tab's application frame, in the web

@@ -10,6 +10,7 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/page_replies.h"
 #include "browser/preparation/application_agent_work.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "scripts/resume_upload.h"
@@ -25,13 +26,6 @@ bool isTrue(const json::Json& object, const char* key) {
   if (!object.is_object()) return false;
   const auto found = object.find(key);
   return found != object.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::optional<std::string> textOf(const json::Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
 }
 
 // Workday's own account steps, as the login inspection names them.

@@ -1,7 +1,7 @@
 // The Workday sign-in driver: the entry, the verification pass on a page that starts with the
 // verification notice, the decision on the employer's account page, the sign-in cycles with their
 // automatic answers, the prompt or the parking of the job, and the answer step. The submission and
-// what follows it are workday_sign_in_submission.cpp.
+// what follows it are workday_sign_in_submission.cpp and its stages (workday_submission_stages.h).
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -302,7 +302,6 @@ Task<std::optional<std::string>> SignInRun::decide(WorkdayLoginInspection inspec
 }
 
 Task<std::optional<std::string>> SignInRun::cycles(WorkdayLoginInspection inspection, bool askUser) {
-  auto& unavailable = driver->prompts().unavailableWorkdaySites;
   while (true) {
     if (cyclesUsed == kCycles) co_return std::string(kCycleLimit);
     ++cyclesUsed;
@@ -318,104 +317,129 @@ Task<std::optional<std::string>> SignInRun::cycles(WorkdayLoginInspection inspec
     if (!sameSite()) co_return std::string(kSiteChanged);
     const std::optional<std::string> inspectedAddress = addressOf(*worker);
 
-    bool termsApproved = false;
-    const auto& terms = owner().dependencies().workdayAccountTerms;
-    if (creating && shared && terms) {
-      try {
-        termsApproved = terms->approved(scope, credentialSite, shared->username, inspection.agreements,
-                                        inspection.agreementContext.value_or(""));
-      } catch (const std::exception&) {
-        termsApproved = false;
-      }
-    }
-
-    std::optional<WorkdaySignInResponse> answer;
-    if (!creating && !askUser) {
-      const auto offered = stored ? stored : shared;
-      if (offered && !signInSubmitted) answer = WorkdaySignInResponse{WorkdaySignInResponse::Case::credential, *offered, true, {}};
-    }
-    if (creating && !owner().signIn().requiresInteractiveAccountCreation() && shared &&
-        (inspection.agreements.empty() || termsApproved ||
-         owner().dependencies().answerMemory->automaticCheckboxesEnabled()) &&
-        !accountSubmitted) {
-      answer = WorkdaySignInResponse{WorkdaySignInResponse::Case::createAccount, *shared, true, inspection.agreements};
-    }
+    std::optional<WorkdaySignInResponse> answer = automaticAnswer(inspection, shared, askUser);
     askUser = false;
-
-    bool fromPrompt = false;
+    const bool fromPrompt = !answer;
     if (!answer) {
-      if (driver->signIn().defersAutoApplyPrompts) {
-        unavailable.insert(credentialSite);
-        if (creating && owner().signIn().requiresInteractiveAccountCreation()) {
-          co_return std::string(kParkInteractiveCreation);
-        }
-        if (!creating || inspection.agreements.empty()) co_return std::string(kParkDetails);
-        co_return std::string(kParkTerms);
-      }
-      driver->preparation().preparationMessage = std::string(creating ? kNeedsAccountProgress : kNeedsSignInProgress);
-      std::string username = shared ? shared->username : inspection.username;
-      if (username.empty()) username = profileEmail();
-      // A sign-in form asks after a submitted sign-in was refused: the user types this employer's
-      // password, since offering the shared sign-in again would only repeat what the site refused.
-      const bool offersShared = shared && (creating || !signInSubmitted);
-      WorkdaySignInRequest request = WorkdaySignInRequest::make(
-          credentialSite, username, creating ? WorkdayAccountMode::createAccount : WorkdayAccountMode::signIn,
-          creating ? inspection.canSignIn : inspection.canCreateAccount, inspection.agreements,
-          inspection.passwordRequirements, offersShared);
-      answer = co_await driver->prompts().requestWorkdaySignIn(std::move(request));
-      fromPrompt = true;
+      if (driver->signIn().defersAutoApplyPrompts) co_return parkedMessage(inspection);
+      answer = co_await askForAnswer(inspection, shared);
     }
 
     // The answer step.
     check();
-    using Case = WorkdaySignInResponse::Case;
-    switch (answer->kind) {
-      case Case::switchMode: {
-        const auto switched = co_await switchForm(inspection);
-        if (!switched) co_return std::string(kPageChanged);
-        inspection = *switched;
-        stored.reset();
-        storedIsEmployers = false;
-        continue;
-      }
-      case Case::skip:
-        unavailable.insert(credentialSite);
-        co_return std::string(kSkipped);
-      case Case::cancelled:
-        throw CancellationError();
-      case Case::credential:
-        // One automatic sign-in and one of the user's own per run of cycles: a refused automatic
-        // sign-in does not make the user's answer useless.
-        if (creating || (fromPrompt ? promptSignInSubmitted : signInSubmitted)) {
-          co_return std::string(kNeedsConfirmation);
-        }
-        signInSubmitted = true;
-        if (fromPrompt) promptSignInSubmitted = true;
-        break;
-      case Case::createAccount:
-        if (!creating || accountSubmitted || answer->agreements != inspection.agreements) {
-          co_return std::string(kNeedsConfirmation);
-        }
-        accountSubmitted = true;
-        break;
+    if (answer->kind == WorkdaySignInResponse::Case::switchMode) {
+      const auto switched = co_await switchForm(inspection);
+      if (!switched) co_return std::string(kPageChanged);
+      inspection = *switched;
+      stored.reset();
+      storedIsEmployers = false;
+      continue;
     }
-    if (!answer->credential.valid()) co_return std::string(kNeedsCredential);
+    if (auto refused = acceptAnswer(*answer, inspection, fromPrompt)) co_return refused;
 
-    Submission submission;
-    submission.credential = answer->credential;
-    submission.remember = answer->remember;
-    submission.creatingAccount = answer->kind == Case::createAccount;
-    submission.agreements = submission.creatingAccount ? answer->agreements : std::vector<std::string>{};
-    submission.recordApproval = fromPrompt && creating;
-    submission.fromPrompt = fromPrompt;
-    submission.base = inspection;
-    submission.inspectedAddress = inspectedAddress;
-    submission.fresh = co_await inspect();
-    SubmissionOutcome outcome = co_await submit(std::move(submission));
+    SubmissionOutcome outcome = co_await submitAnswer(*answer, inspection, inspectedAddress, fromPrompt);
     if (!outcome.nextForm) co_return outcome.message;
     inspection = std::move(*outcome.nextForm);
     askUser = outcome.askUser;
   }
+}
+
+std::optional<WorkdaySignInResponse> SignInRun::automaticAnswer(const WorkdayLoginInspection& inspection,
+                                                                const std::optional<WorkdayCredential>& shared,
+                                                                bool askUser) const {
+  const bool creating = creationForm(inspection);
+  bool termsApproved = false;
+  const auto& terms = owner().dependencies().workdayAccountTerms;
+  if (creating && shared && terms) {
+    try {
+      termsApproved = terms->approved(scope, credentialSite, shared->username, inspection.agreements,
+                                      inspection.agreementContext.value_or(""));
+    } catch (const std::exception&) {
+      termsApproved = false;
+    }
+  }
+
+  std::optional<WorkdaySignInResponse> answer;
+  if (!creating && !askUser) {
+    const auto offered = stored ? stored : shared;
+    if (offered && !signInSubmitted) answer = WorkdaySignInResponse{WorkdaySignInResponse::Case::credential, *offered, true, {}};
+  }
+  if (creating && !owner().signIn().requiresInteractiveAccountCreation() && shared &&
+      (inspection.agreements.empty() || termsApproved ||
+       owner().dependencies().answerMemory->automaticCheckboxesEnabled()) &&
+      !accountSubmitted) {
+    answer = WorkdaySignInResponse{WorkdaySignInResponse::Case::createAccount, *shared, true, inspection.agreements};
+  }
+  return answer;
+}
+
+std::string SignInRun::parkedMessage(const WorkdayLoginInspection& inspection) {
+  const bool creating = creationForm(inspection);
+  driver->prompts().unavailableWorkdaySites.insert(credentialSite);
+  if (creating && owner().signIn().requiresInteractiveAccountCreation()) return kParkInteractiveCreation;
+  if (!creating || inspection.agreements.empty()) return kParkDetails;
+  return kParkTerms;
+}
+
+Task<WorkdaySignInResponse> SignInRun::askForAnswer(const WorkdayLoginInspection& inspection,
+                                                    const std::optional<WorkdayCredential>& shared) {
+  const bool creating = creationForm(inspection);
+  driver->preparation().preparationMessage = std::string(creating ? kNeedsAccountProgress : kNeedsSignInProgress);
+  std::string username = shared ? shared->username : inspection.username;
+  if (username.empty()) username = profileEmail();
+  // A sign-in form asks after a submitted sign-in was refused: the user types this employer's
+  // password, since offering the shared sign-in again would only repeat what the site refused.
+  const bool offersShared = shared && (creating || !signInSubmitted);
+  WorkdaySignInRequest request = WorkdaySignInRequest::make(
+      credentialSite, username, creating ? WorkdayAccountMode::createAccount : WorkdayAccountMode::signIn,
+      creating ? inspection.canSignIn : inspection.canCreateAccount, inspection.agreements,
+      inspection.passwordRequirements, offersShared);
+  co_return co_await driver->prompts().requestWorkdaySignIn(std::move(request));
+}
+
+std::optional<std::string> SignInRun::acceptAnswer(const WorkdaySignInResponse& answer,
+                                                   const WorkdayLoginInspection& inspection, bool fromPrompt) {
+  const bool creating = creationForm(inspection);
+  using Case = WorkdaySignInResponse::Case;
+  switch (answer.kind) {
+    case Case::switchMode:
+      break;  // the cycle switches the form itself
+    case Case::skip:
+      driver->prompts().unavailableWorkdaySites.insert(credentialSite);
+      return std::string(kSkipped);
+    case Case::cancelled:
+      throw CancellationError();
+    case Case::credential:
+      // One automatic sign-in and one of the user's own per run of cycles: a refused automatic
+      // sign-in does not make the user's answer useless.
+      if (creating || (fromPrompt ? promptSignInSubmitted : signInSubmitted)) return std::string(kNeedsConfirmation);
+      signInSubmitted = true;
+      if (fromPrompt) promptSignInSubmitted = true;
+      break;
+    case Case::createAccount:
+      if (!creating || accountSubmitted || answer.agreements != inspection.agreements) {
+        return std::string(kNeedsConfirmation);
+      }
+      accountSubmitted = true;
+      break;
+  }
+  if (!answer.credential.valid()) return std::string(kNeedsCredential);
+  return std::nullopt;
+}
+
+Task<SubmissionOutcome> SignInRun::submitAnswer(WorkdaySignInResponse answer, WorkdayLoginInspection inspection,
+                                                std::optional<std::string> inspectedAddress, bool fromPrompt) {
+  Submission submission;
+  submission.credential = answer.credential;
+  submission.remember = answer.remember;
+  submission.creatingAccount = answer.kind == WorkdaySignInResponse::Case::createAccount;
+  submission.agreements = submission.creatingAccount ? answer.agreements : std::vector<std::string>{};
+  submission.recordApproval = fromPrompt && creationForm(inspection);
+  submission.fromPrompt = fromPrompt;
+  submission.base = std::move(inspection);
+  submission.inspectedAddress = std::move(inspectedAddress);
+  submission.fresh = co_await inspect();
+  co_return co_await submit(std::move(submission));
 }
 
 }  // namespace sign_in_driver

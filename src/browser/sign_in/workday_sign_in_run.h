@@ -2,8 +2,15 @@
 // employer's keys, the credential it offers, the flags of its sign-in cycles) and its stretches,
 // each in the file that holds it:
 //   workday_sign_in_driver.cpp        the entry, the decision, the cycles, the prompt and the answer
-//   workday_sign_in_submission.cpp    the submission with native activation, the outcome watch and
-//                                     the verification outcome
+//   workday_sign_in_submission.cpp    the submission: its stages in order and its one way out
+//   workday_submission_stages.h       the submission's shared values and its stages, one file each:
+//     page_check_stage.cpp            the page still the one the decision saw, the password's frame
+//     terms_receipt_stage.cpp         the receipt of the approved account terms, the attempt mark
+//     native_activation_stage.cpp     the view made ready; the Space press and the native click
+//     credential_typing_stage.cpp     the credential into the page through the login script
+//     outcome_watch_stage.cpp         the watch for the page's answer, with its diagnostics file
+//     outcome_policy_stage.cpp        the saved sign-in kept or taken out, the verification follow-up
+//   workday_credential_typing.*       the one place the password is typed, never into a message
 //   workday_verification_recovery.cpp the verification recovery through the Gmail inbox
 // Private to the sign-in folder; main thread only.
 #pragma once
@@ -20,6 +27,7 @@
 
 #include "model/date.h"
 #include "platform/async/task.h"
+#include "sites/prompt_requests.h"
 #include "sites/workday_step_reports.h"
 #include "vault/workday_credential.h"
 
@@ -105,6 +113,13 @@ class SignInRun {
   // After a verification by link: the driver again on the same page (it signs in and goes on).
   Task<std::optional<std::string>> retryAfterVerification();
 
+  // Inspects the account page (the submission's outcome watch reads it with the credential's user
+  // name), and switches between its sign-in and account-creation forms.
+  Task<WorkdayLoginInspection> inspect(std::string username = "");
+  Task<std::optional<WorkdayLoginInspection>> switchForm(WorkdayLoginInspection inspection);
+  // The browser that owns the driver's tab (the driver itself when it has no owner).
+  [[nodiscard]] BrowserModel& owner() const;
+
   // The page still belongs to this run's employer: the same origin and credential site.
   [[nodiscard]] bool sameSite() const;
   // The employer's key in the vault for an address; the origin for a loopback test page.
@@ -132,12 +147,27 @@ class SignInRun {
   Task<std::optional<std::string>> verificationPass(WorkdayLoginInspection inspection);
   Task<std::optional<std::string>> decide(WorkdayLoginInspection inspection);
   Task<std::optional<std::string>> cycles(WorkdayLoginInspection inspection, bool askUser);
+  // A cycle's answer without the user: the saved sign-in on a sign-in form (once, unless the user is
+  // to be asked), the shared sign-in for an account creation whose terms need no review.
+  [[nodiscard]] std::optional<WorkdaySignInResponse> automaticAnswer(const WorkdayLoginInspection& inspection,
+                                                                     const std::optional<WorkdayCredential>& shared,
+                                                                     bool askUser) const;
+  // A worker that defers its prompts parks the job: the employer is set aside, and the message says why.
+  [[nodiscard]] std::string parkedMessage(const WorkdayLoginInspection& inspection);
+  // The sign-in prompt for the form, and the user's answer.
+  Task<WorkdaySignInResponse> askForAnswer(const WorkdayLoginInspection& inspection,
+                                           const std::optional<WorkdayCredential>& shared);
+  // The answer step after a switch of forms was ruled out: the message the cycles end with (a skip, an
+  // answer that does not fit the form or was already submitted, a credential that is not valid), none
+  // to submit it; counts the submitted answer. A cancelled prompt throws CancellationError.
+  std::optional<std::string> acceptAnswer(const WorkdaySignInResponse& answer, const WorkdayLoginInspection& inspection,
+                                          bool fromPrompt);
+  // The accepted answer submitted on the form it answers, looked at once more right before.
+  Task<SubmissionOutcome> submitAnswer(WorkdaySignInResponse answer, WorkdayLoginInspection inspection,
+                                       std::optional<std::string> inspectedAddress, bool fromPrompt);
   Task<std::optional<WorkdayLoginInspection>> openEmailSignIn(WorkdayLoginInspection inspection);
-  Task<std::optional<WorkdayLoginInspection>> switchForm(WorkdayLoginInspection inspection);
-  Task<WorkdayLoginInspection> inspect(std::string username = "");
   // Runs the login script with an operation that carries no secret.
   Task<json::Json> runLoginScript(std::string operation, const WorkdayLoginInspection& observed);
-  [[nodiscard]] BrowserModel& owner() const;
   [[nodiscard]] std::string profileEmail() const;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/text/regex.h"
 #include "scripts/native_widgets.h"
 #include "browser/page_calls.h"
+#include "browser/page_replies.h"
 
 namespace tavix::OracleCountryPicker {
 
@@ -14,12 +15,6 @@ using widgets::flag;
 using widgets::hasPoint;
 
 namespace {
-
-std::optional<std::string> textOf(const json::Json& reply, const char* key) {
-  const auto found = reply.find(key);
-  if (found == reply.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 json::Json scriptArguments(const std::string& fieldID, const std::string& value, const std::string& domID,
                            const std::string& qualifiedCity) {

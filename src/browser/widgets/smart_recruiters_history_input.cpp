@@ -1,6 +1,7 @@
 #include "browser/widgets/smart_recruiters_history_input.h"
 
 #include "browser/agent/workday_native_input.h"
+#include "browser/page_replies.h"
 #include "platform/files/files.h"
 #include "platform/folders/folders.h"
 #include "platform/text/text.h"
@@ -15,12 +16,6 @@ namespace Keys = WorkdayNativeInput::Keys;
 namespace {
 
 constexpr std::chrono::milliseconds kSettlePoll{75};
-
-std::optional<std::string> textOf(const json::Json& reply, const char* key) {
-  const auto found = reply.find(key);
-  if (found == reply.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
 
 void writeDiagnostics(const char* name, const json::Json& value) {
   try {

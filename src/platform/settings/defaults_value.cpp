@@ -186,6 +186,4 @@ nlohmann::json encodeDefaultsDictionary(const DefaultsDictionary& values) { retu
 
 DefaultsValue decodeDefaultsValue(const nlohmann::json& json) { return decodeValue(json, 1); }
 
-DefaultsDictionary decodeDefaultsDictionary(const nlohmann::json& json) { return decodeDictionary(json, 1); }
-
 }  // namespace tavix

@@ -69,6 +69,5 @@ inline constexpr std::size_t kMaxDefaultsNesting = 200;
 // Throws std::invalid_argument naming the first entry that is not in the form above, or that nests
 // deeper than kMaxDefaultsNesting.
 [[nodiscard]] DefaultsValue decodeDefaultsValue(const nlohmann::json& json);
-[[nodiscard]] DefaultsDictionary decodeDefaultsDictionary(const nlohmann::json& json);
 
 }  // namespace tavix

@@ -251,12 +251,6 @@ bool viewCoveredAt(WebKitWebView* view, double x, double y) {
   return false;
 }
 
-void sendMouseMove(WebKitWebView* view, PagePoint point) {
-  double x = 0, y = 0;
-  widgetPoint(view, point, &x, &y);
-  sendMotionAt(view, x, y, 0);
-}
-
 void sendClick(WebKitWebView* view, PagePoint point, unsigned modifiers) {
   double x = 0, y = 0;
   widgetPoint(view, point, &x, &y);

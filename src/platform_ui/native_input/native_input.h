@@ -51,10 +51,6 @@ bool focusWebView(WebKitWebView* view);
 // its top-left corner): a shown layer of a GtkOverlay above the view that takes input there.
 [[nodiscard]] bool viewCoveredAt(WebKitWebView* view, double x, double y);
 
-// Pointer moves to the point. Throws NativeInputError when the view is not realized or the point
-// lies outside the view (negative, not finite, or at or beyond its width or height).
-void sendMouseMove(WebKitWebView* view, PagePoint point);
-
 // Left click: a move to the point, then button press and release there.
 void sendClick(WebKitWebView* view, PagePoint point, unsigned modifiers = kNoModifier);
 

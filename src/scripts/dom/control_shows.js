@@ -8,6 +8,44 @@
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
   const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
 
+  // A row of toggle buttons under one question (a Yes/No pair and the like) whose buttons need not
+  // carry a pressed state of their own: two to eight plain buttons that are the only controls of a
+  // group named as a question (role=group or radiogroup named by aria-labelledby or aria-label, or a
+  // fieldset with its legend), none of them opening anything, each a short caption. The pressed one
+  // says so by aria-pressed or aria-checked, or only by a class of the page's own ("is-active",
+  // "_active_x1", "selected").
+  const TOGGLE_ROW = '[role="group"],[role="radiogroup"],fieldset';
+  const TOGGLE_ROW_CONTROLS =
+    'input:not([type="hidden"]),select,textarea,button,a[href],[role="button"],[role="combobox"],[role="checkbox"],[role="radio"],[role="switch"]';
+  const PRESSED_CLASS = /(?:^|[-_])(?:active|selected|pressed|checked)(?:[-_]|$)/i;
+  const plainButton = (element) => {
+    if (!isElement(element) || attr(element, "aria-haspopup") || attr(element, "aria-expanded")) return false;
+    if (element.tagName === "BUTTON") {
+      const type = attr(element, "type");
+      return type === null ? !formOf(element) : type.toLowerCase() === "button";
+    }
+    return attr(element, "role") === "button" && !matches(element, "input,a[href]");
+  };
+  const toggleRowOf = (element) => {
+    if (!plainButton(element) || clean(text(element)).length > 60) return null;
+    let row = parent(element);
+    for (let level = 0; row && level < 3 && !matches(row, TOGGLE_ROW); level += 1) row = parent(row);
+    if (!row || !matches(row, TOGGLE_ROW)) return null;
+    const legend = matches(row, "fieldset") && [...row.children].find((child) => child.tagName === "LEGEND");
+    if (!clean(labelledBy(row) || attr(row, "aria-label") || (legend ? text(legend) : ""))) return null;
+    const controls = all(row, TOGGLE_ROW_CONTROLS).filter((control) => visible(control));
+    if (controls.length < 2 || controls.length > 8 || !controls.includes(element)) return null;
+    return controls.every((control) => plainButton(control) && clean(text(control)).length <= 60) ? row : null;
+  };
+  const toggleRowButton = (element) => toggleRowOf(element) !== null;
+  // Whether a toggle button is the pressed one of its row.
+  const togglePressed = (element) => {
+    if (attr(element, "aria-pressed") !== null || attr(element, "aria-checked") !== null) {
+      return attr(element, "aria-pressed") === "true" || attr(element, "aria-checked") === "true";
+    }
+    return [...element.classList].some((name) => PRESSED_CLASS.test(name));
+  };
+
   // Workday's multi-select keeps its choices as tokens beside a search input it empties. A token is
   // named by the label or title the site gives its pick, else by its text (which may hold its delete
   // control's, "×").
@@ -45,7 +83,7 @@
       );
     }
     if (element.tagName === "INPUT" && (type === "checkbox" || type === "radio")) return chosen(shownChoice(element.value));
-    if (matches(element, TOGGLE_SELECTOR)) {
+    if (matches(element, TOGGLE_SELECTOR) || toggleRowButton(element)) {
       return chosen(shownChoice(choiceText(element) || attr(element, "aria-label") || element.value));
     }
     const committed = committedChoiceValues(element);
@@ -83,9 +121,20 @@
     if (element.tagName === "INPUT" && (type === "checkbox" || type === "radio")) checked = element.checked === true;
     else if (matches(element, TOGGLE_SELECTOR)) {
       checked = attr(element, "aria-pressed") === "true" || attr(element, "aria-checked") === "true";
+    } else if (toggleRowButton(element)) {
+      checked = togglePressed(element);
     }
     return { value: values.join("; "), values, typed: shown.typed, checked };
   };
+
+  // Whether a native list cannot be chosen from yet: drawn disabled or busy, or offering no option
+  // to choose (a region list that a site loads only once a country is chosen).
+  const listAwaitingOptions = (element) =>
+    isElement(element) &&
+    element.tagName === "SELECT" &&
+    (element.disabled ||
+      attr(element, "aria-busy") === "true" ||
+      !Array.from(element.options).some((option) => option.value !== "" && !option.disabled));
 
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that

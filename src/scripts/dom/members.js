@@ -39,6 +39,8 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    listAwaitingOptions,
+    toggleRowButton,
     companionFields,
     companionRecord,
     recordCommittedChoice,

@@ -157,7 +157,10 @@
 
   const checkedState = (element) => element.checked === true || attr(element, "aria-checked") === "true";
   // Checked, or a toggle button pressed.
-  const checkedOrPressed = (element) => checkedState(element) || attr(element, "aria-pressed") === "true";
+  const checkedOrPressed = (element) =>
+    checkedState(element) ||
+    attr(element, "aria-pressed") === "true" ||
+    (toggleRowButton(element) && controlShows(element).checked === true);
   const isCheckbox = (element) =>
     String(element?.type || "").toLowerCase() === "checkbox" || attr(element, "role") === "checkbox";
   const CONSENT_SCOPE = /\b(consent|privacy|i agree|i accept|certify|attest|terms (?:of|and))\b/i;
@@ -204,7 +207,10 @@
   };
 
   const buttonChoiceGroups = (root) => {
-    const choices = all(root, 'button[aria-pressed],[role="radio"]').filter(
+    const choices = [
+      ...all(root, 'button[aria-pressed],[role="radio"]'),
+      ...all(root, 'button:not([aria-pressed]),[role="button"]:not([aria-pressed])').filter(toggleRowButton),
+    ].filter(
       (choice) =>
         visible(choice) &&
         !(choice.tagName === "INPUT" && String(choice.type).toLowerCase() === "radio") &&
@@ -234,9 +240,7 @@
         controls,
         required: choiceGroupRequired(container, controls),
         label,
-        selected: controls.some(
-          (control) => attr(control, "aria-pressed") === "true" || attr(control, "aria-checked") === "true",
-        ),
+        selected: controls.some((control) => controlShows(control).checked === true),
       });
     }
     return result;

@@ -482,11 +482,6 @@ ProfileFieldRecords ApplicantOnboardingView::essentialFields() const {
 
 ProfileFieldRecords ApplicantOnboardingView::workFields() const { return profile().workFields(); }
 
-std::optional<std::string> ApplicantOnboardingView::fieldError(const std::string& key) const {
-  const auto errors = ApplicantSetupValidation::errors(flow_->step.get(), fieldValues(essentialFields(), workFields()));
-  return onboardingFieldError(flow_->attemptedContinue.get(), errors, key);
-}
-
 void ApplicantOnboardingView::watchedFieldChanged() {
   if (loading_) return;
   account_.clearOnboardingError();

@@ -5,7 +5,7 @@
 #include "sites/workday_sign_in_site.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/scroll_into_view.h"
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 
 namespace tavix {
 

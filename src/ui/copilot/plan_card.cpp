@@ -1,7 +1,7 @@
 #include "ui/copilot/plan_card.h"
 
 #include "platform/async/spawn_holding.h"
-#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/answer_editor.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/copilot/plan_metric.h"

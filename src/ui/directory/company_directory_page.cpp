@@ -163,14 +163,6 @@ void CompanyDirectoryRow::update(std::size_t position, const CompanyDirectoryIte
   open_.set_tooltip_text("Open " + company.name + " careers");
 }
 
-std::string CompanyDirectoryRow::tagsText() const {
-  std::string text;
-  for (auto* child : const_cast<Gtk::Box&>(tags_).get_children()) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(child)) text += (text.empty() ? "" : " ") + label->get_text();
-  }
-  return text;
-}
-
 // ---- Table ----
 
 CompanyTable::CompanyTable(CompanyRowDelegate& page) : page_(page) {

@@ -46,7 +46,6 @@ class CompanyDirectoryRow : public Gtk::Box {
   [[nodiscard]] Gtk::Button& discoverButton() { return discover_; }
   [[nodiscard]] Gtk::Button& openButton() { return open_; }
   [[nodiscard]] Gtk::Label& openRolesLabel() { return roles_; }
-  [[nodiscard]] std::string tagsText() const;
 
  private:
   std::size_t position_ = 0;

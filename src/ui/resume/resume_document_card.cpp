@@ -611,10 +611,6 @@ void ResumeDocumentCard::startLoad(bool forceRefresh) {
   spawnHolding(service_, load(shared_, service_, browser_, job_, forceRefresh));
 }
 
-Task<void> ResumeDocumentCard::loadDocuments(bool forceRefresh) {
-  return load(shared_, service_, browser_, job_, forceRefresh);
-}
-
 Task<void> ResumeDocumentCard::load(std::shared_ptr<Shared> shared, std::shared_ptr<DesktopService> service,
                                     std::shared_ptr<BrowserModel> browser, Job job, bool forceRefresh) {
   auto& state = shared->state;

@@ -1,4 +1,4 @@
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -23,7 +23,7 @@
 #include "platform/folders/folders.h"
 #include "platform/json/foundation_writer.h"
 #include "platform/json/json.h"
-#include "vault/legacy_sign_in_store.h"
+#include "vault/keyring_workday_credential_store.h"
 
 namespace tavix {
 

@@ -1,4 +1,4 @@
-#include "ui/copilot/draft_editor.h"
+#include "ui/copilot/answer_editor.h"
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"

@@ -3,7 +3,7 @@
 // fresh folder: the session card in each session state, the sign-in form's rules and attempts, the
 // cards that follow a signed-in session, the Easy Apply queue card in each run state, and the
 // learning-mode card's panel, verdicts, switch and trace; with screenshots of each card's states.
-#include "ui/linkedin/linkedin_panel.h"
+#include "ui/linkedin/linkedin_inspector.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -17,9 +17,9 @@
 #include "platform/async/spawn.h"
 #include "service/service_test_support.h"
 #include "support/test_support/temporary_folder.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
-#include "ui/copilot/step_list.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
 #include "ui/linkedin/linkedin_learning_card.h"
 #include "ui/linkedin/linkedin_view_pieces.h"

@@ -1,4 +1,4 @@
-#include "vault/legacy_sign_in_store.h"
+#include "vault/keyring_workday_credential_store.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "ui/copilot/copilot_panel.h"
+#include "ui/copilot/inspector.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -12,7 +12,7 @@
 #include "ui/context/context_panel.h"
 #include "ui/copilot/gmail_inbox_panel.h"
 #include "ui/resume/custom_resume_view.h"
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/theme/answer_review_theme.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"
@@ -26,7 +26,7 @@ namespace tavix {
 
 namespace {
 
-constexpr int kWidth = 330;
+constexpr int kInspectorWidth = 330;
 constexpr std::int64_t kScrollMicroseconds = 250'000;
 constexpr InspectorSection kSections[] = {InspectorSection::application, InspectorSection::context,
                                           InspectorSection::inbox};
@@ -111,7 +111,7 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<Br
       operations_(std::move(operations)) {
   set_name("inspector");
   addStyleClass(*this, "inspector");
-  set_size_request(kWidth, -1);
+  set_size_request(kInspectorWidth, -1);
   set_hexpand(false);
   pack_start(*buildHeader(), false, false);
   pack_start(*makeHairline(), false, false);

@@ -1,4 +1,4 @@
-#include "ui/copilot/step_button.h"
+#include "ui/copilot/action_button.h"
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/copilot_theme.h"

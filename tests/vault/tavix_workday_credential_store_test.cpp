@@ -1,7 +1,7 @@
 // Tests of the encrypted sign-in vault: records sealed in one run open in the next, a record moved
 // to another scope or origin does not open, the key lives in the desktop's secret store (a file
 // only where none runs), and a missing or wrong key fails with its message and loses nothing.
-#include "vault/workday_credential_vault.h"
+#include "vault/tavix_workday_credential_store.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "support/test_support/left_temporaries.h"
 #include "support/test_support/recorded_store_notices.h"
 #include "support/test_support/temporary_folder.h"
-#include "vault/legacy_sign_in_store.h"
+#include "vault/keyring_workday_credential_store.h"
 #include "vault_fakes.h"
 #include "support/test_support/secrets.h"
 

@@ -1,4 +1,4 @@
-#include "ui/linkedin/linkedin_panel.h"
+#include "ui/linkedin/linkedin_inspector.h"
 
 #include "browser/browser_model.h"
 #include "learning/browser_learning_store.h"
@@ -6,9 +6,9 @@
 #include "platform/async/spawn_holding.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
+#include "ui/copilot/action_stack.h"
 #include "ui/copilot/job_heading.h"
 #include "ui/copilot/plan_card.h"
-#include "ui/copilot/step_list.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
 #include "ui/linkedin/linkedin_learning_card.h"
 #include "ui/linkedin/linkedin_view_pieces.h"

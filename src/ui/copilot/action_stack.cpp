@@ -1,4 +1,4 @@
-#include "ui/copilot/step_list.h"
+#include "ui/copilot/action_stack.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -12,7 +12,7 @@
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "platform/async/spawn.h"
-#include "ui/copilot/step_button.h"
+#include "ui/copilot/action_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/copilot/review_result_panel.h"
 #include "ui/tour/portal_tour_anchor.h"

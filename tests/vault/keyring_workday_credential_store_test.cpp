@@ -1,6 +1,6 @@
 // The older keyring store of Workday sign-ins: what it reads, refuses, lists and reports, each with
 // the message the vault's callers show.
-#include "vault/legacy_sign_in_store.h"
+#include "vault/keyring_workday_credential_store.h"
 
 #include <gtest/gtest.h>
 
