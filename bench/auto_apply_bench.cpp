@@ -59,6 +59,7 @@
 #include "browser/browser_model.h"
 #include "browser/corvane_standin.h"
 #include "browser/default_browser_dependencies.h"
+#include "browser/preparation/embedded_application_preparer.h"
 #include "browser/prompts/browser_prompts.h"
 #include "cloud/cloud_test_support.h"
 #include "cloud/hosted_account_model.h"
@@ -234,7 +235,8 @@ struct Sitting {
     const double loadAtStart = loadAverage();
     auto timeline = std::make_shared<tavix::bench::BatchTimeline>();
     auto driver = std::make_shared<tavix::bench::TimedDriver>(
-        std::make_shared<tavix::BrowserAutoApplyDriver>(owner, tavix::embeddedApplicationPreparer()), 0, timeline);
+        std::make_shared<tavix::BrowserAutoApplyDriver>(owner, std::make_shared<tavix::EmbeddedApplicationPreparer>()),
+        0, timeline);
     auto queue = tavix::AutoApplyQueue::create(driver, nullptr, workers, std::nullopt);
     tavix::wait_ledger::setEnabled(true);
     const auto ledger = tavix::wait_ledger::totals();

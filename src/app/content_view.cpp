@@ -110,14 +110,14 @@ class ContentView::PageSelectionDelegate final : public JobSelectionDelegate {
     // Under "Review", selecting a job continues its saved review in the main browser.
     if (!linkedIn_) {
       return auto_apply::selectSavedApplicationReview(workspace_.mainBrowser(), std::move(review),
-                                                      embeddedApplicationPreparer());
+                                                      workspace_.embeddedPreparer_);
     }
     // In the LinkedIn browser: a LinkedIn job through Easy Apply, as the LinkedIn queue prepared it,
     // an employer's job in its own form.
     const std::shared_ptr<BrowserModel> browser = workspace_.linkedInBrowser();
     const bool onLinkedIn = LinkedInSession::isLinkedInAddress(review.job.url, browser->linkedIn().siteAddress);
     return auto_apply::continueSavedApplicationReview(
-        browser, std::move(review), onLinkedIn ? linkedInEasyApplyPreparer() : embeddedApplicationPreparer());
+        browser, std::move(review), onLinkedIn ? workspace_.linkedInPreparer_ : workspace_.embeddedPreparer_);
   }
   // The selected job opens in its own tab of the page's browser; its loaded record goes to that tab.
   UpdateTab selectJobTab(const Job& job) override {
@@ -174,13 +174,13 @@ ContentView::ContentView(ServiceFactory makeService)
   };
   // The general queue drives the main browser, made on first use when the queue starts before it.
   generalQueue_ = AutoApplyQueue::create(
-      std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedApplicationPreparer()),
+      std::make_shared<BrowserAutoApplyDriver>([this] { return mainBrowser(); }, embeddedPreparer_),
       nullptr, 3, key(kGeneralQueueKeys));
   // The LinkedIn queue drives the LinkedIn browser (made on first use) through each job's Easy Apply
   // modal, one job at a time in that visible browser, where the user gives learning mode's verdicts
   // and teaching clicks.
   linkedInQueue_ = AutoApplyQueue::create(
-      std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInEasyApplyPreparer()),
+      std::make_shared<BrowserAutoApplyDriver>([this] { return linkedInBrowser(); }, linkedInPreparer_),
       nullptr, kLinkedInConcurrentJobs, key(kLinkedInQueueKeys));
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
 

@@ -33,6 +33,9 @@
 #include "app/store_notice_toasts.h"
 #include "app/workspace_tour.h"
 #include "app/workspace_toast.h"
+#include "browser/batch/action_stack_operations.h"
+#include "browser/linkedin/easy_apply_preparation.h"
+#include "browser/preparation/embedded_application_preparer.h"
 #include "model/job_progress.h"
 #include "platform/async/spawn.h"
 #include "queue/auto_apply_queue.h"
@@ -208,8 +211,14 @@ class ContentView : public Gtk::Overlay,
   std::shared_ptr<AutoApplyQueue> generalQueue_;
   std::shared_ptr<AutoApplyQueue> linkedInQueue_;
   std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  // The two preparations, made once: the embedded preparation driver (the general queue, both
+  // pages' action stacks, the saved reviews) and LinkedIn Easy Apply (the LinkedIn queue, the saved
+  // reviews of LinkedIn jobs in the LinkedIn browser).
+  std::shared_ptr<ApplicationPreparer> embeddedPreparer_ = std::make_shared<EmbeddedApplicationPreparer>();
+  std::shared_ptr<ApplicationPreparer> linkedInPreparer_ = std::make_shared<LinkedInEasyApplyPreparer>();
   // What the action stacks of both pages' inspectors run: the browser model's own operations.
-  std::shared_ptr<ActionStackOperations> actionStackOperations_ = std::make_shared<BrowserActionStackOperations>();
+  std::shared_ptr<ActionStackOperations> actionStackOperations_ =
+      std::make_shared<BrowserActionStackOperations>(embeddedPreparer_);
   std::shared_ptr<WorkspaceActions> actions_;
   std::unique_ptr<WorkspacePresentations> presentations_;
   std::unique_ptr<WorkspaceTourHook> tour_;

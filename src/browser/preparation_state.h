@@ -18,6 +18,16 @@
 
 namespace tavix {
 
+// What a preparation run learned of the application this tab shows as it walked its steps, kept for
+// a later run that continues the same run at the local service.
+struct LearnedApplicationSteps {
+  std::string runID;              // the local service's run that walked the steps
+  bool fromFirstStep = false;     // the walk began at the application's start
+  bool formStepSeen = false;      // it met a form step
+  bool firstStepSeen = false;     // it met the application's first form step
+  bool resumeUploadSeen = false;  // it met a step with a résumé upload control
+};
+
 class PreparationState : public BrowserComponent {
  public:
   PreparationState(BrowserModel& browser, ObservableObject& tabChanges) : BrowserComponent(browser, tabChanges) {}
@@ -55,6 +65,9 @@ class PreparationState : public BrowserComponent {
   // by default the "Use Autofill" setting as it is at that call.
   std::function<bool()> applicationAutofillEnabled = [] { return ApplicationFillingPreferences::usesAutofill(); };
   std::string manualCatalogAttemptID = crypto::randomUuid();
+  // What the latest preparation run on this tab learned of the application's steps; kept across
+  // page changes (the steps are the application's, not one page's), replaced by the next run.
+  std::optional<LearnedApplicationSteps> learnedSteps;
   // Forgets why the last preparation failed (a cancel does).
   void dropPreparationFailure() { preparationFailure = nullptr; }
 

@@ -410,6 +410,7 @@
 
   const HISTORY_KEYS = [
     "title", "company", "school", "degree", "field_of_study", "location", "description", "start_date", "end_date", "current",
+    "start_month", "start_year", "end_month", "end_year",
   ];
 
   const smartRecruitersHistory = (control) => {

@@ -22,11 +22,41 @@ const controlName = (element) => String(element.getAttribute('aria-label') || ''
 const kindWord = (kind) => (kind === 'work' ? 'experience' : 'education');
 const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, ...extra });
 
-// Actions: the outermost visible elements named "<verb> <section word>", each with one button.
+// A section's title: a heading, or any element the page marks as the section's title.
+const TITLE_SELECTOR = 'h1,h2,h3,h4,[role=heading],[data-test=section-title]';
+const titleText = (element) => norm(String(element.textContent || '').replace(/\*/g, ''));
+// The history section of a kind: the largest element around its title holding no other title.
+const sectionsOf = (kind) => {
+  const word = kindWord(kind);
+  const titles = dom.all(document, TITLE_SELECTOR).filter(shown);
+  const found = [];
+  for (const title of titles.filter((element) => titleText(element) === word)) {
+    let section = null;
+    let node = dom.parent(title);
+    for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
+      if (titles.some((other) => dom.contains(node, other) && titleText(other) !== word)) break;
+      section = node;
+      node = dom.parent(node);
+    }
+    if (section && !found.includes(section)) found.push(section);
+  }
+  return found;
+};
+// A control's hook (its own data-test, or its wrapper's) names the verb and the section's word,
+// as "add-experience" or "experience-save".
+const hookNames = (element, verb, kind) => [element, dom.parent(element)].filter(Boolean).some((node) => {
+  const words = String(node.getAttribute('data-test') || '').toLowerCase().split(/[-_\s]+/).filter(Boolean);
+  return words.length <= 3 && words.includes(verb) && words.includes(kindWord(kind));
+});
+const buttonText = (button) => norm(controlName(button) || button.textContent);
+
+// Actions: the outermost visible elements named "<verb> <section word>" (by their label or their
+// hook), each with one button; or, inside the kind's section, a button whose words are the verb.
 const actions = (verb, kind) => {
   const tail = verb === 'add' || verb === 'save' ? '' : '(?:\\s.*)?';
   const pattern = new RegExp(`^${verb}(?: adding)? ${kindWord(kind)}(?: entry)?${tail}$`, 'i');
-  const named = dom.all(document, '[aria-label],[title]').filter((element) => shown(element) && pattern.test(controlName(element)));
+  const named = dom.all(document, '[aria-label],[title],[data-test]').filter((element) => shown(element)
+    && (pattern.test(controlName(element)) || hookNames(element, verb, kind)));
   const outermost = named.filter((element) => !named.some((other) => other !== element && dom.contains(other, element)));
   const found = [];
   for (const element of outermost) {
@@ -34,13 +64,31 @@ const actions = (verb, kind) => {
       ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
     if (buttons.length === 1) found.push({ element, button: buttons[0] });
   }
+  const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?$`);
+  for (const section of sectionsOf(kind)) {
+    for (const button of dom.all(section, 'button,[role=button]').filter(shown)) {
+      if (!worded.test(buttonText(button)) || found.some((item) => item.button === button)) continue;
+      const wrapper = dom.parent(button);
+      const element = wrapper && wrapper !== section && dom.all(wrapper, 'button,[role=button]').length === 1 ? wrapper : button;
+      found.push({ element, button });
+    }
+  }
   return found;
 };
 
 // 1. Only on SmartRecruiters' application pages with history sections.
 if (location.hostname !== 'jobs.smartrecruiters.com') return { recognized: false };
 const kinds = ['work', 'education'];
-if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) return { recognized: false };
+if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) {
+  // A history section with controls of its own that none of the above names is not left as done.
+  const listed = (kind) => !historyEntries || !Array.isArray(historyEntries[kind]) || historyEntries[kind].length > 0;
+  const unfilled = kinds.filter((kind) => listed(kind) && sectionsOf(kind).some((section) =>
+    dom.all(section, 'button,[role=button],input,select,textarea').some((control) => shown(control) && !control.disabled
+      && !/^(?:edit|delete|remove)\b/.test(buttonText(control)))));
+  if (!unfilled.length) return { recognized: false };
+  return blockedResult(`Your résumé history was not entered: the ${unfilled.map(kindWord).join(' and ')} `
+    + `section${unfilled.length > 1 ? 's' : ''} of this page could not be filled. Add the entries yourself before submitting.`);
+}
 
 // 2. The résumé history.
 if (!historyEntries || typeof historyEntries !== 'object' || !Array.isArray(historyEntries.work) || !Array.isArray(historyEntries.education)) {
@@ -64,8 +112,7 @@ const savedCards = (kind) => {
     for (let level = 0; node && level < 8; level += 1) {
       if (node === document.body || node.tagName === 'FORM') break;
       const otherAction = cardActions.some((other) => other !== action && dom.contains(node, other.element));
-      const heading = dom.all(node, 'h1,h2,h3,[role=heading]').some((element) =>
-        sectionHeadingWords.test(String(element.textContent || '').trim()));
+      const heading = dom.all(node, TITLE_SELECTOR).some((element) => sectionHeadingWords.test(titleText(element)));
       const field = dom.all(node, 'input,textarea,select').some(shown);
       if (otherAction || heading || field) break;
       card = node;
@@ -88,10 +135,22 @@ for (const kind of kinds) {
   const taken = new Set();
   for (const card of cards) {
     const copy = norm(visibleCopy(card));
+    // A card may show a degree as the site's list names it ("Bachelor's Degree" for "B.S. …").
+    const pieces = [...ownText(card), ...dom.all(card, '*').filter(shown).flatMap(ownText)]
+      .flatMap((text) => text.split(/[,·|]/)).map((piece) => piece.trim()).filter(Boolean);
+    const degreeShown = (degree) => {
+      const reading = dom.answerReading(degree).degree;
+      return !!reading && pieces.some((piece) => {
+        const offered = dom.answerReading(piece).degree;
+        return !!offered && offered.level === reading.level && dom.answerShown(piece, degree);
+      });
+    };
     const matches = [];
     entryList(kind).forEach((entry, index) => {
-      const words = anchors(entry || {}, kind).map(norm);
-      if (words.every((word) => word !== '') && words.every((word) => wholeWord(copy, word))) matches.push(index);
+      const raw = anchors(entry || {}, kind);
+      const words = raw.map(norm);
+      if (words.every((word) => word !== '') && words.every((word, at) => wholeWord(copy, word)
+        || (kind === 'education' && at === 1 && degreeShown(raw[at])))) matches.push(index);
     });
     if (matches.length !== 1 || taken.has(matches[0])) {
       return blockedResult(`Existing ${kind} entries cannot be uniquely matched to the résumé. No duplicate was added.`);
@@ -163,10 +222,22 @@ if (editors.length === 1) {
   const entry = entryList(kind)[index] || {};
 
   const keyTable = kind === 'work'
-    ? { title: 'title', company: 'company', 'office location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
+    ? { title: 'title', company: 'company', 'office location': 'location', location: 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
     : { institution: 'school', major: 'field_of_study', degree: 'degree', 'school location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently attend': 'current' };
-  const editorFields = dom.all(owner, 'input,textarea').filter((element) =>
+  const editorFields = dom.all(owner, 'input,textarea,select').filter((element) =>
     !/^(?:hidden|file)$/i.test(String(element.type || '')) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
+  // The caption a group of controls carries as its first child ("From *" over a month and a year).
+  const groupCaption = (field, skipped = []) => {
+    let node = dom.parent(field);
+    for (let level = 0; node && level < 4 && node !== owner; level += 1) {
+      const first = node.firstElementChild;
+      if (first && !dom.contains(first, field) && first.matches('label,span,legend,div')
+        && !dom.all(first, 'input,select,textarea,button').length && norm(first.textContent)
+        && !skipped.includes(norm(first.textContent))) return norm(first.textContent);
+      node = dom.parent(node);
+    }
+    return '';
+  };
   const keyed = [];
   for (const field of editorFields) {
     const names = [];
@@ -175,7 +246,17 @@ if (editors.length === 1) {
       names.push(...fieldNames(current).map(norm));
       current = dom.parent(current);
     }
-    let key = names.map((name) => keyTable[name]).find((value) => value) || null;
+    // A box with no label of its own goes by its group's caption or its placeholder ("City").
+    if (!names.length) names.push(groupCaption(field), norm(field.getAttribute('placeholder')));
+    let key = null;
+    // A date asked as a month list and a year list: each list is that part of its group's date.
+    const part = field.tagName === 'SELECT' && names.find((name) => name === 'month' || name === 'year');
+    if (part) {
+      const caption = groupCaption(field, ['month', 'year']);
+      const side = /^from\b/.test(caption) ? 'start' : /^(?:to|until)\b/.test(caption) ? 'end' : null;
+      if (side) key = `${side}_${part}`;
+    }
+    if (!key) key = names.map((name) => keyTable[name]).find((value) => value) || null;
     const type = String(field.type || '').toLowerCase();
     if (!key && type === 'month') {
       if (names.some((name) => name.startsWith('from'))) key = 'start_date';
@@ -244,6 +325,19 @@ if (editors.length === 1) {
   // A detail this editor has no field for (some editors ask no start date) is left to the user, named;
   // the entry's names are not.
   const detailNames = { description: 'description', start_date: 'start date', end_date: 'end date', current: 'current-position mark' };
+  // A date this editor asks as a month list and a year list is due as those parts: its year
+  // always, its month where the résumé names one.
+  const namesMonth = (side) => {
+    const pieces = dates.split(/\s+(?:-|–|—|to)\s+/i);
+    const piece = side === 'start' ? pieces[0] : pieces[pieces.length - 1];
+    return /\b(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\.?\s+\d{4}|\b\d{1,2}[/.-]\d{4}/i.test(piece || '');
+  };
+  for (const [date, side] of [['start_date', 'start'], ['end_date', 'end']]) {
+    const at = mandatory.indexOf(date);
+    if (at < 0 || keyed.some((item) => item.key === date) || !keyed.some((item) => item.key === `${side}_year`)) continue;
+    mandatory.splice(at, 1, `${side}_year`);
+    if (namesMonth(side) && keyed.some((item) => item.key === `${side}_month`)) mandatory.push(`${side}_month`);
+  }
   const notTaken = mandatory.filter((key) => detailNames[key] && !keyed.some((item) => item.key === key));
   if (mandatory.some((key) => !notTaken.includes(key) && !wanted.some((item) => item.historyKey === key))) {
     return blockedResult(`Not all source résumé details could be mapped to this ${kind} editor. No incomplete entry was saved.`, { structure });
@@ -260,6 +354,9 @@ if (editors.length === 1) {
     let accepted;
     if (String(field.type).toLowerCase() === 'checkbox') {
       accepted = field.checked === /^(yes|true|1)$/i.test(value.trim());
+    } else if (field.tagName === 'SELECT') {
+      const chosen = field.selectedOptions && field.selectedOptions[0];
+      accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value
         && field.getAttribute('data-tavix-history-committed-display') === field.value;
@@ -320,7 +417,7 @@ for (const kind of kinds) {
     let panel = null;
     let node = dom.parent(adds[0].element);
     for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
-      const headings = dom.all(node, 'h1,h2,h3,[role=heading]').filter(shown).map((element) => norm(dom.text(element)));
+      const headings = dom.all(node, TITLE_SELECTOR).filter(shown).map(titleText);
       if (headings.includes(word) && !headings.some((text) => others.includes(text))) panel = node;
       node = dom.parent(node);
     }

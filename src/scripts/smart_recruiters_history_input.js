@@ -70,7 +70,7 @@ const kind =
         ? "text"
         : null;
 if (!kind) return {};
-const expected = dom.smartHistoryText(key, value);
+let expected = dom.smartHistoryText(key, value);
 const normalized = widget.normalized;
 const splInput = dom.closest(field, "spl-input");
 const inAutocomplete = Boolean(dom.closest(field, "spl-autocomplete"));
@@ -155,14 +155,23 @@ const pointOf = (element) => {
   return transparent && dom.contains(dom.parent(element), hit) ? { x, y } : null;
 };
 const visibleCells = () => (picker ? picker.cells.filter((cell) => dom.visible(cell)) : []);
+// Roots of the suggestion menu: the owner and every element the field or the owner names.
+const owner = dom.closest(field, "spl-autocomplete") || dom.parent(field);
+// A location box with no roles whose pick the site keeps only in a hidden input beside it: its
+// suggestions are the owner's elements drawn after the box, and the pick is that input's value.
+const pickRecords =
+  key === "location" && kind === "text" && !dom.closest(field, "spl-autocomplete") && !field.getAttribute("role")
+    ? dom.all(owner, "input[type=hidden]")
+    : [];
+const pickRecord = pickRecords.length === 1 ? pickRecords[0] : null;
+// Its lookup is asked by the city alone ("Tucson"), and the suggestion is fitted to the whole place.
+if (pickRecord) expected = String(value).split(",")[0].trim() || expected;
 const committed = () => {
   if (kind === "month") return dom.historyMonthCanonical(field.value) === value && visibleCells().length === 0;
   if (kind === "checkbox") return field.checked === /^(?:yes|true|1)$/i.test(String(value));
+  if (pickRecord) return field.value !== "" && pickRecord.value !== "" && dom.answerShown(pickRecord.value, value);
   return field.value === expected && !widget.invalid(field);
 };
-
-// Roots of the suggestion menu: the owner and every element the field or the owner names.
-const owner = dom.closest(field, "spl-autocomplete") || dom.parent(field);
 const roots = [owner];
 for (const element of [field, owner]) {
   for (const name of ["aria-controls", "aria-owns"]) {
@@ -175,7 +184,21 @@ for (const element of [field, owner]) {
 const popupNamed = [field, owner].some((element) =>
   ["aria-controls", "aria-owns"].some((name) => (element?.getAttribute?.(name) ?? "").trim() !== ""),
 );
+const drawnSuggestions = () =>
+  pickRecord
+    ? dom
+        .all(owner, "*")
+        .filter(
+          (element) =>
+            element !== field &&
+            !element.firstElementChild &&
+            dom.visible(element) &&
+            Boolean(field.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING) &&
+            dom.text(element).trim() !== "",
+        )
+    : [];
 const menuVisible = () =>
+  drawnSuggestions().length > 0 ||
   roots.some(
     (root) =>
       (root.matches?.("[role=listbox]") && dom.visible(root)) ||
@@ -212,7 +235,9 @@ const innerOptions = (option) =>
         .filter((inner) => dom.visible(inner) && !dom.closest(inner, "[aria-disabled=true],[disabled]"))
     : [];
 const wanted = normalized(expected);
-const choices = candidates.filter(
+const suggestions = drawnSuggestions();
+const fittedSuggestion = suggestions.length ? dom.fitChoice(value, suggestions.map((element) => dom.text(element))) : -1;
+const choices = pickRecord ? (fittedSuggestion >= 0 ? [suggestions[fittedSuggestion]] : []) : candidates.filter(
   (option) =>
     (dom.visible(option) || innerOptions(option).length > 0) &&
     !dom.closest(option, "[aria-disabled=true],[disabled]") &&
@@ -441,6 +466,7 @@ const result = {
   committed: isCommitted,
   choiceRequired:
     inAutocomplete ||
+    Boolean(pickRecord) ||
     popupNamed ||
     field.getAttribute("aria-expanded") === "true",
   inputMatches: field.value === expected,

@@ -10,6 +10,7 @@
 
 #include "app/linkedin_workspace.h"
 #include "app/widget_test_support.h"
+#include "browser/browser_action_stack_operations.h"
 #include "browser/browser_test_support.h"
 #include "browser/linkedin/linkedin_session.h"
 #include "browser/linkedin/visual_click_turn.h"
@@ -109,7 +110,7 @@ TEST_F(LinkedInWorkspaceTest, TheSessionCardSignsInOnTheSite) {
   load(browser_, "https://" + std::string(kHost) + "/login");
   (void)blockOn(browser_->linkedIn().refreshSession());
   inspector_ = std::make_unique<LinkedInInspector>(service_, workspace_,
-                                                   std::make_shared<BrowserActionStackOperations>());
+                                                   embeddedActionStackOperations());
   inspector_->update(browser_, {}, std::nullopt, false);
   showInPanel(*inspector_);
   ASSERT_TRUE(until([&] { return shown(inspector_->signInForm()); }));

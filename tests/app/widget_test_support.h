@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <string>
@@ -37,16 +38,38 @@ inline void settle() {
   }
 }
 
+namespace detail {
+
+// The first widget under `root` named `name` that is a `W`; a widget of that name of another type
+// is not looked into. Names are compared byte for byte and the tree is walked in C: the journeys
+// look for their sheets between every turn of the main loop, and a comparison of Glib::ustring
+// (which collates) with a wrapped list of children per container made that look most of a
+// journey's processor time.
+template <class W>
+W* findNamed(GtkWidget* root, const char* name) {
+  const char* own = gtk_widget_get_name(root);
+  if (own != nullptr && std::strcmp(own, name) == 0) return dynamic_cast<W*>(Glib::wrap(root));
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  struct Search {
+    const char* name;
+    W* found;
+  } search{name, nullptr};
+  gtk_container_foreach(
+      GTK_CONTAINER(root),
+      [](GtkWidget* child, gpointer data) {
+        auto* looking = static_cast<Search*>(data);
+        if (looking->found == nullptr) looking->found = findNamed<W>(child, looking->name);
+      },
+      &search);
+  return search.found;
+}
+
+}  // namespace detail
+
 // The first widget named `name` in the tree under `root`, as a `W`.
 template <class W = Gtk::Widget>
 W* find(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return dynamic_cast<W*>(&root);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-    for (auto* child : container->get_children()) {
-      if (auto* found = find<W>(*child, name)) return found;
-    }
-  }
-  return nullptr;
+  return detail::findNamed<W>(root.gobj(), name.c_str());
 }
 
 // Shown on screen: visible and mapped (its window and every ancestor shown).

@@ -53,8 +53,9 @@ class EasyApplyQueueTest : public BrowserFixture {
     browser_ = BrowserModel::create(standIn_.service(), std::move(dependencies), store_);
     browser_->attachment().resumeAttachmentStore = std::make_shared<ResumeAttachmentStore>(folder_ / "receipts");
     show(browser_);
-    queue_ = AutoApplyQueue::create(std::make_shared<BrowserAutoApplyDriver>(browser_, linkedInEasyApplyPreparer()),
-                                    nullptr, 1, std::nullopt);
+    queue_ = AutoApplyQueue::create(
+        std::make_shared<BrowserAutoApplyDriver>(browser_, std::make_shared<LinkedInEasyApplyPreparer>()), nullptr, 1,
+        std::nullopt);
   }
   ~EasyApplyQueueTest() override {
     queue_->stop();

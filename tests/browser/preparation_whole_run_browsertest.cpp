@@ -144,6 +144,72 @@ TEST_F(PreparationWholeRunTest, ABatchReviewPageReachedFromTheFirstStepIsChecked
   EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
 }
 
+struct ContinuedRunCase {
+  const char* name;
+  const char* query;     // the known-answers page's question
+  const char* question;  // the question the first run stops at
+  const char* field;     // its control, by id or name
+  const char* answer;    // what the applicant puts there
+};
+
+class ContinuedRunTest : public PreparationWholeRunTest, public ::testing::WithParamInterface<ContinuedRunCase> {};
+
+// Tests that a run stopped at a question only the applicant answers, then continued once they
+// answered it on the page, judges the review page as one uninterrupted run would: the continued run
+// carries what the first learned (it walked the application from its first step and met no résumé
+// upload), so the review page without fields is the application's review, checked on the page and
+// ready; the site kept the step with the applicant's answer and received no submission.
+TEST_P(ContinuedRunTest, TakesTheReviewPageOfAnApplicationWithoutAResumeStepAsItsReview) {
+  const ContinuedRunCase& c = GetParam();
+  const TaskHandle<void> first = prepare(std::string(kPage) + c.query);
+  ASSERT_EQ(outcomeOf(first), "");
+  const std::string id = runID();
+  BrowserReviewRun stopped;
+  blockOn(service()->refreshApplicationReviews());
+  for (const auto& review : service()->applicationReviews.get()) {
+    if (review.id == id) stopped = review;
+  }
+  ASSERT_EQ(stopped.id, id) << "the local service keeps the stopped run's review";
+  EXPECT_FALSE(stopped.ready);
+  EXPECT_THAT(stopped.missing, ::testing::ElementsAre(::testing::HasSubstr(c.question)));
+  expectNothingSentToTheSite();
+
+  // The applicant answers on the page, then continues the preparation.
+  EXPECT_EQ(run(tab_,
+                "const element = document.getElementById(id) || document.querySelector(`[name=\"${id}\"]`);"
+                "if (!element) return false;"
+                "element.value = answer;"
+                "element.dispatchEvent(new Event('input', {bubbles: true}));"
+                "element.dispatchEvent(new Event('change', {bubbles: true}));"
+                "return element.value === answer;",
+                {{"id", c.field}, {"answer", c.answer}}),
+            true);
+  const TaskHandle<void> continued = spawn(prepareInsideTavix(*browser_, stopped));
+  ASSERT_EQ(outcomeOf(continued), "");
+  EXPECT_EQ(runID(), id) << "the same run goes on in the same tab";
+
+  const json record = standIn_.runRecord(id);
+  EXPECT_EQ(record.at("ready"), true) << record.dump(1);
+  EXPECT_EQ(record.at("message"), "Ready for your review and submission in this tab") << record.dump(1);
+  EXPECT_TRUE(record.at("missing").empty()) << record.dump(1);
+  ASSERT_TRUE(tab_->review().applicationReview.get()) << "the review page was checked";
+  EXPECT_TRUE(tab_->review().applicationReview.get()->canSubmit);
+
+  const json site = server_.record(kHost);
+  ASSERT_EQ(site.at("steps").size(), 1u) << site.dump(1);
+  EXPECT_EQ(site.at("steps")[0].at("values").at(c.field), c.answer);
+  EXPECT_EQ(site.at("steps")[0].at("values").at("email"), "avery.quinn@example.com");
+  EXPECT_TRUE(site.at("submissions").empty()) << site.dump(1);
+  EXPECT_TRUE(site.at("files").empty()) << "the application asks for no résumé";
+}
+
+constexpr ContinuedRunCase kContinuedRuns[] = {
+    {"SensitiveChoice", "?veteran", "Veteran Status", "veteran", "I choose not to self-identify"},
+    {"QuestionNoSavedDetailAnswers", "?team", kTeamQuestion, "team", "Data Platform"},
+};
+INSTANTIATE_TEST_SUITE_P(Stops, ContinuedRunTest, ::testing::ValuesIn(kContinuedRuns),
+                         [](const ::testing::TestParamInfo<ContinuedRunCase>& info) { return std::string(info.param.name); });
+
 // Tests that an action the page keeps refusing is retried on the next two passes and the third
 // failure ends the run, not ready, with the action's own message: the local service hears each
 // failure and the run's end, and the site receives nothing.

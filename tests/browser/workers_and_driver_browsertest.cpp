@@ -13,6 +13,7 @@
 #include "browser/batch/batch_finish.h"
 #include "browser/batch/browser_auto_apply_driver.h"
 #include "browser/browser_test_support.h"
+#include "browser/fake_application_preparer.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
@@ -35,10 +36,12 @@ struct Prepared {
 class AutoApplyDriverTest : public BrowserFixture {
  protected:
   AutoApplyDriverTest() {
-    prepare_ = [calls = calls_](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
-      calls->push_back({&model, model.embeddedApplicationTab, resuming ? std::optional(resuming->id) : std::nullopt});
-      co_return;
-    };
+    prepare_ = std::make_shared<FakeApplicationPreparer>(
+        [calls = calls_](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
+          calls->push_back(
+              {&model, model.embeddedApplicationTab, resuming ? std::optional(resuming->id) : std::nullopt});
+          co_return;
+        });
     driver_ = std::make_shared<BrowserAutoApplyDriver>(browser_, prepare_);
   }
 
@@ -87,7 +90,7 @@ class AutoApplyDriverTest : public BrowserFixture {
   FakeCloudAccount& account() { return static_cast<FakeCloudAccount&>(*service_->cloudAccount()); }
 
   std::shared_ptr<std::vector<Prepared>> calls_ = std::make_shared<std::vector<Prepared>>();
-  ApplicationPreparer prepare_;
+  std::shared_ptr<ApplicationPreparer> prepare_;
   std::shared_ptr<BrowserAutoApplyDriver> driver_;
 };
 

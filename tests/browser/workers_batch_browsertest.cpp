@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "browser/batch/browser_auto_apply_driver.h"
+#include "browser/batch/web_process_ending_preparer.h"
 #include "browser/browser_test_support.h"
 #include "browser/corvane_standin.h"
+#include "browser/fake_application_preparer.h"
 #include "browser/preparation_state.h"
 #include "platform/async/awaiters.h"
 #include "queue/auto_apply_queue.h"
@@ -142,9 +144,8 @@ class AutoApplyBatchTest : public BrowserFixture {
   const std::shared_ptr<DesktopService>& service() { return standIn_.service(); }
 
   std::shared_ptr<AutoApplyQueue> makeQueue() {
-    ApplicationPreparer prepare = [seen = seen_](BrowserModel& model, std::optional<BrowserReviewRun>) {
-      return prepareInTab(model, seen);
-    };
+    auto prepare = std::make_shared<FakeApplicationPreparer>(
+        [seen = seen_](BrowserModel& model, std::optional<BrowserReviewRun>) { return prepareInTab(model, seen); });
     driver_ = std::make_shared<BrowserAutoApplyDriver>(browser_, std::move(prepare));
     return AutoApplyQueue::create(driver_, nullptr, 3, std::nullopt);
   }

@@ -11,6 +11,7 @@
 
 #include "browser/batch/batch_finish.h"
 #include "browser/browser_test_support.h"
+#include "browser/fake_application_preparer.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -33,19 +34,20 @@ PlannedField field(std::string id, std::string label, std::optional<std::string>
 class BatchFinishTest : public BrowserFixture {
  protected:
   BatchFinishTest() {
-    prepare_ = [this](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
-      continued_.push_back(model.selectedJob.get()->url);
-      if (failWith_) throw DesktopServiceError::server(*failWith_);
-      BrowserReviewRun finished = *resuming;
-      finished.ready = true;
-      finished.message = "Ready for your review.";
-      model.preparation().browserAutomationResult = finished;
-      if (parkAgain_ || parkAlways_) {
-        parkAgain_ = false;
-        park(model.embeddedApplicationTab, {field("notice", "Notice period")});
-      }
-      co_return;
-    };
+    prepare_ = std::make_shared<FakeApplicationPreparer>(
+        [this](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
+          continued_.push_back(model.selectedJob.get()->url);
+          if (failWith_) throw DesktopServiceError::server(*failWith_);
+          BrowserReviewRun finished = *resuming;
+          finished.ready = true;
+          finished.message = "Ready for your review.";
+          model.preparation().browserAutomationResult = finished;
+          if (parkAgain_ || parkAlways_) {
+            parkAgain_ = false;
+            park(model.embeddedApplicationTab, {field("notice", "Notice period")});
+          }
+          co_return;
+        });
   }
 
   // Opens the job's page in a tab of the browser, as a run left it.
@@ -95,7 +97,7 @@ class BatchFinishTest : public BrowserFixture {
     return shown;
   }
 
-  ApplicationPreparer prepare_;
+  std::shared_ptr<ApplicationPreparer> prepare_;
   std::vector<std::string> continued_;
   std::optional<std::string> failWith_;
   bool parkAgain_ = false;

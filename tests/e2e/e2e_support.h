@@ -94,7 +94,7 @@ inline Gtk::Button* buttonTitled(const std::string& title) {
     walk(*window, [&](Gtk::Widget& widget) {
       auto* button = dynamic_cast<Gtk::Button*>(&widget);
       if (found || !button || !shown(*button)) return;
-      if (button->get_label() == title || showsText(*button, title)) found = button;
+      if (button->get_label().raw() == title || showsText(*button, title)) found = button;
     });
   }
   return found;
@@ -115,7 +115,7 @@ W* accessibleNamed(Gtk::Widget& root, const std::string& name) {
   walk(root, [&](Gtk::Widget& widget) {
     if (found || !shown(widget)) return;
     auto accessible = widget.get_accessible();
-    if (accessible && accessible->get_name() == name) found = dynamic_cast<W*>(&widget);
+    if (accessible && accessible->get_name().raw() == name) found = dynamic_cast<W*>(&widget);
   });
   return found;
 }
@@ -204,7 +204,7 @@ struct Journey : ::testing::Test {
     walk(*find(window(), "workspace.detail"), [&](Gtk::Widget& widget) {
       auto* shownNote = dynamic_cast<StatusNote*>(&widget);
       if (!note.text.empty() || !shownNote || !shown(*shownNote) || !shownNote->get_parent() ||
-          shownNote->get_parent()->get_name() != "planCard.status") {
+          shownNote->get_parent()->get_name().raw() != "planCard.status") {
         return;
       }
       note = {shownNote->message().get_text(), shownNote->icon() == "exclamationmark.triangle.fill"};
@@ -226,7 +226,7 @@ struct Journey : ::testing::Test {
   static Gtk::Widget* answerRow(Gtk::Widget& card, const std::string& question) {
     Gtk::Widget* found = nullptr;
     walk(card, [&](Gtk::Widget& widget) {
-      if (found || widget.get_name() != "answerEditor" || !shown(widget)) return;
+      if (found || widget.get_name().raw() != "answerEditor" || !shown(widget)) return;
       if (labelText(widget, "answerEditor.question") == question) found = &widget;
     });
     return found;

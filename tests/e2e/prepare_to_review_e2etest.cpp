@@ -163,6 +163,9 @@ struct Family {
   // attached is the applicant's master résumé as they uploaded it rather than one tailored.
   std::string readyNote = "";
   bool masterResume = false;
+  // Whether one of the application's steps asks for a résumé upload: the site then holds the
+  // prepared résumé in its record of files, else it holds no file of the application.
+  bool asksForResume = true;
 };
 
 // The résumé a journey's applicant uploads: the résumé table's file, or a small PDF with the
@@ -633,24 +636,31 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     }
   }
   const nlohmann::json uploads = seenBySite["files"];
-  ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
-  EXPECT_EQ(uploads.back()["application"], family.application);
-  EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
-  // The file the site received is, byte for byte, the résumé prepared for this job, which is the
-  // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
-  // the master résumé as they uploaded it).
-  std::string prepared = resume;
-  if (!family.masterResume) {
-    auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
-    ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
-    prepared = files::readFile(*resumeCard->state().documents->resume);
-    EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+  if (family.asksForResume) {
+    ASSERT_FALSE(uploads.empty()) << seenBySite.dump(1);
+    EXPECT_EQ(uploads.back()["application"], family.application);
+    EXPECT_THAT(uploads.back()["name"].get<std::string>(), ::testing::EndsWith(".pdf"));
+    // The file the site received is, byte for byte, the résumé prepared for this job, which is the
+    // applicant's own: their uploaded lines, tailored (or, for a job whose description cannot be read,
+    // the master résumé as they uploaded it).
+    std::string prepared = resume;
+    if (!family.masterResume) {
+      auto* resumeCard = find<ResumeDocumentCard>(window(), "inspector.resumeCard");
+      ASSERT_TRUE(resumeCard && resumeCard->state().documents && resumeCard->state().documents->resume);
+      prepared = files::readFile(*resumeCard->state().documents->resume);
+      EXPECT_NE(prepared, resume) << "a résumé tailored for the job";
+    }
+    EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
+    EXPECT_EQ(uploads.back()["size"], prepared.size());
+    const std::string& nameOnResume =
+        family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
+    EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
+  } else {
+    // An application with no résumé step: the site was sent no file of it.
+    for (const auto& upload : uploads) {
+      EXPECT_NE(upload["application"], family.application) << "a file the page never asked for: " << upload.dump();
+    }
   }
-  EXPECT_EQ(uploads.back()["sha256"], crypto::sha256Hex(std::string_view(prepared)));
-  EXPECT_EQ(uploads.back()["size"], prepared.size());
-  const std::string& nameOnResume =
-      family.applicant.nameOnResume.empty() ? family.applicant.fullName : family.applicant.nameOnResume;
-  EXPECT_NE(prepared.find("(" + nameOnResume + ")"), std::string::npos);
   for (const auto& [id, value] : family.onPage) EXPECT_EQ(frameValue(id), value) << id;
   if (!family.drafted.is_null()) {
     // What the one-page form holds, as the site has it: the page sends it without submitting it.
@@ -804,6 +814,9 @@ std::vector<Family> outsideFamilies() {
         if (name.is_string()) family.leftEmpty[step].push_back(name.get<std::string>());
       }
     }
+    // The manifest describes each step its page draws; a page that asks for a résumé sends the file
+    // to the site's file endpoint, which the description names.
+    family.asksForResume = text("notes").find("/__fixture/files") != std::string::npos;
     const nlohmann::json stops = field("stops", nlohmann::json::array());
     for (const auto& stop : stops) {
       Family::Stop next;
@@ -917,8 +930,14 @@ std::vector<Family> families() {
   Family cityOnly = sharedCityName;
   cityOnly.label = "SmartRecruitersCityOnly";
   cityOnly.variant = "city-only";
+  // The history sections titled by data-test spans, their Add, Save and Delete controls known only
+  // by their data-test hooks and words: both jobs and the school still reach the site.
+  Family hookedHistory = sharedCityName;
+  hookedHistory.label = "SmartRecruitersHookedHistory";
+  hookedHistory.variant = "hooked-history";
   all.push_back(std::move(sharedCityName));
   all.push_back(std::move(cityOnly));
+  all.push_back(std::move(hookedHistory));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
     return std::string(family.label) == "Workday";
@@ -1031,6 +1050,37 @@ TEST_P(PrepareEndsOnAStepTheSiteDoesNotTake, TheRunEndsWithThePagesAnswer) {
   EXPECT_EQ(frameValue("firstName"), family.applicant.fullName.substr(0, family.applicant.fullName.find(' ')))
       << "the step the site did not take is still on screen, filled";
 }
+
+// History sections whose controls the run cannot tell: the run ends on that step, not ready, saying
+// the résumé history was not entered, and the site has no entry and no Experience step.
+using PrepareEndsWhereTheHistoryIsNotEntered = PrepareToReview;
+
+TEST_P(PrepareEndsWhereTheHistoryIsNotEntered, TheRunSaysTheHistoryWasNotEntered) {
+  const Family& family = GetParam();
+  ASSERT_NO_FATAL_FAILURE(openTheJob());
+  std::optional<BrowserReviewRun> ended;
+  ASSERT_NO_FATAL_FAILURE(runFrom(kPrepare, ended));
+  EXPECT_FALSE(ended->ready);
+  EXPECT_THAT(ended->message, ::testing::HasSubstr(family.endsSaying));
+  const nlohmann::json seenBySite = record();
+  EXPECT_FALSE(seenBySite["steps"].contains("Experience")) << seenBySite.dump(1);
+  EXPECT_TRUE(seenBySite["submissions"].empty()) << seenBySite.dump(1);
+}
+
+std::vector<Family> historyNotEntered() {
+  const std::vector<Family> kit = families();
+  Family unnamed = *std::find_if(kit.begin(), kit.end(), [](const Family& family) {
+    return std::string(family.label) == "SmartRecruitersCityOfManyStates";
+  });
+  unnamed.label = "SmartRecruitersUnnamedHistoryControls";
+  unnamed.variant = "unnamed-history";
+  unnamed.endsSaying = "Your résumé history was not entered: the experience and education sections of this page "
+                       "could not be filled.";
+  return {unnamed};
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, PrepareEndsWhereTheHistoryIsNotEntered, ::testing::ValuesIn(historyNotEntered()),
+                         testing::caseName<Family>);
 
 std::vector<Family> stepsNotTaken() {
   const std::vector<Family> kit = kitFamilies();

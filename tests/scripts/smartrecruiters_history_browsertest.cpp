@@ -14,6 +14,9 @@ namespace tavix::scripts::testing {
 namespace {
 
 constexpr const char* kHistoryPage = "jobs.smartrecruiters.com/AcmeAnalytics/743999-data-engineer/history-section.html";
+// The same sections as a One Click page draws them: titles as data-test spans, controls known by
+// their data-test hooks and words, a Location box with no label.
+constexpr const char* kHookedHistoryPage = "jobs.smartrecruiters.com/AcmeAnalytics/743999-data-engineer/history-hooks.html";
 
 // The few fill-script helpers the month fragment relies on.
 constexpr const char* kFillPrelude =
@@ -165,6 +168,56 @@ TEST(SmartRecruitersHistory, ReportsTheComparisonOfAFieldTheEditorDidNotAccept) 
 
   // The same mismatch with "save-when-ready" is a field still to fill, not a stop.
   EXPECT_EQ(step(page, "save-when-ready").at("pendingFields"), json::array({"w0-start"}));
+}
+
+// Sections known by their titles and controls by their hooks or words: the saved card is matched
+// through its Edit hook, Add opens the empty section's editor and the editor is found by its Save
+// hook; a section whose controls are none of these stops the run instead of passing as done.
+TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    json opened;
+    int addClicks;
+  };
+  const Case cases[] = {
+      {"hooked controls", "", {{"recognized", true}, {"changed", true}, {"opened", true}, {"kind", "work"}, {"index", 0}}, 1},
+      {"an Add known by its words alone",
+       "document.querySelector('[data-test=add-experience]').removeAttribute('data-test');",
+       {{"recognized", true}, {"changed", true}, {"opened", true}, {"kind", "work"}, {"index", 0}}, 1},
+      {"controls the step does not know",
+       "document.querySelectorAll('oc-experience oc-button, oc-education oc-button').forEach((b) => {"
+       " b.removeAttribute('data-test'); b.querySelector('button').textContent = 'New'; });",
+       {{"recognized", true},
+        {"blocked", "Your résumé history was not entered: the experience and education sections of this page could "
+                    "not be filled. Add the entries yourself before submitting."}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kHookedHistoryPage);
+    if (*c.setup) page.run(c.setup);
+    EXPECT_EQ(step(page, "inspect"), c.opened);
+    EXPECT_EQ(page.run("return window.addClicks;"), c.addClicks);
+  }
+
+  ScriptPage page;
+  page.open(kHookedHistoryPage);
+  step(page, "inspect");
+  const json marked = step(page, "inspect");
+  EXPECT_EQ(marked.value("editing", false), true) << marked.dump(1);
+  EXPECT_EQ(page.run("return ['title', 'company', 'office', 'from-month', 'from-year', 'to-month', 'to-year'].map((id) =>"
+                     " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company", "location", "start_month", "start_year", "end_month", "end_year"}));
+  // Saving wants the start month and year that the résumé's "Mar 2021 - Present" gives.
+  EXPECT_EQ(step(page, "save").value("blocked", ""),
+            "Not all source résumé details could be mapped to this work editor. No incomplete entry was saved.");
+  // A résumé without history leaves the unknown sections alone.
+  ScriptPage bare;
+  bare.open(kHookedHistoryPage);
+  bare.run(cases[2].setup);
+  EXPECT_EQ(step(bare, "inspect", {{"work", json::array()}, {"education", json::array()}}), json({{"recognized", false}}));
 }
 
 TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {

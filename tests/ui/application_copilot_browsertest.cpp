@@ -11,6 +11,7 @@
 
 #include "app/widget_test_support.h"
 #include "browser/attachment/document_attachment.h"
+#include "browser/browser_action_stack_operations.h"
 #include "browser/browser_test_support.h"
 #include "browser/form/application_form.h"
 #include "browser/corvane_standin.h"
@@ -48,7 +49,7 @@ class InspectorTest : public BrowserFixture {
     column_ = std::make_unique<BrowserColumn>(browser_);
     inspector_ = std::make_unique<Inspector>(
         corvane_.service(), browser_, [this](const std::string& message) { toasts_.push_back(message); },
-        [this] { return tour_; }, std::make_shared<BrowserActionStackOperations>());
+        [this] { return tour_; }, embeddedActionStackOperations());
     row_.pack_start(*column_, true, true);
     row_.pack_start(*inspector_, false, false);
     frontWindow_.set_default_size(1240, 680);
@@ -514,7 +515,10 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   struct Recording final : BrowserActionStackOperations {
     std::shared_ptr<Calls> calls;
     bool firstFails;
-    Recording(std::shared_ptr<Calls> record, bool fails) : calls(std::move(record)), firstFails(fails) {}
+    Recording(std::shared_ptr<Calls> record, bool fails)
+        : BrowserActionStackOperations(std::make_shared<EmbeddedApplicationPreparer>()),
+          calls(std::move(record)),
+          firstFails(fails) {}
     Task<void> step(const char* name) {
       calls->made.emplace_back(name);
       if (firstFails) throw DesktopServiceError::server(std::string(name) + " failed.");
@@ -587,7 +591,7 @@ TEST_F(InspectorTest, OperationsRunInTurnAndFailuresReachTheToast) {
   browser_->preparation().browserAutomationResult = std::nullopt;
   browser_->selectedJob = std::nullopt;
   ActionStack stack(browser_, job, [this](const std::string& message) { toasts_.push_back(message); },
-                    std::make_shared<BrowserActionStackOperations>());
+                    embeddedActionStackOperations());
   toasts_.clear();
   stack.button("Scan + tailor, then fill")->clicked();
   ASSERT_TRUE(waitUntil([&] { return !toasts_.empty(); }));

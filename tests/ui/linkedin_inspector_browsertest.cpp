@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/widget_test_support.h"
+#include "browser/browser_action_stack_operations.h"
 #include "browser/browser_model.h"
 #include "browser/fake_browser_dependencies.h"
 #include "learning/browser_learning_store.h"
@@ -153,7 +154,7 @@ class LinkedInInspectorTest : public TemporaryFolderTest {
   void show(Kind kind, std::string message = {}) {
     linkedIn_->session = {kind, std::move(message)};
     inspector_ = std::make_unique<LinkedInInspector>(service_, linkedIn_,
-                                                     std::make_shared<BrowserActionStackOperations>());
+                                                     embeddedActionStackOperations());
     inspector_->update(nullptr, jobs_, std::nullopt, false);
     window_.add(*inspector_);
     window_.show_all();

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/widget_test_support.h"
+#include "browser/browser_action_stack_operations.h"
 #include "browser/browser_test_support.h"
 #include "ui/browser_column/browser_column.h"
 #include "ui/copilot/action_button.h"
@@ -56,7 +57,7 @@ TEST_F(ViewLifetimesTest, ARebuiltBoxDestroysWhatItClears) {
 // button would keep its click handler, which points at the stack.
 TEST_F(ViewLifetimesTest, ActionStackDestroysTheButtonsOfEarlierRenders) {
   ActionStack stack(browser_, jobAt("job-1", site(kBlank)), [](const std::string&) {},
-                    std::make_shared<BrowserActionStackOperations>());
+                    embeddedActionStackOperations());
   widget_test::DestructionProbe probe;
   for (int render = 0; render < 20; ++render) {
     ASSERT_FALSE(stack.buttons().empty());

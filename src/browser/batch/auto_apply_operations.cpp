@@ -9,7 +9,6 @@
 #include "browser/attachment/document_attachment.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
-#include "browser/preparation/preparation_driver.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -23,58 +22,6 @@
 #include "service/desktop_service.h"
 
 namespace tavix {
-
-ApplicationPreparer embeddedApplicationPreparer() {
-  return [](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
-    return prepareInsideTavix(model, std::move(resuming));
-  };
-}
-
-namespace {
-
-// The web views of a preparation, watched for the end of their web process.
-class WebProcessWatch {
- public:
-  explicit WebProcessWatch(const std::vector<std::shared_ptr<BrowserModel>>& tabs) {
-    for (const auto& tab : tabs) {
-      WebKitWebView* view = tab->webView();
-      g_object_ref(view);
-      handlers_.emplace_back(view, g_signal_connect(view, "web-process-terminated", G_CALLBACK(&ended), this));
-    }
-  }
-  WebProcessWatch(const WebProcessWatch&) = delete;
-  WebProcessWatch& operator=(const WebProcessWatch&) = delete;
-  ~WebProcessWatch() {
-    for (auto [view, handler] : handlers_) {
-      g_signal_handler_disconnect(view, handler);
-      g_object_unref(view);
-    }
-  }
-  Continuation<void> processEnded;
-
- private:
-  static void ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-    static_cast<WebProcessWatch*>(self)->processEnded.fail(
-        std::make_exception_ptr(DesktopServiceError::server(kWebProcessEnded)));
-  }
-  std::vector<std::pair<WebKitWebView*, gulong>> handlers_;
-};
-
-Task<void> untilProcessEnds(std::shared_ptr<WebProcessWatch> watch) { co_await watch->processEnded; }
-
-Task<void> watchedPreparation(std::shared_ptr<BrowserModel> model, ApplicationPreparer prepare,
-                              std::optional<BrowserReviewRun> resuming) {
-  auto watch = std::make_shared<WebProcessWatch>(model->tabs());
-  co_await race(prepare(*model, std::move(resuming)), untilProcessEnds(watch));
-}
-
-}  // namespace
-
-ApplicationPreparer endingWhenWebProcessEnds(ApplicationPreparer prepare) {
-  return [prepare = std::move(prepare)](BrowserModel& model, std::optional<BrowserReviewRun> resuming) {
-    return watchedPreparation(model.shared_from_this(), prepare, std::move(resuming));
-  };
-}
 
 namespace auto_apply {
 
@@ -238,18 +185,18 @@ Task<void> openForAutoApply(std::shared_ptr<BrowserModel> model, Job job, std::s
   model->embeddedApplicationTab = model->openTab(*entry, std::nullopt, model);
 }
 
-Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> model, ApplicationPreparer prepare) {
+Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> model, std::shared_ptr<ApplicationPreparer> preparer) {
   auto owner = owningModel(model);
   if (owner != model) {
     owner->selectedJob = model->selectedJob.get();
     owner->embeddedApplicationTab = model;
-    co_await prepareForAutoApply(owner, std::move(prepare));
+    co_await prepareForAutoApply(owner, std::move(preparer));
     co_return;
   }
   auto service = model->service();
   const std::optional<Job> job = model->selectedJob.get();
   if (!job || !service) {
-    co_await prepare(*model, std::nullopt);
+    co_await preparer->prepare(*model, std::nullopt);
     co_return;
   }
   co_await service->refreshApplicationReviews();
@@ -261,10 +208,10 @@ Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> model, ApplicationP
       showRecord(*model, tab, review);
       co_return;
     }
-    co_await prepare(*model, std::move(review));
+    co_await preparer->prepare(*model, std::move(review));
     co_return;
   }
-  co_await prepare(*model, std::nullopt);
+  co_await preparer->prepare(*model, std::nullopt);
 }
 
 Task<void> submitForAutoApply(std::shared_ptr<BrowserModel> model) {
@@ -340,17 +287,18 @@ Task<void> saveAutoApplyReview(std::shared_ptr<BrowserModel> model, Job job, std
   co_await service->parkApplicationReview(std::move(job), std::move(message), std::move(tabID), std::move(url));
 }
 
-Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model, ApplicationPreparer prepare) {
+Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model,
+                                       std::shared_ptr<ApplicationPreparer> preparer) {
   auto owner = owningModel(model);
   if (owner != model) {
     owner->selectedJob = model->selectedJob.get();
-    co_await restartAutoApplyPreparation(owner, std::move(prepare));
+    co_await restartAutoApplyPreparation(owner, std::move(preparer));
     co_return;
   }
   if (model->preparation().isPreparingInBrowser.get()) throw DesktopServiceError::server(kStopBeforeRestart);
   model->embeddedApplicationTab.reset();
   model->preparation().browserAutomationResult = std::nullopt;
-  co_await prepare(*model, std::nullopt);
+  co_await preparer->prepare(*model, std::nullopt);
 }
 
 }  // namespace auto_apply

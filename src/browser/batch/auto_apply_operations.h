@@ -4,16 +4,16 @@
 //
 // Free functions over a BrowserModel (a root browser, a child tab or a batch worker); the queue
 // reaches them through BrowserAutoApplyDriver (browser_auto_apply_driver.h). The preparation itself
-// is handed in as an ApplicationPreparer, the embedded preparation driver in the product. Main
-// thread only.
+// is handed in as an ApplicationPreparer (browser/application_preparer.h): the embedded preparation
+// driver or LinkedIn Easy Apply in the product. Main thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "browser/application_preparer.h"
 #include "model/job.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
@@ -21,18 +21,6 @@
 namespace tavix {
 
 class BrowserModel;
-
-// Prepares the selected job's application on the browser: a new run, or the given saved run resumed.
-using ApplicationPreparer = std::function<Task<void>(BrowserModel&, std::optional<BrowserReviewRun>)>;
-// The embedded preparation driver (`prepareInsideTavix`).
-[[nodiscard]] ApplicationPreparer embeddedApplicationPreparer();
-
-// `prepare`, stopped and failed with kWebProcessEnded when the web process of the browser's pages
-// ends (a crash, the memory limit) before it returns: a job whose page died ends with a message
-// instead of waiting for a page that will not answer.
-[[nodiscard]] ApplicationPreparer endingWhenWebProcessEnds(ApplicationPreparer prepare);
-inline constexpr const char* kWebProcessEnded =
-    "The application page stopped working (its web process ended). Retry this job.";
 
 namespace auto_apply {
 
@@ -71,7 +59,7 @@ inline constexpr const char* kFinishCurrentPage =
 Task<void> openForAutoApply(std::shared_ptr<BrowserModel> model, Job job, std::shared_ptr<BrowserModel> parallelOwner);
 // Prepares the selected job on the tab's owner: shows a retained application that is ready, else
 // resumes its saved run, else starts a new run.
-Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> model, ApplicationPreparer prepare);
+Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> model, std::shared_ptr<ApplicationPreparer> preparer);
 // Requests the site's submission, only when the application can be submitted.
 Task<void> submitForAutoApply(std::shared_ptr<BrowserModel> model);
 // Stops a preparation at once: the prompts it waits on are answered `cancelled`, its run id is
@@ -80,7 +68,8 @@ void cancelAutoApplyPreparation(BrowserModel& model);
 // Leaves the job's application saved in Review with `message`.
 Task<void> saveAutoApplyReview(std::shared_ptr<BrowserModel> model, Job job, std::string message);
 // Starts the selected job's preparation over in a new tab.
-Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model, ApplicationPreparer prepare);
+Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> model,
+                                       std::shared_ptr<ApplicationPreparer> preparer);
 
 // The application of `job` that a tab of `model` keeps in Review (with the run `runID` when given):
 // the tab and the local service's saved review; none when there is none.

@@ -132,9 +132,9 @@ Task<bool> gather(BrowserModel& model, const std::shared_ptr<DesktopService>& se
 
 Task<std::vector<AutoApplyBatchReview>> finishAutoApplyBatch(std::shared_ptr<BrowserModel> model,
                                                              std::optional<std::string> jobURL,
-                                                             ApplicationPreparer prepare) {
+                                                             std::shared_ptr<ApplicationPreparer> preparer) {
   if (auto owner = model->tabOwner()) {
-    co_return co_await finishAutoApplyBatch(owner, std::move(jobURL), std::move(prepare));
+    co_return co_await finishAutoApplyBatch(owner, std::move(jobURL), std::move(preparer));
   }
   const std::shared_ptr<DesktopService> service = model->service();
   if (service) co_await service->refreshApplicationReviews();
@@ -199,7 +199,7 @@ Task<std::vector<AutoApplyBatchReview>> finishAutoApplyBatch(std::shared_ptr<Bro
       model->selectTab(tab->tabID);
       std::exception_ptr failure;
       try {
-        co_await prepare(*model, entry.review);
+        co_await preparer->prepare(*model, entry.review);
       } catch (const CancellationError&) {
         throw;
       } catch (...) {
@@ -235,8 +235,8 @@ bool leavesOnlyTheKeptResume(const BrowserReviewRun& review) {
   });
 }
 
-Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review, ApplicationPreparer prepare,
-                          bool selected);
+Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
+                          std::shared_ptr<ApplicationPreparer> preparer, bool selected);
 
 }  // namespace
 
@@ -274,22 +274,22 @@ Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, Brows
 }
 
 Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
-                                          ApplicationPreparer prepare) {
-  co_await continueReview(std::move(model), std::move(review), std::move(prepare), false);
+                                          std::shared_ptr<ApplicationPreparer> preparer) {
+  co_await continueReview(std::move(model), std::move(review), std::move(preparer), false);
 }
 
 Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
-                                        ApplicationPreparer prepare) {
-  co_await continueReview(std::move(model), std::move(review), std::move(prepare), true);
+                                        std::shared_ptr<ApplicationPreparer> preparer) {
+  co_await continueReview(std::move(model), std::move(review), std::move(preparer), true);
 }
 
 namespace {
 
-Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review, ApplicationPreparer prepare,
-                          bool selected) {
+Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
+                          std::shared_ptr<ApplicationPreparer> preparer, bool selected) {
   SubmissionReview::requireOwnedApplicationReview(review);
   if (auto owner = model->tabOwner()) {
-    co_await continueReview(owner, std::move(review), std::move(prepare), selected);
+    co_await continueReview(owner, std::move(review), std::move(preparer), selected);
     co_return;
   }
   const std::shared_ptr<DesktopService> service = model->service();
@@ -309,8 +309,8 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
     state.browserAutomationResult = std::nullopt;
     model->review().canConfirmApplied = false;
     askNow();
-    co_await prepare(*model, std::nullopt);
-    co_await finishAutoApplyBatch(model, review.job.url, prepare);
+    co_await preparer->prepare(*model, std::nullopt);
+    co_await finishAutoApplyBatch(model, review.job.url, preparer);
     co_return;
   }
   co_await service->refreshApplicationReviews();
@@ -334,8 +334,8 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
   model->prompts().answeredPopupKeys.clear();
   std::erase_if(model->prompts().pendingApplicationQuestions,
                 [&](const PendingApplicationQuestions& entry) { return entry.review.id == current.id; });
-  co_await prepare(*model, current);
-  co_await finishAutoApplyBatch(model, current.job.url, prepare);
+  co_await preparer->prepare(*model, current);
+  co_await finishAutoApplyBatch(model, current.job.url, preparer);
 }
 
 }  // namespace

@@ -42,17 +42,17 @@ inline constexpr int kSilentPassLimit = 3;
 // withdrawn, or a new question batch, another account or another connection state began.
 Task<std::vector<AutoApplyBatchReview>> finishAutoApplyBatch(std::shared_ptr<BrowserModel> model,
                                                              std::optional<std::string> jobURL,
-                                                             ApplicationPreparer prepare);
+                                                             std::shared_ptr<ApplicationPreparer> preparer);
 
 // Shows a saved review in the tab that holds its form; a review of another engine opens its job
 // for a new preparation instead.
 Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review);
 // Brings a saved review back to work (see above).
 Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
-                                          ApplicationPreparer prepare);
+                                          std::shared_ptr<ApplicationPreparer> preparer);
 // The same for the user's selection of the review's job: a review whose tab still holds it and
 // that left only the résumé already on the page for the user to check is shown, not run again.
 Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
-                                        ApplicationPreparer prepare);
+                                        std::shared_ptr<ApplicationPreparer> preparer);
 
 }  // namespace tavix::auto_apply

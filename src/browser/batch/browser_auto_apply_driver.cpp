@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "browser/batch/batch_finish.h"
+#include "browser/batch/web_process_ending_preparer.h"
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -14,12 +15,17 @@
 
 namespace tavix {
 
-BrowserAutoApplyDriver::BrowserAutoApplyDriver(std::shared_ptr<BrowserModel> browser, ApplicationPreparer prepare)
-    : browser_(std::move(browser)), given_(std::move(prepare)), prepare_(endingWhenWebProcessEnds(given_)) {}
+BrowserAutoApplyDriver::BrowserAutoApplyDriver(std::shared_ptr<BrowserModel> browser,
+                                               std::shared_ptr<ApplicationPreparer> preparer)
+    : browser_(std::move(browser)),
+      given_(std::move(preparer)),
+      preparer_(std::make_shared<WebProcessEndingPreparer>(given_)) {}
 
 BrowserAutoApplyDriver::BrowserAutoApplyDriver(std::function<std::shared_ptr<BrowserModel>()> makeBrowser,
-                                               ApplicationPreparer prepare)
-    : makeBrowser_(std::move(makeBrowser)), given_(std::move(prepare)), prepare_(endingWhenWebProcessEnds(given_)) {}
+                                               std::shared_ptr<ApplicationPreparer> preparer)
+    : makeBrowser_(std::move(makeBrowser)),
+      given_(std::move(preparer)),
+      preparer_(std::make_shared<WebProcessEndingPreparer>(given_)) {}
 
 BrowserAutoApplyDriver::~BrowserAutoApplyDriver() = default;
 const std::shared_ptr<BrowserModel>& BrowserAutoApplyDriver::browser() const {
@@ -50,7 +56,9 @@ Task<void> BrowserAutoApplyDriver::openForAutoApply(Job job) {
   return auto_apply::openForAutoApply(browser(), std::move(job), parallelOwner());
 }
 
-Task<void> BrowserAutoApplyDriver::prepareForAutoApply() { return auto_apply::prepareForAutoApply(browser(), prepare_); }
+Task<void> BrowserAutoApplyDriver::prepareForAutoApply() {
+  return auto_apply::prepareForAutoApply(browser(), preparer_);
+}
 
 Task<void> BrowserAutoApplyDriver::submitForAutoApply() { return auto_apply::submitForAutoApply(browser()); }
 
@@ -70,7 +78,7 @@ Task<void> BrowserAutoApplyDriver::saveAutoApplyReview(Job job, std::string mess
 }
 
 Task<std::vector<AutoApplyBatchReview>> BrowserAutoApplyDriver::finishAutoApplyBatch() {
-  return auto_apply::finishAutoApplyBatch(browser(), std::nullopt, prepare_);
+  return auto_apply::finishAutoApplyBatch(browser(), std::nullopt, preparer_);
 }
 
 void BrowserAutoApplyDriver::beginAutoApplyBatch() {

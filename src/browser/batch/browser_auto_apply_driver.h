@@ -30,9 +30,11 @@ class BrowserAutoApplyDriver final : public AutoApplyDriving,
   static constexpr int kMaxWorkers = 3;
   static constexpr const char* kWorkerTitle = "Tavix background worker ";
 
-  BrowserAutoApplyDriver(std::shared_ptr<BrowserModel> browser, ApplicationPreparer prepare);
+  // `preparer` prepares each job (the driver's own runs watched for the end of the web process).
+  BrowserAutoApplyDriver(std::shared_ptr<BrowserModel> browser, std::shared_ptr<ApplicationPreparer> preparer);
   // A browser made on first use (the workspace makes its main browser once the main loop is idle).
-  BrowserAutoApplyDriver(std::function<std::shared_ptr<BrowserModel>()> makeBrowser, ApplicationPreparer prepare);
+  BrowserAutoApplyDriver(std::function<std::shared_ptr<BrowserModel>()> makeBrowser,
+                         std::shared_ptr<ApplicationPreparer> preparer);
   ~BrowserAutoApplyDriver() override;
 
   [[nodiscard]] const std::shared_ptr<BrowserModel>& browser() const;
@@ -93,8 +95,8 @@ class BrowserAutoApplyDriver final : public AutoApplyDriving,
 
   mutable std::shared_ptr<BrowserModel> browser_;
   std::function<std::shared_ptr<BrowserModel>()> makeBrowser_;
-  ApplicationPreparer given_;    // as handed in (a worker gets it)
-  ApplicationPreparer prepare_;  // watching the web process
+  std::shared_ptr<ApplicationPreparer> given_;     // as handed in (a worker gets it)
+  std::shared_ptr<ApplicationPreparer> preparer_;  // given_, watching the web process
   std::optional<WorkerLink> worker_;
 };
 

@@ -83,10 +83,8 @@ Task<void> prepareThroughEasyApply(std::shared_ptr<BrowserModel> model) {
 
 }  // namespace
 
-ApplicationPreparer linkedInEasyApplyPreparer() {
-  return [](BrowserModel& model, std::optional<BrowserReviewRun>) -> Task<void> {
-    return prepareThroughEasyApply(model.shared_from_this());
-  };
+Task<void> LinkedInEasyApplyPreparer::prepare(BrowserModel& model, std::optional<BrowserReviewRun>) {
+  return prepareThroughEasyApply(model.shared_from_this());
 }
 
 }  // namespace tavix

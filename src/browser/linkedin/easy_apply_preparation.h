@@ -10,11 +10,11 @@
 // A job without Easy Apply (an Apply that leaves for the employer's site) is passed over with
 // kNoEasyApply; the user opens it with "Open Apply in new tab".
 //
-// Used as the ApplicationPreparer of the LinkedIn queue's driver (BrowserAutoApplyDriver). Main
-// thread only.
+// The ApplicationPreparer of the LinkedIn queue's driver (BrowserAutoApplyDriver) and of the
+// LinkedIn jobs' saved reviews continued in the LinkedIn browser. Main thread only.
 #pragma once
 
-#include "browser/batch/auto_apply_operations.h"
+#include "browser/application_preparer.h"
 
 namespace tavix {
 
@@ -30,11 +30,15 @@ inline constexpr const char* kModalDidNotOpen =
 
 }  // namespace easy_apply
 
-// Prepares the selected LinkedIn job of the browser through its Easy Apply modal, in the
-// browser's application tab (`embeddedApplicationTab`, else the browser itself), up to the modal's
-// review. The run's progress is shown on the browser as well as in the tab; its outcome (the
-// review, or the answers a step still needs) is the browser's afterwards. Throws the run's
-// failure, AutoApplyDriverError::skip(kNoEasyApply), or CancellationError.
-[[nodiscard]] ApplicationPreparer linkedInEasyApplyPreparer();
+class LinkedInEasyApplyPreparer final : public ApplicationPreparer {
+ public:
+  // Prepares the selected LinkedIn job of the browser through its Easy Apply modal, in the
+  // browser's application tab (`embeddedApplicationTab`, else the browser itself), up to the
+  // modal's review (a saved run it is given is not read). The run's progress is shown on the
+  // browser as well as in the tab; its outcome (the review, or the answers a step still needs) is
+  // the browser's afterwards. Throws the run's failure, AutoApplyDriverError::skip(kNoEasyApply),
+  // or CancellationError.
+  Task<void> prepare(BrowserModel& model, std::optional<BrowserReviewRun> resuming) override;
+};
 
 }  // namespace tavix

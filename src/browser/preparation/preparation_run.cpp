@@ -126,6 +126,17 @@ Task<std::unique_ptr<PreparationRun>> PreparationRun::begin(BrowserModel& model,
   run->scheduling = std::make_shared<EmbeddedBrowserScheduling>();
   run->scheduling->use(run->tab->webView());
   model.embeddedScheduling = run->scheduling;
+  // A continued run carries what the run it continues learned of the steps in this tab; without
+  // that, its walk begins wherever the application stands.
+  const std::optional<LearnedApplicationSteps>& learned = run->tab->preparation().learnedSteps;
+  if (run->resuming && learned && learned->runID == run->resuming->id) {
+    run->progress.fromFirstStep = learned->fromFirstStep;
+    run->progress.formStepSeen = learned->formStepSeen;
+    run->progress.firstStepSeen = learned->firstStepSeen;
+    run->progress.resumeUploadSeen = learned->resumeUploadSeen;
+  } else {
+    run->progress.fromFirstStep = !run->resuming;
+  }
   run->keptExistingResume =
       run->resuming && std::ranges::find(run->resuming->missing, std::string(kKeptResumeItem)) != run->resuming->missing.end();
   co_return run;
@@ -220,6 +231,15 @@ Task<std::optional<std::string>> PreparationRun::signInToWorkdayIfNeeded() {
 
 Task<OracleEntryOutcome> PreparationRun::enterOracleApplication(std::optional<std::string> approvedEmail) {
   co_return co_await handleOracleApplicationEntry(modelRef, tab, std::move(approvedEmail), oracleProgress, checker());
+}
+
+void PreparationRun::keepLearnedSteps() {
+  if (!run || !tab) return;
+  tab->preparation().learnedSteps = LearnedApplicationSteps{.runID = run->id,
+                                                            .fromFirstStep = progress.fromFirstStep,
+                                                            .formStepSeen = progress.formStepSeen,
+                                                            .firstStepSeen = progress.firstStepSeen,
+                                                            .resumeUploadSeen = progress.resumeUploadSeen};
 }
 
 void PreparationRun::setMessage(const std::string& message) {

@@ -129,6 +129,9 @@ class PreparationRun {
   Task<std::optional<std::string>> signInToWorkdayIfNeeded();
   // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard.
   Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);
+  // Keeps what the run learned of the application's steps on the working tab, for a later run that
+  // continues this one (PreparationState::learnedSteps). Does nothing before the run exists.
+  void keepLearnedSteps();
   // Shows a progress line on the driver's browser and the working tab.
   void setMessage(const std::string& message);
 

@@ -52,10 +52,12 @@ Task<std::optional<StageOutcome>> recoverResumeStep(PreparationRun& run) {
   }
   const bool workday = tab->isWorkdayApplication();
   if (step.hasForm && step.hasResume) run.progress.resumeUploadSeen = true;
-  // The first step is the first form step of a run that resumes nothing: no earlier step is
-  // recorded. Whether the page draws a Back control there says nothing (many tenants do).
-  if (step.hasForm && !run.progress.formStepSeen && !run.resuming) run.progress.firstStepSeen = true;
+  // The first step is the first form step of a walk that began at the application's start: a run
+  // that resumes nothing, or one continuing a run that learned its steps from there. Whether the
+  // page draws a Back control there says nothing (many tenants do).
+  if (step.hasForm && !run.progress.formStepSeen && run.progress.fromFirstStep) run.progress.firstStepSeen = true;
   if (step.hasForm) run.progress.formStepSeen = true;
+  run.keepLearnedSteps();
   // Without a résumé step there is nothing to verify, and going Back would only undo the saved steps.
   if (workday && step.final && !run.resumeAttached && !run.progress.withoutResumeStep()) run.keptExistingResume = true;
   if (!ScanWork::returnsToResumeStep(run.keptExistingResume, workday, step, run.progress.returnsToResumeStep)) {

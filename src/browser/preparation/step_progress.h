@@ -14,7 +14,11 @@
 namespace tavix {
 
 struct StepProgress {
-  // ---- Carried from pass to pass ----
+  // ---- Carried from pass to pass; what a run learned of the steps (the walk's start and the three
+  // "Seen" marks) also to a run that continues it, through PreparationState::learnedSteps ----
+  // The run (with the earlier runs it continues) began at the application's start: a fresh run, or
+  // one that carries the steps an earlier run learned from there.
+  bool fromFirstStep = true;
   int returnsToResumeStep = 0;     // Back clicks towards the résumé step, at most six a run
   bool formStepSeen = false;       // a form step was met
   bool firstStepSeen = false;      // the first form step a fresh run met: where the application starts

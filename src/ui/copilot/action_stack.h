@@ -30,46 +30,11 @@
 namespace tavix {
 
 class ActionButton;
+// What the rows run on the tab's browser model (browser/batch/action_stack_operations.h): the
+// workspace hands the stack the browser model's own, tests hand in others. Shared: a row's work
+// that outlives the stack (its second step, its confirmation) holds them.
+class ActionStackOperations;
 class BrowserModel;
-
-// The model operations the rows run on the tab's browser model. The workspace hands the stack
-// `BrowserActionStackOperations`, the browser model's own; tests hand in others. Shared: a row's
-// work that outlives the stack (its second step, its confirmation) holds them.
-class ActionStackOperations {
- public:
-  virtual ~ActionStackOperations() = default;
-
-  virtual Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) = 0;
-  virtual Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) = 0;
-  virtual Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> finishAutoApplyBatch(std::shared_ptr<BrowserModel> browser, std::string jobURL) = 0;
-  virtual Task<void> openLinkedInApplyInNewTab(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> reviewApplication(std::shared_ptr<BrowserModel> browser, bool submit) = 0;
-  virtual Task<void> scanAndPlan(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> fillSafeFields(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> attachDocuments(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> confirmApplied(std::shared_ptr<BrowserModel> browser) = 0;
-  virtual Task<void> stopPreparation(std::shared_ptr<BrowserModel> browser) = 0;
-};
-
-// The browser model's own operations, with the embedded preparation.
-class BrowserActionStackOperations : public ActionStackOperations {
- public:
-  Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) override;
-  Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> browser, BrowserReviewRun run) override;
-  Task<void> restartAutoApplyPreparation(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> prepareForAutoApply(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> finishAutoApplyBatch(std::shared_ptr<BrowserModel> browser, std::string jobURL) override;
-  Task<void> openLinkedInApplyInNewTab(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> reviewApplication(std::shared_ptr<BrowserModel> browser, bool submit) override;
-  Task<void> scanAndPlan(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> fillSafeFields(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> attachDocuments(std::shared_ptr<BrowserModel> browser) override;
-  Task<void> confirmApplied(std::shared_ptr<BrowserModel> browser) override;
-  // The run notices the stop at its next check, also while it waits on a page or a prompt.
-  Task<void> stopPreparation(std::shared_ptr<BrowserModel> browser) override;
-};
 
 // What the rows read of the tab's model and the job.
 [[nodiscard]] ActionStackState actionStackState(const BrowserModel& browser, const Job& job);
