@@ -483,11 +483,63 @@
     if (documentHeadings === null) documentHeadings = dom.all(document, HEADINGS).filter(dom.visible);
     return documentHeadings;
   };
+  // The document's shown row headings ("Work Experience 2"), each with its entry, worked out once
+  // per stretch of held reads (once per scan between its popups) rather than once per control: a
+  // page without such rows, most of them, then costs a control nothing here.
+  const rowHeadings = () =>
+    dom.heldRead("historyRowHeadings", document.documentElement, () => {
+      const rows = [];
+      for (const heading of dom.all(document, HEADINGS)) {
+        if (!dom.visible(heading)) continue;
+        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.text(heading)));
+        if (row) rows.push({ heading, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
+      }
+      return rows;
+    });
+  // An entry's number in an identity ("workExperience-2"): in one of the id, name or automation id
+  // of a control or its near ancestors.
+  const ENTRY_IDENTITY = /(?:workExperience|education)[-_](\d+)/i;
+  const IDENTITY_ATTRIBUTES = ["id", "name", "data-automation-id"];
+  const ENTRY_IDENTITY_CANDIDATES = IDENTITY_ATTRIBUTES.flatMap((name) =>
+    ["workExperience", "education"].map((word) => `[${name}*="${word}" i]`),
+  ).join(",");
+  // Whether any element of the document carries such an identity, once per stretch.
+  const entryIdentityShown = () =>
+    dom.heldRead("historyEntryIdentity", document.documentElement, () =>
+      dom
+        .all(document, ENTRY_IDENTITY_CANDIDATES)
+        .some((element) => IDENTITY_ATTRIBUTES.some((name) => ENTRY_IDENTITY.test(attr(element, name) || ""))),
+    );
+  // The number of inputs whose identity marks a history entry's own first control (its job title
+  // or school), once per stretch and kind.
+  const markedEntryInputs = (kind) =>
+    dom.heldRead(`historyMarked-${kind}`, document.documentElement, () => {
+      const marker = kind === "work" ? /jobTitle/i : /school/i;
+      return dom
+        .all(document, "input")
+        .filter((input) => [input.id, attr(input, "name"), attr(input, "data-automation-id")].some((v) => v && marker.test(v)))
+        .length;
+    });
+  // The Workday section (a WORKDAY_SECTIONS name) whose heading last comes before the control.
+  const sectionBefore = (control) => {
+    let section = null;
+    for (const heading of visibleHeadings()) {
+      if (!(heading.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
+      const name = dom.workdaySectionName(dom.text(heading));
+      if (WORKDAY_SECTIONS.includes(name)) section = name;
+    }
+    return section;
+  };
 
   // The placement of a control in a history entry drawn as a numbered row ("Work Experience 2") or
   // named by its entry ("workExperience-2"). On a Workday tenant a control under the section's own
-  // heading counts too (`underSection`); elsewhere only a control of such a row does.
+  // heading counts too (`underSection`); elsewhere only a control of such a row does. The prompt
+  // may be given as a function, asked only of a control that is in an entry.
   const rowHistory = (control, prompt, underSection) => {
+    // A timeline's open form, marked by the expansion that opened it with the entry it stands for.
+    const entryForm = dom.closest(control, "[data-tavix-history-entry]");
+    // Off a Workday tenant, a page with no entry form, row heading or entry identity places nothing.
+    if (!underSection && !entryForm && !rowHeadings().length && !entryIdentityShown()) return null;
     const chain = [];
     for (let node = control; node && chain.length < 12 && node.tagName !== "BODY"; node = dom.parent(node)) {
       chain.push(node);
@@ -498,10 +550,8 @@
       .join(" ");
     let kind = null;
     let index = null;
-    // A timeline's open form, marked by the expansion that opened it with the entry it stands for.
-    const entryForm = dom.closest(control, "[data-tavix-history-entry]");
     const entryIndex = entryForm ? attr(entryForm, "data-tavix-history-index") || "" : "";
-    const identified = /(?:workExperience|education)[-_](\d+)/i.exec(identityText);
+    const identified = ENTRY_IDENTITY.exec(identityText);
     if (entryForm && /^\d{1,2}$/.test(entryIndex)) {
       kind = attr(entryForm, "data-tavix-history-entry") === "education" ? "education" : "work";
       index = Number(entryIndex);
@@ -509,38 +559,27 @@
       kind = /^workExperience/i.test(identified[0]) ? "work" : "education";
       index = Number(identified[1]) - 1;
     } else {
-      for (const node of chain) {
-        const rows = dom.all(node, HEADINGS).filter(
-          (heading) => dom.visible(heading) && WORKDAY_ROW_HEADING.test(dom.workdaySectionName(dom.text(heading))),
-        );
-        if (rows.length > 1) break;
-        if (rows.length === 1) {
-          const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.text(rows[0])));
-          kind = row[1] === "education" ? "education" : "work";
-          index = Number(row[2]) - 1;
+      // The nearest ancestor holding a row heading: its entry when it holds only the one.
+      const rows = rowHeadings();
+      for (let at = 0; rows.length && at < chain.length; at += 1) {
+        const node = chain[at];
+        const held = rows.filter((row) => row.heading !== node && dom.contains(node, row.heading));
+        if (held.length > 1) break;
+        if (held.length === 1) {
+          ({ kind, index } = held[0]);
           break;
         }
       }
     }
-    let section = null;
-    for (const heading of visibleHeadings()) {
-      if (!(heading.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
-      const name = dom.workdaySectionName(dom.text(heading));
-      if (WORKDAY_SECTIONS.includes(name)) section = name;
-    }
     if (!kind && underSection) {
+      const section = sectionBefore(control);
       if (section === "work experience") kind = "work";
       else if (section === "education") kind = "education";
     }
     if (!kind) return null;
-    if (index === null) {
-      const marker = kind === "work" ? /jobTitle/i : /school/i;
-      const marked = dom
-        .all(document, "input")
-        .filter((input) => [input.id, attr(input, "name"), attr(input, "data-automation-id")].some((v) => v && marker.test(v)));
-      if (marked.length === 1) index = 0;
-    }
+    if (index === null && markedEntryInputs(kind) === 1) index = 0;
     if (index === null || index < 0) return null;
+    if (typeof prompt === "function") prompt = prompt();
 
     const owner = dom.closest(control, '[data-automation-id^="formField"]');
     const ownerLabel = owner ? dom.one(owner, "label") : null;
@@ -926,7 +965,7 @@
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
     )
     // A history row's current-position box is placed by its prompt.
-    .filter((candidate) => historyFor(candidate, labelFor(candidate))?.historyKey !== "current");
+    .filter((candidate) => historyFor(candidate, () => labelFor(candidate))?.historyKey !== "current");
 
   // The first ancestor, at most maxLevels up, that holds between low and high of the members. When
   // `ownQuestion` refuses that ancestor the search ends there: climbing on only gets wider.

@@ -599,5 +599,64 @@ TEST(AsyncWaitLedger, SumsEachWaitUnderItsLineWhileOn) {
   }
 }
 
+// Tests that the pauses' share of the calls counts each moment once and only inside a call, so the
+// calls' time less it is never negative: overlapping, nested, outliving and touching pauses.
+TEST(AsyncWaitLedger, CoversTheCallsByTheUnionOfThePauses) {
+  using S = wait_ledger::Stretch;
+  struct Case {
+    const char* name;
+    std::vector<S> calls;
+    std::vector<S> pauses;
+    double covered;
+  };
+  const Case cases[] = {
+      {"no pauses", {{0, 100}}, {}, 0},
+      {"one pause inside", {{0, 100}}, {{10, 30}}, 20},
+      {"overlapping pauses count once", {{0, 100}}, {{10, 50}, {30, 70}}, 60},
+      {"a nested pause adds nothing", {{0, 100}}, {{10, 90}, {20, 40}}, 80},
+      {"a pause outliving the call is clipped to it", {{0, 100}}, {{80, 200}}, 20},
+      {"a pause set before the call is clipped to it", {{50, 100}}, {{0, 60}}, 10},
+      {"pauses summing past the call cover at most the call", {{0, 100}}, {{0, 60}, {40, 100}, {50, 100}}, 100},
+      {"touching pauses", {{0, 100}}, {{10, 20}, {20, 30}}, 20},
+      {"a pause between two calls covers neither", {{0, 10}, {20, 30}}, {{10, 20}}, 0},
+      {"a pause across two calls counts in each", {{0, 10}, {20, 30}}, {{5, 25}}, 10},
+      {"overlapping calls count their union", {{0, 60}, {40, 100}}, {{50, 70}}, 20},
+      {"calls and pauses out of order", {{20, 30}, {0, 10}}, {{25, 40}, {-5, 5}}, 10},
+      {"empty and reversed stretches count nothing", {{0, 100}, {50, 40}}, {{60, 60}, {90, 10}}, 0},
+      {"no calls", {}, {{0, 100}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double covered = wait_ledger::coveredMilliseconds(c.calls, c.pauses);
+    EXPECT_DOUBLE_EQ(covered, c.covered);
+  }
+}
+
+// Tests that the ledger keeps each wait's own stretch while on, in the order the waits ended.
+TEST(AsyncWaitLedger, KeepsEachWaitsStretchWhileOn) {
+  const auto first = wait_ledger::spellCount();
+  wait_ledger::setEnabled(true);
+  const auto before = std::chrono::steady_clock::now();
+  auto waits = []() -> Task<int> {
+    co_await sleepFor(3ms);
+    co_return co_await runOnThreadPool([] { return 1; });
+  };
+  EXPECT_EQ(blockOn(waits()), 1);
+  const auto after = std::chrono::steady_clock::now();
+  wait_ledger::setEnabled(false);
+  EXPECT_EQ(blockOn(waits()), 1);
+  const auto spells = wait_ledger::spellsFrom(first);
+  ASSERT_EQ(spells.size(), 2u);
+  EXPECT_EQ(spells[0].site.kind, wait_ledger::Kind::pause);
+  EXPECT_EQ(spells[1].site.kind, wait_ledger::Kind::pool);
+  EXPECT_GE(spells[0].end - spells[0].start, 3ms);
+  EXPECT_LE(spells[0].end, spells[1].start);
+  for (const auto& spell : spells) {
+    EXPECT_EQ(spell.site.file, "async_test.cpp");
+    EXPECT_GE(spell.start, before);
+    EXPECT_LE(spell.end, after);
+  }
+}
+
 }  // namespace
 }  // namespace tavix

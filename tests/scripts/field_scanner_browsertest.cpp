@@ -466,6 +466,53 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
   }
 }
 
+// Tests that on a site other than Workday an entry named by a control's ancestor ("education_2",
+// in any case and any of the identity attributes) places the control, in an open shadow tree too,
+// while a hidden row heading and a row heading beside another in the same box place nothing.
+TEST(FieldScanner, HistoryEntriesOfAnotherSiteAreFoundFromTheDocumentOnce) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  page.run(R"(document.body.innerHTML = `
+    <div name="EDUCATION_2"><label for=e-school>School</label><input id=e-school></div>
+    <fieldset data-automation-id="workExperience-3"><label for=w-title>Job Title</label><input id=w-title></fieldset>
+    <div><h4 hidden>Work Experience 4</h4><label for=h-title>Job Title</label><input id=h-title></div>
+    <div><h4>Education 1</h4><h4>Education 2</h4><label for=b-school>School</label><input id=b-school></div>
+    <div id=host></div>`;
+    const inner = document.getElementById("host").attachShadow({ mode: "open" });
+    inner.innerHTML = `<div><h4>Work Experience 5</h4><label>Employer <input id=s-company></label></div>`;
+    return true;)");
+  const json fields = page.scan();
+  struct Case {
+    const char* elementId;
+    const char* section;  // nullptr: no history placement
+    int index;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"e-school", "education", 1, "school"},
+      {"w-title", "work", 2, "title"},
+      {"h-title", nullptr, 0, nullptr},
+      {"b-school", nullptr, 0, nullptr},
+      {"s-company", "work", 4, "company"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elementId);
+    const json id = page.run(
+        "const found = document.getElementById(id) ?? document.getElementById('host').shadowRoot.getElementById(id);"
+        "return found?.getAttribute('data-vorn-apply-field') ?? null;",
+        {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    if (c.section == nullptr) {
+      EXPECT_FALSE(field->contains("historySection")) << field->dump();
+      continue;
+    }
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
 TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {
   ScriptPage page;
   page.open(kWorkdayStep);

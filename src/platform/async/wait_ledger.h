@@ -4,9 +4,11 @@
 // switched on: the benchmarks switch it on to tell what a user's wait is spent on. Main thread only.
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace tavix::wait_ledger {
 
@@ -45,6 +47,28 @@ void record(Kind kind, const Where& where, std::chrono::steady_clock::duration w
 [[nodiscard]] std::map<Site, Sum> totals();
 // `after` less `before`, site by site; sites with nothing between them are left out.
 [[nodiscard]] std::map<Site, Sum> between(const std::map<Site, Sum>& before, const std::map<Site, Sum>& after);
+
+// One recorded wait: its site, and when it began and ended on the steady clock.
+struct Spell {
+  Site site;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point end;
+};
+// The number of waits recorded since the ledger was switched on.
+[[nodiscard]] std::size_t spellCount();
+// The waits recorded from the `first`th on, in the order they ended.
+[[nodiscard]] std::vector<Spell> spellsFrom(std::size_t first);
+
+// A stretch of time in milliseconds on some one clock, from `start` to `end`.
+struct Stretch {
+  double start = 0;
+  double end = 0;
+};
+// How much of the calls' time the pauses cover: the length of the pauses' union clipped to the
+// calls' union, so that overlapping or nested pauses count once, a pause counts only while a call
+// waits on it, and the result is never more than the calls' own time. Stretches that end before
+// they start count as empty.
+[[nodiscard]] double coveredMilliseconds(std::vector<Stretch> calls, std::vector<Stretch> pauses);
 
 // Records the time from its making to its end when the ledger was on at its making.
 class Span {
