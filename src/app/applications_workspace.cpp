@@ -14,7 +14,7 @@
 #include "service/desktop_service.h"
 #include "sites/workday_sign_in_site.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/inspector.h"
+#include "ui/copilot/copilot_panel.h"
 #include "browser/application_preparer.h"
 #include "browser/batch/action_stack_operations.h"
 #include "ui/tour/portal_tour_anchor.h"

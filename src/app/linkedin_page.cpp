@@ -2,8 +2,8 @@
 
 #include "browser/browser_model.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/inspector.h"
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/copilot/copilot_panel.h"
+#include "ui/linkedin/linkedin_panel.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {

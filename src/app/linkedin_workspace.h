@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/linkedin/linkedin_inspector_delegate.h"
+#include "ui/linkedin/linkedin_panel_delegate.h"
 
 namespace tavix {
 

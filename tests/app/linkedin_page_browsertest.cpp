@@ -15,8 +15,8 @@
 #include "service/desktop_service.h"
 #include "support/test_support/loopback_port.h"
 #include "ui/browser_column/browser_column.h"
-#include "ui/copilot/inspector.h"
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/copilot/copilot_panel.h"
+#include "ui/linkedin/linkedin_panel.h"
 #include "ui/theme/app_theme.h"
 
 namespace tavix {

@@ -22,7 +22,7 @@
 #include "queue/queue_test_support.h"
 #include "ui/copilot/action_stack.h"
 #include "ui/linkedin/easy_apply_queue_card.h"
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/linkedin/linkedin_panel.h"
 #include "ui/linkedin/linkedin_learning_card.h"
 #include "ui/theme/app_theme.h"
 

@@ -2,7 +2,7 @@
 // sites and the Corvane stand-in: the shell's sections and empty state, the job heading and policy
 // card, the action stack driven by its visible button titles from the scan to the recorded
 // application, the toast of a failing operation, and the guided tour's follow-up.
-#include "ui/copilot/inspector.h"
+#include "ui/copilot/copilot_panel.h"
 
 #include <gdk/gdkkeysyms.h>
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "ui/linkedin/linkedin_inspector_delegate.h"
+#include "ui/linkedin/linkedin_panel_delegate.h"
 
 namespace tavix {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "learning/browser_learning_event.h"
-#include "ui/linkedin/linkedin_inspector_delegate.h"
+#include "ui/linkedin/linkedin_panel_delegate.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {

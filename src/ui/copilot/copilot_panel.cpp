@@ -1,4 +1,4 @@
-#include "ui/copilot/inspector.h"
+#include "ui/copilot/copilot_panel.h"
 
 #include <gdk/gdkkeysyms.h>
 

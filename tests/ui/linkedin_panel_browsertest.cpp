@@ -3,7 +3,7 @@
 // fresh folder: the session card in each session state, the sign-in form's rules and attempts, the
 // cards that follow a signed-in session, the Easy Apply queue card in each run state, and the
 // learning-mode card's panel, verdicts, switch and trace; with screenshots of each card's states.
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/linkedin/linkedin_panel.h"
 
 #include <gdk/gdkkeysyms.h>
 

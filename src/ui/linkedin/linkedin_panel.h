@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "model/job.h"
-#include "ui/linkedin/linkedin_inspector_delegate.h"
+#include "ui/linkedin/linkedin_panel_delegate.h"
 #include "ui/theme/rebuilt_box.h"
 
 namespace tavix {

@@ -1,4 +1,4 @@
-#include "ui/linkedin/linkedin_inspector.h"
+#include "ui/linkedin/linkedin_panel.h"
 
 #include "browser/browser_model.h"
 #include "learning/browser_learning_store.h"
