@@ -523,6 +523,7 @@
     let identity = null;
     let headings = null;
     const note = (records) => {
+      if (watchable === false) return;
       for (const record of records) {
         if (watchable && record.type === "childList" && [...record.addedNodes].some(holdsUnwatched)) watchable = false;
         if (record.type === "attributes") {
