@@ -1,12 +1,12 @@
 #include "app/content_view.h"
 
-#include "app/startup_trace.h"
 #include "app/store_notice_toasts.h"
 #include "app/tavix_application.h"
 #include "app/workspace_covers.h"
 #include "app/workspace_job_list.h"
 #include "app/workspace_reactions.h"
 #include "app/workspace_service_jobs.h"
+#include "app/workspace_sidebar_feed.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour_layer.h"
 #include "browser/batch/action_stack_operations.h"
@@ -15,9 +15,7 @@
 #include "browser/preparation/embedded_application_preparer.h"
 #include "cloud/hosted_account_model.h"
 #include "service/desktop_service.h"
-#include "service/readiness_pause.h"
 #include "ui/directory/company_directory_page.h"
-#include "ui/sidebar/sidebar_rules.h"
 #include "ui/theme/app_theme.h"
 #include "ui/tour/portal_tour_overlay.h"
 
@@ -51,6 +49,8 @@ ContentView::ContentView(ServiceFactory makeService)
   reactions_ = std::make_unique<WorkspaceReactions>(*this, *commands_, *applications_, *linkedIn_,
                                                     *applications_->queue(), *linkedIn_->queue());
   sidebar_ = Gtk::make_managed<Sidebar>(service_, *this, *commands_);
+  sidebarFeed_ =
+      std::make_unique<WorkspaceSidebarFeed>(*sidebar_, *service_, *this, *jobList_, *applications_, *linkedIn_);
 
   row_.pack_start(*sidebar_, false, false);
   row_.pack_start(*makeVerticalHairline(), false, false);
@@ -193,39 +193,12 @@ void ContentView::render() {
   react();
   const char* names[] = {"applications", "linkedIn", "companies"};
   pages_.set_visible_child(names[static_cast<int>(page_)]);
-  renderSidebar();
+  sidebarFeed_->render();
   applications_->render();
   linkedIn_->render(page_ == WorkspacePage::linkedIn);
   covers_->render();
   presentations_->render();
   tourLayer_->render(service_->state.get().kind == DesktopService::State::Case::connected);
-}
-
-void ContentView::renderSidebar() {
-  // The visible jobs follow the job list and the filters (debounced while a search text is typed).
-  jobList_->followFilters();
-  const auto& reviews = service_->applicationReviews.get();
-  SidebarContent content;
-  content.autoApply = page_ == WorkspacePage::linkedIn ? linkedIn_->queue() : applications_->queue();
-  content.jobs = sidebarJobs(filters_.selectedFilter, page_, jobList_->shownJobs(), reviews,
-                             jobList_->visibleJobs().jobs);
-  content.jobBuckets =
-      sidebarJobBuckets(filters_.selectedFilter, page_, content.jobs, reviews, jobList_->visibleJobs().buckets);
-  // The highlighted row is the job of the tab shown, which a running queue or a tab switch changes:
-  // the LinkedIn browser's on the LinkedIn page, the main browser's on the two others.
-  if (page_ == WorkspacePage::linkedIn && linkedIn_->madeBrowser()) {
-    content.selectionID = linkedIn_->shownJobID();
-  } else if (applications_->madeBrowser()) {
-    content.selectionID = applications_->shownJobID();
-  }
-  sidebar_->update(std::move(content));
-  // The start-up benchmark's second mark: the first frame that shows the connected queue's rows.
-  if (!queueShownMarked_ && service_->state.get().kind == DesktopService::State::Case::connected &&
-      !sidebar_->rows().empty()) {
-    queueShownMarked_ = true;
-    startupNote("readiness-paused", localServiceReadinessPaused().count());
-    startupMarkOnNextDraw(*sidebar_, "workspace-queue");
-  }
 }
 
 }  // namespace tavix

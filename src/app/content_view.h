@@ -4,8 +4,8 @@
 // service client (started when the view first comes on screen, stopped when it goes away), the
 // toast and the store notices, the shown job list, the two preparations, the two page objects, the
 // job operations with their sheets, the commands and the reactions, and it lays out the job-queue
-// sidebar beside the page of the current `WorkspacePage`, under the launch cover and the toast
-// (`WorkspaceCovers`) and the guided tour (`WorkspaceTourLayer`).
+// sidebar (fed by `WorkspaceSidebarFeed`) beside the page of the current `WorkspacePage`, under the
+// launch cover and the toast (`WorkspaceCovers`) and the guided tour (`WorkspaceTourLayer`).
 //
 // It is the workspace's shell (`WorkspaceShell`: the page shown, the toast, the sidebar's filters)
 // and implements nothing else. The pages are `ApplicationsWorkspace` (the main browser, the general
@@ -42,6 +42,7 @@ class WorkspaceCovers;
 class WorkspaceJobList;
 class WorkspaceReactions;
 class WorkspaceServiceJobs;
+class WorkspaceSidebarFeed;
 class WorkspaceToast;
 class WorkspaceTourLayer;
 
@@ -94,7 +95,6 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   void react();
   void scheduleRender();
   void render();
-  void renderSidebar();
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
@@ -116,6 +116,7 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   std::unique_ptr<WorkspaceCommands> commands_;
   std::unique_ptr<WorkspaceReactions> reactions_;
   Sidebar* sidebar_ = nullptr;
+  std::unique_ptr<WorkspaceSidebarFeed> sidebarFeed_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;
   std::unique_ptr<WorkspaceCovers> covers_;
@@ -125,7 +126,6 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   std::optional<TaskHandle<void>> discoveryTask_;  // follows background discovery while shown
   std::optional<std::string> seenPipelineMessage_;  // the pipeline message the reactions last saw
   bool started_ = false;
-  bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
   bool closing_ = false;
