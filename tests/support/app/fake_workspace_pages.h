@@ -65,7 +65,9 @@ struct FakeLinkedInJobSearch final : LinkedInJobSearch {
   [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return discovering; }
   Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
     if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
-    if (expectedLimit) EXPECT_EQ(limit, *expectedLimit);
+    if (expectedLimit) {
+      EXPECT_EQ(limit, *expectedLimit);
+    }
     co_return discovered;
   }
   bool linkedInBrowserSignedIn() override { return signedIn; }
