@@ -314,10 +314,12 @@ struct Journey : ::testing::Test {
     settle();
   }
 
-  // The on-screen sheet whose content carries `name`, or none.
+  // The on-screen sheet whose content carries `name`, or none. A sheet is a window over another
+  // (transient for it); the main window under it, whose tree is the largest, is not looked into, as
+  // the runs' waits ask for their sheets between every turn of the main loop.
   static Gtk::Window* sheetShowing(const std::string& name) {
     for (auto* sheet : windowsOnScreen()) {
-      if (find(*sheet, name)) return sheet;
+      if (sheet->get_transient_for() != nullptr && find(*sheet, name)) return sheet;
     }
     return nullptr;
   }
