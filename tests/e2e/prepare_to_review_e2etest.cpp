@@ -937,11 +937,16 @@ std::vector<Family> families() {
   cityOnly.variant = "city-only";
   // The history sections titled by data-test spans, their Add, Save and Delete controls known only
   // by their data-test hooks and words: both jobs and the school still reach the site.
+  // A page that takes each key in its own time: the city is picked for all that was typed.
+  Family busyKeys = sharedCityName;
+  busyKeys.label = "SmartRecruitersBusyKeys";
+  busyKeys.variant = "busy-keys";
   Family hookedHistory = sharedCityName;
   hookedHistory.label = "SmartRecruitersHookedHistory";
   hookedHistory.variant = "hooked-history";
   all.push_back(std::move(sharedCityName));
   all.push_back(std::move(cityOnly));
+  all.push_back(std::move(busyKeys));
   all.push_back(std::move(hookedHistory));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {
