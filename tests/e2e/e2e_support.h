@@ -158,6 +158,10 @@ struct Journey : ::testing::Test {
 
   void launch() {
     initGtkmm();
+    // Without animations: the runs' spinners and progress lines would redraw the window every
+    // frame for as long as a run goes on, and no journey checks motion; the application takes its
+    // reduced-motion ways (the tour's tips and the copilot's scroll placed at once).
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     json info = {{"CFBundleIdentifier", "com.tavix.app"},
                  {development_proxy::kInfoKey, sites.proxyUri()},
                  {development_proxy::kCertificateKey, sitesCertificate().string()},

@@ -392,9 +392,6 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     ASSERT_NO_FATAL_FAILURE(saveContext(applicant));
     queueTheJob();
     launch();
-    // The run's spinners and progress lines would redraw the window every frame for the whole
-    // run; what these journeys check is what the sites receive, not motion.
-    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
   }
 
   // The local service's queue holds the family's job, found for the applicant with its full
