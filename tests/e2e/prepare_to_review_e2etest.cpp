@@ -385,7 +385,9 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
   void SetUp() override {
     const Applicant& applicant = GetParam().applicant;
     resume = resumeOf(applicant);
-    cloud.configure({{"onboarding_complete", true}});
+    // The cloud's made-up model time for a tailoring (four seconds, waited out by every run here)
+    // is no part of what these journeys prove: the tailored résumé that reaches the site.
+    cloud.configure({{"onboarding_complete", true}, {"tailoring_ms", 0}});
     cloud.createAccount(applicant.email, kPassword);
     ASSERT_NO_FATAL_FAILURE(saveContext(applicant));
     queueTheJob();
