@@ -49,6 +49,25 @@ inline void settle() {
   }
 }
 
+// Runs the main loop until `window` has drawn a frame after the display server answered every
+// request made so far (a resize among them): what the window then shows is laid out at the size
+// its content asked for, however long a loaded machine took to get there.
+inline bool drawnAfterRequests(Gtk::Window& window, std::chrono::seconds limit = 30s) {
+  auto gdkWindow = window.get_window();
+  if (!gdkWindow) return false;
+  gdk_display_sync(gdk_window_get_display(gdkWindow->gobj()));
+  GdkFrameClock* clock = gdk_window_get_frame_clock(gdkWindow->gobj());
+  if (!clock) return false;
+  bool drawn = false;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &drawn);
+  window.queue_draw();
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+  const bool held = runUntil([&] { return drawn; }, limit);
+  g_signal_handler_disconnect(clock, handler);
+  return held;
+}
+
 namespace detail {
 
 // The first widget under `root` named `name` that is a `W`; a widget of that name of another type

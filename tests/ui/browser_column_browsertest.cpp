@@ -938,11 +938,18 @@ TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {
   ASSERT_TRUE(widget_test::runUntil([&] { return sheet->get_mapped(); }));
   auto& shown = popup();
   auto* primary = inPopup<Gtk::Button>("autoApply.submit");
+  // Where the button sits once the sheet is laid out: read after a frame drawn past every resize
+  // asked so far, until two such frames agree.
   const auto place = [&] {
-    widget_test::settle();
-    int x = 0, y = 0;
-    EXPECT_TRUE(primary->translate_coordinates(*sheet, 0, 0, x, y));
-    return std::pair{x, y};
+    std::pair<int, int> last{-1, -1};
+    for (int frame = 0; frame < 20; ++frame) {
+      EXPECT_TRUE(widget_test::drawnAfterRequests(*sheet));
+      int x = 0, y = 0;
+      EXPECT_TRUE(primary->translate_coordinates(*sheet, 0, 0, x, y));
+      if (std::pair{x, y} == last) break;
+      last = {x, y};
+    }
+    return last;
   };
   std::vector<SearchableOptionPicker*> pickers;
   std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
@@ -960,6 +967,9 @@ TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {
   pickers[0]->clicked();
   ASSERT_TRUE(pickers[0]->isPresented());
   pickers[0]->chooseRow(1);
+  // The choice's own save ends first (on a loaded machine its quiet period would otherwise end
+  // mid-test and show its outcome); the line is then shown as it is while a save waits.
+  blockOn(browser_->form().answerAutosaver.flush());
   browser_->form().answerMemoryState = AnswerMemoryAutosaver::State::pending();
   shown.render();
   EXPECT_TRUE(inPopup("autoApply.contextSave")->get_visible());
@@ -970,6 +980,8 @@ TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {
   pickers[1]->clicked();
   ASSERT_TRUE(pickers[1]->isPresented());
   pickers[1]->chooseRow(0);
+  blockOn(browser_->form().answerAutosaver.flush());
+  browser_->form().answerMemoryState = AnswerMemoryAutosaver::State::pending();
   shown.render();
   EXPECT_FALSE(inPopup("autoApply.firstMissingAnswer")->get_visible());
   EXPECT_TRUE(primary->get_sensitive());
