@@ -149,22 +149,21 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
   check();
   if (!WorkdayNativeInput::focus(view)) co_return false;
   const WorkdayNativeInput::KeySender keys(view, check);
-  auto state = [&](const char* operation) {
+  // A probe; given `until`, the page script answers once the page shows it, up to 2 s.
+  auto state = [&](const char* operation, const char* until = "") {
     check();
-    return page.state(
-        scripts::workdayHistoryTextScript(),
-        WidgetPage::arguments({{"operation", operation}, {"fieldID", fieldID}, {"value", typed}, {"sponsorshipDetails", sponsorshipDetails}}));
+    return page.state(scripts::workdayHistoryTextScript(),
+                      WidgetPage::arguments({{"operation", operation},
+                                             {"fieldID", fieldID},
+                                             {"value", typed},
+                                             {"sponsorshipDetails", sponsorshipDetails},
+                                             {"until", until},
+                                             {"waitLimit", *until ? 2000 : 0}}));
   };
-  // Polls until the page confirms a step: false once the textarea loses the focus or 2 s passed.
+  // Waits in the page until it confirms a step: false once the textarea loses the focus or 2 s passed.
   auto acknowledged = [&](const char* key) -> Task<bool> {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (true) {
-      co_await sleepFor(std::chrono::milliseconds(40));
-      const json::Json current = co_await state("inspect");
-      if (!isTrue(current, "valid") || !isTrue(current, "focused")) co_return false;
-      if (isTrue(current, key)) co_return true;
-      if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    }
+    const json::Json current = co_await state("inspect", key);
+    co_return isTrue(current, "valid") && isTrue(current, "focused") && isTrue(current, key);
   };
   const json::Json prepared = co_await state("prepare");
   if (!hasPoint(prepared, "point")) co_return false;
@@ -180,8 +179,8 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
   const bool typedIn = co_await acknowledged("typed");
   if (!typedIn) co_return false;
   keys.send(WorkdayNativeInput::Keys::tab);
-  co_await sleepFor(std::chrono::milliseconds(150));
-  const json::Json verified = co_await state("verify");
+  // Read once the Tab took the focus out of the textarea.
+  const json::Json verified = co_await state("verify", "blurred");
   co_return isTrue(verified, "matches");
 }
 
