@@ -186,6 +186,20 @@ TEST_F(WorkdayWidgetFill, ChoosesASkillOnceWhenTheTenantTakesTheClickLateOrRedra
   }
 }
 
+// Tests a skill the tenant's catalog does not list: its search is typed once, and once its list
+// stayed empty to the end of the wait the query is remembered, so that a second fill in the same
+// preparation attempt counts it unavailable without typing it again.
+TEST_F(WorkdayWidgetFill, RemembersASkillQueryWhoseListStayedEmpty) {
+  open();
+  usePlan({answer("skills-input", "Rust", {{"source", "résumé skills"}, {"type", "workday-skills"}})});
+  fill();
+  EXPECT_EQ(run(browser_, "return window.skillSearches;"), json::array({"Rust"}));
+  fill();
+  EXPECT_EQ(run(browser_, "return window.skillSearches;"), json::array({"Rust"}));
+  EXPECT_EQ(shown().at("skills"), json::array());
+  EXPECT_EQ(shown().at("submits"), 0);
+}
+
 // Tests a Workday text question about the source, answered by the applicant herself: her words are
 // typed into it, not handed to the source picker's driver.
 TEST_F(WorkdayWidgetFill, TypesTheApplicantsOwnWordsIntoATextQuestionAboutTheSource) {
