@@ -31,7 +31,10 @@
 // The serial and parallel case report beyond_waits_serial_ms and beyond_waits_parallel_ms: an
 // application's time beyond its waits, the median over the runs (each batch's jobs' spans less
 // every wait the wait ledger summed in the batch: the pauses and polls, the page-script calls, the
-// requests and the pool jobs, over the nine jobs; with TAVIX_BENCH_WAITS set, every awaiting line).
+// requests and the pool jobs, over the nine jobs; with TAVIX_BENCH_WAITS set, every awaiting line),
+// and app_adds_serial_ms and app_adds_parallel_ms: what the application adds to an application,
+// its span less the answers it waited on (the sites' to its page-script calls, the services' to
+// its requests), printed beside each batch's time as well.
 // Each batch writes one line to standard error (its time, the load average at its start and end,
 // its outcomes, the steps the sites kept by their own records, the queue's last message), one with
 // the time the jobs' browsers spent showing the tailoring wait and the wait for the local service's
@@ -226,6 +229,7 @@ struct Sitting {
     int ready = 0;
     bool complete = false;  // every job has an outcome (the run was not stopped)
     double beyondMs = 0;    // an application's time beyond its waits (runBatch)
+    double addedMs = 0;     // an application's time beyond the answers it waits on (runBatch)
   };
   // The longest the main loop stalled in any batch of the sitting (goal: no stall over 50 ms).
   double longestStallMs = 0;
@@ -252,19 +256,29 @@ struct Sitting {
       }
     }
     const double loadAtEnd = loadAverage();
+    const double batchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     // Every timed sleep of the preparation is one of its pauses or polls.
     const auto split = tavix::bench::WaitSplit::since(
         ledger, [](const tavix::wait_ledger::Site&) { return true; }, tavix::bench::isBesideTheWork);
     tavix::wait_ledger::setEnabled(false);
     loadMin = std::min({loadMin, loadAtStart, loadAtEnd});
     loadMax = std::max({loadMax, loadAtStart, loadAtEnd});
+    // What the application adds to an application: the jobs' spans less the answers they waited
+    // on (the sites' answers to the page-script calls, the services' to the requests); the
+    // application's own pauses and polls, its pool jobs and its main-loop work stay in. A
+    // page-script call counts whole as the site's answer, with the script's own work and pauses in
+    // the page, so this is what the application adds on its own side. The jobs side by side,
+    // their waits over their spans, as below.
+    const double spans = timeline->jobSpansMs();
+    const double answers = split.pageCalls + split.requests;
+    const double added = (spans - answers) / static_cast<double>(jobs.size());
     std::fprintf(stderr,
-                 "batch of %zu jobs on %d worker(s), %s account: %.0f ms, load average %.1f -> %.1f, %zu outcomes, "
+                 "batch of %zu jobs on %d worker(s), %s account: %.0f ms (an application: %.0f ms of its own beyond the "
+                 "answers it waited on, of a span of %.0f ms), load average %.1f -> %.1f, %zu outcomes, "
                  "%d steps kept by the sites; \"%s\"\n",
-                 jobs.size(), workers, account ? "signed-in" : "standalone",
-                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
-                 loadAtStart, loadAtEnd, queue->outcomes().get().size(), stepsKept() - stepsBefore,
-                 queue->message().get().c_str());
+                 jobs.size(), workers, account ? "signed-in" : "standalone", batchMs, added,
+                 spans / static_cast<double>(jobs.size()), loadAtStart, loadAtEnd, queue->outcomes().get().size(),
+                 stepsKept() - stepsBefore, queue->message().get().c_str());
     if (g_getenv("TAVIX_BENCH_TIMELINE")) timeline->print(stderr);
     std::fprintf(stderr,
                  "  the jobs' browsers together showed the tailoring wait %.0f ms and the wait for the pipeline %.0f ms; "
@@ -274,7 +288,6 @@ struct Sitting {
     longestStallMs = std::max(longestStallMs, timeline->longestStallMs());
     // A job's time beyond the pauses, the sites' answers (page-script calls) and the services'
     // (requests, pool jobs): the waits of all tasks, the jobs side by side, over the jobs' spans.
-    const double spans = timeline->jobSpansMs();
     const double beyond = (spans - split.waited()) / static_cast<double>(jobs.size());
     std::fprintf(stderr,
                  "  the jobs' spans %.0f ms in all; waited: pauses %.0f, page calls %.0f, requests %.0f, pool %.0f ms "
@@ -283,6 +296,7 @@ struct Sitting {
     if (g_getenv("TAVIX_BENCH_WAITS")) split.print("the batch's waits", spans);
     Ran ran{0, queue->outcomes().get().size() == jobs.size()};
     ran.beyondMs = beyond;
+    ran.addedMs = added;
     for (const auto& outcome : queue->outcomes().get()) {
       if (outcome.readyForReview) {
         ++ran.ready;
@@ -404,6 +418,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
   std::vector<double> parallel;
   std::vector<double> serialBeyond;
   std::vector<double> parallelBeyond;
+  std::vector<double> serialAdded;
+  std::vector<double> parallelAdded;
   int readySerial = 0;
   int readyParallel = 0;
   int incomplete = 0;
@@ -420,6 +436,7 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
         if (ran.complete) {
           (workers == 1 ? serial : parallel).push_back(elapsed);
           (workers == 1 ? serialBeyond : parallelBeyond).push_back(ran.beyondMs);
+          (workers == 1 ? serialAdded : parallelAdded).push_back(ran.addedMs);
         } else {
           ++incomplete;
         }
@@ -443,6 +460,8 @@ void BM_NineApplicationsSerialAndParallel(benchmark::State& state, bool signedIn
   state.counters["ratio"] = parallelMs / serialMs;
   state.counters["beyond_waits_serial_ms"] = medianOf(serialBeyond);
   state.counters["beyond_waits_parallel_ms"] = medianOf(parallelBeyond);
+  state.counters["app_adds_serial_ms"] = medianOf(serialAdded);
+  state.counters["app_adds_parallel_ms"] = medianOf(parallelAdded);
   state.counters["ready_serial"] = readySerial;
   state.counters["ready_parallel"] = readyParallel;
   state.counters["questions"] = sitting.questions;

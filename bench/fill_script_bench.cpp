@@ -16,6 +16,11 @@
 // TAVIX_FILL_SCRIPT=<file> runs the fill text of that file instead of the built one, so that two
 // texts can be compared in one binary and one sitting. TAVIX_FILL_SCRIPT_AGAINST=<file> also fills
 // with that file's text in the same page, in turns with the benchmark's own (texts_in_turns.h).
+// After the timed fills, five more fills of the same text run with the picker procedure's steps on a
+// clock of their own (stepwiseFill below): the time of each step, counted to the innermost step
+// running, as `step_<name>_ms` (median of the five; the page clock moves in 1 ms steps, so a step
+// under a few ms is rough) and its share of that fill as `step_<name>_share`; `step_rest` is the
+// other fields and the fill's own start, `step_shown` the shown tests wherever asked.
 // Needs a display: tools/lib/in-session build/bench/fill_script_bench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -23,6 +28,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -143,6 +149,80 @@ std::string measuredFill(const std::string& fill) {
   )JS");
 }
 
+// The steps of the picker procedure the step clock tells apart, each a function of the fill text:
+// the time runs to the innermost one running (a press inside opening is the press's).
+struct Step {
+  const char* name;
+  const char* function;
+  bool async;
+};
+constexpr Step kSteps[] = {
+    {"picker", "fillCombobox", true},              // the procedure's own rules around its steps
+    {"open", "openCombobox", true},                // scroll, focus, the opening press
+    {"match", "findMatchingOption", false},        // reading the options and fitting the answer
+    {"commit", "clickAndCommit", true},            // the option brought into view, pointed at, pressed
+    {"check", "committedSelection", false},        // whether the page shows the choice committed
+    {"press", "dispatchMouseSequence", false},     // the pointer sequences and the page's own handlers
+};
+// And the library's test of whether an element is shown (its style and box), wherever it is
+// asked: a layout the page owes after a change lands in the first box read, so this step shows
+// where the fill lays the page out.
+constexpr const char* kShownStep = "shown";
+
+// The fill text with every step's function renamed and a same-named stand-in that runs it on the
+// step clock (window.__fillSteps: milliseconds by step, "rest" for all else), and the library's
+// shown test wrapped the same way. The text is the fill's own in every other respect; a function
+// missing from it stops the benchmark.
+std::string stepwiseFill(std::string text) {
+  std::string wrappers = R"JS(
+    const stepClock = window.__fillSteps;
+    const switchStep = (name) => {
+      const at = performance.now();
+      stepClock.ms[stepClock.active] = (stepClock.ms[stepClock.active] || 0) + at - stepClock.since;
+      stepClock.since = at;
+      const previous = stepClock.active;
+      stepClock.active = name;
+      return previous;
+    };
+  )JS";
+  for (const auto& step : kSteps) {
+    const std::string declaration = std::string(step.async ? "async function " : "function ") + step.function + "(";
+    const auto at = text.find(declaration);
+    if (at == std::string::npos || text.find(declaration, at + 1) != std::string::npos) {
+      throw std::runtime_error(std::string("the fill text does not declare ") + step.function + " once");
+    }
+    const std::string renamed = std::string(step.function) + "OnStepClock";
+    text.replace(at, declaration.size(), std::string(step.async ? "async function " : "function ") + renamed + "(");
+    wrappers += std::string(step.async ? "async function " : "function ") + step.function +
+                "(...args) { const previous = switchStep(\"" + step.name + "\"); try { return " +
+                (step.async ? "await " : "") + renamed + "(...args); } finally { switchStep(previous); } }\n";
+  }
+  const std::string library = "const heldPage = (() => {";
+  const auto libraryAt = text.find(library);
+  if (libraryAt == std::string::npos) throw std::runtime_error("the fill text has no held page reads to follow its library");
+  text.insert(libraryAt, std::string(R"JS(
+    {
+      const shownOf = dom.visible;
+      dom.visible = (...args) => { const previous = switchStep(")JS") + kShownStep + R"JS("); try { return shownOf(...args); } finally { switchStep(previous); } };
+    }
+  )JS");
+  const std::string opening = "(async () => {";
+  if (text.rfind(opening, 0) != 0) throw std::runtime_error("the fill text does not open as an async function");
+  text.insert(opening.size(), wrappers);
+  return text;
+}
+
+// One fill on the step clock, after the form's reset: each step's milliseconds and the whole.
+std::string measuredStepwiseFill(const std::string& fill) {
+  return tavix::bench::measuredRun(
+      "window.resetForm(); window.__fillSteps = { ms: {}, active: 'rest', since: performance.now() };",
+      stepwiseFill(fill), R"JS(
+    const clock = window.__fillSteps;
+    clock.ms[clock.active] = (clock.ms[clock.active] || 0) + performance.now() - clock.since;
+    return JSON.stringify({ elapsed, steps: clock.ms, filled: result.filled });
+  )JS");
+}
+
 json planFor(const json& fields) {
   json plan = json::array();
   for (const auto& field : fields) {
@@ -166,8 +246,9 @@ void BM_FillOf100Fields(benchmark::State& state) {
   const json plan = planFor(fields);
   if (plan.size() != 100) throw std::runtime_error("the generated form has " + std::to_string(plan.size()) + " fields");
   const json arguments = tavix::scripts::fillScriptArguments(plan, std::nullopt);
-  const std::string body =
-      measuredFill(tavix::bench::fileTextNamedBy("TAVIX_FILL_SCRIPT").value_or(tavix::scripts::fillScript()));
+  const std::string fillText = tavix::bench::fileTextNamedBy("TAVIX_FILL_SCRIPT").value_or(tavix::scripts::fillScript());
+  const std::string body = measuredFill(fillText);
+  const std::string stepwiseBody = measuredStepwiseFill(fillText);
   std::optional<std::string> otherFill = tavix::bench::fileTextNamedBy("TAVIX_FILL_SCRIPT_AGAINST");
   if (otherFill) otherFill = measuredFill(*otherFill);
   tavix::bench::TextsInTurns turns(std::move(otherFill));
@@ -247,6 +328,22 @@ void BM_FillOf100Fields(benchmark::State& state) {
   }
   limit.report(state);
   limit.reportFirst(state);
+  // The steps, on their own clock and outside the timed fills.
+  std::map<std::string, std::vector<double>> stepMs;
+  std::vector<double> stepwiseWhole;
+  for (int run = 0; run < 5; ++run) {
+    const json stepwise = page.call(stepwiseBody, arguments);
+    if (stepwise.at("filled") != 100) throw std::runtime_error("the fill on the step clock missed fields: " + stepwise.dump());
+    stepwiseWhole.push_back(stepwise.at("elapsed").get<double>());
+    for (const auto& [name, ms] : stepwise.at("steps").items()) stepMs[name].push_back(ms.get<double>());
+  }
+  const double whole = tavix::bench::median(stepwiseWhole);
+  state.counters["step_whole_ms"] = whole;
+  for (auto& [name, runsOfStep] : stepMs) {
+    const double ms = tavix::bench::median(runsOfStep);
+    state.counters["step_" + name + "_ms"] = ms;
+    state.counters["step_" + name + "_share"] = whole > 0 ? ms / whole : 0;
+  }
   state.counters["median_ms"] = tavix::bench::median(runs);
   turns.report(state);
   state.counters["filled"] = last.at("filled").get<double>();

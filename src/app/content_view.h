@@ -2,20 +2,18 @@
 
 // The workspace's root: the view a signed-in, onboarded user works in. It makes and owns the local
 // service client (started when the view first comes on screen, stopped when it goes away), the
-// toast and the store notices, the two page objects, the job operations with their sheets, the
-// commands and the reactions, and it lays out the job-queue sidebar, the page of the current
-// `WorkspacePage`, the launch overlay, the toast and the guided tour's overlay (while the account
-// asks for it and the local service is connected).
+// toast and the store notices, the shown job list, the two preparations, the two page objects, the
+// job operations with their sheets, the commands and the reactions, and it lays out the job-queue
+// sidebar (fed by `WorkspaceSidebarFeed`) beside the page of the current `WorkspacePage`, under the
+// launch cover and the toast (`WorkspaceCovers`) and the guided tour (`WorkspaceTourLayer`).
 //
 // It is the workspace's shell (`WorkspaceShell`: the page shown, the toast, the sidebar's filters)
 // and implements nothing else. The pages are `ApplicationsWorkspace` (the main browser, the general
 // queue and that page's selection) and `LinkedInPageWorkspace` (the LinkedIn browser, the LinkedIn
-// queue and that page's selection); the sidebar's commands, the reactions' questions and the tour's
-// hook are `WorkspaceCommands`'.
+// queue and that page's selection). At each redraw the job list, each page and the root (for the
+// service's pipeline message) run the reactions to the values they own that changed.
 //
-// The sidebar's visible jobs come from the shown job list (`WorkspaceJobList`). At each redraw it
-// runs the reactions whose watched values changed (each page follows its own; the job list and the
-// pipeline message are followed here).
+// The accessors below are what the view tests read.
 
 #include <gtkmm.h>
 
@@ -25,34 +23,28 @@
 #include <string>
 
 #include "app/applications_workspace.h"
-#include "app/job_selection.h"
 #include "app/linkedin_page_workspace.h"
-#include "app/store_notice_toasts.h"
-#include "app/workspace_actions.h"
 #include "app/workspace_commands.h"
 #include "app/workspace_presentations.h"
-#include "app/workspace_toast.h"
-#include "app/workspace_tour.h"
-#include "browser/batch/action_stack_operations.h"
-#include "browser/linkedin/easy_apply_preparation.h"
-#include "browser/preparation/embedded_application_preparer.h"
 #include "platform/async/spawn.h"
-#include "queue/auto_apply_queue.h"
-#include "ui/sidebar/queue_filter_rules.h"
 #include "ui/sidebar/sidebar.h"
-#include "ui/sidebar/sidebar_rules.h"
-#include "ui/sidebar/workspace_page.h"
 #include "ui/sidebar/workspace_shell.h"
 
 namespace tavix {
 
-class BrowserModel;
+class ActionStackOperations;
+class ApplicationPreparer;
 class DesktopService;
 class LinkedInPage;
 class PortalTourOverlay;
-class WorkspaceReactions;
+class StoreNoticeToasts;
+class WorkspaceCovers;
 class WorkspaceJobList;
+class WorkspaceReactions;
 class WorkspaceServiceJobs;
+class WorkspaceSidebarFeed;
+class WorkspaceToast;
+class WorkspaceTourLayer;
 
 class ContentView : public Gtk::Overlay, public WorkspaceShell {
  public:
@@ -71,29 +63,27 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   [[nodiscard]] DesktopService& service() const { return *service_; }
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept;
   [[nodiscard]] Sidebar& sidebar() const { return *sidebar_; }
-  // The applications page's selection, general queue and root browser, whose tabs show the
-  // selected jobs (made at once when the page was not completed yet).
-  [[nodiscard]] const JobSelection& selection() const;
-  void selectJob(const Job& job);
-  [[nodiscard]] AutoApplyQueue& generalQueue() const;
-  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser();
-  // The LinkedIn page's queue, root browser (made at once, with the page, when it was not made
-  // yet), the page and the selection on it.
-  [[nodiscard]] AutoApplyQueue& linkedInQueue() const;
-  [[nodiscard]] const std::shared_ptr<BrowserModel>& linkedInBrowser();
-  [[nodiscard]] LinkedInPage* linkedInPage() const;
-  [[nodiscard]] const JobSelection& linkedInSelection() const;
-  void selectLinkedInJob(const Job& job);
+  // The applications page's selection, general queue and main browser (the page made at once when
+  // it was not), and the LinkedIn page's (the page made at once when it was not).
+  [[nodiscard]] const JobSelection& selection() const { return applications_->selection(); }
+  void selectJob(const Job& job) { applications_->selectJob(job); }
+  [[nodiscard]] AutoApplyQueue& generalQueue() const { return *applications_->queue(); }
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& mainBrowser() { return applications_->mainBrowser(); }
+  [[nodiscard]] AutoApplyQueue& linkedInQueue() const { return *linkedIn_->queue(); }
+  [[nodiscard]] const std::shared_ptr<BrowserModel>& linkedInBrowser() { return linkedIn_->linkedInBrowser(); }
+  [[nodiscard]] LinkedInPage* linkedInPage() const { return linkedIn_->page(); }
+  [[nodiscard]] const JobSelection& linkedInSelection() const { return linkedIn_->selection(); }
+  void selectLinkedInJob(const Job& job) { linkedIn_->selectJob(job); }
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }
   [[nodiscard]] WorkspacePresentations& presentations() const { return *presentations_; }
-  [[nodiscard]] const WorkspaceTourHook& tour() const;
-  // What the sidebar's commands, the reactions and the tour's hook reach.
+  // The sidebar's commands, the reactions' questions and the tour's hook, and the contact sheet's
+  // window while it is shown.
   [[nodiscard]] WorkspaceCommands& commands() const { return *commands_; }
+  [[nodiscard]] const WorkspaceTourHook& tour() const { return commands_->tour(); }
+  [[nodiscard]] Gtk::Window* contactWindow() const { return commands_->contactWindow(); }
   // The guided tour's overlay while it is shown.
-  [[nodiscard]] PortalTourOverlay* tourOverlay() const { return tourOverlay_.get(); }
-  // The contact sheet's window while it is shown.
-  [[nodiscard]] Gtk::Window* contactWindow() const;
+  [[nodiscard]] PortalTourOverlay* tourOverlay() const;
 
   // The LinkedIn queue prepares one job at a time, in the LinkedIn browser the user sees.
   static constexpr int kLinkedInConcurrentJobs = LinkedInPageWorkspace::kConcurrentJobs;
@@ -102,33 +92,22 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   void on_map() override;
 
  private:
-  // Runs the reactions whose watched values changed since they last ran.
   void react();
-  void reloadJobsAfterRun();
-  Gtk::Widget* buildCompaniesPage();
   void scheduleRender();
   void render();
-  void renderSidebar();
-  void renderOverlay();
-  void renderToast();
-  void renderTour();
-  void forgetFocusBeforeTour();
 
   std::shared_ptr<DesktopService> service_;
   std::shared_ptr<WorkspaceToast> toast_;
   std::shared_ptr<StoreNoticeToasts> storeNotices_;  // what the stores could not read or keep, in the toast
   WorkspacePage page_ = WorkspacePage::applications;
   QueueFilters filters_;
-  // The shown job list and the sidebar's visible jobs.
-  std::unique_ptr<WorkspaceJobList> jobList_;
+  std::unique_ptr<WorkspaceJobList> jobList_;  // the shown job list and the sidebar's visible jobs
   // The two preparations, made once: the embedded preparation driver (the general queue, both
   // pages' action stacks, the saved reviews) and LinkedIn Easy Apply (the LinkedIn queue, the saved
-  // reviews of LinkedIn jobs in the LinkedIn browser).
-  std::shared_ptr<ApplicationPreparer> embeddedPreparer_ = std::make_shared<EmbeddedApplicationPreparer>();
-  std::shared_ptr<ApplicationPreparer> linkedInPreparer_ = std::make_shared<LinkedInEasyApplyPreparer>();
-  // What the action stacks of both pages' inspectors run: the browser model's own operations.
-  std::shared_ptr<ActionStackOperations> actionStackOperations_ =
-      std::make_shared<BrowserActionStackOperations>(embeddedPreparer_);
+  // reviews of LinkedIn jobs in the LinkedIn browser); and what both pages' action stacks run.
+  std::shared_ptr<ApplicationPreparer> embeddedPreparer_;
+  std::shared_ptr<ApplicationPreparer> linkedInPreparer_;
+  std::shared_ptr<ActionStackOperations> actionStackOperations_;
   std::unique_ptr<ApplicationsWorkspace> applications_;
   std::unique_ptr<LinkedInPageWorkspace> linkedIn_;
   std::unique_ptr<WorkspaceServiceJobs> serviceJobs_;
@@ -136,30 +115,17 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   std::unique_ptr<WorkspacePresentations> presentations_;
   std::unique_ptr<WorkspaceCommands> commands_;
   std::unique_ptr<WorkspaceReactions> reactions_;
-  std::optional<bool> tourWanted_;  // the account's flag as the tour reaction last saw it
-  std::unique_ptr<PortalTourOverlay> tourOverlay_;
-  // Where the keyboard was when the tour's card took it, given back when the card goes (a weak
-  // pointer: cleared if that widget goes first).
-  GtkWidget* focusBeforeTour_ = nullptr;
   Sidebar* sidebar_ = nullptr;
-
+  std::unique_ptr<WorkspaceSidebarFeed> sidebarFeed_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Stack pages_;
-  std::unique_ptr<Gtk::Widget> launchOverlay_;
-  int overlayKind_ = -1;  // the service state the overlay shows
-  std::string overlayMessage_;
-  Gtk::Revealer toastRevealer_;
-  Gtk::Label toastLabel_;
+  std::unique_ptr<WorkspaceCovers> covers_;
+  std::unique_ptr<WorkspaceTourLayer> tourLayer_;
 
   std::optional<TaskHandle<void>> startTask_;
   std::optional<TaskHandle<void>> discoveryTask_;  // follows background discovery while shown
-  // Reloads the job list once a queue's run ends, so its cards show how each job's run ended.
-  std::optional<TaskHandle<void>> jobsAfterRunTask_;
-  // The values of the service the reactions last saw (each page follows its own).
-  std::int64_t seenJobsRevision_ = 0;
-  std::optional<std::string> seenPipelineMessage_;
+  std::optional<std::string> seenPipelineMessage_;  // the pipeline message the reactions last saw
   bool started_ = false;
-  bool queueShownMarked_ = false;
   std::vector<sigc::connection> connections_;
   sigc::connection pendingRender_;
   bool closing_ = false;

@@ -8,17 +8,6 @@
 
 namespace tavix {
 
-namespace {
-
-Gtk::Widget* makePageRule() {
-  auto* rule = Gtk::make_managed<Gtk::Box>();
-  rule->get_style_context()->add_class("hairline");
-  rule->set_size_request(1, -1);
-  return rule;
-}
-
-}  // namespace
-
 LinkedInPage::LinkedInPage(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> browser,
                            std::shared_ptr<LinkedInInspectorDelegate> delegate,
                            std::function<void(const std::string&)> showToast,
@@ -55,7 +44,7 @@ LinkedInPage::LinkedInPage(std::shared_ptr<DesktopService> service, std::shared_
   column_->set_name("linkedin.browserColumn");
   columnBox->pack_start(*column_, true, true);
   pack_start(*columnBox, true, true);
-  pack_start(*makePageRule(), false, false);
+  pack_start(*makeVerticalHairline(), false, false);
   inspectorSlot_.set_name("linkedin.inspectorSlot");
   pack_start(inspectorSlot_, false, false);
   show_all();

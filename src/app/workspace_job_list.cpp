@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/workspace_reactions.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
@@ -23,7 +24,30 @@ WorkspaceJobList::~WorkspaceJobList() {
   for (auto& connection : connections_) connection.disconnect();
 }
 
-void WorkspaceJobList::stop() { visibleRebuild_.reset(); }
+void WorkspaceJobList::stop() {
+  visibleRebuild_.reset();
+  if (reload_) reload_->cancel();
+}
+
+void WorkspaceJobList::followRevision(const WorkspaceReactions& reactions, const std::vector<Job>& listed) {
+  const auto now = revision();
+  if (now == seenRevision_) return;
+  seenRevision_ = now;
+  reactions.jobsChanged(listed);
+}
+
+void WorkspaceJobList::reloadAfterRun() {
+  // The local service set each job's state as its run finished or was parked.
+  if (reload_) reload_->cancel();
+  reload_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+    try {
+      co_await service->refresh();
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+    }
+  }(service_));
+}
 
 void WorkspaceJobList::takeRunProgress() {
   JobProgress progress(service_->applicationReviews.get());

@@ -12,18 +12,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sigc++/sigc++.h>
 
 #include "model/job.h"
 #include "model/job_progress.h"
+#include "platform/async/spawn.h"
 #include "ui/sidebar/sidebar_rules.h"
 #include "ui/sidebar/workspace_shell.h"
 
 namespace tavix {
 
 class DesktopService;
+class WorkspaceReactions;
 
 class WorkspaceJobList {
  public:
@@ -45,7 +48,13 @@ class WorkspaceJobList {
   [[nodiscard]] const VisibleJobs& visibleJobs() const noexcept { return visible_; }
   // Emitted after the visible jobs were derived again.
   [[nodiscard]] sigc::signal<void()>& rebuilt() { return rebuilt_; }
-  // The workspace's teardown: no rebuild runs any more.
+  // Runs the reactions to a new list (its revision changed since they last ran); `listed` is the
+  // shown list.
+  void followRevision(const WorkspaceReactions& reactions, const std::vector<Job>& listed);
+  // Loads the service's list again once a run or a preparation ended, so the cards show how each
+  // job's run ended (a failed load keeps the list shown); a newer load replaces one still running.
+  void reloadAfterRun();
+  // The workspace's teardown: no rebuild or load runs any more.
   void stop();
 
  private:
@@ -62,6 +71,8 @@ class WorkspaceJobList {
   std::shared_ptr<const JobSnapshot> latestResultsSnapshot_;  // the latest search's result jobs
   VisibleJobs visible_;
   std::unique_ptr<VisibleJobsRebuild> visibleRebuild_;
+  std::int64_t seenRevision_ = 0;  // the revision the reactions last saw
+  std::optional<TaskHandle<void>> reload_;
   std::vector<sigc::connection> connections_;
   sigc::signal<void()> rebuilt_;
 };

@@ -140,6 +140,8 @@ return {
   focused: widget.deepActive() === input,
   pointerReady: widget.pointerReady(POINTERS, input),
   empty: input.value === "",
+  // The box shows all that was typed: the page has taken every key the driver sent.
+  typed: query !== "" && widget.normalized(input.value).startsWith(widget.normalized(query)),
   committed: committed(),
   point,
   inputPoint: operation === "prepare" ? widget.centre(input, false) : null,

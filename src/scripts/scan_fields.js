@@ -483,11 +483,102 @@
     if (documentHeadings === null) documentHeadings = dom.all(document, HEADINGS).filter(dom.visible);
     return documentHeadings;
   };
+  // An entry's number in an identity ("workExperience-2"): in one of the id, name or automation id
+  // of a control or its near ancestors.
+  const ENTRY_IDENTITY = /(?:workExperience|education)[-_](\d+)/i;
+  const IDENTITY_ATTRIBUTES = ["id", "name", "data-automation-id"];
+  const ENTRY_IDENTITY_CANDIDATES = IDENTITY_ATTRIBUTES.flatMap((name) =>
+    ["workExperience", "education"].map((word) => `[${name}*="${word}" i]`),
+  ).join(",");
+  const carriesEntryIdentity = (element) =>
+    IDENTITY_ATTRIBUTES.some((name) => ENTRY_IDENTITY.test(attr(element, name) || ""));
+  const readEntryIdentityShown = () => dom.all(document, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity);
+  // Two facts of the document's markup that place a control in a history, kept from the scan on
+  // until the document changes them: whether any element carries an entry identity, and whether
+  // any heading is in it at all. An identity attribute that held or holds an identity, a role that
+  // changed, or nodes holding either that were added or taken out make them read again. A
+  // receipt's check in a later script (the fill's, once per field) so reads the document once,
+  // not once per control. The watch sees the document's own tree only: in a document with a
+  // shadow root, a slot or a custom element (which may attach one) the facts are read afresh each
+  // time. None in a discovery run (its receipts are the scan's), nor where the browser cannot
+  // watch; a later scan's watch replaces this one.
+  const documentFacts = (() => {
+    if (discoveryMode) return null;
+    window.__tavixHistoryFactsWatch?.disconnect();
+    window.__tavixHistoryFactsWatch = null;
+    if (typeof MutationObserver !== "function") return null;
+    const holdsIdentity = (node) =>
+      node.nodeType === 1 && (carriesEntryIdentity(node) || dom.all(node, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity));
+    const holdsHeading = (node) => node.nodeType === 1 && (node.matches(HEADINGS) || !!node.querySelector(HEADINGS));
+    const unwatched = (element) =>
+      !!element.shadowRoot || element.tagName === "SLOT" || element.tagName.includes("-");
+    const holdsUnwatched = (node) => {
+      if (node.nodeType !== 1) return false;
+      if (unwatched(node)) return true;
+      const inner = node.getElementsByTagName("*");
+      for (let index = 0; index < inner.length; index += 1) if (unwatched(inner[index])) return true;
+      return false;
+    };
+    let watchable = null;
+    let identity = null;
+    let headings = null;
+    const note = (records) => {
+      if (watchable === false) return;
+      for (const record of records) {
+        if (watchable && record.type === "childList" && [...record.addedNodes].some(holdsUnwatched)) watchable = false;
+        if (record.type === "attributes") {
+          if (record.attributeName === "role") headings = null;
+          else if (ENTRY_IDENTITY.test(record.oldValue || "") || ENTRY_IDENTITY.test(attr(record.target, record.attributeName) || "")) {
+            identity = null;
+          }
+          continue;
+        }
+        const nodes = [...record.addedNodes, ...record.removedNodes];
+        if (identity !== null && nodes.some(holdsIdentity)) identity = null;
+        if (headings !== null && nodes.some(holdsHeading)) headings = null;
+      }
+    };
+    let observer;
+    try {
+      observer = new MutationObserver(note);
+      observer.observe(document, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        attributeOldValue: true,
+        attributeFilter: [...IDENTITY_ATTRIBUTES, "role"],
+      });
+    } catch (_) {
+      return null;
+    }
+    window.__tavixHistoryFactsWatch = observer;
+    // Whether the kept facts can be trusted now; where they cannot, each is read once per stretch.
+    const kept = () => {
+      note(observer.takeRecords());
+      watchable ??= !holdsUnwatched(document.documentElement);
+      return watchable && window.__tavixHistoryFactsWatch === observer;
+    };
+    return {
+      entryIdentity: () => {
+        if (!kept()) return dom.heldRead("historyEntryIdentity", document.documentElement, readEntryIdentityShown);
+        if (identity === null) identity = readEntryIdentityShown();
+        return identity;
+      },
+      // False only when no heading is in the document at all.
+      headingsPresent: () => {
+        if (!kept()) return true;
+        if (headings === null) headings = !!document.querySelector(HEADINGS);
+        return headings;
+      },
+    };
+  })();
   // The document's shown row headings ("Work Experience 2"), each with its entry, worked out once
   // per stretch of held reads (once per scan between its popups) rather than once per control: a
   // page without such rows, most of them, then costs a control nothing here.
   const rowHeadings = () =>
-    dom.heldRead("historyRowHeadings", document.documentElement, () => {
+    documentFacts && !documentFacts.headingsPresent()
+      ? []
+      : dom.heldRead("historyRowHeadings", document.documentElement, () => {
       const rows = [];
       for (const heading of dom.all(document, HEADINGS)) {
         if (!dom.visible(heading)) continue;
@@ -496,20 +587,9 @@
       }
       return rows;
     });
-  // An entry's number in an identity ("workExperience-2"): in one of the id, name or automation id
-  // of a control or its near ancestors.
-  const ENTRY_IDENTITY = /(?:workExperience|education)[-_](\d+)/i;
-  const IDENTITY_ATTRIBUTES = ["id", "name", "data-automation-id"];
-  const ENTRY_IDENTITY_CANDIDATES = IDENTITY_ATTRIBUTES.flatMap((name) =>
-    ["workExperience", "education"].map((word) => `[${name}*="${word}" i]`),
-  ).join(",");
-  // Whether any element of the document carries such an identity, once per stretch.
+  // Whether any element of the document carries such an identity.
   const entryIdentityShown = () =>
-    dom.heldRead("historyEntryIdentity", document.documentElement, () =>
-      dom
-        .all(document, ENTRY_IDENTITY_CANDIDATES)
-        .some((element) => IDENTITY_ATTRIBUTES.some((name) => ENTRY_IDENTITY.test(attr(element, name) || ""))),
-    );
+    documentFacts ? documentFacts.entryIdentity() : dom.heldRead("historyEntryIdentity", document.documentElement, readEntryIdentityShown);
   // The number of inputs whose identity marks a history entry's own first control (its job title
   // or school), once per stretch and kind.
   const markedEntryInputs = (kind) =>
@@ -1301,10 +1381,15 @@
     window.__tavixScannedFieldIdentities.set(id, {
       element: control,
       descriptor,
-      valid: () =>
-        control.isConnected &&
-        attr(control, "data-vorn-apply-field") === id &&
-        controlIdentity(control) === descriptor,
+      // Pure reads: held for the check, so that its queries and label reads are each made once.
+      valid: () => {
+        const holding = dom.holdReads();
+        try {
+          return control.isConnected && attr(control, "data-vorn-apply-field") === id && controlIdentity(control) === descriptor;
+        } finally {
+          if (holding) dom.releaseReads();
+        }
+      },
     });
 
     let label = clip(rawPrompt, 2000);

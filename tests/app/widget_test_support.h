@@ -16,17 +16,28 @@ namespace tavix::widget_test {
 
 using namespace std::chrono_literals;
 
-// Runs the main loop until `done` holds (true) or `limit` passes (false).
+// Runs the main loop until `done` holds (true) or `limit` passes (false). `done` is asked again once
+// the work an event brought has run (the main loop has nothing more pending), and at least every
+// 10 ms while nothing comes, for what changes without an event of this loop (another thread's
+// state, the clock). Between those the loop sleeps on its sources instead of spinning: a journey's
+// waits ask for whole widget trees, and asking every 2 ms whether anything happened or not made
+// them most of the test program's processor time.
 template <class Predicate>
 bool runUntil(Predicate done, std::chrono::seconds limit = 120s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  const guint tick = g_timeout_add(10, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool held = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      held = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    g_usleep(2000);
   }
-  return true;
+  g_source_remove(tick);
+  return held;
 }
 
 // Lets pending layout, drawing and idle work run.

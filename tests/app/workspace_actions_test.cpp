@@ -54,10 +54,17 @@ struct ActionsFixture : ::testing::Test {
   // queue starts.
   test::FakePageJobs mainPage{"main", "general", &tabClosures, &queueStarts};
   test::FakePageJobs linkedInPage{"linkedIn", "linkedIn", &tabClosures, &queueStarts};
+  // The LinkedIn browser: signed in, asked for 25 results at a time, listing one job at first.
+  test::FakeLinkedInJobSearch linkedInSearch = [] {
+    test::FakeLinkedInJobSearch search;
+    search.expectedLimit = 25;
+    search.listed = {queueJob("listed", "https://www.linkedin.com/jobs/view/1")};
+    return search;
+  }();
   std::vector<bool>& refreshAfter = service.refreshAfter;
   int& refreshes = service.refreshes;
   int& searches = service.searches;
-  int linkedInOpens = 0;
+  int& linkedInOpens = linkedInSearch.opens;
   std::set<std::string>& failingLinks = service.failingLinks;
   std::string& addFailure = service.addFailure;
   std::optional<std::string>& refreshFailure = service.refreshFailure;
@@ -68,11 +75,11 @@ struct ActionsFixture : ::testing::Test {
   std::optional<std::string>& linkedInSelection = linkedInPage.selection;
   std::vector<std::string>& selected = mainPage.selected;
   WorkspacePage& page = shell.shownPage;
-  // The LinkedIn browser.
-  bool discovering = false, signedIn = true;
-  std::vector<std::string> discovered;
-  std::optional<std::string> discoveryFailure;
-  std::vector<Job> linkedInJobs{queueJob("listed", "https://www.linkedin.com/jobs/view/1")};
+  bool& discovering = linkedInSearch.discovering;
+  bool& signedIn = linkedInSearch.signedIn;
+  std::vector<std::string>& discovered = linkedInSearch.discovered;
+  std::optional<std::string>& discoveryFailure = linkedInSearch.discoveryFailure;
+  std::vector<Job>& linkedInJobs = linkedInSearch.listed;
   std::vector<BrowserReviewRun>& reviews = service.reviews;
   // A post the test holds until it lets it go.
   std::optional<std::string>& heldLink = service.heldLink;
@@ -82,27 +89,8 @@ struct ActionsFixture : ::testing::Test {
     return AutoApplyQueue::create(driver, std::make_shared<test::ActivitySpy>(), 3, std::nullopt, {defaults, clock});
   }
 
-  // The LinkedIn browser as the fixture's fakes and variables.
-  struct Workspace final : LinkedInJobSearch {
-    ActionsFixture& f;
-    explicit Workspace(ActionsFixture& fixture) : f(fixture) {}
 
-    [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return f.discovering; }
-    Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
-      if (f.discoveryFailure) throw DesktopServiceError::server(*f.discoveryFailure);
-      EXPECT_EQ(limit, 25);
-      co_return f.discovered;
-    }
-    bool linkedInBrowserSignedIn() override { return f.signedIn; }
-    Task<bool> openLinkedInWorkspace() override {
-      ++f.linkedInOpens;
-      co_return true;
-    }
-    [[nodiscard]] std::vector<Job> listedLinkedInJobs() const override { return f.linkedInJobs; }
-  };
-  Workspace workspace{*this};
-
-  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create({shell, service, mainPage, linkedInPage, workspace}, general, linkedIn); }
+  std::shared_ptr<WorkspaceActions> makeActions() { return WorkspaceActions::create({shell, service, mainPage, linkedInPage, linkedInSearch}, general, linkedIn); }
   std::shared_ptr<WorkspaceActions> actions = makeActions();
 
   // A run still waiting inside the scripted browser ends before the browser goes.

@@ -158,6 +158,10 @@ struct Journey : ::testing::Test {
 
   void launch() {
     initGtkmm();
+    // Without animations: the runs' spinners and progress lines would redraw the window every
+    // frame for as long as a run goes on, and no journey checks motion; the application takes its
+    // reduced-motion ways (the tour's tips and the copilot's scroll placed at once).
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     json info = {{"CFBundleIdentifier", "com.tavix.app"},
                  {development_proxy::kInfoKey, sites.proxyUri()},
                  {development_proxy::kCertificateKey, sitesCertificate().string()},
@@ -314,10 +318,12 @@ struct Journey : ::testing::Test {
     settle();
   }
 
-  // The on-screen sheet whose content carries `name`, or none.
+  // The on-screen sheet whose content carries `name`, or none. A sheet is a window over another
+  // (transient for it); the main window under it, whose tree is the largest, is not looked into, as
+  // the runs' waits ask for their sheets between every turn of the main loop.
   static Gtk::Window* sheetShowing(const std::string& name) {
     for (auto* sheet : windowsOnScreen()) {
-      if (find(*sheet, name)) return sheet;
+      if (sheet->get_transient_for() != nullptr && find(*sheet, name)) return sheet;
     }
     return nullptr;
   }

@@ -385,7 +385,9 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
   void SetUp() override {
     const Applicant& applicant = GetParam().applicant;
     resume = resumeOf(applicant);
-    cloud.configure({{"onboarding_complete", true}});
+    // The cloud's made-up model time for a tailoring (four seconds, waited out by every run here)
+    // is no part of what these journeys prove: the tailored résumé that reaches the site.
+    cloud.configure({{"onboarding_complete", true}, {"tailoring_ms", 0}});
     cloud.createAccount(applicant.email, kPassword);
     ASSERT_NO_FATAL_FAILURE(saveContext(applicant));
     queueTheJob();
@@ -932,11 +934,16 @@ std::vector<Family> families() {
   cityOnly.variant = "city-only";
   // The history sections titled by data-test spans, their Add, Save and Delete controls known only
   // by their data-test hooks and words: both jobs and the school still reach the site.
+  // A page that takes each key in its own time: the city is picked for all that was typed.
+  Family busyKeys = sharedCityName;
+  busyKeys.label = "SmartRecruitersBusyKeys";
+  busyKeys.variant = "busy-keys";
   Family hookedHistory = sharedCityName;
   hookedHistory.label = "SmartRecruitersHookedHistory";
   hookedHistory.variant = "hooked-history";
   all.push_back(std::move(sharedCityName));
   all.push_back(std::move(cityOnly));
+  all.push_back(std::move(busyKeys));
   all.push_back(std::move(hookedHistory));
   // The same applicant on Workday: a degree the résumé spells out, its field on a line apart.
   Family workdayTheo = *std::find_if(all.begin(), all.end(), [](const Family& family) {

@@ -513,6 +513,54 @@ TEST(FieldScanner, HistoryEntriesOfAnotherSiteAreFoundFromTheDocumentOnce) {
   }
 }
 
+// Tests that a control's receipt is refused once the page gives or takes away what places it in a
+// history after the scan (an entry identity or a row heading, in the document or in an open shadow
+// tree), and still holds after a change that places nothing.
+TEST(FieldScanner, ReceiptsFollowTheHistoryPlacementThePageChangesAfterTheScan) {
+  struct Case {
+    const char* what;
+    const char* page;    // the body; the control is #title, in the document or in #host's shadow tree
+    const char* change;  // run after the scan
+    bool validAfter;
+  };
+  const Case cases[] = {
+      {"an ancestor named as an entry", "<div id=row><label for=title>Job Title</label><input id=title></div>",
+       "document.getElementById('row').setAttribute('name', 'workExperience-1');", false},
+      {"the control moved into an entry", "<label for=title>Job Title</label><input id=title>",
+       "const row = document.createElement('div'); row.dataset.automationId = 'workExperience-2';"
+       "document.body.append(row); row.append(...document.body.querySelectorAll('label, input'));",
+       false},
+      {"the entry's name taken away",
+       "<div id=row name=workExperience-1><label for=title>Job Title</label><input id=title></div>",
+       "document.getElementById('row').removeAttribute('name');", false},
+      {"a row heading added", "<div id=row><label for=title>Job Title</label><input id=title></div>",
+       "document.getElementById('row').insertAdjacentHTML('afterbegin', '<h4>Work Experience 1</h4>');", false},
+      {"an entry named in a shadow tree", "<div id=host></div>",
+       "control().parentElement.setAttribute('id', 'education-1');", false},
+      {"a paragraph added", "<div id=row><label for=title>Job Title</label><input id=title></div>",
+       "document.body.insertAdjacentHTML('beforeend', '<p id=note>Saved</p>');", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptPage page;
+    page.open(kSinglePageForm);
+    page.run(R"(document.body.innerHTML = body;
+      const host = document.getElementById("host");
+      if (host) host.attachShadow({ mode: "open" }).innerHTML = `<div><label>Job Title <input id=title></label></div>`;
+      return true;)",
+             {{"body", c.page}});
+    page.scan({{"eagerOptionDiscovery", false}});
+    const std::string control =
+        "const control = () => document.getElementById('title') ?? document.getElementById('host').shadowRoot.getElementById('title');";
+    const json result = page.run(control + R"(
+      const receipt = () => window.__tavixScannedFieldIdentities.get(control().dataset.vornApplyField);
+      const before = receipt().valid();
+      )" + std::string(c.change) + R"(
+      return { before, after: receipt().valid() };)");
+    EXPECT_EQ(result, json({{"before", true}, {"after", c.validAfter}}));
+  }
+}
+
 TEST(FieldScanner, WorkdayStepGivesHistoryPlacementsAndFieldLabels) {
   ScriptPage page;
   page.open(kWorkdayStep);

@@ -60,6 +60,117 @@ bool isSixDigitCode(const std::string& code) {
 
 void setMessage(BrowserModel& browser, const char* message) { browser.preparation().preparationMessage = message; }
 
+// The e-mail step: the approved address is given once, then the step has its settling window
+// before the user is asked to look at it.
+Task<OracleEntryOutcome> submitEntryEmail(BrowserModel& receiver, BrowserModel& worker, const OracleEntryState& state,
+                                          const std::optional<std::string>& approvedEmail,
+                                          OracleEntryProgress& progress, const std::function<void()>& check) {
+  const std::string email = text::trimWhitespaceAndNewlines(approvedEmail.value_or(""));
+  if (email.empty()) co_return OracleEntryOutcome::unhandled();
+  const std::string key = state.url + "|email";
+  if (const auto submitted = progress.attemptTimes.find(key); submitted != progress.attemptTimes.end()) {
+    if (Clock::now() - submitted->second < kEmailSettling) co_return OracleEntryOutcome::advanced();
+    co_return OracleEntryOutcome::needsUser(kOracleEmailStepStuck);
+  }
+  const bool allowTerms = OracleApplicationEntry::mayAcceptEmailTerms(
+      state.url, receiver.dependencies().answerMemory->automaticCheckboxesEnabled());
+  const Date sentAfter = currentDate();
+  const bool submitted = co_await OracleApplicationEntry::advance(worker.webFrames(), state, email, allowTerms,
+                                                                  std::nullopt, worker.applicationFrame);
+  check();
+  if (!submitted) {
+    // Terms the consent rule leaves to the user are named, so they know what to accept on the page.
+    if (!allowTerms && !state.terms.empty()) co_return OracleEntryOutcome::needsUser(oracleTermsRefused(state.terms));
+    co_return OracleEntryOutcome::needsUser(kOracleEmailStepRefused);
+  }
+  progress.attemptTimes[key] = Clock::now();
+  progress.verificationRequest = OracleVerificationRequest::make(state.url, email, sentAfter);
+  co_return OracleEntryOutcome::advanced();
+}
+
+// The code step's first try, once per preparation, when the page is the requisition whose e-mail
+// was sent: the code from the inbox. No outcome when the user is to be asked instead.
+Task<std::optional<OracleEntryOutcome>> enterInboxCode(std::shared_ptr<BrowserModel> receiver,
+                                                       std::shared_ptr<BrowserModel> worker,
+                                                       const OracleEntryState& state,
+                                                       const std::optional<std::string>& address,
+                                                       OracleEntryProgress& progress,
+                                                       const std::function<void()>& check) {
+  const auto& sent = progress.verificationRequest;
+  if (progress.codeAttempts != 0 || !sent || !sent->matches(state.url)) co_return std::nullopt;
+  progress.codeAttempts = 1;
+  setMessage(*receiver, kOracleFindingEmail);
+  std::optional<std::string> code;
+  bool pageMoved = false;
+  try {
+    code = co_await resolveOracleEmailVerification(receiver, worker, *progress.verificationRequest);
+  } catch (const CancellationError&) {
+    // The lookup ends when its page is left; the page that moved on is looked at by the next pass.
+    if (entryPageAddress(*worker) == address) throw;
+    pageMoved = true;
+  } catch (const std::exception&) {
+    code = std::nullopt;  // the user is asked instead
+  }
+  check();
+  if (pageMoved) co_return OracleEntryOutcome::advanced();
+  if (!code) co_return std::nullopt;
+  const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
+  check();
+  if (current.url != state.url) co_return OracleEntryOutcome::advanced();  // the next pass looks at the new page
+  if (current.stage != "code") co_return OracleEntryOutcome::advanced();
+  const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, *code,
+                                                                worker->applicationFrame);
+  if (!entered) co_return std::nullopt;
+  progress.attemptTimes[state.url + "|code"] = Clock::now();
+  co_return OracleEntryOutcome::advanced();
+}
+
+// The code step asked of the user: after the last code's settling window, within the attempts, on
+// the page the code was asked for.
+Task<OracleEntryOutcome> enterUserCode(BrowserModel& receiver, BrowserModel& worker, const OracleEntryState& state,
+                                       const std::optional<std::string>& address, OracleEntryProgress& progress,
+                                       const std::function<void()>& check) {
+  const std::string codeKey = state.url + "|code";
+  if (const auto submitted = progress.attemptTimes.find(codeKey); submitted != progress.attemptTimes.end()) {
+    const auto window = state.error.empty() ? std::chrono::steady_clock::duration(kCodeSettling)
+                                            : std::chrono::steady_clock::duration(kCodeSettlingAfterError);
+    if (Clock::now() - submitted->second < window) co_return OracleEntryOutcome::advanced();
+  }
+  if (receiver.signIn().defersAutoApplyPrompts) co_return OracleEntryOutcome::needsUser(kOracleCodeDeferred);
+  if (progress.codeAttempts >= kCodeAttempts) co_return OracleEntryOutcome::needsUser(kOracleCodeAttemptsUsed);
+
+  setMessage(receiver, kOracleWaitingForCode);
+  setMessage(worker, kOracleWaitingForCode);
+  const auto& job = worker.selectedJob.get();
+  auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
+                                                      promptOrigin(state.url),
+                                                      state.error.empty() ? kOracleCodePromptMessage : state.error);
+  request.pageRevision = worker.pageRevision;
+  const ApplicationVerificationResponse answer =
+      co_await receiver.prompts().requestApplicationVerification(std::move(request));
+  check();
+  switch (answer.kind) {
+    case ApplicationVerificationResponse::Case::skip: co_return OracleEntryOutcome::needsUser(kOracleCodeSkipped);
+    case ApplicationVerificationResponse::Case::cancelled:
+      // A new page takes the prompt down with the page it was asked for: the next pass looks at it.
+      if (entryPageAddress(worker) != address) co_return OracleEntryOutcome::advanced();
+      throw CancellationError();
+    case ApplicationVerificationResponse::Case::code: break;
+  }
+  const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker.webFrames(), worker.applicationFrame);
+  check();
+  if (current.stage != "code") co_return OracleEntryOutcome::advanced();
+  // Another code page than the one the code was asked for: the next pass asks for its own.
+  if (current.url != state.url) co_return OracleEntryOutcome::advanced();
+  const bool entered = co_await OracleApplicationEntry::advance(worker.webFrames(), current, "", false, answer.code,
+                                                                worker.applicationFrame);
+  check();
+  if (!entered) co_return OracleEntryOutcome::needsUser(kOracleCodeRefused);
+  progress.codeAttempts += 1;
+  progress.attemptTimes[codeKey] = Clock::now();
+  co_return OracleEntryOutcome::advanced();
+}
+
 }  // namespace
 
 Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserModel> receiver,
@@ -76,103 +187,12 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
   }
   const OracleEntryState state = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
   check();
-
   if (state.stage == "email") {
-    const std::string email = text::trimWhitespaceAndNewlines(approvedEmail.value_or(""));
-    if (email.empty()) co_return OracleEntryOutcome::unhandled();
-    const std::string key = state.url + "|email";
-    if (const auto submitted = progress.attemptTimes.find(key); submitted != progress.attemptTimes.end()) {
-      if (Clock::now() - submitted->second < kEmailSettling) co_return OracleEntryOutcome::advanced();
-      co_return OracleEntryOutcome::needsUser(kOracleEmailStepStuck);
-    }
-    const bool allowTerms = OracleApplicationEntry::mayAcceptEmailTerms(
-        state.url, receiver->dependencies().answerMemory->automaticCheckboxesEnabled());
-    const Date sentAfter = currentDate();
-    const bool submitted = co_await OracleApplicationEntry::advance(worker->webFrames(), state, email, allowTerms,
-                                                                    std::nullopt, worker->applicationFrame);
-    check();
-    if (!submitted) {
-      // Terms the consent rule leaves to the user are named, so they know what to accept on the page.
-      if (!allowTerms && !state.terms.empty()) co_return OracleEntryOutcome::needsUser(oracleTermsRefused(state.terms));
-      co_return OracleEntryOutcome::needsUser(kOracleEmailStepRefused);
-    }
-    progress.attemptTimes[key] = Clock::now();
-    progress.verificationRequest = OracleVerificationRequest::make(state.url, email, sentAfter);
-    co_return OracleEntryOutcome::advanced();
+    co_return co_await submitEntryEmail(*receiver, *worker, state, approvedEmail, progress, check);
   }
   if (state.stage != "code") co_return OracleEntryOutcome::unhandled();
-
-  const std::string codeKey = state.url + "|code";
-  // The inbox first, once per preparation, when the page is the requisition whose e-mail was sent.
-  if (progress.codeAttempts == 0 && progress.verificationRequest && progress.verificationRequest->matches(state.url)) {
-    progress.codeAttempts = 1;
-    setMessage(*receiver, kOracleFindingEmail);
-    std::optional<std::string> code;
-    bool pageMoved = false;
-    try {
-      code = co_await resolveOracleEmailVerification(receiver, worker, *progress.verificationRequest);
-    } catch (const CancellationError&) {
-      // The lookup ends when its page is left; the page that moved on is looked at by the next pass.
-      if (entryPageAddress(*worker) == address) throw;
-      pageMoved = true;
-    } catch (const std::exception&) {
-      code = std::nullopt;  // the user is asked instead
-    }
-    check();
-    if (pageMoved) co_return OracleEntryOutcome::advanced();
-    if (code) {
-      const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
-      check();
-      if (current.url != state.url) co_return OracleEntryOutcome::advanced();  // the next pass looks at the new page
-      if (current.stage != "code") co_return OracleEntryOutcome::advanced();
-      const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, *code,
-                                                                    worker->applicationFrame);
-      if (entered) {
-        progress.attemptTimes[codeKey] = Clock::now();
-        co_return OracleEntryOutcome::advanced();
-      }
-    }
-  }
-
-  // Asking the user.
-  if (const auto submitted = progress.attemptTimes.find(codeKey); submitted != progress.attemptTimes.end()) {
-    const auto window = state.error.empty() ? std::chrono::steady_clock::duration(kCodeSettling)
-                                            : std::chrono::steady_clock::duration(kCodeSettlingAfterError);
-    if (Clock::now() - submitted->second < window) co_return OracleEntryOutcome::advanced();
-  }
-  if (receiver->signIn().defersAutoApplyPrompts) co_return OracleEntryOutcome::needsUser(kOracleCodeDeferred);
-  if (progress.codeAttempts >= kCodeAttempts) co_return OracleEntryOutcome::needsUser(kOracleCodeAttemptsUsed);
-
-  setMessage(*receiver, kOracleWaitingForCode);
-  setMessage(*worker, kOracleWaitingForCode);
-  const auto& job = worker->selectedJob.get();
-  auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
-                                                      promptOrigin(state.url),
-                                                      state.error.empty() ? kOracleCodePromptMessage : state.error);
-  request.pageRevision = worker->pageRevision;
-  const ApplicationVerificationResponse answer =
-      co_await receiver->prompts().requestApplicationVerification(std::move(request));
-  check();
-  switch (answer.kind) {
-    case ApplicationVerificationResponse::Case::skip: co_return OracleEntryOutcome::needsUser(kOracleCodeSkipped);
-    case ApplicationVerificationResponse::Case::cancelled:
-      // A new page takes the prompt down with the page it was asked for: the next pass looks at it.
-      if (entryPageAddress(*worker) != address) co_return OracleEntryOutcome::advanced();
-      throw CancellationError();
-    case ApplicationVerificationResponse::Case::code: break;
-  }
-  const OracleEntryState current = co_await OracleApplicationEntry::inspect(worker->webFrames(), worker->applicationFrame);
-  check();
-  if (current.stage != "code") co_return OracleEntryOutcome::advanced();
-  // Another code page than the one the code was asked for: the next pass asks for its own.
-  if (current.url != state.url) co_return OracleEntryOutcome::advanced();
-  const bool entered = co_await OracleApplicationEntry::advance(worker->webFrames(), current, "", false, answer.code,
-                                                                worker->applicationFrame);
-  check();
-  if (!entered) co_return OracleEntryOutcome::needsUser(kOracleCodeRefused);
-  progress.codeAttempts += 1;
-  progress.attemptTimes[codeKey] = Clock::now();
-  co_return OracleEntryOutcome::advanced();
+  if (auto fromInbox = co_await enterInboxCode(receiver, worker, state, address, progress, check)) co_return *fromInbox;
+  co_return co_await enterUserCode(*receiver, *worker, state, address, progress, check);
 }
 
 Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<BrowserModel> receiver,

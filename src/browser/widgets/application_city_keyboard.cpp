@@ -39,14 +39,17 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
 
   // The suggestions of a geocoder arrive after the typing, an answer at a time, and each answer
   // draws the list again: the row is clicked once two looks in a row find it where it was, so that
-  // the click does not land where an earlier answer's row used to be.
+  // the click does not land where an earlier answer's row used to be. A look counts only once the box
+  // shows all that was typed: the browser hands a busy page its keys one at a time while a look is
+  // answered at once, and a row offered for the first letters is clicked before the last ones land.
   auto deadline = widgets::Clock::now() + std::chrono::seconds(10);
   json::Json last = json::Json::object();
   json::Json before = json::Json::object();
   while (true) {
     co_await sleepFor(std::chrono::milliseconds(150));
     before = std::exchange(last, co_await page.state("target"));
-    const bool settled = hasPoint(last) && hasPoint(before) && last.at("point") == before.at("point") &&
+    const bool settled = flag(last, "typed") && flag(before, "typed") && hasPoint(last) && hasPoint(before) &&
+                         last.at("point") == before.at("point") &&
                          last.value("matches", -1) == before.value("matches", -1);
     if (settled || !flag(last, "valid") || widgets::Clock::now() >= deadline) break;
   }

@@ -28,7 +28,8 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   keys.send(WorkdayNativeInput::Keys::tab);
 
   co_await sleepFor(std::chrono::milliseconds(150));
-  co_return flag(co_await page.state("verify"), "committed");
+  co_return flag(co_await page.state("verify"), "committed") ||
+            co_await page.holds("verify", "committed", std::chrono::seconds(3));
 }
 
 }  // namespace tavix::PhenomTextInput

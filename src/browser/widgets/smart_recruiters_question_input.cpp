@@ -18,15 +18,6 @@ widgets::WidgetPage questionPage(WebFrames& frames, const std::optional<FrameInf
                              {"valid", "focused", "open", "committed", "target"});
 }
 
-// Polls `operation` every 75 ms, `times` times at most, until the reply's `key` holds.
-Task<bool> poll(widgets::WidgetPage& page, const char* operation, const char* key, int times) {
-  for (int attempt = 0; attempt < times; ++attempt) {
-    co_await sleepFor(std::chrono::milliseconds(75));
-    if (flag(co_await page.state(operation), key)) co_return true;
-  }
-  co_return false;
-}
-
 }  // namespace
 
 Task<bool> open(WebFrames& frames, std::optional<FrameInfo> frame, std::string fieldID, widgets::Check check) {
@@ -46,7 +37,7 @@ Task<bool> open(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   if (!flag(before, "valid") || !flag(before, "focused") || hasAttachedSheet(window)) co_return false;
   const WorkdayNativeInput::KeySender keys(view, check);
   keys.send(WorkdayNativeInput::Keys::downArrow);
-  co_return co_await poll(page, "read", "open", 15);
+  co_return co_await page.holds("read", "open", std::chrono::seconds(5));
 }
 
 Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string fieldID, std::string value,
@@ -63,7 +54,7 @@ Task<bool> fill(WebFrames& frames, std::optional<FrameInfo> frame, std::string f
   const json::Json choice = co_await page.state("choice");
   if (!widgets::hasPoint(choice)) co_return false;
   WorkdayNativeInput::click(page.view(), frame, choice.at("point"), check);
-  co_return co_await poll(page, "verify", "committed", 20);
+  co_return co_await page.holds("verify", "committed", std::chrono::seconds(5));
 }
 
 }  // namespace tavix::SmartRecruitersQuestionInput

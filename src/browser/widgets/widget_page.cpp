@@ -115,6 +115,15 @@ Task<bool> WidgetPage::acknowledged(const char* key) {
   }
 }
 
+Task<bool> WidgetPage::holds(const char* operation, const char* key, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    co_await sleepFor(std::chrono::milliseconds(40));
+    if (flag(co_await state(operation), key)) co_return true;
+    if (Clock::now() >= deadline) co_return false;
+  }
+}
+
 Task<bool> WidgetPage::clickInAndClear(const json::Json& prepared, const char* pointKey) {
   if (!hasPoint(prepared, pointKey)) co_return false;
   WorkdayNativeInput::click(view(), frame_, prepared.at(pointKey), check_);

@@ -64,6 +64,9 @@ class WidgetPage {
   // Waits for the page to report `key` true: reads "inspect" 40 ms after the start and every 40 ms
   // for 2 s; false at once when the field is not valid or not focused, and at the deadline.
   Task<bool> acknowledged(const char* key);
+  // Waits for the page to report `key` true for `operation`: reads it 40 ms after the start and every
+  // 40 ms until it holds or `limit` passed (a page on a loaded machine takes a click or a key late).
+  Task<bool> holds(const char* operation, const char* key, std::chrono::milliseconds limit);
   // The replacement of a text input's content by real input, as the city keyboard and the Phenom
   // input make it: a native click at the reply's `pointKey`, the page's word that a trusted
   // mouse-up arrived, its text selected by the page ("replace") and a native Delete it confirms

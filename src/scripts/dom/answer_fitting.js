@@ -224,8 +224,18 @@
       : { caption: option, value: null };
 
   // The index of the one option the answer is, or -1: the options are captions or {label, value}.
+  // An option of the same text as the answer ranks above every other, so when some are, they alone
+  // decide, and the other readings are worked out for no option.
   const fitChoice = (fact, options) => {
     const list = Array.isArray(options) ? options : [...(options || [])];
+    const wanted = fitKey(fact);
+    if (!wanted) return -1;
+    const same = [];
+    list.forEach((option, index) => {
+      const { caption, value } = optionParts(option);
+      if (fitKey(caption) === wanted || (value != null && fitKey(value) === wanted)) same.push(index);
+    });
+    if (same.length) return same.length === 1 ? same[0] : -1;
     let best = 0;
     let hits = [];
     list.forEach((option, index) => {

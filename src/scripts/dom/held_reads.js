@@ -8,13 +8,15 @@
   // anything of its own that runs page code (focusing, scrolling or pressing a control). Nothing
   // is held unless a script asks, so every other read is as fresh as before.
   let heldReads = null;
+  // True when this call began the hold (none was held), so that its caller may end it.
   const holdReads = () => {
-    if (heldReads) return;
+    if (heldReads) return false;
     const held = new Map();
     heldReads = held;
     queueMicrotask(() => {
       if (heldReads === held) heldReads = null;
     });
+    return true;
   };
   const releaseReads = () => {
     heldReads = null;

@@ -475,6 +475,13 @@ Gtk::Widget* makeHairline() {
   return rule;
 }
 
+Gtk::Widget* makeVerticalHairline() {
+  auto* rule = Gtk::make_managed<Gtk::Box>();
+  rule->get_style_context()->add_class("hairline");
+  rule->set_size_request(1, -1);
+  return rule;
+}
+
 Gtk::Label* makeSignalPill(const std::string& text) {
   auto* pill = Gtk::make_managed<Gtk::Label>(Glib::ustring(text).uppercase());
   pill->get_style_context()->add_class("signal-pill");

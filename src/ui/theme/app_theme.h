@@ -66,6 +66,8 @@ class AppTheme {
 // Small pieces many views share.
 // A 1-point rule in the `line` colour, as wide as its container.
 [[nodiscard]] Gtk::Widget* makeHairline();
+// The same rule standing, as tall as its container (between columns).
+[[nodiscard]] Gtk::Widget* makeVerticalHairline();
 // A capsule label: the text in upper case, body 9 bold, on `signal`.
 [[nodiscard]] Gtk::Label* makeSignalPill(const std::string& text);
 // A label with the given font and optional colour class.

@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/workspace_actions.h"
 #include "app/workspace_presentations.h"
 #include "app/workspace_reactions.h"
+#include "cloud/desktop_service_error.h"
 
 namespace tavix::test {
 
@@ -47,16 +50,24 @@ struct FakePageFollowing final : PageJobFollowing {
   }
 };
 
-// A LinkedIn browser that is signed in, finds `discovered` and lists `listed`.
+// A LinkedIn browser that is signed in, finds `discovered` (or fails with the service's
+// `discoveryFailure`) and lists `listed`; a search asked for other than `expectedLimit` results,
+// when one is set, fails the test.
 struct FakeLinkedInJobSearch final : LinkedInJobSearch {
   bool discovering = false;
   bool signedIn = true;
   std::vector<std::string> discovered;
+  std::optional<std::string> discoveryFailure;
+  std::optional<int> expectedLimit;
   std::vector<Job> listed;
   int opens = 0;
 
   [[nodiscard]] bool isDiscoveringLinkedInJobs() const override { return discovering; }
-  Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int) override {
+  Task<std::vector<std::string>> discoverLinkedInJobURLs(std::string, std::string, int limit) override {
+    if (discoveryFailure) throw DesktopServiceError::server(*discoveryFailure);
+    if (expectedLimit) {
+      EXPECT_EQ(limit, *expectedLimit);
+    }
     co_return discovered;
   }
   bool linkedInBrowserSignedIn() override { return signedIn; }

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +36,12 @@ std::string readFile(const std::filesystem::path& path) {
 
 // Folded for comparison: lower case, in any script GLib knows.
 std::string folded(const std::string& text) {
+  // Most names are ASCII, whose case folding is its lower case.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lower = text;
+    for (char& c : lower) c = g_ascii_tolower(c);
+    return lower;
+  }
   gchar* down = g_utf8_casefold(text.c_str(), static_cast<gssize>(text.size()));
   std::string result = down ? down : text;
   g_free(down);
@@ -74,37 +83,53 @@ FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::f
   // test source built without optimisation.
   simdjson::dom::parser parser;
   std::map<std::string, std::string> adminNames;
-  std::vector<std::tuple<std::string, std::string, std::string>> found;  // (country, region's code or name, city)
   const auto field = [](simdjson::dom::element item, const char* key) {
     std::string_view value;
-    return item[key].get(value) == simdjson::SUCCESS ? std::string(value) : std::string();
+    return item[key].get(value) == simdjson::SUCCESS ? value : std::string_view();
   };
   simdjson::dom::array admin, listed;
   if (parser.load((cities.parent_path() / "admin1.json").string()).get(admin) != simdjson::SUCCESS) {
     throw std::runtime_error("fixture places: cannot read the region names beside " + cities.string() +
                              " (tools/setup installs them)");
   }
-  for (simdjson::dom::element entry : admin) adminNames[field(entry, "code")] = field(entry, "name");
+  for (simdjson::dom::element entry : admin) adminNames[std::string(field(entry, "code"))] = field(entry, "name");
+  // The country and region a city is listed under follow from its country and region code alone,
+  // so each of those pairs (some thousands, against the list's hundred and fifty thousand cities)
+  // is worked out once: a territory listed as a country is a region of the United States; a region
+  // is known by its ISO code or, where GeoNames codes it otherwise, by its name.
+  struct Placed {
+    std::string country, region;
+  };
+  std::unordered_map<std::string, Placed> placedBy;
+  const auto placed = [&](std::string_view country, std::string_view code) -> const Placed& {
+    std::string key = std::string(country) + "." + std::string(code);
+    if (const auto known = placedBy.find(key); known != placedBy.end()) return known->second;
+    const std::string countryText(country), codeText(code);
+    const auto named = adminNames.find(key);
+    const std::string state =
+        region(countryText, codeText) ? codeText : named == adminNames.end() ? std::string() : named->second;
+    Placed where{countryText, ""};
+    if (const Region* territory = region("US", countryText); territory && territory->outlying) {
+      where = {"US", territory->code};
+    } else if (const Region* in = region(countryText, state)) {
+      where.region = in->code;
+    }
+    return placedBy.emplace(std::move(key), std::move(where)).first->second;
+  };
   if (parser.load(cities.string()).get(listed) != simdjson::SUCCESS) {
     throw std::runtime_error("fixture places: " + cities.string() + " is not a list of cities (tools/setup installs it)");
   }
+  std::unordered_set<std::string> seen;  // "<country>\n<region>\n<name>" of the cities kept
   for (simdjson::dom::element city : listed) {
-    const std::string country = field(city, "country"), code = field(city, "admin1");
-    const auto named = adminNames.find(country + "." + code);
-    found.emplace_back(country, region(country, code) ? code : named == adminNames.end() ? "" : named->second,
-                       field(city, "name"));
-  }
-  std::set<std::tuple<std::string, std::string, std::string>> seen;
-  for (const auto& [country, state, name] : found) {
+    const std::string_view name = field(city, "name");
     if (name.empty()) continue;
-    std::string inCountry = country, regionCode;
-    if (const Region* territory = region("US", country); territory && territory->outlying) {
-      inCountry = "US";  // Puerto Rico, Guam, …: listed as countries, regions of the United States
-      regionCode = territory->code;
-    } else if (const Region* known = region(country, state)) {
-      regionCode = known->code;
+    const Placed& where = placed(field(city, "country"), field(city, "admin1"));
+    std::string key = where.country + "\n" + where.region + "\n";
+    key += name;
+    if (seen.insert(std::move(key)).second) {
+      std::string text(name);
+      cities_.push_back({text, where.country, where.region, folded(text)});
     }
-    if (seen.emplace(inCountry, regionCode, name).second) cities_.push_back({name, inCountry, regionCode, folded(name)});
   }
   std::sort(cities_.begin(), cities_.end(), [](const City& a, const City& b) { return a.name < b.name; });
 }
