@@ -361,37 +361,9 @@ const signatureOf = (view) =>
   ]);
 // After a native click or key the driver names the decision that led to it (awaiting) and how long
 // the page may take to answer (settle, in ms): the page has answered once it leads to a different
-// decision, looked for at every change of the document and every 100 ms (a style alone may show or
-// hide a prompt); at the limit the page as it is then is the answer.
-const answered = () =>
-  new Promise((resolve, reject) => {
-    let ended = false;
-    let observer = null;
-    let poll = 0;
-    let limit = 0;
-    const end = () => {
-      ended = true;
-      observer.disconnect();
-      clearInterval(poll);
-      clearTimeout(limit);
-    };
-    const again = (last) => {
-      if (ended) return;
-      try {
-        const view = look();
-        if (!last && signatureOf(view) === awaiting) return;
-        end();
-        resolve(view);
-      } catch (error) {
-        end();
-        reject(error);
-      }
-    };
-    observer = new MutationObserver(() => again(false));
-    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
-    poll = setInterval(() => again(false), 100);
-    limit = setTimeout(() => again(true), settle);
-  });
+// decision, looked for at each of the page's own changes (dom.untilPage); at the limit the page as
+// it is then is the answer.
+const answered = () => dom.untilPage(look, (view) => signatureOf(view) !== awaiting, settle);
 
 let view = look();
 let waited = false;

@@ -4,7 +4,12 @@ __DOM__
 // and with which queries; "begin" … "complete", "finish" carry one search while the native side
 // types; "preferred" answers the query after which exactly one option matched. Memory lives in
 // window.__tavixCatalogQueryMemos, __tavixCatalogSearchObservation and __tavixCatalogActiveSearch.
-/* global searchID, attemptID, operation, snapshotID, target, domID, value, items, query */
+// Given a change to wait for (until: "opened", the search input focused in its popup or with its
+// own list; "emptied", the input empty; "echoed", the input showing the query; "settled", the
+// option content changed for the query and no longer busy) and waitLimit in ms, "prepare" and
+// "inspect" answer once the page shows it, or at the limit with the page as it is then.
+/* global searchID, attemptID, operation, snapshotID, target, domID, value, items, query, until,
+   waitLimit */
 const { clean } = dom;
 const norm = (text) => clean(text).toLowerCase().replace(/,?\s*press delete to clear value\.?$/i, '').trim();
 const canonical = (text) => {
@@ -233,107 +238,120 @@ if (operation === 'begin') {
   return {};
 }
 
-const lease = window.__tavixCatalogActiveSearch;
-if (
-  !lease ||
-  lease.searchID !== searchID ||
-  lease.entry !== entry ||
-  lease.query !== query ||
-  lease.url !== location.href ||
-  JSON.stringify(tokenValues(entry.owner)) !== lease.tokens
-) {
-  fail('lease-or-token');
-}
-const { popup, input, roots } = inputAndRoots();
-if (
-  !input.isConnected ||
-  !dom.visible(input) ||
-  input.disabled ||
-  input.readOnly ||
-  !input.matches('input[type=text],input:not([type]),input[type=search]')
-) {
-  fail('input');
-}
-const binding = JSON.stringify([input, entry.source, entry.owner].map((element) => [element.getAttribute('aria-controls'), element.getAttribute('aria-owns')]));
-if (lease.queryInput && (lease.queryInput !== input || lease.queryReferences !== binding)) fail('input-binding');
-const guardedForm = input.form || entry.source.form;
-if (guardedForm && !lease.forms.includes(guardedForm)) {
-  guardedForm.addEventListener('submit', lease.block, true);
-  lease.forms.push(guardedForm);
-}
-if (operation === 'prepare') {
-  input.focus();
-  if (!current()) fail('input-focus');
-  const inlineRoots = roots.some((root) => !root.matches('[data-automation-id="responsiveMonikerPrompt"]'));
-  if ((popup || inlineRoots) && !lease.queryInput) {
-    lease.queryInput = input;
-    lease.queryReferences = binding;
+// The search as the page shows it now (its operation's focus and guard done again at each reading).
+const probe = () => {
+  const lease = window.__tavixCatalogActiveSearch;
+  if (
+    !lease ||
+    lease.searchID !== searchID ||
+    lease.entry !== entry ||
+    lease.query !== query ||
+    lease.url !== location.href ||
+    JSON.stringify(tokenValues(entry.owner)) !== lease.tokens
+  ) {
+    fail('lease-or-token');
   }
-}
-if (operation === 'clear') {
-  input.focus({ preventScroll: true });
-  input.select();
-  if (!current()) fail('clear');
-}
+  const { popup, input, roots } = inputAndRoots();
+  if (
+    !input.isConnected ||
+    !dom.visible(input) ||
+    input.disabled ||
+    input.readOnly ||
+    !input.matches('input[type=text],input:not([type]),input[type=search]')
+  ) {
+    fail('input');
+  }
+  const binding = JSON.stringify([input, entry.source, entry.owner].map((element) => [element.getAttribute('aria-controls'), element.getAttribute('aria-owns')]));
+  if (lease.queryInput && (lease.queryInput !== input || lease.queryReferences !== binding)) fail('input-binding');
+  const guardedForm = input.form || entry.source.form;
+  if (guardedForm && !lease.forms.includes(guardedForm)) {
+    guardedForm.addEventListener('submit', lease.block, true);
+    lease.forms.push(guardedForm);
+  }
+  if (operation === 'prepare') {
+    input.focus();
+    if (!current()) fail('input-focus');
+    const inlineRoots = roots.some((root) => !root.matches('[data-automation-id="responsiveMonikerPrompt"]'));
+    if ((popup || inlineRoots) && !lease.queryInput) {
+      lease.queryInput = input;
+      lease.queryReferences = binding;
+    }
+  }
+  if (operation === 'clear') {
+    input.focus({ preventScroll: true });
+    input.select();
+    if (!current()) fail('clear');
+  }
 
-const readable = (element) => {
-  if (!element.isConnected || element.closest('[hidden],[inert],[aria-hidden="true"],[aria-disabled="true"]')) return false;
-  for (let node = element; node && node.nodeType === 1; node = dom.parent(node)) {
-    const style = getComputedStyle(node);
-    if (style.display === 'none' || style.visibility !== 'visible' || style.contentVisibility === 'hidden') return false;
+  const readable = (element) => {
+    if (!element.isConnected || element.closest('[hidden],[inert],[aria-hidden="true"],[aria-disabled="true"]')) return false;
+    for (let node = element; node && node.nodeType === 1; node = dom.parent(node)) {
+      const style = getComputedStyle(node);
+      if (style.display === 'none' || style.visibility !== 'visible' || style.contentVisibility === 'hidden') return false;
+    }
+    const box = element.getBoundingClientRect();
+    return box.width > 0 && box.height > 0;
+  };
+  const rowSelector = '[role=option],[data-automation-id=promptOption],[data-automation-id=promptLeafNode]';
+  const candidates = [];
+  for (const root of roots) {
+    for (const element of dom.all(root, rowSelector)) if (readable(element) && !candidates.includes(element)) candidates.push(element);
   }
-  const box = element.getBoundingClientRect();
-  return box.width > 0 && box.height > 0;
-};
-const rowSelector = '[role=option],[data-automation-id=promptOption],[data-automation-id=promptLeafNode]';
-const candidates = [];
-for (const root of roots) {
-  for (const element of dom.all(root, rowSelector)) if (readable(element) && !candidates.includes(element)) candidates.push(element);
-}
-const rows = candidates.filter(
-  (element) => !candidates.some((other) => other !== element && element.contains(other) && clean(dom.text(other)) === clean(dom.text(element))),
-);
-const busy = roots.some(
-  (root) => root.getAttribute('aria-busy') === 'true' || dom.all(root, '[aria-busy=true],[role=progressbar]').some((element) => dom.visible(element)),
-);
-const caption = (row) =>
-  clean(row.getAttribute('data-automation-label') || dom.choiceText(row)).replace(/\s+(?:not checked|checked|not selected|selected)$/i, '');
-const captions = rows.map(caption);
-const content = JSON.stringify(
-  [...new Set(captions.filter((text) => text && !/^(?:loading|searching|no (?:results|items|matches)(?: found)?)[.…\s]*$/i.test(text)))].sort(),
-);
-if (operation === 'arm') lease.baselineContent = content;
-const contentChanged = typeof lease.baselineContent === 'string' && input.value === query && content !== lease.baselineContent;
-const echoes = [];
-for (const root of roots) {
-  for (const element of [root, ...dom.all(root, '[role=status],[aria-live]').filter(activeToken)]) {
-    const said = clean(element.getAttribute('aria-label') || dom.text(element));
-    const echo = said.match(/^(?:search\s+)?results\s+(?:for|matching)\s+["“]?(.+?)["”]?[:.]?$/i);
-    if (echo) echoes.push(norm(echo[1]));
+  const rows = candidates.filter(
+    (element) => !candidates.some((other) => other !== element && element.contains(other) && clean(dom.text(other)) === clean(dom.text(element))),
+  );
+  const busy = roots.some(
+    (root) => root.getAttribute('aria-busy') === 'true' || dom.all(root, '[aria-busy=true],[role=progressbar]').some((element) => dom.visible(element)),
+  );
+  const caption = (row) =>
+    clean(row.getAttribute('data-automation-label') || dom.choiceText(row)).replace(/\s+(?:not checked|checked|not selected|selected)$/i, '');
+  const captions = rows.map(caption);
+  const content = JSON.stringify(
+    [...new Set(captions.filter((text) => text && !/^(?:loading|searching|no (?:results|items|matches)(?: found)?)[.…\s]*$/i.test(text)))].sort(),
+  );
+  if (operation === 'arm') lease.baselineContent = content;
+  const contentChanged = typeof lease.baselineContent === 'string' && input.value === query && content !== lease.baselineContent;
+  const echoes = [];
+  for (const root of roots) {
+    for (const element of [root, ...dom.all(root, '[role=status],[aria-live]').filter(activeToken)]) {
+      const said = clean(element.getAttribute('aria-label') || dom.text(element));
+      const echo = said.match(/^(?:search\s+)?results\s+(?:for|matching)\s+["“]?(.+?)["”]?[:.]?$/i);
+      if (echo) echoes.push(norm(echo[1]));
+    }
   }
-}
-const queryMismatch = echoes.some((echo) => echo !== norm(query));
-const matchingCount = captions.filter((text) => canonical(text) === canonical(value)).length;
-const focused = document.activeElement === input;
-const selectionActive =
-  !!(document.activeElement && document.activeElement.getAttribute('aria-activedescendant')) ||
-  roots.some((root) => !!root.getAttribute('aria-activedescendant')) ||
-  rows.some((row) => row.getAttribute('aria-selected') === 'true');
-if (operation === 'typed' && !(input.value === query && focused)) fail('typed-query');
-if (operation === 'complete') {
-  if (!(input.value === query && contentChanged && !busy && !queryMismatch)) fail('option-content');
-  if (matchingCount === 1) entry.memo.preferred = query;
-}
-return {
-  focused,
-  value: String(input.value ?? ''),
-  popupOpen: input !== entry.source,
-  inlineOwnedRoots: input === entry.source && roots.some((root) => !root.matches('[data-automation-id="responsiveMonikerPrompt"]')),
-  enterSafe: focused && !selectionActive,
-  responseObserved: false,
-  contentChanged,
-  queryMismatch,
-  busy,
-  optionCount: rows.length,
-  matchingCount,
+  const queryMismatch = echoes.some((echo) => echo !== norm(query));
+  const matchingCount = captions.filter((text) => canonical(text) === canonical(value)).length;
+  const focused = document.activeElement === input;
+  const selectionActive =
+    !!(document.activeElement && document.activeElement.getAttribute('aria-activedescendant')) ||
+    roots.some((root) => !!root.getAttribute('aria-activedescendant')) ||
+    rows.some((row) => row.getAttribute('aria-selected') === 'true');
+  if (operation === 'typed' && !(input.value === query && focused)) fail('typed-query');
+  if (operation === 'complete') {
+    if (!(input.value === query && contentChanged && !busy && !queryMismatch)) fail('option-content');
+    if (matchingCount === 1) entry.memo.preferred = query;
+  }
+  return {
+    focused,
+    value: String(input.value ?? ''),
+    popupOpen: input !== entry.source,
+    inlineOwnedRoots: input === entry.source && roots.some((root) => !root.matches('[data-automation-id="responsiveMonikerPrompt"]')),
+    enterSafe: focused && !selectionActive,
+    responseObserved: false,
+    contentChanged,
+    queryMismatch,
+    busy,
+    optionCount: rows.length,
+    matchingCount,
+  };
 };
+
+const changes = {
+  opened: (state) => state.focused === true && (state.popupOpen === true || state.inlineOwnedRoots === true),
+  emptied: (state) => state.value === '',
+  echoed: (state) => state.value === query,
+  settled: (state) => state.contentChanged === true && state.busy !== true && state.queryMismatch !== true,
+};
+const change = Object.prototype.hasOwnProperty.call(changes, until) ? changes[until] : null;
+if (!change || !(waitLimit > 0)) return probe();
+return await dom.untilPage(probe, change, waitLimit);

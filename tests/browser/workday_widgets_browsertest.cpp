@@ -162,6 +162,44 @@ TEST_F(WorkdayWidgetFill, ChoosesTheSourceTheApplicantGave) {
   }
 }
 
+// Tests the Skills row clicked once it is the one match, on a tenant that takes the click late (its
+// check and token come seconds after it; a second click would take the skill back) and on one that
+// draws the list anew under the first press, so that this click misses the row and the new row
+// is clicked once more. Either way the skill is chosen once and nothing is submitted.
+TEST_F(WorkdayWidgetFill, ChoosesASkillOnceWhenTheTenantTakesTheClickLateOrRedrawsTheRow) {
+  struct Case {
+    const char* label;
+    int delay;  // ms from a click on a row to its check and token
+    bool redraw;
+  };
+  for (const Case c : {Case{"a click taken late", 2500, false}, Case{"the row drawn anew under the first press", 0, true}}) {
+    SCOPED_TRACE(c.label);
+    open();
+    run(browser_, "window.skillDelay = delay; window.redrawSkillRows = redraw; return true;",
+        {{"delay", c.delay}, {"redraw", c.redraw}});
+    usePlan({answer("skills-input", "Python", {{"source", "résumé skills"}, {"type", "workday-skills"}})});
+    fill();
+    EXPECT_EQ(shown().at("skills"), json::array({"Python (Programming Language)"}));
+    EXPECT_EQ(run(browser_, "return window.skillClicks;"), 1);
+    EXPECT_EQ(shown().at("submits"), 0);
+    EXPECT_EQ(browser_->fill().fieldFillCounts, (FormFiller::FillCounts{1, 1, 0}));
+  }
+}
+
+// Tests a skill the tenant's catalog does not list: its search is typed once, and once its list
+// stayed empty to the end of the wait the query is remembered, so that a second fill in the same
+// preparation attempt counts it unavailable without typing it again.
+TEST_F(WorkdayWidgetFill, RemembersASkillQueryWhoseListStayedEmpty) {
+  open();
+  usePlan({answer("skills-input", "Rust", {{"source", "résumé skills"}, {"type", "workday-skills"}})});
+  fill();
+  EXPECT_EQ(run(browser_, "return window.skillSearches;"), json::array({"Rust"}));
+  fill();
+  EXPECT_EQ(run(browser_, "return window.skillSearches;"), json::array({"Rust"}));
+  EXPECT_EQ(shown().at("skills"), json::array());
+  EXPECT_EQ(shown().at("submits"), 0);
+}
+
 // Tests a Workday text question about the source, answered by the applicant herself: her words are
 // typed into it, not handed to the source picker's driver.
 TEST_F(WorkdayWidgetFill, TypesTheApplicantsOwnWordsIntoATextQuestionAboutTheSource) {

@@ -18,10 +18,14 @@ namespace tavix::WorkdayCatalogRecovery {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kNotAuthorized = "This catalog search is no longer authorized. Observe the field again.";
+// How long the page may take to show each change of a search; every wait ends as soon as it does.
+constexpr milliseconds kOpenWait{2000};
+constexpr milliseconds kClearWait{2000};
+constexpr milliseconds kEchoWait{750};
+constexpr milliseconds kResponseWait{2300};
 
 bool isTrue(const json::Json& state, const char* key) {
   const auto found = state.find(key);
@@ -50,6 +54,9 @@ struct Arguments {
   std::string query;
   std::string searchID;
   json::Json items = json::Json::array();
+  // The change the page script waits for before it answers (none: it answers at once), up to waitLimit.
+  std::string until;
+  milliseconds waitLimit{0};
 };
 
 Task<json::Json> state(const WidgetPage& page, const Arguments& arguments) {
@@ -61,7 +68,9 @@ Task<json::Json> state(const WidgetPage& page, const Arguments& arguments) {
                                                                             {"value", arguments.value},
                                                                             {"query", arguments.query},
                                                                             {"searchID", arguments.searchID},
-                                                                            {"items", arguments.items}}));
+                                                                            {"items", arguments.items},
+                                                                            {"until", arguments.until},
+                                                                            {"waitLimit", arguments.waitLimit.count()}}));
 }
 
 json::Json catalogItem(const std::string& target, const std::string& fieldID, const std::string& value,
@@ -161,10 +170,13 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
                        .value = *action.value,
                        .query = *action.query,
                        .searchID = crypto::randomUuid()};
-  auto step = [&](const char* operation) -> Task<json::Json> {
+  // One step; given `until`, the page script answers once the page shows that change, up to `limit`.
+  auto step = [&](const char* operation, const char* until = "", milliseconds limit = milliseconds(0)) -> Task<json::Json> {
     check();
     Arguments arguments = base;
     arguments.operation = operation;
+    arguments.until = until;
+    arguments.waitLimit = limit;
     co_return co_await state(page, arguments);
   };
   WebKitWebView* view = page.view();
@@ -172,19 +184,16 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
   try {
     (void)co_await step("begin");
     if (!WorkdayNativeInput::focus(view)) throw CancellationError();
-    const auto opening = Clock::now() + std::chrono::seconds(2);
-    while (true) {
-      const json::Json prepared = co_await step("prepare");
-      if (isTrue(prepared, "focused") && (isTrue(prepared, "popupOpen") || isTrue(prepared, "inlineOwnedRoots"))) break;
-      if (Clock::now() >= opening) throw DesktopServiceError::server("The owned catalog search did not open.");
-      co_await sleepFor(milliseconds(75));
+    const json::Json prepared = co_await step("prepare", "opened", kOpenWait);
+    if (!(isTrue(prepared, "focused") && (isTrue(prepared, "popupOpen") || isTrue(prepared, "inlineOwnedRoots")))) {
+      throw DesktopServiceError::server("The owned catalog search did not open.");
     }
     const json::Json cleared = co_await step("clear");
+    json::Json emptied = cleared;
     if (valueOf(cleared) != std::string()) {
       WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::deleteBackward, view, check);
+      emptied = co_await step("inspect", "emptied", kClearWait);
     }
-    co_await sleepFor(milliseconds(80));
-    const json::Json emptied = co_await step("inspect");
     if (valueOf(emptied) != std::string()) {
       throw DesktopServiceError::server("The catalog did not clear its previous search query.");
     }
@@ -203,27 +212,16 @@ Task<Result> search(WidgetPage page, EmbeddedBrowserSnapshot snapshot, EmbeddedB
       const bool upper = character >= 'A' && character <= 'Z';
       WorkdayNativeInput::sendKey({std::string(1, character), codes[i], upper ? kMacShiftFlag : 0}, view, check);
     }
-    const auto echo = Clock::now() + milliseconds(750);
-    while (true) {
-      co_await sleepFor(milliseconds(25));
-      const json::Json echoed = co_await step("inspect");
-      if (valueOf(echoed) == base.query || Clock::now() >= echo) break;
-    }
+    (void)co_await step("inspect", "echoed", kEchoWait);
     const json::Json typed = co_await step("typed");
     if (isTrue(typed, "enterSafe")) {
       WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::returnKey, view, check);
     }
-    const auto response = Clock::now() + milliseconds(2300);
-    while (true) {
-      co_await sleepFor(milliseconds(100));
-      const json::Json current = co_await step("inspect");
-      const bool settled =
-          isTrue(current, "contentChanged") && !isTrue(current, "busy") && !isTrue(current, "queryMismatch");
-      if (settled) break;
-      if (Clock::now() >= response) {
-        throw DesktopServiceError::server(
-            "No usable change in this catalog's option content was observed. Its full catalog is still unknown.");
-      }
+    const json::Json current = co_await step("inspect", "settled", kResponseWait);
+    const bool settled = isTrue(current, "contentChanged") && !isTrue(current, "busy") && !isTrue(current, "queryMismatch");
+    if (!settled) {
+      throw DesktopServiceError::server(
+          "No usable change in this catalog's option content was observed. Its full catalog is still unknown.");
     }
     const json::Json complete = co_await step("complete");
     Arguments finish = base;

@@ -17,7 +17,6 @@ namespace tavix::WorkdayPromptLevels {
 namespace {
 
 constexpr std::chrono::milliseconds kLevelWait{2'000};
-constexpr std::chrono::milliseconds kLevelPoll{50};
 constexpr const char* kPathSeparator = OptionHarvest::kLevelSeparator;
 
 struct Row {
@@ -65,26 +64,35 @@ Level levelOf(const json::Json& reply) {
   return level;
 }
 
-json::Json scriptArguments(const std::string& fieldID, const std::string& reveal, bool focus) {
-  return WidgetPage::arguments({{"fieldID", fieldID}, {"reveal", reveal}, {"focus", focus}});
+const std::vector<std::string> kNoLabels;
+
+json::Json scriptArguments(const std::string& fieldID, const std::string& reveal, bool focus, const char* until,
+                           const std::vector<std::string>& labels) {
+  return WidgetPage::arguments({{"fieldID", fieldID},
+                                {"reveal", reveal},
+                                {"focus", focus},
+                                {"until", until},
+                                {"waitLimit", *until ? kLevelWait.count() : 0},
+                                {"levelLabels", labels}});
 }
 
 Task<Level> read(const WidgetPage& page, const std::string& fieldID, const std::function<void()>& check,
                  std::string reveal = {}, bool focus = false) {
   check();
-  co_return levelOf(co_await page.state(scripts::workdayPromptLevelsScript(), scriptArguments(fieldID, reveal, focus)));
+  co_return levelOf(co_await page.state(scripts::workdayPromptLevelsScript(), scriptArguments(fieldID, reveal, focus, "", kNoLabels)));
 }
 
-// Reads the prompt until `done` holds for what it shows, within the level wait.
+// The level the prompt shows once the page shows the change `until` of the page script (beside
+// `labels`, the first level's rows), waited for in the page within the level wait; none without it.
 Task<std::optional<Level>> waitFor(const WidgetPage& page, const std::string& fieldID,
-                                   const std::function<void()>& check, std::function<bool(const Level&)> done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLevelWait;
-  while (true) {
-    Level level = co_await read(page, fieldID, check);
-    if (done(level)) co_return level;
-    if (std::chrono::steady_clock::now() >= deadline) co_return std::nullopt;
-    co_await sleepFor(kLevelPoll);
-  }
+                                   const std::function<void()>& check, const char* until,
+                                   const std::vector<std::string>& labels) {
+  check();
+  const json::Json arguments = scriptArguments(fieldID, "", false, until, labels);
+  const json::Json reply = co_await page.state(scripts::workdayPromptLevelsScript(), arguments);
+  const auto waitedOut = reply.find("waitedOut");
+  if (waitedOut != reply.end() && waitedOut->is_boolean() && waitedOut->get<bool>()) co_return std::nullopt;
+  co_return levelOf(reply);
 }
 
 bool isPoint(const json::Json& point) { return point.is_object(); }
@@ -98,7 +106,7 @@ Task<std::vector<FormOption>> choices(WidgetPage page, std::string fieldID, std:
   if (!first.open) {
     if (!isPoint(first.control)) co_return std::vector<FormOption>{};
     WorkdayNativeInput::click(view, page.frame, first.control, check);
-    auto shown = co_await waitFor(page, fieldID, check, [](const Level& level) { return level.open && !level.rows.empty(); });
+    auto shown = co_await waitFor(page, fieldID, check, "opened", kNoLabels);
     if (!shown) co_return std::vector<FormOption>{};
     first = std::move(*shown);
   }
@@ -119,9 +127,7 @@ Task<std::vector<FormOption>> choices(WidgetPage page, std::string fieldID, std:
         break;
       }
       WorkdayNativeInput::click(view, page.frame, shownRow->point, check);
-      auto opened = co_await waitFor(page, fieldID, check, [&](const Level& level) {
-        return level.open && !level.rows.empty() && level.labels() != firstLabels;
-      });
+      auto opened = co_await waitFor(page, fieldID, check, "otherLevel", firstLabels);
       if (!opened) {
         found.clear();
         break;
@@ -132,7 +138,7 @@ Task<std::vector<FormOption>> choices(WidgetPage page, std::string fieldID, std:
         break;
       }
       WorkdayNativeInput::click(view, page.frame, opened->back, check);
-      auto returned = co_await waitFor(page, fieldID, check, [&](const Level& level) { return level.labels() == firstLabels; });
+      auto returned = co_await waitFor(page, fieldID, check, "firstLevel", firstLabels);
       if (!returned) {
         found.clear();
         break;

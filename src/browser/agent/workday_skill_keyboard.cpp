@@ -1,5 +1,6 @@
 // The skill keyboard: Workday's Skills and Field of Study prompts, value by value, with real keys
 // and clicks. The skill prompt script (workday_skill_prompt.js) is its only view of the page.
+#include <algorithm>
 #include <chrono>
 
 #include "browser/agent/workday_native_input.h"
@@ -47,6 +48,31 @@ bool hasPoint(const json::Json& state, const char* key) {
   return found != state.end() && found->is_object();
 }
 
+// A change of the page that a probe waits for in the page before it answers (the prompt script's
+// `until`), up to `limit`; none answers at once.
+struct PageWait {
+  std::string until;
+  milliseconds limit{0};
+  std::int64_t keyUps = 0;
+  std::int64_t mouseUps = 0;
+  std::string row;
+  std::string source;
+};
+
+// How long the page may take to show each change; every wait ends as soon as the page shows it.
+constexpr milliseconds kKeysWait{3000};
+constexpr milliseconds kPopupWait{2000};
+constexpr milliseconds kMatchesWait{2200};
+constexpr milliseconds kClickWait{3000};
+constexpr milliseconds kDoneWait{1500};
+constexpr std::chrono::seconds kCloseWait{5};
+
+// The wait left before `deadline`, at most `most`.
+milliseconds leftBefore(Clock::time_point deadline, milliseconds most) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+  return std::clamp(left, milliseconds(0), most);
+}
+
 // One fill call: its lease, its preferred queries and its diagnostics records.
 class SkillFill {
  public:
@@ -66,21 +92,33 @@ class SkillFill {
     return preferred != preferredQueries_.end() ? preferred->second : aliasQuery(value);
   }
 
-  Task<json::Json> state(const std::string& operation, const std::string& value, const std::string& source = "",
+  Task<json::Json> state(const std::string& operation, const std::string& value) {
+    static const PageWait none;
+    return state(operation, value, none);
+  }
+
+  // Callers name their wait in a local before awaiting: GCC 12 may destroy a PageWait temporary of
+  // an awaited expression twice.
+  Task<json::Json> state(const std::string& operation, const std::string& value, const PageWait& wait,
                          const std::string& owner = "", const std::string& url = "") {
     check_();
     return page_.state(scripts::workdaySkillPromptScript(),
-                                   WidgetPage::arguments({{"domID", domID_},
-                                    {"operation", operation},
-                                    {"value", value},
-                                    {"fieldLabel", fieldLabel_},
-                                    {"pickerLease", lease_},
-                                    {"attemptID", attemptID_},
-                                    {"fieldID", fieldID_.value_or("")},
-                                    {"actualQuery", query(value)},
-                                    {"expectedSourceIdentity", source},
-                                    {"expectedOwnerIdentity", owner},
-                                    {"expectedURL", url}}));
+                       WidgetPage::arguments({{"domID", domID_},
+                                              {"operation", operation},
+                                              {"value", value},
+                                              {"fieldLabel", fieldLabel_},
+                                              {"pickerLease", lease_},
+                                              {"attemptID", attemptID_},
+                                              {"fieldID", fieldID_.value_or("")},
+                                              {"actualQuery", query(value)},
+                                              {"expectedSourceIdentity", wait.source},
+                                              {"expectedOwnerIdentity", owner},
+                                              {"expectedURL", url},
+                                              {"until", wait.until},
+                                              {"waitLimit", wait.limit.count()},
+                                              {"keyUpsAtLeast", wait.keyUps},
+                                              {"mouseUpsAtLeast", wait.mouseUps},
+                                              {"expectedRowIdentity", wait.row}}));
   }
 
   // "finish" on an early exit: its failure changes nothing of the outcome.
@@ -119,41 +157,41 @@ class SkillFill {
     const json::Json confirm = co_await state("confirm", value);
     diagnose(value, "confirm", confirm);
     if (!isTrue(confirm, "popupOpen")) co_return;
-    if (isTrue(confirm, "doneFocused")) keys_.send(WorkdayNativeInput::Keys::space);
-    co_await sleepFor(milliseconds(200));
-    json::Json current = co_await state("inspect", value);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    auto nextClick = Clock::now();
-    int clicks = 0;
-    while (isTrue(current, "popupOpen") && Clock::now() < deadline) {
-      if (clicks < 3 && Clock::now() >= nextClick) {
-        const json::Json target = co_await state("done-target", value);
-        diagnose(value, "done-target", target);
-        if (hasPoint(target, "donePoint")) WorkdayNativeInput::click(page_.view(), page_.frame, target["donePoint"], check_);
-        ++clicks;
-        nextClick = Clock::now() + milliseconds(600);
-      }
-      co_await sleepFor(milliseconds(100));
-      current = co_await state("inspect", value);
+    // Done pressed with Space when it holds the focus, else clicked, at most three times, each
+    // press followed by a wait for the popup to go, all within 5 s.
+    const auto deadline = Clock::now() + kCloseWait;
+    PageWait closed{.until = "closed"};
+    json::Json current = confirm;
+    if (isTrue(confirm, "doneFocused")) {
+      keys_.send(WorkdayNativeInput::Keys::space);
+      closed.limit = leftBefore(deadline, kDoneWait);
+      current = co_await state("inspect", value, closed);
+    }
+    for (int clicks = 0; clicks < 3 && isTrue(current, "popupOpen") && Clock::now() < deadline; ++clicks) {
+      const json::Json target = co_await state("done-target", value);
+      diagnose(value, "done-target", target);
+      if (hasPoint(target, "donePoint")) WorkdayNativeInput::click(page_.view(), page_.frame, target["donePoint"], check_);
+      closed.limit = leftBefore(deadline, kDoneWait);
+      current = co_await state("inspect", value, closed);
+    }
+    if (isTrue(current, "popupOpen") && Clock::now() < deadline) {
+      closed.limit = leftBefore(deadline, kCloseWait);
+      current = co_await state("inspect", value, closed);
     }
     diagnose(value, "closed", current);
     if (isTrue(current, "valid") && isFalse(current, "popupOpen")) co_return;
     throw DesktopServiceError::server(kPickerNotClosed);
   }
 
-  // The page takes a key after the sender returns, and a probe may overtake it: waits until the
-  // page counted `pressed` more key presses than in `before` (a probe's state), for up to 3 s, so that
-  // no typed key lands after the driver moved on, in the next value's search or another field.
-  // Returns the last state read.
+  // The page takes a key after the sender returns, and a probe may overtake it: waits in the page
+  // until it counted `pressed` more key presses than in `before` (a probe's state), for up to 3 s,
+  // so that no typed key lands after the driver moved on, in the next value's search or another
+  // field. Returns the state the wait ended on.
   Task<json::Json> keysTaken(const std::string& value, const json::Json& before, std::int64_t pressed) {
     const auto start = integerOf(before, "keyUps");
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (true) {
-      json::Json current = co_await state("inspect", value);
-      const auto now = integerOf(current, "keyUps");
-      if (!start || !now || *now >= *start + pressed || Clock::now() >= deadline) co_return current;
-      co_await sleepFor(milliseconds(40));
-    }
+    if (!start) co_return co_await state("inspect", value);
+    const PageWait keys{.until = "keys", .limit = kKeysWait, .keyUps = *start + pressed};
+    co_return co_await state("inspect", value, keys);
   }
 
   void typeQuery(const std::string& text) {
@@ -171,14 +209,16 @@ class SkillFill {
     return isTrue(inspected, "optionChecked") || isTrue(inspected, "committed");
   }
 
-  // The page's state once it took the click, looked at again until it does, up to 1.5 s.
-  Task<json::Json> clickTaken(const std::string& value, json::Json inspected) {
-    const auto deadline = Clock::now() + milliseconds(1500);
-    while (!taken(inspected) && Clock::now() < deadline) {
-      co_await sleepFor(milliseconds(100));
-      inspected = co_await state("inspect", value);
-    }
-    co_return inspected;
+  // Clicks the one matching row at `target`'s point (a "target" probe's state) and answers the
+  // page's state once it took the click, or once the click reached the page and the row is drawn
+  // anew (the click missed it), up to 3 s.
+  Task<json::Json> clickRow(const std::string& value, const json::Json& target) {
+    if (hasPoint(target, "point")) WorkdayNativeInput::click(page_.view(), page_.frame, target["point"], check_);
+    const PageWait took{.until = "taken",
+                        .limit = kClickWait,
+                        .mouseUps = integerOf(target, "mouseUps").value_or(0) + 1,
+                        .row = textOf(target, "rowIdentity").value_or("")};
+    co_return co_await state("inspect", value, took);
   }
 
   Task<bool> enter(const std::string& value) {
@@ -196,18 +236,15 @@ class SkillFill {
       co_return false;
     }
     if (fieldLabel_ == "Field of Study" && !isTrue(prepared, "popupOpen")) {
+      // The prompt opens in the page's own time: its popup, up to 2 s, for this same source.
       const auto source = textOf(prepared, "sourceIdentity");
-      const auto deadline = Clock::now() + std::chrono::seconds(2);
-      while (true) {
-        co_await sleepFor(milliseconds(75));
-        const json::Json again = co_await state("prepare", value);
-        if (!isTrue(again, "valid") || textOf(again, "sourceIdentity") != source) {
-          co_await finishQuietly(value);
-          co_return false;
-        }
-        prepared = again;
-        if (isTrue(again, "popupOpen") || Clock::now() >= deadline) break;
+      const PageWait opened{.until = "popup", .limit = kPopupWait, .source = source.value_or("")};
+      const json::Json again = co_await state("prepare", value, opened);
+      if (!isTrue(again, "valid") || textOf(again, "sourceIdentity") != source) {
+        co_await finishQuietly(value);
+        co_return false;
       }
+      prepared = again;
     }
     diagnose(value, "prepare", prepared);
     if (!isTrue(prepared, "focused")) {
@@ -231,41 +268,28 @@ class SkillFill {
     }
     typeQuery(typed);
     (void)co_await keysTaken(value, refocused, static_cast<std::int64_t>(typed.size()) + 1);
-    const auto deadline = Clock::now() + milliseconds(2200);
-    json::Json search;
-    while (true) {
-      co_await sleepFor(milliseconds(100));
-      search = co_await state("choose", value);
-      const auto matches = integerOf(search, "matches");
-      if ((matches && *matches > 0) || Clock::now() >= deadline) break;
-    }
+    const PageWait listed{.until = "matches", .limit = kMatchesWait};
+    const json::Json search = co_await state("choose", value, listed);
     diagnose(value, "search", search);
     const auto matches = integerOf(search, "matches");
-    const bool timedOut = fieldLabel_ == "Skills" && Clock::now() >= deadline && isTrue(search, "valid") &&
+    const bool timedOut = fieldLabel_ == "Skills" && isTrue(search, "waitedOut") && isTrue(search, "valid") &&
                           matches == 0 && textOf(search, "value") == typed &&
                           textOf(search, "sourceIdentity") == textOf(prepared, "sourceIdentity") &&
                           textOf(search, "ownerIdentity") == textOf(prepared, "ownerIdentity") &&
                           textOf(search, "pageURL") == textOf(prepared, "pageURL");
     bool committed = false;
     if (matches == 1) {
+      // The page takes the click in its own time: its token or the row's check.
+      json::Json clicked = search;
       if (!isTrue(search, "optionChecked")) {
         const json::Json target = co_await state("target", value);
-        if (hasPoint(target, "point")) WorkdayNativeInput::click(page_.view(), page_.frame, target["point"], check_);
+        clicked = co_await clickRow(value, target);
       }
-      // The page takes the click in its own time: its token or the row's check, up to 1.5 s.
-      co_await sleepFor(milliseconds(140));
-      json::Json clicked = co_await state("inspect", value);
-      clicked = co_await clickTaken(value, clicked);
       // A click the page never saw (the row was drawn anew under it): the row, still the one match,
       // is clicked once more.
       if (!taken(clicked) && integerOf(clicked, "matches") == 1) {
         const json::Json again = co_await state("target", value);
-        if (hasPoint(again, "point")) {
-          WorkdayNativeInput::click(page_.view(), page_.frame, again["point"], check_);
-          co_await sleepFor(milliseconds(100));
-          clicked = co_await state("inspect", value);
-          clicked = co_await clickTaken(value, clicked);
-        }
+        if (hasPoint(again, "point")) clicked = co_await clickRow(value, again);
       }
       diagnose(value, "clicked", clicked);
       if (taken(clicked)) {
@@ -291,8 +315,10 @@ class SkillFill {
     (void)co_await keysTaken(value, before, pressed);
     co_await closePrompt(value);
     if (timedOut) {
-      (void)co_await state("remember-timeout", value, textOf(prepared, "sourceIdentity").value_or(""),
-                           textOf(prepared, "ownerIdentity").value_or(""), textOf(prepared, "pageURL").value_or(""));
+      const PageWait identity{.source = textOf(prepared, "sourceIdentity").value_or("")};
+      const std::string owner = textOf(prepared, "ownerIdentity").value_or("");
+      const std::string url = textOf(prepared, "pageURL").value_or("");
+      (void)co_await state("remember-timeout", value, identity, owner, url);
     }
     (void)co_await state("finish", value);
     co_return committed;

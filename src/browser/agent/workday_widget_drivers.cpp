@@ -25,6 +25,12 @@ bool isTrue(const json::Json& state, const char* key) {
   return found != state.end() && found->is_boolean() && found->get<bool>();
 }
 
+std::optional<std::int64_t> integerOf(const json::Json& state, const char* key) {
+  const auto found = state.find(key);
+  if (found == state.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<std::int64_t>();
+}
+
 bool hasPoint(const json::Json& state, const char* key) {
   const auto found = state.find(key);
   return found != state.end() && found->is_object();
@@ -77,9 +83,14 @@ Task<bool> fill(WidgetPage page, std::string domID, std::string value, std::func
   if (!WorkdayNativeInput::hasWindow(view)) co_return false;
   check();
   const WorkdayNativeInput::KeySender keys(view, check);
-  auto probe = [&](bool focus) {
+  // A probe; given `until`, the page script answers once the page shows it, up to 2 s.
+  auto probe = [&](bool focus, const char* until = "", std::int64_t keyUps = 0) {
     check();
-    return page.state(scripts::workdayDatePartScript(), WidgetPage::arguments({{"domID", domID}, {"focus", focus}}));
+    return page.state(scripts::workdayDatePartScript(), WidgetPage::arguments({{"domID", domID},
+                                                                               {"focus", focus},
+                                                                               {"until", until},
+                                                                               {"waitLimit", *until ? 2000 : 0},
+                                                                               {"keyUpsAtLeast", keyUps}}));
   };
   if (!WorkdayNativeInput::focus(view)) co_return false;
   json::Json state = co_await probe(true);
@@ -89,20 +100,24 @@ Task<bool> fill(WidgetPage page, std::string domID, std::string value, std::func
   if (!shown.empty()) {
     keys.send(WorkdayNativeInput::Keys::selectAll);
     keys.send(WorkdayNativeInput::Keys::deleteBackward);
-    co_await sleepFor(std::chrono::milliseconds(80));
+    (void)co_await probe(false, "emptied");
   }
   for (const char digit : value) {
     state = co_await probe(true);
     if (!isTrue(state, "valid") || !isTrue(state, "focused")) co_return false;
     const auto code = digitKeyCode(digit);
     if (!code) co_return false;
+    // The next digit goes in once the page took this one.
+    const std::int64_t taken = integerOf(state, "keyUps").value_or(0) + 1;
     keys.send(KeyPress{std::string(1, digit), *code});
-    co_await sleepFor(std::chrono::milliseconds(70));
+    (void)co_await probe(false, "keys", taken);
   }
   state = co_await probe(false);
-  if (isTrue(state, "focused")) keys.send(WorkdayNativeInput::Keys::tab);
-  co_await sleepFor(std::chrono::milliseconds(120));
-  state = co_await probe(false);
+  if (isTrue(state, "focused")) {
+    keys.send(WorkdayNativeInput::Keys::tab);
+    // Read once the Tab took the focus out of the part and the page committed its number.
+    state = co_await probe(false, "blurred");
+  }
   co_return holdsNumber(textOf(state, "value").value_or(""), *wanted);
 }
 
@@ -149,22 +164,21 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
   check();
   if (!WorkdayNativeInput::focus(view)) co_return false;
   const WorkdayNativeInput::KeySender keys(view, check);
-  auto state = [&](const char* operation) {
+  // A probe; given `until`, the page script answers once the page shows it, up to 2 s.
+  auto state = [&](const char* operation, const char* until = "") {
     check();
-    return page.state(
-        scripts::workdayHistoryTextScript(),
-        WidgetPage::arguments({{"operation", operation}, {"fieldID", fieldID}, {"value", typed}, {"sponsorshipDetails", sponsorshipDetails}}));
+    return page.state(scripts::workdayHistoryTextScript(),
+                      WidgetPage::arguments({{"operation", operation},
+                                             {"fieldID", fieldID},
+                                             {"value", typed},
+                                             {"sponsorshipDetails", sponsorshipDetails},
+                                             {"until", until},
+                                             {"waitLimit", *until ? 2000 : 0}}));
   };
-  // Polls until the page confirms a step: false once the textarea loses the focus or 2 s passed.
+  // Waits in the page until it confirms a step: false once the textarea loses the focus or 2 s passed.
   auto acknowledged = [&](const char* key) -> Task<bool> {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (true) {
-      co_await sleepFor(std::chrono::milliseconds(40));
-      const json::Json current = co_await state("inspect");
-      if (!isTrue(current, "valid") || !isTrue(current, "focused")) co_return false;
-      if (isTrue(current, key)) co_return true;
-      if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    }
+    const json::Json current = co_await state("inspect", key);
+    co_return isTrue(current, "valid") && isTrue(current, "focused") && isTrue(current, key);
   };
   const json::Json prepared = co_await state("prepare");
   if (!hasPoint(prepared, "point")) co_return false;
@@ -180,8 +194,8 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::string value, bool sp
   const bool typedIn = co_await acknowledged("typed");
   if (!typedIn) co_return false;
   keys.send(WorkdayNativeInput::Keys::tab);
-  co_await sleepFor(std::chrono::milliseconds(150));
-  const json::Json verified = co_await state("verify");
+  // Read once the Tab took the focus out of the textarea.
+  const json::Json verified = co_await state("verify", "blurred");
   co_return isTrue(verified, "matches");
 }
 

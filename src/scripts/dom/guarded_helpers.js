@@ -8,6 +8,42 @@
     return UNCLEAN.test(text) ? text.replace(/\s+/g, " ").trim() : text;
   };
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Waits on the page's own change, not on a clock: `look()` is read at once and again after each
+  // change of the document (its nodes, attributes or text) and after each focus, key, pointer,
+  // input, transition or animation event, once the event's own handlers have run; the first
+  // reading that `holds` accepts is the answer, and at `limit` ms the page as it is then. A reading
+  // that throws rejects the wait.
+  const PAGE_EVENTS = ["focusin", "focusout", "keyup", "mouseup", "click", "input", "change", "transitionend", "animationend"];
+  const untilPage = (look, holds, limit) =>
+    new Promise((resolve, reject) => {
+      let ended = false;
+      let observer = null;
+      let timer = 0;
+      const afterEvent = () => setTimeout(() => read(false), 0);
+      const end = () => {
+        ended = true;
+        if (observer) observer.disconnect();
+        clearTimeout(timer);
+        for (const type of PAGE_EVENTS) window.removeEventListener(type, afterEvent, true);
+      };
+      const read = (last) => {
+        if (ended) return;
+        try {
+          const view = look();
+          if (!last && !holds(view)) return;
+          end();
+          resolve(view);
+        } catch (error) {
+          end();
+          reject(error);
+        }
+      };
+      observer = new MutationObserver(() => read(false));
+      observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+      for (const type of PAGE_EVENTS) window.addEventListener(type, afterEvent, true);
+      timer = setTimeout(() => read(true), Math.max(0, Number(limit) || 0));
+      read(false);
+    });
   // A press through the visible cursor (a native, trusted click) where the frame has it, else the
   // element's own click().
   const click = async (element) => {

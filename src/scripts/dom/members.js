@@ -1,6 +1,7 @@
   return {
     clean,
     sleep,
+    untilPage,
     click,
     enabled,
     parent,
