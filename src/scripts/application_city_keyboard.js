@@ -41,6 +41,10 @@ if (!usable) return { valid: false, reason: "control" };
 const query = stateField
   ? (aliases.find((alias) => alias.length === 2) ?? "").toUpperCase()
   : widget.normalized(value).split(",")[0].trim();
+// What the driver types: the city as the applicant writes it ("Madison", not the compared "madison").
+const typedQuery = stateField
+  ? query
+  : String(value ?? "").split(",")[0].trim().replace(/\s+/g, " ");
 const qualifies = (text) => {
   const shown = widget.normalized(text);
   if (stateField) return aliases.includes(shown);
@@ -136,7 +140,7 @@ if (operation === "verify" && committed()) {
 }
 return {
   valid: true,
-  query,
+  query: typedQuery,
   focused: widget.deepActive() === input,
   pointerReady: widget.pointerReady(POINTERS, input),
   empty: input.value === "",
