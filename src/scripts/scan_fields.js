@@ -1142,7 +1142,7 @@
   // carries a pressed state (the pressed one may be marked only by a class).
   const radioCandidates = [
     ...dom.all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]'),
-    ...dom.all(scanRoot, 'button:not([aria-pressed]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
+    ...dom.all(scanRoot, 'button:not([aria-pressed]):not([role="radio"]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
   ].filter(
     (candidate) =>
       shown(candidate) &&

@@ -339,7 +339,7 @@ TEST(FieldScanner, ARowOfToggleButtonsUnderOneQuestionIsAChoiceHoweverThePressed
   struct Case {
     const char* name;
     const char* row;  // the question's markup; its buttons are #yes and #no when it is a choice
-    const char* press;  // how the page marks the pressed button: "aria", "class"
+    const char* press;  // how the page marks the pressed button: "aria", "checked", "class"
     bool choice;
     bool required = true;  // the question is marked required
   };
@@ -356,6 +356,10 @@ TEST(FieldScanner, ARowOfToggleButtonsUnderOneQuestionIsAChoiceHoweverThePressed
        R"(<fieldset><legend>Are you authorized to work here?</legend>
           <button type="button" id="yes" class="toggle">Yes</button><button type="button" id="no" class="toggle">No</button></fieldset>)",
        "class", true, false},
+      {"radio buttons of a named radio group",
+       R"(<div role="radiogroup" aria-labelledby="q"><span id="q">Are you authorized to work here? *</span>
+          <button type="button" role="radio" id="yes" aria-checked="false">Yes</button><button type="button" role="radio" id="no" aria-checked="false">No</button></div>)",
+       "checked", true},
       {"a row with no question",
        R"(<div role="group"><button type="button" id="yes">Yes</button><button type="button" id="no">No</button></div>)",
        "class", false},
@@ -377,6 +381,7 @@ TEST(FieldScanner, ARowOfToggleButtonsUnderOneQuestionIsAChoiceHoweverThePressed
              for (const button of buttons) button.addEventListener('click', () => {
                for (const other of buttons) {
                  if (press === 'class') other.classList.toggle('is-selected', other === button);
+                 else if (press === 'checked') other.setAttribute('aria-checked', String(other === button));
                  else other.setAttribute('aria-pressed', String(other === button));
                }
              });
@@ -402,7 +407,7 @@ TEST(FieldScanner, ARowOfToggleButtonsUnderOneQuestionIsAChoiceHoweverThePressed
     EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
     // The page's own mark says the No button is the pressed one, and only it.
     EXPECT_EQ(page.run(R"(const pressed = (button) => button.getAttribute('aria-pressed') === 'true'
-                           || button.classList.contains('is-selected');
+                           || button.getAttribute('aria-checked') === 'true' || button.classList.contains('is-selected');
                          return [pressed(document.getElementById('yes')), pressed(document.getElementById('no'))];)"),
               json::parse("[false, true]"));
   }

@@ -88,9 +88,9 @@ Task<std::optional<SubmissionOutcome>> readyNativeActivation(SubmissionRun& run)
   run.view = signIn.worker->webView();
   WebKitWebView* view = run.view;
   run.nativeActivation = !run.submission.creatingAccount && WorkdayNativeInput::hasWindow(view);
-  if (run.nativeActivation && WorkdayNativeInput::hasWindow(view)) {
+  if (run.nativeActivation) {
     for (int pass = 0; pass < kSheetPasses; ++pass) {
-      if (!sheetAttached(view)) continue;
+      if (!sheetAttached(view)) break;
       co_await sleepFor(kSheetPause);
       signIn.check();
     }

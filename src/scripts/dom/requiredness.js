@@ -209,7 +209,7 @@
   const buttonChoiceGroups = (root) => {
     const choices = [
       ...all(root, 'button[aria-pressed],[role="radio"]'),
-      ...all(root, 'button:not([aria-pressed]),[role="button"]:not([aria-pressed])').filter(toggleRowButton),
+      ...all(root, 'button:not([aria-pressed]):not([role="radio"]),[role="button"]:not([aria-pressed])').filter(toggleRowButton),
     ].filter(
       (choice) =>
         visible(choice) &&
