@@ -185,8 +185,10 @@ void ContentView::react() {
     seenPipelineMessage_ = message;
     reactions_->pipelineMessageChanged(message, service_->pipeline.get());
   }
-  if (applications_->react(*reactions_)) jobList_->reloadAfterRun();
-  if (linkedIn_->react(*reactions_)) jobList_->reloadAfterRun();
+  // Both pages react; a run or a preparation that ended on either loads the list once.
+  const bool applicationsEnded = applications_->react(*reactions_);
+  const bool linkedInEnded = linkedIn_->react(*reactions_);
+  if (applicationsEnded || linkedInEnded) jobList_->reloadAfterRun();
 }
 
 void ContentView::render() {

@@ -55,14 +55,8 @@ void WorkspaceCommands::showWalkthrough() { HostedAccountModel::shared().showPor
 
 void WorkspaceCommands::runPipeline(const std::string& action) { actions_->runPipeline(action); }
 
-void WorkspaceCommands::startAutoApply() {
-  if (shell_.page() == WorkspacePage::linkedIn) {
-    actions_->startLinkedInAutoApply();
-    return;
-  }
-  shell_.setPage(WorkspacePage::applications);
-  applications_.startQueue();
-}
+// The pipeline's "prepare": the LinkedIn queue on the LinkedIn page, else the general queue.
+void WorkspaceCommands::startAutoApply() { actions_->runPipeline("prepare"); }
 
 void WorkspaceCommands::reviewAutoApply() {
   // The review pass, without submitting, in the browser of the page shown: the LinkedIn browser on

@@ -74,7 +74,7 @@ const std::vector<Job>& WorkspaceJobList::shownJobs() {
 }
 
 std::shared_ptr<const std::vector<Job>> WorkspaceJobList::sharedShownJobs() {
-  shownJobs();
+  (void)shownJobs();  // fills the shown list when it was dropped
   return shownJobs_;
 }
 
@@ -88,7 +88,7 @@ void WorkspaceJobList::followFilters() {
 }
 
 void WorkspaceJobList::rebuild() {
-  shownJobs();
+  (void)shownJobs();  // fills the shown list when it was dropped
   if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(shownJobs_);
   // The search-matches view lists the latest search's result jobs, in result order. A result is
   // the job as the search found it: it shows the progress the shown list holds for its posting.
