@@ -47,8 +47,7 @@ Task<void> WorkspaceServiceJobs::refreshAfterJobImport() {
 
 Task<void> WorkspaceServiceJobs::searchLatestJobs() {
   return [](std::weak_ptr<DesktopService> weakService) -> Task<void> {
-    auto service = weakService.lock();
-    if (!service) co_return;
+    auto service = runningService(weakService);
     co_await service->searchLatestJobs(false, std::nullopt);
   }(service_);
 }

@@ -20,7 +20,6 @@ class WorkspaceServiceJobs final : public WorkspaceJobService {
   Task<std::int64_t> deleteAllJobs() override;
   Task<Job> addJob(std::string link, bool refreshAfter) override;
   Task<void> refreshAfterJobImport() override;
-  // A search that starts after the service went finds nothing.
   Task<void> searchLatestJobs() override;
   Task<void> startPipeline(std::string action) override;
   [[nodiscard]] std::vector<BrowserReviewRun> applicationReviews() const override;

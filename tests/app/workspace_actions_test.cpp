@@ -3,9 +3,11 @@
 // real Auto Apply queues driven by a scripted browser.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "app/workspace_actions.h"
+#include "app/workspace_service_jobs.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/spawn.h"
@@ -569,6 +571,26 @@ INSTANTIATE_TEST_SUITE_P(
         PipelineCase{"LetterCaseMatters", "Discover", WorkspacePage::linkedIn, {}, WorkspacePage::linkedIn,
                      {"Discover started locally"}, 0, {"Discover"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The way to the local service ----
+
+// Every job operation that starts after the local service went is cancelled, the search as well.
+TEST(WorkspaceServiceJobs, EveryCallAfterTheServiceWentIsCancelled) {
+  WorkspaceServiceJobs gone{std::weak_ptr<DesktopService>()};
+  const std::vector<std::pair<const char*, std::function<Task<void>()>>> calls = {
+      {"deleteJob", [&] { return gone.deleteJob(queueJob("a", "https://jobs.example.com/a")); }},
+      {"deleteAllJobs", [&]() -> Task<void> { (void)co_await gone.deleteAllJobs(); }},
+      {"addJob", [&]() -> Task<void> { (void)co_await gone.addJob("https://jobs.example.com/b", true); }},
+      {"refreshAfterJobImport", [&] { return gone.refreshAfterJobImport(); }},
+      {"searchLatestJobs", [&] { return gone.searchLatestJobs(); }},
+      {"startPipeline", [&] { return gone.startPipeline("track"); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(blockOn(call()), CancellationError);
+  }
+  EXPECT_TRUE(gone.applicationReviews().empty());
+}
 
 }  // namespace
 }  // namespace tavix
