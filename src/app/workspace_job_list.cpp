@@ -4,11 +4,12 @@
 #include <unordered_map>
 
 #include "app/workspace_reactions.h"
+#include "app/workspace_toast.h"
 #include "service/desktop_service.h"
 
 namespace tavix {
 
-WorkspaceJobList::WorkspaceJobList(std::shared_ptr<DesktopService> service, const WorkspaceShell& shell)
+WorkspaceJobList::WorkspaceJobList(std::shared_ptr<DesktopService> service, WorkspaceShell& shell)
     : service_(std::move(service)), shell_(shell) {
   visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuild(); });
   connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) {
@@ -36,17 +37,25 @@ void WorkspaceJobList::followRevision(const WorkspaceReactions& reactions, const
   reactions.jobsChanged(listed);
 }
 
+std::string WorkspaceJobList::notRefreshedMessage(const std::exception_ptr& error) {
+  return "The job list could not be refreshed: " + describeFailedOperation(error);
+}
+
 void WorkspaceJobList::reloadAfterRun() {
   // The local service set each job's state as its run finished or was parked.
   if (reload_) reload_->cancel();
-  reload_ = spawn([](std::shared_ptr<DesktopService> service) -> Task<void> {
+  // A failed load keeps the list shown and says so in the toast; a cancelled one says nothing.
+  reload_ = spawn([](std::shared_ptr<DesktopService> service, WorkspaceShell* shell) -> Task<void> {
+    std::optional<std::string> failure;
     try {
       co_await service->refresh();
     } catch (const CancellationError&) {
       throw;
     } catch (...) {
+      failure = notRefreshedMessage(std::current_exception());
     }
-  }(service_));
+    if (failure) shell->showToast(*failure);
+  }(service_, &shell_));
 }
 
 void WorkspaceJobList::takeRunProgress() {

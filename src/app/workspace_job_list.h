@@ -11,8 +11,10 @@
 // Owner: the workspace's root, which outlives it. Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <sigc++/sigc++.h>
@@ -30,7 +32,7 @@ class WorkspaceReactions;
 
 class WorkspaceJobList {
  public:
-  WorkspaceJobList(std::shared_ptr<DesktopService> service, const WorkspaceShell& shell);
+  WorkspaceJobList(std::shared_ptr<DesktopService> service, WorkspaceShell& shell);
   ~WorkspaceJobList();
   WorkspaceJobList(const WorkspaceJobList&) = delete;
   WorkspaceJobList& operator=(const WorkspaceJobList&) = delete;
@@ -52,8 +54,11 @@ class WorkspaceJobList {
   // shown list.
   void followRevision(const WorkspaceReactions& reactions, const std::vector<Job>& listed);
   // Loads the service's list again once a run or a preparation ended, so the cards show how each
-  // job's run ended (a failed load keeps the list shown); a newer load replaces one still running.
+  // job's run ended; a newer load replaces one still running. A failed load keeps the list shown and
+  // tells the user in the shell's toast (`notRefreshedMessage`).
   void reloadAfterRun();
+  // "The job list could not be refreshed: <the error's own words>"
+  [[nodiscard]] static std::string notRefreshedMessage(const std::exception_ptr& error);
   // The workspace's teardown: no rebuild or load runs any more.
   void stop();
 
@@ -61,7 +66,7 @@ class WorkspaceJobList {
   void rebuild();
 
   std::shared_ptr<DesktopService> service_;
-  const WorkspaceShell& shell_;
+  WorkspaceShell& shell_;
   std::shared_ptr<const std::vector<Job>> shownJobs_;
   JobProgress runProgress_;
   std::int64_t progressRevision_ = 0;

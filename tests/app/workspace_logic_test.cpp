@@ -9,12 +9,14 @@
 
 #include "app/content_view.h"
 #include "app/job_selection.h"
+#include "app/workspace_job_list.h"
 #include "app/tavix_application.h"
 #include "app/workspace_toast.h"
 #include "app/workspace_tour.h"
 #include "support/app/fake_workspace_shell.h"
 #include "cloud/portal_tour_history.h"
 #include "platform/async/awaiters.h"
+#include "service/service_test_support.h"
 
 namespace tavix {
 namespace {
@@ -265,6 +267,32 @@ TEST(WorkspaceToast, TheSameTextPostedTwiceClearsAtTheFirstTimer) {
   EXPECT_GE(cleared - first, WorkspaceToast::kLifetime);
   // Cleared by the first posting's timer: before the second posting's three seconds ran out.
   EXPECT_LT(cleared - second, WorkspaceToast::kLifetime);
+}
+
+// The list loaded again after a run: a load the service refuses tells the user in the toast and
+// leaves the list shown as it was.
+TEST(WorkspaceJobListReload, AFailedLoadIsToastedAndTheListStays) {
+  ScriptedServer server;
+  server.replyJson(500, R"({"error":"The queue is being rebuilt."})");
+  DesktopService::Options options;
+  options.cloud = std::make_shared<FakeCloudAccount>();
+  auto service = DesktopService::create(server.url(), "TOKEN", options);
+  service->jobs.set({makeJob("a"), makeJob("b")});
+  service->jobsRevision.set(1);
+  test::FakeWorkspaceShell shell;
+  {
+    WorkspaceJobList list(service, shell);
+    ASSERT_EQ(list.shownJobs().size(), 2u);
+    list.reloadAfterRun();
+    ASSERT_TRUE(runUntil([&] { return !shell.toasts.empty(); }));
+    EXPECT_EQ(shell.toasts, std::vector<std::string>{"The job list could not be refreshed: The queue is being rebuilt."});
+    ASSERT_EQ(server.received().size(), 1u);  // the load reached the service and stopped at its refusal
+    ASSERT_EQ(list.shownJobs().size(), 2u);
+    EXPECT_EQ(list.shownJobs()[1].title, "Listed b");
+    EXPECT_EQ(service->jobsRevision.get(), 1);
+    list.stop();
+  }
+  service->stop();
 }
 
 TEST(WorkspacePage, TitlesRoundTripExactly) {
