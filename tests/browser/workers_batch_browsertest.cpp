@@ -63,6 +63,7 @@ struct Preparations {
   std::set<BrowserModel*> browsers;  // the browsers the preparations ran on
   std::string crashOn;               // a job whose address contains this ends its web process
   Crash crash = Crash::terminate;
+  bool inOpenedTab = false;          // the process ended is that of a tab the preparation opened
   std::optional<pid_t> killed;       // the web process a kill ended
 };
 
@@ -71,6 +72,11 @@ Task<void> pageShown(std::shared_ptr<BrowserModel> tab) {
   while (!(tab->applicationPageLoaded && !tab->isLoading.get() && tab->webFrames().mainFrame())) {
     co_await sleepFor(std::chrono::milliseconds(20));
   }
+}
+
+// Waits for `tab`'s page to load and show its main frame.
+Task<void> pageLoaded(std::shared_ptr<BrowserModel> tab) {
+  while (tab->isLoading.get() || !tab->webFrames().mainFrame()) co_await sleepFor(std::chrono::milliseconds(20));
 }
 
 // Types the applicant's values into both steps and saves them, stopping on the review page.
@@ -112,12 +118,26 @@ Task<void> prepareInTab(BrowserModel& model, std::shared_ptr<Preparations> seen)
   worker->preparation().preparationMessage = std::string("Filling in the application…");
   co_await pageShown(tab);
   if (!seen->crashOn.empty() && tab->selectedJob.get()->url.find(seen->crashOn) != std::string::npos) {
+    // A tab opened after the preparation started, that goes on to another site, as a careers
+    // page whose form continues on the hiring site in a new tab.
+    std::shared_ptr<BrowserModel> ended = tab;
+    if (seen->inOpenedTab) {
+      ended = worker->openTab(tab->address.get(), std::nullopt, tab);
+      if (!ended) throw std::runtime_error("no tab opened");
+      std::string elsewhere = tab->address.get();
+      elsewhere.replace(elsewhere.find(kWidgets), std::string_view(kWidgets).size(), kAcme);
+      elsewhere.replace(elsewhere.find("apply-2"), std::string_view("apply-2").size(), "apply");
+      co_await pageLoaded(ended);
+      ended->loadURL(elsewhere);
+      while (auto_apply::webViewAddress(*ended) != elsewhere) co_await sleepFor(std::chrono::milliseconds(20));
+      co_await pageLoaded(ended);
+    }
     if (seen->crash == Crash::kill) {
-      seen->killed = webProcessOf(tab->webView());
+      seen->killed = webProcessOf(ended->webView());
       if (!seen->killed) throw std::runtime_error("no web process listed for the page");
       ::kill(*seen->killed, SIGKILL);
     } else {
-      webkit_web_view_terminate_web_process(tab->webView());
+      webkit_web_view_terminate_web_process(ended->webView());
     }
     co_await sleepFor(std::chrono::hours(1));  // ended by the watch of the web process
   }
@@ -212,11 +232,18 @@ TEST_F(AutoApplyBatchTest, ThreeWorkersPrepareTheBatchAndTheOwnerKeepsTheirTabs)
   for (const auto& outcome : queue->outcomes().get()) EXPECT_FALSE(outcome.applied);
 }
 
-class AutoApplyBatchCrashTest : public AutoApplyBatchTest, public ::testing::WithParamInterface<Crash> {};
+struct CrashCase {
+  const char* name;
+  Crash crash;
+  bool inOpenedTab;
+};
+
+class AutoApplyBatchCrashTest : public AutoApplyBatchTest, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(AutoApplyBatchCrashTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessageAndTheBatchGoesOn) {
   seen_->crashOn = "apply-2.html";
-  seen_->crash = GetParam();
+  seen_->crash = GetParam().crash;
+  seen_->inOpenedTab = GetParam().inOpenedTab;
   auto queue = makeQueue();
   const std::vector<Job> jobs =
       addJobs({std::string(kWidgets) + "/batch/apply-2.html", std::string(kNorthwind) + "/batch/apply.html",
@@ -237,16 +264,16 @@ TEST_P(AutoApplyBatchCrashTest, AWorkerWhoseWebProcessEndsEndsThatJobWithAMessag
     EXPECT_NE(steps[0].at("application"), "widgets-batch-2");
     EXPECT_TRUE(submissionsOf(host).empty());
   }
-  if (GetParam() == Crash::kill) {
+  if (GetParam().crash == Crash::kill) {
     EXPECT_TRUE(seen_->killed.has_value());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, AutoApplyBatchCrashTest, ::testing::Values(Crash::terminate, Crash::kill),
-                         [](const ::testing::TestParamInfo<Crash>& info) {
-                           return info.param == Crash::kill ? std::string("KilledByItsProcessID")
-                                                            : std::string("TerminatedByWebKit");
-                         });
+INSTANTIATE_TEST_SUITE_P(Ends, AutoApplyBatchCrashTest,
+                         ::testing::Values(CrashCase{"TerminatedByWebKit", Crash::terminate, false},
+                                           CrashCase{"KilledByItsProcessID", Crash::kill, false},
+                                           CrashCase{"KilledInATabOpenedWhilePreparing", Crash::kill, true}),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 }  // namespace auto_apply_batch_test
 }  // namespace tavix::testing

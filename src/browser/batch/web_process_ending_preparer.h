@@ -18,7 +18,10 @@ class WebProcessEndingPreparer final : public ApplicationPreparer {
   explicit WebProcessEndingPreparer(std::shared_ptr<ApplicationPreparer> preparer);
 
   // `preparer`'s preparation on `model`, raced against the end of the web process of the model's
-  // tabs as they are when it starts.
+  // tabs as they are when it starts. A tab opened while it runs is covered as well: every tab
+  // starts in the web process of the tab that opened it (a related view, see
+  // BrowserModel::buildWebView), stays there when it goes on to another site (WebKitGTK 2.50), and
+  // WebKit tells each view of a process that ended.
   Task<void> prepare(BrowserModel& model, std::optional<BrowserReviewRun> resuming) override;
 
  private:
