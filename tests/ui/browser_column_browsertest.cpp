@@ -987,6 +987,19 @@ TEST_F(PopupTest, ChoicesLeaveThePrimaryButtonWhereItWas) {
   EXPECT_TRUE(primary->get_sensitive());
   EXPECT_EQ(place(), before) << "the link going away pulled the button up";
   widget_test::screenshot(*sheet, "browser-column-questions-answered");
+
+  // A save that fails shows its message and the retry in the save line's room, however long the
+  // message; the whole message stays in the line's tooltip.
+  const std::string failure =
+      "Your answers could not be saved to Context: the local service did not answer in time. They are kept here and "
+      "saved again when you retry.";
+  browser_->form().answerMemoryState = AnswerMemoryAutosaver::State::failed(failure);
+  shown.render();
+  EXPECT_TRUE(inPopup("autoApply.contextSaveFailed")->get_visible());
+  EXPECT_TRUE(inPopup("autoApply.retrySave")->get_visible());
+  EXPECT_EQ(inPopup("autoApply.contextSaveFailure")->get_tooltip_text(), failure);
+  EXPECT_EQ(place(), before) << "the failure line pushed the button away";
+  widget_test::screenshot(*sheet, "browser-column-questions-save-failed-long");
   browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }

@@ -1,6 +1,7 @@
 #include "ui/popups/auto_apply_questions_popup.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
@@ -26,6 +27,16 @@ Gtk::Label* wrappingLabel(const std::string& text, const ThemeFont& font, const 
   label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   label->set_xalign(0);
   label->set_max_width_chars(60);
+  return label;
+}
+
+// A label kept to one line: a longer text ends in an ellipsis.
+Gtk::Label* oneLineLabel(const ThemeFont& font, const char* colour) {
+  auto* label = makeLabel("", font, colour);
+  label->set_xalign(0);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->set_single_line_mode(true);
+  label->set_max_width_chars(40);
   return label;
 }
 
@@ -182,32 +193,40 @@ AutoApplyQuestionsPopup::AutoApplyQuestionsPopup(std::shared_ptr<BrowserModel> b
   error_->set_no_show_all(true);
   pack_start(*error_, false, false);
 
-  // Typed answers reach Context through the browser's autosaver; this line follows it.
-  saveLine_ = wrappingLabel("", AppTheme::body(10), "muted-ink");
+  // Typed answers reach Context through the browser's autosaver; this line follows it: the
+  // progress or saved text, or a failure's message with "Retry saving answers" beside it. Both are
+  // one line in a slot whose room is kept whatever it shows (and while it is empty), so that the
+  // line appearing, changing or failing never pushes the action row away from under the pointer.
+  // A message too long for the line ends in an ellipsis; its whole text is the line's tooltip.
+  saveLine_ = oneLineLabel(AppTheme::body(10), "muted-ink");
   saveLine_->set_name("autoApply.contextSave");
   saveLine_->set_no_show_all(true);
-  // Its room is kept while it is empty, so that the line appearing after the first answer does not
-  // push the action row away from under the pointer.
   saveSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   saveSlot_->set_name("autoApply.contextSaveSlot");
   saveSlot_->pack_start(*saveLine_, false, false);
-  saveLine_->signal_style_updated().connect([this] { reserveSaveLine(); });
-  signal_hierarchy_changed().connect([this](Gtk::Widget*) { reserveSaveLine(); });
-  pack_start(*saveSlot_, false, false);
-  auto* saveFailure = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  saveFailure_ = wrappingLabel("", AppTheme::body(11), "coral-text");
+  saveFailureRow_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  saveFailure_ = oneLineLabel(AppTheme::body(11), "coral-text");
   saveFailure_->set_name("autoApply.contextSaveFailure");
-  saveFailure->pack_start(*saveFailure_, false, false);
+  saveFailure_->set_hexpand(true);
+  saveFailureRow_->pack_start(*saveFailure_, true, true);
   retrySave_ = Gtk::make_managed<Gtk::Button>("Retry saving answers");
   retrySave_->set_name("autoApply.retrySave");
-  retrySave_->set_halign(Gtk::ALIGN_START);
+  retrySave_->set_relief(Gtk::RELIEF_NONE);
+  addStyleClass(*retrySave_, "plain-button");
+  addStyleClass(*retrySave_, "signal-text");
+  retrySave_->set_valign(Gtk::ALIGN_CENTER);
   retrySave_->signal_clicked().connect([this] { spawnHolding(browser_, browser_->form().retryAnswerAutosave()); });
-  saveFailure->pack_start(*retrySave_, false, false);
-  saveFailure->set_name("autoApply.contextSaveFailed");
-  saveFailure->set_no_show_all(true);
+  saveFailureRow_->pack_end(*retrySave_, false, false);
+  saveFailureRow_->set_name("autoApply.contextSaveFailed");
+  saveFailureRow_->set_no_show_all(true);
   saveFailure_->show();
   retrySave_->show();
-  pack_start(*saveFailure, false, false);
+  saveSlot_->pack_start(*saveFailureRow_, false, false);
+  for (Gtk::Widget* measured : std::initializer_list<Gtk::Widget*>{saveLine_, saveFailure_, retrySave_}) {
+    measured->signal_style_updated().connect([this] { reserveSaveLine(); });
+  }
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { reserveSaveLine(); });
+  pack_start(*saveSlot_, false, false);
 
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* keep = Gtk::make_managed<Gtk::Button>("Leave unfinished in Review");
@@ -413,13 +432,16 @@ void AutoApplyQuestionsPopup::scheduleRender() {
 }
 
 void AutoApplyQuestionsPopup::reserveSaveLine() {
-  // The line is hidden until it has a text: its font is read from its style, which is current
-  // also while it is not shown.
+  // The slot keeps the room of the taller of its two lines. The line is hidden until it has a
+  // text: its font is read from its style, which is current also while it is not shown; the
+  // failure row is measured as it would show (an empty label is one line high).
   auto layout = saveLine_->create_pango_layout("Saving your answers to Context…");
   layout->set_font_description(saveLine_->get_style_context()->get_font());
-  int width = 0, height = 0;
-  layout->get_pixel_size(width, height);
-  saveSlot_->set_size_request(-1, height);
+  int width = 0, lineHeight = 0;
+  layout->get_pixel_size(width, lineHeight);
+  int minimum = 0, failureHeight = 0;
+  saveFailureRow_->get_preferred_height(minimum, failureHeight);
+  saveSlot_->set_size_request(-1, std::max(lineHeight, failureHeight));
 }
 
 void AutoApplyQuestionsPopup::render() {
@@ -457,8 +479,10 @@ void AutoApplyQuestionsPopup::render() {
   const ContextSaveLine save = contextSaveLine(model.form().answerMemoryState.get());
   saveLine_->set_visible(save.text && !save.failed);
   saveLine_->set_text(save.failed ? "" : save.text.value_or(""));
-  saveFailure_->get_parent()->set_visible(save.failed);
+  saveLine_->set_tooltip_text(saveLine_->get_text());
+  saveFailureRow_->set_visible(save.failed);
   saveFailure_->set_text(save.failed ? save.text.value_or("") : "");
+  saveFailure_->set_tooltip_text(saveFailure_->get_text());
 
   const bool single = isSingleApplication(request_);
   primary_->set_label(saving ? "Saving…" : single ? "Use answers & continue" : "Use answers & finish applications");

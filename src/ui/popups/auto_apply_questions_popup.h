@@ -29,7 +29,7 @@ namespace tavix {
 // "Still needed: <label>[ and N more] · Show field" for the missing questions; "" when none is.
 [[nodiscard]] std::string missingAnswerLinkTitle(const std::vector<AutoApplyQuestion>& missing);
 // The line about saving typed answers to Context: nothing while idle, the progress or saved text,
-// or, after a failure, the failure message (shown in coral over "Retry saving answers").
+// or, after a failure, the failure message (shown in coral beside "Retry saving answers").
 struct ContextSaveLine {
   std::optional<std::string> text;
   bool failed = false;
@@ -109,8 +109,9 @@ class AutoApplyQuestionsPopup : public Gtk::Box {
   Gtk::Label* draftStatusLabel_ = nullptr;
   Gtk::Label* error_ = nullptr;
   Gtk::Label* saveLine_ = nullptr;
-  Gtk::Box* saveSlot_ = nullptr;  // keeps one line of room for the save line
+  Gtk::Box* saveSlot_ = nullptr;  // keeps the room of the taller of the save line and the failure row
   int tallest_ = 0;                // the popup's tallest height so far: it never shrinks under the pointer
+  Gtk::Box* saveFailureRow_ = nullptr;
   Gtk::Label* saveFailure_ = nullptr;
   Gtk::Button* retrySave_ = nullptr;
   Gtk::Button* primary_ = nullptr;
