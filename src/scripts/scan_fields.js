@@ -478,11 +478,10 @@
   const WORKDAY_ROW_HEADING = /^(work experience|education)\s+(\d+)$/;
   const WORKDAY_SECTIONS = ["work experience", "education", "languages", "skills", "resume", "certifications"];
   const HEADINGS = 'h2,h3,h4,h5,h6,[role="heading"]';
-  let documentHeadings = null;
-  const visibleHeadings = () => {
-    if (documentHeadings === null) documentHeadings = dom.all(document, HEADINGS).filter(dom.visible);
-    return documentHeadings;
-  };
+  // The document's shown headings, read once per stretch of held reads: a popup the scan opens
+  // runs the page's code, which may draw, hide or take away headings before the next control.
+  const visibleHeadings = () =>
+    dom.heldRead("visibleHeadings", document.documentElement, () => dom.all(document, HEADINGS).filter(dom.visible));
   // An entry's number in an identity ("workExperience-2"): in one of the id, name or automation id
   // of a control or its near ancestors.
   const ENTRY_IDENTITY = /(?:workExperience|education)[-_](\d+)/i;

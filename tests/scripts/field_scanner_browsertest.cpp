@@ -743,6 +743,50 @@ TEST(FieldScanner, WhatAnOpenedPopupChangesIsReadAfterIt) {
   EXPECT_EQ(fields[2].at("label"), "Anything else we should know");
 }
 
+// On a Workday tenant a control is placed under the section heading drawn before it; a section the
+// page draws while a popup is open (its heading among them) places the controls after it.
+TEST(FieldScanner, ASectionDrawnWhileAPopupIsOpenPlacesTheControlsAfterIt) {
+  ScriptPage page;
+  page.open("acme.wd5.myworkdayjobs.com/blank.html");
+  page.run(R"JS(
+    document.getElementById("root").innerHTML = `<form>
+      <h3>Work Experience</h3>
+      <label for="jobTitle">Job Title</label><input id="jobTitle" name="jobTitle" type="text">
+      <label id="pick-label" for="pick">How did you hear about us?</label>
+      <div class="picker"><input id="pick" name="pick" role="combobox" aria-haspopup="listbox"
+        aria-expanded="false" aria-labelledby="pick-label" aria-controls="pick-menu"></div>
+      <div id="education"></div>
+      <label for="schoolName">School or University</label><input id="schoolName" name="schoolName" type="text"></form>`;
+    const pick = document.getElementById("pick");
+    pick.parentElement.addEventListener("mousedown", () => {
+      if (document.getElementById("pick-menu")) return;
+      // The site draws the next section's heading once the first answers are in.
+      document.getElementById("education").innerHTML = "<h3>Education</h3>";
+      const menu = Object.assign(document.createElement("div"), { id: "pick-menu" });
+      menu.setAttribute("role", "listbox");
+      menu.innerHTML = '<div role="option">Indeed</div><div role="option">Dice</div>';
+      pick.parentElement.appendChild(menu);
+      pick.setAttribute("aria-expanded", "true");
+    });
+    pick.addEventListener("keydown", (event) => {
+      if (event.key !== "Escape") return;
+      document.getElementById("pick-menu")?.remove();
+      pick.setAttribute("aria-expanded", "false");
+    });
+    return true;
+  )JS");
+  const json fields = page.scan();
+  ASSERT_EQ(fields.size(), 3u) << fields.dump();
+  EXPECT_EQ(fields[0].at("name"), "jobTitle");
+  EXPECT_EQ(fields[0].value("historySection", ""), "work") << fields[0].dump();
+  EXPECT_EQ(fields[0].value("historyKey", ""), "title") << fields[0].dump();
+  EXPECT_EQ(fields[1].at("options"), options({{"Indeed", "Indeed"}, {"Dice", "Dice"}}));
+  EXPECT_EQ(fields[2].at("name"), "schoolName");
+  EXPECT_EQ(fields[2].value("historySection", ""), "education") << fields[2].dump();
+  EXPECT_EQ(fields[2].value("historyIndex", -1), 0) << fields[2].dump();
+  EXPECT_EQ(fields[2].value("historyKey", ""), "school") << fields[2].dump();
+}
+
 TEST(FieldScanner, ANewerScanCancelsTheOneWaitingOnACombobox) {
   ScriptPage page;
   page.open(kSinglePageForm);
