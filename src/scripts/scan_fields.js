@@ -267,14 +267,17 @@
 
   // The question an aria-labelledby chain names, without the parts that are the control itself or
   // inside it: a listbox button named "its question, its caption" shows its answer in the caption.
-  const ownLabelledBy = (control) =>
-    String(attr(control, "aria-labelledby") || "")
+  const ownLabelledBy = (control) => {
+    const references = attr(control, "aria-labelledby");
+    if (!references) return "";
+    return references
       .split(/\s+/)
       .filter((id) => id)
       .map((id) => dom.byId(id, control))
       .filter((named, at, all) => named && all.indexOf(named) === at && named !== control && !dom.contains(control, named))
       .map((named) => dom.text(named))
       .join(" ");
+  };
 
   const labelFor = (control) => {
     if (workdayHost) {
@@ -1203,7 +1206,7 @@
     const named = namingGroup(group.container, group.members);
     const field = {
       id,
-      label: radioLabel(group.container, group.members),
+      label: groupLabel(named || group.container, group.members, "Choose an option"),
       name: clip(nameOf(group.members[0]), 240),
       tag: group.container ? group.container.tagName.toLowerCase() : "group",
       type: "radio-group",
