@@ -1,8 +1,9 @@
 // The verification recovery of the sign-in driver: the employer's verification e-mail already in
 // the applicant's Gmail inbox, else one new e-mail asked for with a native click on the page's
-// resend control and waited for. Finding and opening the link is WorkdaySignIn's
-// resolveWorkdayEmailVerification.
+// resend control and waited for, and the message a run ends with when it did not verify. Finding and
+// opening the link is WorkdaySignIn's resolveWorkdayEmailVerification.
 #include <chrono>
+#include <exception>
 #include <utility>
 
 #include "browser/agent/workday_native_input.h"
@@ -65,6 +66,28 @@ Task<bool> SignInRun::recoverVerification(std::string recipient, std::optional<D
   }
   co_return co_await inbox.resolveWorkdayEmailVerification(worker, mailbox, std::nullopt, requestedAfter,
                                                            kWaitForNewEmail);
+}
+
+Task<std::optional<std::string>> SignInRun::verifyThroughInbox(std::string recipient,
+                                                               std::optional<Date> requestedAfter,
+                                                               std::string unverified) {
+  // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
+  // when the awaited task throws.
+  Task<bool> recovery = recoverVerification(std::move(recipient), requestedAfter);
+  std::exception_ptr failure;
+  bool verified = false;
+  try {
+    verified = co_await std::move(recovery);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    bool off = false;
+    if (!isCancellation(failure)) off = co_await employerVerificationOff(*driver);
+    co_return verificationFailure(failure, off);
+  }
+  if (!verified) co_return std::move(unverified);
+  co_return std::nullopt;
 }
 
 }  // namespace tavix::sign_in_driver
