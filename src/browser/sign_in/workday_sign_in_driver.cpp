@@ -10,6 +10,7 @@
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_credential_typing.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
 #include "platform/async/awaiters.h"
@@ -161,13 +162,10 @@ Task<WorkdayLoginInspection> SignInRun::inspect(std::string username) {
 
 Task<json::Json> SignInRun::runLoginScript(std::string operation, const WorkdayLoginInspection& observed) {
   std::string observation = operation == "switch-mode" ? observed.id : std::string();
-  json::Json arguments = {{"operation", std::move(operation)},
-                          {"allowedOrigin", origin},
-                          {"expectedURL", observed.url},
-                          {"observationID", std::move(observation)},
-                          {"username", ""},
-                          {"password", ""},
-                          {"approvedAgreements", json::Json::array()}};
+  json::Json arguments = loginScriptArguments(
+      {.operation = std::move(operation), .allowedOrigin = origin, .expectedURL = observed.url,
+       .observationID = std::move(observation)},
+      "");
   std::string body = scripts::workdayLoginScript();
   co_return co_await worker->callInApplicationFrame(std::move(body), std::move(arguments));
 }

@@ -9,6 +9,7 @@
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
+#include "browser/sign_in/workday_credential_typing.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
 #include "platform/async/awaiters.h"
@@ -44,13 +45,8 @@ Task<bool> SignInRun::recoverVerification(std::string recipient, std::optional<D
 
   // Asks the employer for a new e-mail; the page names the resend control only when it still shows
   // the notice for this address with exactly one such control a click would hit.
-  json::Json arguments = {{"operation", "resend-verification"},
-                          {"allowedOrigin", origin},
-                          {"expectedURL", *expected},
-                          {"observationID", ""},
-                          {"username", mailbox},
-                          {"password", ""},
-                          {"approvedAgreements", json::Json::array()}};
+  json::Json arguments = loginScriptArguments(
+      {.operation = "resend-verification", .allowedOrigin = origin, .expectedURL = *expected}, mailbox);
   std::string body = scripts::workdayLoginScript();
   json::Json answer = co_await worker->callInApplicationFrame(std::move(body), std::move(arguments));
   if (!answer.is_object()) answer = json::Json::object();
