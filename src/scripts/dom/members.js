@@ -42,6 +42,7 @@
     controlShows,
     listAwaitingOptions,
     toggleRowButton,
+    toggleRowCandidates,
     companionFields,
     companionRecord,
     recordCommittedChoice,
