@@ -10,8 +10,9 @@
 //     credential_typing_stage.cpp     the credential into the page through the login script
 //     outcome_watch_stage.cpp         the watch for the page's answer, with its diagnostics file
 //     outcome_policy_stage.cpp        the saved sign-in kept or taken out, the verification follow-up
-//   workday_credential_typing.*       the one place the password is typed, never into a message
-//   workday_verification_recovery.cpp the verification recovery through the Gmail inbox
+//   workday_credential_typing.*       the login script's arguments; the one place the password is
+//                                     typed, never into a message
+//   workday_verification_recovery.cpp the verification recovery through the Gmail inbox, its end named
 // Private to the sign-in folder; main thread only.
 #pragma once
 
