@@ -1163,10 +1163,7 @@
 
   // Buttons of a row of toggles under one question count as its choices also before any of them
   // carries a pressed state (the pressed one may be marked only by a class).
-  const radioCandidates = [
-    ...dom.all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]'),
-    ...dom.all(scanRoot, 'button:not([aria-pressed]):not([role="radio"]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
-  ].filter(
+  const radioCandidates = dom.toggleRowCandidates(scanRoot, 'input[type="radio"]').filter(
     (candidate) =>
       shown(candidate) &&
       !isPortalSearchControl(candidate, guardScan) &&
