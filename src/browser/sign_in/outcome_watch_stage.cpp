@@ -107,6 +107,33 @@ Task<void> recordLook(SubmissionRun& run, json::Json& records) {
   writeSignInDiagnostics(records);
 }
 
+// Whether a page call ended because the page moved on under it (another document, or no frame).
+bool pageMovedOn(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FrameCallError& failure) {
+    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
+           failure.kind() == FrameCallError::Kind::kFrameGone;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The login script's reading of the page, or none when the page moved on under it: a look made
+// at the page's change may meet the navigation that change began.
+Task<std::optional<WorkdayLoginInspection>> look(SubmissionRun& run) {
+  Task<WorkdayLoginInspection> inspecting = run.signIn.inspect(run.submission.credential.username);
+  std::optional<WorkdayLoginInspection> inspection;
+  std::exception_ptr failure;
+  try {
+    inspection = co_await std::move(inspecting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+  co_return inspection;
+}
+
 // Waits on the page until it no longer shows `since` (a former signature, or "" for the page now),
 // up to `limit`; the signature it shows then, or "" when the page moved on under the wait.
 Task<std::string> pageChange(SubmissionRun& run, const std::string& since, std::chrono::nanoseconds limit) {
@@ -172,7 +199,13 @@ Task<std::optional<SubmissionOutcome>> watchOutcome(SubmissionRun& run) {
     if (seen.empty()) co_await sleepFor(kLoadingPause);
     signIn.check();
     since = seen;
-    run.current = co_await signIn.inspect(run.submission.credential.username);
+    std::optional<WorkdayLoginInspection> inspection = co_await look(run);
+    if (!inspection) {
+      since.clear();
+      nextWait = std::chrono::nanoseconds(0);
+      continue;
+    }
+    run.current = std::move(*inspection);
     const WorkdayLoginInspection& current = run.current;
     const auto now = continuousClock();
     nextWait = std::chrono::duration_cast<std::chrono::nanoseconds>(kLookLimit);
