@@ -245,7 +245,7 @@ observedElements.forEach((element, index) => {
   const committed = element.getAttribute('data-vorn-apply-committed-choice');
   if (committed && clean(dom.controlShows(element).value) === clean(committed)) committedChoices[fieldIDs[index]] = committed;
   // A list's chosen option, by its value and caption: an answer planned as the option's value is in place.
-  const chosen = element.tagName === 'SELECT' ? element.selectedOptions[0] : null;
+  const chosen = element.tagName === 'SELECT' ? dom.chosenOptions(element)[0] || null : null;
   if (chosen && chosen.value !== '') chosenOptions[fieldIDs[index]] = { value: chosen.value, label: clean(chosen.label || chosen.text) };
 });
 const validationError = dom.all(observedRoot, '[aria-invalid=true]').some((element) => dom.visible(element))

@@ -87,7 +87,7 @@ function fillSelect(control, item, value) {
     fail(label || directLabel(control) || "Dropdown");
     return false;
   }
-  if (aliases.length && control.selectedOptions[0] === option) {
+  if (aliases.length && dom.chosenOptions(control)[0] === option) {
     if (control.getAttribute("aria-invalid") !== "true" && !dom.nativeInvalid(control)) counted();
     else fail(label || "Country");
     return false;

@@ -519,7 +519,7 @@ function isCheckboxControl(control) {
 
 function verifiedWrite(control, item, value, checkboxTarget) {
   // A list holding the planned option's own value holds the answer.
-  if (control.tagName === "SELECT" && value !== "" && control.selectedOptions?.[0]?.value === value) return true;
+  if (control.tagName === "SELECT" && value !== "" && dom.chosenOptions(control)[0]?.value === value) return true;
   const country = dom.residenceCountryMatches(control, item);
   if (country !== null && country !== undefined) return country;
   if (isCheckboxControl(control)) return isChecked(control) === checkboxTarget;
@@ -527,7 +527,7 @@ function verifiedWrite(control, item, value, checkboxTarget) {
   if (normalized(control.value) === wanted) return true;
   if (phoneMatches(control, item, value) || datePartMatches(control, item, value)) return true;
   if (control.tagName === "SELECT") {
-    const selected = control.selectedOptions?.[0];
+    const selected = dom.chosenOptions(control)[0];
     if (selected && (normalized(selected.text) === wanted || dom.answerShown(selected.label || selected.text, value))) {
       return true;
     }

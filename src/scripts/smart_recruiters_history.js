@@ -355,7 +355,7 @@ if (editors.length === 1) {
     if (String(field.type).toLowerCase() === 'checkbox') {
       accepted = field.checked === /^(yes|true|1)$/i.test(value.trim());
     } else if (field.tagName === 'SELECT') {
-      const chosen = field.selectedOptions && field.selectedOptions[0];
+      const chosen = dom.chosenOptions(field)[0];
       accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value

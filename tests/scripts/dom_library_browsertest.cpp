@@ -297,6 +297,25 @@ TEST_F(DomLibrary, ChoiceStateRules) {
   EXPECT_EQ(result.at("required"), json({true, true, false, true, true, true, false}));
 }
 
+// Tests that a select's chosen options are read as the browser chooses them: the first option of a
+// plain list, nothing in an open list box nobody chose from, every pick of a multiple list in order,
+// a disabled chosen caption, and a list that has no option at all.
+TEST_F(DomLibrary, ChosenOptionsOfASelect) {
+  const json result = withLibrary(R"JS(
+    const chosen = (id) => dom.chosenOptions(document.getElementById(id)).map((option) => option.value);
+    document.getElementById("late").value = "b";
+    return ["plain", "late", "box", "many", "caption", "empty"].map(chosen);
+  )JS", R"(
+    <select id="plain"><option value="a">A</option><option value="b">B</option></select>
+    <select id="late"><option value="a">A</option><option value="b">B</option></select>
+    <select id="box" size="3"><option value="a">A</option><option value="b">B</option></select>
+    <select id="many" multiple><option value="a" selected>A</option><option value="b">B</option>
+      <option value="c" selected>C</option></select>
+    <select id="caption"><option value="" disabled selected>Choose</option><option value="a">A</option></select>
+    <select id="empty"></select>)");
+  EXPECT_EQ(result, json({{"a"}, {"b"}, json::array(), {"a", "c"}, {""}, json::array()}));
+}
+
 // Tests that a star drawn by a rule the page adds later is seen: on a page whose sheets draw no star
 // the pseudo-elements are not read, and a rule added to a sheet (one inside @media, its content from
 // an attribute) is found once the sheets change.

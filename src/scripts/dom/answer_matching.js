@@ -26,7 +26,7 @@
     if (!wanted.length) return null;
     const candidates = [];
     if (element?.tagName === "SELECT") {
-      for (const option of element.selectedOptions || []) candidates.push(option.label || option.text);
+      for (const option of chosenOptions(element)) candidates.push(option.label || option.text);
     } else if (isElement(element)) {
       candidates.push(...committedChoiceValues(element));
       candidates.push(attr(element, "aria-valuetext"));

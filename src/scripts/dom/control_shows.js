@@ -8,6 +8,23 @@
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
   const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
 
+  // The chosen options of a select, in order, read from its options. The browser keeps a select's
+  // `selectedOptions` collection live once asked for, and while any such collection is kept every
+  // attribute change anywhere in the document looks again at every live list the document keeps
+  // (the labels collection of each control whose labels were read): after a scan of 250 fields the
+  // page's own attribute changes took five times as long.
+  const chosenOptions = (select) => {
+    const options = select?.options;
+    if (!options) return [];
+    if (!select.multiple) {
+      const at = select.selectedIndex;
+      return at >= 0 && options[at] ? [options[at]] : [];
+    }
+    const chosen = [];
+    for (let index = 0; index < options.length; index += 1) if (options[index].selected) chosen.push(options[index]);
+    return chosen;
+  };
+
   // A row of toggle buttons under one question (a Yes/No pair and the like) whose buttons need not
   // carry a pressed state of their own: two to eight plain buttons that are the only controls of a
   // group named as a question (role=group or radiogroup named by aria-labelledby or aria-label, or a
@@ -77,7 +94,7 @@
     if (element.tagName === "SELECT") {
       // A disabled chosen option is the select's caption, which nobody can choose.
       return chosen(
-        [...element.selectedOptions]
+        chosenOptions(element)
           .filter((option) => option.value !== "" && !option.disabled)
           .flatMap((option) => shownChoice(option.label || option.text)),
       );

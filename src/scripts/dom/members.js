@@ -40,6 +40,7 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    chosenOptions,
     listAwaitingOptions,
     toggleRowButton,
     companionFields,
