@@ -17,7 +17,7 @@ const std::string& embeddedActionReadinessScript() {
 }
 
 const std::string& nativeNavigationPointScript() {
-  static const std::string script = loadScriptLiteral("native_navigation_point.js");
+  static const std::string script = applicationDOMScript() + loadScriptLiteral("native_navigation_point.js");
   return script;
 }
 

@@ -12,14 +12,16 @@ const std::string& embeddedBrowserActionScript();
 // The DOM library followed by the probe; no arguments → {ready, signature}.
 const std::string& embeddedActionReadinessScript();
 
-// snapshotURL → {x, y} or null. A literal.
+// The DOM library followed by the point's body: snapshotURL (and waitLimit after the button's key)
+// → {x, y} or null.
 const std::string& nativeNavigationPointScript();
 
 // No arguments → the Boolean entries of the native navigation record. A literal.
 const std::string& nativeNavigationFlagsScript();
 
 // The portal search guard followed by the progress body; built at each use.
-// Arguments: priorStep, priorURL → {advanced, busy, validation}.
+// Arguments: priorStep, priorURL (and waitLimit, sawBusy to wait on the page for the step's
+// answer) → {advanced, busy, validation}.
 std::string workdayStepProgressScript();
 
 }  // namespace tavix::scripts

@@ -112,6 +112,11 @@ if (actNative) {
     record.key = true;
     record.keyTrusted = event.isTrusted === true;
   }, { once: true });
+  // When the key came up: a Space key clicks the button then, or never.
+  record.keyReleasedAt = null;
+  element.addEventListener('keyup', (event) => {
+    record.keyReleasedAt = event.timeStamp;
+  }, { once: true });
   // The step shown, from the progress bar's current step or the step's heading: a continuation that
   // never moves it on is told apart from one that did.
   const step = dom.applicationStep();

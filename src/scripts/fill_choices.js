@@ -8,7 +8,7 @@
 /* global itemLabel, fail, directLabel, counted, workdayHost, heldPage, answerKey,
    dispatchMouseSequence, wait, degreeChoice, normalized, referralChoice, attributeSelector,
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
-   pointAt, checkFill, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
+   pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
    careerToken, equivalentDegreeTitle, shortDegreeMatch */
 /* exported fillSelect, fillCombobox */
@@ -639,12 +639,12 @@ function listLoading(state) {
 // stands at the end.
 async function optionForSearch(state, before, limit) {
   await wait(600);
-  const found = await pollFor(
+  const found = await untilFillPage(
     () => {
       if (listContent(state) === before || listLoading(state)) return null;
       return findMatchingOption(state) || (listSaysNone(state, before) ? "none" : null);
     },
-    100,
+    (answer) => !!answer,
     limit,
   );
   if (found === "none") return null;

@@ -26,7 +26,7 @@
   /* global plan, attemptScope, inspectChoices, nativeDates, requireCurrentIdentity,
      phenomCareersHost, itemLabel, heldPage, elementMatches,
      CHOICE_SELECTOR, fillItem */
-  /* exported inspecting, nativeHandOff, requireIdentity, wait, WORKDAY_RECRUITING_DOMAIN,
+  /* exported inspecting, nativeHandOff, requireIdentity, wait, untilFillPage, WORKDAY_RECRUITING_DOMAIN,
      phenomPage, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
      allowWrite */
   __PORTAL_SEARCH_GUARD__
@@ -42,8 +42,24 @@
 
   // --- Cancellation token ---------------------------------------------------------------------
 
+  // A later fill, or the application, stops this one by setting `cancelled`; a wait on the page
+  // hears it at once through `stopped`.
   if (window.__vornApplyFieldFill) window.__vornApplyFieldFill.cancelled = true;
-  const fillToken = { cancelled: false };
+  let fillCancelled = false;
+  let stop = () => {};
+  const stopped = new Promise((resolve) => {
+    stop = resolve;
+  });
+  const fillToken = {
+    get cancelled() {
+      return fillCancelled;
+    },
+    set cancelled(value) {
+      if (value !== true) return;
+      fillCancelled = true;
+      stop();
+    },
+  };
   window.__vornApplyFieldFill = fillToken;
   const checkFill = () => {
     if (fillToken.cancelled) throw new Error("Preparation stopped");
@@ -53,6 +69,21 @@
     new Promise((resolve) => setTimeout(resolve, ms)).then(() => {
       checkFill();
     });
+  // Waits on the page's own change (dom.untilPage) for `look()` to give what `holds` accepts, up to
+  // `limit` ms; a stopped fill ends the wait at once with its checkpoint's error.
+  const untilFillPage = async (look, holds, limit) => {
+    const view = await dom.untilPage(
+      () => {
+        checkFill();
+        return look();
+      },
+      holds,
+      limit,
+      stopped,
+    );
+    checkFill();
+    return view;
+  };
 
   __SMART_HISTORY_MONTH_FILL__
 
@@ -155,8 +186,9 @@
     [...(window.__vornApplyAwaitingLists?.values() ?? [])].filter(
       (entry) => entry.changed && entry.element.isConnected && dom.listAwaitingOptions(entry.element),
     );
-  const listsDeadline = Date.now() + LIST_LOAD_LIMIT_MS;
-  while (filled > 0 && loadingLists().length && Date.now() < listsDeadline) await wait(100);
+  if (filled > 0 && loadingLists().length) {
+    await untilFillPage(() => loadingLists().length, (count) => count === 0, LIST_LOAD_LIMIT_MS);
+  }
 
   return {
     filled,

@@ -1,12 +1,20 @@
 // Where to click a prepared Workday continuation button natively, or null when the click can no
-// longer be placed safely. Argument: snapshotURL.
-/* global snapshotURL */
+// longer be placed safely. Runs after the DOM library. Arguments: snapshotURL, and waitLimit (ms)
+// after the application pressed the focused button's key: then it answers once the page has taken
+// that key, by the button's click (null) or by the key's release without one (the point), or at
+// the limit as the page is then.
+/* global snapshotURL, waitLimit */
 const record = window.__tavixNativeNavigation;
-if (location.href !== snapshotURL || !record || record.url !== snapshotURL) return null;
-const element = record.element;
-if (!element || !element.isConnected || record.clicked) return null;
-const rect = element.getBoundingClientRect();
-const x = rect.left + rect.width / 2;
-const y = rect.top + rect.height / 2;
-const hit = document.elementFromPoint(x, y);
-return hit && (hit === element || element.contains(hit)) ? { x, y } : null;
+const look = () => {
+  if (location.href !== snapshotURL || !record || record.url !== snapshotURL) return null;
+  const element = record.element;
+  if (!element || !element.isConnected || record.clicked) return null;
+  const rect = element.getBoundingClientRect();
+  const x = rect.left + rect.width / 2;
+  const y = rect.top + rect.height / 2;
+  const hit = document.elementFromPoint(x, y);
+  return hit && (hit === element || element.contains(hit)) ? { x, y } : null;
+};
+const limit = typeof waitLimit === 'number' ? waitLimit : 0;
+if (limit <= 0) return look();
+return await dom.untilPage(look, (point) => point === null || typeof record.keyReleasedAt === 'number', limit);

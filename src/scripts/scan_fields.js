@@ -267,14 +267,17 @@
 
   // The question an aria-labelledby chain names, without the parts that are the control itself or
   // inside it: a listbox button named "its question, its caption" shows its answer in the caption.
-  const ownLabelledBy = (control) =>
-    String(attr(control, "aria-labelledby") || "")
+  const ownLabelledBy = (control) => {
+    const references = attr(control, "aria-labelledby");
+    if (!references) return "";
+    return references
       .split(/\s+/)
       .filter((id) => id)
       .map((id) => dom.byId(id, control))
       .filter((named, at, all) => named && all.indexOf(named) === at && named !== control && !dom.contains(control, named))
       .map((named) => dom.text(named))
       .join(" ");
+  };
 
   const labelFor = (control) => {
     if (workdayHost) {
@@ -491,24 +494,33 @@
   ).join(",");
   const carriesEntryIdentity = (element) =>
     IDENTITY_ATTRIBUTES.some((name) => ENTRY_IDENTITY.test(attr(element, name) || ""));
+  // A timeline's open entry form, as the expansion that opened it marks it.
+  const ENTRY_FORM_ATTRIBUTE = "data-tavix-history-entry";
+  const ENTRY_FORM = `[${ENTRY_FORM_ATTRIBUTE}]`;
   const readEntryIdentityShown = () => dom.all(document, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity);
-  // Two facts of the document's markup that place a control in a history, kept from the scan on
-  // until the document changes them: whether any element carries an entry identity, and whether
-  // any heading is in it at all. An identity attribute that held or holds an identity, a role that
-  // changed, or nodes holding either that were added or taken out make them read again. A
+  // Three facts of the document's markup that place a control in a history, kept from the scan on
+  // until the document changes them: whether any element carries an entry identity, whether any
+  // heading is in it at all, and whether any timeline entry form is marked. An identity attribute
+  // that held or holds an identity, a role or entry mark that changed, or nodes holding any of them
+  // that were added or taken out make them read again. A
   // receipt's check in a later script (the fill's, once per field) so reads the document once,
   // not once per control. The watch sees the document's own tree only: in a document with a
   // shadow root, a slot or a custom element (which may attach one) the facts are read afresh each
   // time. None in a discovery run (its receipts are the scan's), nor where the browser cannot
-  // watch; a later scan's watch replaces this one.
+  // watch. A later scan of the same document goes on with the watch: it has seen every change since
+  // (reading afresh whether the document holds a shadow root, slot or custom element costs a look
+  // at each of its elements).
   const documentFacts = (() => {
     if (discoveryMode) return null;
+    const earlier = window.__tavixHistoryFacts;
+    if (earlier?.document === document && typeof earlier.facts?.entryFormsPresent === "function") return earlier.facts;
     window.__tavixHistoryFactsWatch?.disconnect();
     window.__tavixHistoryFactsWatch = null;
     if (typeof MutationObserver !== "function") return null;
     const holdsIdentity = (node) =>
       node.nodeType === 1 && (carriesEntryIdentity(node) || dom.all(node, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity));
     const holdsHeading = (node) => node.nodeType === 1 && (node.matches(HEADINGS) || !!node.querySelector(HEADINGS));
+    const holdsEntryForm = (node) => node.nodeType === 1 && (node.matches(ENTRY_FORM) || !!node.querySelector(ENTRY_FORM));
     const unwatched = (element) =>
       !!element.shadowRoot || element.tagName === "SLOT" || element.tagName.includes("-");
     const holdsUnwatched = (node) => {
@@ -521,12 +533,14 @@
     let watchable = null;
     let identity = null;
     let headings = null;
+    let entryForms = null;
     const note = (records) => {
       if (watchable === false) return;
       for (const record of records) {
         if (watchable && record.type === "childList" && [...record.addedNodes].some(holdsUnwatched)) watchable = false;
         if (record.type === "attributes") {
           if (record.attributeName === "role") headings = null;
+          else if (record.attributeName === ENTRY_FORM_ATTRIBUTE) entryForms = null;
           else if (ENTRY_IDENTITY.test(record.oldValue || "") || ENTRY_IDENTITY.test(attr(record.target, record.attributeName) || "")) {
             identity = null;
           }
@@ -535,6 +549,7 @@
         const nodes = [...record.addedNodes, ...record.removedNodes];
         if (identity !== null && nodes.some(holdsIdentity)) identity = null;
         if (headings !== null && nodes.some(holdsHeading)) headings = null;
+        if (entryForms !== null && nodes.some(holdsEntryForm)) entryForms = null;
       }
     };
     let observer;
@@ -545,7 +560,7 @@
         childList: true,
         attributes: true,
         attributeOldValue: true,
-        attributeFilter: [...IDENTITY_ATTRIBUTES, "role"],
+        attributeFilter: [...IDENTITY_ATTRIBUTES, "role", ENTRY_FORM_ATTRIBUTE],
       });
     } catch (_) {
       return null;
@@ -557,7 +572,7 @@
       watchable ??= !holdsUnwatched(document.documentElement);
       return watchable && window.__tavixHistoryFactsWatch === observer;
     };
-    return {
+    const facts = {
       entryIdentity: () => {
         if (!kept()) return dom.heldRead("historyEntryIdentity", document.documentElement, readEntryIdentityShown);
         if (identity === null) identity = readEntryIdentityShown();
@@ -569,7 +584,15 @@
         if (headings === null) headings = !!document.querySelector(HEADINGS);
         return headings;
       },
+      // False only when no element of the document is marked as a timeline's entry form.
+      entryFormsPresent: () => {
+        if (!kept()) return true;
+        if (entryForms === null) entryForms = !!document.querySelector(ENTRY_FORM);
+        return entryForms;
+      },
     };
+    window.__tavixHistoryFacts = { document, facts };
+    return facts;
   })();
   // The document's shown row headings ("Work Experience 2"), each with its entry, worked out once
   // per stretch of held reads (once per scan between its popups) rather than once per control: a
@@ -616,7 +639,7 @@
   // may be given as a function, asked only of a control that is in an entry.
   const rowHistory = (control, prompt, underSection) => {
     // A timeline's open form, marked by the expansion that opened it with the entry it stands for.
-    const entryForm = dom.closest(control, "[data-tavix-history-entry]");
+    const entryForm = documentFacts && !documentFacts.entryFormsPresent() ? null : dom.closest(control, ENTRY_FORM);
     // Off a Workday tenant, a page with no entry form, row heading or entry identity places nothing.
     if (!underSection && !entryForm && !rowHeadings().length && !entryIdentityShown()) return null;
     const chain = [];
@@ -1139,10 +1162,7 @@
 
   // Buttons of a row of toggles under one question count as its choices also before any of them
   // carries a pressed state (the pressed one may be marked only by a class).
-  const radioCandidates = [
-    ...dom.all(scanRoot, 'input[type="radio"], [role="radio"], button[aria-pressed]'),
-    ...dom.all(scanRoot, 'button:not([aria-pressed]):not([role="radio"]), [role="button"]:not([aria-pressed])').filter(dom.toggleRowButton),
-  ].filter(
+  const radioCandidates = dom.toggleRowCandidates(scanRoot, 'input[type="radio"]').filter(
     (candidate) =>
       shown(candidate) &&
       !isPortalSearchControl(candidate, guardScan) &&
@@ -1182,7 +1202,7 @@
     const named = namingGroup(group.container, group.members);
     const field = {
       id,
-      label: radioLabel(group.container, group.members),
+      label: groupLabel(named || group.container, group.members, "Choose an option"),
       name: clip(nameOf(group.members[0]), 240),
       tag: group.container ? group.container.tagName.toLowerCase() : "group",
       type: "radio-group",

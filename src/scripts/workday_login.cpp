@@ -27,4 +27,9 @@ const std::string& workdaySignInActivityScript() {
   return script;
 }
 
+const std::string& workdaySignInPageChangeScript() {
+  static const std::string script = applicationDOMScript() + loadScriptLiteral("workday_sign_in_page_change.js");
+  return script;
+}
+
 }  // namespace tavix::scripts

@@ -19,4 +19,8 @@ const std::string& workdaySignInButtonPointScript();
 // No arguments → the truth-valued entries of the page's sign-in activity record. A literal.
 const std::string& workdaySignInActivityScript();
 
+// The DOM library followed by the wait for the account page's next change: since (a former
+// signature or ""), waitLimit (ms) → {signature, changed}.
+const std::string& workdaySignInPageChangeScript();
+
 }  // namespace tavix::scripts

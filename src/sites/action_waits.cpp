@@ -69,7 +69,11 @@ StepDidNotAdvanceError StepDidNotAdvanceError::of(const PageChange& change, cons
 
 bool WorkdayContinuationWait::shouldWait(std::chrono::milliseconds elapsed, bool busy) {
   if (busy) sawBusy = true;
-  return elapsed < (sawBusy ? std::chrono::milliseconds(120'000) : std::chrono::milliseconds(30'000));
+  return elapsed < limit();
+}
+
+std::chrono::milliseconds WorkdayContinuationWait::limit() const {
+  return sawBusy ? std::chrono::milliseconds(120'000) : std::chrono::milliseconds(30'000);
 }
 
 }  // namespace tavix

@@ -86,6 +86,8 @@ class StepDidNotAdvanceError : public std::runtime_error {
 // How long a Workday continuation may take: 30 s, or 120 s once Workday was seen busy.
 struct WorkdayContinuationWait {
   bool shouldWait(std::chrono::milliseconds elapsed, bool busy);
+  // The wait's whole length as far as it is known.
+  [[nodiscard]] std::chrono::milliseconds limit() const;
   bool sawBusy = false;
 };
 

@@ -542,6 +542,14 @@ TEST(FieldScanner, ReceiptsFollowTheHistoryPlacementThePageChangesAfterTheScan) 
        "document.getElementById('row').insertAdjacentHTML('afterbegin', '<h4>Work Experience 1</h4>');", false},
       {"an entry named in a shadow tree", "<div id=host></div>",
        "control().parentElement.setAttribute('id', 'education-1');", false},
+      {"an ancestor marked as an open entry form", "<div id=row><label for=title>Job Title</label><input id=title></div>",
+       "const row = document.getElementById('row'); row.dataset.tavixHistoryIndex = '0';"
+       "row.dataset.tavixHistoryEntry = 'work';",
+       false},
+      {"the control moved into an entry form", "<label for=title>Job Title</label><input id=title>",
+       "document.body.insertAdjacentHTML('beforeend', '<div data-tavix-history-entry=work data-tavix-history-index=1></div>');"
+       "document.body.lastElementChild.append(...document.body.querySelectorAll('label, input'));",
+       false},
       {"a paragraph added", "<div id=row><label for=title>Job Title</label><input id=title></div>",
        "document.body.insertAdjacentHTML('beforeend', '<p id=note>Saved</p>');", true},
   };
@@ -563,6 +571,47 @@ TEST(FieldScanner, ReceiptsFollowTheHistoryPlacementThePageChangesAfterTheScan) 
       )" + std::string(c.change) + R"(
       return { before, after: receipt().valid() };)");
     EXPECT_EQ(result, json({{"before", true}, {"after", c.validAfter}}));
+  }
+}
+
+// Tests that a later scan of the same document places a control by what the page changed since the
+// earlier scan: a row marked as an open entry form, an entry identity, a row heading, and a row
+// moved into a shadow tree, where the document's facts are read afresh.
+TEST(FieldScanner, ALaterScanPlacesByWhatThePageChangedSinceTheEarlierOne) {
+  struct Case {
+    const char* what;
+    const char* change;  // run between the scans; the control is #title, in #row
+    int index;
+  };
+  const Case cases[] = {
+      {"an entry form marked",
+       "row.dataset.tavixHistoryIndex = '2'; row.dataset.tavixHistoryEntry = 'work';", 2},
+      {"an entry identity given", "row.setAttribute('name', 'workExperience-2');", 1},
+      {"a row heading added", "row.insertAdjacentHTML('afterbegin', '<h4>Work Experience 4</h4>');", 3},
+      {"the row moved into a shadow tree with a row heading",
+       "const host = document.createElement('div'); document.body.append(host);"
+       "const inner = host.attachShadow({ mode: 'open' }); inner.append(row);"
+       "row.insertAdjacentHTML('afterbegin', '<h4>Work Experience 5</h4>');",
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptPage page;
+    page.open(kSinglePageForm);
+    page.run(R"(document.body.innerHTML = "<div id=row><label for=title>Job Title</label><input id=title></div>";
+      return true;)");
+    const auto placement = [&] {
+      const json fields = page.scan({{"eagerOptionDiscovery", false}});
+      const json id = page.run(
+          "const row = document.getElementById('row') ?? [...document.querySelectorAll('div')].map((d) => d.shadowRoot)"
+          ".find(Boolean).getElementById('row');"
+          "return row.querySelector('input').getAttribute('data-vorn-apply-field');");
+      const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+      return field == fields.end() ? json(nullptr) : json::array({field->value("historySection", ""), field->value("historyIndex", -1)});
+    };
+    EXPECT_EQ(placement(), json::array({"", -1}));
+    page.run(std::string("const row = document.getElementById('row');") + c.change + "return true;");
+    EXPECT_EQ(placement(), json::array({"work", c.index}));
   }
 }
 

@@ -534,6 +534,45 @@ TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
   EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
 }
 
+// Tests that a fill waiting on the page for a search list that has not answered ends that wait as
+// soon as the application stops it (the flag the application sets), with no change of the page.
+TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label id="l" for="city">Location (City)</label>
+      <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
+      <div id="list" role="listbox" hidden></div></form>`;
+    const input = document.getElementById("city");
+    const list = document.getElementById("list");
+    // The fill reads the list's content before it types and again once it waits for the answer.
+    const content = Object.getOwnPropertyDescriptor(Element.prototype, "innerHTML");
+    window.listWaited = new Promise((resolve) => {
+      let typed = false;
+      input.addEventListener("input", () => { typed = true; });
+      Object.defineProperty(list, "innerHTML", {
+        get() {
+          if (typed) resolve();
+          return content.get.call(this);
+        },
+      });
+    });
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Location (City)", "Austin"}});
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  const json outcome = page.run(
+      "const fill = " + fillScript() + R"JS(;
+      const settled = fill.then(() => "finished", (error) => error.message);
+      await window.listWaited;
+      window.__vornApplyFieldFill.cancelled = true;
+      // Within the same turn of the page: the stop is heard, not found at a later look.
+      return await Promise.race([settled, new Promise((resolve) => setTimeout(() => resolve("still waiting"), 0))]);
+    )JS",
+      fillScriptArguments(plan, std::nullopt), 90s);
+  EXPECT_EQ(outcome, "Preparation stopped");
+}
+
 // --- Controls that a write shows or hides -------------------------------------------------------
 
 struct ChangeCase {

@@ -44,7 +44,7 @@ TEST(FlowScriptBuilds, PlaceholdersReplacedAndLibraryCarriedOnce) {
       {"embeddedBrowserObservation", &embeddedBrowserObservationScript, 1, 1},
       {"embeddedBrowserAction", &embeddedBrowserActionScript, 1, 1},
       {"embeddedActionReadiness", &embeddedActionReadinessScript, 1, 0},
-      {"nativeNavigationPoint", &nativeNavigationPointScript, 0, 0},
+      {"nativeNavigationPoint", &nativeNavigationPointScript, 1, 0},
       {"nativeNavigationFlags", &nativeNavigationFlagsScript, 0, 0},
       {"workdayLogin", &workdayLoginScript, 1, 0},
       {"workdayNativeSignInPointerRetry", &workdayNativeSignInPointerRetryScript, 0, 0},

@@ -90,6 +90,37 @@ TEST(WorkdaySignIn, SubmitsTheObservedFormAndReportsASignInError) {
   EXPECT_EQ(answered.at("credentialsRefused"), true);
 }
 
+// Tests the outcome watch's wait on the page: it answers at once for a change made since the
+// signature it is given, once the page changes during the wait (the site's answer a moment after
+// the call), for a refusal written anew in the same words, and at its limit unchanged otherwise.
+TEST(WorkdaySignIn, ThePageChangeWaitAnswersTheSitesOwnChange) {
+  ScriptPage page;
+  page.open(kSignIn);
+  const auto change = [&](const json& since, int limit) {
+    return page.run(workdaySignInPageChangeScript(), {{"since", since}, {"waitLimit", limit}});
+  };
+  const json first = change("", 0);
+  EXPECT_EQ(first.at("changed"), false);
+  const json quiet = change(first.at("signature"), 300);
+  EXPECT_EQ(quiet, first) << "a page that does not change answers at the limit as it is";
+
+  page.run("document.getElementById('input-4').value = 'ada@example.org';");
+  const json typed = change(first.at("signature"), 5000);
+  EXPECT_EQ(typed.at("changed"), true) << "the change made since the former signature";
+
+  page.run("setTimeout(() => { document.getElementById('error').innerHTML ="
+           " '<p role=\"alert\">Wrong email or password.</p>'; }, 400);");
+  const json refused = change(typed.at("signature"), 5000);
+  EXPECT_EQ(refused.at("changed"), true) << "the site's answer during the wait";
+  EXPECT_EQ(change(refused.at("signature"), 0).at("changed"), false);
+
+  // The refusal answered by the next credential, then written anew in the same words.
+  login(page, "submit", login(page, "inspect"), kCredentials);
+  const json answered = change("", 0);
+  page.run("document.getElementById('error').innerHTML = '<p role=\"alert\">Wrong email or password.</p>';");
+  EXPECT_EQ(change(answered.at("signature"), 5000).at("changed"), true);
+}
+
 TEST(WorkdaySignIn, PreparesANativeSubmitAndOffersOnePointerRetry) {
   ScriptPage page;
   page.open(kSignIn);

@@ -1,5 +1,8 @@
 // The agent's hands: one action of the preparation agent carried out on the page it observed, with
 // Workday's own step buttons pressed by native keys and clicks.
+#include <algorithm>
+#include <chrono>
+
 #include "browser/agent/page_agent.h"
 #include "browser/agent/workday_native_input.h"
 #include "browser/agent/workday_widget_drivers.h"
@@ -22,6 +25,11 @@ using namespace tavix::scripts;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long the page may take to answer the continuation button's key (a loaded machine takes it late).
+constexpr std::chrono::milliseconds kContinuationKeyLimit{2000};
+// The longest single look at a continuation's progress, between two checks of the stop.
+constexpr std::chrono::milliseconds kContinuationLook{2000};
 
 const text::Regex& continuationPattern() {
   static const text::Regex pattern("^(?:back|next|continue|save (?:and|&) continue)$", {.caseInsensitive = true});
@@ -149,21 +157,22 @@ Task<void> PageAgent::completeBoundFormInput(const json::Json& result, const Emb
 Task<void> PageAgent::completeNativeContinuation(const json::Json& result, const EmbeddedBrowserSnapshot& snapshot) {
   if (!flag(result, "nativeReady")) throw DesktopServiceError::invalidResponse();
   const std::function<void()> check = cancellationCheck(co_await currentCancellation());
-  if (flag(result, "focused")) {
-    WorkdayNativeInput::activateFocusedButton(browser().webView(), browser().applicationFrame, check);
-    co_await sleepFor(std::chrono::milliseconds(250));
-    co_await checkCancellation();
-  }
+  const bool keyPressed = flag(result, "focused");
+  if (keyPressed) WorkdayNativeInput::activateFocusedButton(browser().webView(), browser().applicationFrame, check);
   json::Json point;
   try {
     json::Json pointArguments = json::Json::object();
     pointArguments["snapshotURL"] = snapshot.url;
+    // After the key, the page is asked once it has taken it: the button clicked, or the key up
+    // without a click (then the pointer clicks it).
+    if (keyPressed) pointArguments["waitLimit"] = kContinuationKeyLimit.count();
     point = co_await browser().callInApplicationFrame(nativeNavigationPointScript(), std::move(pointArguments));
   } catch (const CancellationError&) {
     throw;
   } catch (...) {
     point = nullptr;  // no fallback click
   }
+  co_await checkCancellation();
   if (point.is_object()) WorkdayNativeInput::click(browser().webView(), browser().applicationFrame, point, check);
   co_await sleepFor(std::chrono::milliseconds(150));
   co_await checkCancellation();
@@ -187,11 +196,16 @@ Task<void> PageAgent::completeNativeContinuation(const json::Json& result, const
   bool advanced = false;
   bool validation = false;
   while (true) {
-    co_await sleepFor(std::chrono::milliseconds(250));
     co_await checkCancellation();
+    // Each look waits on the page for its answer (the next step, a validation error, or the first
+    // sign of saving, which lengthens the wait) up to a few seconds, the stop checked between looks.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     json::Json progressArguments = json::Json::object();
     progressArguments["priorStep"] = step->get<std::string>();
     progressArguments["priorURL"] = snapshot.url;
+    progressArguments["waitLimit"] =
+        std::clamp(wait.limit() - elapsed, std::chrono::milliseconds(0), kContinuationLook).count();
+    progressArguments["sawBusy"] = wait.sawBusy;
     const json::Json progressResult =
         co_await browser().callInApplicationFrame(workdayStepProgressScript(), std::move(progressArguments));
     const std::map<std::string, bool> read = booleanEntries(progressResult);

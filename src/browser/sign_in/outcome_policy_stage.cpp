@@ -2,7 +2,6 @@
 // sign-ins (a sign-in the site took is kept when the user asked for it; only the employer's own one
 // goes, and only when the site said the e-mail or password is wrong), the verification that follows
 // an accepted sign-in that must verify its e-mail, and the run again after it.
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,27 +30,14 @@ Task<SubmissionOutcome> followVerification(SubmissionRun& run) {
   if (!run.current.username.empty() && !sameEmail(run.current.username, credential.username)) {
     co_return SubmissionOutcome{std::string(kVerificationEmailChanged), std::nullopt};
   }
-  if (!signIn.attempted.insert(signIn.credentialSite + "|email-verification").second) {
+  if (!signIn.attempted.insert(signIn.credentialSite + std::string(kEmailVerificationMark)).second) {
     co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
   }
   std::optional<Date> requestedAfter;
   if (run.submission.creatingAccount) requestedAfter = run.submittedAt;
-  // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
-  // when the awaited task throws.
-  Task<bool> recovery = signIn.recoverVerification(credential.username, requestedAfter);
-  std::exception_ptr recoveryFailure;
-  bool verified = false;
-  try {
-    verified = co_await std::move(recovery);
-  } catch (...) {
-    recoveryFailure = std::current_exception();
-  }
-  if (recoveryFailure) {
-    bool off = false;
-    if (!isCancellation(recoveryFailure)) off = co_await employerVerificationOff(*signIn.driver);
-    co_return SubmissionOutcome{verificationFailure(recoveryFailure, off), std::nullopt};
-  }
-  if (!verified) co_return SubmissionOutcome{std::string(kVerifyThenRetry), std::nullopt};
+  std::optional<std::string> unverified =
+      co_await signIn.verifyThroughInbox(credential.username, requestedAfter, std::string(kVerifyThenRetry));
+  if (unverified) co_return SubmissionOutcome{std::move(unverified), std::nullopt};
   // Named first: GCC 12 destroys an awaited temporary inside a braced initializer twice.
   std::optional<std::string> retried = co_await signIn.retryAfterVerification();
   co_return SubmissionOutcome{std::move(retried), std::nullopt};

@@ -1,11 +1,13 @@
-// The outcome watch of a Workday sign-in submission: the page looked at every 350 ms, up to 45 s on
-// a clock that keeps counting while the computer sleeps, until it answers the submission; a native
-// sign-in the page did not take is clicked once more with the pointer after 3 s, a page error is
-// reloaded once, and with the structure diagnostics on each look is recorded in
-// ~/.corvane/diagnostics/workday-auth.json.
+// The outcome watch of a Workday sign-in submission: the page looked at again at each of its own
+// changes that may answer the submission (waited on in the page), up to 45 s on a clock that keeps
+// counting while the computer sleeps, until it answers; a native sign-in the page did not take is
+// clicked once more with the pointer after 3 s, a page error is reloaded once, and with the
+// structure diagnostics on each look is recorded in ~/.corvane/diagnostics/workday-auth.json.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,8 +30,13 @@ using namespace std::chrono_literals;
 
 constexpr auto kWatchLimit = 45s;
 constexpr auto kPointerRetryAfter = 3s;
-constexpr auto kWatchPause = 350ms;
-constexpr int kReadyPasses = 3;
+// The pause between looks while the page loads (no document to wait on then).
+constexpr auto kLoadingPause = 350ms;
+// How long a form the login script cannot account for, or the application shown, must stay before
+// it is the answer: a page between the form and its answer draws one for a moment.
+constexpr auto kSteadyFor = 700ms;
+// The longest single wait on the page, between two checks of the stop and the site.
+constexpr auto kLookLimit = 2s;
 
 constexpr const char* kCreatingAccountProgress = "Creating your Workday account…";
 constexpr const char* kCheckingSignInProgress = "Checking Workday sign-in…";
@@ -42,7 +49,7 @@ std::chrono::nanoseconds continuousClock() {
 }
 
 // The page's answer to a submission. A form the login script cannot account for is an answer only
-// once it stays (kReadyPasses looks in a row): a page between the form and its answer draws one.
+// once it stays (kSteadyFor): a page between the form and its answer draws one.
 bool terminalState(const std::string& state) {
   return state == "error" || state == "registration-error" || state == "challenge" || state == "verification";
 }
@@ -100,6 +107,53 @@ Task<void> recordLook(SubmissionRun& run, json::Json& records) {
   writeSignInDiagnostics(records);
 }
 
+// Whether a page call ended because the page moved on under it (another document, or no frame).
+bool pageMovedOn(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FrameCallError& failure) {
+    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
+           failure.kind() == FrameCallError::Kind::kFrameGone;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The login script's reading of the page, or none when the page moved on under it: a look made
+// at the page's change may meet the navigation that change began.
+Task<std::optional<WorkdayLoginInspection>> look(SubmissionRun& run) {
+  Task<WorkdayLoginInspection> inspecting = run.signIn.inspect(run.submission.credential.username);
+  std::optional<WorkdayLoginInspection> inspection;
+  std::exception_ptr failure;
+  try {
+    inspection = co_await std::move(inspecting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+  co_return inspection;
+}
+
+// Waits on the page until it no longer shows `since` (a former signature, or "" for the page now),
+// up to `limit`; the signature it shows then, or "" when the page moved on under the wait.
+Task<std::string> pageChange(SubmissionRun& run, const std::string& since, std::chrono::nanoseconds limit) {
+  json::Json arguments = json::Json::object();
+  arguments["since"] = since;
+  arguments["waitLimit"] = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(limit).count());
+  std::string body = scripts::workdaySignInPageChangeScript();
+  Task<json::Json> call = run.signIn.worker->callInApplicationFrame(std::move(body), std::move(arguments));
+  json::Json answer;
+  try {
+    answer = co_await std::move(call);
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return std::string();  // the page moved on or went: looked at again as it is
+  }
+  const auto signature = answer.is_object() ? answer.find("signature") : answer.end();
+  co_return signature != answer.end() && signature->is_string() ? signature->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 Task<std::optional<SubmissionOutcome>> watchOutcome(SubmissionRun& run) {
@@ -111,24 +165,60 @@ Task<std::optional<SubmissionOutcome>> watchOutcome(SubmissionRun& run) {
   const auto pointerRetryMark = start + kPointerRetryAfter;
   run.current = run.submission.fresh;
   run.canCreateAccount = run.submission.fresh.canCreateAccount;
-  int readyStreak = 0;
-  int unsupportedStreak = 0;
+  // Since when the page has shown the application, or a form the script cannot account for.
+  std::optional<std::chrono::nanoseconds> readySince;
+  std::optional<std::chrono::nanoseconds> unsupportedSince;
+  bool settled = false;
   bool reloaded = false;
   bool pointerRetried = run.nativeClickMade;
   json::Json records = json::Json::array();
+  // The page's signature when it was last looked at: the next wait answers at once for a change
+  // made while the page was read.
+  std::string since;
+  // The longest the next wait on the page may take: none before the first look.
+  std::chrono::nanoseconds nextWait{0};
   while (continuousClock() < deadline) {
-    co_await sleepFor(kWatchPause);
     signIn.check();
     if (!signIn.sameSite()) break;
-    if (signIn.worker->isLoading.get() || !signIn.worker->applicationPageLoaded) continue;
-    run.current = co_await signIn.inspect(run.submission.credential.username);
+    if (signIn.worker->isLoading.get() || !signIn.worker->applicationPageLoaded) {
+      co_await sleepFor(kLoadingPause);
+      since.clear();
+      nextWait = std::chrono::nanoseconds(0);
+      continue;
+    }
+    const std::string seen = co_await pageChange(run, since, std::min(nextWait, deadline - continuousClock()));
+    signIn.check();
+    if (!signIn.sameSite()) break;
+    if (seen.empty() && !since.empty()) {
+      // The page moved on under the wait: looked at again once its new document is there.
+      since.clear();
+      nextWait = std::chrono::nanoseconds(0);
+      continue;
+    }
+    // A page that cannot be waited on even afresh is looked at after the loading pause.
+    if (seen.empty()) co_await sleepFor(kLoadingPause);
+    signIn.check();
+    since = seen;
+    std::optional<WorkdayLoginInspection> inspection = co_await look(run);
+    if (!inspection) {
+      since.clear();
+      nextWait = std::chrono::nanoseconds(0);
+      continue;
+    }
+    run.current = std::move(*inspection);
     const WorkdayLoginInspection& current = run.current;
-    if (run.nativeActivation && !pointerRetried && current.state == "credentials" &&
-        continuousClock() >= pointerRetryMark) {
-      pointerRetried = true;
-      if (co_await retryWithPointer(run)) {
-        run.canCreateAccount = current.canCreateAccount;
-        continue;
+    const auto now = continuousClock();
+    nextWait = std::chrono::duration_cast<std::chrono::nanoseconds>(kLookLimit);
+    if (run.nativeActivation && !pointerRetried && current.state == "credentials") {
+      if (now >= pointerRetryMark) {
+        pointerRetried = true;
+        if (co_await retryWithPointer(run)) {
+          run.canCreateAccount = current.canCreateAccount;
+          nextWait = std::chrono::nanoseconds(0);
+          continue;
+        }
+      } else {
+        nextWait = std::min(nextWait, pointerRetryMark - now);
       }
     }
     if (WorkdayNativeInput::structureDiagnosticsEnabled()) co_await recordLook(run, records);
@@ -136,14 +226,32 @@ Task<std::optional<SubmissionOutcome>> watchOutcome(SubmissionRun& run) {
     if ((current.state == "authenticated-error" || current.state == "page-error") && !reloaded) {
       reloaded = true;
       signIn.worker->reload();
-      readyStreak = 0;
+      readySince.reset();
+      since.clear();
+      nextWait = std::chrono::nanoseconds(0);
       continue;
     }
-    readyStreak = current.state == "none" && current.applicationReady.value_or(false) ? readyStreak + 1 : 0;
-    unsupportedStreak = current.state == "unsupported" ? unsupportedStreak + 1 : 0;
-    if (readyStreak >= kReadyPasses || unsupportedStreak >= kReadyPasses || terminalState(current.state)) break;
+    const bool ready = current.state == "none" && current.applicationReady.value_or(false);
+    if (!ready) readySince.reset();
+    else if (!readySince) readySince = now;
+    if (current.state != "unsupported") unsupportedSince.reset();
+    else if (!unsupportedSince) unsupportedSince = now;
+    if (terminalState(current.state)) break;
+    // A form that stays is the answer once it has stayed kSteadyFor: until then the page is waited
+    // on for a change, and looked at again at the end of that time.
+    bool stayed = false;
+    for (const auto& shownSince : {readySince, unsupportedSince}) {
+      if (!shownSince) continue;
+      const auto held = now - *shownSince;
+      if (held >= kSteadyFor) stayed = true;
+      else nextWait = std::min(nextWait, std::chrono::duration_cast<std::chrono::nanoseconds>(kSteadyFor - held));
+    }
+    if (stayed) {
+      settled = ready;
+      break;
+    }
   }
-  run.settled = readyStreak >= kReadyPasses;
+  run.settled = settled;
   co_return std::nullopt;
 }
 

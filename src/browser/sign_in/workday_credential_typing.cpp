@@ -17,14 +17,19 @@ Task<json::Json> TabLoginScriptFrame::runLoginScript(json::Json arguments) {
   return tab_.callInFrame(frame_, scripts::workdayLoginScript(), std::move(arguments));
 }
 
-Task<json::Json> typeCredentialInto(LoginScriptFrame& frame, WorkdayCredential credential,
-                                    CredentialTypingRequest request) {
+json::Json loginScriptArguments(const CredentialTypingRequest& request, const std::string& username) {
   json::Json agreements = json::Json::array();
   for (const auto& agreement : request.approvedAgreements) agreements.push_back(agreement);
-  json::Json arguments = {{"operation", request.operation},         {"allowedOrigin", request.allowedOrigin},
-                          {"expectedURL", request.expectedURL},     {"observationID", request.observationID},
-                          {"username", credential.username},        {"password", credential.password},
-                          {"approvedAgreements", std::move(agreements)}};
+  return {{"operation", request.operation},     {"allowedOrigin", request.allowedOrigin},
+          {"expectedURL", request.expectedURL}, {"observationID", request.observationID},
+          {"username", username},               {"password", ""},
+          {"approvedAgreements", std::move(agreements)}};
+}
+
+Task<json::Json> typeCredentialInto(LoginScriptFrame& frame, WorkdayCredential credential,
+                                    CredentialTypingRequest request) {
+  json::Json arguments = loginScriptArguments(request, credential.username);
+  arguments["password"] = credential.password;
   // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
   // when the awaited task throws.
   Task<json::Json> call = frame.runLoginScript(std::move(arguments));

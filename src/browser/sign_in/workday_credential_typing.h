@@ -38,7 +38,8 @@ class TabLoginScriptFrame final : public LoginScriptFrame {
   FrameInfo frame_;
 };
 
-// What the typing operation is told besides the credential.
+// What the typing operation is told besides the credential (and what any other operation of the
+// login script is told besides the user name).
 struct CredentialTypingRequest {
   std::string operation;  // "create-account", "prepare-native-submit" or "submit"
   std::string allowedOrigin;
@@ -46,6 +47,10 @@ struct CredentialTypingRequest {
   std::string observationID;
   std::vector<std::string> approvedAgreements;
 };
+
+// The login script's arguments for `request` with `username` and an empty password: those of every
+// operation but the typing, which alone puts the password in.
+[[nodiscard]] json::Json loginScriptArguments(const CredentialTypingRequest& request, const std::string& username);
 
 // Types `credential` into the form through the login script in `frame` and answers the script's
 // answer. A CancellationError passes through; an error whose message holds the password leaves as

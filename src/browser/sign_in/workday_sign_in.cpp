@@ -11,6 +11,7 @@
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_credential_typing.h"
 #include "cloud/desktop_service_error.h"
 #include "platform/async/awaiters.h"
 #include "model/url_host.h"
@@ -258,9 +259,8 @@ void recordUnsupportedForm(const json::Json& answer, const std::string& origin) 
 
 Task<WorkdayLoginInspection> WorkdaySignIn::inspectWorkdayLogin(std::string origin, std::string username) {
   auto self = browser().shared_from_this();
-  json::Json arguments = {{"operation", "inspect"},   {"allowedOrigin", origin}, {"expectedURL", ""},
-                          {"observationID", ""},      {"username", username},    {"password", ""},
-                          {"approvedAgreements", json::Json::array()}};
+  json::Json arguments =
+      sign_in_driver::loginScriptArguments({.operation = "inspect", .allowedOrigin = origin}, username);
   std::string body = scripts::workdayLoginScript();
   // Named outside the try: GCC 12 destroys locals of a try block holding a co_await twice when
   // the awaited task throws.

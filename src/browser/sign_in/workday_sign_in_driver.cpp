@@ -10,6 +10,7 @@
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "browser/sign_in/workday_credential_typing.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
 #include "platform/async/awaiters.h"
@@ -32,7 +33,6 @@ constexpr int kCycles = 4;
 constexpr int kFormStepPasses = 32;
 constexpr auto kFormStepPause = 250ms;
 
-constexpr const char* kEmailVerificationKey = "|email-verification";
 constexpr const char* kVerificationNeedsAttention = "Email verification needs attention. Saved in Review.";
 constexpr const char* kNoVerificationEmail = "No matching recent verification email was found. Saved in Review.";
 constexpr const char* kEmployerUnknown = "The Workday employer could not be identified. Saved in Review.";
@@ -162,13 +162,10 @@ Task<WorkdayLoginInspection> SignInRun::inspect(std::string username) {
 
 Task<json::Json> SignInRun::runLoginScript(std::string operation, const WorkdayLoginInspection& observed) {
   std::string observation = operation == "switch-mode" ? observed.id : std::string();
-  json::Json arguments = {{"operation", std::move(operation)},
-                          {"allowedOrigin", origin},
-                          {"expectedURL", observed.url},
-                          {"observationID", std::move(observation)},
-                          {"username", ""},
-                          {"password", ""},
-                          {"approvedAgreements", json::Json::array()}};
+  json::Json arguments = loginScriptArguments(
+      {.operation = std::move(operation), .allowedOrigin = origin, .expectedURL = observed.url,
+       .observationID = std::move(observation)},
+      "");
   std::string body = scripts::workdayLoginScript();
   co_return co_await worker->callInApplicationFrame(std::move(body), std::move(arguments));
 }
@@ -224,27 +221,15 @@ Task<std::optional<std::string>> SignInRun::run() {
 
 Task<std::optional<std::string>> SignInRun::verificationPass(WorkdayLoginInspection inspection) {
   worker->preparation().preparationMessage = std::string(kFindingVerificationEmail);
-  const std::string key = WorkdaySignInSite::credentialSite(entryAddress).value_or(origin) + kEmailVerificationKey;
+  const std::string key =
+      WorkdaySignInSite::credentialSite(entryAddress).value_or(origin) + std::string(kEmailVerificationMark);
   if (!attempted.insert(key).second) co_return std::string(kVerificationNeedsAttention);
   std::string recipient = inspection.username;
   if (recipient.empty()) recipient = driver->signIn().workdayVerificationMailbox().value_or("");
 
-  // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
-  // when the awaited task throws.
-  Task<bool> recovery = recoverVerification(std::move(recipient), std::nullopt);
-  std::exception_ptr failure;
-  bool verified = false;
-  try {
-    verified = co_await std::move(recovery);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    bool off = false;
-    if (!isCancellation(failure)) off = co_await employerVerificationOff(*driver);
-    co_return verificationFailure(failure, off);
-  }
-  if (!verified) co_return std::string(kNoVerificationEmail);
+  std::optional<std::string> unverified =
+      co_await verifyThroughInbox(std::move(recipient), std::nullopt, std::string(kNoVerificationEmail));
+  if (unverified) co_return unverified;
   // Verified: the page read again, and signed in from there; what ends the run now is the
   // sign-in's own outcome.
   check();

@@ -10,8 +10,9 @@
 //     credential_typing_stage.cpp     the credential into the page through the login script
 //     outcome_watch_stage.cpp         the watch for the page's answer, with its diagnostics file
 //     outcome_policy_stage.cpp        the saved sign-in kept or taken out, the verification follow-up
-//   workday_credential_typing.*       the one place the password is typed, never into a message
-//   workday_verification_recovery.cpp the verification recovery through the Gmail inbox
+//   workday_credential_typing.*       the login script's arguments; the one place the password is
+//                                     typed, never into a message
+//   workday_verification_recovery.cpp the verification recovery through the Gmail inbox, its end named
 // Private to the sign-in folder; main thread only.
 #pragma once
 
@@ -53,6 +54,8 @@ inline constexpr const char* kGmailVerificationOff =
     "Employer email verification is off. Turn it on in Inbox (Enable employer email verification), then retry this "
     "application. Saved in Review.";
 inline constexpr const char* kFindingVerificationEmail = "Finding your employer verification email…";
+// The mark in the attempted keys, after the employer's key, of a verification tried once.
+inline constexpr std::string_view kEmailVerificationMark = "|email-verification";
 
 // The page's address in the tab; none before the first load.
 [[nodiscard]] std::optional<std::string> addressOf(const BrowserModel& tab);
@@ -110,6 +113,12 @@ class SignInRun {
   Task<SubmissionOutcome> submit(Submission submission);
   // workday_verification_recovery.cpp: the verification through the inbox, with one resend.
   Task<bool> recoverVerification(std::string recipient, std::optional<Date> requestedAfter);
+  // The same, its end named: none when the e-mail was verified, else the message the run ends
+  // with: `unverified` when no e-mail verified it, the recovery's failure (verificationFailure,
+  // with whether employer e-mail verification is off) when it failed. A cancellation is thrown
+  // anew.
+  Task<std::optional<std::string>> verifyThroughInbox(std::string recipient, std::optional<Date> requestedAfter,
+                                                      std::string unverified);
   // After a verification by link: the driver again on the same page (it signs in and goes on).
   Task<std::optional<std::string>> retryAfterVerification();
 

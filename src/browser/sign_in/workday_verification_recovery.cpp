@@ -1,13 +1,15 @@
 // The verification recovery of the sign-in driver: the employer's verification e-mail already in
 // the applicant's Gmail inbox, else one new e-mail asked for with a native click on the page's
-// resend control and waited for. Finding and opening the link is WorkdaySignIn's
-// resolveWorkdayEmailVerification.
+// resend control and waited for, and the message a run ends with when it did not verify. Finding and
+// opening the link is WorkdaySignIn's resolveWorkdayEmailVerification.
 #include <chrono>
+#include <exception>
 #include <utility>
 
 #include "browser/agent/workday_native_input.h"
 #include "browser/browser_model.h"
 #include "browser/preparation_state.h"
+#include "browser/sign_in/workday_credential_typing.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "browser/sign_in/workday_sign_in_run.h"
 #include "platform/async/awaiters.h"
@@ -43,13 +45,8 @@ Task<bool> SignInRun::recoverVerification(std::string recipient, std::optional<D
 
   // Asks the employer for a new e-mail; the page names the resend control only when it still shows
   // the notice for this address with exactly one such control a click would hit.
-  json::Json arguments = {{"operation", "resend-verification"},
-                          {"allowedOrigin", origin},
-                          {"expectedURL", *expected},
-                          {"observationID", ""},
-                          {"username", mailbox},
-                          {"password", ""},
-                          {"approvedAgreements", json::Json::array()}};
+  json::Json arguments = loginScriptArguments(
+      {.operation = "resend-verification", .allowedOrigin = origin, .expectedURL = *expected}, mailbox);
   std::string body = scripts::workdayLoginScript();
   json::Json answer = co_await worker->callInApplicationFrame(std::move(body), std::move(arguments));
   if (!answer.is_object()) answer = json::Json::object();
@@ -65,6 +62,28 @@ Task<bool> SignInRun::recoverVerification(std::string recipient, std::optional<D
   }
   co_return co_await inbox.resolveWorkdayEmailVerification(worker, mailbox, std::nullopt, requestedAfter,
                                                            kWaitForNewEmail);
+}
+
+Task<std::optional<std::string>> SignInRun::verifyThroughInbox(std::string recipient,
+                                                               std::optional<Date> requestedAfter,
+                                                               std::string unverified) {
+  // Named outside the try: GCC 12 destroys the locals of a try block that holds a co_await twice
+  // when the awaited task throws.
+  Task<bool> recovery = recoverVerification(std::move(recipient), requestedAfter);
+  std::exception_ptr failure;
+  bool verified = false;
+  try {
+    verified = co_await std::move(recovery);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    bool off = false;
+    if (!isCancellation(failure)) off = co_await employerVerificationOff(*driver);
+    co_return verificationFailure(failure, off);
+  }
+  if (!verified) co_return std::move(unverified);
+  co_return std::nullopt;
 }
 
 }  // namespace tavix::sign_in_driver

@@ -55,6 +55,13 @@
     return controls.every((control) => plainButton(control) && clean(text(control)).length <= 60) ? row : null;
   };
   const toggleRowButton = (element) => toggleRowOf(element) !== null;
+  // The buttons under `root` that may be the choices of a row of toggles: the pressed-state buttons
+  // and role=radio controls (with what `also` matches among them, in document order), then the plain
+  // buttons of a toggle row, which may carry no pressed state before one of them is chosen.
+  const toggleRowCandidates = (root, also = "") => [
+    ...all(root, `${also ? `${also},` : ""}button[aria-pressed],[role="radio"]`),
+    ...all(root, 'button:not([aria-pressed]):not([role="radio"]),[role="button"]:not([aria-pressed])').filter(toggleRowButton),
+  ];
   // Whether a toggle button is the pressed one of its row.
   const togglePressed = (element) => {
     if (attr(element, "aria-pressed") !== null || attr(element, "aria-checked") !== null) {

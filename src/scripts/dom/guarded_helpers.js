@@ -12,9 +12,10 @@
   // change of the document (its nodes, attributes or text) and after each focus, key, pointer,
   // input, transition or animation event, once the event's own handlers have run; the first
   // reading that `holds` accepts is the answer, and at `limit` ms the page as it is then. A reading
-  // that throws rejects the wait.
+  // that throws rejects the wait. `interrupt`, a promise, asks for one more reading when it settles
+  // (a caller whose `look` throws once its run was stopped ends the wait there).
   const PAGE_EVENTS = ["focusin", "focusout", "keyup", "mouseup", "click", "input", "change", "transitionend", "animationend"];
-  const untilPage = (look, holds, limit) =>
+  const untilPage = (look, holds, limit, interrupt) =>
     new Promise((resolve, reject) => {
       let ended = false;
       let observer = null;
@@ -42,6 +43,7 @@
       observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
       for (const type of PAGE_EVENTS) window.addEventListener(type, afterEvent, true);
       timer = setTimeout(() => read(true), Math.max(0, Number(limit) || 0));
+      if (interrupt) Promise.resolve(interrupt).then(() => read(false), () => read(false));
       read(false);
     });
   // A press through the visible cursor (a native, trusted click) where the frame has it, else the

@@ -43,6 +43,7 @@
     chosenOptions,
     listAwaitingOptions,
     toggleRowButton,
+    toggleRowCandidates,
     companionFields,
     companionRecord,
     recordCommittedChoice,

@@ -207,10 +207,7 @@
   };
 
   const buttonChoiceGroups = (root) => {
-    const choices = [
-      ...all(root, 'button[aria-pressed],[role="radio"]'),
-      ...all(root, 'button:not([aria-pressed]):not([role="radio"]),[role="button"]:not([aria-pressed])').filter(toggleRowButton),
-    ].filter(
+    const choices = toggleRowCandidates(root).filter(
       (choice) =>
         visible(choice) &&
         !(choice.tagName === "INPUT" && String(choice.type).toLowerCase() === "radio") &&

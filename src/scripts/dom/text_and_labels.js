@@ -225,11 +225,10 @@
     const display = own?.display;
     if (!own || display === "none" || own.visibility !== "visible" || own.contentVisibility === "hidden") return false;
     if (closest(element, "[inert]")) return false;
-    // A transparent date part input is seen through its display.
-    if (own.opacity === "0") {
-      const shown = datePartDisplay(element);
-      if (shown) return visible(shown);
-    }
+    // A transparent date part input is seen through its display (its opacity read only where a
+    // date part can be: each read of a computed style's property is worked out anew).
+    const throughDisplay = datePartDisplay(element);
+    if (throughDisplay && own.opacity === "0") return visible(throughDisplay);
     if (display !== "contents" && typeof element.checkVisibility === "function") {
       // The browser's check walks the flat tree itself: it fails for an element without a box
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
