@@ -122,6 +122,16 @@ TEST_F(PreparationStepTest, ADraftResumeIsTakenBackAndTheSiteReceivesThePrepared
   EXPECT_EQ(file.at("field"), "resume");
   EXPECT_EQ(file.at("name"), kResumeName);
   EXPECT_EQ(file.at("sha256"), hash_);
+  // The page counts the file as attached once it has the site's answer to the upload, which comes
+  // after the site kept it.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return run(browser_,
+                   "return [...document.querySelectorAll('[data-automation-id=\"file-upload-item-name\"]')]"
+                   ".some((shown) => shown.textContent === name);",
+                   {{"name", kResumeName}}) == json(true);
+      },
+      30s));
 
   // The application the site receives names the prepared résumé, not the draft.
   run(browser_,
