@@ -45,8 +45,7 @@ Task<json::Json> callFrame(WebFrames& frames, FrameInfo target, std::string body
   } catch (const FrameCallError& error) {
     if (error.kind() == FrameCallError::Kind::kScript) throw PageScriptError(error.what());
     // A call bound to a document that its frame no longer shows ran nowhere.
-    if (bound && (error.kind() == FrameCallError::Kind::kDocumentChanged ||
-                  error.kind() == FrameCallError::Kind::kFrameGone)) {
+    if (bound && error.pageMovedOn()) {
       throw DesktopServiceError::server(kApplicationPageChanged);
     }
     throw;

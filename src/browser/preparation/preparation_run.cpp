@@ -54,8 +54,7 @@ bool isPageChange(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const FrameCallError& failure) {
-    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
-           failure.kind() == FrameCallError::Kind::kFrameGone;
+    return failure.pageMovedOn();
   } catch (const DesktopServiceError& failure) {
     return failure.kind() == DesktopServiceError::Kind::server && failure.message() == kApplicationPageChanged;
   } catch (...) {

@@ -107,18 +107,6 @@ Task<void> recordLook(SubmissionRun& run, json::Json& records) {
   writeSignInDiagnostics(records);
 }
 
-// Whether a page call ended because the page moved on under it (another document, or no frame).
-bool pageMovedOn(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const FrameCallError& failure) {
-    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
-           failure.kind() == FrameCallError::Kind::kFrameGone;
-  } catch (...) {
-    return false;
-  }
-}
-
 // The login script's reading of the page, or none when the page moved on under it: a look made
 // at the page's change may meet the navigation that change began.
 Task<std::optional<WorkdayLoginInspection>> look(SubmissionRun& run) {

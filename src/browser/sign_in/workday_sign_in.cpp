@@ -81,18 +81,6 @@ std::vector<std::string> pathPieces(const std::string& url) {
   return site_urls::segments(g_uri_get_path(uri.get()));
 }
 
-// Whether a page call ended because the page moved on under it (another document, or no frame).
-bool pageMovedOn(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const FrameCallError& failure) {
-    return failure.kind() == FrameCallError::Kind::kDocumentChanged ||
-           failure.kind() == FrameCallError::Kind::kFrameGone;
-  } catch (...) {
-    return false;
-  }
-}
-
 // An account form the sign-in driver goes on from: the sign-in, the e-mail choice before it, or the
 // account creation with its switch to sign in.
 bool signInWay(const WorkdayLoginInspection& inspection) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -42,9 +43,23 @@ class FrameCallError : public std::runtime_error {
 
   FrameCallError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   [[nodiscard]] Kind kind() const { return kind_; }
+  // Whether the call ended because the page moved on under it (another document, or no frame).
+  [[nodiscard]] bool pageMovedOn() const { return kind_ == Kind::kDocumentChanged || kind_ == Kind::kFrameGone; }
 
  private:
   Kind kind_;
 };
+
+// Whether a failed call into a frame ended because the page moved on under it.
+inline bool pageMovedOn(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const FrameCallError& failure) {
+    return failure.pageMovedOn();
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace tavix
