@@ -61,6 +61,8 @@ struct DesktopServiceOptions {
   std::function<RuntimeSearchContext()> runtimeSearch = RuntimeSearchContext::current;
   // The application's environment as the child inherits it; null reads the process's.
   std::function<std::map<std::string, std::string>()> environment;
+  // Draws the local service's port; null draws a free one from the service's range.
+  std::function<int()> drawPort;
   bool unitTestHost = false;  // start() then only loads the search preferences
   // The pause between two hand-overs of the cloud session; null waits the 600 s of SessionPolicy
   // on the monotonic clock. Tests pass a pause that they end themselves.
@@ -410,6 +412,8 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   // Local service host (launch and readiness).
   Task<void> ensureLocalService();
   Task<void> launchLocalService();
+  // One child on one drawn port; false when another program took the port before the child listened.
+  Task<bool> launchOnDrawnPort();
   Task<bool> healthCheck();
   [[nodiscard]] bool childRunning() const;
 

@@ -20,6 +20,9 @@ namespace {
 constexpr int kReadinessRounds = 300;
 constexpr std::chrono::milliseconds kReadinessPause{200};
 constexpr std::chrono::milliseconds kHealthTimeout{500};
+// Ports drawn for one launch: a port found free can be taken by another program (an outgoing
+// connection's ephemeral port, another service) before the child binds it.
+constexpr int kPortDraws = 8;
 
 // The pauses as asked for: main-loop work that makes one last longer is the application's own time.
 std::atomic<long long> readinessPausedSoFar{0};  // microseconds
@@ -75,10 +78,18 @@ Task<void> DesktopService::ensureLocalService() {
 }
 
 Task<void> DesktopService::launchLocalService() {
+  for (int draw = 1; draw <= kPortDraws; ++draw) {
+    if (co_await launchOnDrawnPort()) co_return;
+  }
+  throw DesktopServiceError::backendUnavailable(
+      "Corvane local service found its port taken by another program each time it started.");
+}
+
+Task<bool> DesktopService::launchOnDrawnPort() {
   token_ = makeServiceToken();
   const RuntimeSearchContext search = options_.runtimeSearch();
   const auto interpreter = findPythonExecutable(search);
-  const int port = drawServicePort();
+  const int port = options_.drawPort ? options_.drawPort() : drawServicePort();
   const auto layout = corvaneRuntimeLayout(interpreter);
 
   ChildProcessOptions child;
@@ -114,6 +125,10 @@ Task<void> DesktopService::launchLocalService() {
     for (int round = 0; round < kReadinessRounds; ++round) {
       co_await checkCancellation();
       if (!spawned->isRunning()) {
+        if (spawned->exitCode() == kServicePortTakenExit) {
+          cleanUp();
+          co_return false;
+        }
         throw DesktopServiceError::backendUnavailable("Corvane local service exited during startup.");
       }
       bool healthy = false;
@@ -127,7 +142,7 @@ Task<void> DesktopService::launchLocalService() {
       if (healthy) {
         co_await checkCancellation();
         ready = true;
-        co_return;
+        co_return true;
       }
       co_await sleepFor(kReadinessPause);
       readinessPausedSoFar += std::chrono::microseconds(kReadinessPause).count();

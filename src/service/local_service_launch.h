@@ -24,6 +24,8 @@ inline constexpr const char* kBootstrapProgram =
 
 inline constexpr int kFirstServicePort = 49152;
 inline constexpr int kLastServicePort = 61000;
+// The service's exit status when another program took its port between the draw and its bind.
+inline constexpr int kServicePortTakenExit = 75;
 
 // A new 72-character token: two random upper-case UUIDs, back to back.
 [[nodiscard]] std::string makeServiceToken();

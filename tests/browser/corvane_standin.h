@@ -20,6 +20,7 @@
 
 #include "platform/crypto/random.h"
 #include "service/desktop_service.h"
+#include "service/local_service_launch.h"
 #include "service/service_test_support.h"
 #include "support/browser/browser_harness.h"
 #include "support/test_support/loopback_port.h"
@@ -36,56 +37,20 @@ class CorvaneStandIn {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvane-standin-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the stand-in");
     data_ = pattern;
-    port_ = freeLoopbackPort();
-    token_ = crypto::randomUuid();
-    const std::string runtime = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime";
-    const std::string source = runtime + "/src";
-    const char* bootstrap =
-        "import runpy,sys; source=sys.argv.pop(1); packages=sys.argv.pop(1); sys.path[:0]=[source,packages]; "
-        "runpy.run_module('corvane.desktop_service', run_name='__main__')";
-    // The system interpreter when there is one: a version-manager shim on PATH can take seconds to start.
-    const char* python = g_file_test("/usr/bin/python3", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/python3" : "python3";
-    const std::string port = std::to_string(port_);
-    const std::string parent = std::to_string(::getpid());
-    const std::string packages = runtime + "/.venv/lib/python3/site-packages";
-    const char* argv[] = {python, "-S", "-c", bootstrap, source.c_str(), packages.c_str(), "--port", port.c_str(),
-                          "--token", token_.c_str(), "--parent-pid", parent.c_str(), nullptr};
-    gchar** environment = g_get_environ();
-    environment = g_environ_setenv(environment, "CORVANE_DIR", data_.c_str(), TRUE);
-    environment = g_environ_setenv(environment, "CORVANE_RELEASE", "test-release", TRUE);
-    environment = g_environ_unsetenv(environment, "PYTHONPATH");
-    for (const auto& [name, value] : extraEnvironment) {
-      environment = g_environ_setenv(environment, name.c_str(), value.c_str(), TRUE);
-    }
-    GError* error = nullptr;
-    const bool started = g_spawn_async(
-        runtime.c_str(), const_cast<char**>(argv), environment,
-        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
-        nullptr, nullptr, &pid_, &error);
-    g_strfreev(environment);
-    if (!started) {
-      std::string message = error->message;
-      g_error_free(error);
-      throw std::runtime_error("cannot start the Corvane stand-in: " + message);
-    }
     DesktopService::Options options;
     options.cloud = cloud ? std::move(cloud) : std::make_shared<FakeCloudAccount>();
     options.unitTestHost = true;
-    service_ = DesktopService::create(url(), token_, options);
-    bool healthy = false;
-    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    while (!healthy && g_get_monotonic_time() < deadline) {
-      try {
-        healthy = blockOn(DesktopServiceTestPeer::healthCheck(*service_));
-      } catch (...) {
-        // Not listening yet.
-      }
-      if (!healthy) runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    // A port found free may be taken by another program before the child binds it: the stand-in
+    // then exits with the port-taken status and is started again on another.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      port_ = freeLoopbackPort();
+      token_ = crypto::randomUuid();
+      launch(extraEnvironment);
+      service_ = DesktopService::create(url(), token_, options);
+      if (waitUntilHealthy()) return;
     }
-    if (!healthy) {
-      stop();
-      throw std::runtime_error("the Corvane stand-in did not start");
-    }
+    stop();
+    throw std::runtime_error("the Corvane stand-in found its port taken each time it started");
   }
   ~CorvaneStandIn() {
     stop();
@@ -157,6 +122,62 @@ class CorvaneStandIn {
   }
 
  private:
+  void launch(const std::vector<std::pair<std::string, std::string>>& extraEnvironment) {
+    const std::string runtime = std::string(TAVIX_SOURCE_DIR) + "/standins/corvane-runtime";
+    const std::string source = runtime + "/src";
+    const char* bootstrap =
+        "import runpy,sys; source=sys.argv.pop(1); packages=sys.argv.pop(1); sys.path[:0]=[source,packages]; "
+        "runpy.run_module('corvane.desktop_service', run_name='__main__')";
+    // The system interpreter when there is one: a version-manager shim on PATH can take seconds to start.
+    const char* python = g_file_test("/usr/bin/python3", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/python3" : "python3";
+    const std::string port = std::to_string(port_);
+    const std::string parent = std::to_string(::getpid());
+    const std::string packages = runtime + "/.venv/lib/python3/site-packages";
+    const char* argv[] = {python, "-S", "-c", bootstrap, source.c_str(), packages.c_str(), "--port", port.c_str(),
+                          "--token", token_.c_str(), "--parent-pid", parent.c_str(), nullptr};
+    gchar** environment = g_get_environ();
+    environment = g_environ_setenv(environment, "CORVANE_DIR", data_.c_str(), TRUE);
+    environment = g_environ_setenv(environment, "CORVANE_RELEASE", "test-release", TRUE);
+    environment = g_environ_unsetenv(environment, "PYTHONPATH");
+    for (const auto& [name, value] : extraEnvironment) {
+      environment = g_environ_setenv(environment, name.c_str(), value.c_str(), TRUE);
+    }
+    GError* error = nullptr;
+    const bool started = g_spawn_async(
+        runtime.c_str(), const_cast<char**>(argv), environment,
+        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
+        nullptr, nullptr, &pid_, &error);
+    g_strfreev(environment);
+    if (!started) {
+      std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("cannot start the Corvane stand-in: " + message);
+    }
+  }
+
+  // True once the child answers its health check; false when it exited because its port was
+  // taken. Throws when it exited otherwise or did not answer in time.
+  bool waitUntilHealthy() {
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (g_get_monotonic_time() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        g_spawn_close_pid(pid_);
+        pid_ = 0;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kServicePortTakenExit) return false;
+        throw std::runtime_error("the Corvane stand-in exited during its start");
+      }
+      try {
+        if (blockOn(DesktopServiceTestPeer::healthCheck(*service_))) return true;
+      } catch (...) {
+        // Not listening yet.
+      }
+      runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+    stop();
+    throw std::runtime_error("the Corvane stand-in did not start");
+  }
+
   void stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGCONT);

@@ -55,14 +55,16 @@ TEST_F(ProcessTest, PassesArgumentsEnvironmentFolderAndNullInput) {
   EXPECT_EQ(files::readFile(report), (root_ / "work").string() + "|hello there|unset|two words|eof");
 }
 
-// Tests that the pid of a child that exits at once is still its own: GLib may reap such a child
-// before the spawn returns.
-TEST_F(ProcessTest, KnowsThePidOfAChildThatExitsAtOnce) {
+// Tests that the pid and exit status of a child that exits at once are still its own: GLib may
+// reap such a child before the spawn returns.
+TEST_F(ProcessTest, KnowsThePidAndStatusOfAChildThatExitsAtOnce) {
   const fs::path report = root_ / "pid.txt";
   for (int round = 0; round < 20; ++round) {
-    auto child = ChildProcess::spawn({"/bin/sh", {"-c", "printf %s $$ > \"$0\"", report.string()}, {}, {}});
+    auto child = ChildProcess::spawn(
+        {"/bin/sh", {"-c", "printf %s $$ > \"$0\"; exit \"$1\"", report.string(), std::to_string(round)}, {}, {}});
     blockOn(waitUntilStopped(child));
     ASSERT_EQ(std::to_string(child->pid()), files::readFile(report)) << "round " << round;
+    EXPECT_EQ(child->exitCode(), round);
   }
 }
 
@@ -99,16 +101,19 @@ TEST_F(ProcessTest, SendsBothOutputStreamsToOurStandardError) {
   EXPECT_NE(output.find("to-stderr"), std::string::npos) << output;
 }
 
-// Tests that terminate() asks the child to end, and that the pid stays known afterwards.
+// Tests that terminate() asks the child to end, that the pid stays known afterwards and that the
+// child has no exit status.
 TEST_F(ProcessTest, TerminateEndsARunningChild) {
   auto child = ChildProcess::spawn({"/bin/sleep", {"30"}, {}, {}});
   const pid_t pid = child->pid();
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(child->isRunning());
+  EXPECT_EQ(child->exitCode(), std::nullopt);
   EXPECT_EQ(::kill(pid, 0), 0);
   child->terminate();
   blockOn(waitUntilStopped(child));
   EXPECT_FALSE(child->isRunning());
+  EXPECT_EQ(child->exitCode(), std::nullopt) << "a signal ended it";
   EXPECT_EQ(child->pid(), pid);
   child->terminate();  // a second request after the end does nothing
 }

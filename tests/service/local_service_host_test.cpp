@@ -1,10 +1,15 @@
 // Tests of the launch, readiness and replacement of the local service, through the real runtime
 // search against the checkout's stand-in runtime.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "cloud/desktop_service_error.h"
@@ -32,6 +37,7 @@ class LocalServiceHost : public ::testing::Test {
     cloud_ = std::make_shared<FakeCloudAccount>();
     DesktopService::Options options;
     options.cloud = cloud_;
+    options.drawPort = [this] { return drawPort_ ? drawPort_() : drawServicePort(); };
     options.environment = [this] {
       auto environment = currentEnvironment();
       environment["CORVANE_DIR"] = data_.string();
@@ -49,6 +55,7 @@ class LocalServiceHost : public ::testing::Test {
 
   fs::path data_;
   std::map<std::string, std::string> extraEnvironment_;
+  std::function<int()> drawPort_;  // null: the application's own draw
   std::shared_ptr<FakeCloudAccount> cloud_;
   std::shared_ptr<DesktopService> service_;
 };
@@ -90,6 +97,48 @@ TEST_F(LocalServiceHost, KilledChildIsRelaunchedWithNewPortAndToken) {
   EXPECT_NE(service_->baseURL(), firstURL);
   EXPECT_NE(DesktopServiceTestPeer::token(*service_), firstToken);
   EXPECT_TRUE(blockOn(DesktopServiceTestPeer::healthCheck(*service_)));
+}
+
+// Tests that a port another program took after the draw is drawn again, and that a start whose
+// every port is taken fails with its reason instead of waiting out the readiness polls.
+TEST_F(LocalServiceHost, APortTakenBeforeTheChildListensIsDrawnAgain) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int taken = ntohs(address.sin_port);
+
+  std::vector<int> drawn;
+  drawPort_ = [&] {
+    drawn.push_back(drawn.empty() ? taken : drawServicePort());
+    return drawn.back();
+  };
+  blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(service_->baseURL(), "http://127.0.0.1:" + std::to_string(drawn[1]));
+  EXPECT_TRUE(blockOn(DesktopServiceTestPeer::healthCheck(*service_)));
+  service_->stop();
+
+  drawn.clear();
+  drawPort_ = [&] {
+    drawn.push_back(taken);
+    return taken;
+  };
+  try {
+    blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
+    FAIL() << "the service started on a taken port";
+  } catch (const DesktopServiceError& error) {
+    EXPECT_EQ(error.kind(), DesktopServiceError::Kind::backendUnavailable);
+    EXPECT_STREQ(error.what(), "Corvane local service found its port taken by another program each time it started.");
+  }
+  EXPECT_EQ(drawn.size(), 8u);
+  EXPECT_FALSE(service_->baseURL());
+  ::close(holder);
 }
 
 // Tests that a running child that stops answering is terminated and replaced.

@@ -38,6 +38,7 @@ std::string quotedReason(const std::string& what, const std::string& path, int e
 
 struct ChildProcess::Exit {
   bool running = true;
+  int waitStatus = 0;
 };
 
 ChildProcess::~ChildProcess() = default;
@@ -104,8 +105,10 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
   auto exit = std::make_shared<Exit>();
   g_child_watch_add_full(
       G_PRIORITY_DEFAULT, pid,
-      [](GPid child, gint, gpointer data) {
-        (*static_cast<std::shared_ptr<Exit>*>(data))->running = false;
+      [](GPid child, gint waitStatus, gpointer data) {
+        auto& exit = **static_cast<std::shared_ptr<Exit>*>(data);
+        exit.waitStatus = waitStatus;
+        exit.running = false;
         g_spawn_close_pid(child);
       },
       new std::shared_ptr<Exit>(exit), [](gpointer data) { delete static_cast<std::shared_ptr<Exit>*>(data); });
@@ -113,6 +116,11 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const ChildProcessOptions& opt
 }
 
 bool ChildProcess::isRunning() const { return exit_->running; }
+
+std::optional<int> ChildProcess::exitCode() const {
+  if (exit_->running || !WIFEXITED(exit_->waitStatus)) return std::nullopt;
+  return WEXITSTATUS(exit_->waitStatus);
+}
 
 void ChildProcess::terminate() {
   // Until the child was reaped its pid cannot name another process.

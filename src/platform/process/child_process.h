@@ -45,6 +45,9 @@ class ChildProcess {
 
   // True until the child has exited (or been killed) and been reaped by the main loop.
   [[nodiscard]] bool isRunning() const;
+  // The status the child exited with once it has been reaped; nullopt while it runs or when a
+  // signal ended it.
+  [[nodiscard]] std::optional<int> exitCode() const;
   // Asks the child to end with SIGTERM and returns at once; nothing happens once it has exited.
   void terminate();
   // The child's process id, kept after it has exited.

@@ -59,20 +59,34 @@ class Service:
         self.tmp = tempfile.TemporaryDirectory()
         self.data = data or os.path.join(self.tmp.name, "data")
         self.reviews = os.path.join(self.data, "application-reviews", "desktop-v2", "Tavix")
-        self.port = free_port()
-        self.token = uuid.uuid4().hex.upper() + uuid.uuid4().hex.upper()
         env = dict(os.environ, CORVANE_DIR=self.data, TAVIX_REVIEW_DIRECTORY=self.reviews,
                    TAVIX_READONLY_REVIEW_DIRECTORY=os.path.join(self.data, "application-reviews"),
                    CORVANE_RELEASE="test-release")
         env.pop("PYTHONPATH", None)
         env.update(extra_env or {})
-        self.process = subprocess.Popen(command(self.port, self.token, os.getpid()), env=env,
-                                        cwd=RUNTIME, stdin=subprocess.DEVNULL, stderr=stderr, text=True)
+        # A port found free may be taken by another program before the service binds it: the
+        # service then exits with PORT_TAKEN_EXIT and is started again on another.
+        for _ in range(8):
+            self.port = free_port()
+            self.token = uuid.uuid4().hex.upper() + uuid.uuid4().hex.upper()
+            self.process = subprocess.Popen(command(self.port, self.token, os.getpid()), env=env,
+                                            cwd=RUNTIME, stdin=subprocess.DEVNULL, stderr=stderr, text=True)
+            if self._answers_health_checks():
+                return
+        self.close()
+        raise RuntimeError("the service found its port taken each time it started")
+
+    def _answers_health_checks(self):
+        from corvane.desktop_service import PORT_TAKEN_EXIT
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
+            if self.process.poll() == PORT_TAKEN_EXIT:
+                return False
+            if self.process.poll() is not None:
+                break
             try:
                 if self.call("GET", "/api/health")[0] == 200:
-                    return
+                    return True
             except OSError:
                 pass
             time.sleep(0.05)

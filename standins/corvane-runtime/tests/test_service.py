@@ -3,8 +3,10 @@
 import calendar
 import json
 import os
+import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -570,6 +572,21 @@ class StorageTest(unittest.TestCase):
                 second.close()
         finally:
             first.tmp.cleanup()
+
+
+class PortTakenTest(unittest.TestCase):
+    def test_a_port_another_program_listens_on_ends_the_start_with_the_port_taken_status(self):
+        from corvane.desktop_service import PORT_TAKEN_EXIT
+        with socket.socket() as holder:
+            holder.bind(("127.0.0.1", 0))
+            holder.listen(1)
+            port = holder.getsockname()[1]
+            with tempfile.TemporaryDirectory() as data:
+                started = subprocess.run(support.command(port, "T" * 72, os.getpid()),
+                                         env=dict(os.environ, CORVANE_DIR=data), cwd=support.RUNTIME,
+                                         stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        self.assertEqual(started.returncode, PORT_TAKEN_EXIT, started.stderr)
+        self.assertIn("cannot listen on 127.0.0.1:%d" % port, started.stderr)
 
 
 class ParentWatchTest(unittest.TestCase):

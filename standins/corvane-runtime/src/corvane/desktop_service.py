@@ -5,6 +5,7 @@ the process that launched it is gone or when it receives SIGTERM.
 """
 
 import argparse
+import errno
 import hmac
 import json
 import os
@@ -28,6 +29,9 @@ IDLE_TIMEOUT = IDLE_SECONDS
 _BODY_CHUNK = 64 * 1024
 MAX_DEPTH = 64
 _DIGITS = re.compile(r"[0-9]+")
+# The exit status when the port was taken between the application's draw and the bind (the
+# sysexits "temporary failure"): the application starts another copy on another port.
+PORT_TAKEN_EXIT = 75
 _LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
 
@@ -248,7 +252,7 @@ def main(argv=None):
         server = Server(("127.0.0.1", args.port), Handler)
     except OSError as failure:
         sys.stderr.write("corvane: cannot listen on 127.0.0.1:%d: %s\n" % (args.port, failure))
-        return 2
+        return PORT_TAKEN_EXIT if failure.errno == errno.EADDRINUSE else 2
     server.token = args.token
     # The socket listens from here on: a health check that arrives while the endpoints are still
     # being made waits in the backlog for its answer instead of being refused.
