@@ -40,17 +40,24 @@ class CorvaneStandIn {
     DesktopService::Options options;
     options.cloud = cloud ? std::move(cloud) : std::make_shared<FakeCloudAccount>();
     options.unitTestHost = true;
-    // A port found free may be taken by another program before the child binds it: the stand-in
-    // then exits with the port-taken status and is started again on another.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      port_ = freeLoopbackPort();
-      token_ = crypto::randomUuid();
-      launch(extraEnvironment);
-      service_ = DesktopService::create(url(), token_, options);
-      if (waitUntilHealthy()) return;
+    try {
+      // A port found free may be taken by another program before the child binds it: the stand-in
+      // then exits with the port-taken status and is started again on another.
+      for (int attempt = 0; attempt < 8; ++attempt) {
+        port_ = freeLoopbackPort();
+        token_ = crypto::randomUuid();
+        launch(extraEnvironment);
+        service_ = DesktopService::create(url(), token_, options);
+        if (waitUntilHealthy()) return;
+      }
+      throw std::runtime_error("the Corvane stand-in found its port taken each time it started");
+    } catch (...) {
+      // No destructor runs for an object whose constructor throws.
+      stop();
+      std::error_code ignored;
+      std::filesystem::remove_all(data_, ignored);
+      throw;
     }
-    stop();
-    throw std::runtime_error("the Corvane stand-in found its port taken each time it started");
   }
   ~CorvaneStandIn() {
     stop();

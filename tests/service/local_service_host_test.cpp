@@ -102,15 +102,20 @@ TEST_F(LocalServiceHost, KilledChildIsRelaunchedWithNewPortAndToken) {
 // Tests that a port another program took after the draw is drawn again, and that a start whose
 // every port is taken fails with its reason instead of waiting out the readiness polls.
 TEST_F(LocalServiceHost, APortTakenBeforeTheChildListensIsDrawnAgain) {
-  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(holder, 0);
+  // Bound without listening: the child's bind fails, and a connection to it is refused at once.
+  struct Holder {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ~Holder() {
+      if (fd >= 0) ::close(fd);
+    }
+  } holder;
+  ASSERT_GE(holder.fd, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(holder, 1), 0);
-  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::bind(holder.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(holder.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const int taken = ntohs(address.sin_port);
 
   std::vector<int> drawn;
@@ -119,8 +124,9 @@ TEST_F(LocalServiceHost, APortTakenBeforeTheChildListensIsDrawnAgain) {
     return drawn.back();
   };
   blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
-  ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(service_->baseURL(), "http://127.0.0.1:" + std::to_string(drawn[1]));
+  // Another program may take a later draw too: only the first is known to be taken.
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_EQ(service_->baseURL(), "http://127.0.0.1:" + std::to_string(drawn.back()));
   EXPECT_TRUE(blockOn(DesktopServiceTestPeer::healthCheck(*service_)));
   service_->stop();
 
@@ -131,14 +137,13 @@ TEST_F(LocalServiceHost, APortTakenBeforeTheChildListensIsDrawnAgain) {
   };
   try {
     blockOn(DesktopServiceTestPeer::ensureLocalService(*service_));
-    FAIL() << "the service started on a taken port";
+    ADD_FAILURE() << "the service started on a taken port";
   } catch (const DesktopServiceError& error) {
     EXPECT_EQ(error.kind(), DesktopServiceError::Kind::backendUnavailable);
     EXPECT_STREQ(error.what(), "Corvane local service found its port taken by another program each time it started.");
   }
   EXPECT_EQ(drawn.size(), 8u);
   EXPECT_FALSE(service_->baseURL());
-  ::close(holder);
 }
 
 // Tests that a running child that stops answering is terminated and replaced.

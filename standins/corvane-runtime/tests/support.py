@@ -80,15 +80,18 @@ class Service:
         from corvane.desktop_service import PORT_TAKEN_EXIT
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
-            if self.process.poll() == PORT_TAKEN_EXIT:
+            code = self.process.poll()
+            if code == PORT_TAKEN_EXIT:
+                if self.process.stderr is not None:
+                    self.process.stderr.close()
                 return False
-            if self.process.poll() is not None:
+            if code is not None:
                 break
             try:
                 if self.call("GET", "/api/health")[0] == 200:
                     return True
-            except OSError:
-                pass
+            except (OSError, http.client.HTTPException, ValueError):
+                pass  # not listening yet, or another program answers on the port until the child exits
             time.sleep(0.05)
         self.close()
         raise RuntimeError("the service did not start")

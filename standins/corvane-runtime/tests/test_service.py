@@ -590,17 +590,35 @@ class PortTakenTest(unittest.TestCase):
 
 
 class ParentWatchTest(unittest.TestCase):
+    # An intermediate parent launches the service, waits until it listens and exits, taking the
+    # read end of the service's standard error with it. It prints the service's pid, or the status
+    # the service exited with before it listened (PORT_TAKEN_EXIT: another program took the port).
+    LAUNCHER = """
+import json, os, socket, subprocess, sys, time
+command = json.loads(sys.argv[1]) + ["--parent-pid", str(os.getpid())]
+port = int(command[command.index("--port") + 1])
+p = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+deadline = time.monotonic() + 15
+while p.poll() is None and time.monotonic() < deadline:
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        break
+    except OSError:
+        time.sleep(0.05)
+print(p.pid if p.poll() is None else "exited %d" % p.returncode, flush=True)
+"""
+
     def test_exits_when_the_parent_process_is_gone(self):
-        # An intermediate parent launches the service and exits at once, taking the read end of
-        # the service's standard error with it.
-        launcher = ("import subprocess,sys,json; "
-                    "p=subprocess.Popen(json.loads(sys.argv[1]).__add__(['--parent-pid', str(__import__('os').getpid())]), "
-                    "stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE); "
-                    "print(p.pid, flush=True)")
-        port = support.free_port()
-        base = support.command(port, "T" * 72, 0)[:-2]
-        out = subprocess.run([sys.executable, "-c", launcher, json.dumps(base)],
-                             stdout=subprocess.PIPE, text=True, timeout=30, check=True)
+        from corvane.desktop_service import PORT_TAKEN_EXIT
+        for _ in range(8):
+            base = support.command(support.free_port(), "T" * 72, 0)[:-2]
+            out = subprocess.run([sys.executable, "-c", self.LAUNCHER, json.dumps(base)],
+                                 stdout=subprocess.PIPE, text=True, timeout=30, check=True)
+            if out.stdout.strip() != "exited %d" % PORT_TAKEN_EXIT:
+                break
+        else:
+            self.fail("every drawn port was taken")
+        self.assertNotIn("exited", out.stdout, "the service ended before it listened")
         pid = int(out.stdout.strip())
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
