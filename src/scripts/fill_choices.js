@@ -415,8 +415,13 @@ function pickerText(control) {
   return control.tagName === "BUTTON" || elementMatches(control, dom.workdayPickerSelector);
 }
 
-// The live control and the text it shows once the page committed the choice, else null.
+// The live control and the text it shows once the page committed the choice, else null. Read by
+// style alone: the page has just changed under the press, and the next step lays it out anyway.
 function committedSelection(state) {
+  return dom.byStyleAlone(() => committedSelectionNow(state));
+}
+
+function committedSelectionNow(state) {
   const live = liveInput(state);
   if (!canFill(live)) return null;
   const caption = state.option ? optionCaption(state.option) : "";

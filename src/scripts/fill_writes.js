@@ -262,7 +262,8 @@ const heldPage = (() => {
     let answer = shownAnswers.get(element);
     if (answer === undefined) {
       answer = dom.visible(element);
-      if (element.isConnected) shownAnswers.set(element, answer);
+      // An answer read by style alone is not the whole test: it is kept for no later look.
+      if (element.isConnected && !dom.readingByStyleAlone()) shownAnswers.set(element, answer);
     }
     return answer;
   };
@@ -274,7 +275,7 @@ const heldPage = (() => {
     if (!steady) return compute(() => {});
     const known = answers.get(key);
     if (known && known.epoch === epoch && known.tag === tag) return known.value;
-    let keep = true;
+    let keep = !dom.readingByStyleAlone();
     const value = compute(() => {
       keep = false;
     });

@@ -201,6 +201,18 @@ TEST_F(DomLibrary, LabelsAndVisibility) {
       ariaOnly: ids(dom.labels(document.getElementById("aria"))),
       visible: ["contents-text", "contents-empty", "zero", "faded-child", "shown"].map(
         (id) => dom.visible(document.getElementById(id))),
+      // By style alone no box is asked for; what was read so is not held for a full read after it.
+      byStyle: (() => {
+        dom.holdReads();
+        const answers = ["contents-text", "contents-empty", "zero", "faded-child", "shown"].map(
+          (id) => dom.byStyleAlone(() => dom.visible(document.getElementById(id))));
+        const zero = document.getElementById("zero");
+        const heldShown = () => dom.heldRead("shown", zero, () => dom.visible(zero));
+        dom.byStyleAlone(heldShown);
+        const zeroAfter = heldShown();
+        dom.releaseReads();
+        return { answers, zeroAfter, modeAfter: dom.readingByStyleAlone() };
+      })(),
       promptText: dom.labelPromptText(document.getElementById("wrap")).trim(),
       choice: dom.choiceText(document.getElementById("option")),
     };
@@ -217,6 +229,7 @@ TEST_F(DomLibrary, LabelsAndVisibility) {
   EXPECT_EQ(result.at("wrapped"), json({"wrap"}));
   EXPECT_EQ(result.at("ariaOnly"), json({"named"}));
   EXPECT_EQ(result.at("visible"), json({true, false, false, false, true}));
+  EXPECT_EQ(result.at("byStyle"), json({{"answers", {true, false, true, false, true}}, {"zeroAfter", false}, {"modeAfter", false}}));
   EXPECT_EQ(result.at("promptText"), "Wrapping label");
   EXPECT_EQ(result.at("choice"), "Austin");
 }

@@ -80,9 +80,25 @@
     };
     return { unchanged, stop };
   };
+  // While `byStyleAlone(read)` runs, an element counts as shown when its style draws it (the
+  // browser's own check passes) without its box being asked for. A check made right after a
+  // page's handler changed the page (the fill's look at whether a picker committed its choice)
+  // then lays nothing out: the layout is left to the next step that needs one, where it costs
+  // less than two would. Answers worked out meanwhile are kept nowhere.
+  let styleAlone = false;
+  const byStyleAlone = (read) => {
+    const before = styleAlone;
+    styleAlone = true;
+    try {
+      return read();
+    } finally {
+      styleAlone = before;
+    }
+  };
+  const readingByStyleAlone = () => styleAlone;
   // The answer of `read` for the element, kept under `kind` while reads are held.
   const heldRead = (kind, element, read) => {
-    if (!heldReads || !isElement(element)) return read();
+    if (!heldReads || styleAlone || !isElement(element)) return read();
     let kept = heldReads.get(kind);
     if (!kept) {
       kept = new WeakMap();

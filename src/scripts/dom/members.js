@@ -24,6 +24,8 @@
     fieldLabel,
     visibleText,
     visible,
+    byStyleAlone,
+    readingByStyleAlone,
     sheetsPrint,
     anyStyleRule,
     applicationFrames,

@@ -234,6 +234,7 @@
       // (under display: none), under content-visibility: hidden, or with opacity 0 on the element
       // or an ancestor; so when it passes, those ancestor tests hold too.
       if (!element.checkVisibility(CHECK_VISIBILITY)) return false;
+      if (styleAlone) return true;
       const box = heldRead("box", element, () => rectOf(element));
       return !!box && box.width > 0 && box.height > 0;
     }
@@ -249,10 +250,11 @@
       const children = element.shadowRoot ? element.shadowRoot.childNodes : element.childNodes;
       for (const child of children) {
         if (child.nodeType === 1 && visible(child)) return true;
-        if (child.nodeType === 3 && visibleText(child)) return true;
+        if (child.nodeType === 3 && (styleAlone ? clean(child.data) !== "" : visibleText(child))) return true;
       }
       return false;
     }
+    if (styleAlone) return true;
     const box = rectOf(element);
     return !!box && box.width > 0 && box.height > 0;
   };
