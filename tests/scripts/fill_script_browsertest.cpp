@@ -283,6 +283,11 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
   }
 }
 
+// A city lookup as such sites render it: a combobox input whose list box the page fills as it types.
+constexpr const char* kCityLookupForm = R"(<form><label id="l" for="city">Location (City)</label>
+  <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
+  <div id="list" role="listbox" hidden></div></form>)";
+
 // Tests that a city lookup that searches city names only, and finds nothing for "Tucson, AZ", is
 // searched by the city as a person would, and that the place of the answer's state is taken among
 // the cities so named, its list answering a moment after the typing.
@@ -290,9 +295,7 @@ TEST(FillScript, ACityLookupIsSearchedByItsCityAndThePlaceOfTheAnswersStateTaken
   ScriptPage page;
   page.open("jobs.example-careers.test/blank.html");
   page.run(R"JS(
-    document.body.innerHTML = `<form><label id="l" for="city">Location (City)</label>
-      <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
-      <div id="list" role="listbox" hidden></div></form>`;
+    document.body.innerHTML = form;
     const input = document.getElementById("city");
     const list = document.getElementById("list");
     const places = ["Tucson, Texas, United States", "Tucson, Arizona, United States"];
@@ -315,7 +318,8 @@ TEST(FillScript, ACityLookupIsSearchedByItsCityAndThePlaceOfTheAnswersStateTaken
         input.setAttribute("aria-expanded", "true");
       }, 700);
     });
-  )JS");
+  )JS",
+           {{"form", kCityLookupForm}});
   const json fields = page.scan({{"eagerOptionDiscovery", false}});
   const json plan = planFor(fields, {{"Location (City)", "Tucson, AZ"}});
   ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
@@ -540,9 +544,7 @@ TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {
   ScriptPage page;
   page.open("jobs.example-careers.test/blank.html");
   page.run(R"JS(
-    document.body.innerHTML = `<form><label id="l" for="city">Location (City)</label>
-      <input id="city" role="combobox" aria-labelledby="l" aria-expanded="false" aria-controls="list" autocomplete="off">
-      <div id="list" role="listbox" hidden></div></form>`;
+    document.body.innerHTML = form;
     const input = document.getElementById("city");
     const list = document.getElementById("list");
     // The fill reads the list's content before it types and again once it waits for the answer.
@@ -557,7 +559,8 @@ TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {
         },
       });
     });
-  )JS");
+  )JS",
+           {{"form", kCityLookupForm}});
   const json fields = page.scan({{"eagerOptionDiscovery", false}});
   const json plan = planFor(fields, {{"Location (City)", "Austin"}});
   ASSERT_EQ(plan.size(), 1u) << fields.dump(1);

@@ -110,16 +110,7 @@ Task<void> recordLook(SubmissionRun& run, json::Json& records) {
 // The login script's reading of the page, or none when the page moved on under it: a look made
 // at the page's change may meet the navigation that change began.
 Task<std::optional<WorkdayLoginInspection>> look(SubmissionRun& run) {
-  Task<WorkdayLoginInspection> inspecting = run.signIn.inspect(run.submission.credential.username);
-  std::optional<WorkdayLoginInspection> inspection;
-  std::exception_ptr failure;
-  try {
-    inspection = co_await std::move(inspecting);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
-  co_return inspection;
+  co_return co_await unlessPageMovedOn(run.signIn.inspect(run.submission.credential.username));
 }
 
 // Waits on the page until it no longer shows `since` (a former signature, or "" for the page now),

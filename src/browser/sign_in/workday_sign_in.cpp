@@ -131,15 +131,8 @@ struct Resolution {
   // Inspects the worker's page on `origin`: none while what the script saw is not what the tab shows,
   // also when the page moved on under the script (a site's own redirect, a load that replaced it).
   Task<std::optional<WorkdayLoginInspection>> inspectCurrent(std::string origin, std::string current) {
-    Task<WorkdayLoginInspection> inspecting = worker->signIn().inspectWorkdayLogin(std::move(origin));
-    std::optional<WorkdayLoginInspection> inspection;
-    std::exception_ptr failure;
-    try {
-      inspection = co_await std::move(inspecting);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    const std::optional<WorkdayLoginInspection> inspection =
+        co_await unlessPageMovedOn(worker->signIn().inspectWorkdayLogin(std::move(origin)));
     co_await checkScope();
     if (!inspection || inspection->url != current || pageAddress(*worker) != current) co_return std::nullopt;
     co_return inspection;
@@ -149,18 +142,10 @@ struct Resolution {
   // activated), refused (the link expired, invalid, failed; these words win), or none while it says
   // neither or moved on under the look.
   Task<std::optional<bool>> linkAccepted(std::string current) {
-    Task<json::Json> reading = worker->callInApplicationFrame(kPageWords);
-    json::Json words;
-    std::exception_ptr failure;
-    try {
-      words = co_await std::move(reading);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    const std::optional<json::Json> words = co_await unlessPageMovedOn(worker->callInApplicationFrame(kPageWords));
     co_await checkScope();
-    if (failure || !words.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
-    const std::string said = words.get<std::string>();
+    if (!words || !words->is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string said = words->get<std::string>();
     static const text::Regex refused(
         "\\b(?:expired|invalid|no longer valid|not (?:be )?(?:verified|confirmed|activated)|could not|failed|went wrong)\\b",
         text::RegexOptions{.caseInsensitive = true});
@@ -174,18 +159,10 @@ struct Resolution {
   // The tenant's own way on from the page it shows: the address of its one "Sign In" link on the
   // same origin, or none.
   Task<std::optional<std::string>> signInLink(std::string current) {
-    Task<json::Json> reading = worker->callInApplicationFrame(kSignInLink);
-    json::Json link;
-    std::exception_ptr failure;
-    try {
-      link = co_await std::move(reading);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure && !pageMovedOn(failure)) std::rethrow_exception(failure);
+    const std::optional<json::Json> link = co_await unlessPageMovedOn(worker->callInApplicationFrame(kSignInLink));
     co_await checkScope();
-    if (failure || !link.is_string() || pageAddress(*worker) != current) co_return std::nullopt;
-    const std::string address = link.get<std::string>();
+    if (!link || !link->is_string() || pageAddress(*worker) != current) co_return std::nullopt;
+    const std::string address = link->get<std::string>();
     if (!onSameSite(address)) co_return std::nullopt;
     co_return address;
   }

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/async/task.h"
 
 namespace tavix {
 
@@ -60,6 +64,21 @@ inline bool pageMovedOn(const std::exception_ptr& error) {
   } catch (...) {
     return false;
   }
+}
+
+// The answer of a call into a frame, or none when the call ended because the page moved on under
+// it (a look made at a change may meet the navigation that change began); any other failure
+// passes on.
+template <typename T>
+Task<std::optional<T>> unlessPageMovedOn(Task<T> call) {
+  std::exception_ptr failure;
+  try {
+    co_return co_await std::move(call);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!pageMovedOn(failure)) std::rethrow_exception(failure);
+  co_return std::nullopt;
 }
 
 }  // namespace tavix
