@@ -193,6 +193,46 @@ TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
   EXPECT_EQ(result.at("nestedText"), "Name Shown");
 }
 
+// While reads are held, a scope no element of the document matches is answered without a walk up;
+// every answer must stay the one the walk gives, and a scope the page adds after the stretch ended
+// must be found.
+TEST_F(DomLibrary, ClosestWhileReadsAreHeldAnswersAsTheWalk) {
+  const json result = withLibrary(R"JS(
+    const byId = (id) => document.getElementById(id);
+    const closed = byId("closed-host").attachShadow({ mode: "closed" });
+    closed.innerHTML = `<section class="inner"><input id="closed-input"></section>`;
+    const closedInput = closed.getElementById("closed-input");
+    const cases = [
+      [byId("in-fieldset"), "fieldset"],
+      [byId("in-fieldset"), "fieldset, nav"],
+      [byId("in-fieldset"), "[hidden], [inert], nav"],
+      [byId("in-fieldset"), "input"],
+      [byId("in-fieldset"), "::nonsense("],
+      [closedInput, ".inner"],
+      [closedInput, ".outer"],
+      [closedInput, "aside"],
+    ];
+    const answer = ([element, selector]) => dom.closest(element, selector)?.className ?? null;
+    const walked = cases.map(answer);
+    dom.holdReads();
+    const held = cases.map(answer);
+    dom.releaseReads();
+    dom.holdReads();
+    const before = answer([byId("in-fieldset"), "[inert]"]);
+    dom.releaseReads();
+    byId("set").setAttribute("inert", "");
+    dom.holdReads();
+    const after = answer([byId("in-fieldset"), "[inert]"]);
+    dom.releaseReads();
+    return { walked, held, before, after };
+  )JS", R"(<div class="outer"><fieldset class="set" id="set"><input class="own" id="in-fieldset"></fieldset>)"
+        R"(<div id="closed-host" class="host"></div></div>)");
+  EXPECT_EQ(result.at("walked"), json({"set", "set", nullptr, "own", nullptr, "inner", "outer", nullptr}));
+  EXPECT_EQ(result.at("held"), result.at("walked"));
+  EXPECT_EQ(result.at("before"), nullptr);
+  EXPECT_EQ(result.at("after"), "set");
+}
+
 TEST_F(DomLibrary, LabelsAndVisibility) {
   const json result = withLibrary(R"JS(
     const ids = (list) => list.map((e) => e.id);

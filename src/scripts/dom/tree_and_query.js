@@ -11,11 +11,41 @@
     return null;
   };
 
+  // Whether any element of the document's own tree may match the selector, worked out once per
+  // selector and stretch of held reads: most scopes a control is tested for (a hidden or inert
+  // ancestor, a captcha widget, a landmark, one site's question row) are in no element of a given
+  // page, and its controls then need no walk up. A query of the whole document costs as much as a
+  // few walks, so it is made only for a selector the stretch has asked for that often (a scan's
+  // stretch asks for each hundreds of times, a single control's check a few times). An invalid
+  // selector counts as held (the walk reports it).
+  const WALKS_BEFORE_QUERY = 8;
+  const documentHolds = (doc, selector) => {
+    const answers = heldRead("documentHolds", doc.documentElement, () => new Map());
+    const known = answers.get(selector);
+    if (known === true || known === false) return known;
+    const asked = (known ?? 0) + 1;
+    if (asked < WALKS_BEFORE_QUERY) {
+      answers.set(selector, asked);
+      return true;
+    }
+    let held;
+    try {
+      held = doc.querySelector(selector) !== null;
+    } catch (_) {
+      held = true;
+    }
+    answers.set(selector, held);
+    return held;
+  };
+
   // The element itself or its nearest flat-tree ancestor matching the selector. Up to the next
   // slotted node or the top of a shadow tree the flat tree follows the DOM, so the browser's own
   // closest() answers for that stretch; the walk only checks where the stretch ends.
   const closest = (element, selector) => {
     if (heldReads && isElement(element) && flatDocument(element.ownerDocument)) {
+      const doc = element.ownerDocument;
+      const inDocumentTree = element.getRootNode() === doc;
+      if (inDocumentTree && !documentHolds(doc, selector)) return null;
       // A miss may still have flat-tree ancestors past the top of a closed shadow tree.
       let hit;
       try {
@@ -23,7 +53,7 @@
       } catch (_) {
         return null;
       }
-      if (hit || element.getRootNode() === element.ownerDocument) return hit;
+      if (hit || inDocumentTree) return hit;
     }
     if (!isElement(element)) {
       for (let node = element; node; node = parent(node)) {
