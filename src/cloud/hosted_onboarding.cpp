@@ -1,12 +1,11 @@
 // The onboarding members of the account object: the onboarding state that follows every new
 // session, and the save of the onboarding's profile facts.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cloud/account_operation_failure.h"
 #include "cloud/desktop_service_error.h"
 #include "cloud/hosted_account_model.h"
+#include "cloud/resume_file_check.h"
 #include "model/wire_context.h"
 #include "platform/text/text.h"
 
@@ -51,23 +50,6 @@ Task<bool> HostedAccountModel::saveOnboarding(std::vector<ProfileFieldRecord> fi
 }
 
 namespace {
-
-constexpr std::uintmax_t kLargestResume = 4'000'000;
-
-// The bytes of a résumé file the service accepts: 1 byte to 4,000,000 bytes, a .pdf or .docx name.
-std::string checkedResumeBytes(const std::filesystem::path& file) {
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
-  if (sizeError || size < 1 || size > kLargestResume) {
-    throw DesktopServiceError::server("Choose a PDF or DOCX smaller than 4 MB.");
-  }
-  const std::string extension = text::lowercased(file.extension().string());
-  if (extension != ".pdf" && extension != ".docx") throw DesktopServiceError::server("Choose a PDF or DOCX résumé.");
-  std::ifstream stream(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (!stream.eof() && !stream) throw DesktopServiceError::server("The résumé file could not be read.");
-  return bytes;
-}
 
 // POST v1/documents?filename=NAME with the file's bytes, typed by its extension.
 HttpRequest resumeUpload(const std::string& api, const std::filesystem::path& file, std::string bytes) {

@@ -2,6 +2,8 @@
 // after a sign-in, the save of profile facts, and the résumé import.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 
 #include "cloud/hosted_account_model.h"
@@ -110,6 +112,29 @@ TEST_F(OnboardingModelTest, ImportedResumeBecomesReadyForTailoring) {
   EXPECT_FALSE(model_.busy.get());
 }
 
+// A ZIP package of stored entries, as a word processor writes one (the checksums left out: nothing
+// here unpacks it).
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  const auto le = [](std::uint32_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+  };
+  std::string local;
+  std::string central;
+  for (const auto& [name, content] : entries) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(local.size());
+    const std::string sizes = le(0, 4) + le(content.size(), 4) + le(content.size(), 4) + le(name.size(), 2);
+    local += "PK\x03\x04"s + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes + le(0, 2) + name + content;
+    central += "PK\x01\x02"s + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + sizes + le(0, 2) + le(0, 2) +
+               le(0, 2) + le(0, 2) + le(0, 4) + le(offset, 4) + name;
+  }
+  return local + central + "PK\x05\x06"s + le(0, 4) + le(entries.size(), 2) + le(entries.size(), 2) +
+         le(central.size(), 4) + le(local.size(), 4) + le(0, 2);
+}
+
+const std::string kDocx = storedZip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}});
+
 struct ImportCase {
   const char* name;
   const char* file;
@@ -136,7 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImportCase{"Empty", "cv.pdf", "", "Choose a PDF or DOCX smaller than 4 MB.", 0},
                     ImportCase{"TooLarge", "cv.pdf", std::string(4'000'001, 'x'), "Choose a PDF or DOCX smaller than 4 MB.", 0},
                     ImportCase{"OtherType", "cv.txt", "plain text", "Choose a PDF or DOCX résumé.", 0},
-                    ImportCase{"RefusedUpload", "cv.docx", "PK\x03\x04", "The résumé upload failed. Try again.", 1}),
+                    ImportCase{"RefusedUpload", "cv.docx", kDocx, "The résumé upload failed. Try again.", 1},
+                    // Files whose bytes are not what their names claim never leave the computer.
+                    ImportCase{"ProgramNamedPdf", "cv.pdf", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0"s,
+                               "“cv.pdf” is not a PDF: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"ImageNamedPdf", "cv.pdf", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s,
+                               "“cv.pdf” is not a PDF: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"WebPageNamedPdf", "Résumé.PDF", "<!doctype html><html><body>%PDF-</body></html>" + std::string(1100, ' '),
+                               "“Résumé.PDF” is not a PDF: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"DocxNamedPdf", "cv.pdf", kDocx,
+                               "“cv.pdf” is not a PDF: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"TextNamedDocx", "cv.docx", "Ada Lovelace\nAnalyst",
+                               "“cv.docx” is not a Word document: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"OtherPackageNamedDocx", "cv.docx", storedZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}}),
+                               "“cv.docx” is not a Word document: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0},
+                    ImportCase{"CutPackageNamedDocx", "cv.docx", kDocx.substr(0, kDocx.size() - 30),
+                               "“cv.docx” is not a Word document: its contents are another kind of file. Choose your résumé as a PDF or DOCX.", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tests that a selection answer missing one of its required members fails the import, although
@@ -159,8 +199,27 @@ TEST_F(OnboardingModelTest, AnIncompleteSelectionAnswerFailsTheImport) {
   }
 }
 
+// A link named like a résumé that leads out of its folder (to a key file, say) is refused with the
+// file it really is, and nothing is sent; a link to a résumé beside it is the résumé.
+TEST_F(OnboardingModelTest, ALinkOutOfItsFolderIsRefusedWithItsRealName) {
+  test::TempFolder elsewhere;
+  const auto key = elsewhere.path() / "id_ed25519";
+  std::ofstream(key) << "-----BEGIN OPENSSH PRIVATE KEY-----\n%PDF-1.4\n";
+  std::filesystem::create_symlink(key, files_.path() / "cv.pdf");
+  EXPECT_FALSE(blockOn(model_.importResume((files_.path() / "cv.pdf").string())));
+  const std::string refusal = "“cv.pdf” is a link to " + std::filesystem::canonical(key).string() +
+                              ", outside its folder. Choose the résumé file itself.";
+  EXPECT_EQ(model_.errorMessage.get(), refusal);
+  EXPECT_EQ(cloud_.requests("POST v1/documents"), 0);
+
+  writeFile("resume-2026.pdf", "%PDF-1.4\n%%EOF\n");
+  std::filesystem::create_symlink("resume-2026.pdf", files_.path() / "latest.pdf");
+  EXPECT_TRUE(blockOn(model_.importResume((files_.path() / "latest.pdf").string()))) << model_.status.get();
+  EXPECT_EQ(cloud_.requests("POST v1/documents"), 1);
+}
+
 TEST_F(OnboardingModelTest, AResumeWithoutTextIsSavedButNotReady) {
-  ASSERT_TRUE(blockOn(model_.importResume(writeFile("scan.pdf", "an image only"))));
+  ASSERT_TRUE(blockOn(model_.importResume(writeFile("scan.pdf", "%PDF-1.4\n%%EOF\n"))));
   EXPECT_FALSE(model_.resumeSourceReady.get());
   EXPECT_EQ(model_.status.get(), "Résumé saved. This PDF has no readable text; add your facts to Context.");
 }

@@ -770,6 +770,23 @@ Applicant outsideApplicant() {
            "University of Arizona - B.S. Computer Engineering 2016"}};
 }
 
+// The applicant of the later pages written apart from the project (a manifest's "applicant":
+// "tobias"): another state, a résumé whose jobs put their dates on a line of their own, two jobs and
+// two schools, and a list of skills.
+Applicant secondOutsideApplicant() {
+  return {"Tobias Ferreira", "tobias.ferreira@example.net", "919-555-0148", "Raleigh",
+          "Tobias-Ferreira-Resume.pdf", "North Carolina", "27601",
+          {"PROFESSIONAL EXPERIENCE", "Data Platform Engineer - Pinecrest Analytics - Raleigh, NC",
+           "March 2021 - Present", "* Built ingestion pipelines in Python and Airflow for 60 hospital clients.",
+           "* Cut nightly load time from five hours to fifty minutes.",
+           "Software Engineer - Tarheel Freight Systems - Durham, NC", "June 2017 - February 2021",
+           "* Wrote route-planning services in Go handling two million stops a month.",
+           "* Moved the team's deploys to Kubernetes with blue-green releases.", "EDUCATION",
+           "North Carolina State University - Raleigh, NC", "Master of Science, Computer Science, 2017",
+           "Appalachian State University - Boone, NC", "Bachelor of Science, Mathematics, 2015", "SKILLS",
+           "Python, Go, SQL, Apache Airflow, Kubernetes, PostgreSQL, Terraform"}};
+}
+
 // One family a page of fixtures/outside, read from its manifest. A one-page form (its values under
 // the step "Application" and sent by the page's own draft call) is checked as the page holds it.
 // The pages the application does not take to their review page yet wait in fixtures/outside/pending
@@ -798,7 +815,7 @@ std::vector<Family> outsideFamilies() {
     };
     // A manifest that cannot be read is a journey that fails and names the file.
     Family family{text("label").empty() ? "Unreadable" + path.stem().string() : text("label"),
-                  outsideApplicant(), text("title"), text("company"), text("posting"), text("host"),
+                  text("applicant") == "tobias" ? secondOutsideApplicant() : outsideApplicant(), text("title"), text("company"), text("posting"), text("host"),
                   text("application")};
     const nlohmann::json received = field("received", nlohmann::json::object());
     const bool onePage = field("one_page", false) == true ||
