@@ -172,3 +172,50 @@ TEST(FileChooser, ChooserFromCrossOriginIframeIsMatchedToThatFrame) {
 
 }  // namespace
 }  // namespace tavix::testing
+
+namespace tavix::testing {
+namespace {
+
+// Tests that a page's script cannot flood the window with file-input activations: clicks the page
+// makes by itself report none, and a gesture whose handler clicks the file input thousands of
+// times reports one, whether it is the user's click or a call the application makes as one.
+TEST(FileChooser, AScriptsFloodOfFileInputClicksIsReportedOncePerGesture) {
+  BrowserHarness browser;
+  browser.loadHtml(R"(<button id="pick" style="width:200px;height:40px">Upload</button>
+    <input type="file" id="upload" style="display:none">
+    <script>
+      const input = document.getElementById('upload');
+      window.flood = () => { for (let i = 0; i < 20000; i += 1) input.click(); return true; };
+      setTimeout(() => { flood(); window.flooded = true; }, 0);
+      document.getElementById('pick').addEventListener('click', flood);
+    </script>)",
+                   browser.server().url("/sites/engine/"));
+  int activations = 0;
+  int choosers = 0;
+  browser.webFrames().signalFileInputActivated().connect([&](const FileInputActivation&) { ++activations; });
+  g_signal_connect(browser.view(), "run-file-chooser",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) -> gboolean {
+                     ++*static_cast<int*>(data);
+                     webkit_file_chooser_request_cancel(request);
+                     return TRUE;
+                   }),
+                   &choosers);
+  ASSERT_TRUE(browser.waitUntil([&] { return browser.run("return window.flooded === true;") == true; }));
+
+  browser.click("#pick");
+  ASSERT_TRUE(browser.waitUntil([&] { return choosers == 1 && activations > 0; }, 10s));
+  // The gesture's report comes after every earlier message of the page.
+  EXPECT_EQ(activations, 1);
+  EXPECT_TRUE(browser.webFrames().takeFileInputActivation(5s).has_value());
+
+  // A call the application makes is a gesture of its own; and so is the user's next click: one
+  // report each, in the order of the page's messages.
+  EXPECT_EQ(browser.run("return flood();"), true);
+  ASSERT_TRUE(browser.waitUntil([&] { return choosers == 2 && activations > 1; }, 10s));
+  browser.click("#pick");
+  ASSERT_TRUE(browser.waitUntil([&] { return activations > 2; }, 10s));
+  EXPECT_EQ(activations, 3);
+}
+
+}  // namespace
+}  // namespace tavix::testing

@@ -12,10 +12,23 @@
     }
     return '';
   };
+  // A file input's activation is reported only while the user's gesture lets it open a chooser
+  // (a click of the user's, or a call the application makes as one), and once for each run of the
+  // page's script: a page's script may click a file input thousands of times in one run. The hold
+  // ends once that script has returned (the page's own timers and messages may wait for seconds
+  // behind a hidden page's or the application's calls).
+  let fileReportHeld = false;
+  const fileActivationToReport = event => {
+    if (fileReportHeld) return false;
+    if (!event.isTrusted && !(navigator.userActivation && navigator.userActivation.isActive)) return false;
+    fileReportHeld = true;
+    queueMicrotask(() => { fileReportHeld = false; });
+    return true;
+  };
   const per1000 = (centre, extent) => extent > 0 ? Math.round(Math.min(1000, Math.max(0, (centre * 1000) / extent))) : 0;
   addEventListener('click', event => {
     const target = event.composedPath()[0];
-    if (target instanceof HTMLInputElement && target.type === 'file') {
+    if (target instanceof HTMLInputElement && target.type === 'file' && fileActivationToReport(event)) {
       report('file', JSON.stringify({ id: target.id, name: target.name,
                                       multiple: target.multiple, accept: target.accept }));
     }
