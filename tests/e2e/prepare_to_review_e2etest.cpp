@@ -190,6 +190,34 @@ std::string today() {
   return text;
 }
 
+// The value a site must have received, as compared with what it holds: a "*" anywhere in it (a
+// job's description in an entry, say) takes the held text or nothing, "<today>" is today's date, and a
+// list of plain values (the boxes ticked of a "select all that apply") is compared as a set, in the
+// order of the held one.
+nlohmann::json expectedAsHeld(const nlohmann::json& expected, const nlohmann::json& held) {
+  if (expected == kEither) return held.is_string() || held.is_null() ? held : expected;
+  if (expected == kToday) return today();
+  if (expected.is_object() && held.is_object()) {
+    nlohmann::json fitted = expected;
+    for (auto& [key, value] : fitted.items()) {
+      if (held.contains(key)) value = expectedAsHeld(value, held.at(key));
+    }
+    return fitted;
+  }
+  if (expected.is_array() && held.is_array() && expected.size() == held.size()) {
+    nlohmann::json fitted = nlohmann::json::array();
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+      fitted.push_back(expectedAsHeld(expected[index], held[index]));
+    }
+    const bool plain = std::all_of(fitted.begin(), fitted.end(), [](const nlohmann::json& item) {
+      return item.is_primitive();
+    });
+    if (plain && std::is_permutation(fitted.begin(), fitted.end(), held.begin(), held.end())) return held;
+    return fitted;
+  }
+  return expected;
+}
+
 // A job as the Phenom site's and the Oracle tenant's history rows record it: its dates "MM/YYYY",
 // no end date: the current job.
 nlohmann::json phenomJob(const std::string& title, const std::string& company, const std::string& location,
@@ -624,7 +652,7 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     ASSERT_FALSE(saved.is_null()) << "no step \"" << step << "\" in " << seenBySite["steps"].dump(1);
     for (const auto& [field, value] : values.items()) {
       if (value == kEither) continue;
-      EXPECT_EQ(saved[field], value == kToday ? nlohmann::json(today()) : value) << step << " / " << field;
+      EXPECT_EQ(saved[field], expectedAsHeld(value, saved[field])) << step << " / " << field;
     }
   }
   for (const auto& [step, fields] : family.leftEmpty) {
@@ -680,7 +708,7 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
       // A page written apart from the kit: each question it lists, with the value it must hold.
       for (const auto& [field, value] : family.drafted.items()) {
         if (value != kEither) {
-          EXPECT_EQ(held[field], value) << field << " in " << drafts.back().dump(1);
+          EXPECT_EQ(held[field], expectedAsHeld(value, held[field])) << field << " in " << drafts.back().dump(1);
         }
       }
     }
