@@ -422,6 +422,23 @@ struct PrepareToReview : Journey, ::testing::WithParamInterface<Family> {
     launch();
   }
 
+  // With TAVIX_JOURNEY_RECORDS naming a folder, each journey leaves there what its site received
+  // (`<label>.json`), whatever the journey's result: how far a page went is read from it.
+  void TearDown() override {
+    if (const char* folder = std::getenv("TAVIX_JOURNEY_RECORDS"); folder && *folder) {
+      nlohmann::json kept = record();
+      try {
+        if (!application || !workspace() || !workspace()->mainBrowser() || !shownTab()) throw std::runtime_error("no tab");
+        kept["drafted"] = blockOn(shownTab()->callInApplicationFrame(
+            "return typeof window.__fixtureDraft === 'function' ? await window.__fixtureDraft() : null;"));
+        kept["drafts"] = record()["drafts"];
+      } catch (const std::exception&) {
+      }
+      std::ofstream(std::filesystem::path(folder) / (std::string(GetParam().label) + ".json")) << kept.dump(1);
+    }
+    Journey::TearDown();
+  }
+
   // The local service's queue holds the family's job, found for the applicant with its full
   // description, as discovery leaves a job to apply to.
   void queueTheJob() {
