@@ -90,12 +90,11 @@ if (actNative) {
   if (!workdayJobSiteHost || actInFrame || !continuationPattern.test(label(element)) || !element.matches('button,[role=button]')) {
     throw new Error('Not a supported native continuation control.');
   }
-  // What takes a press at the button's point: the button, or a layer of its own laid over it (then
-  // the pointer presses the layer, as a person does, and no key goes to the button under it).
-  // Anything else there covers it.
+  // What takes a press at the button's point: the button, or a layer of its own laid over it (the
+  // pointer then presses the layer, as a person does). Anything else there covers it.
   const press = dom.pressPoint(element);
   if (!press) throw new Error('The continuation button is covered by something else on the page.');
-  if (!press.layer) element.focus({ preventScroll: true });
+  element.focus({ preventScroll: true });
   const { x, y } = press;
   const record = { element, url: location.href, clicked: false, clickTrusted: false, key: false, keyTrusted: false };
   window.__tavixNativeNavigation = record;
@@ -117,7 +116,7 @@ if (actNative) {
   // The step shown, from the progress bar's current step or the step's heading: a continuation that
   // never moves it on is told apart from one that did.
   const step = dom.applicationStep();
-  return { nativeReady: true, focused: !press.layer && document.activeElement === element, x, y, step };
+  return { nativeReady: true, focused: document.activeElement === element, x, y, step };
 }
 
 // 10. A plain click, on what a person's press reaches (the button's own layer over it, if any).

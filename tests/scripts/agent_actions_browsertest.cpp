@@ -149,8 +149,8 @@ TEST(AgentActions, ScannedFieldMustStayTheSame) {
 }
 
 // A continuation drawn under a transparent layer of its own (Workday's "click_filter") is pressed
-// where a person presses it: at its point, which the layer takes, with no key sent to the button
-// under it. A notice laid over it covers it.
+// as a person presses it: the button takes its key, and the pointer's point is the layer, which
+// takes the click. A notice laid over it covers it.
 TEST(AgentActions, WorkdayContinuationUnderItsOwnLayer) {
   ScriptPage page;
   page.open(kWorkdayPage);
@@ -165,7 +165,7 @@ TEST(AgentActions, WorkdayContinuationUnderItsOwnLayer) {
                      {"approved", json::array()}, {"inFrame", false}, {"nativeNavigation", true}, {"boundFormInput", true}};
   const json ready = page.run(embeddedBrowserActionScript(), args);
   EXPECT_EQ(ready.at("nativeReady"), true) << ready.dump();
-  EXPECT_EQ(ready.at("focused"), false);
+  EXPECT_EQ(ready.at("focused"), true);
   const std::string url = std::string("http://") + kWorkdayPage;
   const json point = page.run(nativeNavigationPointScript(), {{"snapshotURL", url}});
   ASSERT_TRUE(point.is_object()) << point.dump();
