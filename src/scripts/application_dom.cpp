@@ -11,11 +11,11 @@ namespace {
 // The library's parts under dom/, one concern each, in the order they make one function: the
 // opening declares `dom` and starts its function, the sections between define its private
 // helpers, and the members part returns the public ones and closes the function.
-constexpr std::array<std::string_view, 13> kLibrarySections = {
+constexpr std::array<std::string_view, 15> kLibrarySections = {
     "dom/site_kinds.js",      "dom/guarded_helpers.js",    "dom/tree_and_query.js", "dom/held_reads.js",
     "dom/text_and_labels.js", "dom/application_frames.js", "dom/requiredness.js",   "dom/control_shows.js",
     "dom/answer_matching.js", "dom/answer_fitting.js",     "dom/history_dates.js",  "dom/resume_uploads.js",
-    "dom/workday.js",
+    "dom/workday.js",         "dom/pressing.js",           "dom/one_time_codes.js",
 };
 
 // The opening's last line starts the function and the first section follows on the next line;

@@ -49,13 +49,7 @@ if (present(act.x) || present(act.y)) {
   if (actInFrame || !inGrid(act.x) || !inGrid(act.y)) throw new Error('Invalid screenshot target.');
   const px = (act.x * innerWidth) / 1000;
   const py = (act.y * innerHeight) / 1000;
-  let hit = document.elementFromPoint(px, py);
-  while (hit && hit.shadowRoot) {
-    const inner = hit.shadowRoot.elementFromPoint(px, py);
-    if (!inner || inner === hit) break;
-    hit = inner;
-  }
-  if (!hit || !dom.contains(element, hit)) {
+  if (!dom.pressReaches(element, dom.elementAtPoint(px, py))) {
     throw new Error('The screenshot coordinate does not match the chosen control.');
   }
 }
@@ -96,18 +90,20 @@ if (actNative) {
   if (!workdayJobSiteHost || actInFrame || !continuationPattern.test(label(element)) || !element.matches('button,[role=button]')) {
     throw new Error('Not a supported native continuation control.');
   }
+  // What takes a press at the button's point: the button, or a layer of its own laid over it (the
+  // pointer then presses the layer, as a person does). Anything else there covers it.
+  const press = dom.pressPoint(element);
+  if (!press) throw new Error('The continuation button is covered by something else on the page.');
   element.focus({ preventScroll: true });
-  const rect = element.getBoundingClientRect();
-  const x = rect.left + rect.width / 2;
-  const y = rect.top + rect.height / 2;
-  const hit = document.elementFromPoint(x, y);
-  if (!hit || !dom.contains(element, hit)) throw new Error('The continuation button is covered.');
+  const { x, y } = press;
   const record = { element, url: location.href, clicked: false, clickTrusted: false, key: false, keyTrusted: false };
   window.__tavixNativeNavigation = record;
-  element.addEventListener('click', (event) => {
+  const clicked = (event) => {
     record.clicked = true;
     record.clickTrusted = event.isTrusted === true;
-  }, { once: true });
+  };
+  element.addEventListener('click', clicked, { once: true });
+  if (press.layer) press.taker.addEventListener('click', clicked, { once: true });
   element.addEventListener('keydown', (event) => {
     record.key = true;
     record.keyTrusted = event.isTrusted === true;
@@ -123,6 +119,6 @@ if (actNative) {
   return { nativeReady: true, focused: document.activeElement === element, x, y, step };
 }
 
-// 10. A plain click.
-element.click();
+// 10. A plain click, on what a person's press reaches (the button's own layer over it, if any).
+dom.pressTaker(element).click();
 return true;

@@ -224,6 +224,11 @@ if (observedFields.some((element) => String(element.type || '').toLowerCase() ==
 if (/verify you are human|verify that you are human|security check|cloudflare ray id/i.test(pageText)) {
   blocked = 'Complete the verification challenge, then retry.';
 }
+// A one-time code entry (one box, or one box a digit): the code the site sent, never an answer of the
+// applicant's; the page waits for it.
+if (dom.oneTimeCodeEntry(observedRoot).length) {
+  blocked = 'This page asks for the code the site sent you. Enter it on the page, then continue.';
+}
 if (observedFields.some((element) => verification(element)) || /\bif you are (?:an? )?(?:ai|human|large language model)\b/i.test(pageText)) {
   blocked = 'This application contains a verification question. Complete it yourself on the page, then retry.';
 }

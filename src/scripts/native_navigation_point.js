@@ -9,11 +9,9 @@ const look = () => {
   if (location.href !== snapshotURL || !record || record.url !== snapshotURL) return null;
   const element = record.element;
   if (!element || !element.isConnected || record.clicked) return null;
-  const rect = element.getBoundingClientRect();
-  const x = rect.left + rect.width / 2;
-  const y = rect.top + rect.height / 2;
-  const hit = document.elementFromPoint(x, y);
-  return hit && (hit === element || element.contains(hit)) ? { x, y } : null;
+  // The button's point when a press there reaches it (the button, or its own layer over it).
+  const press = dom.pressPoint(element);
+  return press ? { x: press.x, y: press.y } : null;
 };
 const limit = typeof waitLimit === 'number' ? waitLimit : 0;
 if (limit <= 0) return look();

@@ -53,16 +53,11 @@ const labelOf = (element) => {
 const bodyText = () => clean(document.body ? document.body.innerText : "");
 const humanCheck = () => /verify (?:that )?you are human|security check|complete the captcha/i.test(bodyText());
 const { formOf } = dom;
-// A field for the e-mailed code: marked as a one-time code, or, where the page speaks of a code, labelled
-// as one or one box of a digit.
+// A field for the e-mailed code: a box of a one-time code by the library's rule, or, where the page
+// speaks of a code, one Oracle names only by its field name ("code", "pin").
 const CODE_WORDS = /enter (?:the |your )?(?:(?:verification|security|one.time|confirmation) )?code|verification code|check your (?:email|inbox)|verify your email/i;
 const isCodeField = (input, pageSpeaksOfCode) =>
-  input.getAttribute("autocomplete") === "one-time-code" ||
-  (pageSpeaksOfCode &&
-    (/verification code|security code|one.time code|confirmation code|^code$|^pin$/i.test(labelOf(input)) ||
-      (input.maxLength === 1 &&
-        (input.inputMode === "numeric" || input.getAttribute("inputmode") === "numeric" ||
-         input.type === "tel" || input.type === "text"))));
+  dom.oneTimeCodeBox(input, pageSpeaksOfCode) || (pageSpeaksOfCode && /^code$|^pin$/i.test(labelOf(input)));
 // A field for the e-mail address (never a code's).
 const isEmailField = (input) =>
   input.getAttribute("autocomplete") !== "one-time-code" &&

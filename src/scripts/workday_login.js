@@ -37,37 +37,12 @@ const centre = (element) => {
   return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
 };
 // A control drawn under a transparent layer that takes its clicks (as Workday draws its buttons under
-// a "click_filter"): the layer holds no text, covers the control and sits beside it, within three
-// levels of its parents. The layer and the control are one control; a person's click lands on the
-// layer, so it is what is activated.
-const covers = (layer, control) => {
-  const outer = layer.getBoundingClientRect();
-  const inner = control.getBoundingClientRect();
-  return inner.width > 0 && inner.height > 0 && outer.left <= inner.left + 1 && outer.top <= inner.top + 1
-    && outer.right >= inner.right - 1 && outer.bottom >= inner.bottom - 1;
-};
-const layerOver = (layer, control) => {
-  if (!layer || layer === control || dom.contains(control, layer) || dom.contains(layer, control)) return false;
-  if (clean(layer.innerText || layer.textContent || '') !== '' || !dom.visible(layer) || !covers(layer, control)) return false;
-  let near = dom.parent(control);
-  for (let level = 0; level < 3 && near; level += 1, near = dom.parent(near)) {
-    if (dom.contains(near, layer)) return true;
-  }
-  return false;
-};
-const layerFor = (control) => {
-  let near = dom.parent(control);
-  for (let level = 0; level < 3 && near; level += 1, near = dom.parent(near)) {
-    const layers = dom.all(near, 'div,span,a,[role=button]').filter((element) => layerOver(element, control));
-    if (layers.length) return layers[layers.length - 1];
-  }
-  return null;
-};
-const activated = (control) => layerFor(control) || control;
+// a "click_filter") is one control with it; a person's click lands on the layer, so it is what is
+// activated (the library's press rule).
+const activated = (control) => dom.pressTaker(control);
 const hitsElement = (element, point) => {
   if (point.x < 0 || point.y < 0 || point.x > innerWidth || point.y > innerHeight) return false;
-  const hit = document.elementFromPoint(point.x, point.y);
-  return !!hit && (hit === element || dom.contains(element, hit) || layerOver(hit, element));
+  return dom.pressReaches(element, dom.elementAtPoint(point.x, point.y));
 };
 
 // 1. The site.
@@ -124,7 +99,7 @@ if (verificationNotice(accountText)) {
   if (location.href !== loginExpectedURL || !loginUsername) throw new Error('The Workday verification page changed.');
   const named = dom.all(scopeRoot, 'button,[role=button]').filter((element) =>
     usable(element) && /^resend (?:account |email )?verification(?: email)?$/i.test(controlText(element)));
-  const resend = named.filter((element) => !named.some((control) => layerOver(element, control)));
+  const resend = named.filter((element) => !named.some((control) => dom.pressLayerOf(element, control)));
   if (emailFields.length !== 1 || noticeUsername.toLowerCase() !== loginUsername.toLowerCase() || resend.length !== 1) {
     return result('verification', { username: noticeUsername });
   }
@@ -198,13 +173,13 @@ const signInFieldLabel = (element) => {
   }
   return '';
 };
-// The controls of a name: a layer over one of them is that control, not another (see layerOver).
+// The controls of a name: a layer over one of them is that control, not another (the library's press layer).
 const choices = (scope, pattern) => {
   const found = dom.all(scope, 'a,button,input[type=submit],[role=button]').filter((element) =>
     dom.visible(element) && element.getAttribute('aria-hidden') !== 'true' && !element.disabled
     && element.getAttribute('aria-disabled') !== 'true'
     && pattern.test(clean(dom.text(element) || element.value || element.getAttribute('aria-label'))));
-  return found.filter((element) => !found.some((control) => layerOver(element, control)));
+  return found.filter((element) => !found.some((control) => dom.pressLayerOf(element, control)));
 };
 const createPattern = /^create\s*(?:an?\s*)?account$/i;
 const signInPattern = /^sign\s*in$|^log\s*in$/i;

@@ -924,6 +924,9 @@ std::vector<Family> families() {
                   // an applicant of two jobs, whose second row is added after the résumé went up.
                   {"WorkdaySpelledOutDegree", "WorkdayStepDrawnAnewOnAdd", "redraw-on-add"},
                   {"Workday", "WorkdayAccountWallDrawnElsewhere", "click-filter+sent-wording+slow-sign-in"},
+                  // Back, Save and Continue and Submit under transparent layers of their own that
+                  // take the clicks: a continuation pressed where a person presses it.
+                  {"Workday", "WorkdayFilteredButtons", "filtered-buttons"},
                   // A screening question asked in other words than the applicant saved its answer under.
                   {"Workday", "WorkdayRewordedQuestions", "reworded-questions"},
                   {"Phenom", "PhenomToggleChoices", "toggle-choices"},

@@ -148,6 +148,44 @@ TEST(AgentActions, ScannedFieldMustStayTheSame) {
             "The scanned field changed; observe it again.");
 }
 
+// A continuation drawn under a transparent layer of its own (Workday's "click_filter") is pressed
+// as a person presses it: the button takes its key, and the pointer's point is the layer, which
+// takes the click. A notice laid over it covers it.
+TEST(AgentActions, WorkdayContinuationUnderItsOwnLayer) {
+  ScriptPage page;
+  page.open(kWorkdayPage);
+  page.run("const b = document.querySelector('[data-automation-id=bottom-navigation-next-button]');"
+           "const slot = document.createElement('span'); slot.style.cssText = 'position:relative;display:inline-block';"
+           "b.replaceWith(slot); slot.append(b);"
+           "slot.insertAdjacentHTML('beforeend', `<div data-automation-id=click_filter "
+           "style='position:absolute;left:0;top:0;right:0;bottom:0'></div>`);");
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  const std::string save = indexOf(snapshot, "Save and Continue");
+  const json args = {{"action", {{"kind", "click"}, {"target", save}}}, {"snapshotID", snapshot.at("id")},
+                     {"approved", json::array()}, {"inFrame", false}, {"nativeNavigation", true}, {"boundFormInput", true}};
+  const json ready = page.run(embeddedBrowserActionScript(), args);
+  EXPECT_EQ(ready.at("nativeReady"), true) << ready.dump();
+  EXPECT_EQ(ready.at("focused"), true);
+  const std::string url = std::string("http://") + kWorkdayPage;
+  const json point = page.run(nativeNavigationPointScript(), {{"snapshotURL", url}});
+  ASSERT_TRUE(point.is_object()) << point.dump();
+  page.browser().clickAt({point.at("x").get<double>(), point.at("y").get<double>()});
+  page.browser().waitUntil([&] { return page.run(nativeNavigationFlagsScript()).value("clicked", false); });
+  EXPECT_EQ(page.run(nativeNavigationFlagsScript()).at("clickTrusted"), true);
+
+  // A cookie notice over the same button covers it: the action is refused, saying so.
+  page.run("const b = document.querySelector('[data-automation-id=click_filter]').getBoundingClientRect();"
+           "document.body.insertAdjacentHTML('beforeend', `<div id=cookies style='position:fixed;z-index:9;"
+           "left:${b.left - 40}px;top:${b.top - 20}px;width:${b.width + 80}px;height:${b.height + 40}px;background:#fff'>"
+           "We use cookies</div>`);");
+  const json again = page.run(embeddedBrowserObservationScript());
+  const json covered = {{"action", {{"kind", "click"}, {"target", indexOf(again, "Save and Continue")}}},
+                        {"snapshotID", again.at("id")}, {"approved", json::array()}, {"inFrame", false},
+                        {"nativeNavigation", true}, {"boundFormInput", true}};
+  EXPECT_EQ(testing::refusal(page, embeddedBrowserActionScript(), covered),
+            "The continuation button is covered by something else on the page.");
+}
+
 TEST(AgentActions, WorkdayNativeContinuation) {
   ScriptPage page;
   page.open(kWorkdayPage);

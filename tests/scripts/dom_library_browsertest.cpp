@@ -275,6 +275,76 @@ TEST_F(DomLibrary, LabelsAndVisibility) {
 }
 
 
+// A code entry in the renderings sites draw it in: one box per digit (named or not, numeric or
+// plain), one marked or named box; and what is no code entry (a form's one-letter initial, the
+// address beside a code box).
+TEST_F(DomLibrary, AOneTimeCodeEntryIsKnownInAnyRendering) {
+  const std::string digits = [] {
+    std::string html;
+    for (int i = 1; i <= 6; ++i) {
+      html += "<input id=d" + std::to_string(i) + " maxlength=1 inputmode=numeric aria-label=\"Digit " +
+              std::to_string(i) + " of 6\">";
+    }
+    return html;
+  }();
+  const struct {
+    const char* name;
+    std::string html;
+    json boxes;
+  } cases[] = {
+      {"named digit boxes", "<p>Enter the 6-digit code we sent to your email.</p><div>" + digits + "</div>",
+       {"d1", "d2", "d3", "d4", "d5", "d6"}},
+      {"bare one-character boxes",
+       "<p>Confirm it is you</p><div class=pins><span><input id=a maxlength=1></span><span><input id=b maxlength=1>"
+       "</span><span><input id=c maxlength=1></span><span><input id=e maxlength=1></span></div><button>Verify</button>",
+       {"a", "b", "c", "e"}},
+      {"one marked box", "<label>Code <input id=otp autocomplete=one-time-code></label>", {"otp"}},
+      {"one named box", "<p>Check your inbox.</p><label for=v>Verification code</label><input id=v type=text>", {"v"}},
+      {"address beside the code box",
+       "<p>Enter the code we sent.</p><label>Email <input id=m type=email></label><label>Security code <input id=s></label>",
+       {"s"}},
+      {"a form's initial", "<label>First name <input id=f></label><label>Middle initial <input id=i maxlength=1></label>"
+       "<label>State <input id=st maxlength=2></label>", json::array()},
+      {"no code asked", "<label>Promo code <input id=p></label>", json::array()},
+  };
+  for (const auto& c : cases) {
+    const json boxes = withLibrary("return dom.oneTimeCodeEntry().map((box) => box.id);", c.html);
+    EXPECT_EQ(boxes, c.boxes) << c.name;
+  }
+}
+
+// What takes a press at a button's point: the button (or what it holds), a transparent layer of its
+// own laid over it, or something else that covers it.
+TEST_F(DomLibrary, APressReachesAButtonOrItsOwnLayerAndNothingElse) {
+  const json result = withLibrary(R"JS(
+    return [...document.querySelectorAll("#root button")].map((button) => {
+      const point = dom.pressPoint(button);
+      const taker = dom.pressTaker(button);
+      return [button.id, point ? (point.layer ? "layer " + point.taker.id : "itself") : "covered",
+        taker === button ? "button" : taker.id];
+    });
+  )JS", R"JS(
+    <style>.slot { position: relative; display: inline-block; margin: 6px } .over { position: absolute; inset: 0 }</style>
+    <div><button id="plain">Next</button></div>
+    <div><button id="holds"><span style="padding: 8px">Next</span></button></div>
+    <span class="slot"><button id="filtered" tabindex="-1">Next</button><div id="filter" class="over"></div></span>
+    <span class="slot"><div class="over" id="wrap-filter"><i id="inner" style="display:block;width:100%;height:100%"></i></div><button id="under-child" style="position: relative; z-index: -1">Add</button></span>
+    <span class="slot"><button id="ringed">Sign in</button><span class="over" style="pointer-events: none; outline: 2px solid blue"></span></span>
+    <span class="slot"><button id="bannered">Save</button><div id="banner" class="over" style="background:#333;color:#fff">Saved</div></span>
+    <div style="position: relative"><button id="backdropped">Apply</button><div id="backdrop" style="position: absolute; left: 0; top: 0; width: 400px; height: 200px"></div></div>
+    <div style="height: 3000px"></div><button id="below">Continue</button>)JS");
+  EXPECT_EQ(result, json::parse(R"([
+    ["plain", "itself", "button"],
+    ["holds", "itself", "button"],
+    ["filtered", "layer filter", "filter"],
+    ["under-child", "layer inner", "wrap-filter"],
+    ["ringed", "itself", "button"],
+    ["bannered", "covered", "button"],
+    ["backdropped", "covered", "button"],
+    ["below", "covered", "button"]
+  ])")) << result.dump();
+}
+
 // Tests that a picker named by its question, its shown choice and its required flag is known by the
 // question alone, before and after a choice, and that every other ARIA name stays as it is.
 TEST_F(DomLibrary, APickersQuestionIsItsNameWithoutTheChoiceItShows) {

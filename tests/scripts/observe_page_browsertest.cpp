@@ -99,6 +99,12 @@ TEST(ObservePage, BlockReasonsLaterTestWins) {
       {"<label for=pw>Password</label><input id=pw type=password><h2>Thank you for applying</h2>",
        "This page reports an existing submission. Check it before preparing again."},
       {"<p>Please verify you are human.</p>", "Complete the verification challenge, then retry."},
+      // Six digit boxes of a mailed code are no optional questions of the application.
+      {"<p>Enter the code we sent you.</p><div><input maxlength=1 inputmode=numeric aria-label='Digit 1 of 6'>"
+       "<input maxlength=1 inputmode=numeric aria-label='Digit 2 of 6'><input maxlength=1 inputmode=numeric "
+       "aria-label='Digit 3 of 6'><input maxlength=1 inputmode=numeric aria-label='Digit 4 of 6'><input maxlength=1 "
+       "inputmode=numeric aria-label='Digit 5 of 6'><input maxlength=1 inputmode=numeric aria-label='Digit 6 of 6'></div>",
+       "This page asks for the code the site sent you. Enter it on the page, then continue."},
   };
   ScriptPage page;
   for (const auto& c : cases) {
