@@ -361,5 +361,23 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
   }
 }
 
+// The newer job board written outside the project: its Employment section's "+ Add another" draws
+// the next block some 300-600 ms later; its Education section holds the one school asked.
+TEST(ResumeEntryExpansion, TheJobBoardsAddAnotherEmployment) {
+  ScriptPage page;
+  page.open("job-boards.greenhouse.io/copperline/jobs/4419305007");
+  // The board draws its form a moment after load: waited for by frames, until it shows.
+  ASSERT_EQ(page.run("for (let frame = 0; !document.getElementById('add-employment') && frame < 1200; frame++) {"
+                     "  await new Promise((resolve) => requestAnimationFrame(resolve)); }"
+                     "return !!document.getElementById('add-employment');"),
+            true);
+  const json result = expandEntries(page, 2, 1);
+  EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+  EXPECT_EQ(result.at("created"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), 2);
+  EXPECT_EQ(page.run("return !!document.getElementById('company-name-1');"), true);
+  EXPECT_EQ(result.at("met"), json::array({"workExperience", "education"})) << result.dump(1);
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing
