@@ -181,8 +181,8 @@ std::string historyShortSentence(const std::string& title, std::int64_t shown, s
   if (!section.empty()) section[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(section[0])));
   const std::int64_t missing = target > shown ? target - shown : 0;
   return section + ": " + std::to_string(missing) + " of your résumé's " + std::to_string(target) +
-         (target == 1 ? " entry is" : " entries are") + " not on the page; add " + (missing == 1 ? "it" : "them") +
-         " before submitting";
+         (target == 1 ? " entry" : " entries") + (missing == 1 ? " is" : " are") + " not on the page; add " +
+         (missing == 1 ? "it" : "them") + " before submitting";
 }
 
 ExpansionAnswer readExpansionAnswer(const json::Json& answer) {
