@@ -1,8 +1,14 @@
 (async () => {
-// Adds rows to Workday's Work Experience and Education sections (and to those of the other sites
-// that add history entries as numbered rows in place), one at a time, until each has as many rows
-// as the résumé history has entries. A page-wide record of pending additions keeps a
-// retry from pressing Add again before the row it asked for has appeared.
+// Adds entries to a page's work experience and education sections, one at a time, until each holds
+// as many entries as the résumé history has: Workday's numbered rows, a block drawn anew by "Add" or
+// "+ Add another" (entries told apart by the number their fields' ids end in), a section whose
+// blocks each repeat its heading. A page-wide record of pending additions keeps a retry from
+// pressing Add again before the entry it asked for has appeared.
+// The families that add history rows in place (Workday, Oracle, Phenom, or "familyByAddress") stop
+// the run on a section they cannot read or add to; on any other page such a section is left as it
+// is and only counted. Either way the answer names, under "short", each section that shows fewer
+// entries than the résumé has (kind, title, shown, target) and, under "met", each that holds them,
+// so that the run does not end ready with a résumé entry missing from a page that has a place for it.
 // A section drawn as a timeline (saved entries as tiles with an Edit control, Add opening one inline
 // form) is added to one entry at a time: Add pressed, the form that appears marked with the entry it
 // stands for, and, once filled, its Save pressed ("save") until the tile shows.
@@ -21,13 +27,15 @@ const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,text
 
 // 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
 // in place, a step showing a work experience or education section.
+// The SmartRecruiters family's own history driver, chosen as it chooses its pages, takes its pages.
+if (location.hostname === 'jobs.smartrecruiters.com') return { added: false };
 const addsRows = dom.workdayHost() || dom.oracleCXHost
   || (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
-if (!addsRows) return { added: false };
+const historyTitles = ['work experience', 'experience', 'employment', 'employment history', 'work history', 'education'];
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
     dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))
-  : sectionHeadings().some((heading) => ['work experience', 'experience', 'education'].includes(sectionName(dom.text(heading))));
+  : sectionHeadings().some((heading) => historyTitles.includes(sectionName(dom.text(heading))));
 if (!onStep) return { added: false };
 
 const kinds = [
@@ -35,7 +43,7 @@ const kinds = [
     kind: 'workExperience',
     title: 'work experience',
     section: 'work',
-    alias: 'experience',
+    aliases: ['experience', 'employment', 'employment history', 'work history'],
     target: typeof workCount !== 'undefined' ? workCount : 0,
     topic: /\b(?:work\s*(?:experience|history)|employment(?:\s+(?:history|experience))?|professional\s+experience)\b/i,
     caption: /^(?:job title|company(?: name)?|employer(?: name)?|role description)\s*\**$/i,
@@ -102,14 +110,33 @@ const untitledSection = (entry) => {
   return enough ? own || widest : null;
 };
 
+// 2a. A section whose entries each carry the section's heading: the widest element around them all
+// that holds no heading of another section and at most one Add control (its Add may sit outside
+// the list of blocks).
+const repeatedHeadingSection = (headings) => {
+  let found = null;
+  for (let node = dom.parent(headings[0]); node && node !== document.body; node = dom.parent(node)) {
+    if (!headings.every((heading) => dom.contains(node, heading))) continue;
+    const foreign = sectionHeadings().some((heading) => !headings.includes(heading) && dom.contains(node, heading));
+    if (foreign || dom.all(node, 'button,[role="button"]').filter(addControl).length > 1) break;
+    found = node;
+  }
+  return found;
+};
+
 // 3. The state of one section: under its heading, or held by its own untitled container.
 const sectionState = (entry) => {
   // Its own title, else its shorter one ("Experience") where no heading has the title.
   const titled = (title) => sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === title);
   let headings = titled(entry.title);
-  if (!headings.length && entry.alias) headings = titled(entry.alias);
+  for (const alias of entry.aliases || []) if (!headings.length) headings = titled(alias);
   if (headings.length === 1) return { state: 'present', heading: headings[0] };
-  if (headings.length > 1) return { state: 'ambiguous' };
+  if (headings.length > 1) {
+    // Blocks that each repeat the section's heading: the section is the smallest element around
+    // them all, when it holds no heading of another section.
+    const container = repeatedHeadingSection(headings);
+    return container ? { state: 'present', container } : { state: 'ambiguous' };
+  }
   const container = untitledSection(entry);
   if (container) return { state: 'present', container };
   const kindPattern = new RegExp(`${entry.kind}(?:-|_|Entry|Item|Section|Add)`, 'i');
@@ -161,13 +188,22 @@ const alertIn = (element) => dom.all(element, '[role="alert"]').filter((alert) =
 const started = performance.now();
 const capabilities = {};
 let created = 0;
-const finish = (extra) => ({ added: created > 0, created, capabilities, ...extra });
+const short = [];
+const met = [];
+const finish = (extra) => ({ added: created > 0, created, capabilities, short, met, ...extra });
 
-for (const entry of kinds) {
+// A section left with fewer entries than the résumé has.
+const countShort = (entry, shown) => {
+  delete pending[entry.kind];
+  short.push({ kind: entry.kind, title: entry.title, shown, target: entry.target });
+};
+
+sections: for (const entry of kinds) {
   const target = entry.target;
   if (!Number.isInteger(target) || target < 1 || target > 30) continue;
   if (saving && (!timeline.open || timeline.open.kind !== entry.kind)) continue;
 
+  let rows = 0;
   // 4.1 Wait for the section to settle.
   let current = sectionState(entry);
   while (current.state !== 'present' && performance.now() - started < 1500) {
@@ -177,12 +213,19 @@ for (const entry of kinds) {
   capabilities[entry.kind] = current.state;
   if (current.state === 'absent') continue;
   if (current.state !== 'present') {
+    // Elsewhere a section not told apart is left to the page's own reading (the review's).
+    if (!addsRows) continue;
     return finish({ blocked: `Review ${entry.title}: its section could not be uniquely identified or has not finished opening.` });
   }
   const heading = current.heading;
   // A section drawn anew for an added row is read again: by its heading's name, or found again.
   const inSection = (selector) => {
-    if (heading) return sectionElements(heading, selector);
+    // A section whose blocks each repeat its heading is read again as its blocks come and go.
+    if (current.heading) {
+      const again = sectionState(entry);
+      if (again.state === 'present') current = again;
+    }
+    if (current.heading) return sectionElements(current.heading, selector);
     if (!current.container.isConnected) {
       const again = sectionState(entry);
       if (again.state === 'present' && again.container) current = again;
@@ -208,11 +251,25 @@ for (const entry of kinds) {
         if (match) numbers.add(match[1]);
       }
     }
-    return numbers.size;
+    if (numbers.size) return numbers.size;
+    // Entries drawn as blocks whose fields' ids end in the entry's number ("company-name-1",
+    // "school--1", "employer_1"): a number two fields or more of the section's end in is an entry.
+    const fieldsOf = new Map();
+    for (const element of inSection(fieldSelector)) {
+      const identity = element.id || element.getAttribute('name') || '';
+      const match = identity.match(/[a-z][-_]+(\d{1,2})(?:_\d+)?$/i);
+      if (match) fieldsOf.set(match[1], (fieldsOf.get(match[1]) || 0) + 1);
+    }
+    return [...fieldsOf.values()].filter((count) => count >= 2).length;
   };
   const visibleFields = () => inSection(fieldSelector).filter((element) => dom.visible(element));
 
-  let rows = rowCount();
+  rows = rowCount();
+  // Elsewhere a section drawn as one open block of fields, its ids unnumbered, holds one entry.
+  if (!addsRows && rows === 0 && visibleFields().length
+    && !inSection('button,[role="button"],a').some(editControl)) {
+    rows = 1;
+  }
   // 4.2a A timeline: no numbered row, its entries saved as tiles, at most one form open, which this
   // expansion opened. Its tiles are the rows while they are the entries it saved itself.
   let tiled = false;
@@ -223,6 +280,7 @@ for (const entry of kinds) {
     if (open) {
       if (!open.form.isConnected || !dom.visible(open.form)) {
         timeline.open = null;
+        if (!addsRows) { countShort(entry, rows); continue sections; }
         return finish({ blocked: `The ${entry.title} form closed before it was saved. Your existing entries are retained.` });
       }
       if (!saving) return finish({ editing: true });
@@ -243,6 +301,7 @@ for (const entry of kinds) {
       }
       if (!shown && !refused && open.form.isConnected) refused = alertIn(open.form);
       if (!shown) {
+        if (!addsRows) { countShort(entry, rows); continue sections; }
         return finish({ blocked: `The ${entry.title} entry was not saved${refused ? `: ${refused}` : '.'} Review it before continuing.` });
       }
       timeline.saved[entry.kind] = saved + 1;
@@ -250,6 +309,7 @@ for (const entry of kinds) {
       return finish({ saved: true });
     }
     if (tiles > 0 && tiles !== saved) {
+      if (!addsRows) { countShort(entry, rows); continue sections; }
       return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });
     }
     if (tiles > 0) {
@@ -260,6 +320,7 @@ for (const entry of kinds) {
   // 4.3 Enough rows already.
   if (rows >= target) {
     delete pending[entry.kind];
+    met.push(entry.kind);
     continue;
   }
 
@@ -276,7 +337,8 @@ for (const entry of kinds) {
     const savedText = inSection('p').filter((element) => dom.visible(element))
       .some((element) => historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '') !== '');
     if (visibleFields().length || savedControl || savedText) {
-      return { added: false, created, capabilities, blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` };
+      if (!addsRows) { countShort(entry, rows); continue sections; }
+      return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });
     }
   }
 
@@ -284,7 +346,8 @@ for (const entry of kinds) {
   while (rows < target) {
     if (pending[entry.kind] !== undefined) {
       if (rows <= pending[entry.kind]) {
-        return { added: false, created, capabilities, blocked: `The additional ${entry.title} entry is still pending. Your existing entries are retained.` };
+        if (!addsRows) { countShort(entry, rows); continue sections; }
+        return finish({ blocked: `The additional ${entry.title} entry is still pending. Your existing entries are retained.` });
       }
       delete pending[entry.kind];
     }
@@ -306,11 +369,15 @@ for (const entry of kinds) {
       settled = ready();
     }
     if (!settled) {
-      return { added: false, created, capabilities, blocked: `The ${entry.title} fields have not finished opening. Your existing entries are retained.` };
+      if (!addsRows) { countShort(entry, rows); continue sections; }
+      return finish({ blocked: `The ${entry.title} fields have not finished opening. Your existing entries are retained.` });
     }
     const adds = inSection('button').filter(addControl);
     if (adds.length !== 1) {
-      return { added: false, created, capabilities, blocked: `Review ${entry.title} before adding another entry.` };
+      // A section of a fixed number of entries, with no Add control, has no place for another.
+      if (!addsRows && !adds.length) continue sections;
+      if (!addsRows) { countShort(entry, rows); continue sections; }
+      return finish({ blocked: `Review ${entry.title} before adding another entry.` });
     }
     pending[entry.kind] = before;
     adds[0].click();
@@ -334,12 +401,14 @@ for (const entry of kinds) {
       return finish({ editing: true });
     }
     if (now !== before + 1) {
-      return { added: false, created, capabilities, blocked: `The additional ${entry.title} entry did not open uniquely. Your existing entries are retained.` };
+      if (!addsRows) { countShort(entry, rows); continue sections; }
+      return finish({ blocked: `The additional ${entry.title} entry did not open uniquely. Your existing entries are retained.` });
     }
     delete pending[entry.kind];
     rows = now;
     created += 1;
   }
+  met.push(entry.kind);
 }
 return finish({});
 })()

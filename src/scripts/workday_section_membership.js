@@ -2,7 +2,7 @@
 // it defines helpers for the script that carries it and returns nothing.
 /* exported historyDataText, sectionElements */
 const sectionName = (text) => dom.workdaySectionName(text);
-const sectionHeadingPattern = /^(work experience|experience|education|languages|skills|resume(?:\/cv)?|résumé(?:\/cv)?|certifications|websites|social network urls)$/i;
+const sectionHeadingPattern = /^(work experience|experience|employment(?: history)?|work history|education|languages|skills|resume(?:\/cv)?|résumé(?:\/cv)?|certifications|websites|social network urls)$/i;
 
 function sectionHeadings() {
   return dom.all(document, 'h1,h2,h3,h4,h5,h6,[role="heading"]').filter((heading) =>

@@ -126,6 +126,8 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
     std::string blocked;
     bool added;
     bool editing = false, saved = false;  // a timeline form open, or saved
+    std::map<std::string, std::string> shortSections = {};  // by kind, the sentence the run names
+    std::vector<std::string> met = {};
   };
   const Case expansions[] = {
       {"no answer", nullptr, "", false},
@@ -141,6 +143,17 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
       {"a timeline form still open", {{"added", false}, {"editing", true}}, "", false, true},
       {"a timeline form saved", {{"added", false}, {"saved", true}}, "", false, false, true},
       {"saved as a text", {{"saved", "true"}}, "", false},
+      {"a section short of the résumé and one that holds it",
+       {{"short", Json::array({{{"kind", "workExperience"}, {"title", "work experience"}, {"shown", 1}, {"target", 2}}})},
+        {"met", Json::array({"education"})}},
+       "", false, false, false,
+       {{"workExperience", "Work experience: 1 of your résumé's 2 entries is not on the page; add it before submitting"}},
+       {"education"}},
+      {"short sections the page wrote wrongly",
+       {{"short", Json::array({{{"kind", "education"}, {"title", "education"}, {"shown", "1"}, {"target", 2}},
+                               {{"kind", 4}, {"title", "education"}, {"shown", 0}, {"target", 1}}, "education"})},
+        {"met", "education"}},
+       "", false},
   };
   for (const Case& c : expansions) {
     SCOPED_TRACE(c.label);
@@ -149,6 +162,8 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
     EXPECT_EQ(read.added, c.added);
     EXPECT_EQ(read.editing, c.editing);
     EXPECT_EQ(read.saved, c.saved);
+    EXPECT_EQ(read.shortSections, c.shortSections);
+    EXPECT_EQ(read.metSections, c.met);
   }
 
   struct HistoryCase {

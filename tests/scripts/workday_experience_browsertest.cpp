@@ -127,7 +127,7 @@ struct OpenEntryCase {
 const OpenEntryCase kOpenEntries[] = {
     {"Icon-led Add Another", R"(data-ph-at-id="work-experience-section")", R"(<span aria-hidden="true">+</span> Add Another)", 2},
     {"Plain Add", R"(data-ph-at-id="work-experience-section")", "Add", 2},
-    {"Not a Phenom page", R"(class="experience")", R"(<span aria-hidden="true">+</span> Add Another)", 1},
+    {"Not a Phenom page", R"(class="experience")", R"(<span aria-hidden="true">+</span> Add Another)", 2},
 };
 
 class PhenomOpenEntry : public ::testing::TestWithParam<OpenEntryCase> {};
@@ -292,6 +292,91 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
     EXPECT_FALSE(done.contains("blocked"));
     EXPECT_EQ(page.run("return window.addPresses;"), 2);
   }
+}
+
+// History sections of a one-page board on any site: an Employment section whose "+ Add another"
+// draws a new block a moment later (its fields' ids end in the entry's number) and an Education
+// section whose blocks each repeat the section's heading. The expansion adds blocks until each
+// section holds the résumé's entries, and names a section it could not bring there as short.
+TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
+  struct Case {
+    const char* name;
+    int workBlocks, educationBlocks;  // the blocks the page draws at first
+    bool addControls;                 // each section has its Add control
+    bool addDrawsNothing;             // an Add press draws no block
+    int work, education;              // the résumé's entries
+    int workAfter, educationAfter;    // the blocks the page shows after the expansion
+    json shortKinds;                  // the sections answered as short
+  };
+  const Case cases[] = {
+      {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
+      {"already holding the résumé's entries", 2, 2, true, false, 2, 2, 2, 2, json::array()},
+      {"no Add control: no place for another", 1, 1, false, false, 2, 2, 1, 1, json::array()},
+      {"an Add that draws nothing", 1, 1, true, true, 2, 1, 1, 1, json::array({"workExperience"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open(kElsewhere);
+    page.run(R"JS(
+      const job = (n) => `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
+        <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
+      const school = (n) => `<div class="education--form"><h3>Education</h3><label for="edu_school--${n}">School</label>
+        <input id="edu_school--${n}"><label for="edu_degree--${n}">Degree</label><input id="edu_degree--${n}"></div>`;
+      const add = (id) => addControls ? `<button type="button" id="${id}"><span aria-hidden="true">+</span> Add another</button>` : '';
+      document.body.innerHTML = `<form><h2>Apply for this job</h2><label for="first">First Name</label><input id="first">
+        <div id="education-section"><div id="schools"></div>${add('add-school')}</div>
+        <div id="employment-section"><h3>Employment</h3><div id="jobs"></div>${add('add-job')}</div>
+        <h3>Voluntary Self-Identification</h3><label for="gender">Gender</label><input id="gender">
+        <button type="submit">Submit application</button></form>`;
+      const counts = { jobs: 0, schools: 0 };
+      const draw = (list, markup) => { document.getElementById(list).insertAdjacentHTML('beforeend', markup(counts[list])); counts[list] += 1; };
+      for (let i = 0; i < workBlocks; i++) draw('jobs', job);
+      for (let i = 0; i < educationBlocks; i++) draw('schools', school);
+      window.addPresses = 0;
+      for (const [button, list, markup] of [['add-job', 'jobs', job], ['add-school', 'schools', school]]) {
+        document.getElementById(button)?.addEventListener('click', (event) => {
+          window.addPresses += 1;
+          if (addDrawsNothing) return;
+          event.currentTarget.disabled = true;
+          setTimeout(() => { draw(list, markup); document.getElementById(button).disabled = false; }, 350);
+        });
+      }
+      return true;
+    )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
+           {"addDrawsNothing", c.addDrawsNothing}});
+    const json result = expandEntries(page, c.work, c.education);
+    EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+    EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);
+    EXPECT_EQ(page.run("return document.querySelectorAll('.education--form').length;"), c.educationAfter) << result.dump(1);
+    json shortKinds = json::array();
+    for (const json& section : result.value("short", json::array())) shortKinds.push_back(section.at("kind"));
+    EXPECT_EQ(shortKinds, c.shortKinds) << result.dump(1);
+    // Again: nothing more is pressed where the sections hold the résumé's entries.
+    if (c.shortKinds.empty()) {
+      const json presses = page.run("return window.addPresses;");
+      EXPECT_EQ(expandEntries(page, c.work, c.education).value("added", true), false);
+      EXPECT_EQ(page.run("return window.addPresses;"), presses);
+    }
+  }
+}
+
+// The newer job board written outside the project: its Employment section's "+ Add another" draws
+// the next block some 300-600 ms later; its Education section holds the one school asked.
+TEST(ResumeEntryExpansion, TheJobBoardsAddAnotherEmployment) {
+  ScriptPage page;
+  page.open("job-boards.greenhouse.io/copperline/jobs/4419305007");
+  // The board draws its form a moment after load: waited for by frames, until it shows.
+  ASSERT_EQ(page.run("for (let frame = 0; !document.getElementById('add-employment') && frame < 1200; frame++) {"
+                     "  await new Promise((resolve) => requestAnimationFrame(resolve)); }"
+                     "return !!document.getElementById('add-employment');"),
+            true);
+  const json result = expandEntries(page, 2, 1);
+  EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+  EXPECT_EQ(result.at("created"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), 2);
+  EXPECT_EQ(page.run("return !!document.getElementById('company-name-1');"), true);
+  EXPECT_EQ(result.at("met"), json::array({"workExperience", "education"})) << result.dump(1);
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<s
     if (std::ranges::find(missing, std::string(kKeptResumeItem)) == missing.end()) missing.emplace_back(kKeptResumeItem);
     ready = false;
   }
+  // A résumé entry the page has a place for and does not show keeps the run from being ready.
+  if (ready && !progress.historyShort.empty()) {
+    ready = false;
+    message = kHistoryShortMessage;
+  }
+  for (const auto& [kind, sentence] : progress.historyShort) {
+    if (std::ranges::find(missing, sentence) == missing.end()) missing.push_back(sentence);
+  }
   message = withEntryNotes(std::move(message), progress.entryNotes);
   const std::string runID = run->id;
   BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, finishAddress(*tab), ready,

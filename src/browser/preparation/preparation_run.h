@@ -70,6 +70,8 @@ class PreparationRun {
   static constexpr const char* kBusyMessage = "Choose a job and finish the current preparation first.";
   static constexpr const char* kCannotOpenMessage = "Could not open this application in Tavix.";
   static constexpr const char* kKeptResumeItem = "Verify the existing résumé attachment";
+  static constexpr const char* kHistoryShortMessage =
+      "Needs your attention before submission: the page does not hold every entry of your résumé history";
   static constexpr const char* kPreparingResumeMessage = "Preparing the résumé for this application…";
 
   // The start of a driver call up to the run at the local service: the guards, the popup answers

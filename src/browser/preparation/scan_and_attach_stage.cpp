@@ -156,6 +156,8 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
     co_return std::nullopt;
   }
   const ScanWork::ExpansionAnswer answer = co_await ScanWork::expandWorkdayEntries(*tab, *plan);
+  for (const std::string& kind : answer.metSections) run.progress.historyShort.erase(kind);
+  for (const auto& [kind, sentence] : answer.shortSections) run.progress.historyShort[kind] = sentence;
   if (!answer.blocked.empty()) {
     co_await run.finish(false, answer.blocked);
     co_return StageOutcome::finished;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -175,12 +176,38 @@ json::Json expansionArguments(const FieldPlan& plan, bool familyByAddress) {
   return arguments;
 }
 
+std::string historyShortSentence(const std::string& title, std::int64_t shown, std::int64_t target) {
+  std::string section = title;
+  if (!section.empty()) section[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(section[0])));
+  const std::int64_t missing = target > shown ? target - shown : 0;
+  return section + ": " + std::to_string(missing) + " of your résumé's " + std::to_string(target) +
+         (target == 1 ? " entry" : " entries") + (missing == 1 ? " is" : " are") + " not on the page; add " +
+         (missing == 1 ? "it" : "them") + " before submitting";
+}
+
 ExpansionAnswer readExpansionAnswer(const json::Json& answer) {
   ExpansionAnswer read;
   read.blocked = textOf(answer, "blocked").value_or("");
   read.added = isTrue(answer, "added");
   read.editing = isTrue(answer, "editing");
   read.saved = isTrue(answer, "saved");
+  const json::Json* shortList = answer.is_object() && answer.contains("short") ? &answer.at("short") : nullptr;
+  if (shortList && shortList->is_array()) {
+    for (const json::Json& section : *shortList) {
+      const std::optional<std::string> kind = textOf(section, "kind");
+      const std::optional<std::string> title = textOf(section, "title");
+      if (!kind || !title || !section.contains("shown") || !section.contains("target")) continue;
+      if (!section.at("shown").is_number_integer() || !section.at("target").is_number_integer()) continue;
+      read.shortSections[*kind] = historyShortSentence(*title, section.at("shown").get<std::int64_t>(),
+                                                       section.at("target").get<std::int64_t>());
+    }
+  }
+  const json::Json* metList = answer.is_object() && answer.contains("met") ? &answer.at("met") : nullptr;
+  if (metList && metList->is_array()) {
+    for (const json::Json& kind : *metList) {
+      if (kind.is_string()) read.metSections.push_back(kind.get<std::string>());
+    }
+  }
   return read;
 }
 

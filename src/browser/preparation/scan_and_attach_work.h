@@ -100,12 +100,19 @@ struct ExpansionAnswer {
   bool added = false;   // at least one entry was added
   bool editing = false; // a timeline's form it opened is open, to be saved once filled
   bool saved = false;   // the open timeline form was saved and shows as a tile
+  // The history sections that show fewer entries than the résumé has and could not be added to, by
+  // kind ("workExperience", "education"), each with the sentence naming what is missing; and the
+  // kinds whose sections hold the résumé's entries.
+  std::map<std::string, std::string> shortSections;
+  std::vector<std::string> metSections;
 };
 // {"workCount", "educationCount"} from the plan's summary, 0 where it counts none, and
 // "familyByAddress": whether the page's address names a family that adds history rows in place (any
 // other page does when its markup is Phenom's, which the expansion reads).
 [[nodiscard]] json::Json expansionArguments(const FieldPlan& plan, bool familyByAddress);
 [[nodiscard]] ExpansionAnswer readExpansionAnswer(const json::Json& answer);
+// What the run names for a history section showing `shown` of the résumé's `target` entries.
+[[nodiscard]] std::string historyShortSentence(const std::string& title, std::int64_t shown, std::int64_t target);
 // Clicks the My Experience sections' Add buttons until they show the plan's entries.
 Task<ExpansionAnswer> expandWorkdayEntries(BrowserModel& tab, FieldPlan plan);
 // Presses Save on the timeline form the expansion opened, and waits for its tile.

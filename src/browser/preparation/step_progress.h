@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,10 @@ struct StepProgress {
   // What each saved history entry left out because its editor has no field for it, for the user
   // to check in Review: the run's last message names them.
   std::vector<std::string> entryNotes;
+  // The history sections met that show fewer entries than the résumé has, with room for them (an
+  // Add control the run could not use), by kind: the run does not end ready while one is left, and
+  // names each. A later look at the section that finds the entries there takes it off.
+  std::map<std::string, std::string> historyShort;
 
   // ---- One pass ----
   bool scanReady = true;           // the step's form was read (or the page has none)
