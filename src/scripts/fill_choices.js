@@ -411,8 +411,17 @@ function selectionRoot(control) {
   return dom.parent(container || control);
 }
 
+// Whether a control shows its choice as its own caption: a button, a Workday picker, or any listbox
+// button or combobox drawn without an entry box (its list opens in a popup layer elsewhere in the
+// page, often at the end of the body), whose caption is confirmed by what it shows.
 function pickerText(control) {
-  return control.tagName === "BUTTON" || elementMatches(control, dom.workdayPickerSelector);
+  return (
+    control.tagName === "BUTTON" ||
+    elementMatches(control, dom.workdayPickerSelector) ||
+    (elementMatches(control, '[aria-haspopup="listbox"],[role="combobox"],[role="button"][aria-haspopup]') &&
+      !elementMatches(control, "input,textarea,select") &&
+      !dom.one(control, "input:not([type=hidden]),textarea,select"))
+  );
 }
 
 // The live control and the text it shows once the page committed the choice, else null. Read by
@@ -547,7 +556,10 @@ async function clickAndCommit(state, found) {
 
   // A late geocoder answer can have replaced the option while the cursor moved.
   option = findMatchingOption(state);
-  if (!option || !option.isConnected || !choiceIsActionable(option, control)) return fail(failLabel());
+  if (!option || !option.isConnected || !choiceIsActionable(option, control)) {
+    restoreSearchBox(state);
+    return fail(failLabel());
+  }
   target = dom.closest(option, CLICK_TARGETS) || option;
   if (!workdayHitTestPasses(state, option, target)) return fail(itemLabel(item) || "Dropdown");
   state.option = option;
@@ -591,12 +603,24 @@ async function clickAndCommit(state, found) {
     counted();
   } else {
     inspectStage("uncommitted", state);
+    restoreSearchBox(state);
     fail(failLabel());
   }
   await wait(25);
 }
 
 // --- Combobox procedure -----------------------------------------------------------------------
+
+// A pick that failed leaves the search box as it was found: neither emptied nor holding the text
+// typed to search (a box left showing "Austin" is a write the applicant never made). The box
+// shows again what it held before the search, and the field is the applicant's to answer.
+function restoreSearchBox(state) {
+  const kept = state.searchBox;
+  if (!kept || !kept.input.isConnected || kept.input.value === kept.value) return;
+  setNativeValue(kept.input, kept.value);
+  kept.input.dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+  kept.input.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
+}
 
 function searchTextFor(state) {
   const { value } = state;
@@ -749,6 +773,8 @@ async function fillCombobox(control, item, value, index, companions = []) {
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
+    // The box typed into to search, and what it held before.
+    searchBox: null,
     // A box whose pick the site keeps in hidden fields beside it: those fields, what they held
     // before the click, and the box's field, where its suggestions are drawn.
     companions,
@@ -816,6 +842,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   if (!option && !searchInput) option = await optionOnceLoaded(state);
   if (!option && searched && searchInput) {
     let before = listContent(state);
+    state.searchBox = { input: searchInput, value: String(searchInput.value ?? "") };
     await typeSearch(state, searchInput);
     if (state.schoolPrompt) {
       const outcome = await searchSchoolPrompt(state, searchInput);
@@ -841,6 +868,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   inspectStage(option ? "option-matched" : "no-option", state);
   if (!option) {
     await closeCombobox(control);
+    restoreSearchBox(state);
     return fail(label || directLabel(control) || "Dropdown");
   }
   return clickAndCommit(state, option);

@@ -157,6 +157,53 @@ TEST_F(DomLibrary, AnswerFittingTable) {
   }
 }
 
+// A picker that keeps its choices beside its search box, as pills, chips, tokens or one caption,
+// shows them there on any site; a plain text box beside a tag-like caption shows only its own text.
+TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
+  struct Case {
+    const char* name;
+    const char* html;
+    json values;
+  };
+  const Case cases[] = {
+      {"a multi-select's value container",
+       R"(<div class="select__control"><div class="select__value-container select__value-container--is-multi">)"
+       R"(<div class="select__multi-value"><div class="select__multi-value__label">Python</div>)"
+       R"(<div class="select__multi-value__remove" role="button" aria-label="Remove Python">×</div></div>)"
+       R"(<div class="select__multi-value"><div class="select__multi-value__label">SQL</div>)"
+       R"(<div class="select__multi-value__remove" role="button" aria-label="Remove SQL">×</div></div>)"
+       R"(<div class="select__input-container"><input id="box" role="combobox" aria-autocomplete="list"></div></div></div>)",
+       {"Python", "SQL"}},
+      {"a single-value picker's caption",
+       R"(<div class="picker__control"><div class="picker__value-container"><div class="picker__single-value">United States</div>)"
+       R"(<input id="box" role="combobox" aria-autocomplete="list"></div></div>)",
+       {"United States"}},
+      {"a chip list with remove buttons",
+       R"(<div class="skills"><span class="chip">Golang <button type="button" aria-label="Remove Golang">x</button></span>)"
+       R"(<span class="chip" title="AWS">AWS ✕</span><input id="box" aria-autocomplete="list" aria-controls="sugg"></div>)",
+       {"Golang", "AWS"}},
+      {"chips of another library",
+       R"(<div class="MuiAutocomplete-root" role="combobox"><div class="MuiChip-root"><span class="MuiChip-label">+1 (US)</span>)"
+       R"(<svg class="MuiChip-deleteIcon"></svg></div><input id="box"></div>)",
+       {"+1 (US)"}},
+      {"a placeholder caption is no choice",
+       R"(<div class="picker__control"><div class="picker__placeholder">Select...</div>)"
+       R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",
+       json::array()},
+      {"the open list's options are not pills",
+       R"(<div class="picker"><input id="box" role="combobox" aria-autocomplete="list"></div>)"
+       R"(<div role="listbox"><div role="option" class="picker__selected-option">Canada</div></div>)",
+       json::array()},
+      {"a text box beside a tag-like caption",
+       R"(<div class="field"><span class="required-tag">Required</span><input id="box" value="Jane"></div>)",
+       {"Jane"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withLibrary("return dom.controlShows(document.getElementById('box')).values;", c.html), c.values);
+  }
+}
+
 TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
   const json result = withLibrary(R"JS(
     const host = document.getElementById("host");

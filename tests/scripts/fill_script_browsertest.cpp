@@ -258,13 +258,22 @@ TEST(FillScript, AControlShowingAnEquivalentOfTheAnswerIsNeverTypedOver) {
       // A read-only picker showing its default, the answer in its own words.
       {R"HTML(<input id="c" role="combobox" readonly aria-haspopup="listbox" aria-expanded="false" value="+1 (United States)">)HTML",
        "United States"},
+      // A listbox button whose list opens in a popup layer at the end of the body, showing its choice.
+      {R"HTML(<div id="c" role="combobox" tabindex="0" aria-label="Question" aria-haspopup="listbox" aria-expanded="false"
+           aria-controls="layer">Arizona</div>)HTML",
+       "AZ"},
+      // A picker keeping its choice as a caption beside its search box, in the answer's other words.
+      {R"HTML(<div class="picker__control"><div class="picker__single-value">AZ - Arizona</div>
+           <input id="c" role="combobox" aria-expanded="false" aria-autocomplete="list" autocomplete="off"></div>)HTML",
+       "Arizona"},
   };
   ScriptPage page;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     page.open("jobs.example-careers.test/blank.html");
     page.run(R"JS(
-      document.body.innerHTML = `<form><label for="c">Question</label>${control}</form>`;
+      document.body.innerHTML = `<form><label for="c">Question</label>${control}</form>` +
+                                `<div id="layer" role="listbox" hidden></div>`;
       window.writes = 0;
       const target = document.getElementById("c");
       const before = target.value;
@@ -864,8 +873,8 @@ class FillJudgesByWhatTheSiteKept : public ::testing::TestWithParam<KeptCase> {}
 
 // Tests that a choice counts as made only by the site's own record of it: a lookup that shows only
 // the city it took is committed, a box whose pick lives in a hidden field beside it is filled only
-// once that field holds the place (typed text the site drops is no answer), and a read-only box is
-// verified by the value it shows.
+// once that field holds the place (typed text the site drops is no answer), a lookup that offers no
+// place for the answer is left as it was found, and a read-only box is verified by the value it shows.
 TEST_P(FillJudgesByWhatTheSiteKept, CountsTheAnswerOnlyWhenTheSiteKeptIt) {
   const KeptCase& c = GetParam();
   ScriptPage page;
@@ -891,6 +900,8 @@ const KeptCase kKept[] = {
     {"Lookup that shows only the city it took", "home-city", "Austin", true, "Austin, TX, USA", "Austin"},
     {"Box whose pick lives in a hidden field", "location", "Boston", true, "Boston, MA, USA", "Boston"},
     {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
+    // A failed pick leaves the box as it found it, never holding the text typed to search.
+    {"Lookup that finds no place for the answer", "home-city", "Springfield", false, "", ""},
     {"Country list planned by its option's value", "residence-country", "country-3", true, "country-3", "country-3"},
     {"Read-only e-mail shown as text", "account-email", "Sam.Ortega@example.org", true, "sam.ortega@example.org",
      "sam.ortega@example.org"},

@@ -178,9 +178,52 @@
     return { level, title, field, ongoing };
   };
 
+  // A caption's pieces between its separators ("AZ" and "Arizona" of "AZ - Arizona", "+1" and "US"
+  // of "+1 (US)", "Company Website" and "Careers page" of "Company Website / Careers page").
+  const fitPieces = (value) =>
+    String(value ?? "")
+      .split(/\s*(?:[,;:()/|–—]|\s-\s|-\s)\s*/)
+      .map(fitKey)
+      .filter(Boolean);
+
+  // Whether one piece of a caption of several is the answer or the same state or country.
+  const fitPieceIs = (fact, shown) => {
+    const pieces = fitPieces(shown);
+    if (pieces.length < 2) return false;
+    const wanted = fitKey(fact);
+    const state = fitState(fact);
+    const country = fitCountry(fact);
+    return pieces.some(
+      (piece) =>
+        piece === wanted || (state && fitState(piece) === state) || (country !== null && fitCountry(piece) === country),
+    );
+  };
+
+  // Whether a caption holds the answer, or a state's or country's name of several letters, as
+  // whole words ("LinkedIn Jobs" for "LinkedIn", "North Carolina Residents" for "NC"). A bare
+  // number, a code of two or three letters and a single short word ("US") are no phrase to find
+  // inside another text.
+  const fitHolds = (fact, shown) => {
+    const phrases = [fitWords(fact).join(" ")];
+    const state = fitState(fact);
+    if (state) phrases.push(fitWords(FIT_STATES.find(([, code]) => code === state)[0]).join(" "));
+    const country = fitCountry(fact);
+    // A country by its names of several words ("United States", not "America" of "Latin America").
+    if (country !== null) {
+      phrases.push(...[...FIT_COUNTRIES[country]].map((name) => fitWords(name).join(" ")).filter((name) => name.includes(" ")));
+    }
+    const words = ` ${fitWords(shown).join(" ")} `;
+    return phrases.some(
+      (phrase) => phrase.length > 3 && !/^[\d ]+$/.test(phrase) && words.includes(` ${phrase} `),
+    );
+  };
+
   // How well an option's caption fits the answer: 4 the same text, 3 the same answer written
   // another way, 2 the answer's level or city without what the answer adds (a level-only degree
-  // option, a city without its state), 1 a caption that starts with the answer, 0 another answer.
+  // option, a city without its state), 1 a caption that starts with the answer or one of whose
+  // pieces is it ("AZ - Arizona" for "Arizona" or "AZ"), ½ a caption that holds the answer as
+  // whole words ("LinkedIn Jobs"), 0 another answer. A degree, month or place that the caption
+  // names otherwise is another answer, whatever words the two share.
   const fitRank = (fact, caption, value) => {
     const wanted = fitKey(fact);
     if (!wanted) return 0;
@@ -200,7 +243,8 @@
     if (state && fitState(shown) === state) return 3;
     const degree = fitDegree(fact);
     const offered = degree ? fitDegree(shown) : null;
-    if (degree && offered && degree.level === offered.level && degree.ongoing === offered.ongoing) {
+    if (degree && offered) {
+      if (degree.level !== offered.level || degree.ongoing !== offered.ongoing) return 0;
       if (!offered.title) return degree.title ? 2 : 3;
       if (offered.title !== degree.title) return 0;
       // An option naming a field is the answer only when the answer names that field too.
@@ -215,7 +259,8 @@
     }
     if (/\d/.test(fitDigits(fact)) && fitDigits(fact) === fitDigits(shown)) return 3;
     const head = fitHead(shown);
-    return head.rest && head.head === wanted ? 1 : 0;
+    if ((head.rest && head.head === wanted) || fitPieceIs(fact, shown)) return 1;
+    return fitHolds(fact, shown) ? 0.5 : 0;
   };
 
   const optionParts = (option) =>
@@ -251,8 +296,10 @@
     return hits.length === 1 ? hits[0] : -1;
   };
 
-  // Whether a control that shows `shown` already holds the answer `fact`.
-  const answerShown = (shown, fact) => fitRank(fact, shown, null) > 0;
+  // Whether a control that shows `shown` already holds the answer `fact`: a caption that only holds
+  // the answer among other words is it only when no other option does, which one shown text
+  // cannot tell.
+  const answerShown = (shown, fact) => fitRank(fact, shown, null) >= 1;
 
   // The degree, month and place readings, for the rules that search or open a picker by them.
   const answerReading = (fact) => ({ degree: fitDegree(fact), month: fitMonth(fact), place: fitPlace(fact) });

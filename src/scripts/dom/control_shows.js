@@ -87,6 +87,55 @@
       .filter((value) => value !== "");
   };
 
+  // Selected-item pills beside a search box: a picker that keeps its choices as pills, chips or
+  // tokens next to an input it empties (a multi-select's tokens, react-select's value container, a
+  // chip list) or its one choice as a caption beside it (a single-value picker). The box's own
+  // stretch of the page is its nearest ancestors that hold no other control; a pill there is the
+  // innermost element whose class names it so ("select__multi-value__label", "MuiChip-label",
+  // "chip", "token", "single-value") or that a site marks as its selected item. A pill is named by
+  // the label or title the site gives its pick, else by its text without its remove control's.
+  const PILL_CLASS =
+    /(?:^|[-_]|mui)(?:chip|token|pill|tag|multi-?value|single-?value|selected-?(?:item|value|option))(?:(?:__|-|_)(?:label|text|content|root))?$/;
+  const PILL_MARK = '[data-automation-id="selectedItem"]';
+  const PILL_REMOVE = /^(?:[×✕✖x]|remove|delete|clear)\b/i;
+  const pillLike = (node) =>
+    isElement(node) && (matches(node, PILL_MARK) || [...node.classList].some((name) => PILL_CLASS.test(name.toLowerCase())));
+  const pillText = (pill) => {
+    const labelled = matches(pill, "[data-automation-label]") ? pill : one(pill, "[data-automation-label]");
+    const named = clean(attr(labelled, "data-automation-label")) || clean(attr(pill, "title"));
+    if (named) return named;
+    const own = [];
+    const walk = (node) => {
+      for (const child of node.childNodes) {
+        if (child.nodeType === 3) own.push(child.textContent);
+        else if (isElement(child) && !matches(child, 'button,[role="button"],svg') && !PILL_REMOVE.test(clean(attr(child, "aria-label")))) {
+          walk(child);
+        }
+      }
+    };
+    walk(pill);
+    return clean(own.join(" ")).replace(/\s*[×✕✖]$/, "");
+  };
+  const PILL_SCOPE_CONTROLS = 'input:not([type=hidden]),select,textarea';
+  const PILL_BOX = 'input[role="combobox"],input[aria-autocomplete],input[aria-haspopup],input[aria-controls],input[aria-owns]';
+  const selectedPills = (element) => {
+    if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]')) return [];
+    let scope = null;
+    let node = parent(element);
+    for (let level = 0; node && level < 5 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
+      const others = [...node.querySelectorAll(PILL_SCOPE_CONTROLS)].filter((control) => control !== element && visible(control));
+      if (others.length) break;
+      scope = node;
+    }
+    if (!scope) return [];
+    const pills = [...scope.querySelectorAll("*")].filter(
+      (node) => pillLike(node) && !node.contains(element) && visible(node) && !closest(node, '[role="listbox"]') && ![...node.querySelectorAll("*")].some(
+        (inner) => pillLike(inner) && !matches(node, PILL_MARK),
+      ),
+    );
+    return pills.map(pillText).filter((value) => value !== "" && !PLACEHOLDER_CHOICE.test(value));
+  };
+
   const shownChoice = (value) => {
     const caption = clean(value);
     return caption && !PLACEHOLDER_CHOICE.test(caption) ? [caption] : [];
@@ -114,6 +163,8 @@
     if (committed.length) return chosen(committed);
     const tokens = workdayTokens(element);
     if (tokens.length) return chosen(tokens);
+    const pills = selectedPills(element);
+    if (pills.length) return chosen(pills);
     if (matches(element, "input,textarea")) {
       // Nobody types into a read-only box: what it shows is the site's own (a picker's choice).
       const own = clean(element.value);

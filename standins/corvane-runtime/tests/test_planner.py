@@ -37,6 +37,10 @@ class PlannerTest(unittest.TestCase):
             ("Will you now or in the future require visa sponsorship to work without restriction?",
              demo.DEMO_CONTEXT["sponsorship"]),
             ("ZIP / Postal code", "80202"),
+            # A compound label names one fact in several of its words.
+            ("Country/Territory*", demo.DEMO_CONTEXT["country"]),
+            ("State / Province / Region", demo.DEMO_CONTEXT["state"]),
+            ("Town or City", demo.DEMO_CONTEXT["city"]),
         ]
         for label, value in cases:
             with self.subTest(label):
@@ -190,6 +194,23 @@ class PlannerTest(unittest.TestCase):
                                     history=history, is_demo=True, skills=demo.DEMO_SKILLS)["plan"]
                 entries = [(key, p.get("value"), p.get("source")) for key in ("planned", "manual") for p in plan[key]]
                 self.assertEqual(entries, [expected])
+        # A list of skills to tick takes the résumé's skills it offers, and only those.
+        offered = [{"label": "Java", "value": "j"}, {"label": "Python", "value": "p"}, {"label": "AWS", "value": "a"},
+                   {"label": "Rust", "value": "r"}]
+        skill_cases = [
+            ("check boxes", field("k", "Which of these have you used?", "checkbox-group", offered), "p\na"),
+            ("a list of several choices", field("k", "Technical skills", "select-multiple", offered), "p\na"),
+            ("none of them", field("k", "Which of these tools have you used?", "checkbox-group", offered[:1]), None),
+            ("a list of another kind", field("k", "Which of these offices could you work from?", "checkbox-group",
+                                             offered), None),
+        ]
+        for name, form_field, value in skill_cases:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, {}, history=history,
+                                    skills=demo.DEMO_SKILLS)["plan"]
+                self.assertEqual([(p["value"], p["source"]) for p in plan["planned"]],
+                                 [(value, "résumé skills")] if value else [])
+                self.assertEqual([p["id"] for p in plan["manual"]], [] if value else ["k"])
         # Without résumé skills a skills prompt is the user's.
         plan = planner.plan({"url": "http://x.example/", "fields": [field("s", "Skills", "workday-skills")]},
                             demo.DEMO_CONTEXT)["plan"]
@@ -283,6 +304,12 @@ class PlannerTest(unittest.TestCase):
                             {"title": "Data Analyst", "company": "Scioto Health Partners", "dates": "2017 - 2021"}],
                    "education": [{"school": "The Ohio State University", "degree": "Bachelor of Science in Statistics"}]}
         ended = {"work": [dict(history["work"][1])], "education": []}
+        two_degrees = {"work": [], "education": [{"school": "Ohio University", "degree": "B.S. Statistics"},
+                                                 {"school": "Kent State University", "degree": "M.S. Data Science"}]}
+        studying = {"work": [], "education": [{"school": "Ohio University", "degree": "Ph.D. Statistics (in progress)"},
+                                              {"school": "Kent State University", "degree": "Master's Degree"}]}
+        levels = [{"label": "High School", "value": "h"}, {"label": "Bachelor's Degree", "value": "b"},
+                  {"label": "Master's Degree", "value": "m"}, {"label": "Doctorate", "value": "d"}]
         degrees = [{"label": "Bachelor of Science in Statistics", "value": "bs"}, {"label": "Other", "value": "o"}]
         cases = [
             ("the most recent title", history, field("a", "Most Recent Job Title*"), ("Senior Data Analyst", "résumé")),
@@ -304,6 +331,15 @@ class PlannerTest(unittest.TestCase):
             ("but no current company", ended, field("a", "Current employer"), None),
             ("the profile's own current company comes first", history, field("a", "Current company"),
              ("Northwind", "applicant context")),
+            # The highest level of education is the highest degree, wherever the résumé lists it.
+            ("the highest of two degrees from a list of levels", two_degrees,
+             field("a", "Highest level of education*", "select", levels), ("m", "résumé")),
+            ("the highest of two degrees from radios", two_degrees,
+             field("a", "What is your highest level of education?", "radio-group", levels), ("m", "résumé")),
+            ("the highest of two degrees in a picker of levels", two_degrees,
+             field("a", "Highest Education Level", "combobox"), ("Master of Science in Data Science", "résumé")),
+            ("a degree in progress is below a finished one", studying,
+             field("a", "Highest level of education", "select", levels), ("m", "résumé")),
         ]
         for name, resume_history, form_field, expected in cases:
             with self.subTest(name):
@@ -357,6 +393,12 @@ class PlannerTest(unittest.TestCase):
             ("a leading star and a note", field("a", "* How did you hear about us? If not applicable, write N/A"),
              "LinkedIn"),
             ("where the applicant found the job", field("a", "Where did you find this posting?"), "LinkedIn"),
+            ("this position", field("a", "How did you hear about this position?*"), "LinkedIn"),
+            ("how the applicant found the job", field("a", "How did you find this job?"), "LinkedIn"),
+            ("a label that is only the source", field("a", "Source*", "select", sources), "2"),
+            ("the candidate's source", field("a", "Candidate source"), "LinkedIn"),
+            ("a source that is no referral", field("a", "Open source contributions"), None),
+            ("a compound label of two facts", field("a", "Country / Phone"), None),
             ("a remark on how to answer", field("a", "Desired Salary (optional)*"), "95000"),
             ("a remark that asks another question", field("a", "Desired Salary (EUR)"), None),
             ("another question", field("a", "How many years of SQL do you have?"), None),

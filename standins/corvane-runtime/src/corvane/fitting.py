@@ -188,9 +188,44 @@ def degree(value):
     return level, title, ongoing, field
 
 
+_PIECE_END = re.compile(r"\s*(?:[,;:()/|\u2013\u2014]|\s-\s|-\s)\s*")
+
+
+def _pieces(value):
+    """A caption's pieces between its separators ("AZ" and "Arizona" of "AZ - Arizona")."""
+    return [piece for piece in (key(part) for part in _PIECE_END.split(str(value if value is not None else ""))) if piece]
+
+
+def _piece_is(fact, shown):
+    """Whether one piece of a caption of several is the answer or the same state or country."""
+    pieces = _pieces(shown)
+    if len(pieces) < 2:
+        return False
+    wanted, code, nation = key(fact), state(fact), country(fact)
+    return any(piece == wanted or (code and state(piece) == code) or (nation is not None and country(piece) == nation)
+               for piece in pieces)
+
+
+def _holds(fact, shown):
+    """Whether a caption holds the answer, or a state's name or a country's name of several words,
+    as whole words; a bare number and a word of three letters or fewer are no phrase to find."""
+    phrases = [" ".join(_words(fact))]
+    code = state(fact)
+    if code:
+        phrases.append(" ".join(_words(next(name for name, other in TABLE["states"] if other == code))))
+    nation = country(fact)
+    if nation is not None:
+        phrases.extend(name for name in (" ".join(_words(name)) for name in TABLE["countries"][nation]) if " " in name)
+    words = " %s " % " ".join(_words(shown))
+    return any(len(phrase) > 3 and not re.fullmatch(r"[\d ]+", phrase) and " %s " % phrase in words
+               for phrase in phrases)
+
+
 def rank(fact, caption, value=None):
     """How well an option fits the answer: 4 the same text, 3 the same answer written another way,
-    2 its level or city without what the answer adds, 1 a caption that starts with the answer, 0 none."""
+    2 its level or city without what the answer adds, 1 a caption that starts with the answer or one
+    of whose pieces is it ("AZ - Arizona"), 0.5 a caption that holds the answer as whole words
+    ("LinkedIn Jobs"), 0 none. A degree, month or place the caption names otherwise is none."""
     wanted = key(fact)
     if not wanted:
         return 0
@@ -217,7 +252,9 @@ def rank(fact, caption, value=None):
         return 3
     wanted_degree = degree(fact)
     offered = degree(shown) if wanted_degree else None
-    if wanted_degree and offered and wanted_degree[0] == offered[0] and wanted_degree[2] == offered[2]:
+    if wanted_degree and offered:
+        if wanted_degree[0] != offered[0] or wanted_degree[2] != offered[2]:
+            return 0
         if not offered[1]:
             return 2 if wanted_degree[1] else 3
         if offered[1] != wanted_degree[1]:
@@ -237,7 +274,9 @@ def rank(fact, caption, value=None):
     if re.search(r"\d", digits(fact)) and digits(fact) == digits(shown):
         return 3
     head, rest = _head(shown)
-    return 1 if rest and head == wanted else 0
+    if (rest and head == wanted) or _piece_is(fact, shown):
+        return 1
+    return 0.5 if _holds(fact, shown) else 0
 
 
 def fit_index(fact, options):
@@ -266,5 +305,6 @@ def fit(fact, options):
 
 
 def shows(shown, fact):
-    """Whether a control showing `shown` already holds the answer `fact`."""
-    return rank(fact, shown) > 0
+    """Whether a control showing `shown` already holds the answer `fact`: a caption that only holds
+    the answer among other words is it only when no other option does, which one text cannot tell."""
+    return rank(fact, shown) >= 1

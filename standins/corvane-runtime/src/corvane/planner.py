@@ -148,6 +148,32 @@ def _name_words(name):
     return " ".join(re.sub(r"(?<=[a-z])(?=[A-Z])", " ", parts[-1]).replace("-", " ").replace("_", " ").split()).lower()
 
 
+# A compound label names one fact in two or three of its words ("Country/Territory", "State /
+# Province / Region", "Town or City"): each part is the fact itself or one of these other names of it.
+COMPOUND_PARTS = {
+    "country": {"territory", "region", "nation", "country of residence"},
+    "state": {"province", "region", "territory", "prefecture", "state of residence"},
+    "city": {"town", "locality", "municipality", "city of residence"},
+}
+_COMPOUND_SPLIT = re.compile(r"\s*(?:/|&|\bor\b|\band\b)\s*")
+
+
+def _compound_key(core):
+    """The one fact a compound label names, or None."""
+    parts = [part for part in _COMPOUND_SPLIT.split(core) if part]
+    if len(parts) < 2:
+        return None
+
+    def names(part):
+        return {key for pattern, key in RULES if key in COMPOUND_PARTS and re.fullmatch(pattern, part)}
+
+    named = set().union(*(names(part) for part in parts))
+    if len(named) != 1:
+        return None
+    (key,) = named
+    return key if all(key in names(part) or part in COMPOUND_PARTS[key] for part in parts) else None
+
+
 def _rule_key(field):
     """The applicant fact a field asks for, or None: by its label, else (a label that no rule
     names, or none) by its name."""
@@ -161,6 +187,9 @@ def _rule_key(field):
         for pattern, key in RULES:
             if re.fullmatch(pattern, core):
                 return key
+        compound = _compound_key(core)
+        if compound:
+            return compound
     return None
 
 
@@ -170,6 +199,15 @@ def _rule_key(field):
 REFERRAL_QUESTION = re.compile(r"\b(?:how|where)\s+(?:did|have)\s+you\s+(?:first\s+)?"
                                r"(?:hear|learn|find|discover|come\s+across|come\s+to\s+know|see)\b"
                                r"|\b(?:application|referral|recruiting) source\b", re.IGNORECASE)
+# A label that is only the source asked ("Source", "Candidate source", "Source of application").
+_REFERRAL_LABEL = re.compile(r"(?:(?:application|applicant|candidate|job|lead|referral|recruiting) )?source"
+                             r"(?: of (?:application|referral|applicant|candidate))?")
+
+
+def _referral(text):
+    """Whether a question (a label, or a label with its control's name) asks how the applicant came
+    to the job."""
+    return bool(REFERRAL_QUESTION.search(text or "")) or bool(_REFERRAL_LABEL.fullmatch(_core(text)))
 
 # A question about someone other than the applicant: an emergency contact, a reference, the person who
 # referred them, a supervisor, a relative. The applicant's own name, e-mail or phone is no answer to it,
@@ -357,10 +395,27 @@ def _city_in_state(field, value, context, url):
     return value
 
 
+# The levels of degrees, highest first, as the table of equivalences lists them.
+_LEVEL_ORDER = [level for level, _ in fitting.TABLE["levels"]]
+
+
+def _highest_degree(degrees):
+    """The degree of the highest level among those a résumé lists (a Master's before a Bachelor's,
+    wherever each is listed), one in progress after every finished one; the first listed of those
+    of one level, and the first listed when none reads as a degree."""
+    def rank(at):
+        reading = fitting.degree(degrees[at])
+        if reading is None:
+            return (2, len(_LEVEL_ORDER), at)
+        level, _, ongoing, _ = reading
+        return (1 if ongoing else 0, _LEVEL_ORDER.index(level) if level in _LEVEL_ORDER else len(_LEVEL_ORDER), at)
+    return degrees[min(range(len(degrees)), key=rank)]
+
+
 def _resume_facts(history):
     """The facts a question may ask that the résumé gives: the title and company of its current
-    job (the first dated to the present), those of its most recent job (the first listed), and the
-    degree and name of its first school."""
+    job (the first dated to the present), those of its most recent job (the first listed), the
+    highest of its degrees and the name of its first school."""
     work = [entry for entry in history.get("work") or [] if isinstance(entry, dict)]
     schools = [entry for entry in history.get("education") or [] if isinstance(entry, dict)]
     current = next((entry for entry in work if _PRESENT.search(entry.get("dates") or "")), None)
@@ -369,8 +424,9 @@ def _resume_facts(history):
         for key in ("title", "company"):
             if entry and isinstance(entry.get(key), str) and entry[key]:
                 facts["%s_%s" % (prefix, key)] = entry[key]
-    if schools and isinstance(schools[0].get("degree"), str) and schools[0]["degree"]:
-        facts["degree"] = schools[0]["degree"]
+    degrees = [entry["degree"] for entry in schools if isinstance(entry.get("degree"), str) and entry["degree"]]
+    if degrees:
+        facts["degree"] = _highest_degree(degrees)
     if schools and isinstance(schools[0].get("school"), str) and schools[0]["school"]:
         facts["school"] = schools[0]["school"]
     return facts
@@ -469,9 +525,9 @@ def _saved_answer(field, saved):
     for question, answer in saved:
         if _question_identity(question) == identity and identity:
             return answer
-    if REFERRAL_QUESTION.search(label or ""):
+    if _referral(label):
         for question, answer in saved:
-            if REFERRAL_QUESTION.search(question):
+            if _referral(question):
                 return answer
     # The same common screening question in other words ("What are your salary expectations for
     # this role?" for "What are your salary expectations?"); none when answers saved for two
@@ -497,6 +553,30 @@ FROM_HISTORY = "Taken from the same entry of the résumé's history."
 FROM_RESUME = "Taken from the jobs and schools of your résumé."
 FROM_SKILLS = "The skills listed on the résumé."
 FROM_PREFERENCE = "The referral source you prefer to give."
+
+
+# A list of skills to tick ("Which of these have you used?", "Technologies you are proficient in",
+# "Skills"): check boxes or a list of several choices.
+_SKILLS_QUESTION = re.compile(r"\b(?:skills?|technolog(?:y|ies)|tools|frameworks|programming languages|software)\b"
+                              r"|\bhave you (?:used|worked with)\b|\b(?:experience|proficien\w*|familiar\w*) (?:with|in)\b")
+_SEVERAL_TYPES = {"checkbox-group", "select-multiple"}
+
+
+def _skills_list(field):
+    return (field.get("type") or "").lower() in _SEVERAL_TYPES and bool(field.get("options")) \
+        and bool(_SKILLS_QUESTION.search(_EXAMPLE.sub(" ", (field.get("label") or "").lower())))
+
+
+def _skills_ticked(field, skills):
+    """The values of the options that a skill of the résumé is (by the table of equivalences), in
+    the options' order; the options no skill names stay unticked."""
+    options = field.get("options") or []
+    chosen = {fitting.fit_index(skill, options) for skill in skills or ()} - {None}
+    values = []
+    for at in sorted(chosen):
+        option = options[at]
+        values.append(option.get("value") or option.get("label") if isinstance(option, dict) else option)
+    return values
 
 
 def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=()):
@@ -527,7 +607,8 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             if value is not None:
                 # A saved answer to "How did you hear about us?" is the applicant's referral source
                 # preference for it, which the application matches to the site's list of sources.
-                source = "referral source preference" if REFERRAL_QUESTION.search(_text(field)) else "context answer"
+                source = "referral source preference" if _referral(field.get("label")) or REFERRAL_QUESTION.search(
+                    _text(field)) else "context answer"
                 planned.append(_planned(field, value=value, source=source, reason=SAVED_ANSWER))
                 continue
         if not SENSITIVE.search(_text(field)):
@@ -544,12 +625,20 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
                 # is that entry's: what the applicant's current place or first school says is no answer.
                 manual.append(_planned(field, reason=NO_ANSWER))
                 continue
-            if REFERRAL_QUESTION.search(_text(field)) and context.get("referral_source"):
+            if (_referral(field.get("label")) or REFERRAL_QUESTION.search(_text(field))) \
+                    and context.get("referral_source"):
                 planned.append(_planned(field, value=context["referral_source"], source="referral source preference",
                                         reason=FROM_PREFERENCE))
                 continue
             if (field.get("type") or "").lower() == "workday-skills" and skills:
                 planned.append(_planned(field, value="\n".join(skills), source="résumé skills", reason=FROM_SKILLS))
+                continue
+            if _skills_list(field):
+                ticked = _skills_ticked(field, skills)
+                if ticked:
+                    planned.append(_planned(field, value="\n".join(ticked), source="résumé skills", reason=FROM_SKILLS))
+                else:
+                    manual.append(_planned(field, reason=NO_MATCHING_OPTION if skills else NO_ANSWER))
                 continue
         reason, value, source = _manual_reason(field, context, resume_facts)
         if reason is not None:
