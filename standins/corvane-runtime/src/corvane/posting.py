@@ -343,10 +343,10 @@ def _microdata_place(address):
 
 def parse(html, url=None):
     """{title, company, location, description} of a posting page; absent keys were not found. The
-    page's JSON-LD JobPosting says most. The employer is then what the page names as the hiring
-    organisation (microdata, an element named as the company), its og:site_name, the employer its
-    title names, or the site's header that says whose careers it shows; a name that is the site's own
-    (the host's, at `url`) only where nothing else names one. The place is its microdata address, an
+    page's JSON-LD JobPosting says most. The employer is then its microdata's hiring organisation,
+    its og:site_name, the employer its title names, an element named as the company, or the site's
+    header that says whose careers it shows; a name that is the site's own (the host's, at `url`)
+    only where nothing else names one. The place is its microdata address, an
     element named as the place, or the text after a "Location" label."""
     reader = _Reader()
     reader.feed(html)
@@ -365,8 +365,8 @@ def parse(html, url=None):
         company_element = _plain(reader.company)
         if company_element.lower().startswith("at "):
             company_element = company_element[3:]  # "at Cobbleford" beside the title
-        candidates = [_plain(reader.organization), company_element, _plain([reader.meta.get("og:site_name", "")]),
-                      named_company if named_company != title else "", reader.careers_of]
+        candidates = [_plain(reader.organization), _plain([reader.meta.get("og:site_name", "")]),
+                      named_company if named_company != title else "", company_element, reader.careers_of]
         candidates = [_employer(name) for name in candidates if name and len(name) <= 120]
         candidates = [name for name in candidates if name]
         host_words = _host_words(url)
