@@ -166,7 +166,9 @@ def latex_escape(text):
 
 
 def latex_source(lines):
-    """A one-column LaTeX résumé of the lines: the first as the heading, the others as items."""
+    """A one-column LaTeX résumé of the lines: the applicant's whole name as the heading (a name the
+    résumé writes over two lines is one), the others as items."""
+    lines = typeset.whole_name(lines)
     items = "\n".join("  \\item " + latex_escape(line) for line in lines[1:])
     return ("\\documentclass{article}\n\\begin{document}\n\\section*{%s}\n\\begin{itemize}\n%s\n\\end{itemize}\n"
             "\\end{document}\n" % (latex_escape(lines[0]) if lines else "", items))

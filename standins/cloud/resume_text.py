@@ -2,7 +2,8 @@
 reader the local service's stand-in keeps (standins/corvane-runtime/src/corvane/resume_text.py and
 resume_history.py), so that both stand-ins read a résumé alike: `resume_lines(kind, data)` with kind
 "pdf" or "docx", `layout_of(lines)`, `history_of(lines)`, `skills_of(lines)`,
-`starts_with_bullet(line)` and `matched_skills(skills, posting)`, and the demo applicant's skills.
+`starts_with_bullet(line)`, `names_a_place(line)`, `looks_like_title(name)` and
+`matched_skills(skills, posting)`, and the demo applicant's skills.
 The cloud stand-in runs from the checkout, next to that folder; only the standard library is
 needed."""
 
@@ -14,5 +15,6 @@ if _RUNTIME_SOURCE not in sys.path:
     sys.path.insert(0, _RUNTIME_SOURCE)
 
 from corvane.demo import DEMO_SKILLS  # noqa: E402,F401
-from corvane.resume_history import history_of, layout_of, matched_skills, skills_of, starts_with_bullet  # noqa: E402,F401
+from corvane.resume_history import (  # noqa: E402,F401
+    history_of, layout_of, looks_like_title, matched_skills, names_a_place, skills_of, starts_with_bullet)
 from corvane.resume_text import resume_lines  # noqa: E402,F401

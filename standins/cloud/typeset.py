@@ -5,8 +5,10 @@ Each line keeps its words and its place; the reader of résumés (resume_text) t
 that sets its look: the name large and bold, the contact lines centred under it, each section's
 heading bold over a rule, a job's dated line and its employer bold, its bullets indented (a round
 mark drawn before a bullet that has none of its own, so that the text stays the résumé's), a
-school's line bold. A line wider than the page is set smaller, never wrapped, so that each line of
-the résumé stays one line of the copy.
+school's line bold; a town on a line of its own, under a job or a school, is set as text. A line
+wider than the page is set smaller, never wrapped, so that each line of the résumé stays one line
+of the copy, but for a name that the résumé's heading sets over two lines (the given name above the
+family name): the whole name is the name, one line.
 
 The text is set in Helvetica (its metrics read from the URW Nimbus Sans metrics ghostscript's fonts
 carry; the font is one of the fonts every PDF reader has, and not embedded) in the Windows ANSI
@@ -188,6 +190,31 @@ def tex_text(line):
     return "".join(out)
 
 
+# A word of a person's name: letters, with the hyphens, apostrophes and full stops names hold.
+_NAME_WORD = re.compile(r"^[^\W\d_](?:[^\W\d_]|['.\u2019-])*$")
+
+
+def _name_word(word):
+    return bool(_NAME_WORD.match(word)) and word[:1].isupper()
+
+
+def whole_name(lines):
+    """The lines with a name written over two lines at their top (a given name alone on the first
+    line, the family name on the next: "Rosa" over "Montoya Vigil") joined into the one line that
+    names the applicant; other lines as they are. A second line that a résumé sets under its name
+    (a job title, a heading, a contact line) is left apart."""
+    lines = list(lines)
+    filled = [index for index, line in enumerate(lines) if line.strip()][:2]
+    if len(filled) < 2:
+        return lines
+    first, second = (lines[index].split() for index in filled)
+    placed = resume_text.layout_of(lines)
+    if (len(first) == 1 and 1 <= len(second) <= 3 and all(_name_word(word) for word in first + second)
+            and placed[filled[1]][1] == 0 and not resume_text.looks_like_title(lines[filled[1]])):
+        return lines[:filled[0]] + [" ".join(first + second)] + lines[filled[1] + 1:]
+    return lines
+
+
 def source(lines, map_lines):
     """The LaTeX source of the résumé's lines, each placed as the résumé reader places it."""
     body = []
@@ -203,6 +230,9 @@ def source(lines, map_lines):
         elif section == 0:
             body.append(("\\resumecontactline{%s}" if named else "\\resumename{%s}") % text)
             named = True
+        elif resume_text.names_a_place(line):
+            # A town under a job or a school ("Las Cruces, NM") is no name of it.
+            body.append("\\resumetext{%s}" % text)
         elif role in ("job", "company"):
             # The space above a job stands before its first line only.
             body.append(("\\resumejob{%s}" if role == "job" and job != started else "\\resumeemployer{%s}") % text)
@@ -256,6 +286,7 @@ def typeset(lines):
     """The résumé's lines typeset as a PDF; raises Failure when that cannot be done."""
     if shutil.which(PDFLATEX) is None:
         raise Failure("%s is not installed" % PDFLATEX)
+    lines = whole_name(lines)
     folder = tempfile.mkdtemp(prefix="tavix-typeset-")
     try:
         written = source(lines, _write_fonts(folder))

@@ -792,6 +792,13 @@ std::vector<Family> boardFamilies() {
   noDescription.readyNote =
       "The job description could not be read, so your master résumé was attached instead of a tailored one.";
   noDescription.masterResume = true;
+  // The same job on a form that asks for no résumé file: nothing is attached, and the run says so.
+  Family noDescriptionNorResume = noDescription;
+  noDescriptionNorResume.label = "GreenhouseBoardWithoutDescriptionOrResumeField";
+  noDescriptionNorResume.variant = "no-description+no-resume-field";
+  noDescriptionNorResume.asksForResume = false;
+  noDescriptionNorResume.readyNote =
+      "The job description could not be read and this application asks for no résumé, so none was attached.";
   // The school asked from a catalogue that answers each search about four seconds later: the fill
   // waits for the list to answer the search, and takes the school of the résumé.
   Family slowSchools = greenhouse;
@@ -799,7 +806,7 @@ std::vector<Family> boardFamilies() {
   slowSchools.variant = "slow-school-list";
   slowSchools.applicant.history = {"EDUCATION", "Rice University - B.S. Computer Science 2018"};
   slowSchools.drafted["school"] = "Rice University";
-  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription, slowSchools};
+  return {greenhouse, lever, smartRecruiters, drawnDescription, noDescription, noDescriptionNorResume, slowSchools};
 }
 
 // The applicant of the application pages written apart from the project, from public descriptions

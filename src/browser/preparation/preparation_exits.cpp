@@ -70,7 +70,9 @@ Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<s
   for (const auto& [kind, sentence] : progress.historyShort) {
     if (std::ranges::find(missing, sentence) == missing.end()) missing.push_back(sentence);
   }
-  message = withEntryNotes(std::move(message), progress.entryNotes);
+  std::vector<std::string> notes = progress.entryNotes;
+  if (std::optional<std::string> note = masterResumeNote(*this)) notes.push_back(std::move(*note));
+  message = withEntryNotes(std::move(message), notes);
   const std::string runID = run->id;
   BrowserReviewRun record = co_await service->finishEmbeddedPreparation(runID, tab->tabID, finishAddress(*tab), ready,
                                                                         message, std::move(missing));

@@ -164,6 +164,9 @@ class PreparationRun {
   bool resumeAttached = false;      // the working tab's last upload is the prepared résumé
   std::optional<PreparedResume> resume;
   bool reusedDocuments = false;
+  // No description could be read, on the page or at the local service: the master résumé was
+  // prepared instead of a tailored one (the run's last message says what became of it).
+  bool masterResumeInstead = false;
   std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
   OracleEntryProgress oracleProgress;
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;

@@ -4,6 +4,9 @@
 // failure exit (a CancellationError for a stopped or superseded run). One file per stage.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation/stage_outcome.h"
 #include "platform/async/task.h"
@@ -18,6 +21,9 @@ Task<StageOutcome> openAndSignIn(PreparationRun& run);
 
 // Once per run (tailoring_stage.cpp): the tailored résumé, reused or made, read and hashed.
 Task<StageOutcome> tailorResume(PreparationRun& run);
+// What the run's last message says of a master résumé prepared for want of a description (none
+// when a tailored one was prepared): attached, not asked for by the application, or not yet attached.
+[[nodiscard]] std::optional<std::string> masterResumeNote(const PreparationRun& run);
 
 // At the top of every pass (step_gate_stage.cpp): the working tab, the page-load wait, the employer
 // sign-in again, the page's cookie notice and open Workday pickers, closed jobs, manual-only sites,

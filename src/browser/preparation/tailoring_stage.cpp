@@ -1,7 +1,8 @@
 // Once per run, before the first application step: the job's tailored résumé, reused when one is on
 // disk, else tailored and waited for (for a job whose description only its page shows, the page's
 // description; for one whose description cannot be read at all, the master résumé instead, said in the
-// run's last message); then read and hashed once, and compared with the working tab's last upload.
+// run's last message as what became of it: attached, or not asked for by an application without a
+// résumé upload); then read and hashed once, and compared with the working tab's last upload.
 #include <chrono>
 #include <filesystem>
 #include <utility>
@@ -33,6 +34,11 @@ constexpr const char* kMasterResumeProgress =
     "The job description could not be read; preparing the application with your master résumé…";
 constexpr const char* kMasterResumeNote =
     "The job description could not be read, so your master résumé was attached instead of a tailored one.";
+constexpr const char* kNoResumeAskedNote =
+    "The job description could not be read and this application asks for no résumé, so none was attached.";
+constexpr const char* kMasterResumeReadyNote =
+    "The job description could not be read, so your master résumé is prepared for this application instead of a "
+    "tailored one.";
 
 // The description the working tab's page shows now; "" when it cannot be read.
 Task<std::string> pageDescription(PreparationRun& run, std::string title) {
@@ -104,6 +110,13 @@ bool isDescriptionUnavailable(const std::exception_ptr& error) {
 
 }  // namespace
 
+std::optional<std::string> masterResumeNote(const PreparationRun& run) {
+  if (!run.masterResumeInstead) return std::nullopt;
+  if (run.resumeUploaded || run.resumeAttached || run.progress.resumeUploadSeen) return std::string(kMasterResumeNote);
+  if (run.progress.withoutResumeStep()) return std::string(kNoResumeAskedNote);
+  return std::string(kMasterResumeReadyNote);
+}
+
 Task<StageOutcome> tailorResume(PreparationRun& run) {
   run.model.preparation().preparationMessage = PreparationRun::kPreparingResumeMessage;
   run.reusedDocuments = false;
@@ -141,7 +154,7 @@ Task<StageOutcome> tailorResume(PreparationRun& run) {
       run.model.preparation().preparationMessage = kMasterResumeProgress;
       Task<DocumentsResponse> master = run.service->documents(run.job, /*baseResume=*/true);
       documents = co_await std::move(master);
-      run.progress.entryNotes.emplace_back(kMasterResumeNote);
+      run.masterResumeInstead = true;
     }
   }
   run.check();

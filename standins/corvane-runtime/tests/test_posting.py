@@ -110,12 +110,33 @@ class FixturePostingsTest(unittest.TestCase):
              "Chicago, Illinois", "renewals"),
             ("http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job", "Senior Data Analyst",
              "Acme Analytics", "Denver, CO", "product metrics layer"),
+            # The employer in the posting's microdata where the page title names the site; the place an
+            # element gives as its attribute.
+            ("http://jobs.smartrecruiters.com/SonoranSystems/744000099887766-firmware-engineer", "Firmware Engineer",
+             "Sonoran Systems", "Tucson, AZ, United States", "field controller"),
+            # The place after its label: in a list of the posting's facts, or under a heading of its own.
+            ("http://mesa.fa.us6.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX_1/job/30412/apply/email",
+             "Embedded Software Engineer", "Mesa Grid Works", "Tucson, AZ, United States", "battery-powered"),
+            ("http://jobs.ashbyhq.com/copperline-labs/8f3c2a10-5b7e-4d21-9a44-2e6b1c0d9f35/application",
+             "Embedded Firmware Engineer", "Copperline Labs", "Tucson, AZ (Hybrid)", "LoRa stacks"),
+            # A tenant whose page its script draws: what it serves for search engines.
+            ("http://bluecrest.wd3.myworkdayjobs.com/en-US/Bluecrest_External/job/Tucson-AZ/Embedded-Systems-Engineer_JR-2207/apply",
+             "Embedded Systems Engineer", "Bluecrest", "Tucson, AZ", "solar inverters"),
+            # The requisition's id beside the place is no part of it.
+            ("http://northwind.wd5.myworkdayjobs.com/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240/apply/",
+             "Platform Engineer", "Northwind Traders", "Boulder, CO", "deployment platform"),
+            # A page that names its employer only in its header, as whose careers it shows, and states
+            # neither a place nor a description.
+            ("http://career5.successfactors.eu/career", "Warehouse Operations Lead", "Acme Analytics", None, None),
         ]
         for address, title, company, place, words in cases:
             with self.subTest(address):
                 found = posting.read(address, self.env)
                 self.assertEqual((found.get("title"), found.get("company"), found.get("location")),
                                  (title, company, place))
+                if words is None:
+                    self.assertNotIn("description", found)
+                    continue
                 self.assertIn(words, found.get("description", ""))
                 # Long enough for the application to tailor a résumé for (it asks for 100 characters).
                 self.assertGreaterEqual(len(found["description"]), 100)
@@ -171,6 +192,49 @@ class PageReadingTest(unittest.TestCase):
         for name, page, expected in cases:
             with self.subTest(name):
                 self.assertEqual(posting.parse(page), expected)
+
+    def test_the_employer_and_the_place_as_a_person_reads_them(self):
+        posting_text = '<div class="description"><p>Keep the members\' ledgers.</p></div>'
+        cases = [  # (what the page does, the page, its address, the (company, location) read)
+            ("a page title that names the site, og:site_name the employer",
+             '<title>Rio Grande Credit Union Teller | SmartRecruiters</title>'
+             '<meta property="og:site_name" content="Rio Grande Credit Union"><h1>Teller</h1>',
+             "https://jobs.smartrecruiters.com/RioGrande/1-teller", ("Rio Grande Credit Union", None)),
+            ("a page title that names the site and nothing else names the employer",
+             '<title>Teller | SmartRecruiters</title><h1>Teller</h1>',
+             "https://jobs.smartrecruiters.com/RioGrande/1-teller", ("SmartRecruiters", None)),
+            ("the employer's own site, named in its title",
+             '<title>Teller - Riogrande Careers</title><h1>Teller</h1>', "https://careers.riogrande.test/jobs/1",
+             ("Riogrande", None)),
+            ("microdata: the hiring organisation's name and the job's address",
+             '<div itemscope itemtype="https://schema.org/JobPosting"><h1 itemprop="title">Teller</h1>'
+             '<span itemprop="hiringOrganization" itemscope><span itemprop="name">Rio Grande Credit Union</span></span>'
+             '<span itemprop="jobLocation" itemscope><meta itemprop="addressLocality" content="Las Cruces">'
+             '<meta itemprop="addressRegion" content="NM"></span></div>', None,
+             ("Rio Grande Credit Union", "Las Cruces, NM")),
+            ("an element named as the company, beside the title", '<h1 class="app-title">Teller</h1>'
+             '<span class="company-name">at Rio Grande Credit Union</span>', None, ("Rio Grande Credit Union", None)),
+            ("a location element with its label inside it, after an empty location field of a search form",
+             '<form><div class="location"><input name="q"></div></form><h1>Teller</h1>'
+             '<div data-automation-id="locations"><dl><dt>locations</dt><dd>Las Cruces, NM</dd></dl></div>', None,
+             (None, "Las Cruces, NM")),
+            ("a hook naming the place among other words, and a place filter before it",
+             '<select class="location-filter"><option>All locations</option></select><h1>Teller</h1>'
+             '<li data-ph-at-id="job-location-text">Las Cruces, New Mexico, United States</li>', None,
+             (None, "Las Cruces, New Mexico, United States")),
+            ("a place after its label in a line of its own",
+             '<h1>Teller</h1><p>Location: Las Cruces, NM</p>', None, (None, "Las Cruces, NM")),
+            ("a place written by the codes of its country and region",
+             '<h1>Teller</h1><dl><dt>Location</dt><dd>US-NM-Las Cruces</dd></dl>', None, (None, "Las Cruces, NM")),
+            ("a header line that names the site beside its word for careers, not a place",
+             '<div class="ph-header">Rio Grande Credit Union · Careers</div><h1>Teller</h1>', None,
+             ("Rio Grande Credit Union", None)),
+        ]
+        for name, page, url, (company, place) in cases:
+            with self.subTest(name):
+                found = posting.parse(page + posting_text, url)
+                self.assertEqual((found.get("company"), found.get("location")), (company, place))
+                self.assertIn("Keep the members' ledgers.", found.get("description", ""))
 
     def test_json_ld_as_pages_write_it(self):
         cases = [
@@ -319,6 +383,27 @@ class PostingTest(unittest.TestCase):
                 # The queue keeps what the detail read: the next detail and the list show it.
                 self.assertEqual([(j["description"], j["title"]) for j in store.jobs() if j["url"] == address],
                                  [(expected, "Platform Engineer")])
+
+    def test_a_detail_reads_again_the_employer_and_place_of_a_job_added_without_them(self):
+        # Added when its page named neither (the job took its site's host and no place); a detail
+        # reads the page again and the queue keeps what it names.
+        address = "http://careers.harbor.test/jobs/unnamed"
+        text = ("Run the platform that every team ships on: Linux hosts, Go and Python services, Kubernetes "
+                "clusters and the on-call rota.")
+        bare = "<html><head><title>Platform Engineer</title></head><body><h1>Platform Engineer</h1><p>%s</p>" % text
+        named = ('<html><head><title>Platform Engineer - Harbor Labs Careers</title></head><body><h1>Platform Engineer'
+                 '</h1><p>Location: Las Cruces, NM</p><p>%s</p>' % text)
+        routes, store, folder = support.in_process(clock=lambda: 1_800_000_000)
+        self.addCleanup(folder.cleanup)
+        Proxy.pages[address] = (200, "text/html; charset=utf-8", bare.encode())
+        with mock.patch.dict(os.environ, self.env):
+            added = routes.add_job({"url": address})["job"]
+            self.assertEqual((added["company"], added.get("location")), ("careers.harbor.test", None))
+            Proxy.pages[address] = (200, "text/html; charset=utf-8", named.encode())
+            detail = routes.job_detail({"url": address})["job"]
+        self.assertEqual((detail["company"], detail["location"]), ("Harbor Labs", "Las Cruces, NM"))
+        self.assertEqual([(j["company"], j["location"]) for j in store.jobs() if j["url"] == address],
+                         [("Harbor Labs", "Las Cruces, NM")])
 
 
 def page(title, text):

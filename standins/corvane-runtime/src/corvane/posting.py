@@ -9,6 +9,7 @@ page cannot be read, a posting reads as nothing and the job keeps only its addre
 import html as _html
 import json
 import os
+import re
 from html.parser import HTMLParser
 from urllib.parse import urlsplit, urlunsplit
 
@@ -23,37 +24,84 @@ APPLY_SEGMENTS = {"apply", "application"}
 # Parts of a page title that name the page, not the job or its employer.
 PAGE_WORDS = {"apply", "application", "job application", "careers", "jobs", "job details", "workday"}
 SEPARATORS = (" – ", " - ", " | ", " · ", " @ ")
+# The attributes in which pages name what an element holds: its classes, id, microdata and the hooks
+# their scripts and tests find it by.
+NAMING_ATTRIBUTES = ("class", "id", "itemprop", "data-automation-id", "data-test", "data-testid", "data-qa",
+                     "data-ui", "data-ph-at-id")
+# A label the page sets before the job's place ("Location", "Locations:", "Job Location").
+PLACE_LABEL = re.compile(r"^(?:job |work |primary |office )?locations?\s*:?\s*(.*)$", re.IGNORECASE)
+# The site's own words about whose careers it shows: "Acme Careers", "Careers at Acme".
+CAREERS_OF = re.compile(r"^(?:(?:careers|jobs) at \S.*|.*\S (?:careers|jobs|career site))$", re.IGNORECASE)
+# A requisition's id beside the place on a posting's line ("Boulder, CO · R-10240").
+REQUISITION = re.compile(r"^[A-Za-z]{0,6}[-_]?\d[\w-]*$")
+# A place written by the codes of its country and region before its town: "US-CO-Denver".
+CODED_PLACE = re.compile(r"^[A-Z]{2}-([A-Z]{2,3})-([^\W\d_][^-]*)$")
+MICRODATA_ADDRESS = ("addresslocality", "addressregion", "addresscountry")
 
 
 class _Reader(HTMLParser):
     """What a posting page says of itself: its title, first headings, meta tags (og: and the
-    description), its JSON-LD blocks, the first element named as a location, and its visible text, a
-    block a line."""
+    description), its JSON-LD blocks, its microdata (the hiring organisation's name, the job's
+    address), the first element named as the job's place or its company, the place a label names
+    ("Location" and the text after it), the site's header that says whose careers it shows, and its
+    visible text, a block a line."""
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.title, self.heading, self.subheading, self.lines = [], [], [], [[]]
         self.meta = {}
         self.structured, self.location = [], []
+        self.organization, self.company, self.labelled_place, self.careers_of = [], [], "", ""
+        self.address = {}
         self.stack = []
         self._script = None  # the JSON-LD block being read
         self._location_depth = None  # the depth of the location element being read, -1 once read
+        self._location_given = False  # it gives the place as an attribute
+        self._company_depth = None  # the same for the element named as the company
+        self._organization_depth = None  # the depth of the microdata hiring organisation, -1 once read
+        self._organization_name_depth = None  # its name element being read
+        self._header_depth = None  # the depth of the page's header (its banner) being read
+        self._place_label = False  # a place label was read; the next text is the place
         self._subheading_read = False
 
     def handle_starttag(self, tag, attrs):
         named = {key: value or "" for key, value in attrs}
+        itemprop = named.get("itemprop", "").lower()
         if tag == "meta" and named.get("content"):
             key = (named.get("property") or named.get("name") or "").lower()
             if key and key not in self.meta:
                 self.meta[key] = named["content"]
+            if itemprop in MICRODATA_ADDRESS:
+                self.address.setdefault(itemprop, named["content"])
+        if itemprop == "hiringorganization" and self._organization_depth is None:
+            if named.get("content"):
+                self.organization, self._organization_depth = [named["content"]], -1
+            elif tag not in VOID:
+                self._organization_depth = len(self.stack)
+        elif (itemprop == "name" and self._organization_depth is not None and self._organization_depth >= 0
+              and self._organization_name_depth is None):
+            if named.get("content"):
+                self.organization, self._organization_depth = [named["content"]], -1
+            elif tag not in VOID:
+                self._organization_name_depth = len(self.stack)
         if tag == "script" and named.get("type", "").lower() == "application/ld+json":
             self._script = []
         if tag in BLOCKS:
             self.lines.append([])
         if tag in VOID:
             return
-        if self._location_depth is None and not self.location and _names_location(named):
+        if self._location_depth is None and _names(named, tag, _is_place_name):
             self._location_depth = len(self.stack)
+            # An element that gives the place as its attribute says it in its text too.
+            self._location_given = bool(named.get("formattedaddress"))
+            self.location = [named["formattedaddress"]] if self._location_given else []
+        if self._company_depth is None and _names(named, tag, _is_company_name):
+            self._company_depth = len(self.stack)
+        if self._header_depth is None and not self.careers_of and (
+                tag == "header" or named.get("role", "").lower() == "banner"
+                or any(word.endswith("header") and not word.startswith("job")
+                       for word in named.get("class", "").lower().split())):
+            self._header_depth = len(self.stack)
         if tag == "a" and "apply" in named.get("href", "").lower():
             self.stack.append("apply-link")
         else:
@@ -68,8 +116,18 @@ class _Reader(HTMLParser):
         if tag in self.stack:
             while self.stack and self.stack.pop() != tag:
                 pass
-        if self._location_depth is not None and len(self.stack) <= self._location_depth:
-            self._location_depth = -1  # read: the first location element only
+        depth = len(self.stack)
+        if self._location_depth is not None and self._location_depth >= 0 and depth <= self._location_depth:
+            # Read once it said something: an empty one (a form's location field) leaves the next one.
+            self._location_depth = -1 if _plain(self.location) else None
+        if self._company_depth is not None and self._company_depth >= 0 and depth <= self._company_depth:
+            self._company_depth = -1 if _plain(self.company) else None
+        if self._organization_name_depth is not None and depth <= self._organization_name_depth:
+            self._organization_name_depth, self._organization_depth = None, -1
+        if self._organization_depth is not None and self._organization_depth >= 0 and depth <= self._organization_depth:
+            self._organization_depth = -1
+        if self._header_depth is not None and depth <= self._header_depth:
+            self._header_depth = None
         if tag == "h2" and self.subheading:
             self._subheading_read = True
         if tag in BLOCKS:
@@ -78,12 +136,38 @@ class _Reader(HTMLParser):
     def handle_data(self, data):
         if self._script is not None:
             self._script.append(data)
-        elif "title" in self.stack:
+            return
+        if "title" in self.stack:
             self.title.append(data)
-        elif self._location_depth is not None and self._location_depth >= 0:
-            if not {"script", "style", "form"}.intersection(self.stack):
-                self.location.append(data)
-        elif not SKIPPED.intersection(self.stack):
+            return
+        if {"script", "style", "template"}.intersection(self.stack):
+            return
+        if self._organization_name_depth is not None or (self._organization_depth is not None
+                                                         and self._organization_depth >= 0):
+            self.organization.append(data)
+        text = " ".join(data.split())
+        if self._header_depth is not None and text and not self.careers_of and CAREERS_OF.match(text) \
+                and len(text) <= 80:
+            self.careers_of = text
+        if "form" in self.stack:
+            return
+        if self._company_depth is not None and self._company_depth >= 0:
+            self.company.append(data)
+        if self._location_depth is not None and self._location_depth >= 0:
+            label = PLACE_LABEL.match(" ".join(data.split()))
+            if not self._location_given and not (label and not label.group(1)):
+                self.location.append(data + " ")  # a label inside it ("locations" over the place) is left out
+            return
+        if text and not self.labelled_place and not SKIPPED.intersection(self.stack):
+            if self._place_label:
+                self.labelled_place, self._place_label = text, False
+            else:
+                label = PLACE_LABEL.match(text)
+                if label and label.group(1):
+                    self.labelled_place = label.group(1)
+                elif label:
+                    self._place_label = True
+        if not SKIPPED.intersection(self.stack):
             if "h1" in self.stack:
                 self.heading.append(data)
                 return
@@ -92,12 +176,25 @@ class _Reader(HTMLParser):
             self.lines[-1].append(data)
 
 
-def _names_location(attributes):
-    """True for an element that a family's posting page names as the job's place."""
-    classes = attributes.get("class", "").lower().split()
-    automation = attributes.get("data-automation-id", "").lower()
-    return (any(name == "location" or name.endswith("__location") or name.endswith("-location") for name in classes)
-            or automation == "locations" or attributes.get("itemprop", "") == "jobLocation")
+def _names(attributes, tag, naming):
+    """True for an element that its tag or one of its naming attributes' words names as `naming` says."""
+    words = [tag.lower()] + [word for key in NAMING_ATTRIBUTES for word in attributes.get(key, "").lower().split()]
+    return any(naming(word) for word in words)
+
+
+def _is_place_name(word):
+    """"location", "job-location", "job__location", "job-location-text", "jobLocation", "locations": a
+    name of the job's place (not of a control that searches or filters by place)."""
+    parts = [part for part in re.split(r"[-_]+", word) if part]
+    return (word in ("joblocation", "joblocations") or any(part in ("location", "locations") for part in parts)) \
+        and not any(part in ("search", "filter", "input", "picker", "select", "field") for part in parts)
+
+
+def _is_company_name(word):
+    """"company-name", "companyName", "employer", "hiringOrganization": a name of the employer."""
+    return (word in ("company", "companyname", "company-name", "company_name", "employer", "employer-name",
+                     "employername", "hiringorganization", "hiring-organization")
+            or word.endswith("__company") or word.endswith("-company-name") or word.endswith("__company-name"))
 
 
 def _plain(parts):
@@ -198,19 +295,59 @@ def _from_page_title(page_title, heading):
 
 
 def _employer(text):
-    """"Acme" of "Acme Careers", "Acme Jobs" or "Careers at Acme": the company without the site's own words."""
+    """"Acme" of "Acme Careers", "Acme · Careers", "Acme Jobs" or "Careers at Acme": the company
+    without the site's own words."""
     for prefix in ("Careers at ", "Jobs at "):
         if text.startswith(prefix):
             text = text[len(prefix):]
     for suffix in (" Careers", " Jobs", " Career Site"):
         if text.endswith(suffix):
-            return text[: -len(suffix)].strip()
+            return text[: -len(suffix)].strip().rstrip("·|–-:").strip()  # "Acme · Careers"
     return text.strip()
 
 
-def parse(html):
+def _host_words(url):
+    """The words of an address's host ("jobs", "smartrecruiters", "com"), or none without one."""
+    host = urlsplit(url).hostname if url else None
+    return set(re.split(r"[.-]", host.lower())) if host else set()
+
+
+def _names_host(name, host_words):
+    """Whether a name is the site's own, the name its host is made of ("SmartRecruiters" on
+    jobs.smartrecruiters.com), rather than an employer's."""
+    return "".join(name.lower().split()) in host_words
+
+
+def _place_text(text):
+    """A place as the page writes it, without the requisition's id beside it ("Boulder, CO · R-10240"),
+    and a place written country, region and town by their codes ("US-CO-Denver") as "Denver, CO"."""
+    parts = [part.strip() for part in text.split("·")]
+    kept = [part for part in parts if part and not REQUISITION.match(part)]
+    coded = [CODED_PLACE.match(part) for part in kept]
+    return " · ".join("%s, %s" % (code.group(2), code.group(1)) if code else part for part, code in zip(kept, coded))
+
+
+def _names_site(line, company):
+    """Whether a line of the page names its site ("Acme · Careers"), not the job's place."""
+    parts = [part.strip().lower() for part in line.split("·")]
+    return bool(company) and parts[0] == company.lower() or any(part in PAGE_WORDS for part in parts)
+
+
+def _microdata_place(address):
+    parts = [" ".join(address.get(key, "").split()) for key in ("addresslocality", "addressregion")]
+    parts = [part for part in parts if part]
+    if len(parts) < 2 and address.get("addresscountry"):
+        parts.append(" ".join(address["addresscountry"].split()))
+    return ", ".join(parts)
+
+
+def parse(html, url=None):
     """{title, company, location, description} of a posting page; absent keys were not found. The
-    page's JSON-LD JobPosting says most; its og: tags, headings, title and visible text say the rest."""
+    page's JSON-LD JobPosting says most. The employer is then its microdata's hiring organisation,
+    its og:site_name, the employer its title names, an element named as the company, or the site's
+    header that says whose careers it shows; a name that is the site's own (the host's, at `url`)
+    only where nothing else names one. The place is its microdata address, an
+    element named as the place, or the text after a "Location" label."""
     reader = _Reader()
     reader.feed(html)
     reader.close()
@@ -224,17 +361,27 @@ def parse(html):
     title = found.get("title") or heading or named_title
     if title:
         found["title"] = title
-    company = named_company if named_company and named_company != title else ""
-    company = _plain([reader.meta.get("og:site_name", "")]) if not company else company
-    if company and "company" not in found:
-        found["company"] = _employer(company)
-    lines = [line for line in (_plain(parts) for parts in reader.lines) if line]
+    if "company" not in found:
+        company_element = _plain(reader.company)
+        if company_element.lower().startswith("at "):
+            company_element = company_element[3:]  # "at Cobbleford" beside the title
+        candidates = [_plain(reader.organization), _plain([reader.meta.get("og:site_name", "")]),
+                      named_company if named_company != title else "", company_element, reader.careers_of]
+        candidates = [_employer(name) for name in candidates if name and len(name) <= 120]
+        candidates = [name for name in candidates if name]
+        host_words = _host_words(url)
+        employers = [name for name in candidates if not _names_host(name, host_words)] or candidates
+        if employers:
+            found["company"] = employers[0]
+    # The header's words about whose careers the site shows are no part of the posting's text.
+    lines = [line for line in (_plain(parts) for parts in reader.lines) if line and line != reader.careers_of]
     if "location" not in found:
-        place = _plain(reader.location)
+        place = (_microdata_place(reader.address) or _place_text(_plain(reader.location))
+                 or _place_text(reader.labelled_place))
         if place:
             found["location"] = place
-        elif lines and "·" in lines[0] and len(lines[0]) <= 120:
-            found["location"] = lines[0].split("·")[0].strip()  # "Remote · R-20001"
+        elif lines and "·" in lines[0] and len(lines[0]) <= 120 and not _names_site(lines[0], found.get("company")):
+            found["location"] = lines[0].split("·")[0].strip()  # "Remote · R-20001", "Brooklyn, NY · Hybrid"
             lines = lines[1:]
     if "description" not in found:
         if lines:
@@ -296,6 +443,6 @@ def _read_page(url, env):
             if len(body) > MAX_BYTES:
                 return {}
             charset = reply.headers.get_content_charset() or "utf-8"
-        return parse(body.decode(charset, errors="replace"))
+        return parse(body.decode(charset, errors="replace"), url)
     except (OSError, ValueError, UnicodeError):
         return {}

@@ -184,6 +184,12 @@ def _place_alone(line):
     return None if names else place
 
 
+def names_a_place(line):
+    """Whether the line names only a place, a town and its state's code or "Remote": a job's or a
+    school's town on a line of its own."""
+    return _place_alone(line) is not None
+
+
 def _job(line):
     rest, dates = _dates(line)
     if dates is None or "end" not in dates:
@@ -215,6 +221,11 @@ _TITLE_WORD = re.compile(
 
 def _looks_like_title(name):
     return bool(_TITLE_WORD.search(name))
+
+
+def looks_like_title(name):
+    """Whether a name holds a word job titles hold ("Engineer", "Nurse", "Manager")."""
+    return _looks_like_title(name)
 
 
 # A line that ends as a sentence does ("Cut the reporting to four hours."), not as a name may

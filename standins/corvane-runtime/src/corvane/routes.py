@@ -95,6 +95,15 @@ def _posting_text(job):
     return (text or "").strip()
 
 
+def _lacks_posting_facts(job):
+    """Whether a job added by its address holds less than its page names: no place, or its site's
+    host for its employer (a page read when it said little, or by a reader that read less)."""
+    if job.get("strategy") != "manual":
+        return False
+    host = urlsplit(job.get("target_url") or job.get("url") or "").hostname
+    return not job.get("location") or not job.get("company") or job.get("company") == host
+
+
 def _lacks_posting_text(job):
     """Whether the job holds less than a posting's text: none, or a line of it (a page read when it
     said little, or an excerpt a feed gave), too short to tailor a résumé for."""
@@ -251,7 +260,7 @@ class Routes:
     def job_detail(self, body):
         url = field(body, "url", str)
         job = dict(self._find(url))
-        if _lacks_posting_text(job):
+        if _lacks_posting_text(job) or _lacks_posting_facts(job):
             # Read before its posting could be, or when it said less: read it now.
             read = posting.read(job.get("target_url") or url)
             if len((read.get("description") or "").strip()) < len(_posting_text(job)):
