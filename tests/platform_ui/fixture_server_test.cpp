@@ -12,10 +12,15 @@
 namespace tavix::testing {
 namespace {
 
-// Sends one raw HTTP request to the server's port and returns the status line. The request is
-// sent from a thread while the main loop serves it.
-std::string statusOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
-  std::string status;
+struct ServedAnswer {
+  std::string status;    // "HTTP/1.1 200"
+  std::string location;  // the Location header, if any
+};
+
+// Sends one raw HTTP request to the server's port and returns the status line and the Location
+// header. The request is sent from a thread while the main loop serves it.
+ServedAnswer answerOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
+  ServedAnswer answer;
   std::atomic<bool> done = false;
   std::thread client([&] {
     GSocketClient* socketClient = g_socket_client_new();
@@ -26,9 +31,15 @@ std::string statusOf(FixtureServer& server, const std::string& requestLine, cons
       GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
       g_output_stream_write_all(out, request.data(), request.size(), nullptr, nullptr, nullptr);
       GDataInputStream* in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
-      char* line = g_data_input_stream_read_line_utf8(in, nullptr, nullptr, nullptr);
-      status = line ? line : "";
-      g_free(line);
+      for (bool first = true;; first = false) {
+        char* line = g_data_input_stream_read_line_utf8(in, nullptr, nullptr, nullptr);
+        std::string text = line ? line : "";
+        g_free(line);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (first) answer.status = text;
+        if (text.empty()) break;  // the end of the headers
+        if (g_ascii_strncasecmp(text.c_str(), "Location:", 9) == 0) answer.location = g_strstrip(text.data() + 9);
+      }
       g_object_unref(in);
       g_object_unref(connection);
     }
@@ -41,8 +52,12 @@ std::string statusOf(FixtureServer& server, const std::string& requestLine, cons
     g_usleep(1000);
   }
   client.join();
-  if (status.size() > 12) status = status.substr(0, 12);  // "HTTP/1.1 200"
-  return status;
+  if (answer.status.size() > 12) answer.status = answer.status.substr(0, 12);
+  return answer;
+}
+
+std::string statusOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
+  return answerOf(server, requestLine, host).status;
 }
 
 // Tests that loopback requests see fixtures/, proxy requests for another host see only that
@@ -70,6 +85,39 @@ TEST(FixtureServer, ServesFixturesAndRefusesEscapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(statusOf(server, c.requestLine, c.host).substr(0, std::string(c.status).size()), c.status);
+  }
+}
+
+// Tests that a folder's page answers under both forms of its address, as a site's server does: the
+// address without the trailing slash leads, with its query, to the one with it, so that the page's
+// relative links (a posting's "apply/") resolve under the folder.
+TEST(FixtureServer, AFolderNamedWithoutItsSlashLeadsToItsPage) {
+  constexpr const char* kPosting = "/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240";
+  constexpr const char* kHost = "northwind.wd5.myworkdayjobs.com";
+  struct Case {
+    const char* name;
+    std::string requestLine;
+    const char* host;
+    const char* status;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"a posting without its slash", "GET http://" + std::string(kHost) + kPosting + " HTTP/1.1", kHost,
+       "HTTP/1.1 301", std::string(kPosting) + "/"},
+      {"and its query", "GET http://" + std::string(kHost) + kPosting + "?back&h1 HTTP/1.1", kHost, "HTTP/1.1 301",
+       std::string(kPosting) + "/?back&h1"},
+      {"the posting with it", "GET http://" + std::string(kHost) + kPosting + "/ HTTP/1.1", kHost, "HTTP/1.1 200", ""},
+      {"its relative Apply link", "GET http://" + std::string(kHost) + kPosting + "/apply/ HTTP/1.1", kHost,
+       "HTTP/1.1 200", ""},
+      {"a loopback folder", "GET /sites/engine HTTP/1.1", "127.0.0.1", "HTTP/1.1 301", "/sites/engine/"},
+      {"a file stays as named", "GET /sites/engine/hello.html HTTP/1.1", "127.0.0.1", "HTTP/1.1 200", ""},
+  };
+  FixtureServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServedAnswer answer = answerOf(server, c.requestLine, c.host);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.location, c.location);
   }
 }
 

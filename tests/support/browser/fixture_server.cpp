@@ -255,7 +255,18 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
   }
   fs::path file = base / relative;
   std::error_code error;
-  if (fs::is_directory(file, error)) file /= "index.html";
+  if (fs::is_directory(file, error)) {
+    // A folder's page is its address with the trailing slash, as web servers answer a folder named
+    // without one: the page then resolves its relative links (an Apply link "apply/") under it.
+    if (!requestPath.ends_with('/')) {
+      const char* query = g_uri_get_query(uri);
+      const std::string location = requestPath + "/" + (query ? std::string("?") + query : std::string());
+      soup_message_headers_replace(soup_server_message_get_response_headers(message), "Location", location.c_str());
+      soup_server_message_set_status(message, SOUP_STATUS_MOVED_PERMANENTLY, nullptr);
+      return;
+    }
+    file /= "index.html";
+  }
   const fs::path resolved = fs::weakly_canonical(file, error);
   const std::string rootText = root_.string() + "/";
   if (error || resolved.string().rfind(rootText, 0) != 0 || !fs::is_regular_file(resolved, error)) {
