@@ -112,7 +112,7 @@ TEST_F(PageRecovery, APortalPostingLeadsThroughItsLoginToTheQuestions) {
   };
   ASSERT_TRUE(blockOn(ApplicationPageRecovery::followApplicationEntry(browser_.webFrames(), std::nullopt)));
   ASSERT_TRUE(browser_.waitUntil([&] {
-    return read("return location.pathname.endsWith('/senior-data-analyst/login/') && "
+    return read("return location.pathname.endsWith('/senior-data-analyst/login') && "
                 "!!document.getElementById('loginForm');") == true;
   })) << webkit_web_view_get_uri(browser_.view());
   run("document.getElementById('loginForm').querySelector('input[type=submit]').click(); return true;");
@@ -121,7 +121,7 @@ TEST_F(PageRecovery, APortalPostingLeadsThroughItsLoginToTheQuestions) {
   run("document.getElementById('email').value = 'jordan.ellis@example.com';"
       "document.getElementById('loginForm').querySelector('input[type=submit]').click(); return true;");
   ASSERT_TRUE(browser_.waitUntil([&] {
-    return read("return location.pathname.endsWith('/senior-data-analyst/questions/') && "
+    return read("return location.pathname.endsWith('/senior-data-analyst/questions') && "
                 "!!document.getElementById('questionsForm');") == true;
   })) << webkit_web_view_get_uri(browser_.view());
   const json record = browser_.server().record(kHost);

@@ -19,7 +19,8 @@ struct ServedAnswer {
 
 // Sends one raw HTTP request to the server's port and returns the status line and the Location
 // header. The request is sent from a thread while the main loop serves it.
-ServedAnswer answerOf(FixtureServer& server, const std::string& requestLine, const std::string& host) {
+ServedAnswer answerOf(FixtureServer& server, const std::string& requestLine, const std::string& host,
+                      const std::string& referer = "") {
   ServedAnswer answer;
   std::atomic<bool> done = false;
   std::thread client([&] {
@@ -27,7 +28,8 @@ ServedAnswer answerOf(FixtureServer& server, const std::string& requestLine, con
     GSocketConnection* connection =
         g_socket_client_connect_to_host(socketClient, "127.0.0.1", static_cast<guint16>(server.port()), nullptr, nullptr);
     if (connection) {
-      const std::string request = requestLine + "\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+      const std::string request = requestLine + "\r\nHost: " + host +
+                                  (referer.empty() ? "" : "\r\nReferer: " + referer) + "\r\nConnection: close\r\n\r\n";
       GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
       g_output_stream_write_all(out, request.data(), request.size(), nullptr, nullptr, nullptr);
       GDataInputStream* in = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
@@ -88,34 +90,36 @@ TEST(FixtureServer, ServesFixturesAndRefusesEscapes) {
   }
 }
 
-// Tests that a folder's page answers under both forms of its address, as a site's server does: the
-// address without the trailing slash leads, with its query, to the one with it, so that the page's
-// relative links (a posting's "apply/") resolve under the folder.
-TEST(FixtureServer, AFolderNamedWithoutItsSlashLeadsToItsPage) {
-  constexpr const char* kPosting = "/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240";
-  constexpr const char* kHost = "northwind.wd5.myworkdayjobs.com";
+// Tests that a folder's page answers under both forms of its address, as a site's server does, and
+// that a link the page writes relative to itself ("apply/"), resolved from the form without the
+// slash, reaches the path under the folder; a request from elsewhere, or one that finds a page, is
+// answered as it is.
+TEST(FixtureServer, AFolderPageServesBothFormsOfItsAddressAndItsRelativeLinks) {
+  const std::string host = "northwind.wd5.myworkdayjobs.com";
+  const std::string posting = "/en-US/External/job/Boulder-CO/Platform-Engineer_R-10240";
+  const std::string beside = "/en-US/External/job/Boulder-CO/apply/";
   struct Case {
     const char* name;
-    std::string requestLine;
-    const char* host;
+    std::string path;
+    std::string referer;
     const char* status;
     std::string location;
   };
   const Case cases[] = {
-      {"a posting without its slash", "GET http://" + std::string(kHost) + kPosting + " HTTP/1.1", kHost,
-       "HTTP/1.1 301", std::string(kPosting) + "/"},
-      {"and its query", "GET http://" + std::string(kHost) + kPosting + "?back&h1 HTTP/1.1", kHost, "HTTP/1.1 301",
-       std::string(kPosting) + "/?back&h1"},
-      {"the posting with it", "GET http://" + std::string(kHost) + kPosting + "/ HTTP/1.1", kHost, "HTTP/1.1 200", ""},
-      {"its relative Apply link", "GET http://" + std::string(kHost) + kPosting + "/apply/ HTTP/1.1", kHost,
-       "HTTP/1.1 200", ""},
-      {"a loopback folder", "GET /sites/engine HTTP/1.1", "127.0.0.1", "HTTP/1.1 301", "/sites/engine/"},
-      {"a file stays as named", "GET /sites/engine/hello.html HTTP/1.1", "127.0.0.1", "HTTP/1.1 200", ""},
+      {"the posting without its slash", posting, "", "HTTP/1.1 200", ""},
+      {"the posting with it", posting + "/", "", "HTTP/1.1 200", ""},
+      {"its Apply link resolved beside it", beside, "https://" + host + posting, "HTTP/1.1 302", posting + "/apply/"},
+      {"with the query", beside + "?back&h1", "https://" + host + posting, "HTTP/1.1 302", posting + "/apply/?back&h1"},
+      {"from the posting with its slash", beside, "https://" + host + posting + "/", "HTTP/1.1 404", ""},
+      {"from no page", beside, "", "HTTP/1.1 404", ""},
+      {"from another site", beside, "https://elsewhere.example" + posting, "HTTP/1.1 404", ""},
+      {"a path under the folder that is not there", "/en-US/External/job/Boulder-CO/nothing/",
+       "https://" + host + posting, "HTTP/1.1 404", ""},
   };
   FixtureServer server;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ServedAnswer answer = answerOf(server, c.requestLine, c.host);
+    const ServedAnswer answer = answerOf(server, "GET http://" + host + c.path + " HTTP/1.1", host, c.referer);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.location, c.location);
   }

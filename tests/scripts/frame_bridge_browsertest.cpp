@@ -201,7 +201,7 @@ TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   };
   const Case cases[] = {
       {"http://careers-acmeanalytics.icims.com/jobs/5521/senior-data-analyst/job?in_iframe=1", true},
-      {"http://careers-acmeanalytics.icims.com/jobs/intro/?in_iframe=1", false},
+      {"http://careers-acmeanalytics.icims.com/jobs/intro?in_iframe=1", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
