@@ -73,6 +73,7 @@ class ContentView : public Gtk::Overlay, public WorkspaceShell {
   [[nodiscard]] const std::shared_ptr<BrowserModel>& linkedInBrowser() { return linkedIn_->linkedInBrowser(); }
   [[nodiscard]] LinkedInPage* linkedInPage() const { return linkedIn_->page(); }
   [[nodiscard]] const JobSelection& linkedInSelection() const { return linkedIn_->selection(); }
+  [[nodiscard]] std::optional<std::string> linkedInSelectionID() const { return linkedIn_->linkedInSelectionID(); }
   void selectLinkedInJob(const Job& job) { linkedIn_->selectJob(job); }
   // The job operations with the state of the sheets and confirmations, and what shows them.
   [[nodiscard]] WorkspaceActions& actions() const { return *actions_; }

@@ -95,7 +95,7 @@ void LinkedInPageWorkspace::render(bool shown) {
   content.signedIn = signedIn();
   content.jobs = listedLinkedInJobs();
   const auto& job = madeBrowser()->activeBrowser()->selectedJob.get();
-  content.pageJobLoading = pageJobIsLoading(selection().detailLoading(), selection().selectionID(), job);
+  content.pageJobLoading = pageJobIsLoading(selection().detailLoading(), linkedInSelectionID(), job);
   linkedInPage_->render(std::move(content));
 }
 

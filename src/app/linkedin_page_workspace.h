@@ -57,6 +57,8 @@ class LinkedInPageWorkspace final : public WorkspaceBrowserPage, public LinkedIn
   [[nodiscard]] const std::shared_ptr<BrowserModel>& linkedInBrowser() { return browser(); }
   [[nodiscard]] LinkedInPage* page() const { return linkedInPage_; }
   void completePage() override;
+  // The identifier of the job selected on the LinkedIn page, if any.
+  [[nodiscard]] std::optional<std::string> linkedInSelectionID() const { return selectionID(); }
 
   // A command of the Browser menu, for the page's browser (made first when it was not).
   void handleCommand(const std::string& raw);

@@ -11,7 +11,7 @@ namespace tavix {
 
 WorkspaceJobList::WorkspaceJobList(std::shared_ptr<DesktopService> service, WorkspaceShell& shell)
     : service_(std::move(service)), shell_(shell) {
-  visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuild(); });
+  visibleRebuild_ = std::make_unique<VisibleJobsRebuild>(AutoApplyClock::monotonic(), [this] { rebuildVisibleJobs(); });
   connections_.push_back(service_->jobs.willChange().connect([this](const std::vector<Job>&) {
     shownJobs_.reset();
     jobsSnapshot_.reset();
@@ -96,7 +96,7 @@ void WorkspaceJobList::followFilters() {
   visibleRebuild_->signatureChanged(filterSignature(revision(), filters), filters.search);
 }
 
-void WorkspaceJobList::rebuild() {
+void WorkspaceJobList::rebuildVisibleJobs() {
   (void)shownJobs();  // fills the shown list when it was dropped
   if (!jobsSnapshot_) jobsSnapshot_ = JobSnapshot::make(shownJobs_);
   // The search-matches view lists the latest search's result jobs, in result order. A result is

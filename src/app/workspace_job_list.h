@@ -63,7 +63,7 @@ class WorkspaceJobList {
   void stop();
 
  private:
-  void rebuild();
+  void rebuildVisibleJobs();
 
   std::shared_ptr<DesktopService> service_;
   WorkspaceShell& shell_;

@@ -118,6 +118,7 @@ class BrowserLearningStore : public ObservableObject {
 
   // ---- Readiness (learning_readiness.cpp) ----
   [[nodiscard]] std::int64_t reviewedProposalCount() const;
+  [[nodiscard]] std::int64_t approvedProposalCount() const;
   [[nodiscard]] std::optional<std::int64_t> recentApprovalRate() const;
   [[nodiscard]] bool autopilotReady() const;
   [[nodiscard]] std::string readinessSummary() const;

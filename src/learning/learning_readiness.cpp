@@ -32,6 +32,11 @@ std::int64_t BrowserLearningStore::reviewedProposalCount() const {
   return std::count_if(events->begin(), events->end(), isReviewed);
 }
 
+std::int64_t BrowserLearningStore::approvedProposalCount() const {
+  return std::count_if(events->begin(), events->end(),
+                       [](const auto& event) { return isReviewed(event) && event.reward == 1; });
+}
+
 std::optional<std::int64_t> BrowserLearningStore::recentApprovalRate() const {
   const auto window = newestReviewed(events.get(), kRateWindow);
   if (window.empty()) return std::nullopt;

@@ -4,13 +4,29 @@
 // link to the page itself (an anchor on it), to another site, or a tab already selected is none.
 // Answers true when it clicked one. Runs after the DOM library.
 const ENTRY = /^(?:apply(?: now| online| here)?(?: for (?:this|the) (?:job|position|role|opening))?|application|start (?:your |an )?application|i'?m interested)$/i;
+// A control the page's own markup names its Apply button or link (an id, class or test id such as
+// "apply", "apply-button", "btn-apply", "jobApplyLink" or "ApplyOnlineButton") is an entry in the
+// site's own words, when those words start as an entry does ("Apply for this job online"); a name
+// of a search or filter control ("apply-filters-btn") is none.
+const ENTRY_START = /^(?:apply|application|start)\b/i;
+const MARKUP_NAMES = ['id', 'class', 'data-automation-id', 'data-testid', 'data-test', 'data-qa', 'data-ui'];
+const namedApplyControl = (element) => MARKUP_NAMES.some((attribute) => String(element.getAttribute(attribute) || '')
+  .split(/\s+/).some((name) => {
+    const word = name.toLowerCase().replace(/[^a-z]/g, '');
+    if (!word.includes('apply') || /filter|search|sort|coupon|promo|code/.test(word)) return false;
+    return word === 'apply' || /button|btn|link|cta/.test(word);
+  }));
+const isEntry = (element) => {
+  const label = entryLabel(element);
+  return ENTRY.test(label) || (ENTRY_START.test(label) && namedApplyControl(element));
+};
 const here = new URL(location.href);
 const samePage = (url) => url.origin === here.origin && url.pathname.replace(/\/$/, '') === here.pathname.replace(/\/$/, '')
   && url.search === here.search;
 const entryLabel = (element) => dom.clean(dom.text(element) || element.getAttribute('aria-label') || '');
 const entries = dom.all(document, 'a[href],[role=tab]').filter((element) => {
   if (!dom.visible(element) || element.disabled || element.getAttribute('aria-disabled') === 'true') return false;
-  if (!ENTRY.test(entryLabel(element))) return false;
+  if (!isEntry(element)) return false;
   if (element.getAttribute('aria-selected') === 'true' || element.getAttribute('aria-current') === 'page') return false;
   const href = element.getAttribute('href');
   if (href === null) return element.getAttribute('role') === 'tab';

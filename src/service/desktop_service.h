@@ -382,6 +382,8 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
   Task<void> refreshCompanyDirectory();
   // GET /api/discovery/daily into dailyDiscoveryStatus (absent on failure or null).
   Task<void> refreshDailyDiscoveryStatus();
+  // A first-page catalog search with the current criteria.
+  Task<void> startDailyDiscovery();
   // POST /api/discovery/roles, then the status again; errors are thrown.
   Task<void> saveDiscoveryRoles(std::vector<std::string> roles);
   // Follows scheduled role scans until its task is cancelled: polls the status every 30th pause

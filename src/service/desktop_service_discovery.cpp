@@ -56,6 +56,8 @@ Task<void> DesktopService::refreshDailyDiscoveryStatus() {
   searchRolesDraft = status && status->targetRoles ? joinedLines(*status->targetRoles) : std::string();
 }
 
+Task<void> DesktopService::startDailyDiscovery() { co_await searchLatestJobs(false, std::nullopt); }
+
 Task<void> DesktopService::saveDiscoveryRoles(std::vector<std::string> roles) {
   auto self = shared_from_this();
   json::Json body = json::Json::object();

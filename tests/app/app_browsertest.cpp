@@ -424,9 +424,12 @@ void AccountPath::walkOnboarding() {
   field("onboarding.email").setText("");
   field("onboarding.country").setText("");
   field("onboarding.dateOfBirth").setText("2000-02-30");
+  EXPECT_EQ(view->fieldError("personal.email"), std::nullopt) << "no message before the first Continue";
   find<Gtk::Button>(screen(), "onboarding.continue")->clicked();
   ASSERT_TRUE(runUntil([&] { return view->flow().attemptedContinue.get() && !footerMessage().empty(); }));
   settle();
+  EXPECT_EQ(view->fieldError("personal.email"), std::optional<std::string>("Enter your email address."));
+  EXPECT_EQ(view->fieldError("personal.city"), std::nullopt) << "a key with no message of its own";
   EXPECT_EQ(footerMessage(), "Enter your full name.");
   EXPECT_EQ(field("onboarding.fullName").error(), "Enter your full name.");
   EXPECT_EQ(field("onboarding.email").error(), "Enter your email address.");

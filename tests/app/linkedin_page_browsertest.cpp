@@ -114,7 +114,7 @@ TEST_F(LinkedInPageView, TheSelectionAndTheInspectorFollowTheLinkedInBrowser) {
 
   workspace->selectLinkedInJob(employerJob());
   settle();
-  EXPECT_EQ(workspace->linkedInSelection().selectionID(), std::optional<std::string>("li-1"));
+  EXPECT_EQ(workspace->linkedInSelectionID(), std::optional<std::string>("li-1"));
   EXPECT_FALSE(workspace->selection().selectionID().has_value()) << "the two pages' selections are apart";
   auto linkedIn = workspace->linkedInBrowser();
   ASSERT_TRUE(linkedIn->activeTabID.get().has_value());
@@ -158,7 +158,7 @@ TEST_F(LinkedInPageView, UnderReviewTheSelectionContinuesTheSavedReview) {
 
   workspace->selectLinkedInJob(employerJob());
   settle();
-  EXPECT_EQ(workspace->linkedInSelection().selectionID(), std::optional<std::string>("li-1"));
+  EXPECT_EQ(workspace->linkedInSelectionID(), std::optional<std::string>("li-1"));
   EXPECT_FALSE(workspace->linkedInSelection().detailLoading()) << "no detail load";
   const auto linkedIn = workspace->linkedInBrowser();
   EXPECT_FALSE(linkedIn->activeTabID.get().has_value()) << "no tab opened for the job";

@@ -74,6 +74,15 @@ TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
       {"two places", R"(<a id="one" href="/jobs/77/apply">Apply</a><a id="two" href="/jobs/78/apply">Apply now</a>)", ""},
       {"the selected tab", R"(<a id="here" role="tab" aria-selected="true" href="/jobs/77/application">Application</a>)", ""},
       {"other links", R"(<a id="benefits" href="/benefits">Benefits</a><a id="jobs" href="/jobs">All jobs</a>)", ""},
+      {"an Apply link its markup names, in the site's own words",
+       R"(<a id="online" class="iCIMS_Button iCIMS_ApplyOnlineButton" title="Apply for this job online")"
+       R"( href="/jobs/77/senior-analyst/login">Apply for this job online</a>)"
+       R"(<a id="mail" class="iCIMS_Button" href="/jobs/77/senior-analyst/job?mode=email">Email this job to a friend</a>)",
+       "online"},
+      {"an Apply button its test id names", R"(<a id="join" data-testid="job-apply-link" href="/jobs/77/start">Apply to join the team</a>)",
+       "join"},
+      {"a filter control named for applying", R"(<a id="remote" class="apply-filters-btn" href="/jobs?remote=1">Apply remote filter</a>)", ""},
+      {"an Apply class on other words", R"(<a id="faq" class="apply-link" href="/faq">How we hire</a>)", ""},
   };
   for (const EntryCase& c : cases) {
     browser_.load("http://jobs.example-careers.test/browser/posting-entry.html");
@@ -84,6 +93,42 @@ TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
               std::string(c.clicked).empty() ? json::array() : json::array({c.clicked}))
         << c.name;
   }
+}
+
+// Tests a portal posting whose Apply link its markup names and the site words its own way: the link
+// is followed, the portal's login page asks for the e-mail address, and the address given there
+// leads to the job's questions with the site holding it as the first step.
+TEST_F(PageRecovery, APortalPostingLeadsThroughItsLoginToTheQuestions) {
+  constexpr const char* kHost = "careers-acmeanalytics.icims.com";
+  browser_.trustFixtureHost(kHost);
+  browser_.load(std::string("https://") + kHost + "/jobs/5521/senior-data-analyst/job");
+  // A reading of the page, none while the page is between documents.
+  const auto read = [&](const std::string& body) {
+    try {
+      return run(body);
+    } catch (const std::exception&) {
+      return json();
+    }
+  };
+  ASSERT_TRUE(blockOn(ApplicationPageRecovery::followApplicationEntry(browser_.webFrames(), std::nullopt)));
+  ASSERT_TRUE(browser_.waitUntil([&] {
+    return read("return location.pathname.endsWith('/senior-data-analyst/login') && "
+                "!!document.getElementById('loginForm');") == true;
+  })) << webkit_web_view_get_uri(browser_.view());
+  run("document.getElementById('loginForm').querySelector('input[type=submit]').click(); return true;");
+  ASSERT_TRUE(browser_.waitUntil([&] { return read("return !document.getElementById('email_error').hidden;") == true; }));
+  EXPECT_EQ(run("return document.getElementById('email_error').textContent;"), "Email Address is required.");
+  run("document.getElementById('email').value = 'jordan.ellis@example.com';"
+      "document.getElementById('loginForm').querySelector('input[type=submit]').click(); return true;");
+  ASSERT_TRUE(browser_.waitUntil([&] {
+    return read("return location.pathname.endsWith('/senior-data-analyst/questions') && "
+                "!!document.getElementById('questionsForm');") == true;
+  })) << webkit_web_view_get_uri(browser_.view());
+  const json record = browser_.server().record(kHost);
+  ASSERT_EQ(record["steps"].size(), 1u) << record.dump();
+  EXPECT_EQ(record["steps"][0]["step"], "Login");
+  EXPECT_EQ(record["steps"][0]["values"], json({{"email", "jordan.ellis@example.com"}}));
+  EXPECT_TRUE(record["submissions"].empty());
 }
 
 // Tests the picker repair: Done is clicked on an otherwise empty step, at most twice per address

@@ -343,6 +343,40 @@ TEST_F(ScanPlanTest, APageWithoutAFormEndsWithTheMessageOfItsSituation) {
   EXPECT_TRUE(corvane_.planRequests().empty());
 }
 
+// Tests the list of missing answers: trimmed, blanks dropped, one entry for each name however its
+// accents are written, sorted by code point, and the review shown and unsubmittable whatever it was.
+TEST_F(ScanPlanTest, MissingAnswersAreOneEntryForEachNameInCodePointOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    std::vector<std::string> missing;
+  };
+  const std::string composed = "Caf\u00e9 shift", decomposed = "Cafe\u0301 shift";
+  const std::vector<Case> cases = {
+      {"repeats and blanks", {"  Email ", "Email", "", " \n"}, {"Email"}},
+      {"in order", {"Phone", "City"}, {"City", "Phone"}},
+      {"capitals first", {"city", "Zip", "City"}, {"City", "Zip", "city"}},
+      {"nothing left", {}, {"Review the required fields on this application step"}},
+      {"one name in two forms", {decomposed, composed}, {composed}},
+      {"the composed form is shown", {decomposed + " ", "Alpha"}, {"Alpha", composed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser_->review().applicationReview = ApplicationReview{{}, true, true};
+    browser_->review().showsApplicationReview = false;
+    browser_->form().showLinkedInMissingAnswers(c.names);
+    ASSERT_TRUE(browser_->review().applicationReview.get());
+    EXPECT_EQ(browser_->review().applicationReview.get()->missing, c.missing);
+    EXPECT_FALSE(browser_->review().applicationReview.get()->canSubmit);
+    EXPECT_FALSE(browser_->review().applicationReview.get()->submitted);
+    EXPECT_TRUE(browser_->review().showsApplicationReview.get());
+    std::string message = "Needs your answer: ";
+    for (std::size_t index = 0; index < c.missing.size(); ++index) message += (index ? ", " : "") + c.missing[index];
+    EXPECT_EQ(browser_->preparation().preparationMessage.get(), message);
+    EXPECT_EQ(browser_->form().assistState.get(), State::failed(message));
+  }
+}
+
 TEST_F(ScanPlanTest, AWorkdayExperienceStepWithEntriesToReviewStopsBeforeTheFields) {
   openJobPage(kWorkdayStep);
   run(browser_, "document.querySelector('[data-kind=workExperience] .rows').insertAdjacentHTML('beforeend',"

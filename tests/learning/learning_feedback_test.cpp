@@ -155,6 +155,8 @@ TEST_F(LearningFeedbackTest, Readiness) {
       {"1 of 8", 0, 1, 7, 13, false, "AUTOPILOT LOCKED · 8/20 reviewed · 13% approved"},
       {"3 of 8", 0, 3, 5, 38, false, "AUTOPILOT LOCKED · 8/20 reviewed · 38% approved"},
   };
+  // The counts cover every reviewed proposal, not only the window; a reward of 0 or -1 is reviewed
+  // and not approved.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     store_->events = std::vector<BrowserLearningEvent>{};
@@ -174,6 +176,8 @@ TEST_F(LearningFeedbackTest, Readiness) {
     events.push_back(note);  // progress notes count nowhere
     events.push_back(sampleEvent(crypto::randomUuid()));  // nor do unrated proposals
     store_->events = events;
+    EXPECT_EQ(store_->reviewedProposalCount(), c.rejectedOld + c.approved + c.rejectedNew);
+    EXPECT_EQ(store_->approvedProposalCount(), c.approved);
     EXPECT_EQ(store_->recentApprovalRate(), c.rate);
     EXPECT_EQ(store_->autopilotReady(), c.ready);
     EXPECT_EQ(store_->readinessSummary(), c.summary);

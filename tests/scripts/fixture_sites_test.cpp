@@ -435,5 +435,58 @@ TEST_F(FixtureSitesTest, TheLocationCatalogueKnowsEveryStateAndTheirCities) {
   EXPECT_EQ(call("GET", "/__fixture/places/cities?q=col").status, 400);
 }
 
+// Tests the sites' ZIP codes: a town's own codes in every state, those around a town its codes do
+// not name, the codes a typed start narrows to, and none for a town of another state or country.
+TEST_F(FixtureSitesTest, TheZipCodesOfAnyTownOfEveryState) {
+  const auto codes = [&](const std::string& path) {
+    std::vector<std::string> found;
+    const auto answer = call("GET", path);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    const json places = data(answer)["places"];
+    for (const auto& place : places) found.push_back(place["postal_code"].get<std::string>());
+    return found;
+  };
+  using ::testing::AllOf;
+  using ::testing::Contains;
+  using ::testing::Each;
+  using ::testing::ElementsAre;
+  using ::testing::IsEmpty;
+  using ::testing::StartsWith;
+  struct Case {
+    const char* name;
+    std::string path;
+    ::testing::Matcher<std::vector<std::string>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a New Mexico town, by its state's name", "/__fixture/places/postal-codes?country=US&region=New%20Mexico&city=Santa%20Fe&limit=100",
+       AllOf(Contains("87501"), Contains("87505"), Each(StartsWith("875")))},
+      {"an Arizona town", "/__fixture/places/postal-codes?country=US&region=AZ&city=Tucson&limit=100",
+       AllOf(Contains("85701"), Contains("85745"), Each(StartsWith("85")))},
+      {"a town in lower case, in a state far from there", "/__fixture/places/postal-codes?country=US&region=ME&city=portland",
+       Contains("04101")},
+      {"a suburb its codes do not name", "/__fixture/places/postal-codes?country=US&region=AL&city=Hoover&limit=100",
+       AllOf(Contains("35216"), Contains("35226"), Each(StartsWith("35")))},
+      {"a typed start", "/__fixture/places/postal-codes?country=US&region=NM&city=Albuquerque&q=8710",
+       ElementsAre("87101", "87102", "87103", "87104", "87105", "87106", "87107", "87108", "87109")},
+      {"a territory's town", "/__fixture/places/postal-codes?country=US&region=PR&city=San%20Juan&limit=100",
+       Contains("00901")},
+      {"a town of another state", "/__fixture/places/postal-codes?country=US&region=AZ&city=Santa%20Fe", IsEmpty()},
+      {"a town without its state", "/__fixture/places/postal-codes?country=US&city=Santa%20Fe", IsEmpty()},
+      {"another country", "/__fixture/places/postal-codes?country=Canada&region=ON&city=Toronto", IsEmpty()},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_THAT(codes(test.path), test.expected);
+  }
+  // Each of the fifty states and the District has its codes.
+  const auto& known = FixturePlaces::installed();
+  for (const auto& region : known.allRegions()) {
+    if (region.country != "US" || region.outlying) continue;
+    SCOPED_TRACE(region.name);
+    EXPECT_FALSE(known.postalCodes("US", region.code, "", "", 1)["places"].empty());
+  }
+  EXPECT_EQ(call("GET", "/__fixture/places/postal-codes?region=NM").status, 400);
+}
+
 }  // namespace
 }  // namespace tavix::testing

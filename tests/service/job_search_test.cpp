@@ -163,6 +163,26 @@ TEST_F(JobSearch, PagingAndWeights) {
   EXPECT_FALSE(service_->isStartingLatestSearch.get());
 }
 
+// Tests that the daily discovery's start is a new first page of the current criteria: after a
+// search narrowed to directory companies and left with a next page, it asks for offset 0 with no
+// company slugs, and the results start over.
+TEST_F(JobSearch, DailyDiscoveryStartsAFirstPageOfEveryCompany) {
+  service_->searchRolesDraft = "Analyst";
+  replyPages({pageJson({searchJobJson("j1"), searchJobJson("j2")}, 2), pageJson({searchJobJson("j5")}, nullptr)});
+  blockOn(service_->searchLatestJobs(false, std::vector<std::string>{"acme"}));
+  ASSERT_TRUE(service_->canContinueLatestSearch());
+  blockOn(service_->startDailyDiscovery());
+  ASSERT_EQ(cloud_->calls.size(), 2u);
+  EXPECT_EQ(criteriaOf(cloud_->calls[0]).at("company_slugs"), Json({"acme"}));
+  const Json started = criteriaOf(cloud_->calls[1]);
+  EXPECT_EQ(started.at("offset"), 0);
+  EXPECT_EQ(started.at("company_slugs"), Json::array());
+  EXPECT_FALSE(started.contains("catalog_generation"));
+  ASSERT_TRUE(service_->latestJobSearch.get().has_value());
+  EXPECT_EQ(service_->latestJobSearch.get()->batches, 1);
+  EXPECT_EQ(service_->latestJobSearch.get()->results.size(), 1u);
+}
+
 // Tests the limits of the criteria: the role limit follows the policy, and nothing is sent past a limit.
 TEST_F(JobSearch, Limits) {
   struct Case {

@@ -23,17 +23,12 @@ CatalogSearchPolicy policyWith(std::int64_t maxRoles, std::int64_t maxDays, std:
 TEST(SearchCriteriaRules, SummaryAndDetailTexts) {
   struct Case {
     std::size_t roles;
-    const char* location;
     const char* summary;
   };
-  // The place is the saved city or state; without one the search covers the United States.
-  for (const Case& c : {Case{1, "", "1 selected role \u00b7 United States"},
-                        Case{2, "", "2 selected roles \u00b7 United States"},
-                        Case{0, "  \n", "0 selected roles \u00b7 United States"},
-                        Case{2, " Denver, CO ", "2 selected roles \u00b7 Denver, CO"},
-                        Case{1, "Texas", "1 selected role \u00b7 Texas"}}) {
-    SCOPED_TRACE(c.location);
-    EXPECT_EQ(summaryLine(c.roles, c.location), c.summary);
+  for (const Case& c : {Case{1, "1 selected role \u00b7 United States"}, Case{2, "2 selected roles \u00b7 United States"},
+                        Case{0, "0 selected roles \u00b7 United States"}}) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_EQ(summaryLine(c.roles), c.summary);
   }
   EXPECT_EQ(priorityCompaniesLine(3), "3 priority company portals first \u00b7 then other companies");
   EXPECT_EQ(skillsLine({"SQL", "Go"}), "Skills: SQL \u00b7 Go");

@@ -43,8 +43,11 @@ class ResumeCardCloud : public FakeCloudAccount {
     url_ = "https://cloud.example/";
   }
   Task<CloudDocumentData> documentData(std::string, bool, std::optional<std::string>) override {
-    co_return CloudDocumentData{resumeEnvelope(kMasterPDF, false).dump(), std::nullopt};
+    ++downloads;
+    co_return CloudDocumentData{resumeEnvelope(master, false).dump(), std::nullopt};
   }
+  std::string master = kMasterPDF;  // the master résumé the cloud holds now
+  int downloads = 0;
 };
 
 class ResumeCardTest : public BrowserFixture {
@@ -147,6 +150,32 @@ TEST_F(ResumeCardTest, TailorsInTheCloudAndLoadsTheTailoredResume) {
   EXPECT_NE(cardBrowser_->form().assistState.get().message,
             "Résumé updated. Attach this version again before submitting an application that already has a résumé.");
   widget_test::screenshot(front_, "resume-card-tailored");
+}
+
+// Tests that loading the documents again takes the card's cached documents, and that a forced load
+// asks the cloud afresh and shows what it holds now.
+TEST_F(ResumeCardTest, ForcedDocumentsLoadBypassesTheCache) {
+  ASSERT_TRUE(waitForLoaded());
+  const int first = cloud_->downloads;
+  cloud_->master = "%PDF-1.7 master résumé of Ada Lovelace, revised";
+  bool done = false;
+  spawn([](ResumeDocumentCard& card, bool& done) -> Task<void> {
+    co_await card.loadDocuments();
+    done = true;
+  }(*card_, done));
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(cloud_->downloads, first);
+  EXPECT_EQ(files::readFile(*card_->state().documents->resume), kMasterPDF);
+
+  done = false;
+  spawn([](ResumeDocumentCard& card, bool& done) -> Task<void> {
+    co_await card.loadDocuments(true);
+    done = true;
+  }(*card_, done));
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(cloud_->downloads, first + 1);
+  EXPECT_FALSE(card_->state().isLoading);
+  EXPECT_EQ(files::readFile(*card_->state().documents->resume), "%PDF-1.7 master résumé of Ada Lovelace, revised");
 }
 
 // Tests that a refused tailoring is the toast, unchanged, after the card reloaded the documents, and

@@ -100,37 +100,19 @@ TEST(SidebarPaging, KeysAndTheAvailabilityWindow) {
   EXPECT_TRUE(availabilityWindow(bucketsOf({8}), 20).empty());  // at most limit - 10 jobs remain
 }
 
-// Tests that a look at Review or Applied keeps the Jobs list's choices for the way back, while the
-// other lists, and Jobs tapped from Jobs, start from the first cases.
-TEST(SidebarControls, SegmentTapsKeepTheJobsFiltersForTheWayBack) {
-  QueueFilters jobs;
-  jobs.search = "contoso";
-  jobs.selectedFilter = "New";
-  jobs.sort = JobSortMode::newest;
-  jobs.workMode = WorkModeFilter::remote;
-  QueueFilters applied;
-  applied.selectedFilter = "Applied";
-  QueueFilters review;
-  review.selectedFilter = "Review";
+// Tests that a tap on a segment gives its list's first cases: "All" for Jobs, the segment's title
+// for the other two, an empty search, relevance and every filter open.
+TEST(SidebarControls, SegmentTapsStartFromTheFirstCases) {
   struct Case {
-    const char* name;
     ListSwitchSegment tapped;
-    QueueFilters current;
-    std::optional<QueueFilters> remembered;
+    const char* filter;
+  };
+  for (const Case c : {Case{ListSwitchSegment::jobs, "All"}, Case{ListSwitchSegment::review, "Review"},
+                       Case{ListSwitchSegment::applied, "Applied"}}) {
+    SCOPED_TRACE(c.filter);
     QueueFilters expected;
-  };
-  const Case cases[] = {
-      {"Applied from Jobs", ListSwitchSegment::applied, jobs, jobs, applied},
-      {"Review from Jobs", ListSwitchSegment::review, jobs, jobs, review},
-      {"Jobs from Applied", ListSwitchSegment::jobs, applied, jobs, jobs},
-      {"Jobs from Review", ListSwitchSegment::jobs, review, jobs, jobs},
-      {"Jobs from Applied, nothing remembered", ListSwitchSegment::jobs, applied, std::nullopt, QueueFilters{}},
-      {"Jobs from Jobs", ListSwitchSegment::jobs, jobs, jobs, QueueFilters{}},
-      {"Jobs from Applied, remembered Applied", ListSwitchSegment::jobs, applied, applied, QueueFilters{}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(filtersAfterSegmentTap(c.tapped, c.current, c.remembered), c.expected);
+    expected.selectedFilter = c.filter;
+    EXPECT_EQ(filtersAfterSegmentTap(c.tapped), expected);
   }
 }
 
@@ -146,7 +128,7 @@ TEST(SidebarControls, TextsAndStates) {
   EXPECT_EQ(queueTotalText(12, 13), std::optional<std::string>("· 13 all jobs"));
   EXPECT_EQ(queueTotalText(3, 0), std::optional<std::string>("· 0 all jobs"));
 
-  QueueFilters filters = filtersAfterSegmentTap(ListSwitchSegment::jobs, QueueFilters{}, std::nullopt);
+  QueueFilters filters = filtersAfterSegmentTap(ListSwitchSegment::jobs);
   EXPECT_EQ(filters, QueueFilters{});
   EXPECT_EQ(queueFilterCount(filters), 0);
   EXPECT_EQ(moreFiltersTitle(0), "Filters");

@@ -80,10 +80,13 @@ void ApplicationForm::failScan(const std::exception_ptr& error, const std::strin
 }
 
 void ApplicationForm::showLinkedInMissingAnswers(const std::vector<std::string>& missing) {
+  // Names written in other canonically equivalent forms ("é" as one character or as "e" and its
+  // accent) are one name: each is compared, sorted and shown in its composed form, and UTF-8's byte
+  // order is the order of the Unicode scalar values.
   std::vector<std::string> texts;
   for (const auto& entry : missing) {
     std::string trimmed(text::trimmedView(entry));
-    if (!trimmed.empty()) texts.push_back(std::move(trimmed));
+    if (!trimmed.empty()) texts.push_back(text::nfc(trimmed));
   }
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());

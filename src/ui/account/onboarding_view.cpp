@@ -482,6 +482,11 @@ ProfileFieldRecords ApplicantOnboardingView::essentialFields() const {
 
 ProfileFieldRecords ApplicantOnboardingView::workFields() const { return profile().workFields(); }
 
+std::optional<std::string> ApplicantOnboardingView::fieldError(const std::string& key) const {
+  const auto errors = ApplicantSetupValidation::errors(flow_->step.get(), fieldValues(essentialFields(), workFields()));
+  return onboardingFieldError(flow_->attemptedContinue.get(), errors, key);
+}
+
 void ApplicantOnboardingView::watchedFieldChanged() {
   if (loading_) return;
   account_.clearOnboardingError();
@@ -574,13 +579,12 @@ void ApplicantOnboardingView::render() {
   skipOrClose_->set_sensitive(!busy);
 
   // Validation messages under the fields, once the user tried to continue.
-  const auto errors = ApplicantSetupValidation::errors(step, fieldValues(essentialFields(), workFields()));
   const std::pair<OnboardingField*, const char*> validated[] = {{fullName_, "personal.full_name"},
                                                                  {email_, "personal.email"},
                                                                  {dateOfBirth_, "personal.date_of_birth"},
                                                                  {country_, "personal.country"},
                                                                  {pageGrowth_, "tailoring.page_growth_percent"}};
-  for (const auto& [field, key] : validated) field->setError(onboardingFieldError(attempted, errors, key));
+  for (const auto& [field, key] : validated) field->setError(fieldError(key));
 
   // The résumé step.
   setStyleClass(*resumeCard_, "ready", ready);
@@ -601,6 +605,7 @@ void ApplicantOnboardingView::render() {
   resumeShield_->set_visible(ready);
 
   // The footer.
+  const auto errors = ApplicantSetupValidation::errors(step, fieldValues(essentialFields(), workFields()));
   const auto message = onboardingFeedback(attempted, errors, account_.errorMessage.get(), flow_->completionError.get());
   feedbackRow_->set_visible(message.has_value());
   feedback_->set_text(message.value_or(""));

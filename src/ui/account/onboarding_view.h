@@ -31,6 +31,8 @@ class ApplicantOnboardingView : public Gtk::Box {
   [[nodiscard]] int step() const { return flow_->step.get(); }
   // The facts as the form holds them now.
   [[nodiscard]] OnboardingProfile profile() const;
+  // The validation message shown under the field of `key`, if any.
+  [[nodiscard]] std::optional<std::string> fieldError(const std::string& key) const;
 
   void saveAndContinue();
   void finish(bool skip);

@@ -607,8 +607,10 @@ void ResumeDocumentCard::followLoadingKey() {
   loadingTask_ = spawnHolding(service_, load(shared_, service_, browser_, job_, false));
 }
 
-void ResumeDocumentCard::startLoad(bool forceRefresh) {
-  spawnHolding(service_, load(shared_, service_, browser_, job_, forceRefresh));
+void ResumeDocumentCard::startLoad(bool forceRefresh) { spawnHolding(service_, loadDocuments(forceRefresh)); }
+
+Task<void> ResumeDocumentCard::loadDocuments(bool forceRefresh) {
+  return load(shared_, service_, browser_, job_, forceRefresh);
 }
 
 Task<void> ResumeDocumentCard::load(std::shared_ptr<Shared> shared, std::shared_ptr<DesktopService> service,

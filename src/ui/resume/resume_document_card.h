@@ -43,6 +43,8 @@ class ResumeDocumentCard : public Gtk::Box {
   // The inspector's selection changed: the card follows the new job and browser, keeping its state.
   void setJob(std::shared_ptr<BrowserModel> browser, Job job);
 
+  // Loads the job's documents into the card (never throws); `forceRefresh` bypasses the cache.
+  Task<void> loadDocuments(bool forceRefresh = false);
   // Tailors the job's résumé with the typed conditions (never throws); a disabled tailor button
   // makes it do nothing.
   Task<void> tailorResume();

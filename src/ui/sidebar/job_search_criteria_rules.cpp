@@ -26,12 +26,8 @@ std::string ageTitle(std::int64_t days) { return std::to_string(days) + (days ==
 
 }  // namespace
 
-std::string summaryLine(std::size_t roleCount, std::string_view location) {
-  const auto first = location.find_first_not_of(" \t\r\n");
-  const auto last = location.find_last_not_of(" \t\r\n");
-  const std::string place =
-      first == std::string_view::npos ? "United States" : std::string(location.substr(first, last - first + 1));
-  return std::to_string(roleCount) + (roleCount == 1 ? " selected role" : " selected roles") + " \u00b7 " + place;
+std::string summaryLine(std::size_t roleCount) {
+  return std::to_string(roleCount) + (roleCount == 1 ? " selected role" : " selected roles") + " \u00b7 United States";
 }
 
 std::string priorityCompaniesLine(std::size_t companyCount) {

@@ -29,9 +29,9 @@ struct Drafts {
   bool operator==(const Drafts&) const = default;
 };
 
-// "<n> selected role · <place>" for one role, "<n> selected roles · <place>" otherwise; the place is
-// the saved location (a city or state, trimmed), or "United States" while none is saved.
-[[nodiscard]] std::string summaryLine(std::size_t roleCount, std::string_view location);
+// "<n> selected role · United States" for one role, "<n> selected roles · United States" otherwise:
+// the search covers the United States, whatever narrower place its criteria name.
+[[nodiscard]] std::string summaryLine(std::size_t roleCount);
 // "<n> priority company portals first · then other companies".
 [[nodiscard]] std::string priorityCompaniesLine(std::size_t companyCount);
 // "Skills: " and the skills joined with " · ".

@@ -392,7 +392,7 @@ void JobSearchCriteriaView::render() {
   }
   const auto roles = DesktopService::searchTerms(service_->searchRolesDraft.get());
   summary_.set_visible(!roles.empty());
-  summaryLabel_.set_text(search_criteria::summaryLine(roles.size(), service_->searchLocationDraft.get()));
+  summaryLabel_.set_text(search_criteria::summaryLine(roles.size()));
   editLabel_.set_text(search_criteria::editTitle(roles.size()));
   edit_.set_sensitive(!running);
   gpt_.set_visible(!roles.empty());

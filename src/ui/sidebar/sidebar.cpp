@@ -430,10 +430,6 @@ Gtk::Widget* Sidebar::buildListSwitch() {
     text->set_xalign(0.5);
     button->add(*text);
     button->signal_clicked().connect([this, segment] {
-      const QueueFilters current = shell_.filters();
-      // From another page Jobs starts afresh; within the list switch it keeps what Jobs showed.
-      const std::optional<QueueFilters> jobsFilters =
-          shell_.page() == WorkspacePage::applications ? jobsFilters_ : std::nullopt;
       shell_.setPage(WorkspacePage::applications);
       if (segment == ListSwitchSegment::review) {
         // A failed refresh leaves the saved reviews as they were.
@@ -444,7 +440,7 @@ Gtk::Widget* Sidebar::buildListSwitch() {
           }
         }(service_));
       }
-      shell_.setFilters(filtersAfterSegmentTap(segment, current, jobsFilters));
+      shell_.setFilters(filtersAfterSegmentTap(segment));
     });
     segments_[segment] = button;
     frame->pack_start(*button, true, true);
@@ -781,10 +777,6 @@ void Sidebar::renderMenus(const QueueFilters& filters) {
 void Sidebar::renderControls() {
   const QueueFilters filters = shell_.filters();
   const WorkspacePage page = shell_.page();
-  // The Jobs list's choices, for the way back from Review or Applied.
-  if (page == WorkspacePage::applications && selectedSegment(filters.selectedFilter) == ListSwitchSegment::jobs) {
-    jobsFilters_ = filters;
-  }
   for (auto& [each, button] : pageButtons_) setStyleClass(*button, "current", each == page);
 
   indicator_->setState(connectionOf(service_->state.get()));

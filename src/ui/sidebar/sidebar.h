@@ -173,7 +173,6 @@ class Sidebar : public Gtk::Box, public JobRowDelegate {
 
   // List.
   std::map<ListSwitchSegment, Gtk::Button*> segments_;
-  std::optional<QueueFilters> jobsFilters_;  // the filters the Jobs list showed last
   Gtk::Label* sectionTitle_ = nullptr;
   Gtk::Label* sectionCount_ = nullptr;
   Gtk::Label* queueTotal_ = nullptr;

@@ -81,12 +81,7 @@ const char* segmentTitle(ListSwitchSegment segment) {
   return "Jobs";
 }
 
-QueueFilters filtersAfterSegmentTap(ListSwitchSegment segment, const QueueFilters& current,
-                                    const std::optional<QueueFilters>& jobsFilters) {
-  if (segment == ListSwitchSegment::jobs && selectedSegment(current.selectedFilter) != ListSwitchSegment::jobs &&
-      jobsFilters && selectedSegment(jobsFilters->selectedFilter) == ListSwitchSegment::jobs) {
-    return *jobsFilters;
-  }
+QueueFilters filtersAfterSegmentTap(ListSwitchSegment segment) {
   QueueFilters filters;  // empty search, relevance and the four first cases
   filters.selectedFilter = segment == ListSwitchSegment::jobs ? "All" : segmentTitle(segment);
   return filters;

@@ -44,13 +44,10 @@ inline constexpr int kLookAhead = 3;
 enum class ListSwitchSegment { jobs, review, applied };
 [[nodiscard]] ListSwitchSegment selectedSegment(std::string_view selectedFilter);
 [[nodiscard]] const char* segmentTitle(ListSwitchSegment segment);
-// The filters after a tap on a segment of the list switch (the page becomes applications): Review
-// and Applied start from the first cases (empty search, relevance, every filter open); so does Jobs,
-// except that coming back to it from Review or Applied restores the filters the Jobs list had
-// (`jobsFilters`, when known; none when the tap comes from another page), so a look at the other
-// lists keeps the user's choices.
-[[nodiscard]] QueueFilters filtersAfterSegmentTap(ListSwitchSegment segment, const QueueFilters& current,
-                                                  const std::optional<QueueFilters>& jobsFilters);
+// The filters after a tap on a segment of the list switch (the page becomes applications): the
+// status filter "All" for Jobs and the segment's own title for Review and Applied, with an empty
+// search, relevance and every other filter at its first case.
+[[nodiscard]] QueueFilters filtersAfterSegmentTap(ListSwitchSegment segment);
 // The filters after a new latest-jobs search is started.
 [[nodiscard]] QueueFilters filtersForNewSearch();
 

@@ -4,6 +4,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -18,6 +20,9 @@
 #endif
 #ifndef TAVIX_PLACES_CITIES
 #define TAVIX_PLACES_CITIES "/usr/local/share/tavix/places/cities.json"
+#endif
+#ifndef TAVIX_PLACES_ZIP_CODES
+#define TAVIX_PLACES_ZIP_CODES "/usr/local/share/tavix/places/zip-codes/us.json"
 #endif
 
 namespace tavix::testing {
@@ -52,9 +57,28 @@ bool startsWith(const std::string& name, const std::string& foldedQuery) {
   return folded(name).starts_with(foldedQuery);
 }
 
+double coordinate(simdjson::dom::element item, const char* key) {
+  double number = 0;
+  if (item[key].get(number) == simdjson::SUCCESS) return number;
+  std::string_view text;  // GeoNames writes its coordinates as text
+  if (item[key].get(text) == simdjson::SUCCESS) return std::strtod(std::string(text).c_str(), nullptr);
+  return 0;
+}
+
+// The distance in kilometres between two points of the globe (haversine).
+double kilometres(double latitudeA, double longitudeA, double latitudeB, double longitudeB) {
+  constexpr double kRadians = 3.14159265358979323846 / 180, kEarth = 6371.0;
+  const double dLatitude = (latitudeB - latitudeA) * kRadians, dLongitude = (longitudeB - longitudeA) * kRadians;
+  const double h = std::sin(dLatitude / 2) * std::sin(dLatitude / 2) +
+                   std::cos(latitudeA * kRadians) * std::cos(latitudeB * kRadians) * std::sin(dLongitude / 2) *
+                       std::sin(dLongitude / 2);
+  return 2 * kEarth * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 }  // namespace
 
-FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::filesystem::path& cities) {
+FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::filesystem::path& cities,
+                             const std::filesystem::path& zipCodes) {
   const json countries = json::parse(readFile(isoCodes / "iso_3166-1.json"), nullptr, false);
   const json subdivisions = json::parse(readFile(isoCodes / "iso_3166-2.json"), nullptr, false);
   if (!countries.contains("3166-1") || !subdivisions.contains("3166-2")) {
@@ -128,14 +152,32 @@ FixturePlaces::FixturePlaces(const std::filesystem::path& isoCodes, const std::f
     key += name;
     if (seen.insert(std::move(key)).second) {
       std::string text(name);
-      cities_.push_back({text, where.country, where.region, folded(text)});
+      cities_.push_back({text, where.country, where.region, folded(text), coordinate(city, "lat"), coordinate(city, "lng")});
     }
   }
   std::sort(cities_.begin(), cities_.end(), [](const City& a, const City& b) { return a.name < b.name; });
+
+  // us.json: [{"zip", "city", "state", "latitude", "longitude"}].
+  simdjson::dom::array codes;
+  if (zipCodes.empty()) {
+    postalCodesError_ = "fixture places: no ZIP codes were given";
+  } else if (parser.load(zipCodes.string()).get(codes) != simdjson::SUCCESS) {
+    postalCodesError_ = "fixture places: " + zipCodes.string() + " is not a list of ZIP codes (tools/setup installs it)";
+  } else {
+    for (simdjson::dom::element code : codes) {
+      const std::string_view zip = field(code, "zip");
+      if (zip.empty()) continue;
+      const std::string town(field(code, "city"));
+      postalCodes_.push_back({std::string(zip), std::string(field(code, "state")), town, folded(town),
+                              coordinate(code, "latitude"), coordinate(code, "longitude")});
+    }
+    std::sort(postalCodes_.begin(), postalCodes_.end(),
+              [](const PostalCode& a, const PostalCode& b) { return a.code < b.code; });
+  }
 }
 
 const FixturePlaces& FixturePlaces::installed() {
-  static const FixturePlaces places(TAVIX_ISO_CODES_JSON_DIR, TAVIX_PLACES_CITIES);
+  static const FixturePlaces places(TAVIX_ISO_CODES_JSON_DIR, TAVIX_PLACES_CITIES, TAVIX_PLACES_ZIP_CODES);
   return places;
 }
 
@@ -200,6 +242,49 @@ json FixturePlaces::cities(const std::string& country, const std::string& region
                       {"region_code", city->region},
                       {"country", countryName(code)},
                       {"country_code", code}});
+  }
+  return {{"places", places}};
+}
+
+json FixturePlaces::postalCodes(const std::string& country, const std::string& regionName, const std::string& cityName,
+                               const std::string& query, std::size_t limit) const {
+  if (!postalCodesError_.empty()) throw std::runtime_error(postalCodesError_);
+  json places = json::array();
+  const Region* within = regionName.empty() ? nullptr : region("US", regionName);
+  // Only the United States' codes are known, and a town only in its state.
+  if (countryCode(country) != "US" || (!regionName.empty() && !within) || (!cityName.empty() && !within)) {
+    return {{"places", places}};
+  }
+  const std::string town = folded(cityName), typed = folded(query);
+  std::vector<const PostalCode*> around;  // the codes of the region and town asked, by code
+  for (const auto& code : postalCodes_) {
+    if ((!within || code.region == within->code) && (town.empty() || code.folded == town)) around.push_back(&code);
+  }
+  if (around.empty() && !town.empty()) {
+    // A town the codes do not name: those around its place, or the nearest of its state.
+    const auto city = std::find_if(cities_.begin(), cities_.end(), [&](const City& each) {
+      return each.country == "US" && each.region == within->code && each.folded == town;
+    });
+    if (city != cities_.end()) {
+      constexpr double kAround = 15;
+      std::vector<std::pair<double, const PostalCode*>> near;
+      for (const auto& code : postalCodes_) {
+        if (code.region != within->code) continue;
+        near.emplace_back(kilometres(city->latitude, city->longitude, code.latitude, code.longitude), &code);
+      }
+      std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [distance, code] : near) {
+        if (!around.empty() && distance > kAround) break;
+        around.push_back(code);
+      }
+      std::sort(around.begin(), around.end(), [](const PostalCode* a, const PostalCode* b) { return a->code < b->code; });
+    }
+  }
+  for (const PostalCode* code : around) {
+    if (places.size() >= limit) break;
+    if (!code->code.starts_with(typed)) continue;
+    places.push_back({{"postal_code", code->code}, {"city", code->town}, {"region_code", code->region},
+                      {"country_code", "US"}});
   }
   return {{"places", places}};
 }

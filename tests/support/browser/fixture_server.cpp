@@ -269,6 +269,13 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
       return;
     }
     if (!posting) {
+      if (const std::optional<std::string> moved = underReferringFolder(message, base, requestPath)) {
+        const char* query = g_uri_get_query(uri);
+        const std::string location = *moved + (query ? std::string("?") + query : std::string());
+        soup_message_headers_replace(soup_server_message_get_response_headers(message), "Location", location.c_str());
+        soup_server_message_set_status(message, SOUP_STATUS_FOUND, nullptr);
+        return;
+      }
       soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
       return;
     }
@@ -295,6 +302,36 @@ void FixtureServer::serve(SoupServerMessage* message, const char* path) {
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, contentType(resolved), SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+// A site serves a folder's page under both forms of its address, "…/R-10240" and "…/R-10240/"; a
+// link the page writes relative to itself ("apply/") then resolves, from the form without the
+// slash, beside the folder ("…/Boulder-CO/apply/"). A request that finds nothing there, from such a
+// page of the same site, is sent to the path under the folder when that path is there.
+std::optional<std::string> FixtureServer::underReferringFolder(SoupServerMessage* message, const fs::path& base,
+                                                               const std::string& requestPath) const {
+  const char* referer = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Referer");
+  GUri* uri = soup_server_message_get_uri(message);
+  GUri* from = referer ? g_uri_parse(referer, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  if (!from) return std::nullopt;
+  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  const std::string fromHost = g_uri_get_host(from) ? g_uri_get_host(from) : "";
+  const std::string folder = g_uri_get_path(from) ? g_uri_get_path(from) : "";
+  g_uri_unref(from);
+  const auto slash = folder.rfind('/');
+  if (fromHost != host || folder.empty() || folder.ends_with('/') || slash == std::string::npos) return std::nullopt;
+  const std::string beside = folder.substr(0, slash + 1);
+  if (!requestPath.starts_with(beside) || requestPath.starts_with(folder + "/")) return std::nullopt;
+  const fs::path referring = (base / fs::path(folder).relative_path()).lexically_normal();
+  const std::string moved = folder + "/" + requestPath.substr(beside.size());
+  const fs::path target = (base / fs::path(moved).relative_path()).lexically_normal();
+  std::error_code error;
+  const std::string rootText = root_.string() + "/";
+  if (!fs::is_directory(referring, error) || target.string().rfind(rootText, 0) != 0 ||
+      !fs::exists(fs::is_directory(target, error) ? target / "index.html" : target, error)) {
+    return std::nullopt;
+  }
+  return moved;
 }
 
 std::optional<std::string> FixtureServer::catalogPage(const std::string& host, const std::string& path) {

@@ -81,6 +81,10 @@ class FixtureServer {
   void serve(SoupServerMessage* message, const char* path);
   // The catalog posting page `host` answers for `path`, or none; reads the catalog at first use.
   std::optional<std::string> catalogPage(const std::string& host, const std::string& path);
+  // Where a request that found nothing belongs when a folder's page, addressed without its trailing
+  // slash, linked to it relative to itself: the path under that folder, when it is there.
+  std::optional<std::string> underReferringFolder(SoupServerMessage* message, const std::filesystem::path& base,
+                                                  const std::string& requestPath) const;
   void serveSiteApi(SoupServerMessage* message, const std::string& host, const std::string& path);
   // Answers a CONNECT: 200 for a fixture site's host on port 443, then TLS on the tunnel; 501 for
   // any other.

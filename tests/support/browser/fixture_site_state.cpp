@@ -389,7 +389,9 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
       const auto email = sessionEmail(request);
       return jsonResponse(200, {{"email", email ? json(*email) : json(nullptr)}});
     }
-    if (name == "places/regions" || name == "places/cities") return places(request, name == "places/cities");
+    if (name == "places/regions" || name == "places/cities" || name == "places/postal-codes") {
+      return places(request, name.substr(std::string("places/").size()));
+    }
     if (name == "saved") {
       // The steps the signed-in account saved of an application still in progress.
       const auto application = request.query.find("application");
@@ -417,7 +419,7 @@ FixtureSites::Response FixtureSites::handle(const Request& request) {
   return post(here, request, name);
 }
 
-FixtureSites::Response FixtureSites::places(const Request& request, bool cities) const {
+FixtureSites::Response FixtureSites::places(const Request& request, const std::string& list) const {
   const auto query = [&](const char* key) {
     const auto found = request.query.find(key);
     return found == request.query.end() ? std::string() : found->second;
@@ -429,8 +431,11 @@ FixtureSites::Response FixtureSites::places(const Request& request, bool cities)
   }
   try {
     const FixturePlaces& known = FixturePlaces::installed();
-    return jsonResponse(200, cities ? known.cities(query("country"), query("region"), query("q"), limit)
-                                    : known.regions(query("country"), query("q"), limit));
+    if (list == "postal-codes") {
+      return jsonResponse(200, known.postalCodes(query("country"), query("region"), query("city"), query("q"), limit));
+    }
+    return jsonResponse(200, list == "cities" ? known.cities(query("country"), query("region"), query("q"), limit)
+                                              : known.regions(query("country"), query("q"), limit));
   } catch (const std::exception& error) {
     return jsonResponse(503, {{"error", error.what()}});
   }

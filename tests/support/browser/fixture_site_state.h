@@ -11,6 +11,9 @@
 //                                    district and territory (fixture_places.h)
 //   GET  /__fixture/places/cities?country=C[&region=R]&q=Q[&limit=N]   the cities of C (and R) whose
 //                                    name starts with Q, each with its region and country
+//   GET  /__fixture/places/postal-codes?country=US[&region=R[&city=T]][&q=Q][&limit=N]   the ZIP
+//                                    codes of R (and its town T) that start with Q, every US ZIP code
+//                                    known (fixture_places.h)
 //   POST /__fixture/accounts         {email, password, password_confirmation?, terms, return_to, from_name?,
 //                                    confirm_path?}  creates an unverified account and mails its
 //                                    activation link
@@ -161,7 +164,8 @@ class FixtureSites {
   std::string activationLink(Site& site, const Request& request, const std::string& email, const std::string& returnTo,
                              const std::string& confirmPath);
   Response activate(Site& site, const Request& request, const std::string& token);
-  Response places(const Request& request, bool cities) const;
+  // `list`: "regions", "cities" or "postal-codes".
+  Response places(const Request& request, const std::string& list) const;
   Response postForm(Site& site, const Request& request, const std::optional<std::string>& signedIn);
   Response post(Site& site, const Request& request, const std::string& name);
   Response signIn(const std::string& host, const std::string& email, const std::string& method);
