@@ -42,6 +42,8 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    listNotice,
+    listLoading,
     chosenOptions,
     listAwaitingOptions,
     toggleRowButton,
