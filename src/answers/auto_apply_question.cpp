@@ -212,9 +212,7 @@ std::vector<FormOption> AutoApplyQuestion::options() const {
 
 bool AutoApplyQuestion::needsChoiceOptions() const { return isChoiceType(field.type) && options().empty(); }
 
-bool AutoApplyQuestion::canDraft() const {
-  return field.reason != std::string(requiredChoiceReview) && !needsChoiceOptions();
-}
+bool AutoApplyQuestion::canDraft() const { return field.reason != std::string(requiredChoiceReview); }
 
 bool AutoApplyQuestion::savesReviewedChoice() const {
   const std::size_t count = options().size();
@@ -226,8 +224,16 @@ std::optional<std::string> AutoApplyQuestion::acceptedValue(std::string_view raw
   const std::string trimmed = text::trimWhitespaceAndNewlines(raw);
   if (trimmed.empty() || text::graphemeCount(trimmed) > kAnswerLimit) return std::nullopt;
   const std::vector<FormOption> choices = options();
-  if (isChoiceType(field.type) && choices.empty()) return std::nullopt;
-  if (choices.empty()) return trimmed;
+  if (choices.empty()) {
+    // Without choices (a text question, or a list the site left empty) the answer is typed; the
+    // list's own placeholder or loading row is no answer.
+    const auto& own = field.options.value_or(std::vector<FormOption>{});
+    const bool ownCaption = std::ranges::any_of(own, [&](const FormOption& option) {
+      return text::caseInsensitiveEquals(text::trimWhitespaceAndNewlines(option.label), trimmed);
+    });
+    if (ownCaption || isListNotice(trimmed)) return std::nullopt;
+    return trimmed;
+  }
   if (field.type == "checkbox-group") {
     std::vector<const FormOption*> whole;
     for (const auto& option : choices) {
@@ -282,11 +288,10 @@ std::optional<PlannedField> AutoApplyQuestion::employerScopedAnswer(const std::s
                      field.options);
 }
 
-bool AutoApplyQuestion::needsApplicantAnswer(const std::optional<std::string>& approvedValue) const {
-  if (!field.required.value_or(false)) return false;
-  if (field.reason != std::string(requiredChoiceReview)) return true;
-  if (needsChoiceOptions()) return false;
-  return !approvedValue || !acceptedValue(*approvedValue);
+bool AutoApplyQuestion::needsApplicantAnswer([[maybe_unused]] const std::optional<std::string>& approvedValue) const {
+  // A choice under review holds the approved value the site did not take, and one without choices
+  // is typed: neither answers the question, so every required one is asked.
+  return field.required.value_or(false);
 }
 
 std::vector<PlannedField> AutoApplyQuestion::fields(const Job& job) const {

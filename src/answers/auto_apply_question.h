@@ -67,12 +67,13 @@ struct AutoApplyQuestion {
 
   // The answer options offered: placeholders dropped, cleaned; a bare checkbox offers "Yes" and "No".
   [[nodiscard]] std::vector<FormOption> options() const;
-  // A choice question whose options are missing.
+  // A choice question whose site showed no choices: it is answered as typed text.
   [[nodiscard]] bool needsChoiceOptions() const;
   [[nodiscard]] bool canDraft() const;
   // The answer is saved to Context as a reviewed choice.
   [[nodiscard]] bool savesReviewedChoice() const;
-  // The value to fill for a raw answer, or none when the answer is not acceptable.
+  // The value to fill for a raw answer, or none when the answer is not acceptable: one of the
+  // options, or without options the trimmed text.
   [[nodiscard]] std::optional<std::string> acceptedValue(std::string_view raw) const;
   // The value to store for reuse: a choice by its visible label.
   [[nodiscard]] std::string portableValue(const std::string& value) const;
@@ -80,7 +81,8 @@ struct AutoApplyQuestion {
   [[nodiscard]] std::optional<PlannedField> contextAnswer(const std::string& value) const;
   // The answer of an earlier-employment question for the first job's employer, named in the label.
   [[nodiscard]] std::optional<PlannedField> employerScopedAnswer(const std::string& value) const;
-  // The applicant must still answer the field, given the value approved for it (if any).
+  // The applicant must still answer the field: every required one, whatever value was approved
+  // for it (the page did not take it, or the question would not be open).
   [[nodiscard]] bool needsApplicantAnswer(const std::optional<std::string>& approvedValue) const;
   // That job's copies of the field (the question's own field when the job has none).
   [[nodiscard]] std::vector<PlannedField> fields(const Job& job) const;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "answers/review_options.h"
+
 namespace tavix::OptionHarvest {
 
 bool isCandidate(const PlannedField& field) {
-  return field.type == "combobox" && (!field.options || field.options->empty());
+  // Options that are only the list's own loading or empty-result rows are none.
+  return field.type == "combobox" && normalizedReviewOptions(field.options.value_or(std::vector<FormOption>{})).empty();
 }
 
 std::vector<PlannedField> withHarvestedChoices(const std::vector<PlannedField>& fields, const Table& table) {

@@ -17,8 +17,6 @@ const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
 const CLICK_TARGETS =
   '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
-const EMPTY_RESULTS = /^(?:no items|no results|no matches|nothing found|no options)[.\s]*$/i;
-const LOADING_NOTICE = /^(?:loading|searching)\b[.\s…]*$/i;
 const LOCATION_PROMPT =
   /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
 const MONTH_NAMES = [
@@ -183,7 +181,7 @@ function readComboboxOptions(control) {
   if (!found.length && !isExpandedWorkdayChoice(control)) {
     for (const node of dom.all(document, '[role="option"],[data-automation-id="promptOption"]')) add(node);
   }
-  return found.filter((option) => choiceIsActionable(option, control) && !EMPTY_RESULTS.test(dom.choiceText(option)));
+  return found.filter((option) => choiceIsActionable(option, control) && !dom.listNotice(dom.choiceText(option)));
 }
 
 // The caption an option shows; inside the Workday prompt its automation label comes first.
@@ -648,18 +646,13 @@ function listContent(state) {
 function listSaysNone(state, before) {
   return (
     listContent(state) !== before &&
-    comboboxRoots(state.control).some((root) => EMPTY_RESULTS.test(dom.text(root).trim()))
+    comboboxRoots(state.control).some((root) => dom.listNotice(dom.text(root)) === "none")
   );
 }
 
 // Whether the picker's list is loading what was asked: marked busy, or showing only a loading notice.
 function listLoading(state) {
-  return comboboxRoots(state.control).some(
-    (root) =>
-      root.getAttribute("aria-busy") === "true" ||
-      !!dom.one(root, '[aria-busy="true"]') ||
-      LOADING_NOTICE.test(dom.text(root).trim()),
-  );
+  return comboboxRoots(state.control).some((root) => dom.listLoading(root));
 }
 
 // The option the picker's list offers for the search typed after it showed `before`, once the list

@@ -857,7 +857,6 @@
 
   const OPTION_SELECTOR =
     '[role="option"], li, [data-value], .basic-typeahead__selectable, spl-select-option, [data-automation-id="promptOption"]';
-  const PLACEHOLDER_ROW = /^(?:no items|no results|no matches|nothing found)[.\s]*$/i;
 
   // The options shown now; `texts`, when given, receives each option's choice text.
   const comboboxOptions = (control, roots, texts) => {
@@ -877,7 +876,8 @@
       taken.add(option);
       if (!choiceIsActionable(option, control)) continue;
       const text = dom.choiceText(option);
-      if (PLACEHOLDER_ROW.test(text.trim())) continue;
+      // A loading or empty-result row is the list speaking of itself, never a choice.
+      if (dom.listNotice(text)) continue;
       result.push(option);
       texts?.set(option, text);
     }
@@ -935,16 +935,29 @@
   // option and move no list. A round after one that scrolled no list, when the page has not changed
   // at all since that one read it, would read the same options and scroll nothing: it is counted
   // as quiet without reading again. A round's reads are held up to its scrolling of the lists, which
-  // runs the page's scroll handlers.
+  // runs the page's scroll handlers. While a list is still loading its choices (marked busy or
+  // showing only a loading row) no round counts as quiet, for up to LOADING_LIMIT ms: its choices
+  // are read once it has drawn them.
+  const LOADING_LIMIT = 6000;
   const collectComboboxOptions = async (control) => {
     const kept = new Map();
     const watch = dom.stillnessWatch(document);
+    const openedAt = performance.now();
     try {
       let quietRounds = 0;
       let lastTouchedNothing = false;
       while (quietRounds < 4) {
         checkPoint();
         dom.holdReads();
+        const loading =
+          performance.now() - openedAt < LOADING_LIMIT && comboboxRoots(control).some((root) => dom.listLoading(root));
+        if (loading) {
+          dom.releaseReads();
+          quietRounds = 0;
+          lastTouchedNothing = false;
+          await wait(160);
+          continue;
+        }
         const unchanged = watch.unchanged();
         if (lastTouchedNothing && unchanged) {
           quietRounds += 1;

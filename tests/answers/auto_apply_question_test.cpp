@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"select_by_label_any_case", question("select", kYesNo), " YES ", "Y"},
         AcceptCase{"select_by_value", question("select", kYesNo), "n", "N"},
         AcceptCase{"select_no_match", question("select", kYesNo), "Maybe", std::nullopt},
-        AcceptCase{"choice_without_options", question("combobox"), "Anything", std::nullopt},
+        // A list the site left without choices is answered as typed text.
+        AcceptCase{"choice_without_options_is_typed", question("combobox"), " 87501 ", "87501"},
+        AcceptCase{"list_notices_are_no_choices",
+                   question("combobox", {{"Loading\u2026", "loading"}, {"No results found", "0"}}), "87501", "87501"},
+        AcceptCase{"list_notice_is_no_answer",
+                   question("combobox", {{"Searching...", "s"}, {"87501", "87501"}}), "Searching...", std::nullopt},
         AcceptCase{"placeholder_only_options", question("select", {{"Select...", ""}}), "Select...", std::nullopt},
         AcceptCase{"bare_checkbox_yes", question("checkbox"), "yes", "Yes"},
         AcceptCase{"bare_checkbox_other", question("checkbox"), "sure", std::nullopt},
@@ -81,7 +86,8 @@ TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
 
   const auto missing = question("radio-group");
   EXPECT_TRUE(missing.needsChoiceOptions());
-  EXPECT_FALSE(missing.canDraft());
+  EXPECT_TRUE(missing.canDraft()) << "a list without choices is a typed question";
+  EXPECT_TRUE(question("combobox", {{"No results found", "x"}}).needsChoiceOptions()) << "a notice is no choice";
   auto reviewed = question("select", kYesNo, "Are you 18 or older?");
   reviewed.field.reason = AutoApplyQuestion::requiredChoiceReview;
   EXPECT_FALSE(reviewed.needsChoiceOptions());
@@ -227,14 +233,16 @@ TEST(AutoApplyQuestionRules, UnconfirmedChoicesAndApplicantAnswers) {
   EXPECT_FALSE(review->value);
   EXPECT_FALSE(AutoApplyQuestion::reviewingUnconfirmedChoice(planned("Country", "text")));
 
+  // A choice the site did not confirm is asked, also when its approved value is one of the choices
+  // (the site did not take it) and when the site showed no choices (it is answered typed).
   AutoApplyQuestion underReview{.field = *review};
-  EXPECT_FALSE(underReview.needsApplicantAnswer("Spain"));
+  EXPECT_TRUE(underReview.needsApplicantAnswer("Spain"));
   EXPECT_TRUE(underReview.needsApplicantAnswer(std::nullopt));
   EXPECT_TRUE(underReview.needsApplicantAnswer("Italy"));
   AutoApplyQuestion noChoices{.field = planned("Country", "select")};
   noChoices.field.required = true;
   noChoices.field.reason = std::string(AutoApplyQuestion::requiredChoiceReview);
-  EXPECT_FALSE(noChoices.needsApplicantAnswer(std::nullopt));
+  EXPECT_TRUE(noChoices.needsApplicantAnswer(std::nullopt));
   AutoApplyQuestion plain{.field = required};
   EXPECT_TRUE(plain.needsApplicantAnswer("fr"));
   plain.field.required = false;

@@ -16,9 +16,11 @@ PlannedField harvestField(std::string id, std::string type, std::vector<FormOpti
 const std::vector<FormOption> kOwn = {{"Paris", "paris"}, {"Lyon", "lyon"}};
 const std::vector<FormOption> kRead = {{"Nice", "nice"}};
 
-// Tests that only option-less comboboxes are read.
+// Tests that only option-less comboboxes are read; a list's own loading and empty-result rows are
+// no options (a picker scanned while it was still loading is read again).
 TEST(OptionHarvest, ReadsOptionlessComboboxesOnly) {
   EXPECT_TRUE(OptionHarvest::isCandidate(harvestField("a", "combobox")));
+  EXPECT_TRUE(OptionHarvest::isCandidate(harvestField("a", "combobox", {{"Loading\u2026", "l"}, {"No results found", ""}})));
   EXPECT_FALSE(OptionHarvest::isCandidate(harvestField("a", "combobox", kOwn)));
   EXPECT_FALSE(OptionHarvest::isCandidate(harvestField("a", "select")));
 }

@@ -41,6 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"differently_padded_values_are_not_shared", {{"Agree", " Yes"}, {"Accept", "yes"}},
                     {{"Agree", "Yes"}, {"Accept", "yes"}}},
         OptionsCase{"same_label_shared_value_kept_once", {{"A", "x"}, {"A", "X"}}, {{"A", "A"}}},
+        // The rows a list shows of itself, whatever value the site gave them, are no options; a
+        // choice that starts with such words is one.
+        OptionsCase{"list_notices_dropped",
+                    {{"Loading\u2026", ""}, {"Loading...", "l"}, {"Searching\u2026", "s"}, {"Please wait", "w"},
+                     {"No results found", "0"}, {"No matches.", ""}, {"Nothing found", "n"},
+                     {"No options available", "x"}, {"87501", "87501"}},
+                    {{"87501", "87501"}}},
+        OptionsCase{"choices_like_notices_kept",
+                    {{"No", "N"}, {"No preference", "np"}, {"Loading dock lead", "ld"}, {"None", "none"}},
+                    {{"No", "N"}, {"No preference", "np"}, {"Loading dock lead", "ld"}, {"None", "none"}}},
         OptionsCase{"empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

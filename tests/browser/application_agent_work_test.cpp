@@ -483,11 +483,14 @@ TEST(ApplicationAgentWork, QuestionsLeftAreCountedAndOnlyTheApplicantsOwnAreAske
   const Case cases[] = {
       {"a question no answer covers", {visa}, {}, {}, counts(1, 0, 0), {"visa"}, Work::kNeedsAttentionInReviewMessage},
       {"only a deferred field", {visa}, {"visa"}, {}, counts(0, 0, 0), {}, Work::kDeferredContextMessage},
-      {"deferred wins over unconfirmed fields", {visa, phone}, {"visa"}, {}, counts(0, 0, 1), {},
+      {"deferred wins over unconfirmed fields", {visa, phone}, {"visa"}, {}, counts(0, 0, 1), {"phone"},
        Work::kDeferredContextMessage},
-      {"supplied fields the page did not confirm", {phone, sponsor}, {}, {}, counts(0, 0, 2), {"sponsor"},
+      // The phone the page did not keep is asked as itself; the choice as a choice to review.
+      {"supplied fields the page did not confirm", {phone, sponsor}, {}, {}, counts(0, 0, 2), {"phone", "sponsor"},
        "Review the fields the website did not confirm: Phone, Needs sponsorship."},
-      {"a work example and an optional field are never asked", {example, optional}, {}, {}, counts(1, 0, 0), {},
+      {"a work example is never asked", {example}, {}, {}, counts(1, 0, 0), {}, Work::kNeedsAttentionInReviewMessage},
+      // The page shows it unanswered or refused: the job goes no further without it.
+      {"a field the scan read as optional", {optional}, {}, {}, counts(0, 0, 0), {"note"},
        Work::kNeedsAttentionInReviewMessage},
       {"a saved location choice answers the city", {city}, {}, {"city"}, counts(0, 0, 0), {},
        "Review the fields the website did not confirm: City."},
@@ -508,19 +511,21 @@ TEST(ApplicationAgentWork, QuestionsLeftAreCountedAndOnlyTheApplicantsOwnAreAske
     EXPECT_EQ(left.missingLabels, labels);
   }
 
-  // A supplied choice is asked again only for a selection its approved value does not give.
-  const Work::QuestionsLeft left = Work::sortQuestionsLeft({visa, sponsor}, {}, {approvedSponsor}, {});
-  ASSERT_EQ(left.candidates.size(), 2u);
+  // Every question the page shows unanswered is asked: a supplied choice the site did not confirm
+  // also when its approved value is one of the choices, a typed control without the value it
+  // refused, and a field the scan read as optional, each as a required question.
+  const Work::QuestionsLeft left =
+      Work::sortQuestionsLeft({visa, approvedSponsor, approvedPhone, optional}, {}, {approvedSponsor, approvedPhone}, {});
+  ASSERT_EQ(left.candidates.size(), 4u);
   EXPECT_EQ(left.candidates.at(1).reason, AutoApplyQuestion::requiredChoiceReview);
+  EXPECT_FALSE(left.candidates.at(2).value) << "the refused value is not offered again";
   Job job;
   job.url = "https://jobs.example/1";
-  std::vector<std::string> open;
-  for (const PlannedField& f : Work::openQuestions(left.candidates, job, {}, left.approvedValues)) open.push_back(f.id);
-  EXPECT_EQ(open, std::vector<std::string>{"visa"});
-  // Without an approved value the selection is the applicant's to make.
-  open.clear();
-  for (const PlannedField& f : Work::openQuestions(left.candidates, job, {}, {})) open.push_back(f.id);
-  EXPECT_EQ(open, (std::vector<std::string>{"visa", "sponsor"}));
+  for (const auto& approved : {left.approvedValues, std::map<std::string, std::string>{}}) {
+    std::vector<std::string> open;
+    for (const PlannedField& f : Work::openQuestions(left.candidates, job, {}, approved)) open.push_back(f.id);
+    EXPECT_EQ(open, (std::vector<std::string>{"visa", "sponsor", "phone", "note"}));
+  }
   // A question already answered in the popup for this job is not asked again.
   const std::set<std::string> answered{AutoApplyQuestion::key(visa, job.url)};
   EXPECT_TRUE(Work::openQuestions({visa}, job, answered, {}).empty());

@@ -110,5 +110,78 @@ TEST(ComboboxReading, OptionsThatArriveAfterThePopupOpenedAreRead) {
   }
 }
 
+// A list that fetches its choices when it opens shows a row of its own meanwhile, and one that
+// finds none says so in a row: such rows are never options, and a list still loading is read once it
+// has drawn its choices (here 1.5 s after opening, longer than a reading's quiet rounds), whether it
+// is marked busy or only shows its loading row, as a ZIP or city picker draws them.
+TEST(ComboboxReading, AListStillLoadingIsReadOnceLoadedAndItsOwnRowsNeverCount) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    const lists = [
+      // id, label, the row shown while loading, whether the list is marked busy, the choices drawn
+      ["busy", "ZIP Code", '<li class="loading">Loading...</li>', true, ["87501", "87505"]],
+      ["notice", "City", '<li role="option">Searching\u2026</li>', false, ["Santa Fe", "Taos"]],
+      ["spinner", "County", '<li role="option" aria-busy="true">Please wait</li>', false, ["Santa Fe County"]],
+      ["none", "Postal code", '<li class="loading">Loading\u2026</li>', true, []],
+      // A list that answers at once that it found nothing, in rows that look like options.
+      ["empty", "Office", '<li role="option">No results found</li><li role="option">No matches.</li>', false, null],
+    ];
+    document.getElementById("root").innerHTML = lists
+      .map(([id, label]) => `<label for="${id}">${label}</label>
+        <input id="${id}" name="${id}" role="combobox" readonly aria-expanded="false" aria-controls="${id}-list">
+        <ul id="${id}-list" role="listbox" hidden></ul>`)
+      .join("");
+    for (const [id, , loadingRow, busy, choices] of lists) {
+      const input = document.getElementById(id);
+      const list = document.getElementById(`${id}-list`);
+      let token = 0;
+      input.addEventListener("mousedown", () => {
+        const mine = ++token;
+        input.setAttribute("aria-expanded", "true");
+        list.hidden = false;
+        if (busy) list.setAttribute("aria-busy", "true");
+        list.innerHTML = loadingRow;
+        if (!choices) return;
+        setTimeout(() => {
+          if (mine !== token) return;
+          list.removeAttribute("aria-busy");
+          list.innerHTML = choices.length
+            ? choices.map((choice) => `<li role="option">${choice}</li>`).join("")
+            : '<li class="empty">No results found</li>';
+        }, 1500);
+      });
+      input.addEventListener("keydown", (event) => {
+        if (event.key !== "Escape") return;
+        token += 1;
+        input.setAttribute("aria-expanded", "false");
+        list.hidden = true;
+      });
+    }
+    return true;
+  )JS");
+  // The scan tags the pickers; the choices of each are then read as the questions popup reads them.
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  ASSERT_EQ(fields.size(), 5u) << fields.dump(1);
+  json ids = json::array();
+  for (const auto& field : fields) ids.push_back(field.at("id"));
+  const json discovered = page.scan({{"optionFieldIDs", ids}});
+  ASSERT_EQ(discovered.size(), 5u) << discovered.dump(1);
+  const std::pair<const char*, json> expected[] = {
+      {"ZIP Code", json({"87501", "87505"})},
+      {"City", json({"Santa Fe", "Taos"})},
+      {"County", json({"Santa Fe County"})},
+      {"Postal code", json::array()},
+      {"Office", json::array()},
+  };
+  for (std::size_t i = 0; i < discovered.size(); ++i) {
+    json labels = json::array();
+    for (const auto& option : discovered[i].at("options")) labels.push_back(option.at("label"));
+    EXPECT_EQ(fields[i].at("label"), expected[i].first);
+    EXPECT_EQ(discovered[i].at("id"), fields[i].at("id"));
+    EXPECT_EQ(labels, expected[i].second) << fields[i].at("label");
+  }
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -840,9 +840,8 @@ TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
   ASSERT_NE(link, nullptr);
   EXPECT_TRUE(link->get_visible());
   EXPECT_EQ(dynamic_cast<Gtk::Label*>(link->get_child())->get_text(), "Still needed: Question 0 and 7 more · Show field");
-  EXPECT_EQ(widget_test::labelText(shown, "autoApply.choicesMissing"),
-            "The website’s choices could not be loaded. Leave this application in Review and retry preparation to "
-            "load them.");
+  EXPECT_EQ(widget_test::labelText(shown, "autoApply.typedChoice"),
+            "The website lists no choices for this question. Type your answer as the website should receive it.");
   EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive());
 
   for (int index = 0; index < 6; ++index) shown.setAnswer("text" + std::to_string(index), "Answer");
@@ -874,7 +873,12 @@ TEST_F(PopupTest, AnswersDriveTheLinkAndThePrimaryButton) {
       << "the list scrolls beyond its height limit";
   link->clicked();
   EXPECT_GT(adjustment->get_value(), 0);
-  EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "a choice without options stays missing";
+  EXPECT_FALSE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "the office is still unanswered";
+  // A list the site left without choices is answered as typed text, which frees the primary button.
+  shown.setAnswer("office", "Albuquerque");
+  shown.render();
+  EXPECT_FALSE(link->get_visible());
+  EXPECT_TRUE(inPopup<Gtk::Button>("autoApply.submit")->get_sensitive()) << "the typed office answers it";
   browser_->prompts().keepAutoApplyQuestionsInReview();
   blockOn(waiting.value());
 }
@@ -1153,18 +1157,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {askedBy("why", "Why do you want to work here?", "textarea", {}, {"https://a.example/1"}),
                    askedBy("days", "Which days?", "checkbox-group", {{"Monday", "mon"}}, {"https://a.example/1"})},
                   "autoApply.answer"},
-        FocusCase{"choice_after_a_question_without_editor",
+        FocusCase{"choice_after_a_list_without_choices",
                   {askedBy("office", "Preferred office", "select", {}, {"https://a.example/1"}),
                    askedBy("sponsor", "Sponsorship?", "select", {{"Yes", "y"}, {"No", "n"}}, {"https://a.example/1"})},
-                  "autoApply.optionPicker"},
-        FocusCase{"no_editor", {askedBy("office", "Preferred office", "select", {}, {"https://a.example/1"})}, ""}),
+                  "autoApply.answer"},
+        FocusCase{"no_editor", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tests what the questions popup shows over a fixture page: a modal window over the column's window
 // with the batch title, one card per question in the order asked, each with its text, its
 // applications line and the editor its kind takes (a picker for the choices, a text area, one check
 // box per choice with the answer's choices ticked, and for a choice whose options the site did not
-// give, the message that they could not be loaded), the "Still needed" link naming the first
+// give, a text field and the note that the answer is typed), the "Still needed" link naming the first
 // unanswered question, and the primary button held back until every question is answered. The
 // popup and the window are also kept as screenshots for a person to look at.
 TEST_F(PopupTest, QuestionsPopupShowsEveryQuestionWithItsEditor) {
@@ -1226,9 +1230,10 @@ TEST_F(PopupTest, QuestionsPopupShowsEveryQuestionWithItsEditor) {
   ticks(*cards[2]);
   EXPECT_EQ(boxes, (std::vector<std::pair<std::string, bool>>{{"Monday", true}, {"Tuesday", false}, {"Friday", true}}))
       << "the answer's choices are ticked";
-  ASSERT_NE(widget_test::find(*cards[3], "autoApply.choicesMissing"), nullptr);
-  EXPECT_TRUE(widget_test::find(*cards[3], "autoApply.choicesMissing")->is_visible());
-  EXPECT_EQ(widget_test::find(*cards[3], "autoApply.answer"), nullptr) << "no editor without the site's choices";
+  ASSERT_NE(widget_test::find(*cards[3], "autoApply.typedChoice"), nullptr);
+  EXPECT_TRUE(widget_test::find(*cards[3], "autoApply.typedChoice")->is_visible());
+  EXPECT_NE(widget_test::find(*cards[3], "autoApply.answer"), nullptr) << "a list without choices is answered typed";
+  EXPECT_EQ(widget_test::find(*cards[3], "autoApply.choicesMissing"), nullptr) << "no choices are said to be missing";
 
   auto* link = inPopup<Gtk::Button>("autoApply.firstMissingAnswer");
   ASSERT_NE(link, nullptr);

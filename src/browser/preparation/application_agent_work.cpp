@@ -224,15 +224,23 @@ QuestionsLeft sortQuestionsLeft(const std::vector<PlannedField>& missing, const 
                                 {"incompatible_choice_count", static_cast<std::int64_t>(mismatchedIDs.size())},
                                 {"unconfirmed_field_count", static_cast<std::int64_t>(unconfirmedSupplied)}};
 
-  for (const PlannedField& field : missing) {
-    if (!required(field) || savedLocation.contains(field.id) || deferred.contains(field.id)) continue;
-    if (field.reason == ApplicationQuestionRecovery::missingWorkExample) continue;
-    if (unconfirmed.contains(field.id)) {
-      if (std::optional<PlannedField> review = AutoApplyQuestion::reviewingUnconfirmedChoice(field)) {
-        left.candidates.push_back(std::move(*review));
-      }
+  for (const PlannedField& reported : missing) {
+    if (savedLocation.contains(reported.id) || deferred.contains(reported.id)) continue;
+    if (reported.reason == ApplicationQuestionRecovery::missingWorkExample) continue;
+    if (!AutoApplyQuestion::answerable(reported)) continue;
+    // The page shows it unanswered or refused: the job goes no further without it, whatever the
+    // scan read of its required mark.
+    PlannedField field = reported;
+    field.required = true;
+    if (!unconfirmed.contains(field.id)) {
+      left.candidates.push_back(std::move(field));
+    } else if (std::optional<PlannedField> review = AutoApplyQuestion::reviewingUnconfirmedChoice(field)) {
+      left.candidates.push_back(std::move(*review));
     } else {
-      left.candidates.push_back(field);
+      // A typed control that did not keep the approved value: asked as itself, without that value.
+      field.value.reset();
+      field.source.reset();
+      left.candidates.push_back(std::move(field));
     }
   }
 

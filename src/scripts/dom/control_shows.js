@@ -4,6 +4,23 @@
   // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--").
   const PLACEHOLDER_CHOICE =
     /^[-–—\s]*(?:(?:select(?: one| an option)?|choose(?: one| an option)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+  // A row of a choice list that is no choice but the list speaking of itself: "loading" while it
+  // fetches its choices ("Loading…", "Searching...", "Please wait"), "none" when it found none ("No
+  // results found", "No matches", "No options available", "Nothing found"); null for a choice.
+  const LIST_LOADING_ROW = /^(?:loading|searching|please wait)\b(?:\s+(?:results|options|choices|data|more))?[.\s…]*$/i;
+  const LIST_EMPTY_ROW =
+    /^(?:no\s+(?:items|results|matches|options|choices|records|data|entries|suggestions)(?:\s+(?:found|available|to\s+show|match(?:ed|es|ing)?(?:\s+your\s+search)?))?|nothing\s+found|no\s+match(?:ing\s+(?:results|options))?(?:\s+found)?)[.!\s…]*$/i;
+  const listNotice = (caption) => {
+    const words = clean(caption);
+    if (LIST_LOADING_ROW.test(words)) return "loading";
+    if (LIST_EMPTY_ROW.test(words)) return "none";
+    return null;
+  };
+  // Whether a choice list is still fetching its choices: marked busy, or holding only a loading row.
+  const listLoading = (list) =>
+    !!list &&
+    (attr(list, "aria-busy") === "true" || !!one(list, '[aria-busy="true"]') || listNotice(text(list)) === "loading");
+
   const TOGGLE_SELECTOR =
     'button[aria-pressed],[role="radio"],[role="checkbox"],[role="switch"],[role="menuitemradio"],[role="menuitemcheckbox"]';
   const LISTBOX_BUTTON_SELECTOR = '[aria-haspopup="listbox"],[role="combobox"]';
@@ -203,13 +220,16 @@
   };
 
   // Whether a native list cannot be chosen from yet: drawn disabled or busy, or offering no option
-  // to choose (a region list that a site loads only once a country is chosen).
+  // to choose (a region list that a site loads only once a country is chosen, or one showing only
+  // its "Loading…" row).
   const listAwaitingOptions = (element) =>
     isElement(element) &&
     element.tagName === "SELECT" &&
     (element.disabled ||
       attr(element, "aria-busy") === "true" ||
-      !Array.from(element.options).some((option) => option.value !== "" && !option.disabled));
+      !Array.from(element.options).some(
+        (option) => option.value !== "" && !option.disabled && !listNotice(option.text),
+      ));
 
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that

@@ -51,6 +51,8 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    listNotice,
+    listLoading,
     chosenOptions,
     listAwaitingOptions,
     toggleRowButton,

@@ -324,14 +324,15 @@ Gtk::Widget* AutoApplyQuestionsPopup::buildCard(Card& card) {
     card.editor = editor.widget;
     editor.widget->set_halign(Gtk::ALIGN_FILL);
     box->pack_start(*editor.widget, false, false);
-  } else if (question.needsChoiceOptions()) {
-    auto* missingChoices = wrappingLabel(
-        "The website’s choices could not be loaded. Leave this application in Review and retry preparation to load "
-        "them.",
-        AppTheme::body(11), "amber-text");
-    missingChoices->set_name("autoApply.choicesMissing");
-    box->pack_start(*missingChoices, false, false);
   } else {
+    if (question.needsChoiceOptions()) {
+      // The site's list showed no choices: the answer is typed as the site should receive it.
+      auto* typed = wrappingLabel("The website lists no choices for this question. Type your answer as the website "
+                                  "should receive it.",
+                                  AppTheme::body(11), "muted-ink");
+      typed->set_name("autoApply.typedChoice");
+      box->pack_start(*typed, false, false);
+    }
     box->pack_start(*buildTextEditor(card), false, false);
   }
 

@@ -465,6 +465,38 @@ class PlannerTest(unittest.TestCase):
                 plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, {}, saved)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
+    def test_wordings_of_one_question_left_to_the_user_share_a_group(self):
+        ranges = [{"label": "$100,000 - $119,999", "value": "a"}, {"label": "$120,000 - $139,999", "value": "b"}]
+        # Each question's group is compared with that of the first question of its row.
+        rows = [
+            ("an expected salary in three wordings", [field("a", "What are your salary expectations?*"),
+                                                      field("b", "Desired salary"), field("c", "Salary Requirement")],
+             True),
+            ("an expected yearly salary", [field("a", "Desired salary"),
+                                           field("b", "What is your expected annual salary?")], True),
+            ("a current salary is another question", [field("a", "Desired salary"),
+                                                      field("b", "What is your current salary?")], False),
+            ("another currency", [field("a", "Desired salary"), field("b", "Desired salary (EUR)")], False),
+            ("an hourly rate", [field("a", "Desired salary"), field("b", "What is your expected hourly rate?")], False),
+            ("a choice of ranges is another question",
+             [field("a", "Desired salary"), field("b", "Desired salary", "select", ranges)], False),
+            ("the notice period reworded", [field("a", "What is your notice period?"),
+                                            field("b", "When can you start?")], True),
+        ]
+        for name, fields, same in rows:
+            with self.subTest(name):
+                plan = planner.plan({"url": "http://x.example/", "fields": fields}, {}, {})["plan"]
+                groups = [entry.get("questionGroup") for entry in plan["manual"]]
+                self.assertEqual(len(groups), len(fields))
+                self.assertIsNotNone(groups[0])
+                for grouped in groups[1:]:
+                    self.assertEqual(grouped == groups[0], same, groups)
+        # No group for a question of no common topic, one about someone else or a résumé entry's.
+        plan = planner.plan({"url": "http://x.example/", "fields": [
+            field("a", "How many years of C do you have?"), field("b", "Your reference's current salary"),
+            dict(field("c", "When can you start?"), historySection="work", historyIndex=0)]}, {}, {})["plan"]
+        self.assertEqual([entry.get("questionGroup") for entry in plan["manual"]], [None, None, None])
+
     def test_two_saved_wordings_with_different_answers_answer_neither(self):
         saved = {"What are your salary expectations?": "$120,000", "Desired salary": "$130,000"}
         plan = planner.plan({"url": "http://x.example/", "fields": [field("a", "Expected compensation")]}, {},

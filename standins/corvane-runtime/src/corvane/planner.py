@@ -579,6 +579,22 @@ def _skills_ticked(field, skills):
     return values
 
 
+def _question_group(entry):
+    """The group the plan puts a question left to the user in, so that the application asks one
+    question however many applications word it their own way: a common screening question by its
+    topic and details (corvane/topics.py), a choice also by its choices. None for a control of a
+    résumé entry, a question about someone else, a sensitive one and any other question."""
+    if entry.get("historySection") is not None or entry.get("reason") in (SENSITIVE_QUESTION, MISSING_WORK_EXAMPLE):
+        return None
+    if _about_someone_else(entry):
+        return None
+    grouped = topics.group(entry.get("label") or "")
+    if grouped is None:
+        return None
+    choices = sorted(" ".join(str(option.get("label") or "").lower().split()) for option in entry.get("options") or [])
+    return grouped + ("|choices=" + "\x1f".join(choices) if choices else "")
+
+
 def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=()):
     """`saved_answers` maps questions (any case and spacing) to the answers the user saved in
     Context; a field asking one of them is planned with that answer ahead of the rules. `history`
@@ -649,6 +665,10 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             value = _city_in_state(field, value, context, body.get("url"))
             planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",
                                     reason=DEMO_REASON if is_demo else "Matched the question to your saved context."))
+    for entry in manual:
+        grouped = _question_group(entry)
+        if grouped:
+            entry["questionGroup"] = grouped
     summary = {
         "safe": len(planned),
         "manual": len(manual),

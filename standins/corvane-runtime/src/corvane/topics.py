@@ -120,3 +120,18 @@ def same_question(saved_question, saved_answer, question):
     if wanted["currencies"] and saved["currencies"] != wanted["currencies"]:
         return False
     return all(saved[key] == wanted[key] for key in saved if key != "currencies")
+
+
+def group(question):
+    """The name of the group of questions that one answer serves: the topic and every detail that
+    would make the answer another one, written out; two wordings of one question ("Desired salary",
+    "What are your salary expectations?") have the same group. None for a question of no topic or of
+    two."""
+    asked = topic(question)
+    if asked is None:
+        return None
+    parts = [asked]
+    for key, value in sorted(_details(question).items()):
+        shown = ",".join(sorted(str(item) for item in value)) if isinstance(value, frozenset) else str(value).lower()
+        parts.append("%s=%s" % (key, shown))
+    return "topic:" + ";".join(parts)
