@@ -95,6 +95,7 @@
     workdaySectionName,
     workdaySponsorshipDetails,
     workdayMonikerInput,
+    workdayPromptContainer,
     workdayFocusedChoiceRoot,
   };
 })();
