@@ -213,6 +213,23 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
   }
 }
 
+// A Workday prompt's container is found in each tenant's marking, and unmarked around a search box
+// and its list of picks; a box of a field without a list of picks has none.
+TEST_F(DomLibrary, AWorkdayPromptsContainerIsFoundInAnyMarking) {
+  const json found = withLibrary(R"JS(
+    const box = (id) => document.getElementById(id);
+    const container = (id) => dom.workdayPromptContainer(box(id))?.id ?? null;
+    return ["a", "b", "c", "d", "e"].map(container);
+  )JS", R"(<div id="ca" data-automation-id="multiSelectContainer"><div><input id="a"></div></div>)"
+        R"(<div id="cb" data-automation-id="multiselectInputContainer"><ul data-automation-id="selectedItemList"></ul>)"
+        R"(<div><input id="b" data-automation-id="searchBox"></div></div>)"
+        R"(<div id="cc" data-uxi-widget-type="multiselect"><input id="c" role="combobox"></div>)"
+        R"(<div data-automation-id="formField-city"><div id="cd"><ul data-automation-id="selectedItemList"></ul>)"
+        R"(<span><input id="d" data-automation-id="searchBox"></span></div></div>)"
+        R"(<div data-automation-id="formField-name"><div><input id="e" role="combobox"></div></div>)");
+  EXPECT_EQ(found, json({"ca", "cb", "cc", "cd", nullptr}));
+}
+
 TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {
   const json result = withLibrary(R"JS(
     const host = document.getElementById("host");
