@@ -104,7 +104,7 @@ window.__tavixEmbeddedObservation = {
 // 8. Workday empties a search input after committing its token; the token is the field's value.
 const workdayTokenValue = (input) => {
   if (!workdayJobSiteHost) return null;
-  const container = dom.closest(input, '[data-automation-id="multiSelectContainer"]');
+  const container = dom.workdayPromptContainer(input);
   if (!container) return null;
   return dom.all(container, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"],[aria-label]')
     .some((token) => dom.visible(token) && (/press delete to clear value/i.test(token.getAttribute('aria-label') || '')

@@ -236,7 +236,7 @@ function referralChoice(state, candidates) {
 function workdayTokenTexts(control) {
   if (!workdayHost || !control) return [];
   const field =
-    dom.closest(control, '[data-automation-id="multiSelectContainer"]') ||
+    dom.workdayPromptContainer(control) ||
     dom.closest(control, '[data-automation-id^="formField"]');
   if (!field) return [];
   return dom

@@ -445,7 +445,7 @@ function committedSelectionNow(state) {
   ) {
     return { control: live, text: caption };
   }
-  if (state.careerSource && workdayHost && live.tagName === "INPUT" && dom.closest(live, '[data-automation-id="multiSelectContainer"]')) {
+  if (state.careerSource && workdayHost && live.tagName === "INPUT" && dom.workdayPromptContainer(live)) {
     return null;
   }
   const root = selectionRoot(live);

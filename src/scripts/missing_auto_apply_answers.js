@@ -16,7 +16,7 @@ const missingFormOf = (element) => element.form || dom.closest(element, 'form');
 const tokenSelector = '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"],[role="listitem"],[aria-label]';
 
 const workdayTokenShown = (element) => {
-  const container = dom.closest(element, '[data-automation-id="multiSelectContainer"]');
+  const container = dom.workdayPromptContainer(element);
   if (!container) return false;
   return dom.all(container, tokenSelector).some((token) => {
     if (!dom.visible(token)) return false;
@@ -46,7 +46,7 @@ const hasValue = (element, field) => {
     return dom.controlShows(element).value !== '';
   }
   // A Workday search box of tokens holds its answer in its tokens, whatever role its input has.
-  if (missingWorkdayHost && dom.closest(element, '[data-automation-id="multiSelectContainer"]')) {
+  if (missingWorkdayHost && dom.workdayPromptContainer(element)) {
     return workdayTokenShown(element);
   }
   if (dom.freeTextStreetAddress(element, field.label || '')) return missingClean(element.value) !== '';
@@ -70,7 +70,7 @@ const emptySelectedSearch = (element, field) => {
   if (!(element.validity && element.validity.valueMissing)) return false;
   if (dom.committedChoiceValues(element).length) return true;
   return element.getAttribute('role') === 'combobox' && missingWorkdayHost
-    && !!dom.closest(element, '[data-automation-id="multiSelectContainer"]') && hasValue(element, field);
+    && !!dom.workdayPromptContainer(element) && hasValue(element, field);
 };
 
 const listed = [];

@@ -1287,7 +1287,7 @@
       if (
         /^(?:school(?: or university)?|field of study)\s*\**$/i.test(basePrompt) &&
         (/search/i.test(attr(control, "placeholder") || "") ||
-          dom.closest(control, '[data-automation-id="multiSelectContainer"]'))
+          dom.workdayPromptContainer(control))
       ) {
         return true;
       }

@@ -119,7 +119,7 @@ const look = () => {
   const hiddenAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"]');
   const blockedAround = (element) => !!element.closest('[hidden],[inert],[aria-hidden="true"],[disabled],[aria-disabled="true"]');
   const owner = control
-    ? dom.closest(control, '[data-automation-id="multiSelectContainer"]') || dom.closest(control, '[data-automation-id^="formField"]') || dom.parent(control)
+    ? dom.workdayPromptContainer(control) || dom.closest(control, '[data-automation-id^="formField"]') || dom.parent(control)
     : null;
   const boxed = (element) => {
     const box = element.getBoundingClientRect();

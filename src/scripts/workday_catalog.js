@@ -33,7 +33,7 @@ const finish = () => {
   delete window.__tavixCatalogActiveSearch;
 };
 const ownerFor = (input) =>
-  dom.closest(input, '[data-automation-id="multiSelectContainer"]') || dom.closest(input, '[data-automation-id^="formField"]');
+  dom.workdayPromptContainer(input) || dom.closest(input, '[data-automation-id^="formField"]');
 const identityFor = (input) => {
   const identities = window.__tavixScannedFieldIdentities;
   const id = input && input.dataset ? input.dataset.vornApplyField : undefined;

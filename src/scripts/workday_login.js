@@ -88,8 +88,13 @@ const sentWords = String.raw`(?<!\bbe\s)\b(?:sent|e-?mailed|delivered)\b`;  // n
 const askedWords = String.raw`\b(?:verify|verification|confirm|confirmation|activate|activation)\b`;
 const sentAndAsked = new RegExp(`${sentWords}[\\s\\S]{0,200}?${askedWords}|${askedWords}[\\s\\S]{0,200}?${sentWords}`, 'i');
 const mailWords = /\b(?:e-?mails?|inbox|links?|messages?)\b/i;
+// The account said not to be verified (active, confirmed) yet, in the notice's own words ("Your
+// account for … has been created, but it is not active yet"), or a link in the message to follow to
+// verify it ("Open the link in the message from … to activate it").
+const notYetActive = /\baccount\b[\s\S]{0,120}?\b(?:has not been|is not|isn't|was not|not yet)\s+(?:yet\s+)?(?:verified|activated|confirmed|active)\b/i;
+const linkToFollow = new RegExp(String.raw`\b(?:open|click|follow|select|use)\s+(?:on\s+)?the\s+link\s+(?:in|from)\s+(?:the|your|our|this)\s+(?:e-?mail|message)\b[\s\S]{0,100}?` + askedWords, 'i');
 const verificationNotice = (text) => {
-  if (/\baccount (?:has not been|is not|isn't|was not) (?:yet )?(?:verified|activated|confirmed)\b|verify your account before you sign in/i.test(text)) return true;
+  if (notYetActive.test(text) || linkToFollow.test(text) || /verify your account before you sign in/i.test(text)) return true;
   const found = sentAndAsked.exec(text);
   if (!found) return false;
   return mailWords.test(text.slice(Math.max(0, found.index - 100), found.index + found[0].length + 100));

@@ -19,7 +19,7 @@ const look = () => {
   const found = dom.all(document, '[data-vorn-apply-field]').filter((element) => element.getAttribute('data-vorn-apply-field') === fieldID);
   if (found.length !== 1) return {};
   const control = found[0];
-  const owner = dom.closest(control, '[data-automation-id="multiSelectContainer"]');
+  const owner = dom.workdayPromptContainer(control);
   if (!owner) return {};
   if (focus === true) control.focus({ preventScroll: true });
 

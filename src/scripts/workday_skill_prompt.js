@@ -82,7 +82,7 @@ const probe = () => {
   };
   const wanted = matchKey(value);
 
-  let owner = dom.closest(source, '[data-automation-id="multiSelectContainer"]');
+  let owner = dom.workdayPromptContainer(source);
   if (!owner && !skills) owner = dom.closest(source, '[data-automation-id^="formField"]');
   if (!owner) return {};
   window.__tavixSkillSourceIDs = window.__tavixSkillSourceIDs || new WeakMap();

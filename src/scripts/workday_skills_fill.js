@@ -27,7 +27,7 @@ function skillKey(value) {
 function skillTokens(element) {
   const live = element && element.isConnected ? element : (element ? dom.byId(element.id, element) : null);
   if (!live) return [];
-  const root = dom.closest(live, '[data-automation-id^="formField"]') || dom.closest(live, '[data-automation-id="multiSelectContainer"]');
+  const root = dom.closest(live, '[data-automation-id^="formField"]') || dom.workdayPromptContainer(live);
   if (!root) return [];
   return dom.all(root, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"] [aria-label],[role="listitem"],[aria-label*="press delete to clear value"]')
     .map((token) => skillKey(token.getAttribute('aria-label') || dom.text(token)))

@@ -186,6 +186,15 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
        R"(<div class="MuiAutocomplete-root" role="combobox"><div class="MuiChip-root"><span class="MuiChip-label">+1 (US)</span>)"
        R"(<svg class="MuiChip-deleteIcon"></svg></div><input id="box"></div>)",
        {"+1 (US)"}},
+      {"a preset pick in a horizontal list of picks beside a prompt's search box",
+       R"html(<div data-automation-id="formField-phone-code"><label for="box">Country Phone Code</label>)html"
+       R"html(<div data-automation-id="multiselectInputContainer"><ul data-automation-id="selectedItemList" role="listbox")html"
+       R"html( aria-orientation="horizontal" aria-label="items selected"><li data-automation-id="selectedItem" role="option")html"
+       R"html( aria-selected="true" title="United States of America (+1)"><div data-automation-id="promptOption")html"
+       R"html( data-automation-label="United States of America (+1)">United States of America (+1)</div>)html"
+       R"html(<span data-automation-id="DELETE_charm" role="button" aria-label="Remove">×</span></li></ul>)html"
+       R"html(<div><input id="box" data-automation-id="searchBox" role="combobox" aria-autocomplete="list"></div></div></div>)html",
+       {"United States of America (+1)"}},
       {"a placeholder caption is no choice",
        R"(<div class="picker__control"><div class="picker__placeholder">Select...</div>)"
        R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",
@@ -202,6 +211,23 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(withLibrary("return dom.controlShows(document.getElementById('box')).values;", c.html), c.values);
   }
+}
+
+// A Workday prompt's container is found in each tenant's marking, and unmarked around a search box
+// and its list of picks; a box of a field without a list of picks has none.
+TEST_F(DomLibrary, AWorkdayPromptsContainerIsFoundInAnyMarking) {
+  const json found = withLibrary(R"JS(
+    const box = (id) => document.getElementById(id);
+    const container = (id) => dom.workdayPromptContainer(box(id))?.id ?? null;
+    return ["a", "b", "c", "d", "e"].map(container);
+  )JS", R"(<div id="ca" data-automation-id="multiSelectContainer"><div><input id="a"></div></div>)"
+        R"(<div id="cb" data-automation-id="multiselectInputContainer"><ul data-automation-id="selectedItemList"></ul>)"
+        R"(<div><input id="b" data-automation-id="searchBox"></div></div>)"
+        R"(<div id="cc" data-uxi-widget-type="multiselect"><input id="c" role="combobox"></div>)"
+        R"(<div data-automation-id="formField-city"><div id="cd"><ul data-automation-id="selectedItemList"></ul>)"
+        R"(<span><input id="d" data-automation-id="searchBox"></span></div></div>)"
+        R"(<div data-automation-id="formField-name"><div><input id="e" role="combobox"></div></div>)");
+  EXPECT_EQ(found, json({"ca", "cb", "cc", "cd", nullptr}));
 }
 
 TEST_F(DomLibrary, TreeWalksCrossShadowRootsAndSlots) {

@@ -215,6 +215,17 @@ TEST(WorkdaySignIn, PagesWithoutAPasswordForm) {
       {"error page without the account menu", kBlank, "<p>Something went wrong. Error code: VPS|abc-123</p>", "ada@example.org",
        "page-error", false},
       {"loading", kBlank, "<div role=progressbar aria-label=Loading></div>", "", "pending", false},
+      {"an account said not to be active yet, its link in a message", kBlank,
+       "<h2>Create Account</h2><div role=status><p>Your account for ada@example.org has been created, but it is not active"
+       " yet.</p><p>Open the link in the message from Acme Careers to activate it, then sign in.</p></div>"
+       "<button>Sign In</button>",
+       "", "verification", false},
+      {"a link to follow in the email before signing in", kBlank,
+       "<p>Almost done! Click the link in the email we just wrote to confirm your address.</p><a href='#'>Sign In</a>", "",
+       "verification", false},
+      {"a posting that will send a confirmation later", kBlank,
+       "<h2>Software Engineer</h2><p>After you apply, a confirmation will be sent by email.</p><button>Apply</button>", "",
+       "none", false},
       {"experience step of pickers only", kApplyStep,
        "<div data-automation-id='formField-degree'><label>Degree</label><button aria-haspopup=listbox>Select One</button></div>", "",
        "none", true},

@@ -92,7 +92,7 @@
   // control's, "×").
   const workdayTokens = (element) => {
     if (!onWorkdayHost || !matches(element, "input")) return [];
-    const container = closest(element, '[data-automation-id="multiSelectContainer"]');
+    const container = workdayPromptContainer(element);
     if (!container) return [];
     const named = (token) => {
       const labelled = matches(token, "[data-automation-label]") ? token : one(token, "[data-automation-label]");
@@ -133,6 +133,13 @@
     walk(pill);
     return clean(own.join(" ")).replace(/\s*[×✕✖]$/, "");
   };
+  // An open list's options are offered, not chosen; a list of the picks themselves (Workday's
+  // "selectedItemList", a horizontal listbox of chosen items) holds pills.
+  const PICKS_LIST = '[data-automation-id="selectedItemList"],[aria-orientation="horizontal"]';
+  const inOptionList = (node) => {
+    const list = closest(node, '[role="listbox"]');
+    return !!list && !matches(list, PICKS_LIST);
+  };
   const PILL_SCOPE_CONTROLS = 'input:not([type=hidden]),select,textarea';
   const PILL_BOX = 'input[role="combobox"],input[aria-autocomplete],input[aria-haspopup],input[aria-controls],input[aria-owns]';
   const selectedPills = (element) => {
@@ -146,7 +153,7 @@
     }
     if (!scope) return [];
     const pills = [...scope.querySelectorAll("*")].filter(
-      (node) => pillLike(node) && !node.contains(element) && visible(node) && !closest(node, '[role="listbox"]') && ![...node.querySelectorAll("*")].some(
+      (node) => pillLike(node) && !node.contains(element) && visible(node) && !inOptionList(node) && ![...node.querySelectorAll("*")].some(
         (inner) => pillLike(inner) && !matches(node, PILL_MARK),
       ),
     );

@@ -97,6 +97,7 @@
     workdaySectionName,
     workdaySponsorshipDetails,
     workdayMonikerInput,
+    workdayPromptContainer,
     workdayFocusedChoiceRoot,
   };
 })();

@@ -17,11 +17,30 @@
   const SEARCH_ONLY_LABEL =
     /^(?:search(?: (?:for )?(?:jobs?|careers?|opportunities))?|find jobs?|keywords?|query)\s*\**$/i;
 
+  // The container of a Workday prompt (a search box that keeps its picks as selected-item pills): the
+  // tenant marks it "multiSelectContainer", "multiselectInputContainer" or as a multiselect widget,
+  // or leaves it unmarked around a search box and its selected-item list. Every reading of a
+  // prompt's pills and every driver of a prompt finds it here.
+  const PROMPT_CONTAINER_MARKS =
+    '[data-automation-id="multiselectInputContainer"],[data-uxi-widget-type="multiselect"],[data-automation-id="multiselectContainer"]';
+  const workdayPromptContainer = (element) => {
+    if (!isElement(element)) return null;
+    const marked = closest(element, '[data-automation-id="multiSelectContainer"]') || closest(element, PROMPT_CONTAINER_MARKS);
+    if (marked) return marked;
+    if (!matches(element, 'input[data-automation-id="searchBox"],input[role="combobox"]')) return null;
+    let node = parent(element);
+    for (let level = 0; node && level < 4 && !matches(node, "form,body,fieldset"); level += 1, node = parent(node)) {
+      if (matches(node, '[data-automation-id^="formField"]')) return null;
+      if (one(node, '[data-automation-id="selectedItemList"]')) return node;
+    }
+    return null;
+  };
+
   const workdayMonikerInput = (element) => {
     if (!workdayHost()) return false;
     if (!matches(element, 'input:not([type]),input[type="text"],input[type="search"]')) return false;
     if (closest(element, 'header,nav,[role="banner"],[role="navigation"],[role="search"]')) return false;
-    const container = closest(element, '[data-automation-id="multiSelectContainer"]');
+    const container = workdayPromptContainer(element);
     if (!container) return false;
     const field = closest(container, '[data-automation-id^="formField"]') || container;
     const firstLabel = one(field, "label");
