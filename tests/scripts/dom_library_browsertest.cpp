@@ -186,6 +186,11 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
        R"(<div class="MuiAutocomplete-root" role="combobox"><div class="MuiChip-root"><span class="MuiChip-label">+1 (US)</span>)"
        R"(<svg class="MuiChip-deleteIcon"></svg></div><input id="box"></div>)",
        {"+1 (US)"}},
+      {"a chip whose class a build of scoped styles hashed",
+       R"(<div class="field"><div class="_chips_2f"><span class="_chip_2f">Raleigh, NC, US)"
+       R"(<button type="button" aria-label="Remove">×</button></span></div>)"
+       R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",
+       {"Raleigh, NC, US"}},
       {"a placeholder caption is no choice",
        R"(<div class="picker__control"><div class="picker__placeholder">Select...</div>)"
        R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",
