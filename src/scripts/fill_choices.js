@@ -517,7 +517,11 @@ function committedSelectionNow(state) {
       texts.some((text) => state.desired.has(text) && text !== bare) ||
       bare.includes(",") ||
       texts.some((text) => text.startsWith(`${bare},`)) ||
-      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true");
+      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true") ||
+      // A list of the cities of a chosen state names each by the city alone: the one clicked is
+      // taken once the list closed on the click and the box shows it.
+      (closed && normalized(caption) === bare && texts.includes(bare) && !dom.visible(state.option) &&
+        live.getAttribute("aria-expanded") === "false" && live.getAttribute("aria-invalid") !== "true");
     if (!qualified) return null;
   }
   return { control: live, text: current };

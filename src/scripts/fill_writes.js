@@ -875,10 +875,13 @@ async function fillItem(item, index) {
   if (item.type === "radio-group") return fillRadioGroup(item);
 
   if (control === undefined) control = resolveField(item);
-  // A native list that loads its options once an earlier choice of this fill is made (a state list
-  // filled after the country, drawn disabled or "Loading…" until then) is waited for on the page.
-  if (filled > 0 && control && control.tagName === "SELECT" && control.isConnected && dom.listAwaitingOptions(control)) {
-    await untilFillPage(() => dom.listAwaitingOptions(control), (awaiting) => !awaiting, DEPENDENT_LIST_LIMIT_MS);
+  // A list that opens only once an earlier choice of this fill is made (a state list filled after
+  // the country, drawn disabled or "Loading…" until then; a city picker enabled once the state is
+  // chosen) is waited for on the page.
+  const awaitingChoice = () =>
+    control.tagName === "SELECT" ? dom.listAwaitingOptions(control) : control.disabled === true;
+  if (filled > 0 && control && control.isConnected && elementMatches(control, 'select,input[role="combobox"]') && awaitingChoice()) {
+    await untilFillPage(awaitingChoice, (awaiting) => !awaiting, DEPENDENT_LIST_LIMIT_MS);
   }
   const fillable = canFill(control);
   // A history month in a text box is held in the box's own format ("02/2020" for "2020-02").

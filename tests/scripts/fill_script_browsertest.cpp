@@ -930,7 +930,7 @@ struct KeptCase {
 // else the control's own value.
 constexpr const char* kSiteRecord = R"JS(
   const control = document.getElementById(id);
-  const lookup = control.closest(".city-lookup,.pill-lookup");
+  const lookup = control.closest(".city-lookup,.pill-lookup,.state-cities");
   if (lookup) return lookup.dataset.chosen ?? "";
   const companion = control.closest(".place-box")?.querySelector("input[type=hidden]");
   return companion ? companion.value : control.value;
@@ -974,6 +974,7 @@ const KeptCase kKept[] = {
      "Boston, MA, USA", ""},
     {"Lookup that shows its pick only as a chip of a hashed class", "current-place", "Austin, TX, USA", true,
      "Austin, TX, USA", ""},
+    {"List of a state's cities named by the city alone", "current-city", "Raleigh", true, "Raleigh", "Raleigh"},
     // A hidden key of the question beside a text box keeps no pick: the box takes the answer whole.
     {"Text box beside its question's hidden id", "salary", "$120,000", true, "$120,000", "$120,000"},
     {"Country list planned by its option's value", "residence-country", "country-3", true, "country-3", "country-3"},
