@@ -798,7 +798,9 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
-    return (dialed || dialCodeOptions(control)) && !!phoneGroup(control);
+    // A code list that carries the phone's own question ("Mobile Phone *"), having none of its own.
+    const phonesQuestion = PHONE_WORDS.test(prompt) && !/\bcode\b/.test(prompt) && dialCodeOptions(control);
+    return (dialed || phonesQuestion) && !!phoneGroup(control);
   };
 
   // --- Combobox option reading ----------------------------------------------------------------
