@@ -93,6 +93,10 @@ const hasValue = (element) => {
   if (dom.freeTextStreetAddress(element, missingLabel(element))) return clean(element.value) !== '';
   if (role === 'combobox') {
     if (dom.committedChoiceValues(element).length) return true;
+    // What the picker shows as its choice, read as everywhere else: a pill or chip beside the box
+    // it emptied, tokens, a caption (not text only typed into its box).
+    const shows = dom.controlShows(element);
+    if (!shows.typed && shows.values.length) return true;
     const committed = element.getAttribute('data-vorn-apply-committed-choice');
     if (committed !== null && (clean(committed) === clean(element.value)
       || clean(committed) === clean(element.getAttribute('aria-valuetext')))) return true;

@@ -11,7 +11,7 @@
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
    careerToken, equivalentDegreeTitle, shortDegreeMatch */
-/* exported fillSelect, fillCombobox */
+/* exported fillSelect, fillCombobox, severalChoicePicks */
 
 const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
@@ -39,9 +39,36 @@ const now = () => performance.now();
 
 // --- Native select ----------------------------------------------------------------------------
 
-// Selects the option of the answer; false when the item has ended here.
+// The options of a list of several choices that a planned answer of several lines chooses: each
+// line fitted to the list's options by the answer fitting's table ("Go" for "Go (Golang)"); a line
+// no option is, or that two options are alike, chooses none.
+function severalChoicePicks(control, value) {
+  const choosable = [...control.options].filter(
+    (entry) => !entry.disabled && (entry.value !== "" || entry.text.trim() !== "") && !dom.closest(entry, "optgroup[disabled]"),
+  );
+  const captions = choosable.map((entry) => ({ label: entry.label || entry.text, value: entry.value }));
+  const picks = new Set();
+  for (const line of String(value ?? "").split("\n")) {
+    if (!line.trim()) continue;
+    const at = dom.fitChoice(line.trim(), captions);
+    if (at >= 0) picks.add(choosable[at]);
+  }
+  return picks;
+}
+
+// Selects the option of the answer (each option a line of it chooses, in a list of several
+// choices); false when the item has ended here.
 function fillSelect(control, item, value) {
   const label = itemLabel(item);
+  if (control.multiple) {
+    const picks = severalChoicePicks(control, value);
+    if (!picks.size) {
+      fail(label || directLabel(control) || "Choices");
+      return false;
+    }
+    for (const entry of control.options) entry.selected = picks.has(entry);
+    return true;
+  }
   // A planned option's own value ("country-3") names that option, whatever its caption says.
   const named = value !== "" ? [...control.options].filter((entry) => entry.value === value) : [];
   const aliases = named.length ? [] : dom.residenceCountryAliases(item.label, value);
@@ -422,6 +449,13 @@ function pickerText(control) {
   );
 }
 
+// What a lookup box shows of its pick: its own text, else the pill or chip it shows the pick as
+// beside the box it emptied ("" when it shows neither).
+function pickShownBeside(control) {
+  if (normalized(control.value)) return String(control.value ?? "");
+  return dom.controlShows(control).values.join("; ");
+}
+
 // The live control and the text it shows once the page committed the choice, else null. Read by
 // style alone: the page has just changed under the press, and the next step lays it out anyway.
 function committedSelection(state) {
@@ -433,10 +467,12 @@ function committedSelectionNow(state) {
   if (!canFill(live)) return null;
   const caption = state.option ? optionCaption(state.option) : "";
   if (state.companions.length) {
-    // The site's record of the pick is its hidden field: it must hold a place it did not hold before.
+    // The site's record of the pick is its hidden field: it must hold a place it did not hold before,
+    // and the box show it, in its own text or as the pill it left beside an emptied box.
     const kept = dom.companionRecord(state.companions);
-    if (!kept || kept === state.keptBefore || !normalized(live.value)) return null;
-    return { control: live, text: String(live.value ?? "") };
+    const shown = pickShownBeside(live);
+    if (!kept || kept === state.keptBefore || !shown) return null;
+    return { control: live, text: shown };
   }
   const tokens = workdayTokenTexts(live).map(normalized);
   if (
@@ -479,7 +515,11 @@ function committedSelectionNow(state) {
       texts.some((text) => state.desired.has(text) && text !== bare) ||
       bare.includes(",") ||
       texts.some((text) => text.startsWith(`${bare},`)) ||
-      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true");
+      (closed && caption.includes(",") && texts.includes(cityOfPick) && live.getAttribute("aria-invalid") !== "true") ||
+      // A list of the cities of a chosen state names each by the city alone: the one clicked is
+      // taken once the list closed on the click and the box shows it.
+      (closed && normalized(caption) === bare && texts.includes(bare) && !dom.visible(state.option) &&
+        live.getAttribute("aria-expanded") === "false" && live.getAttribute("aria-invalid") !== "true");
     if (!qualified) return null;
   }
   return { control: live, text: current };
@@ -592,7 +632,7 @@ async function clickAndCommit(state, found) {
       // Nothing to blur.
     }
     await wait(100);
-    if (!dom.companionRecord(state.companions) || !normalized(committed.control.value)) committed = null;
+    if (!dom.companionRecord(state.companions) || !pickShownBeside(committed.control)) committed = null;
   }
   if (committed) {
     inspectStage("committed", state);

@@ -6,7 +6,7 @@
 /* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
    handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
-   fillSelect, fillCombobox */
+   fillSelect, fillCombobox, filled, untilFillPage, severalChoicePicks */
 /* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
@@ -519,6 +519,12 @@ function isCheckboxControl(control) {
 }
 
 function verifiedWrite(control, item, value, checkboxTarget) {
+  if (control.tagName === "SELECT" && control.multiple) {
+    // A list of several choices holds the answer when it shows just the options its lines choose.
+    const picks = severalChoicePicks(control, value);
+    const chosen = dom.chosenOptions(control);
+    return chosen.length > 0 && chosen.length === picks.size && chosen.every((option) => picks.has(option));
+  }
   // A list holding the planned option's own value holds the answer.
   if (control.tagName === "SELECT" && value !== "" && dom.chosenOptions(control)[0]?.value === value) return true;
   const country = dom.residenceCountryMatches(control, item);
@@ -826,6 +832,9 @@ function showsAnswer(control, value) {
   );
 }
 
+// How long a native list is waited for at most while it loads the options an earlier choice asked.
+const DEPENDENT_LIST_LIMIT_MS = 6000;
+
 // The hidden fields that keep the pick of a text box (none for a box that keeps its own text).
 function typedBoxCompanions(control) {
   if (!elementMatches(control, 'input[type="text"],input[type="search"],input:not([type])')) return [];
@@ -866,6 +875,14 @@ async function fillItem(item, index) {
   if (item.type === "radio-group") return fillRadioGroup(item);
 
   if (control === undefined) control = resolveField(item);
+  // A list that opens only once an earlier choice of this fill is made (a state list filled after
+  // the country, drawn disabled or "Loading…" until then; a city picker enabled once the state is
+  // chosen) is waited for on the page.
+  const awaitingChoice = () =>
+    control.tagName === "SELECT" ? dom.listAwaitingOptions(control) : control.disabled === true;
+  if (filled > 0 && control && control.isConnected && elementMatches(control, 'select,input[role="combobox"]') && awaitingChoice()) {
+    await untilFillPage(awaitingChoice, (awaiting) => !awaiting, DEPENDENT_LIST_LIMIT_MS);
+  }
   const fillable = canFill(control);
   // A history month in a text box is held in the box's own format ("02/2020" for "2020-02").
   const boxMonth = fillable ? monthAsTheBoxWrites(control, item, planned) : planned;

@@ -54,7 +54,9 @@ const hasValue = (element, field) => {
     if (dom.committedChoiceValues(element).length) return true;
     // A read-only picker shows the site's own choice, never typed text.
     const shown = dom.controlShows(element);
-    if (element.readOnly === true && !shown.typed && shown.value !== '') return true;
+    // What the picker shows as its choice (a read-only box's caption, a pill or chip beside the box
+    // it emptied, tokens), never text only typed into its box.
+    if (!shown.typed && shown.value !== '') return true;
     if (missingClean(element.getAttribute('aria-valuetext'))) return true;
     const group = dom.closest(element, '[class*="select__container"], [class*="select-container"]') || dom.parent(element);
     if (group && dom.one(group, '[class*="singleValue"],[class*="single-value"],[aria-selected=true]')) return true;

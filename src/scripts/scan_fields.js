@@ -740,6 +740,15 @@
   const DIAL_CODE = /^\+\d{1,4}\b/;
   const showsDialCode = (control) =>
     DIAL_CODE.test(dom.controlShows(control).value) || (control.tagName === "SELECT" && DIAL_CODE.test(clip(control.value)));
+  // A native list whose every choice is a dial code ("+1 (US)", "United States (+1)"), whatever its
+  // question says: the code picker beside a phone box, named by the phone's own question ("Mobile
+  // Phone") before any code is chosen.
+  const DIAL_CODE_OPTION = /^\+\d{1,4}\b|\(\+\d{1,4}\)/;
+  const dialCodeOptions = (control) => {
+    if (control.tagName !== "SELECT") return false;
+    const choices = [...control.options].filter((option) => option.value !== "" && !option.disabled);
+    return choices.length >= 2 && choices.every((option) => DIAL_CODE_OPTION.test(clip(option.text).trim()));
+  };
   const phoneFieldset = (control) => {
     const fieldset = dom.closest(control, "fieldset");
     if (!fieldset) return false;
@@ -789,7 +798,9 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
-    return dialed && !!phoneGroup(control);
+    // A code list that carries the phone's own question ("Mobile Phone *"), having none of its own.
+    const phonesQuestion = PHONE_WORDS.test(prompt) && !/\bcode\b/.test(prompt) && dialCodeOptions(control);
+    return (dialed || phonesQuestion) && !!phoneGroup(control);
   };
 
   // --- Combobox option reading ----------------------------------------------------------------

@@ -195,6 +195,11 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
        R"html(<span data-automation-id="DELETE_charm" role="button" aria-label="Remove">×</span></li></ul>)html"
        R"html(<div><input id="box" data-automation-id="searchBox" role="combobox" aria-autocomplete="list"></div></div></div>)html",
        {"United States of America (+1)"}},
+      {"a chip whose class a build of scoped styles hashed",
+       R"(<div class="field"><div class="_chips_2f"><span class="_chip_2f">Raleigh, NC, US)"
+       R"(<button type="button" aria-label="Remove">×</button></span></div>)"
+       R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",
+       {"Raleigh, NC, US"}},
       {"a placeholder caption is no choice",
        R"(<div class="picker__control"><div class="picker__placeholder">Select...</div>)"
        R"(<input id="box" role="combobox" aria-autocomplete="list"></div>)",

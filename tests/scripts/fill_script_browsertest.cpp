@@ -547,6 +547,73 @@ TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
   EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
 }
 
+// Tests that a native list which loads its options only once an earlier choice of the same fill is
+// made (a state list drawn disabled, "Loading…" after the country is chosen, then filled with
+// "NC - North Carolina"-style options) is waited for and answered in that fill.
+TEST(FillScript, AListLoadedByAnEarlierChoiceIsAnsweredOnceItsOptionsCome) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form>
+      <label for="country">Country</label><select id="country" name="country"><option value="">Select…</option>
+        <option value="CAN">Canada</option><option value="USA">United States of America</option></select>
+      <label for="state">State</label><select id="state" name="state" disabled><option value="">Select…</option></select>
+      </form>`;
+    const country = document.getElementById("country");
+    const state = document.getElementById("state");
+    country.addEventListener("change", () => {
+      state.disabled = true;
+      state.innerHTML = '<option value="">Loading…</option>';
+      setTimeout(() => {
+        state.innerHTML = '<option value="">Select…</option><option value="AZ">AZ - Arizona</option>' +
+          '<option value="NC">NC - North Carolina</option>';
+        state.disabled = false;
+      }, 900);
+    });
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"country", "United States of America"}, {"state", "North Carolina"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  EXPECT_EQ(page.run("return [document.getElementById('country').value, document.getElementById('state').value];"),
+            json({"USA", "NC"}));
+}
+
+// Tests that a list of several choices takes each line of the answer the list offers, fitted to its
+// options by the answer fitting ("Go" is "Go (Golang)"), and only those: a line it does not offer
+// chooses nothing, and an answer none of whose lines it offers is left to the applicant.
+TEST(FillScript, AListOfSeveralChoicesTakesTheLinesItOffers) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    int filled;
+    json chosen;
+  };
+  const Case cases[] = {
+      {"the offered skills of the résumé", "Python\nGo\nKubernetes", 1, {"py", "go"}},
+      {"none offered", "Kubernetes\nTerraform", 0, json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label for="skills">Technical skills</label>
+        <select id="skills" name="skills" multiple><option value="java">Java</option><option value="py">Python</option>
+          <option value="go">Go (Golang)</option><option value="spark">Apache Spark</option></select></form>`;
+      return true;
+    )JS");
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"skills", c.answer}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
+    EXPECT_EQ(page.run("return [...document.getElementById('skills').selectedOptions].map((o) => o.value);"), c.chosen);
+  }
+}
+
 // Tests that a fill waiting on the page for a search list that has not answered ends that wait as
 // soon as the application stops it (the flag the application sets), with no change of the page.
 TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {
@@ -863,7 +930,7 @@ struct KeptCase {
 // else the control's own value.
 constexpr const char* kSiteRecord = R"JS(
   const control = document.getElementById(id);
-  const lookup = control.closest(".city-lookup");
+  const lookup = control.closest(".city-lookup,.pill-lookup,.state-cities");
   if (lookup) return lookup.dataset.chosen ?? "";
   const companion = control.closest(".place-box")?.querySelector("input[type=hidden]");
   return companion ? companion.value : control.value;
@@ -902,6 +969,14 @@ const KeptCase kKept[] = {
     {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
     // A failed pick leaves the box as it found it, never holding the text typed to search.
     {"Lookup that finds no place for the answer", "home-city", "Springfield", false, "", ""},
+    // A pick shown as a pill above the emptied box is the site's record, beside its hidden field or alone.
+    {"Lookup that shows its pick as a pill and keeps it beside", "home-place", "Boston, MA, USA", true,
+     "Boston, MA, USA", ""},
+    {"Lookup that shows its pick only as a chip of a hashed class", "current-place", "Austin, TX, USA", true,
+     "Austin, TX, USA", ""},
+    {"List of a state's cities named by the city alone", "current-city", "Raleigh", true, "Raleigh", "Raleigh"},
+    // A hidden key of the question beside a text box keeps no pick: the box takes the answer whole.
+    {"Text box beside its question's hidden id", "salary", "$120,000", true, "$120,000", "$120,000"},
     {"Country list planned by its option's value", "residence-country", "country-3", true, "country-3", "country-3"},
     {"Read-only e-mail shown as text", "account-email", "Sam.Ortega@example.org", true, "sam.ortega@example.org",
      "sam.ortega@example.org"},

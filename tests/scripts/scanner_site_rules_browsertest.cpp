@@ -67,6 +67,26 @@ TEST(ScannerSiteRules, PhoneCountryCodePickerIsTypedAndNotOpened) {
   EXPECT_EQ(fields[1].at("type"), "tel");
 }
 
+// A native code list beside the phone box, under the phone's own question and none of its own,
+// is the phone's country code while no code is chosen yet: each of its choices is a dial code.
+TEST(ScannerSiteRules, AListOfDialCodesBesideAPhoneBoxIsItsCountryCode) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  const json fields = scanOf(page, R"(
+    <div class="input-row"><div class="input-row__label">Mobile Phone *</div>
+      <div class="phone-row">
+        <select id="code" name="code"><option value="">Select…</option><option value="+1">+1 (US)</option>
+          <option value="+1-CA">+1 (CA)</option><option value="+52">+52 (MX)</option></select>
+        <input id="local" type="tel" aria-label="Phone number"></div></div>
+    <div class="input-row"><label for="size">Team size</label>
+      <select id="size"><option value="">Select…</option><option>1-10</option><option>11-50</option></select></div>)");
+  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+  EXPECT_EQ(fields[0].at("type"), "phone-country-code");
+  EXPECT_EQ(fields[0].at("label"), "Phone country code");
+  EXPECT_EQ(fields[1].at("type"), "tel");
+  EXPECT_EQ(fields[2].at("type"), "select-one");
+}
+
 TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {
   ScriptPage page;
   page.open("jobs.smartrecruiters.com/blank.html");

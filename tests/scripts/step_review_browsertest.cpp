@@ -56,6 +56,47 @@ TEST(ApplicationReview, ListsMissingAnswersByLabelAndPressesNothing) {
   EXPECT_EQ(page.run("return window.submitClicks;"), 0);
 }
 
+// A required lookup whose pick shows as a pill above the box it emptied holds its answer, for the
+// review and for the fill's look at what it answered; the same lookup with no pill, or only text
+// typed into it, does not.
+TEST(ApplicationReview, ALookupsPillAboveItsEmptiedBoxIsItsAnswer) {
+  struct Case {
+    const char* name;
+    const char* pills;
+    const char* typed;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"a pill with its remove button", R"(<span class="location-pill">Raleigh, NC, USA<button type="button" aria-label="Remove">×</button></span>)", "", false},
+      {"a chip of a hashed class", R"(<span class="_chip_2f">Raleigh, NC, USA<button type="button" aria-label="Remove">×</button></span>)", "", false},
+      {"no pill", "", "", true},
+      {"only typed text", "", "Raleigh", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecurePage page;
+    page.open(kReviewPage);
+    page.run(R"JS(
+      const field = document.createElement("div");
+      field.innerHTML = `<label for="loc">Location (city)</label><div class="pills">${pills}</div>
+        <input id="loc" type="text" role="combobox" aria-autocomplete="list" aria-controls="loc-results" required
+          data-vorn-apply-field="f-loc"><div id="loc-results" role="listbox" hidden></div>`;
+      document.querySelector("form").append(field);
+      document.getElementById("loc").value = typed;
+      return true;
+    )JS", {{"pills", c.pills}, {"typed", c.typed}});
+    json fields = scannedFields();
+    fields.push_back({{"id", "f-loc"}, {"label", "Location (city)"}, {"type", "combobox"}, {"required", true}});
+    const json missing = review(page, /*submit=*/false, fields).at("missing");
+    EXPECT_EQ(contains(missing, "Location (city)"), c.missing) << missing.dump(1);
+    // The fill's own look at what it answered reads the pick the same way.
+    const json planned = json::array({{{"id", "f-loc"}, {"label", "Location (city)"}, {"type", "combobox"},
+                                       {"value", "Raleigh, NC, USA"}, {"required", true}}});
+    EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}),
+              c.missing ? json::array({"f-loc"}) : json::array());
+  }
+}
+
 TEST(ApplicationReview, SubmitsOnceThroughTheFormButtonAndRefusesASecondSubmission) {
   SecurePage page;
   page.open(kReviewPage);

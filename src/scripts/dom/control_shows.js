@@ -109,10 +109,12 @@
   // chip list) or its one choice as a caption beside it (a single-value picker). The box's own
   // stretch of the page is its nearest ancestors that hold no other control; a pill there is the
   // innermost element whose class names it so ("select__multi-value__label", "MuiChip-label",
-  // "chip", "token", "single-value") or that a site marks as its selected item. A pill is named by
-  // the label or title the site gives its pick, else by its text without its remove control's.
+  // "chip", "token", "single-value"), also as a build of scoped styles writes it with a hash after
+  // it ("_chip_2f", "chip-x7k2q", "Chip_label__3xK9a"), or that a site marks as its selected item.
+  // A pill is named by the label or title the site gives its pick, else by its text without its
+  // remove control's.
   const PILL_CLASS =
-    /(?:^|[-_]|mui)(?:chip|token|pill|tag|multi-?value|single-?value|selected-?(?:item|value|option))(?:(?:__|-|_)(?:label|text|content|root))?$/;
+    /(?:^|[-_]|mui)(?:chip|token|pill|tag|multi-?value|single-?value|selected-?(?:item|value|option))(?:(?:__|-|_)(?:label|text|content|root))?(?:[-_]{1,3}(?=[a-z]*\d)[a-z\d]{2,8})?$/;
   const PILL_MARK = '[data-automation-id="selectedItem"]';
   const PILL_REMOVE = /^(?:[×✕✖x]|remove|delete|clear)\b/i;
   const pillLike = (node) =>
@@ -241,6 +243,9 @@
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that
   // holds them and no other shown control. Read only for a box being written.
+  // A hidden field that already holds a value beside a box that shows nothing (neither text nor a
+  // pill) keeps no pick of it, since nobody has picked yet: it is a key the site sends with the
+  // answer (the question's id, a token), and the box keeps its own text.
   const OTHER_CONTROLS = 'input:not([type=hidden]),select,textarea,[role=combobox],[role=listbox] [role=option]';
   const companionFields = (element) => {
     if (!isElement(element) || !matches(element, "input:not([type=hidden])")) return [];
@@ -250,7 +255,9 @@
       const others = [...node.querySelectorAll(OTHER_CONTROLS)].filter((control) => control !== element && visible(control));
       if (others.length) return [];
       const hidden = [...node.querySelectorAll("input[type=hidden]")];
-      if (hidden.length) return hidden;
+      if (!hidden.length) continue;
+      const blank = !clean(element.value) && selectedPills(element).length === 0;
+      return blank ? hidden.filter((field) => !clean(field.value)) : hidden;
     }
     return [];
   };

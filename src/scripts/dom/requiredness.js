@@ -203,7 +203,10 @@
     if (!element || element.willValidate !== true || !element.validity || element.validity.valid) return false;
     if (VALIDITY_FLAGS.some((flag) => element.validity[flag])) return true;
     if (!element.validity.valueMissing) return false;
-    return !(committedChoiceValues(element).length > 0 || checkboxGroupSatisfied(element));
+    // A required box a picker empties once it shows its pick beside it (a pill, tokens) misses nothing.
+    if (committedChoiceValues(element).length > 0 || checkboxGroupSatisfied(element)) return false;
+    const shows = controlShows(element);
+    return shows.typed || shows.values.length === 0;
   };
 
   const buttonChoiceGroups = (root) => {

@@ -235,6 +235,8 @@ class PlannerTest(unittest.TestCase):
                                                               name="country"), "US"),
             ("the legal name", field("a", "Legal Name*"), "Dana Harper"),
             ("a legal first name", field("a", "Legal first name"), "Dana"),
+            ("a preferred first name the applicant never gave", field("a", "Preferred First Name"), None),
+            ("a preferred name", field("a", "Preferred name"), None),
             ("the company of a reference is not the current company", field("a", "Company name of your reference"),
              None),
             ("an e-mail address asked in words", field("a", "What is your email address?"), "dana.harper@example.net"),

@@ -26,7 +26,9 @@ SEARCHED_RULES = [
     (r"authori[sz]ed|eligible to work|right to work", "work_authorization"),
 ]
 RULES = [
-    (r"(?:legal |preferred )?(?:first|given) name(?:\(s\))?", "first_name"),
+    # A preferred name is one the applicant chooses to be called by: the legal first name is not it,
+    # and a question the applicant never answered is theirs (an optional one stays empty).
+    (r"(?:legal )?(?:first|given) name(?:\(s\))?", "first_name"),
     (r"(?:legal )?(?:last|family) name|surname", "last_name"),
     (r"(?:full |legal |applicant |full legal )?name|legal name|first and last name", "full_name"),
     # The e-mail asked a second time to confirm it is the same e-mail.
