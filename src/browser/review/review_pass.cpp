@@ -11,6 +11,7 @@
 #include "browser/fill/reveal_steps.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation_state.h"
+#include "browser/prompts/answer_keeping.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
@@ -33,6 +34,24 @@ Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string re
 }
 
 }  // namespace
+
+// What the user answered on the page itself, in the fields the plan left to them, is kept as a
+// popup answer is: a later preparation of this application (or of others asking the same) fills it.
+// An answer that cannot be kept leaves the review as it is.
+void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Job& job) {
+  const auto shown = result.find("shown");
+  const auto& plan = form().plan.get();
+  if (shown == result.end() || !shown->is_object() || !plan) return;
+  std::map<std::string, std::string> answers;
+  for (const auto& [id, value] : shown->items()) {
+    if (value.is_string()) answers.emplace(id, value.get<std::string>());
+  }
+  try {
+    (void)keepPageAnswers(browser(), *plan, answers, job);
+  } catch (...) {
+    // A damaged answer file of this application: the answer stays on the page.
+  }
+}
 
 Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
   SubmissionReview& review = model->review();
@@ -107,6 +126,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
         co_await browser().callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
     if (result.is_null()) result = json::Json::object();
     const ApplicationReview review = ApplicationReview::fromJson(result);
+    keepAnswersGivenOnPage(result, *job);
 
     if (review.submitted) {
       // The click may already have started the site's navigation: only the job must still match.

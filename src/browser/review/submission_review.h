@@ -14,6 +14,7 @@
 
 #include "answers/application_review.h"
 #include "browser/browser_component.h"
+#include "model/job.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
@@ -79,6 +80,8 @@ class SubmissionReview : public BrowserComponent {
   bool linkedInResumeUploadRequired = false;
 
  private:
+  // Keeps the answers the review script read from the fields the plan left to the user.
+  void keepAnswersGivenOnPage(const json::Json& result, const Job& job);
   // Watches the page for the employer's confirmation in the first seconds after the click; later
   // confirmations are caught after each finished navigation. Runs in the tab scope: ends on its own,
   // or when the tab closes.
