@@ -222,8 +222,9 @@ void MainWindow::fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor) {
   // With a header bar the window's default size is that of the content and the header bar's width.
   // The last run's size, where it fits the work area; the content's minimum always holds.
   if (restored_) {
-    set_default_size(std::max(fit.minimumContentWidth, std::min(restored_->width, work.get_width())),
-                     std::max(fit.minimumContentHeight, std::min(restored_->height, work.get_height())));
+    const int roomWidth = work.get_width() - 2 * kFrame, roomHeight = work.get_height() - natural - 2 * kFrame;
+    set_default_size(std::max(fit.minimumContentWidth, std::min(restored_->width, roomWidth)),
+                     std::max(fit.minimumContentHeight, std::min(restored_->height, roomHeight)));
   } else {
     set_default_size(fit.width, fit.height);
   }
