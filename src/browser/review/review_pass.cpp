@@ -3,6 +3,7 @@
 // that opens the confirmation window; and what of it the per-page reset forgets.
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "browser/browser_model.h"
@@ -37,6 +38,9 @@ Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string re
 
 // What the user answered on the page itself, in the fields the plan left to them, is kept as a
 // popup answer is: a later preparation of this application (or of others asking the same) fills it.
+// Only what the user gave is kept, never a choice the site made by itself: at the page's first
+// review an answer to a field the preparation listed as missing, later one that changed since the
+// last review.
 // An answer that cannot be kept leaves the review as it is.
 void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Job& job) {
   const auto shown = result.find("shown");
@@ -46,8 +50,31 @@ void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Jo
   for (const auto& [id, value] : shown->items()) {
     if (value.is_string()) answers.emplace(id, value.get<std::string>());
   }
+  // The questions listed as missing, by their normalised labels.
+  std::vector<std::string> listed;
+  const auto noteMissing = [&listed](const std::vector<std::string>& items) {
+    for (const auto& item : items) listed.push_back(AutoApplyQuestion::normalized(item));
+  };
+  for (const BrowserModel* model : {&browser(), browser().tabOwner().get()}) {
+    if (!model) continue;
+    if (const auto& run = model->preparation().browserAutomationResult.get()) noteMissing(run->missing);
+  }
+  const auto wasMissing = [&](const std::string& id) {
+    const auto field = std::ranges::find(form().scannedFields, id, &FormField::id);
+    if (field == form().scannedFields.end()) return false;
+    const std::string label = AutoApplyQuestion::normalized(field->label);
+    return !label.empty() && std::ranges::any_of(listed, [&](const std::string& item) { return item.starts_with(label); });
+  };
+  std::map<std::string, std::string> given;
+  for (const auto& [id, value] : answers) {
+    // Since the last review an answer is the user's when it changed; before any, when it was missing.
+    const bool givenByUser = shownAtLastReview_ ? !shownAtLastReview_->contains(id) || shownAtLastReview_->at(id) != value
+                                                : wasMissing(id);
+    if (givenByUser) given.emplace(id, value);
+  }
+  shownAtLastReview_ = std::move(answers);
   try {
-    (void)keepPageAnswers(browser(), *plan, answers, job);
+    (void)keepPageAnswers(browser(), *plan, given, job);
   } catch (...) {
     // A damaged answer file of this application: the answer stays on the page.
   }
@@ -66,6 +93,7 @@ Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> 
 
 void SubmissionReview::resetForPage() {
   submittedFrame_.reset();
+  shownAtLastReview_.reset();
   isReviewingApplication = false;
   applicationReview = std::nullopt;
   reviewedResume = ReviewedResume::notChecked;
