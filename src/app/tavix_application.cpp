@@ -65,6 +65,49 @@ MainWindowFit mainWindowFit(int workWidth, int workHeight, int chromeWidth, int 
   return fit;
 }
 
+namespace {
+
+// A stored size or position outside these is no placement of a window.
+constexpr std::int64_t kLargestExtent = 100'000;
+
+std::optional<int> storedNumber(const DefaultsDictionary& entry, const char* key, std::int64_t least) {
+  const auto found = entry.find(key);
+  const std::int64_t* value = found == entry.end() ? nullptr : found->second.as<std::int64_t>();
+  if (!value || *value < least || *value > kLargestExtent) return std::nullopt;
+  return static_cast<int>(*value);
+}
+
+}  // namespace
+
+std::optional<MainWindowPlacement> storedMainWindowPlacement(const UserDefaults& defaults) {
+  const auto entry = defaults.dictionary(MainWindowPlacement::kKey);
+  if (!entry) return std::nullopt;
+  const auto width = storedNumber(*entry, "width", 1);
+  const auto height = storedNumber(*entry, "height", 1);
+  if (!width || !height) return std::nullopt;
+  MainWindowPlacement placement;
+  placement.width = *width;
+  placement.height = *height;
+  if (const auto found = entry->find("maximized"); found != entry->end()) {
+    if (const bool* maximized = found->second.as<bool>()) placement.maximized = *maximized;
+  }
+  const auto x = storedNumber(*entry, "x", -kLargestExtent);
+  const auto y = storedNumber(*entry, "y", -kLargestExtent);
+  if (x && y) placement.position = std::pair{*x, *y};
+  return placement;
+}
+
+void storeMainWindowPlacement(UserDefaults& defaults, const MainWindowPlacement& placement) {
+  DefaultsDictionary entry{{"width", static_cast<std::int64_t>(placement.width)},
+                           {"height", static_cast<std::int64_t>(placement.height)},
+                           {"maximized", placement.maximized}};
+  if (placement.position) {
+    entry["x"] = static_cast<std::int64_t>(placement.position->first);
+    entry["y"] = static_cast<std::int64_t>(placement.position->second);
+  }
+  defaults.set(MainWindowPlacement::kKey, std::move(entry));
+}
+
 MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) : content_(content) {
   set_name("main.window");
   // An untitled header bar: the title stays the window's name but is not displayed. It carries the
@@ -101,11 +144,70 @@ MainWindow::MainWindow(Gtk::Widget& content, const HeaderMenus& menus) : content
   set_show_menubar(false);
   add(content);
   header_->show_all();
+  restored_ = storedMainWindowPlacement(UserDefaults::standard());
+  if (restored_) placement_ = *restored_;
   if (auto display = Gdk::Display::get_default()) {
     auto monitor = display->get_primary_monitor();
     if (!monitor && display->get_n_monitors() > 0) monitor = display->get_monitor(0);
     if (monitor) fitToMonitor(monitor);
   }
+  if (restored_) {
+    // A position is the platform's to give: kept where it told one, and only where it lies on a
+    // monitor now (a monitor unplugged since would leave the window out of sight).
+    if (restored_->position) {
+      const auto [x, y] = *restored_->position;
+      auto display = Gdk::Display::get_default();
+      if (display && display->get_monitor_at_point(x + 40, y + 20)) {
+        Gdk::Rectangle area;
+        display->get_monitor_at_point(x + 40, y + 20)->get_workarea(area);
+        if (x + 40 >= area.get_x() && y + 20 >= area.get_y() && x + 40 < area.get_x() + area.get_width() &&
+            y + 20 < area.get_y() + area.get_height()) {
+          set_position(Gtk::WIN_POS_NONE);
+          move(x, y);
+        }
+      }
+    }
+    if (restored_->maximized) maximize();
+  }
+}
+
+void MainWindow::keepPlacement() {
+  if (restored_ && placement_ == *restored_) return;
+  restored_ = placement_;
+  storeMainWindowPlacement(UserDefaults::standard(), placement_);
+}
+
+bool MainWindow::on_configure_event(GdkEventConfigure* event) {
+  const bool handled = Gtk::ApplicationWindow::on_configure_event(event);
+  // The size and place to come back to are those of the window in its normal state.
+  const auto state = get_window() ? get_window()->get_state() : Gdk::WindowState(0);
+  if (get_visible() && !(state & (Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN |
+                                  Gdk::WINDOW_STATE_ICONIFIED | Gdk::WINDOW_STATE_TILED))) {
+    int width = 0, height = 0;
+    get_size(width, height);
+    placement_.width = width;
+    placement_.height = height;
+    // Only X11 tells a window's position; elsewhere it reads 0, 0 and is not kept.
+    auto display = get_display();
+    if (display && std::string(G_OBJECT_TYPE_NAME(display->gobj())).find("X11") != std::string::npos) {
+      int x = 0, y = 0;
+      get_position(x, y);
+      placement_.position = std::pair{x, y};
+    } else {
+      placement_.position.reset();
+    }
+    keepPlacement();
+  }
+  return handled;
+}
+
+bool MainWindow::on_window_state_event(GdkEventWindowState* event) {
+  const bool handled = Gtk::ApplicationWindow::on_window_state_event(event);
+  if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+    placement_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (placement_.width > 0) keepPlacement();
+  }
+  return handled;
 }
 
 void MainWindow::fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor) {
@@ -118,7 +220,14 @@ void MainWindow::fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor) {
   const MainWindowFit fit = mainWindowFit(work.get_width(), work.get_height(), 2 * kFrame, natural + 2 * kFrame);
   content_.set_size_request(fit.minimumContentWidth, fit.minimumContentHeight);
   // With a header bar the window's default size is that of the content and the header bar's width.
-  set_default_size(fit.width, fit.height);
+  // The last run's size, where it fits the work area; the content's minimum always holds.
+  if (restored_) {
+    const int roomWidth = work.get_width() - 2 * kFrame, roomHeight = work.get_height() - natural - 2 * kFrame;
+    set_default_size(std::max(fit.minimumContentWidth, std::min(restored_->width, roomWidth)),
+                     std::max(fit.minimumContentHeight, std::min(restored_->height, roomHeight)));
+  } else {
+    set_default_size(fit.width, fit.height);
+  }
 }
 
 // The monitor the window opens on may not be the primary one.

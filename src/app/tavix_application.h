@@ -47,9 +47,25 @@ struct MainWindowFit {
 };
 [[nodiscard]] MainWindowFit mainWindowFit(int workWidth, int workHeight, int chromeWidth, int chromeHeight);
 
+// Where the main window was, kept across runs as desktop applications keep it: the size it had
+// when last neither maximized nor full screen, whether it was maximized, and its position where the
+// platform tells one (X11; Wayland tells no application where its window is, nor lets it choose,
+// so there the desktop places the window). Stored under `kKey` in the user's settings.
+struct MainWindowPlacement {
+  static constexpr const char* kKey = "MainWindowPlacement";
+  int width = 0, height = 0;
+  bool maximized = false;
+  std::optional<std::pair<int, int>> position;
+  bool operator==(const MainWindowPlacement&) const = default;
+};
+// The stored placement; none when nothing is stored or what is stored is not a placement.
+[[nodiscard]] std::optional<MainWindowPlacement> storedMainWindowPlacement(const UserDefaults& defaults);
+void storeMainWindowPlacement(UserDefaults& defaults, const MainWindowPlacement& placement);
+
 // The main window: 1440 x 900, content never below 1180 x 720, centred; closing hides it. On a
 // screen whose work area is smaller the window takes the work area and its content may be smaller
 // (the columns scroll). The header bar holds the menus, so that the window needs no menu bar.
+// It opens with the placement of the last run, kept within the work area, and keeps its own.
 class MainWindow : public Gtk::ApplicationWindow {
  public:
   static constexpr int kWidth = 1440, kHeight = 900, kMinimumWidth = 1180, kMinimumHeight = 720;
@@ -61,10 +77,16 @@ class MainWindow : public Gtk::ApplicationWindow {
   void fitToMonitor(const Glib::RefPtr<Gdk::Monitor>& monitor);
 
  private:
+  void keepPlacement();
+
   Gtk::HeaderBar* header_ = nullptr;
   Gtk::Widget& content_;
+  std::optional<MainWindowPlacement> restored_;  // the last run's, applied when the window opens
+  MainWindowPlacement placement_;                // the window's own, stored as it changes
 
  protected:
+  bool on_configure_event(GdkEventConfigure* event) override;
+  bool on_window_state_event(GdkEventWindowState* event) override;
   bool on_delete_event(GdkEventAny* event) override;
   void on_realize() override;
 };

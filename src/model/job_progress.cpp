@@ -13,6 +13,7 @@ bool isCatalogJob(const Job& job) { return job.discoveryStrategy == std::optiona
 JobProgress::JobProgress(const std::vector<BrowserReviewRun>& runs) {
   for (const auto& run : runs) {
     if (!isCatalogJob(run.job)) continue;
+    prepared_.insert(run.job.url);
     std::optional<Outcome> outcome;
     if (run.state == "applied") {
       outcome = Outcome{"applied", std::nullopt};
@@ -65,10 +66,13 @@ std::vector<Job> JobProgress::shownJobs(const std::vector<Job>& jobs) const {
   return result;
 }
 
+bool JobProgress::inQueue(const Job& job) const { return !isCatalogJob(job) || prepared_.contains(job.url); }
+
 JobProgressCounts countProgress(const std::vector<Job>& jobs, const JobProgress& progress) {
   JobProgressCounts counts;
-  counts.total = static_cast<std::int64_t>(jobs.size());
   for (const auto& job : jobs) {
+    if (!progress.inQueue(job)) continue;
+    ++counts.total;
     const auto& state = progress.stateOf(job);
     if (isReadyState(state)) ++counts.ready;
     if (isNeedsUserState(state)) ++counts.needsUser;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class JobProgress {
   // `jobs` as shown, in their order.
   [[nodiscard]] std::vector<Job> shownJobs(const std::vector<Job>& jobs) const;
   [[nodiscard]] bool empty() const { return byURL_.empty(); }
+  // Whether `job` is one of the application queue's: every job the local service holds, and a job
+  // of the catalog once a preparation run of its posting exists. A catalog job that a search only
+  // listed is a search result, not part of the queue.
+  [[nodiscard]] bool inQueue(const Job& job) const;
 
   bool operator==(const JobProgress&) const = default;
 
@@ -58,10 +63,12 @@ class JobProgress {
   [[nodiscard]] const Outcome* outcomeOf(const Job& job) const;
 
   std::map<std::string, Outcome, std::less<>> byURL_;  // by the catalog job's posting address
+  std::set<std::string, std::less<>> prepared_;        // the catalog postings with a run of any state
 };
 
-// The numbers the inspector shows over the queue: every job the list holds, and those of them the
-// "Ready" and "Needs you" lists hold, each job counted with its progress as shown.
+// The numbers the inspector shows over the queue ("all jobs", "ready", "needs you") and the queue
+// header's "all jobs": the jobs of the list that are in the application queue (`inQueue`), and
+// those of them the "Ready" and "Needs you" lists hold, each counted with its progress as shown.
 struct JobProgressCounts {
   std::int64_t total = 0;
   std::int64_t ready = 0;

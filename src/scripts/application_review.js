@@ -119,11 +119,21 @@ for (const control of controls) {
   }
 }
 
-// 8. The scanned fields.
+// 8. The scanned fields, and the answer each one shows now (the chosen choices of a group, else
+//    what its control shows), so that what the user answered on the page itself is kept.
+const shown = {};
+const shownAnswer = (elements) => {
+  const reads = elements.map((element) => dom.controlShows(element));
+  const chosen = reads.filter((read) => read.checked === true);
+  const values = (chosen.length ? chosen : reads.filter((read) => read.checked === null)).flatMap((read) => read.values);
+  return [...new Set(values)].join('; ');
+};
 for (const field of reviewFields) {
   if (!field || field.id === undefined || field.id === null) continue;
   const label = clean(field.label);
   const elements = dom.all(root, markerSelector(field.id)).filter(isActive);
+  const answer = elements.length ? shownAnswer(elements) : '';
+  if (answer) shown[String(field.id)] = answer;
   const country = { label: field.label, value: field.value };
   const aliases = dom.residenceCountryAliases(field.label || '', field.value || '');
   const countryMatch = () => elements.some((element) => dom.residenceCountryMatches(element, country) === true);
@@ -200,4 +210,4 @@ if (reviewSubmit && unique.length === 0) {
   await click(submitButtons[0]);
   submitted = true;
 }
-return { missing: unique, canSubmit: unique.length === 0, submitted };
+return { missing: unique, canSubmit: unique.length === 0, submitted, shown };

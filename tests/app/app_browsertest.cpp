@@ -176,6 +176,63 @@ class OfflineUpdateEnvironment final : public UpdateCheckEnvironment {
 // Tests that "Check for Updates…" is missing when the update check is off: the primary menu lacks
 // the item and the application has no such action. (With updates on, the item comes first: the
 // window test above lists it.)
+// Tests that the main window keeps its size and place across runs: a window resized and moved
+// stores them, and the next run's window opens with them; a stored placement that is no placement
+// (bad numbers or types) is ignored, and the maximized flag is kept. Under Xvfb there is no window
+// manager to maximize a window, so the flag is checked in the store only.
+TEST(MainWindow, KeepsItsSizeAndPlaceAcrossRuns) {
+  UserDefaults::setStandard(UserDefaults::inMemory());
+  initGtkmm();
+  {
+    Gtk::Label content("first run");
+    MainWindow window(content);
+    window.show_all();
+    ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+    window.resize(1300, 800);
+    window.move(60, 50);
+    ASSERT_TRUE(runUntil([&] {
+      const auto stored = storedMainWindowPlacement(UserDefaults::standard());
+      return stored && stored->width == 1300 && stored->height == 800 && stored->position == std::pair{60, 50};
+    }, 10s));
+    window.hide();
+  }
+  {
+    Gtk::Label content("second run");
+    MainWindow window(content);
+    int width = 0, height = 0;
+    window.get_default_size(width, height);
+    EXPECT_EQ(width, 1300);
+    EXPECT_EQ(height, 800);
+    window.show_all();
+    ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
+    int x = 0, y = 0;
+    EXPECT_TRUE(runUntil([&] { window.get_position(x, y); return x == 60 && y == 50; }, 10s)) << x << ", " << y;
+    window.hide();
+  }
+
+  struct Case {
+    const char* name;
+    DefaultsDictionary stored;
+    std::optional<MainWindowPlacement> read;
+  };
+  const std::vector<Case> cases = {
+      {"maximized, no position", {{"width", std::int64_t{1200}}, {"height", std::int64_t{760}}, {"maximized", true}},
+       MainWindowPlacement{1200, 760, true, std::nullopt}},
+      {"a size of text", {{"width", std::string("1200")}, {"height", std::int64_t{760}}}, std::nullopt},
+      {"no height", {{"width", std::int64_t{1200}}}, std::nullopt},
+      {"a negative width", {{"width", std::int64_t{-5}}, {"height", std::int64_t{760}}}, std::nullopt},
+      {"half a position", {{"width", std::int64_t{1200}}, {"height", std::int64_t{760}}, {"x", std::int64_t{3}}},
+       MainWindowPlacement{1200, 760, false, std::nullopt}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    UserDefaults::standard().set(MainWindowPlacement::kKey, each.stored);
+    EXPECT_EQ(storedMainWindowPlacement(UserDefaults::standard()), each.read);
+  }
+  UserDefaults::standard().set(MainWindowPlacement::kKey, std::string("not a placement"));
+  EXPECT_EQ(storedMainWindowPlacement(UserDefaults::standard()), std::nullopt);
+}
+
 TEST(MainWindow, OffersNoCheckForUpdatesWhileUpdatesAreOff) {
   UserDefaults::setStandard(UserDefaults::inMemory());
   UpdateChannel channel;

@@ -325,6 +325,51 @@ TEST_F(SidebarView, TheSidebarCountsItsListAndTheInspectorTheWholeQueue) {
   EXPECT_EQ(labelText(root(), "queue.total"), "· 5 all jobs");
 }
 
+// Tests the two counts that could follow the loaded page instead of what they name: each section's
+// heading counts its whole section while the list shows only the first ten jobs, and "all jobs"
+// counts the application queue, without the catalog's search results that nobody prepared (a
+// catalog job counts once a run of its posting exists).
+TEST_F(SidebarView, ASectionCountsItsWholeSectionAndAllJobsTheQueue) {
+  const auto& buckets = workspace->visibleJobs().buckets;
+  ASSERT_FALSE(buckets.empty());
+  std::size_t shownBefore = 0;
+  for (const auto& bucket : buckets) {
+    SCOPED_TRACE(bucket.id);
+    auto* header = find(root(), "bucket." + bucket.id);
+    if (shownBefore < 10) {
+      ASSERT_NE(header, nullptr) << "the section is on the first page";
+      EXPECT_EQ(labelText(*header, "bucket.count"), std::to_string(bucket.jobs.size()));
+    }
+    shownBefore += bucket.jobs.size();
+  }
+  ASSERT_GT(shownBefore, 10u) << "some section runs past the loaded page";
+
+  std::vector<Job> jobs = demoJobs();
+  jobs.resize(12);
+  for (int index = 0; index < 10; ++index) {
+    Job result = demoJobs()[12 + index];
+    result.id = "catalog-" + std::to_string(index);
+    result.url = "http://catalog.example/" + result.id;
+    result.discoveryStrategy = "backend_catalog";
+    jobs.push_back(result);
+  }
+  jobs[12].state = "discovered";
+  service->jobs.set(jobs);
+  service->jobsRevision.set(2);
+  BrowserReviewRun prepared;
+  prepared.id = "run-catalog-0";
+  prepared.job = jobs[12];
+  prepared.state = "ready";
+  prepared.ready = true;
+  prepared.url = jobs[12].url;
+  service->applicationReviews.set({prepared});
+  button("queue.review").clicked();
+  ASSERT_TRUE(runUntil([&] { return labelText(root(), "queue.count") == "1 of 1"; }, 10s))
+      << labelText(root(), "queue.count");
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 13 all jobs"; }, 10s))
+      << "twelve jobs held and one prepared from the catalog: " << labelText(root(), "queue.total");
+}
+
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {
   QueueFilters filters = workspace->filters();
   filters.search = "  CONTOSO";

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "answers/application_answer_store.h"
+#include "model/wire_context.h"
 #include "browser/attachment/document_attachment.h"
 #include "browser/diagnostics/preparation_diagnostics.h"
 #include "browser/browser_model.h"
@@ -94,7 +96,10 @@ class ReviewTest : public BrowserFixture {
     localService_.replyJson(200, R"({"reviews": []})");
   }
 
-  int submitClicks() { return std::stoi(run(browser_, "return sessionStorage.submitClicks || '0';").get<std::string>()); }
+  int submitClicks(const std::shared_ptr<BrowserModel>& model) {
+    return std::stoi(run(model, "return sessionStorage.submitClicks || '0';").get<std::string>());
+  }
+  int submitClicks() { return submitClicks(browser_); }
 
   int requestsFor(const std::string& path) {
     int count = 0;
@@ -106,6 +111,88 @@ class ReviewTest : public BrowserFixture {
 
   void review(bool submit) { blockOn(browser_->review().reviewApplication(submit)); }
 };
+
+// Tests that answers the user gave on the page itself, in fields the plan left to them, are kept as
+// popup answers are when the form is reviewed: the choice the preparation listed as missing, a fact
+// about the applicant, reaches Context's save at the local service by its label; a text the page
+// showed already is not taken for the user's until the user changes it, and then goes, as an answer
+// about this employer, into the application's own answer file. A field the plan answered is never kept.
+TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "page-answers-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const auto store = std::make_shared<ApplicationAnswerStore>(std::filesystem::path(pattern));
+  BrowserDependencies dependencies = fakes_->dependencies();
+  dependencies.answerStore = store;
+  const auto model = BrowserModel::create(service_, std::move(dependencies), store_);
+  show(model);
+  const std::string page = site("jobs.example-careers.test/submit/own-answers.html");
+  load(model, page);
+  const Job job = jobAt("job-own", page);
+  model->selectedJob = job;
+  model->applicationFrameURL = page;
+  model->attachment().preparedResume = "/tmp/resumes/" + std::string(kResumeName);
+  model->attachment().preparedResumeHash = crypto::sha256Hex(std::string("résumé"));
+  // The scan's marks and fields, and a plan that answered the last name and left the rest; the
+  // preparation stopped on the choice. The user answers it on the page; the text was there before.
+  run(model, R"JS(
+    for (const [id, name] of [['last', 'last_name'], ['heard', 'heard'], ['why', 'why']]) {
+      document.getElementById(name).setAttribute('data-vorn-apply-field', id);
+    }
+    document.getElementById('heard').value = 'ref';
+    document.getElementById('why').value = 'Shown by the site.';
+    return true;)JS");
+  const std::vector<FormOption> choices{{"LinkedIn", "li"}, {"Referral", "ref"}, {"Company website", "site"}};
+  model->form().scannedFields = {
+      FormField{.id = "last", .label = "Last name *", .name = "last_name", .tag = "input", .type = "text", .required = true},
+      FormField{.id = "heard", .label = "How did you hear about us? *", .name = "heard", .tag = "select",
+                .type = "select-one", .required = true, .options = choices},
+      FormField{.id = "why", .label = "Why do you want to join this company? *", .name = "why", .tag = "textarea",
+                .type = "textarea", .required = true}};
+  FieldPlan plan;
+  plan.planned = {PlannedField{.id = "last", .label = "Last name *", .type = "text", .value = "Quinn"}};
+  plan.manual = {PlannedField{.id = "heard", .label = "How did you hear about us? *", .type = "select-one",
+                              .required = true, .options = choices},
+                 PlannedField{.id = "why", .label = "Why do you want to join this company? *", .type = "textarea",
+                              .required = true}};
+  model->form().plan = plan;
+  BrowserReviewRun stopped;
+  stopped.id = "run-own";
+  stopped.job = job;
+  stopped.state = "needs_user";
+  stopped.missing = {"How did you hear about us? *"};
+  model->preparation().browserAutomationResult = stopped;
+  localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
+  localService_.replyJson(200, ApplicantContext{}.toJson().dump());  // Context read again after the save
+  const auto contextSaves = [&] {
+    std::vector<json> saves;
+    for (const auto& request : localService_.received()) {
+      if (request.head.find("POST /api/answers/save ") != std::string::npos) saves.push_back(json::parse(request.body));
+    }
+    return saves;
+  };
+  const std::string scope = model->workdayCredentialScope();
+
+  blockOn(model->review().reviewApplication(true));
+  ASSERT_TRUE(model->review().applicationReview.get());
+  EXPECT_FALSE(model->review().applicationReview.get()->canSubmit) << "the last name is still empty on the page";
+  EXPECT_EQ(submitClicks(model), 0);
+  EXPECT_TRUE(blockOn(model->form().answerAutosaver.flush()));
+  auto saves = contextSaves();
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_EQ(saves[0]["answers"].size(), 1u);
+  EXPECT_EQ(saves[0]["answers"][0]["label"], "How did you hear about us? *");
+  EXPECT_EQ(saves[0]["answers"][0]["value"], "Referral");
+  EXPECT_TRUE(store->load(scope, job.url).empty()) << "the text the page showed is not the user's answer";
+
+  run(model, "document.getElementById('why').value = '  The storage work.  '; return true;");
+  blockOn(model->review().reviewApplication(true));
+  const auto kept = store->load(scope, job.url);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.begin()->second.value, "The storage work.");
+  EXPECT_TRUE(blockOn(model->form().answerAutosaver.flush()));
+  EXPECT_EQ(contextSaves().size(), 1u) << "an unchanged answer is not saved again";
+  std::filesystem::remove_all(pattern);
+}
 
 // Tests that a required question left empty is listed after the refill and that no submit click
 // follows, with or without submission asked for.

@@ -381,5 +381,32 @@ TEST_F(BatchFinishTest, SelectingAReviewThatLeftOnlyTheKeptResumeShowsItWithoutR
   }
 }
 
+// Tests a click on a ready review's card after its form closed (as after a restart, when no tab
+// holds it): the review is shown with its job and nothing is prepared again, while "Continue
+// preparation" on the same review prepares it.
+TEST_F(BatchFinishTest, SelectingAReadyReviewWhoseFormClosedShowsItWithoutPreparingAgain) {
+  const auto tab = openJob(kFirst);
+  BrowserReviewRun saved = savedReviewIn(*tab);
+  saved.ready = true;
+  saved.message = "Ready for your review.";
+  browser_->closeTab(tab->tabID);
+  const json list = json::array({json::parse(saved.toJson().dump())});
+
+  localService_.replyJson(200, json{{"reviews", list}}.dump());
+  blockOn(auto_apply::selectSavedApplicationReview(browser_, saved, prepare_));
+  EXPECT_TRUE(continued_.empty()) << "the click prepared the application again";
+  ASSERT_TRUE(browser_->selectedJob.get());
+  EXPECT_EQ(browser_->selectedJob.get()->url, saved.job.url);
+  ASSERT_TRUE(browser_->preparation().browserAutomationResult.get());
+  EXPECT_EQ(browser_->preparation().browserAutomationResult.get()->id, "run-9");
+  EXPECT_TRUE(browser_->preparation().browserAutomationResult.get()->ready);
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), auto_apply::kReadyFormClosed);
+
+  localService_.replyJson(200, json{{"reviews", list}}.dump());
+  localService_.replyJson(200, R"({"reviews": []})");  // the batch finish's own refresh
+  blockOn(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
+  EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
+}
+
 }  // namespace batch_finish_test
 }  // namespace tavix::testing

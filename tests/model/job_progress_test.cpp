@@ -73,7 +73,8 @@ TEST(JobProgress, TwelveJobsThroughABatchCountAndShowAlikeAfterEachReload) {
        {12, 7, 4},
        "ready_to_apply",
        "discovered"},
-      {"a later run wins", prepared, {{1, "needs_user", false}, {1, "ready", true}}, {12, 7, 4}, "discovered",
+      // The first catalog job has no run here: a search result the queue does not hold.
+      {"a later run wins", prepared, {{1, "needs_user", false}, {1, "ready", true}}, {11, 7, 4}, "discovered",
        "ready_to_apply"},
       {"applied", oneApplied, {{0, "applied", false}, {1, "ready", true}}, {12, 6, 4}, "applied", "ready_to_apply"},
   };
@@ -103,7 +104,12 @@ TEST(JobProgress, TwelveJobsThroughABatchCountAndShowAlikeAfterEachReload) {
     EXPECT_EQ(progress.stateOf(listed[10]), step.first);
     EXPECT_EQ(progress.changesAny(listed), shown != listed);
     // The shown list counts as it is: the counts cannot differ from the list the cards read.
-    EXPECT_EQ(countProgress(shown, JobProgress()), step.counts);
+    EXPECT_EQ(countProgress(shown, progress), step.counts);
+    // Beside them, search results of the catalog that nobody prepared are listed, not queued.
+    std::vector<Job> withResults = listed;
+    for (int index = 0; index < 10; ++index) withResults.push_back(job(20 + index, true));
+    EXPECT_EQ(countProgress(withResults, progress), step.counts);
+    EXPECT_FALSE(progress.inQueue(withResults.back()));
     // A copy of a job kept elsewhere (a tab's, a search result's) shows the same.
     EXPECT_EQ(progress.shown(catalog[1]).state, step.second);
   }

@@ -330,6 +330,15 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
     co_await openSavedApplicationReview(model, current);
     if (current.ready || (selected && leavesOnlyTheKeptResume(current))) co_return;
   }
+  if (selected && current.ready) {
+    // The form it was prepared in closed (a restart, a closed tab): the user's click shows the
+    // review with its job and leaves preparing it again to the user.
+    model->embeddedApplicationTab.reset();
+    model->open(current.job);
+    state.browserAutomationResult = current;
+    state.preparationMessage = std::string(kReadyFormClosed);
+    co_return;
+  }
   askNow();
   model->prompts().answeredPopupKeys.clear();
   std::erase_if(model->prompts().pendingApplicationQuestions,

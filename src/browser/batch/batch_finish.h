@@ -27,6 +27,9 @@ inline constexpr const char* kBatchAnswersSaved = "The batch is prepared. Missin
 inline constexpr const char* kSavedPageChanged = "The saved page changed or closed. Retry this job from Review.";
 inline constexpr const char* kReopenedForPreparation =
     "Opened the job inside Tavix. Prepare it again and review the new application before submitting.";
+inline constexpr const char* kReadyFormClosed =
+    "This application was ready for your review, but the form it was filled in has closed since. Prepare it "
+    "again to fill the form, then review it before submitting.";
 inline constexpr const char* kWaitBeforeReviewing = "Wait for preparation to stop before reviewing.";
 inline constexpr const char* kSavedTabClosed = "The saved tab was closed. Retry Auto Apply to prepare it inside Tavix.";
 inline constexpr const char* kFinishBeforeContinuing = "Finish the current preparation before continuing this application.";
@@ -51,7 +54,8 @@ Task<void> openSavedApplicationReview(std::shared_ptr<BrowserModel> model, Brows
 Task<void> continueSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                                           std::shared_ptr<ApplicationPreparer> preparer);
 // The same for the user's selection of the review's job: a review whose tab still holds it and
-// that left only the résumé already on the page for the user to check is shown, not run again.
+// that left only the résumé already on the page for the user to check is shown, not run again; a
+// ready review whose form closed (Tavix restarted) is shown with its job, not prepared again.
 Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                                         std::shared_ptr<ApplicationPreparer> preparer);
 

@@ -5,6 +5,7 @@
 
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/prompts/answer_keeping.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/prompts/prompt_wait.h"
 #include "cloud/desktop_service_error.h"
@@ -30,16 +31,6 @@ bool shows(const BrowserPrompts& model, const std::string& requestID) {
 
 std::string firstJobURL(const AutoApplyQuestion& question) {
   return question.jobs.empty() ? std::string() : question.jobs.front().url;
-}
-
-// Saves a typed answer to Context, unless the browser went away or its account scope changed since
-// the answer was typed.
-Task<SavedAnswersResponse> saveForScope(std::weak_ptr<BrowserModel> model, std::weak_ptr<DesktopService> service,
-                                        std::string scope, std::string url, std::vector<PlannedField> answers) {
-  const auto browser = model.lock();
-  auto owner = service.lock();
-  if (!browser || !owner || browser->workdayCredentialScope() != scope) throw CancellationError();
-  co_return co_await owner->saveReviewedAnswers(std::move(url), std::move(answers));
 }
 
 // The save of a cleared answer: nothing is sent.
@@ -219,31 +210,14 @@ void BrowserPrompts::saveAutoApplyQuestionDraft(const std::string& requestID, co
   if (std::none_of(questions.begin(), questions.end(), [&](const auto& asked) { return asked.id == question.id; })) {
     return;
   }
-  const std::shared_ptr<DesktopService> service = browser().service();
-  if (!service) return;
-  // The account the answer was typed under: a save that runs after a switch of account is dropped.
-  const std::string scope = browser().workdayCredentialScope();
+  if (!browser().service()) return;
   const std::string url = firstJobURL(question);
   if (const auto accepted = question.acceptedValue(raw)) {
-    const std::string value = question.portableValue(*accepted);
-    const auto answer = question.contextAnswer(value);
-    if (!answer) {
-      // An answer for these applications alone: into each one's answer file at once.
-      const auto& store = browser().dependencies().answerStore;
-      if (!store) return;
-      try {
-        for (const auto& job : question.jobs) (void)store->remember(question.field, value, scope, job.url);
-      } catch (...) {
-        autoApplyQuestionError = describeError(std::current_exception(), "The answer could not be saved.");
-      }
-      return;
+    try {
+      keepAcceptedAnswer(browser(), question, *accepted);
+    } catch (...) {
+      autoApplyQuestionError = describeError(std::current_exception(), "The answer could not be saved.");
     }
-    form().answerAutosaver.enqueue(
-        *answer, url,
-        [model = browser().weak_from_this(), owner = std::weak_ptr<DesktopService>(service), scope](
-            std::string saveURL, std::vector<PlannedField> saved) {
-          return saveForScope(model, owner, scope, std::move(saveURL), std::move(saved));
-        });
   } else if (text::trimWhitespaceAndNewlines(raw).empty()) {
     // A cleared answer: the empty edit drops the one still waiting and saves nothing itself.
     form().answerAutosaver.enqueue(question.field.replacingValue(""), url, &withdrawnSave);

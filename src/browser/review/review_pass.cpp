@@ -3,6 +3,7 @@
 // that opens the confirmation window; and what of it the per-page reset forgets.
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "browser/browser_model.h"
@@ -11,6 +12,7 @@
 #include "browser/fill/reveal_steps.h"
 #include "browser/form/application_form.h"
 #include "browser/preparation_state.h"
+#include "browser/prompts/answer_keeping.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
 #include "scripts/application_flow.h"
@@ -34,6 +36,50 @@ Task<void> fillAutomatically(std::shared_ptr<BrowserModel> model, std::string re
 
 }  // namespace
 
+// What the user answered on the page itself, in the fields the plan left to them, is kept as a
+// popup answer is: a later preparation of this application (or of others asking the same) fills it.
+// Only what the user gave is kept, never a choice the site made by itself: at the page's first
+// review an answer to a field the preparation listed as missing, later one that changed since the
+// last review.
+// An answer that cannot be kept leaves the review as it is.
+void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Job& job) {
+  const auto shown = result.find("shown");
+  const auto& plan = form().plan.get();
+  if (shown == result.end() || !shown->is_object() || !plan) return;
+  std::map<std::string, std::string> answers;
+  for (const auto& [id, value] : shown->items()) {
+    if (value.is_string()) answers.emplace(id, value.get<std::string>());
+  }
+  // The questions listed as missing, by their normalised labels.
+  std::vector<std::string> listed;
+  const auto noteMissing = [&listed](const std::vector<std::string>& items) {
+    for (const auto& item : items) listed.push_back(AutoApplyQuestion::normalized(item));
+  };
+  for (const BrowserModel* model : {&browser(), browser().tabOwner().get()}) {
+    if (!model) continue;
+    if (const auto& run = model->preparation().browserAutomationResult.get()) noteMissing(run->missing);
+  }
+  const auto wasMissing = [&](const std::string& id) {
+    const auto field = std::ranges::find(form().scannedFields, id, &FormField::id);
+    if (field == form().scannedFields.end()) return false;
+    const std::string label = AutoApplyQuestion::normalized(field->label);
+    return !label.empty() && std::ranges::any_of(listed, [&](const std::string& item) { return item.starts_with(label); });
+  };
+  std::map<std::string, std::string> given;
+  for (const auto& [id, value] : answers) {
+    // Since the last review an answer is the user's when it changed; before any, when it was missing.
+    const bool givenByUser = shownAtLastReview_ ? !shownAtLastReview_->contains(id) || shownAtLastReview_->at(id) != value
+                                                : wasMissing(id);
+    if (givenByUser) given.emplace(id, value);
+  }
+  shownAtLastReview_ = std::move(answers);
+  try {
+    (void)keepPageAnswers(browser(), *plan, given, job);
+  } catch (...) {
+    // A damaged answer file of this application: the answer stays on the page.
+  }
+}
+
 Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> model, std::string jobID) {
   SubmissionReview& review = model->review();
   for (int check = 0; check < review.confirmationWatchChecks; ++check) {
@@ -47,6 +93,7 @@ Task<void> SubmissionReview::watchForConfirmation(std::shared_ptr<BrowserModel> 
 
 void SubmissionReview::resetForPage() {
   submittedFrame_.reset();
+  shownAtLastReview_.reset();
   isReviewingApplication = false;
   applicationReview = std::nullopt;
   reviewedResume = ReviewedResume::notChecked;
@@ -107,6 +154,7 @@ Task<void> SubmissionReview::reviewApplication(bool submit) {
         co_await browser().callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
     if (result.is_null()) result = json::Json::object();
     const ApplicationReview review = ApplicationReview::fromJson(result);
+    keepAnswersGivenOnPage(result, *job);
 
     if (review.submitted) {
       // The click may already have started the site's navigation: only the job must still match.

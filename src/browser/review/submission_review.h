@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "answers/application_review.h"
 #include "browser/browser_component.h"
+#include "model/job.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/json/json.h"
@@ -79,6 +81,8 @@ class SubmissionReview : public BrowserComponent {
   bool linkedInResumeUploadRequired = false;
 
  private:
+  // Keeps the answers the user gave on the page in the fields the plan left to them.
+  void keepAnswersGivenOnPage(const json::Json& result, const Job& job);
   // Watches the page for the employer's confirmation in the first seconds after the click; later
   // confirmations are caught after each finished navigation. Runs in the tab scope: ends on its own,
   // or when the tab closes.
@@ -92,6 +96,8 @@ class SubmissionReview : public BrowserComponent {
   // The confirmation watch's pause between checks.
   std::chrono::milliseconds confirmationWatchInterval{1'000};
   std::optional<FrameInfo> submittedFrame_;
+  // What the page's fields showed at its last review: an answer that changes since is the user's.
+  std::optional<std::map<std::string, std::string>> shownAtLastReview_;
 };
 
 }  // namespace tavix

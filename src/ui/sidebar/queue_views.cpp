@@ -195,7 +195,7 @@ bool JobRow::on_button_release_event(GdkEventButton* event) {
 
 // ---- QueueBucketHeader ----
 
-QueueBucketHeader::QueueBucketHeader(const JobBucket& bucket) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
+QueueBucketHeader::QueueBucketHeader(const JobBucket& bucket, std::size_t jobCount) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
   set_name("bucket." + bucket.id);
   set_margin_start(3);
   set_margin_end(3);
@@ -208,7 +208,7 @@ QueueBucketHeader::QueueBucketHeader(const JobBucket& bucket) : Gtk::Box(Gtk::OR
   auto* detail = makeLabel(bucket.detail, AppTheme::body(8), "muted-ink");
   detail->set_name("bucket.detail");
   detail->set_ellipsize(Pango::ELLIPSIZE_END);
-  auto* count = makeLabel(std::to_string(bucket.jobs.size()), AppTheme::body(8, FontWeight::bold), "muted-ink");
+  auto* count = makeLabel(std::to_string(jobCount), AppTheme::body(8, FontWeight::bold), "muted-ink");
   count->set_name("bucket.count");
   addStyleClass(*count, "count-capsule");
   pack_start(*title, false, false);

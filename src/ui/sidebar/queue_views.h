@@ -58,7 +58,8 @@ class JobRow : public Gtk::EventBox {
 
 class QueueBucketHeader : public Gtk::Box {
  public:
-  explicit QueueBucketHeader(const JobBucket& bucket);
+  // `jobCount`: the jobs of the whole section, of which the list may show only the first.
+  QueueBucketHeader(const JobBucket& bucket, std::size_t jobCount);
 };
 
 class EmptyQueue : public Gtk::Box {

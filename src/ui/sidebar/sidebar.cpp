@@ -1,8 +1,10 @@
 #include "ui/sidebar/sidebar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <type_traits>
 
+#include "model/job_progress.h"
 #include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
 #include "ui/sidebar/job_search_criteria_view.h"
@@ -850,9 +852,10 @@ void Sidebar::renderControls() {
   }
   sectionTitle_->set_text(sectionTitle(filters.selectedFilter));
   sectionCount_->set_text(countText(displayedJobCount(), content_.jobs.size()));
-  // The queue's number as the inspector's "all jobs" gives it: every job of the service's list
-  // (`countProgress`), never the local service's statistics, which leave out the catalog's jobs.
-  const auto queueTotal = queueTotalText(content_.jobs.size(), service_->jobs.get().size());
+  // The queue's number as the inspector's "all jobs" gives it (`countProgress`): the service's list
+  // without the catalog's search results nobody prepared, never the local service's statistics.
+  const auto queued = countProgress(service_->jobs.get(), JobProgress(service_->applicationReviews.get())).total;
+  const auto queueTotal = queueTotalText(content_.jobs.size(), static_cast<std::size_t>(queued));
   queueTotal_->set_text(queueTotal.value_or(""));
   queueTotal_->set_visible(queueTotal.has_value());
   deleteAll_->set_sensitive(!service_->jobs.get().empty());
@@ -872,6 +875,7 @@ void Sidebar::renderList() {
   std::string key = content_.selectionID.value_or("") + "|" + (editable ? "e" : "l") + "|" +
                     (showingSearchResults ? "s" : "q") + (service_->isStartingLatestSearch.get() ? "r" : "i") + "|" +
                     std::to_string(batchLimit_) + "/" + std::to_string(content_.jobs.size());
+  for (const auto& bucket : content_.jobBuckets) key += "#" + std::to_string(bucket.jobs.size());
   for (const auto& bucket : shown) {
     key += "#" + bucket.id + ":";
     for (const auto& job : bucket.jobs) {
@@ -891,7 +895,10 @@ void Sidebar::renderList() {
   rowsOnScreen_.clear();
   bool first = true;
   for (const auto& bucket : shown) {
-    auto* header = Gtk::make_managed<QueueBucketHeader>(bucket);
+    // The heading counts its whole section, also the jobs below the loaded page.
+    const auto whole = std::ranges::find(content_.jobBuckets, bucket.id, &JobBucket::id);
+    auto* header = Gtk::make_managed<QueueBucketHeader>(
+        bucket, whole == content_.jobBuckets.end() ? bucket.jobs.size() : whole->jobs.size());
     header->set_margin_top(first ? 2 : 10);
     first = false;
     list_->append(header);
