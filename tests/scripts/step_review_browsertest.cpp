@@ -105,7 +105,7 @@ TEST(ApplicationReview, VanishedFieldsAndUploadAnnouncements) {
   fields.push_back({{"id", "f-hidden"}, {"label", "End Year"}, {"type", "text"}, {"required", true}});
   fields.push_back({{"id", "f-disabled"}, {"label", "End Month"}, {"type", "text"}, {"required", true}});
   page.run("document.getElementById('application').insertAdjacentHTML('beforeend',"
-           "'<div hidden><input data-vorn-apply-field=f-hidden required></div>"
+           "'<div hidden style=\"display: flex\"><input data-vorn-apply-field=f-hidden required></div>"
            "<input data-vorn-apply-field=f-disabled required disabled>');");
   // The site acknowledges the verified upload in an alert; another file's acknowledgement is a problem.
   page.run(std::string("const form = document.getElementById('application');"
