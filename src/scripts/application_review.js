@@ -142,6 +142,12 @@ for (const field of reviewFields) {
   }
   if (field.required !== true) continue;
   if (!elements.length) {
+    // A field the page itself hid or disabled since it was read (an end date an "I currently work
+    // here" hides) asks nothing; one gone from the page is a change to read again.
+    const present = dom.all(root, markerSelector(field.id));
+    const setAside = (element) => element.disabled || !!dom.closest(element, '[hidden]')
+      || (!dom.visible(element) && !dom.closest(element, '[inert],[aria-hidden=true]') && !isPortalSearchControl(element));
+    if (present.length && present.every(setAside)) continue;
     missing.push(`${label} — field changed; scan again`);
     continue;
   }

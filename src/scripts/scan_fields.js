@@ -633,6 +633,80 @@
     return section;
   };
 
+  // A history section under its own heading ("Education", "Employment", "Work History"), whose
+  // entries are blocks drawn alike, told apart by the number their fields' ids end in ("school--1",
+  // "education_school_name_1", "company-name-1"). The section is the heading's nearest ancestor
+  // around the control that holds no other heading of its level; an entry is placed by the rank
+  // of its number among the section's numbers, so that entries counted from 0, from 1 or with a
+  // gap all stand for the résumé's entries in their order.
+  const SECTION_KINDS = [
+    [/^(?:education|educational background|schooling|academic (?:background|history))$/, "education"],
+    [/^(?:work experience|experience|employment|employment history|work history|professional experience)$/, "work"],
+  ];
+  const sectionKind = (heading) => {
+    const name = dom.workdaySectionName(dom.text(heading)).replace(/[\s:*]+$/, "");
+    return SECTION_KINDS.find(([pattern]) => pattern.test(name))?.[1] ?? null;
+  };
+  const historyHeadings = () =>
+    dom.heldRead("historySectionHeadings", document.documentElement, () =>
+      visibleHeadings().filter((heading) => sectionKind(heading)),
+    );
+  const TRAILING_ENTRY_NUMBER = /(?:^|\D)(\d{1,2})(?:_\d{1,2})?$/;
+  // The number an entry's control carries: the first of its own id or name, or an ancestor's within
+  // the section, that ends in one.
+  const entryNumber = (control, section) => {
+    for (let node = control; node && node !== section; node = dom.parent(node)) {
+      for (const value of [node.id, attr(node, "name")]) {
+        const found = TRAILING_ENTRY_NUMBER.exec(value || "");
+        if (found) return Number(found[1]);
+      }
+    }
+    return null;
+  };
+  // The section's entry numbers, in order; none unless each number is carried by at least two
+  // fields (an entry is a block of fields; ids that merely end in digits, one a field, are not).
+  const sectionNumbers = (section) =>
+    dom.heldRead("historySectionNumbers", section, () => {
+      const counts = new Map();
+      for (const field of dom.all(section, 'input:not([type="hidden"]),select,textarea,[role="combobox"]')) {
+        const number = entryNumber(field, section);
+        if (number !== null) counts.set(number, (counts.get(number) || 0) + 1);
+      }
+      if ([...counts.values()].some((count) => count < 2)) return [];
+      return [...counts.keys()].sort((a, b) => a - b);
+    });
+  const numberedSectionEntry = (control) => {
+    let heading = null;
+    for (const candidate of historyHeadings()) {
+      if (candidate.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING) heading = candidate;
+    }
+    if (!heading) return null;
+    let section = dom.parent(heading);
+    while (section && section.tagName !== "BODY" && !dom.contains(section, control)) section = dom.parent(section);
+    if (!section || section.tagName === "BODY") return null;
+    const level = heading.tagName;
+    if (visibleHeadings().some((other) => other !== heading && other.tagName === level && dom.contains(section, other))) {
+      return null;
+    }
+    const number = entryNumber(control, section);
+    if (number === null) return null;
+    const index = sectionNumbers(section).indexOf(number);
+    return index < 0 ? null : { kind: sectionKind(heading), index };
+  };
+  // Entries named by their identity are counted from 1 ("workExperience-1"), unless the page shows
+  // an entry of that kind numbered 0: then from 0.
+  const entryIdentityBase = (kind) =>
+    dom.heldRead(`historyIdentityBase-${kind}`, document.documentElement, () => {
+      const word = kind === "work" ? /^workExperience$/i : /^education$/i;
+      const zero = dom.all(document, ENTRY_IDENTITY_CANDIDATES).some((element) =>
+        IDENTITY_ATTRIBUTES.some((name) => {
+          const found = /(workExperience|education)[-_](\d+)/i.exec(attr(element, name) || "");
+          return found && word.test(found[1]) && Number(found[2]) === 0;
+        }),
+      );
+      return zero ? 0 : 1;
+    });
+
   // The placement of a control in a history entry drawn as a numbered row ("Work Experience 2") or
   // named by its entry ("workExperience-2"). On a Workday tenant a control under the section's own
   // heading counts too (`underSection`); elsewhere only a control of such a row does. The prompt
@@ -641,7 +715,8 @@
     // A timeline's open form, marked by the expansion that opened it with the entry it stands for.
     const entryForm = documentFacts && !documentFacts.entryFormsPresent() ? null : dom.closest(control, ENTRY_FORM);
     // Off a Workday tenant, a page with no entry form, row heading or entry identity places nothing.
-    if (!underSection && !entryForm && !rowHeadings().length && !entryIdentityShown()) return null;
+    const plain = !underSection && !entryForm && !rowHeadings().length && !entryIdentityShown();
+    if (plain && !historyHeadings().length) return null;
     const chain = [];
     for (let node = control; node && chain.length < 12 && node.tagName !== "BODY"; node = dom.parent(node)) {
       chain.push(node);
@@ -657,10 +732,10 @@
     if (entryForm && /^\d{1,2}$/.test(entryIndex)) {
       kind = attr(entryForm, "data-tavix-history-entry") === "education" ? "education" : "work";
       index = Number(entryIndex);
-    } else if (identified) {
+    } else if (identified && !plain) {
       kind = /^workExperience/i.test(identified[0]) ? "work" : "education";
-      index = Number(identified[1]) - 1;
-    } else {
+      index = Number(identified[1]) - entryIdentityBase(kind);
+    } else if (!plain) {
       // The nearest ancestor holding a row heading: its entry when it holds only the one.
       const rows = rowHeadings();
       for (let at = 0; rows.length && at < chain.length; at += 1) {
@@ -672,6 +747,10 @@
           break;
         }
       }
+    }
+    if (!kind && !underSection) {
+      const numbered = numberedSectionEntry(control);
+      if (numbered) ({ kind, index } = numbered);
     }
     if (!kind && underSection) {
       const section = sectionBefore(control);
@@ -689,23 +768,25 @@
     const work = kind === "work";
     const asked = String(prompt ?? "").trim();
     let key = null;
-    if (/currently work|current job|currentlywork|currentemploy/.test(description)) key = "current";
-    else if (/job.?title/.test(description)) key = "title";
+    if (/currently work|current job|current.?role|currentlywork|currentemploy/.test(description)) key = "current";
+    else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
     else if (work && /\bcity\b|location/.test(clip([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
       // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
       key = "location";
     } else if (work && /company|employer/.test(description)) key = "company";
     else if (!work && /school|university|institution/.test(description)) key = "school";
     else if (!work && /degree/.test(description)) key = "degree";
-    else if (work && /role.?description|responsibilit|job.?description/.test(description)) key = "description";
-    else if (!work && /field.?of.?study|major/.test(description)) key = "field_of_study";
+    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^description\b/i.test(asked))) {
+      key = "description";
+    }
+    else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
     else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
     else if (/location/.test(description)) key = "location";
     else if (/month|year/.test(description)) {
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
       // A school's graduation year or month is when its entry ended.
-      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat/.test(description))) {
+      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
         key = `end_${part}`;
       }
     } else if (
@@ -729,7 +810,7 @@
 
   const historyFor = (control, prompt) => {
     if (smartRecruitersHost) return smartRecruitersHistory(control);
-    if (greenhouseBoardHost) return greenhouseHistory(control);
+    if (greenhouseBoardHost) return greenhouseHistory(control) ?? rowHistory(control, prompt, false);
     return rowHistory(control, prompt, workdayHost);
   };
 

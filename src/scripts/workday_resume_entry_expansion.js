@@ -73,7 +73,8 @@ const saving = typeof operation !== 'undefined' && operation === 'save';
 // An Add control's words, without the glyph an icon draws beside them ("+ Add Another").
 const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
-  && /^add(?: another)?(?: experience| education)?$/i.test(addWords(element));
+  && /^add(?: another| new| an?)?(?: (?:work |professional )?experience| education| employment| job| position| school| degree)?$/i
+    .test(addWords(element));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
   counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));
@@ -171,16 +172,32 @@ const controlWords = (element) => clean(element.getAttribute('aria-label') || el
 const editControl = (element) => dom.visible(element) && /^edit\b/i.test(controlWords(element));
 const saveControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
   && /^save\b/i.test(addWords(element));
-const formAround = (fields) => {
+// The block holds no section heading and none of the fields shown before (`before`): a block that
+// reaches them is the section or the page, not an entry's editor.
+const formAround = (fields, before = new Set()) => {
   if (!fields.length) return null;
   for (let node = dom.parent(fields[0]); node && node !== document.body; node = dom.parent(node)) {
     if (!fields.every((field) => dom.contains(node, field))) continue;
+    if (sectionHeadings().some((heading) => dom.contains(node, heading))) return null;
+    if ([...before].some((field) => dom.contains(node, field))) return null;
     if (dom.all(node, 'button,[role="button"],a').some(editControl)) return null;
     const saves = dom.all(node, 'button,[role="button"]').filter(saveControl);
     if (saves.length > 1) return null;
     if (saves.length === 1) return node;
   }
   return null;
+};
+// A dialog the page opened for an entry (an "Add Experience" that opens a modal): shown, not one
+// shown before Add was pressed, holding fields and one Save control and no Edit control.
+const dialogSelector = '[role="dialog"],[role="alertdialog"],[aria-modal="true"],dialog[open]';
+const shownDialogs = () => dom.all(document, dialogSelector).filter((element) => dom.visible(element));
+const dialogForm = (before) => {
+  const found = shownDialogs().filter((element) => !before.includes(element)
+    && !shownDialogs().some((outer) => outer !== element && dom.contains(outer, element))
+    && dom.all(element, fieldSelector).some((field) => dom.visible(field))
+    && dom.all(element, 'button,[role="button"]').filter(saveControl).length === 1
+    && !dom.all(element, 'button,[role="button"],a').some(editControl));
+  return found.length === 1 ? found[0] : null;
 };
 const alertIn = (element) => dom.all(element, '[role="alert"]').filter((alert) => dom.visible(alert))
   .map((alert) => clean(dom.text(alert))).find((words) => words) || '';
@@ -233,6 +250,8 @@ sections: for (const entry of kinds) {
     return dom.all(current.container, selector);
   };
   const numbered = numberedRow(entry.title);
+  // An entry's open editor (marked when it opened) is not one of the section's rows.
+  const outsideEditor = (element) => !dom.closest(element, '[data-tavix-history-entry]');
   const idNumber = new RegExp(`${entry.kind}[-_](\\d+)`, 'i');
 
   // 4.2 Row identifiers.
@@ -245,7 +264,7 @@ sections: for (const entry of kinds) {
       for (const element of headings) numbers.add(sectionName(dom.text(element)).match(numbered)[1]);
       return numbers.size;
     }
-    for (const element of inSection('input,button,textarea')) {
+    for (const element of inSection('input,button,textarea').filter(outsideEditor)) {
       for (const value of [element.id, element.getAttribute('name'), element.getAttribute('data-automation-id')]) {
         const match = String(value || '').match(idNumber);
         if (match) numbers.add(match[1]);
@@ -255,7 +274,7 @@ sections: for (const entry of kinds) {
     // Entries drawn as blocks whose fields' ids end in the entry's number ("company-name-1",
     // "school--1", "employer_1"): a number two fields or more of the section's end in is an entry.
     const fieldsOf = new Map();
-    for (const element of inSection(fieldSelector)) {
+    for (const element of inSection(fieldSelector).filter(outsideEditor)) {
       const identity = element.id || element.getAttribute('name') || '';
       const match = identity.match(/[a-z][-_]+(\d{1,2})(?:_\d+)?$/i);
       if (match) fieldsOf.set(match[1], (fieldsOf.get(match[1]) || 0) + 1);
@@ -380,11 +399,17 @@ sections: for (const entry of kinds) {
       return finish({ blocked: `Review ${entry.title} before adding another entry.` });
     }
     pending[entry.kind] = before;
+    const dialogsBefore = shownDialogs();
+    const fieldsBefore = new Set(visibleFields());
     adds[0].click();
-    // The page's answer: one more numbered row, or, where there is none, one form of new fields.
+    // The page's answer: one more numbered row, or, where there is none, one form of new fields,
+    // in the section or in a dialog it opened.
     const changeDeadline = performance.now() + 2500;
     const rowsNow = () => (tiled ? 0 : rowCount());
-    const opened = () => (rowsNow() === 0 ? formAround(visibleFields()) : null);
+    // New fields in one block with its own Save control are an editor the Add opened, even where
+    // their ids end in a number as a numbered row's do.
+    const opened = () => formAround(visibleFields().filter((field) => !fieldsBefore.has(field)), fieldsBefore)
+      || (rowsNow() === 0 ? dialogForm(dialogsBefore) : null);
     let now = rowsNow();
     let form = opened();
     while (now === (tiled ? 0 : before) && !form && performance.now() < changeDeadline) {

@@ -116,6 +116,9 @@ FieldPlan requiringPartlyAnsweredDates(FieldPlan plan) {
   for (PlannedField& field : plan.manual) {
     const auto part = datePart(field);
     if (!part || field.required.value_or(false)) continue;
+    // A school's year alone is a whole date (the year it ended, the year it began): its month is
+    // asked only where the page asks for it.
+    if (field.historySection == "education" && part->second == "month") continue;
     const bool partnerAnswered = std::ranges::any_of(plan.planned, [&](const PlannedField& other) {
       const auto otherPart = datePart(other);
       return otherPart && otherPart->first == part->first && otherPart->second != part->second &&

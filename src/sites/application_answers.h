@@ -35,7 +35,8 @@ namespace ApplicationHistoryDates {
 // "start_year", "end_month", "end_year") marked required when the planned list answers the other part
 // of the same date of the same entry: a page takes no date of a year alone (a résumé's "2018 - 2021"
 // gives the years, the months are the applicant's), so the missing part is a question for the
-// applicant even where the page does not mark the date required.
+// applicant even where the page does not mark the date required. A school's month is left as the
+// page marks it: its year alone is a whole date.
 [[nodiscard]] FieldPlan requiringPartlyAnsweredDates(FieldPlan plan);
 }  // namespace ApplicationHistoryDates
 

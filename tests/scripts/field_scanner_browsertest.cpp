@@ -471,6 +471,88 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
   }
 }
 
+// Tests that the entries of a history section under its own heading, drawn alike and told apart by
+// the number their fields' ids end in (counted from 0, from 1, on the block or on each field), are
+// placed in the résumé's entries in their order, each control in its own entry and none in another's,
+// while fields under such a heading whose ids merely end in digits are placed nowhere.
+TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
+  struct Case {
+    const char* what;
+    const char* body;
+    const char* elementId;
+    const char* section;  // nullptr: no history placement
+    int index;
+    const char* key;
+  };
+  constexpr const char* kFromZero = R"(
+    <div><h3>Education</h3><div>
+      <div class=education id=education-0><label for=school--0>School*</label><input id=school--0><input type=hidden name=school--0>
+        <label for=discipline--0>Discipline*</label><input id=discipline--0 role=combobox>
+        <label for=end-year--0>End date year</label><input id=end-year--0></div>
+      <div class=education id=education-1><label for=school--1>School*</label><input id=school--1><input type=hidden name=school--1>
+        <label for=discipline--1>Discipline*</label><input id=discipline--1 role=combobox>
+        <label for=end-year--1>End date year</label><input id=end-year--1></div></div>
+      <button type=button>+ Add another</button></div>
+    <div><h3>Employment</h3><div>
+      <div class=employment><label for=company-name-0>Company name*</label><input id=company-name-0>
+        <label for=title-0>Title*</label><input id=title-0>
+        <input type=checkbox id=current-role-0_1><label for=current-role-0_1>Current role</label></div>
+      <div class=employment><label for=company-name-1>Company name*</label><input id=company-name-1>
+        <label for=title-1>Title*</label><input id=title-1>
+        <input type=checkbox id=current-role-1_1><label for=current-role-1_1>Current role</label></div></div></div>
+    <div><h3>Questions</h3><label for=q-1>Title of your thesis</label><input id=q-1></div>)";
+  constexpr const char* kFromOne = R"(
+    <div><h3>Employment</h3>
+      <div id=employment_1><label for=employment_company_name_1>Company Name *</label><input id=employment_company_name_1>
+        <fieldset><legend>Start Date</legend><input aria-label="Start Date Month" id=employment_start_month_1>
+        <input aria-label="Start Date Year" id=employment_start_year_1></fieldset></div>
+      <div id=employment_2><label for=employment_company_name_2>Company Name *</label><input id=employment_company_name_2>
+        <fieldset><legend>Start Date</legend><input aria-label="Start Date Month" id=employment_start_month_2>
+        <input aria-label="Start Date Year" id=employment_start_year_2></fieldset></div></div>)";
+  constexpr const char* kLoneDigits = R"(
+    <div><h3>Experience</h3><label for=question_40112001>Years with Python</label><input id=question_40112001>
+      <label for=question_40112002>Job title you want</label><input id=question_40112002></div>)";
+  // Editors the history expansion opened and marked with their entries, asked in short words.
+  constexpr const char* kEditors = R"(
+    <div role=dialog data-tavix-history-entry=work data-tavix-history-index=1>
+      <label for=w-description>Description</label><textarea id=w-description></textarea></div>
+    <div role=dialog data-tavix-history-entry=education data-tavix-history-index=1>
+      <label for=e-year>Year Completed</label><select id=e-year><option>2015</option></select></div>)";
+  const Case cases[] = {
+      {"a job's description", kEditors, "w-description", "work", 1, "description"},
+      {"a school's year completed", kEditors, "e-year", "education", 1, "end_year"},
+      {"a school of the first entry, from 0", kFromZero, "school--0", "education", 0, "school"},
+      {"a school of the second entry, from 0", kFromZero, "school--1", "education", 1, "school"},
+      {"a discipline", kFromZero, "discipline--1", "education", 1, "field_of_study"},
+      {"a graduation year", kFromZero, "end-year--1", "education", 1, "end_year"},
+      {"a company of the first job", kFromZero, "company-name-0", "work", 0, "company"},
+      {"a title of the second job", kFromZero, "title-1", "work", 1, "title"},
+      {"a current role of the second job", kFromZero, "current-role-1_1", "work", 1, "current"},
+      {"a question under another heading", kFromZero, "q-1", nullptr, 0, nullptr},
+      {"a company of the first job, from 1", kFromOne, "employment_company_name_1", "work", 0, "company"},
+      {"a start year of the second job, from 1", kFromOne, "employment_start_year_2", "work", 1, "start_year"},
+      {"a lone question ending in digits", kLoneDigits, "question_40112002", nullptr, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " (" + c.elementId + ")");
+    ScriptPage page;
+    page.open(kSinglePageForm);
+    page.run("document.body.innerHTML = body; return true;", {{"body", c.body}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", c.elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    if (c.section == nullptr) {
+      EXPECT_FALSE(field->contains("historySection")) << field->dump();
+      continue;
+    }
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
 // Tests that on a site other than Workday an entry named by a control's ancestor ("education_2",
 // in any case and any of the identity attributes) places the control, in an open shadow tree too,
 // while a hidden row heading and a row heading beside another in the same box place nothing.

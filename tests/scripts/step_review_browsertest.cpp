@@ -141,6 +141,13 @@ TEST(ApplicationReview, VanishedFieldsAndUploadAnnouncements) {
   answerEverything(page);
   json fields = scannedFields();
   fields.push_back({{"id", "f-gone"}, {"label", "Portfolio URL"}, {"type", "url"}, {"required", true}});
+  // Required fields the page itself hid or disabled since (an end date an "I currently work here"
+  // hides) ask nothing.
+  fields.push_back({{"id", "f-hidden"}, {"label", "End Year"}, {"type", "text"}, {"required", true}});
+  fields.push_back({{"id", "f-disabled"}, {"label", "End Month"}, {"type", "text"}, {"required", true}});
+  page.run("document.getElementById('application').insertAdjacentHTML('beforeend',"
+           "'<div hidden style=\"display: flex\"><input data-vorn-apply-field=f-hidden required></div>"
+           "<input data-vorn-apply-field=f-disabled required disabled>');");
   // The site acknowledges the verified upload in an alert; another file's acknowledgement is a problem.
   page.run(std::string("const form = document.getElementById('application');"
                        "for (const text of [name + ' successfully uploaded.', 'Old-CV.pdf successfully uploaded.']) {"
@@ -149,6 +156,9 @@ TEST(ApplicationReview, VanishedFieldsAndUploadAnnouncements) {
            {{"name", kResumeName}});
   const json missing = review(page, false, fields).at("missing");
   EXPECT_TRUE(contains(missing, "Portfolio URL — field changed; scan again")) << missing.dump(1);
+  for (const char* setAside : {"End Year", "End Month"}) {
+    for (const json& item : missing) EXPECT_EQ(item.get<std::string>().find(setAside), std::string::npos) << missing.dump(1);
+  }
   EXPECT_TRUE(contains(missing, "Old-CV.pdf successfully uploaded.")) << missing.dump(1);
   EXPECT_FALSE(contains(missing, std::string(kResumeName) + " successfully uploaded.")) << missing.dump(1);
 

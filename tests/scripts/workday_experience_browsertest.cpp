@@ -210,6 +210,8 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
     const char* tiles;     // tiles the page already shows
     bool opensNothing;     // Add draws no form
     const char* blocked;   // what the first expansion answers; empty when it opens a form
+    const char* editor = "inline";  // "inline"; "numbered": its fields' ids end in a running number;
+                                    // "dialog": a modal dialog at the end of the body
   };
   const Case cases[] = {
       {"two jobs, each saved before the next Add", "", false, ""},
@@ -217,6 +219,8 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
        "Review work experience: existing entries could not be uniquely matched to the résumé."},
       {"an Add that opens nothing", "", true,
        "The additional work experience entry did not open uniquely. Your existing entries are retained."},
+      {"an editor whose fields' ids end in a number", "", false, "", "numbered"},
+      {"an editor in a dialog", "", false, "", "dialog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,27 +238,33 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
         add.disabled = true;
         slot.innerHTML = '<div aria-busy="true">Loading…</div>';
         setTimeout(() => {
-          slot.innerHTML = `<div class="form"><div class="fields"><label for="e">Employer Name</label><input id="e" name="employerName">
-            <label for="t">Job Title</label><input id="t" name="jobTitle"></div><div class="alerts"></div>
+          const n = window.addPresses;
+          const [e, t] = editor === 'numbered' ? [`employer-${n}`, `job-title-${n}`] : ['e', 't'];
+          const form = `<div class="form"${editor === 'dialog' ? ' role="dialog" aria-modal="true"' : ''}><div class="fields">
+            <label for="${e}">Employer Name</label><input id="${e}" name="${e}">
+            <label for="${t}">Job Title</label><input id="${t}" name="${t}"></div><div class="alerts"></div>
             <div class="footer"><button type="button">Cancel</button><button type="button" id="save">Save</button></div></div>`;
+          slot.innerHTML = editor === 'dialog' ? '' : form;
+          if (editor === 'dialog') document.body.insertAdjacentHTML('beforeend', form);
+          const opened = document.querySelector('.form');
           document.getElementById('save').addEventListener('click', () => {
-            const employer = document.getElementById('e').value;
-            const title = document.getElementById('t').value;
+            const employer = document.getElementById(e).value;
+            const title = document.getElementById(t).value;
             if (!employer) {
-              slot.querySelector('.alerts').innerHTML = '<div role="alert">Employer Name is required.</div>';
+              opened.querySelector('.alerts').innerHTML = '<div role="alert">Employer Name is required.</div>';
               return;
             }
             setTimeout(() => {
               document.getElementById('tiles').insertAdjacentHTML('beforeend',
                 `<div class="tile">${title}<button aria-label="Edit ${title}">Edit</button></div>`);
-              slot.innerHTML = '';
+              opened.remove();
               add.disabled = false;
             }, 400);
           });
         }, 300);
       });
       return true;
-    )JS", {{"tiles", c.tiles}, {"opensNothing", c.opensNothing}});
+    )JS", {{"tiles", c.tiles}, {"opensNothing", c.opensNothing}, {"editor", c.editor}});
     const json opened = timelineStep(page, "add", 2);
     if (*c.blocked) {
       EXPECT_EQ(opened.value("blocked", ""), c.blocked) << opened.dump(1);
@@ -279,8 +289,9 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
         EXPECT_EQ(next.at("added"), true) << next.dump(1);
         EXPECT_EQ(page.run(marks), json::parse(R"([["form", "work", "1"]])"));
       }
-      page.run("document.getElementById('e').value = ['Flatirons Data', 'Pearl Street Networks'][entry];"
-               "document.getElementById('t').value = ['Site Reliability Engineer', 'Systems Engineer'][entry]; return true;",
+      page.run("const [e, t] = document.querySelectorAll('[data-tavix-history-entry] input');"
+               "e.value = ['Flatirons Data', 'Pearl Street Networks'][entry];"
+               "t.value = ['Site Reliability Engineer', 'Systems Engineer'][entry]; return true;",
                {{"entry", entry}});
       const json saved = timelineStep(page, "save", 2);
       EXPECT_EQ(saved.value("saved", false), true) << saved.dump(1);

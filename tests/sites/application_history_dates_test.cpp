@@ -52,6 +52,17 @@ TEST(ApplicationHistoryDatesTest, AMonthIsRequiredWhenItsDatesYearIsAnswered) {
   }
 }
 
+// A school's month stays as the page marks it when its year is answered (a graduation year alone is
+// a whole date), while its year is still required by an answered month.
+TEST(ApplicationHistoryDatesTest, ASchoolsYearAloneLeavesItsMonthOptional) {
+  FieldPlan plan;
+  plan.planned = {part("ey", "education", 1, "end_year", "2015"), part("sm", "education", 1, "start_month", "09")};
+  plan.manual = {part("em", "education", 1, "end_month"), part("sy", "education", 1, "start_year")};
+  const FieldPlan result = ApplicationHistoryDates::requiringPartlyAnsweredDates(plan);
+  EXPECT_FALSE(result.manual[0].required.has_value());
+  EXPECT_EQ(result.manual[1].required, true);
+}
+
 // A year left to the applicant is required by its answered month too; a field outside any history
 // entry, or of another key, stays as the page marked it.
 TEST(ApplicationHistoryDatesTest, OnlyTheOtherPartOfAHistoryDateBecomesRequired) {
