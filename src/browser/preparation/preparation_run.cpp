@@ -232,6 +232,10 @@ Task<OracleEntryOutcome> PreparationRun::enterOracleApplication(std::optional<st
   co_return co_await handleOracleApplicationEntry(modelRef, tab, std::move(approvedEmail), oracleProgress, checker());
 }
 
+Task<OracleEntryOutcome> PreparationRun::enterSentCode(std::optional<std::string> approvedEmail) {
+  co_return co_await tavix::enterSentCode(modelRef, tab, std::move(approvedEmail), sentCodeProgress, checker());
+}
+
 void PreparationRun::keepLearnedSteps() {
   if (!run || !tab) return;
   tab->preparation().learnedSteps = LearnedApplicationSteps{.runID = run->id,

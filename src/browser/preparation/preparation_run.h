@@ -30,6 +30,7 @@
 #include "platform/json/json.h"
 #include "answers/saved_context_search.h"
 #include "browser/sign_in/oracle_entry_steps.h"
+#include "browser/sign_in/sent_code_entry.h"
 #include "sites/oracle_application_entry.h"
 
 namespace tavix {
@@ -130,6 +131,8 @@ class PreparationRun {
   // none to go on, or the message the run stops with.
   Task<std::optional<std::string>> signInToWorkdayIfNeeded();
   // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard.
+  // The code a page of any other family asks for (sent_code_entry.h).
+  Task<OracleEntryOutcome> enterSentCode(std::optional<std::string> approvedEmail);
   Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);
   // Keeps what the run learned of the application's steps on the working tab, for a later run that
   // continues this one (PreparationState::learnedSteps). Does nothing before the run exists.
@@ -166,6 +169,7 @@ class PreparationRun {
   bool reusedDocuments = false;
   std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
   OracleEntryProgress oracleProgress;
+  SentCodeProgress sentCodeProgress;  // the mailed codes of the other families' pages
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
   // The gate's looks at each address that showed no application form (its entry followed, or the
   // page waited on), at most three an address.
