@@ -131,6 +131,11 @@ class PreparationRun {
   // none to go on, or the message the run stops with.
   Task<std::optional<std::string>> signInToWorkdayIfNeeded();
   // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard.
+  // Whether the observation is of a page whose form is only the job's hosted application frame,
+  // showing no control of its own: the frame's next step is still being drawn (the scan found
+  // nothing in it yet). True, counted, while the page is to be read again (at most eight times in a
+  // row) before the agent judges it; the count starts again at a page that shows controls.
+  bool framedStepDrawing();
   // The code a page of any other family asks for (sent_code_entry.h).
   Task<OracleEntryOutcome> enterSentCode(std::optional<std::string> approvedEmail);
   Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);
@@ -174,6 +179,8 @@ class PreparationRun {
   // The gate's looks at each address that showed no application form (its entry followed, or the
   // page waited on), at most three an address.
   std::map<std::string, int> formlessLooks;
+  // The agent stage's looks at a page whose form is only its application frame, drawing nothing yet.
+  int framedStepLooks = 0;
   // The step gate's latest observation of the working tab and the outcome of its Oracle entry step,
   // for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;
