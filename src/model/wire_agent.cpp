@@ -80,6 +80,7 @@ EmbeddedBrowserSnapshot EmbeddedBrowserSnapshot::fromJson(const Json& object) {
   s.nativeReady = required<bool>(object, "nativeReady");
   s.validationError = required<bool>(object, "validationError");
   s.agentOnlyFilling = optional<bool>(object, "agentOnlyFilling");
+  s.asksForCode = optional<bool>(object, "asksForCode");
   s.capabilities = optional<Strings>(object, "capabilities");
   return s;
 }
@@ -106,6 +107,7 @@ Json EmbeddedBrowserSnapshot::toJson() const {
   put(o, "nativeReady", nativeReady);
   put(o, "validationError", validationError);
   put(o, "agentOnlyFilling", agentOnlyFilling);
+  put(o, "asksForCode", asksForCode);
   put(o, "capabilities", capabilities);
   return o;
 }

@@ -64,6 +64,8 @@ struct EmbeddedBrowserSnapshot {
   bool nativeReady = false;
   bool validationError = false;
   std::optional<bool> agentOnlyFilling;
+  // The page asks for a code the site sent (its one-time code entry, one box or one box a digit).
+  std::optional<bool> asksForCode;
   std::optional<std::vector<std::string>> capabilities;
   std::optional<std::string> applicationStep;  // never part of the JSON form
 

@@ -3,7 +3,8 @@
 // Every such entry must lead to one place (a posting's Application tab and its Apply link do); a
 // link to the page itself (an anchor on it), to another site, or a tab already selected is none.
 // Answers true when it clicked one. Runs after the DOM library.
-const ENTRY = /^(?:apply(?: now| online| here)?(?: for (?:this|the) (?:job|position|role|opening))?|application|start (?:your |an )?application|i'?m interested)$/i;
+// "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position".
+const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested)$/i;
 // A control the page's own markup names its Apply button or link (an id, class or test id such as
 // "apply", "apply-button", "btn-apply", "jobApplyLink" or "ApplyOnlineButton") is an entry in the
 // site's own words, when those words start as an entry does ("Apply for this job online"); a name

@@ -226,7 +226,8 @@ if (/verify you are human|verify that you are human|security check|cloudflare ra
 }
 // A one-time code entry (one box, or one box a digit): the code the site sent, never an answer of the
 // applicant's; the page waits for it.
-if (dom.oneTimeCodeEntry(observedRoot).length) {
+const asksForCode = dom.oneTimeCodeEntry(observedRoot).length > 0;
+if (asksForCode) {
   blocked = 'This page asks for the code the site sent you. Enter it on the page, then continue.';
 }
 if (observedFields.some((element) => verification(element)) || /\bif you are (?:an? )?(?:ai|human|large language model)\b/i.test(pageText)) {
@@ -290,6 +291,7 @@ return {
   hasResume: !!resumeTarget,
   final: observedElements.some((element) => final(element)),
   blocked,
+  ...(asksForCode ? { asksForCode: true } : {}),
   missing,
   approved: [],
   frame: false,

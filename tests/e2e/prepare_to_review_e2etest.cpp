@@ -955,6 +955,11 @@ std::vector<Family> families() {
                   {"AshbyCatalogPosting", "AshbyFormSavedAsTyped", "saved-as-typed"},
                   // A slow site: each next step is drawn a while after Save and Continue, the page still
                   // meanwhile. The run waits for the page's own change, however long it takes.
+                  // The application behind an e-mail check of a site that keeps no accounts: the
+                  // code it mails, in one box marked as a one-time code or in six digit boxes, read
+                  // from the applicant's inbox and typed as a person types it.
+                  {"SmartRecruiters", "SmartRecruitersCodeGate", "code-gate"},
+                  {"SmartRecruiters", "SmartRecruitersDigitCodeGate", "digit-code-gate"},
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter400ms", "next-step-after-400"},
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter1500ms", "next-step-after-1500"},
                   {"SmartRecruiters", "SmartRecruitersNextStepAfter3000ms", "next-step-after-3000"}};

@@ -189,6 +189,10 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
     co_return StageOutcome::finished;
   }
 
+  if (run.framedStepDrawing()) {
+    co_await sleepFor(std::chrono::milliseconds(500));
+    co_return StageOutcome::nextPass;  // the next pass scans the frame again
+  }
   AgentWork::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);
   const bool finalReview = AgentWork::isFinalReview(snapshot, stepFacts(run));
   if (finalReview && run.keptExistingResume) {

@@ -66,6 +66,10 @@ Task<bool> runFormAgent(PreparationRun& run) {
                                                tab->form().effectiveApprovedFields(), answers, agentStep(run));
     if (!head.ask) co_return true;
     run.check();
+    if (run.framedStepDrawing()) {
+      co_await sleepFor(500ms);
+      co_return false;  // the next pass scans the frame again
+    }
     EmbeddedBrowserSnapshot& step = agentStep(run);
     step.missing = head.labels;
     step.nativeReady = run.progress.scanReady;
@@ -151,6 +155,10 @@ Task<StageOutcome> recoverContextAndFormAgent(PreparationRun& run) {
     run.progress.missingQuestions = std::move(entry->missing);
   }
 
+  if (run.framedStepDrawing()) {
+    co_await sleepFor(500ms);
+    co_return StageOutcome::nextPass;  // the next pass scans the frame again
+  }
   const bool handsOver = co_await runFormAgent(run);
   if (!handsOver) co_return StageOutcome::nextPass;
   co_await run.recordEvent("prepare-native-form",

@@ -232,6 +232,24 @@ Task<OracleEntryOutcome> PreparationRun::enterOracleApplication(std::optional<st
   co_return co_await handleOracleApplicationEntry(modelRef, tab, std::move(approvedEmail), oracleProgress, checker());
 }
 
+bool PreparationRun::framedStepDrawing() {
+  constexpr int kFramedStepLooks = 8;
+  if (!observation) return false;
+  const EmbeddedBrowserSnapshot& shown = *observation;
+  if (!shown.hasForm || shown.frame || !shown.controls.empty() || !shown.blocked.empty() || shown.final) {
+    framedStepLooks = 0;
+    return false;
+  }
+  if (framedStepLooks >= kFramedStepLooks) return false;
+  framedStepLooks += 1;
+  setMessage("Waiting for the employer's next step…");
+  return true;
+}
+
+Task<OracleEntryOutcome> PreparationRun::enterSentCode(std::optional<std::string> approvedEmail) {
+  co_return co_await tavix::enterSentCode(modelRef, tab, std::move(approvedEmail), sentCodeProgress, checker());
+}
+
 void PreparationRun::keepLearnedSteps() {
   if (!run || !tab) return;
   tab->preparation().learnedSteps = LearnedApplicationSteps{.runID = run->id,

@@ -30,6 +30,7 @@
 #include "platform/json/json.h"
 #include "answers/saved_context_search.h"
 #include "browser/sign_in/oracle_entry_steps.h"
+#include "browser/sign_in/sent_code_entry.h"
 #include "sites/oracle_application_entry.h"
 
 namespace tavix {
@@ -130,6 +131,13 @@ class PreparationRun {
   // none to go on, or the message the run stops with.
   Task<std::optional<std::string>> signInToWorkdayIfNeeded();
   // The Oracle identity step on the working tab, lent the Oracle entry progress and the guard.
+  // Whether the observation is of a page whose form is only the job's hosted application frame,
+  // showing no control of its own: the frame's next step is still being drawn (the scan found
+  // nothing in it yet). True, counted, while the page is to be read again (at most eight times in a
+  // row) before the agent judges it; the count starts again at a page that shows controls.
+  bool framedStepDrawing();
+  // The code a page of any other family asks for (sent_code_entry.h).
+  Task<OracleEntryOutcome> enterSentCode(std::optional<std::string> approvedEmail);
   Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);
   // Keeps what the run learned of the application's steps on the working tab, for a later run that
   // continues this one (PreparationState::learnedSteps). Does nothing before the run exists.
@@ -169,10 +177,13 @@ class PreparationRun {
   bool masterResumeInstead = false;
   std::set<std::string> attemptedSignIns;  // sites whose sign-in or e-mail verification was tried
   OracleEntryProgress oracleProgress;
+  SentCodeProgress sentCodeProgress;  // the mailed codes of the other families' pages
   std::optional<std::chrono::steady_clock::time_point> nextStepWaitStart;
   // The gate's looks at each address that showed no application form (its entry followed, or the
   // page waited on), at most three an address.
   std::map<std::string, int> formlessLooks;
+  // The agent stage's looks at a page whose form is only its application frame, drawing nothing yet.
+  int framedStepLooks = 0;
   // The step gate's latest observation of the working tab and the outcome of its Oracle entry step,
   // for the stages after it.
   std::optional<EmbeddedBrowserSnapshot> observation;

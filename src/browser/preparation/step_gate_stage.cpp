@@ -231,6 +231,11 @@ Task<StageOutcome> stepGate(PreparationRun& run) {
   const std::optional<std::string> email =
       PreparationRules::approvedEmail(run.service->context.get(), tab.form().plan.get());
   run.oracleOutcome = co_await run.enterOracleApplication(email);
+  // A page of any other family that asks for the code its site mailed.
+  if (run.oracleOutcome->kind == OracleEntryOutcome::Kind::unhandled && run.observation &&
+      run.observation->asksForCode.value_or(false)) {
+    run.oracleOutcome = co_await run.enterSentCode(email);
+  }
   co_return StageOutcome::nextStage;
 }
 

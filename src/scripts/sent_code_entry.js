@@ -1,0 +1,44 @@
+// The code a site mailed, entered on any family's page: finds the page's one-time code entry by the
+// library's rule (one box, or one box a digit), focuses one of its boxes for the driver's real keys,
+// reads what the boxes hold, and presses the entry's own continuation. It never types. Arguments:
+// operation ("inspect", "focus", "read", "continue"), index (the box "focus" readies). Runs after
+// the DOM library, as the body of an async function.
+/* global operation, index */
+const { clean } = dom;
+const entry = dom.oneTimeCodeEntry(document);
+const CONTINUE_CAPTION = /^(?:next|continue|verify(?: (?:code|email|my email))?|confirm(?: code)?|submit(?: code)?|sign in|log in)\s*[›»▶→]?$/i;
+const ACTIONS = "button,input[type=button],input[type=submit],[role=button]";
+const captionOf = (action) => clean(dom.text(action) || action.value || action.getAttribute("aria-label") || "");
+// The page's visible refusal of a code, if it shows one.
+const refusal = () => dom.all(document, "[role=alert],[aria-live=assertive],.error,.error-message")
+  .filter((element) => dom.visible(element) && /incorrect|invalid|expired|try again|does not match|wrong/i.test(clean(dom.text(element))))
+  .map((element) => clean(dom.text(element))).join(" ").slice(0, 300);
+// The entry's continuation: the one continuing action of the nearest container of the entry that holds one.
+const continuation = () => {
+  if (!entry.length) return null;
+  for (let near = dom.parent(entry[0]); near; near = dom.parent(near)) {
+    const actions = dom.all(near, ACTIONS).filter((action) => dom.visible(action) && !action.disabled
+      && action.getAttribute("aria-disabled") !== "true" && CONTINUE_CAPTION.test(captionOf(action)));
+    if (actions.length === 1) return actions[0];
+    if (actions.length > 1) return null;
+    if (near === document.body) break;
+  }
+  return null;
+};
+
+if (operation === "inspect") return { boxes: entry.length, error: refusal(), value: entry.map((box) => box.value).join("") };
+if (operation === "read") return { value: entry.map((box) => box.value).join("") };
+if (operation === "focus") {
+  const box = entry[Number(index) || 0];
+  if (!box) return { focused: false };
+  box.focus();
+  if (typeof box.select === "function") box.select();
+  return { focused: document.activeElement === box, empty: box.value === "" };
+}
+if (operation === "continue") {
+  const action = continuation();
+  if (!action) return { pressed: false };
+  action.click();
+  return { pressed: true };
+}
+throw new Error("Unsupported code entry operation.");
