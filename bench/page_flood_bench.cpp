@@ -7,7 +7,8 @@
 // window's main loop while the page posts and the messages arrive (a 1 ms timer measures it; goal:
 // none above 50 ms), the same less the time the main thread waited in it for a processor (on a
 // loaded machine, the other programs' share), the main thread's processor time in that span, and
-// how many messages crossed from the web process and were delivered. The processor times come from
+// how many messages crossed from the web process and were delivered. Last, a page that clicks its
+// file input 20,000 times in one gesture: the largest gap, and how many activations the window heard. The processor times come from
 // a second run of the same flood without the meter, whose thousand ticks a second would count with
 // them: "ui cpu" the main thread's, "other cpu" that of the window's process's other threads (the
 // pool threads that parse large answers, WebKit's own threads).
@@ -32,6 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using tavix::FileInputActivation;
 using tavix::FrameInfo;
 using tavix::PageQuestion;
 using tavix::WebFrames;
@@ -203,6 +205,33 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(cpu.crossed), static_cast<unsigned long long>(cpu.taken));
       std::fflush(stdout);
     }
+  }
+  // A page's script clicking its file input 20,000 times within one gesture (a call the
+  // application makes counts as one): the window hears of one activation, and its main loop goes on.
+  if (std::string("file input clicks").find(only) != std::string::npos) {
+    browser.load(server.url("/sites/engine/frames.html") + "?child=" + server.otherOriginUrl("/sites/engine/child.html"));
+    const FrameInfo frame = *browser.webFrames().mainFrame();
+    browser.call(frame, "window.__input = Object.assign(document.createElement('input'), {type: 'file'});"
+                        " document.body.append(window.__input); return true;");
+    int reports = 0;
+    sigc::connection heard = browser.webFrames().signalFileInputActivated().connect(
+        [&](const FileInputActivation&) { ++reports; });
+    const gulong chooser = g_signal_connect(
+        browser.view(), "run-file-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+          webkit_file_chooser_request_cancel(request);
+          return TRUE;
+        }), nullptr);
+    GapMeter meter;
+    const gint64 startedAt = g_get_monotonic_time();
+    auto clicking = tavix::spawn(browser.webFrames().call(
+        frame, "for (let i = 0; i < 20000; i++) window.__input.click(); return true;", {}, 120s));
+    browser.waitUntil([&] { return clicking.isDone() && reports > 0; }, 120s);
+    browser.pump(500ms);  // any later report of the same clicks would arrive meanwhile
+    std::printf("%-40s %8s %9.1f ms %11.1f ms %7.0f ms %29s %8d\n", "20,000 file input clicks, one gesture", "main",
+                meter.largestMs(), meter.largestRunningMs(),
+                static_cast<double>(g_get_monotonic_time() - startedAt) / 1e3, "reports:", reports);
+    heard.disconnect();
+    g_signal_handler_disconnect(browser.view(), chooser);
   }
   return 0;
 }
