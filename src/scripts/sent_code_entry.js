@@ -1,7 +1,9 @@
 // The code a site mailed, entered on any family's page: finds the page's one-time code entry by the
 // library's rule (one box, or one box a digit), focuses one of its boxes for the driver's real keys,
 // reads what the boxes hold, and presses the entry's own continuation. It never types. Arguments:
-// operation ("inspect", "focus", "read", "continue"), index (the box "focus" readies). Runs after
+// operation ("inspect", "focus", "read", "typed", "continue"), index (the box "focus" readies; for
+// "typed", how many characters the entry must hold: it waits on the page until it holds them or the
+// entry is gone, a few seconds at most). Runs after
 // the DOM library, as the body of an async function.
 /* global operation, index */
 const { clean } = dom;
@@ -28,6 +30,13 @@ const continuation = () => {
 
 if (operation === "inspect") return { boxes: entry.length, error: refusal(), value: entry.map((box) => box.value).join("") };
 if (operation === "read") return { value: entry.map((box) => box.value).join("") };
+if (operation === "typed") {
+  const look = () => {
+    const now = dom.oneTimeCodeEntry(document);
+    return { boxes: now.length, error: refusal(), value: now.map((box) => box.value).join("") };
+  };
+  return await dom.untilPage(look, (seen) => seen.boxes === 0 || seen.value.length >= Number(index), 3000);
+}
 if (operation === "focus") {
   const box = entry[Number(index) || 0];
   if (!box) return { focused: false };

@@ -88,10 +88,10 @@ Task<bool> typeCode(BrowserModel& worker, const std::string& code, int boxes, co
     const auto key = WorkdayNativeInput::typedKey(static_cast<char32_t>(code[position]));
     if (!key) co_return false;
     keys.send(*key);
-    co_await sleepFor(60ms);
+    // The page takes each key in its own time: the next box is readied once this one holds its digit.
+    if (boxesOf(co_await entryCall(worker, "typed", static_cast<int>(position) + 1)) == 0) co_return true;
+    check();
   }
-  co_await sleepFor(200ms);
-  check();
   const json::Json after = co_await entryCall(worker, "inspect");
   if (boxesOf(after) == 0) co_return true;  // the site took the code as its last digit went in
   if (textOf(after, "value") != code) co_return false;
