@@ -43,6 +43,8 @@
     applicationStep,
     controlGeneration,
     reserveFieldWrite,
+    fieldWriteOfferedNothing,
+    choicesShownBeside,
     choiceGroupRequired,
     required,
     checkedOrPressed,
