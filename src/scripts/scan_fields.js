@@ -1276,8 +1276,13 @@
         dom.toggleRowButton(candidate) ||
         !candidate.querySelector('input[type="radio"]')),
   );
+  // The nearest group that holds a row: a fieldset, a radio group, a role=group named by its own
+  // question (two such rows under one fieldset are two questions), a Workday form field.
   const radioContainer = (control) =>
-    dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
+    dom.closest(
+      control,
+      'fieldset, [role="radiogroup"], [role="group"][aria-labelledby], [role="group"][aria-label], [data-automation-id^="formField"]',
+    ) ||
     ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||
     dom.parent(control);
   // The group around a row of choices that names their question by aria-labelledby (its title and,

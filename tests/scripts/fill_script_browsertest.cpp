@@ -24,6 +24,7 @@ constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-co
 constexpr const char* kPhenomUSApply = "careers.example-phenom.test/us/en/apply/";
 constexpr const char* kPlacePickers = "jobs.example-careers.test/apply/fill-place-pickers.html";
 constexpr const char* kRegionCities = "jobs.example-careers.test/apply/fill-region-cities.html";
+constexpr const char* kEligibilityPairs = "jobs.example-careers.test/apply/fill-eligibility-pairs.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -1040,6 +1041,22 @@ const DependentCase kDependents[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillWritesAChoiceAfterTheOneItWaitsOn, ::testing::ValuesIn(kDependents),
                          tavix::testing::caseName<DependentCase>);
+
+// Tests that two rows of Yes/No buttons under one fieldset, each a role=group named by its own
+// question, are two questions: each is read with its question and takes its own answer.
+TEST(FillButtonRows, EachNamedGroupUnderOneFieldsetIsItsOwnQuestion) {
+  ScriptPage page;
+  page.open(kEligibilityPairs);
+  const json fields = page.scan();
+  const json plan = planFor(fields, {{"Are you legally authorized to work in the United States?", "Yes"},
+                                     {"Will you now or in the future require visa sponsorship?", "No"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  EXPECT_NE(plan[0].at("id"), plan[1].at("id")) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  EXPECT_EQ(page.run("return ['authorized', 'sponsorship'].map((id) => document.getElementById(id).dataset.chosen ?? '');"),
+            json({"Yes", "No"}));
+}
 
 }  // namespace
 }  // namespace tavix::scripts::testing
