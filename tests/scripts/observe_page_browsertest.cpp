@@ -240,7 +240,7 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   page.open("jobs.example-careers.test/apply/unchosen-captions.html");
   page.scan({{"eagerOptionDiscovery", false}});
   const json snapshot = page.run(embeddedBrowserObservationScript());
-  for (const char* id : {"shift", "clearance", "oncall", "source"}) {
+  for (const char* id : {"shift", "clearance", "oncall", "source", "disability"}) {
     SCOPED_TRACE(id);
     const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
                              id + "'));");
@@ -248,7 +248,8 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
     EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
   }
   EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
-                                          "Are you willing to join the on-call rotation?", "How did you hear about us?"}));
+                                          "Are you willing to join the on-call rotation?", "How did you hear about us?",
+                                          "Disability status"}));
 }
 
 }  // namespace

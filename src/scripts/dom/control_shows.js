@@ -1,9 +1,10 @@
   // ---------------------------------------------------------------------------------------------
   // What a control shows now
 
-  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--").
+  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--",
+  // "Select a value").
   const PLACEHOLDER_CHOICE =
-    /^[-–—\s]*(?:(?:select(?: one| an option)?|choose(?: one| an option)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+    /^[-–—\s]*(?:(?:select(?: one| an option| a value)?|choose(?: one| an option| a value)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
   // A row of a choice list that is no choice but the list speaking of itself: "loading" while it
   // fetches its choices ("Loading…", "Searching...", "Please wait"), "none" when it found none ("No
   // results found", "No matches", "No options available", "Nothing found"); null for a choice.
