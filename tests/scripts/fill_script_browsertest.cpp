@@ -1038,6 +1038,7 @@ TEST_P(FillWritesAChoiceAfterTheOneItWaitsOn, TakesTheCityOnceItsRegionIsChosen)
 const DependentCase kDependents[] = {
     {"Lookup that lists a region's cities once it is chosen", "home-region", "home-city"},
     {"City list drawn disabled until its region is chosen", "work-region", "work-city"},
+    {"Lookup drawn disabled until its region is chosen", "office-region", "office-city"},
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillWritesAChoiceAfterTheOneItWaitsOn, ::testing::ValuesIn(kDependents),
                          tavix::testing::caseName<DependentCase>);

@@ -241,6 +241,14 @@
         (option) => option.value !== "" && !option.disabled && !listNotice(option.text),
       ));
 
+  // Whether a choice cannot be made yet: a native list awaiting its options, or a lookup or
+  // listbox button drawn disabled (a region's cities until the region is chosen).
+  const choiceAwaiting = (element) =>
+    listAwaitingOptions(element) ||
+    (isElement(element) &&
+      matches(element, 'input[role="combobox"],[aria-haspopup="listbox"]') &&
+      (element.disabled === true || attr(element, "aria-disabled") === "true"));
+
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that
   // holds them and no other shown control. Read only for a box being written.

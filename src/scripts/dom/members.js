@@ -57,6 +57,7 @@
     listLoading,
     chosenOptions,
     listAwaitingOptions,
+    choiceAwaiting,
     toggleRowButton,
     toggleRowCandidates,
     companionFields,
